@@ -172,9 +172,17 @@ uint32_t OrvexAppController::supportedInterfaceOrientationsForWindow(ui::Applica
     return 30;
 }
 
-bool OrvexAppController::openURL(ui::Application&, const std::string& url)
+bool OrvexAppController::openURL(ui::Application&, const std::string& url, const std::string* sourceApplication,
+                                 const std::any* annotation)
 {
-    plat::ns::NotificationCenter::Default().post("kOrvexOnOpenURL", this, {{"url", url}});
+    // Each key only when the system gave its value.
+    std::map<std::string, std::any> info;
+    info["url"] = url;
+    if (sourceApplication)
+        info["sourceApplication"] = *sourceApplication;
+    if (annotation)
+        info["annotation"] = *annotation;
+    plat::ns::NotificationCenter::Default().post("kOrvexOnOpenURL", this, std::move(info));
     return true;
 }
 

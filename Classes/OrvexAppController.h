@@ -45,7 +45,8 @@ public:
     void applicationDidReceiveMemoryWarning(plat::ui::Application&) override;
     void applicationWillTerminate(plat::ui::Application&) override;
     uint32_t supportedInterfaceOrientationsForWindow(plat::ui::Application&, plat::ui::Window*) override;
-    bool openURL(plat::ui::Application&, const std::string& url) override;
+    bool openURL(plat::ui::Application&, const std::string& url, const std::string* sourceApplication,
+                 const std::any* annotation) override;
     void didReceiveLocalNotification(plat::ui::Application&, const std::string& body) override;
 
     void startOrvex(plat::ui::Application* application);

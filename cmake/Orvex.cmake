@@ -98,10 +98,6 @@ function(orvex_library name)
   if(A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
   endif()
-  # Suites that share a folder tree take the files that ONLY matches.
-  if(A_ONLY)
-    list(FILTER srcs INCLUDE REGEX "${A_ONLY}")
-  endif()
   if(NOT srcs)
     # Headers only so far.
     add_library(${name} INTERFACE)

@@ -787,7 +787,7 @@ RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int wi
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                       int dimension, int depthFormat, uint32_t createFlags)
+                                                       int dimension, int depthFormat, uint32_t createFlags, int depth)
 {
     if (width <= 0 || height <= 0 || !IsRenderTextureSizeSupported(width, height))
         return nullptr;
@@ -796,6 +796,7 @@ RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID texture, int wi
     s->width = width;
     s->height = height;
     s->samples = samples < 1 ? 1 : samples;
+    s->depth = depth < 1 ? 1 : depth;
     s->dimension = dimension;
     s->format = depthFormat;
     s->flags = createFlags;

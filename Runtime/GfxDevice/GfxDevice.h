@@ -616,8 +616,9 @@ public:
     // ---- render surfaces and targets
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                 int dimension, int format, uint32_t createFlags);
+    // `depth`: the slice count of an array or volume surface.
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
-                                                int depthFormat, uint32_t createFlags);
+                                                int depthFormat, uint32_t createFlags, int depth = 1);
     // A record of the source's kind sharing its platform objects, known by
     // another texture id (render textures that share another's surfaces).
     RenderSurfaceBase* CreateRenderSurfaceAlias(TextureID texture, const RenderSurfaceBase* source);
@@ -946,8 +947,10 @@ public:
         m_Stats.batches += draws;
         m_Stats.vertices += vertices;
     }
+    // Indices from `firstIndex` on (16-bit indices, so from byte
+    // firstIndex * 2), each used as the vertex id unchanged.
     virtual void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                         uint32_t instanceCount, int baseVertex)
+                                         uint32_t instanceCount, int firstIndex)
     {
     }
     virtual void SetStereoTargetReset(bool reset) {}

@@ -7,6 +7,7 @@
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/fields/ScriptFieldCommands.h"
 #include "Runtime/Nova/messages/ScriptMessages.h"
@@ -499,6 +500,39 @@ uint32_t NovaBehaviour::CalculateSupportedMessages() const
 
 // --- managers and life cycle ---------------------------------------------------------------
 
+namespace
+{
+NovaImageFilterHooks s_ImageFilterHooks;
+
+bool MethodHasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute)
+{
+    return attribute != nullptr && ScriptingMethodHasAttribute(method, attribute);
+}
+} // namespace
+
+void SetNovaImageFilterHooks(const NovaImageFilterHooks& hooks)
+{
+    s_ImageFilterHooks = hooks;
+}
+
+void NovaBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    if (IsSuppressed())
+        return;
+    CallStartIfNeeded();
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr || !IsInstanceAlive())
+        return;
+    ManagedCall call(instance, method);
+    call.AddObject(source ? GetOrCreateScriptingWrapper(source) : nullptr);
+    call.AddObject(destination ? GetOrCreateScriptingWrapper(destination) : nullptr);
+    call.SetContextInstanceID(GetInstanceID());
+    call.SetLogExceptions(true);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
 void NovaBehaviour::AddToManager()
 {
     if (GetInstance() == nullptr || IsSuppressed())
@@ -531,7 +565,18 @@ void NovaBehaviour::AddToManager()
             return;
     }
     if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable); onEnable && IsHostActive())
+    {
         CallScriptMethod(onEnable);
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr onRenderImage = GetMethod(kSlotOnRenderImage))
+        if (GameObject* go = GetGameObjectPtr(); go && s_ImageFilterHooks.addImageFilter)
+        {
+            const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+            s_ImageFilterHooks.addImageFilter(*go, *this, MethodHasCoreAttribute(onRenderImage, core.imageEffectOpaque),
+                                              MethodHasCoreAttribute(onRenderImage, core.imageEffectTransformsToLDR));
+        }
 }
 
 void NovaBehaviour::RemoveFromManager()
@@ -540,6 +585,9 @@ void NovaBehaviour::RemoveFromManager()
     LeaveList(m_UpdateNode);
     LeaveList(m_FixedUpdateNode);
     LeaveList(m_LateUpdateNode);
+    if (GetInstance() != nullptr && GetMethod(kSlotOnRenderImage))
+        if (GameObject* go = GetGameObjectPtr(); go && s_ImageFilterHooks.removeImageFilter)
+            s_ImageFilterHooks.removeImageFilter(*go, *this);
     if (IsSuppressed() || !IsInstanceAlive())
         return;
     if (m_AwakeCalled)

@@ -15,6 +15,22 @@
 
 struct NovaScriptCache;
 class NovaScript;
+class NovaBehaviour;
+class GameObject;
+
+// How a behaviour's OnRenderImage becomes an image filter of the camera on its
+// game object: the camera module installs these. Without them (no camera
+// module) behaviours add no filters.
+struct NovaImageFilterHooks
+{
+    // Adds the behaviour's filter to the game object's camera, flagged by
+    // the method's two attributes; nothing when it has no camera.
+    void (*addImageFilter)(GameObject& gameObject, NovaBehaviour& behaviour, bool opaque,
+                           bool transformsToLDR) = nullptr;
+    // Removes the behaviour's filter from the game object's camera, if any.
+    void (*removeImageFilter)(GameObject& gameObject, NovaBehaviour& behaviour) = nullptr;
+};
+void SetNovaImageFilterHooks(const NovaImageFilterHooks& hooks);
 
 class NovaBehaviour : public Behaviour, public IGUIBehaviour
 {
@@ -67,6 +83,9 @@ public:
     void CallAwake();
     // Runs Main and Start once (the first update or the scheduled start call).
     void CallStartIfNeeded();
+    // The camera's call of the behaviour's image filter: OnRenderImage with
+    // the scripts' wrappers of the two render textures.
+    void RenderImageFilter(Object* source, Object* destination);
     bool IsAwakeCalled() const { return m_AwakeCalled; }
     bool IsStartCalled() const { return m_StartCalled; }
     // Whether the managed instance still points at this engine object.

@@ -4,6 +4,7 @@
 // it without naming it.
 #include <cstdint>
 
+class Animator;
 class IAnimatedPropertyEvaluator;
 class IAnimationBinding;
 struct TypeRecord;
@@ -21,6 +22,12 @@ public:
     // bind on fields of the managed object; null without curves.
     virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const void* floatCurves,
                                                                         void* managedObject) = 0;
+    // Maps a skinned mesh's bones (their name hashes) onto the avatar
+    // skeleton of an animator without a transform hierarchy: indices[i] is
+    // the skeleton node of hashes[i], written up to and including the first
+    // that has none (-1), which is reported. False when the animator has a
+    // transform hierarchy, no avatar skeleton, or a bone does not map.
+    virtual bool MapBonesToSkeleton(Animator& animator, const int32_t* hashes, int32_t count, int16_t* indices) = 0;
 };
 
 #include "engine/core/registration/ModuleInterfaces.h"

@@ -1,12 +1,18 @@
 #include "engine/animation/AnimationModule.h"
 
+#include <string>
+
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/AnimationBindingCache.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarConstantRenames.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/clips/AnimatedPropertyEvaluator.h"
 #include "engine/animation/director/Playable.h"
+#include "engine/animation/skeleton/Skeleton.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
@@ -28,6 +34,36 @@ void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluato
 void AnivexAnimation::RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding)
 {
     GetAnimationBindingCache().RegisterCustomBinding(type, index, binding);
+}
+
+bool AnivexAnimation::MapBonesToSkeleton(Animator& animator, const int32_t* hashes, int32_t count, int16_t* indices)
+{
+    // Bones that are real transforms are not mapped.
+    if (animator.m_HasTransformHierarchy)
+        return false;
+    const AvatarConstant* constant = animator.GetAvatarConstant();
+    const Skeleton* skeleton = constant ? constant->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr)
+        return false;
+    if (count <= 0)
+        return true;
+    if (hashes == nullptr || indices == nullptr)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t node = FindSkeletonNode(skeleton, uint32_t(hashes[i]));
+        indices[i] = int16_t(node);
+        if (node >= 0)
+            continue;
+        Object* avatar = animator.m_Avatar;
+        const std::string message = std::string("The input bones do not match the skeleton of the Avatar(") +
+                                    (avatar ? avatar->GetName() : "NULL") +
+                                    ").\nPlease check if the Avatar is generated in optimized mode, or if the Avatar "
+                                    "is valid for the attached SkinnedMeshRenderer.";
+        LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, avatar ? avatar->GetInstanceID() : 0);
+        return false;
+    }
+    return true;
 }
 
 namespace

@@ -21,6 +21,7 @@ public:
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder) override;
     void RegisterCustomBinding(const TypeRecord* type, int32_t index, IAnimationBinding* binding) override;
     IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const void* floatCurves, void* managedObject) override;
+    bool MapBonesToSkeleton(Animator& animator, const int32_t* hashes, int32_t count, int16_t* indices) override;
 };
 
 // Registers the module's initialisation and clean-up in the global callback

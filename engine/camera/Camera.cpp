@@ -100,6 +100,26 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
     m_InCameraList = true;
 }
 
+bool Camera::HasImageEffects() const
+{
+    return m_RenderLoop && !m_RenderLoop->imageEffects.IsEmpty();
+}
+
+void Camera::AddImageEffect(const ImageEffectEntry& entry)
+{
+    m_RenderLoop->imageEffects.Add(entry);
+}
+
+void Camera::RemoveImageEffect(Orvex::Component* component, ImageEffectCallback callback)
+{
+    m_RenderLoop->imageEffects.Remove(component, callback);
+}
+
+ImageEffectChain& Camera::GetImageEffectChain()
+{
+    return m_RenderLoop->imageEffects;
+}
+
 Camera::~Camera()
 {
     DestroyRenderLoop(m_RenderLoop);

@@ -25,6 +25,9 @@ struct RenderNodeQueue;
 struct RenderLoop;
 struct CameraCullRequest;
 struct ActiveLights;
+class ImageEffectChain;
+struct ImageEffectEntry;
+typedef void (*ImageEffectCallback)(Orvex::Component* component, RenderTexture* source, RenderTexture* destination);
 
 // Clear flags of a camera.
 enum CameraClearFlags : uint32_t
@@ -166,7 +169,11 @@ public:
     bool GetForceIntoRT() const { return m_ForceIntoRT; }
     void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }
     // Image effects arrive with the scripts' effect callbacks; none yet.
-    bool HasImageEffects() const { return false; }
+    bool HasImageEffects() const;
+    // Behaviours with image-effect callbacks join and leave the camera's chain.
+    void AddImageEffect(const ImageEffectEntry& entry);
+    void RemoveImageEffect(Orvex::Component* component, ImageEffectCallback callback);
+    ImageEffectChain& GetImageEffectChain();
     bool HasCommandBuffers() const { return false; }
     bool IsRendering() const { return m_IsRendering; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
@@ -293,6 +300,7 @@ public:
     // from the render's prepared nodes.
     void UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext& context, uint32_t renderFlags);
     void RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext& context);
+    void RenderDepthNormalsTexture(const RenderNodeQueue& queue, ShaderPassContext& context);
     void ReleaseDepthTextures();
     void ReleaseTemporaries();
     // With an enabled GUILayer on the game object: its elements, in the

@@ -6,10 +6,15 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/DepthPass.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/camera/renderloops/ReplacementPass.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/persistence/PPtr.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTargets.h"
@@ -69,8 +74,36 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
         return;
     if (mode & 1)
         RenderDepthTexture(queue, context);
-    // The depth-normals texture (bit 1) is drawn with a replacement shader,
-    // which the render loops bring; until then it is not made.
+    if (mode & 2)
+        RenderDepthNormalsTexture(queue, context);
+}
+
+void Camera::RenderDepthNormalsTexture(const RenderNodeQueue& queue, ShaderPassContext& context)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
+        return;
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = builtin.m_Mode == 0 ? nullptr : dynamic_object_cast<Shader>(PPtrToObject(builtin.m_Shader.id));
+    if (!shader)
+        return;
+    GiveBack(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = BorrowCameraSizedTexture(kRTFormatARGB32);
+    if (!m_DepthNormalsTexture)
+        return;
+    m_DepthNormalsTexture->SetName("Camera DepthNormalsTexture");
+    m_DepthNormalsTexture->SetFilterMode(0);
+    RenderTexture::SetActiveTarget(m_DepthNormalsTexture, 0, -1, 0, 0);
+    // Facing the camera at the far plane where nothing is drawn.
+    const float flat[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    ClearCurrentTarget(kGfxClearAll, flat, 1.0f, 0, context);
+    SetupRender(context, GetWorldToCameraMatrix());
+    ExecuteCameraRenderEvent(*this, kPreDepthNormalsTexture, context, nullptr);
+    RenderReplacementPassForNodes(*this, queue, *shader, "RenderType", context);
+    GetGfxDevice().SetMirroredFrontFace(false);
+    PublishGlobalTexture(context, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture",
+                         m_DepthNormalsTexture);
+    ExecuteCameraRenderEvent(*this, kPostDepthNormalsTexture, context, nullptr);
 }
 
 void Camera::RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext& context)

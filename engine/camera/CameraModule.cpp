@@ -180,7 +180,6 @@ void StopCameraModule()
 }
 
 // When the module is linked, the engine's class registration picks it up.
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct CameraClassRegistration

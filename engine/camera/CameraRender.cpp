@@ -15,6 +15,7 @@
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/gui/GUILayer.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -237,10 +238,23 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         device.DisableScissor();
         if (auto drawAfterCamera = GetCameraLightingServices().drawAfterCamera; drawAfterCamera && draws)
             drawAfterCamera(*this);
-        // The last camera of a stack that drew into an intermediate texture
-        // hands the picture on to the stack's real target.
-        if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->IsLastCamera() && draws)
-            m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack);
+        // The final image effects; without any, the last camera of a stack
+        // that drew into an intermediate texture hands the picture on to the
+        // stack's real target.
+        if (draws)
+        {
+            ExecuteCameraRenderEvent(*this, kPreImageEffects, context, nullptr);
+            ImageEffectChain& chain = GetImageEffectChain();
+            if (stack && !chain.GetFinalEffects().empty())
+            {
+                m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack, &chain);
+                ApplyTargetAndViewport();
+                SetupRender(context, matrices ? *matrices : GetWorldToCameraMatrix());
+            }
+            else if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->IsLastCamera())
+                m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack);
+            ExecuteCameraRenderEvent(*this, kPostImageEffects, context, nullptr);
+        }
         // Screen-space GUI elements go over the finished picture.
         if (draws && messages)
             RenderGUILayer(context);

@@ -4,18 +4,23 @@
 #include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/objects/GameObject.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
 
 namespace
 {
@@ -70,7 +75,7 @@ Material* GetBlitMaterial(int32_t index)
 
 void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* destination,
                              int32_t depthSlice, Material& material, int32_t pass, uint32_t flags, int32_t cubeFace,
-                             const float scale[2], const float offset[2])
+                             const float scale[2], const float offset[2], const char* label)
 {
     Shader* shader = material.GetShader();
     ShaderLabShader* runtime = shader ? shader->GetShaderLabShader() : nullptr;
@@ -88,7 +93,7 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
             char message[256];
             std::snprintf(message, sizeof message,
                           "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass,
-                          material.GetName(), passCount);
+                          label ? label : material.GetName(), passCount);
             ErrorString(message);
             return;
         }
@@ -160,28 +165,206 @@ void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* des
                             offset);
 }
 
-RenderTexture* RenderFinalImageEffects(ShaderPassContext& context, CameraStackRenderingState& state)
+namespace
+{
+// A texture that can be made gives up its contents: the effect that renders
+// into it draws every pixel.
+void DiscardTargetContents(RenderTexture* texture)
+{
+    if (!texture || !IsGfxDeviceCreated())
+        return;
+    if (!texture->IsCreated() && !texture->Create())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.DiscardContents(texture->GetColorSurface());
+    if (texture->GetDepthSurface())
+        device.SetNoLoadHintOnSurface(texture->GetDepthSurface());
+}
+
+void ReleaseImageEffectTemporary(RenderTexture* texture)
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool(); pool && texture)
+        pool->ReleaseTempBuffer(texture);
+}
+
+RenderTexture* NameImageEffectTemporary(RenderTexture* texture)
+{
+    if (!texture)
+        return nullptr;
+    FlipProjectionYForRenderTarget(texture, true);
+    texture->SetName("ImageEffects Temp");
+    return texture;
+}
+
+int32_t DepthSliceFor(const RenderTexture* destination)
+{
+    return destination && destination->GetDimension() == kTexDim2DArray ? -1 : 0;
+}
+
+// The picture as it stands, copied into the destination; inside the last
+// camera's own part of its target.
+void CopyWithoutEffects(ShaderPassContext& context, RenderTexture* source, RenderTexture* destination)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const RectInt saved = device.GetViewport();
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    CameraManager* manager = GetCameraManagerPtr();
+    CameraStackRenderingState* stack = manager ? manager->GetCurrentStackState() : nullptr;
+    Camera* camera = stack ? stack->GetCurrentCamera() : nullptr;
+    // The screen counts as a destination: the last camera copies into its own part of it.
+    const bool keepViewport = camera && stack->IsLastCamera();
+    DiscardTargetContents(destination);
+    if (keepViewport)
+    {
+        int32_t v[4];
+        camera->GetIntScreenViewportRect(v);
+        RenderTexture::SetActiveTarget(destination, 0, -1, 0, 0);
+        device.SetViewport(RectInt{v[0], v[1], v[2], v[3]});
+    }
+    BlitTexture(context, source, destination, DepthSliceFor(destination), scale, offset, keepViewport);
+    device.SetViewport(saved);
+}
+
+RenderTexture* TemporaryFor(RenderTexture* like, bool hdr)
+{
+    if (!like)
+        return GetImageEffectTemporary(false, hdr, 1, false, false, false);
+    RenderTextureDesc desc = like->GetRenderTextureDesc();
+    if (QueryShaderColorSpace() == 1)
+        desc.flags |= kRTFlagSRGB;
+    return GetImageEffectTemporaryLike(desc, hdr);
+}
+} // namespace
+
+int32_t GetComponentIndexInGameObject(const Orvex::Component* component)
+{
+    GameObject* go = component ? component->GetGameObjectPtr() : nullptr;
+    if (!go)
+        return -1;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i) == component)
+            return int32_t(i);
+    return -1;
+}
+
+void ImageEffectChain::Add(const ImageEffectEntry& entry)
+{
+    Remove(entry.component, entry.callback);
+    dynamic_array<ImageEffectEntry>& list = entry.opaque ? m_Opaque : m_Final;
+    const int32_t k = GetComponentIndexInGameObject(entry.component);
+    size_t at = 0;
+    for (size_t i = list.size(); i-- > 0;)
+        if (GetComponentIndexInGameObject(list[i].component) <= k)
+        {
+            at = i + 1;
+            break;
+        }
+    list.insert(list.begin() + at, entry);
+}
+
+void ImageEffectChain::Remove(Orvex::Component* component, ImageEffectCallback callback)
+{
+    for (dynamic_array<ImageEffectEntry>* list : {&m_Opaque, &m_Final})
+        for (size_t i = list->size(); i-- > 0;)
+            if ((*list)[i].component == component && (*list)[i].callback == callback)
+                list->erase(list->begin() + i);
+}
+
+void ImageEffectChain::Render(ShaderPassContext& context, RenderTexture* source, RenderTexture* destination,
+                              bool opaque)
+{
+    if (!GetGfxCaps().SupportsRenderTextureFormat(0))
+        return;
+    // The callbacks may change the chain (an effect that disables itself):
+    // the run goes over the list as it was.
+    const dynamic_array<ImageEffectEntry> list(opaque ? m_Opaque : m_Final, kMemTempAlloc);
+    if (list.empty())
+    {
+        if (source != destination)
+            CopyWithoutEffects(context, source, destination);
+        return;
+    }
+    bool hdr = source && IsHDRRenderTextureFormat(source->GetColorFormat());
+    RenderTexture* cur = source;
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+    {
+        const ImageEffectEntry& entry = list[i];
+        hdr = hdr && !entry.transformsToLDR;
+        RenderTexture* dst = TemporaryFor(cur, hdr);
+        DiscardTargetContents(dst);
+        entry.callback(entry.component, cur, dst);
+        if (cur != source)
+            ReleaseImageEffectTemporary(cur);
+        cur = dst;
+    }
+    // The last effect writes into the destination, through one more
+    // temporary when the destination is what it reads.
+    const ImageEffectEntry& last = list.back();
+    const bool extra = destination == cur;
+    RenderTexture* target = extra ? TemporaryFor(destination, hdr) : destination;
+    DiscardTargetContents(target);
+    last.callback(last.component, cur, target);
+    if (cur != source)
+        ReleaseImageEffectTemporary(cur);
+    if (extra)
+    {
+        DiscardTargetContents(destination);
+        const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+        BlitTexture(context, target, destination, DepthSliceFor(destination), scale, offset, false);
+        ReleaseImageEffectTemporary(target);
+    }
+}
+
+RenderTexture* GetImageEffectTemporary(bool depth, bool hdr, int32_t antiAliasing, bool halfWidth, bool halfHeight,
+                                       bool stereo)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!pool)
+        return nullptr;
+    return NameImageEffectTemporary(pool->GetTempBuffer(halfWidth ? -2 : -1, halfHeight ? -2 : -1, depth ? 2 : 0,
+                                                        ChooseStackColorFormat(hdr, false, 1), stereo ? 0x20u : 0u,
+                                                        stereo ? 2 : 0, 0, antiAliasing, 0));
+}
+
+RenderTexture* GetImageEffectTemporaryLike(const RenderTextureDesc& like, bool hdr)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!pool)
+        return nullptr;
+    RenderTextureDesc desc;
+    desc.width = like.width;
+    desc.height = like.height;
+    desc.volumeDepth = like.volumeDepth;
+    desc.dimension = like.dimension;
+    desc.shadowSamplingMode = like.shadowSamplingMode;
+    desc.vrUsage = like.vrUsage;
+    desc.flags = like.flags;
+    desc.memorylessMode = like.memorylessMode;
+    desc.antiAliasing = 1;
+    desc.depthFormat = 0;
+    desc.colorFormat = ChooseStackColorFormat(hdr, false, 1);
+    return NameImageEffectTemporary(pool->GetTempBufferByDesc(desc));
+}
+
+RenderTexture* RenderOpaqueImageEffects(ShaderPassContext& context, ImageEffectChain& chain,
+                                        CameraStackRenderingState& state)
+{
+    RenderTexture* intermediate = state.GetStackTargetTexture(false);
+    chain.Render(context, intermediate, intermediate, true);
+    return state.GetTargetTexture();
+}
+
+RenderTexture* RenderFinalImageEffects(ShaderPassContext& context, CameraStackRenderingState& state,
+                                       ImageEffectChain* chain)
 {
     RenderTexture* source = state.GetIntermediateTexture();
     RenderTexture* destination = state.GetStackTargetTexture(true);
-    Camera* camera = state.GetCurrentCamera();
-    if (source && source != destination && IsGfxDeviceCreated())
-    {
-        GfxDevice& device = GetGfxDevice();
-        const RectInt saved = device.GetViewport();
-        const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
-        // Into the last camera's own part of its target.
-        const bool keepViewport = camera && state.IsLastCamera();
-        if (keepViewport)
-        {
-            int32_t v[4];
-            camera->GetIntScreenViewportRect(v);
-            RenderTexture::SetActiveTarget(destination, 0, -1, 0, 0);
-            device.SetViewport(RectInt{v[0], v[1], v[2], v[3]});
-        }
-        BlitTexture(context, source, destination, 0, scale, offset, keepViewport);
-        device.SetViewport(saved);
-    }
+    if (chain && !chain->GetFinalEffects().empty())
+        chain->Render(context, source, destination, false);
+    else if (source && source != destination)
+        CopyWithoutEffects(context, source, destination);
     return state.IsLastCamera() ? state.GetFinalTarget() : state.GetTargetTexture();
 }
 

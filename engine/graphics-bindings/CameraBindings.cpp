@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/ImageEffects.h"
 #include "engine/camera/gui/GUILayer.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/registration/IRaycast.h"
@@ -288,8 +290,40 @@ void RegisterCameraInternalCalls()
     RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_set_color", Fn(&Gizmos_set_color));
 }
 
+namespace
+{
+// A behaviour's OnRenderImage as one of its camera's image effects.
+void BehaviourImageFilter(Orvex::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<NovaBehaviour*>(component)->RenderImageFilter(source, destination);
+}
+
+void AddBehaviourImageFilter(GameObject& gameObject, NovaBehaviour& behaviour, bool opaque, bool transformsToLDR)
+{
+    if (Camera* camera = gameObject.QueryComponent<Camera>())
+    {
+        ImageEffectEntry entry{};
+        entry.component = &behaviour;
+        entry.callback = &BehaviourImageFilter;
+        entry.transformsToLDR = transformsToLDR ? 1 : 0;
+        entry.opaque = opaque ? 1 : 0;
+        camera->AddImageEffect(entry);
+    }
+}
+
+void RemoveBehaviourImageFilter(GameObject& gameObject, NovaBehaviour& behaviour)
+{
+    if (Camera* camera = gameObject.QueryComponent<Camera>())
+        camera->RemoveImageEffect(&behaviour, &BehaviourImageFilter);
+}
+} // namespace
+
 void RegisterGraphicsInternalCalls()
 {
+    NovaImageFilterHooks imageFilters;
+    imageFilters.addImageFilter = &AddBehaviourImageFilter;
+    imageFilters.removeImageFilter = &RemoveBehaviourImageFilter;
+    SetNovaImageFilterHooks(imageFilters);
     RegisterCameraInternalCalls();
     RegisterRendererInternalCalls();
     RegisterMeshInternalCalls();

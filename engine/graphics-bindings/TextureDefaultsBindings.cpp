@@ -92,6 +92,29 @@ Texture2D& Readable(ScriptingObjectPtr self)
     return texture;
 }
 
+void Texture2D_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int32_t x, int32_t y, const ColorRGBAf* color)
+{
+    Readable(self).SetPixel(0, x, y, *color);
+}
+
+void Texture2D_INTERNAL_CALL_GetPixel(ScriptingObjectPtr self, int32_t x, int32_t y, ColorRGBAf* out)
+{
+    *out = Readable(self).GetPixel(0, x, y);
+}
+
+// The block writer checks the array's length against the block itself.
+void Texture2D_SetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height,
+                         ScriptingArrayPtr colors, int32_t mipLevel)
+{
+    Texture2D& texture = Readable(self);
+    RequireNonNull(colors);
+    const int64_t count = ScriptingArrayGetLength(colors);
+    const auto* pixels =
+        count > 0 ? static_cast<const ColorRGBAf*>(ScriptingArrayElementAddress(colors, 0, sizeof(ColorRGBAf)))
+                  : nullptr;
+    texture.SetPixels(x, y, width, height, count, pixels, mipLevel, 0);
+}
+
 void Texture2D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
 {
     Readable(self).Apply(updateMipmaps, makeNoLongerReadable);
@@ -119,6 +142,9 @@ void RegisterTextureDefaultsInternalCalls()
     RegisterInternalCall("OrvexEngine.Texture::INTERNAL_get_texelSize", Fn(&Texture_INTERNAL_get_texelSize));
     RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_GetPixelBilinear",
                          Fn(&Texture2D_INTERNAL_CALL_GetPixelBilinear));
+    RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_SetPixel", Fn(&Texture2D_INTERNAL_CALL_SetPixel));
+    RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_GetPixel", Fn(&Texture2D_INTERNAL_CALL_GetPixel));
+    RegisterInternalCall("OrvexEngine.Texture2D::SetPixels", Fn(&Texture2D_SetPixels));
     RegisterInternalCall("OrvexEngine.Texture2D::Apply", Fn(&Texture2D_Apply));
     RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels", Fn(&Texture2D_INTERNAL_CALL_ReadPixels));
 }

@@ -1,9 +1,9 @@
 #include "engine/loading/PreloadData.h"
 
+#include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
 
 // Defined with the object system's own class registration.
-void AddNativeClassRegistration(void (*registerClasses)());
 
 ORVEX_DEFINE_OBJECT_CLASS(PreloadData, "PreloadData", "", kClassID_PreloadData, false, false)
 

@@ -9,6 +9,7 @@
 #include "engine/meshes/CompressedMesh.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/transfer/AllTransfers.h"
 
 namespace
@@ -226,7 +227,6 @@ void RegisterMeshClasses()
 }
 
 // Defined with the object system's own class registration.
-void AddNativeClassRegistration(void (*registerClasses)());
 
 namespace
 {

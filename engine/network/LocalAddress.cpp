@@ -1,5 +1,7 @@
 #include "engine/network/LocalAddress.h"
 
+#include "engine/core/log/Console.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -21,14 +23,24 @@ std::vector<std::string> GetInternalIPAddresses()
     std::vector<std::string> out;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
+    {
+        perror("Error getting interface addresses");
         return out;
-    for (ifaddrs* i = list; i; i = i->ifa_next)
+    }
+    // The callers' buffer holds ten addresses.
+    constexpr size_t kMaxAddresses = 10;
+    for (ifaddrs* i = list; i && out.size() < kMaxAddresses; i = i->ifa_next)
     {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
             continue;
         char text[INET_ADDRSTRLEN] = {};
         const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-        if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)) || strcmp(text, "127.0.0.1") == 0)
+        if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)))
+        {
+            ConsolePrintf("%s: inet_ntop failed!\n", i->ifa_name ? i->ifa_name : "");
+            continue;
+        }
+        if (strcmp(text, "127.0.0.1") == 0)
             continue;
         out.push_back(text);
     }

@@ -585,7 +585,6 @@ void MasterServerInterface::HandlePacket(const netkit::Packet& packet)
     }
 }
 
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct MasterServerClassRegistration

@@ -1,3 +1,8 @@
+// Sections: the class record and stored form, set-up and the log, the
+// facilitator, NAT punch-through and message streams, the proxy server and
+// connection tests, service addresses and quitting, clients, players and
+// addresses, remote procedure calls (views, state, instantiation, removal),
+// and the module's registration.
 #include "engine/network/NetworkManager.h"
 
 #include <cstdarg>
@@ -70,6 +75,8 @@ template <> struct SerializeTraits<StoredAssetMap>
     static const char* GetTypeString() { return "map"; }
     typedef StoredAssetPair value_type;
 };
+// No padding follows a map.
+template <> inline constexpr bool kSerializeUnalignedContainer<StoredAssetMap> = true;
 
 namespace
 {
@@ -1722,7 +1729,6 @@ void NetworkManager::RegisterModule()
     TypeRegistry::RegisterType({&s_TypeRecord});
 }
 
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct NetworkClassRegistration

@@ -30,8 +30,7 @@ void CleanupTransportModule(void*)
     gFrameSteps.sparePostFixedStep72 = nullptr;
     SetTransportInterface(nullptr);
     GetEngineEventCallbacks().playerPauseChanged().Unregister(&TransportPauseNotice);
-    s_Transport->running = false;
-    delete s_Transport;
+    TransportManager::Destroy(s_Transport);
     s_Transport = nullptr;
 }
 

@@ -5,10 +5,7 @@
 // A transport attached later fills the frame step after the master-server
 // update, the transport interface slot and the pause notice, and relies on the
 // clean-up to remove them.
-struct TransportManager
-{
-    bool running = false;
-};
+#include "engine/network/TransportManager.h"
 
 TransportManager* GetTransportManager();
 // Installs a transport manager (owned from then on; null removes none).

@@ -21,6 +21,8 @@ enum DelayedCallMode : int32_t
     kDelayedCallFrameClock = 2,
     kDelayedCallExtraPass = 4,
     kDelayedCallNotBeforeNextFrame = 8,
+    // The pass the start-up runs once a loaded scene is prepared for drawing.
+    kDelayedCallScenePrepared = 16,
     kDelayedCallEndOfFrame = 32,
 };
 constexpr int32_t kDelayedCallDestroyMode = 67;

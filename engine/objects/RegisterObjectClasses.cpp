@@ -6,6 +6,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 

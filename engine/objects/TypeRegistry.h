@@ -113,6 +113,10 @@ void FillRegisteredClassIDSet(uint64_t (&bits)[kMaxRegisteredClassID / 64]);
 // Registers the classes of the object system itself; feature modules register
 // theirs through RegisterType from their own registration functions.
 void RegisterAllNativeClasses();
+// Adds a feature module's registration function, which RegisterAllNativeClasses
+// runs after the object system's own classes; modules call it from a static
+// object's constructor, before start-up.
+void AddNativeClassRegistration(void (*registerClasses)());
 
 // Engine-wide records of the non-object value types used as message parameters.
 extern const TypeRecord kTypeRecordInt;

@@ -128,7 +128,11 @@ public:
     MinMaxGradient(const MinMaxGradient& other);
     MinMaxGradient& operator=(const MinMaxGradient& other);
 
+    // Both colours opaque white, the gradients that exist back to the default
+    // gradient (two opaque white keys), the mode set and the gradients it
+    // needs created.
     void SetMode(uint16_t state);
+    void Reset(uint16_t state) { SetMode(state); }
     uint16_t GetState() const { return minMaxState; }
     Gradient& EditMaxGradient();
     Gradient& EditMinGradient();

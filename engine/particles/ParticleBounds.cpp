@@ -120,7 +120,18 @@ void ParticleSystem::UpdateBounds()
     if (m.initial.size3D)
         S = std::max({S, m.initial.startSizeY.GetMax(), m.initial.startSizeZ.GetMax()});
     S *= 0.71f;
+    // The size modules can grow a particle past its start size.
+    auto largest = [](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separate) {
+        return separate ? std::max({x.GetMax(), y.GetMax(), z.GetMax()}) : x.GetMax();
+    };
+    if (m.size.enabled)
+        S *= largest(m.size.curve, m.size.y, m.size.z, m.size.separateAxes);
+    if (m.sizeBySpeed.enabled)
+        S *= largest(m.sizeBySpeed.curve, m.sizeBySpeed.y, m.sizeBySpeed.z, m.sizeBySpeed.separateAxes);
     S = std::max(S, st.maxSizeSeen);
+    // A particle's light reaches as far as its range.
+    if (m.lights.enabled)
+        S *= std::max(m.lights.TemplateRange() * m.lights.rangeCurve.GetScalar(), 1.0f);
     if (renderer.present && renderer.renderMode == 4 && renderer.meshExtent != 0.0f)
         S *= renderer.meshExtent;
     if (world)

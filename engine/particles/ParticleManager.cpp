@@ -13,6 +13,8 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
@@ -66,6 +68,12 @@ ParticleManager::ParticleManager() : m_Systems(kMemParticles)
 {
     m_Systems.reserve(32);
     m_SeedRandom.Seed(uint32_t(std::time(nullptr)));
+}
+
+ParticleManager::~ParticleManager()
+{
+    if (m_TransformSystem >= 0)
+        GetTransformChangeDispatch().UnregisterSystem(m_TransformSystem);
 }
 
 void CreateParticleManager()
@@ -136,6 +144,24 @@ void ParticleManager::FinishGeometryWork()
     }
     WaitForJobTicket(m_GeometryWork[0]);
     WaitForJobTicket(m_GeometryWork[1]);
+}
+
+int32_t ParticleManager::TransformChangeSystem()
+{
+    if (m_TransformSystem < 0)
+        m_TransformSystem = GetTransformChangeDispatch().RegisterSystem(kInterestAllPose);
+    return m_TransformSystem;
+}
+
+void ParticleManager::WatchCulledTransform(ParticleSystem& system, bool watch)
+{
+    GameObject* go = system.GetGameObjectPtr();
+    Transform* t = go ? go->GetTransformPtr() : nullptr;
+    if (!t || (!watch && m_TransformSystem < 0))
+        return;
+    const int32_t id = TransformChangeSystem();
+    if (id >= 0)
+        GetTransformChangeDispatch().SetSystemInterested(t->GetTransformAccess(), id, watch);
 }
 
 void ParticleManager::HandToRenderer(ParticleSystem& system)
@@ -354,8 +380,31 @@ void ParticleSystemsUpdateEmitterTransforms()
         st.previousEmitterPosition = st.emitterMatrix.GetPosition();
         st.transformDirty = 0;
         ps->UpdateEmitterTransform();
+        ps->CaptureRigidbody();
         if (st.culled && (ps->IsPlaying() || !ps->GetStorage().Empty()))
             manager->HandToRenderer(*ps);
+    }
+    // Culled systems are off the list; one whose transform moved takes its
+    // matrices again and hands its renderer the bounds where it now is, so
+    // that a camera sees it come into view.
+    const int32_t watch = manager->TransformChangeSystem();
+    if (watch < 0)
+        return;
+    dynamic_array<TransformAccess> moved(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransforms(watch, moved);
+    for (const TransformAccess& access : moved)
+    {
+        if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+            continue;
+        Transform* t = access.hierarchy->transforms[size_t(access.index)];
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        ParticleSystem* ps = go ? go->QueryComponent<ParticleSystem>() : nullptr;
+        if (!ps || ps->GetUpdateListIndex() >= 0 || ps->IsJobScheduled() || !ps->GetState().culled)
+            continue;
+        if (!ps->IsPlaying() && ps->GetStorage().Empty())
+            continue;
+        ps->UpdateEmitterTransform();
+        manager->HandToRenderer(*ps);
     }
 }
 
@@ -449,6 +498,9 @@ void ParticleSystemsEndUpdate()
 
 void ParticleSystemsAfterSceneLoad()
 {
+    // A load completed while updates were in flight (one made from a script
+    // between the two steps) finishes them before scheduling again.
+    ParticleSystemsSyncAll();
     ParticleSystemsBeginUpdate();
     ParticleSystemsEndUpdate();
 }

@@ -16,6 +16,9 @@ class ParticleManager
 {
 public:
     ParticleManager();
+    ~ParticleManager();
+    ParticleManager(const ParticleManager&) = delete;
+    ParticleManager& operator=(const ParticleManager&) = delete;
 
     void Add(ParticleSystem* system);
     void Remove(ParticleSystem* system);
@@ -37,6 +40,12 @@ public:
     // Main-thread completion: bounds and visibility to the renderer.
     void HandToRenderer(ParticleSystem& system);
 
+    // The change system through which culled systems, which leave the list,
+    // still hear that their transform moved (-1 until first asked).
+    int32_t TransformChangeSystem();
+    // Whether the moves of a culled system's transform are watched.
+    void WatchCulledTransform(ParticleSystem& system, bool watch);
+
     typedef void (*RendererHandOff)(ParticleSystem& system);
     void SetRendererHandOff(RendererHandOff handOff) { m_RendererHandOff = handOff; }
 
@@ -48,6 +57,7 @@ private:
     JobTicket m_GeometryWork[2];
     uint32_t m_GeometryFences[2] = {0, 0};
     RendererHandOff m_RendererHandOff = nullptr;
+    int32_t m_TransformSystem = -1;
 };
 
 void CreateParticleManager();

@@ -163,6 +163,8 @@ void ParticleSystem::Cull()
     m_State->culled = 1;
     m_State->cullTime = ParticleNow();
     RemoveFromUpdateList();
+    if (ParticleManager* manager = GetParticleManagerPtr())
+        manager->WatchCulledTransform(*this, true);
 }
 
 void ParticleSystem::BecameInvisible()
@@ -179,6 +181,8 @@ void ParticleSystem::BecameVisible()
     if (!st.culled)
         return;
     st.culled = 0;
+    if (ParticleManager* manager = GetParticleManagerPtr())
+        manager->WatchCulledTransform(*this, false);
     if (!IsPlaying() && st.playState != kParticlePlaying)
         return;
     if (!ParticleWorldIsPlaying())

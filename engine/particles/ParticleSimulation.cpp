@@ -104,7 +104,16 @@ void ParticleSystem::Update(uint32_t flags, int32_t raycastBudget, float deltaTi
         st.resetEmitterVelocity = 0;
     }
     if (deltaTime > 1e-4f && st.playState == kParticlePlaying)
-        st.emitterVelocity = (emitterPosition - st.previousEmitterPosition) * (1.0f / deltaTime);
+    {
+        if (st.hasRigidbody)
+            // The body's velocity, and whatever moved the emitter against the body.
+            st.emitterVelocity = ((st.rigidbodyPreviousPosition - st.previousEmitterPosition) -
+                                  (st.rigidbodyPosition - emitterPosition)) *
+                                     (1.0f / deltaTime) +
+                                 st.rigidbodyVelocity;
+        else
+            st.emitterVelocity = (emitterPosition - st.previousEmitterPosition) * (1.0f / deltaTime);
+    }
     SelectStreams();
     const float scaledDt = std::max(s.simulationSpeed, 0.0f) * (std::isfinite(deltaTime) ? deltaTime : 0.0f);
     const float step = StepSize((flags & kParticleUpdateFixedStep) != 0, s.useUnscaledTime, scaledDt);

@@ -61,6 +61,21 @@ uint32_t GroupOf(int s)
 }
 } // namespace
 
+ParticleRecord ParticleStorage::ReadParticle(size_t i) const
+{
+    ParticleRecord r;
+    r.position = {Get(kParticlePositionX)[i], Get(kParticlePositionY)[i], Get(kParticlePositionZ)[i]};
+    r.velocity = {Get(kParticleVelocityX)[i], Get(kParticleVelocityY)[i], Get(kParticleVelocityZ)[i]};
+    r.animatedVelocity = {Get(kParticleAnimatedVelocityX)[i], Get(kParticleAnimatedVelocityY)[i],
+                          Get(kParticleAnimatedVelocityZ)[i]};
+    r.color = Colors()[i];
+    r.randomSeed = Seeds()[i];
+    const float inv = Get(kParticleInvStartLifetime)[i];
+    r.remainingLifetime = (1.0f - Get(kParticleAgePercent)[i] / 100.0f) / inv;
+    r.startLifetime = 1.0f / inv;
+    return r;
+}
+
 ParticleStorage::ParticleStorage()
 {
     for (auto& row : m_Float)

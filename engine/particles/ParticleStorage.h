@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Vector3f.h"
 
 enum ParticleFloatStream : int
 {
@@ -83,10 +84,25 @@ enum ParticleStreamGroup : uint32_t
     kParticleGroupTriggerInside = 1u << 21,
 };
 
+// One particle's values gathered for code that works on a single particle.
+struct ParticleRecord
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f animatedVelocity;
+    uint32_t color = 0xFFFFFFFFu;
+    uint32_t randomSeed = 0;
+    float remainingLifetime = 0.0f; // (1 - age percent / 100) / invStartLifetime
+    float startLifetime = 0.0f;     // 1 / invStartLifetime
+};
+
 class ParticleStorage
 {
 public:
     ParticleStorage();
+
+    // The record of particle i (below the count).
+    ParticleRecord ReadParticle(size_t i) const;
 
     size_t Count() const { return m_Count; }
     bool Empty() const { return m_Count == 0; }

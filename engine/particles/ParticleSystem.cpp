@@ -15,17 +15,66 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/IParticleSystem.h"
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleModuleSetTransfer.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/wind/WindZone.h"
 #include "engine/transfer/AllTransfers.h"
+
+namespace
+{
+// A system whose transform got another parent hands its playOnAwake down to
+// every system below it.
+int32_t s_HierarchySystem = -1;
+
+void OnParticleParentChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TransformAccess& a = transforms[i];
+        if (!a.hierarchy || a.index < 0 || size_t(a.index) >= a.hierarchy->transforms.size())
+            continue;
+        Transform* t = a.hierarchy->transforms[size_t(a.index)];
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        const ParticleSystem* ps = go ? go->QueryComponent<ParticleSystem>() : nullptr;
+        if (!ps)
+            continue;
+        const bool playOnAwake = ps->GetSettings().playOnAwake;
+        dynamic_array<Transform*> pending(kMemTempAlloc);
+        for (size_t c = 0; c < t->GetChildrenCount(); ++c)
+            pending.push_back(&t->GetChild(c));
+        while (!pending.empty())
+        {
+            Transform* child = pending.back();
+            pending.pop_back();
+            GameObject* owner = child->GetGameObjectPtr();
+            if (ParticleSystem* below = owner ? owner->QueryComponent<ParticleSystem>() : nullptr)
+                below->GetSettings().playOnAwake = playOnAwake;
+            for (size_t c = 0; c < child->GetChildrenCount(); ++c)
+                pending.push_back(&child->GetChild(c));
+        }
+    }
+}
+
+void SetHierarchyInterest(const ParticleSystem& ps, bool interested)
+{
+    GameObject* go = ps.GetGameObjectPtr();
+    Transform* t = go ? go->GetTransformPtr() : nullptr;
+    if (t && s_HierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(t->GetTransformAccess(), s_HierarchySystem,
+                                                                  interested);
+}
+
+} // namespace
 
 ORVEX_DEFINE_OBJECT_CLASS(ParticleSystem, "ParticleSystem", "", ParticleSystem::kClassID, false, true)
 
@@ -106,6 +155,10 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     SyncJobs();
     RemoveFromUpdateList();
+    // The mesh the shape samples and the light instances are let go now, not
+    // when the last geometry job drops the module set.
+    m_Modules->shape.mesh.Release();
+    m_Modules->lights.RecycleLights();
     Super::CleanupBeforeDestroy();
 }
 
@@ -149,6 +202,7 @@ void ParticleSystem::Deactivate(DeactivateKind kind)
     m_State->stopTime = ParticleNow();
     Clear();
     RemoveFromUpdateList();
+    SetHierarchyInterest(*this, false);
 }
 
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
@@ -392,6 +446,7 @@ void ParticleSystem::Play(bool withChildren)
                 {
                     target->SyncJobs();
                     target->m_Modules->ResetRandom(target->m_Settings->randomSeed);
+                    target->m_Modules->CheckConsistency(*target->m_Settings);
                 }
         }
         m_Modules->CheckConsistency(s);
@@ -410,8 +465,16 @@ void ParticleSystem::Play(bool withChildren)
     st.stopEmitting = 0;
     st.resetEmitterVelocity = 1;
     UpdateEmitterTransform();
+    CaptureRigidbody();
+    SetHierarchyInterest(*this, true);
     if (st.culled && st.isProcedural && !st.neverProcedural)
+    {
+        // Still out of view: its renderer learns where it plays from now.
+        UpdateBounds();
+        if (ParticleManager* manager = GetParticleManagerPtr())
+            manager->HandToRenderer(*this);
         Cull();
+    }
     else
         AddToUpdateList();
 }
@@ -604,6 +667,37 @@ void ParticleSystem::UpdateEmitterTransform()
         st.emitterInverseMatrix = Matrix4x4f::identity;
 }
 
+void ParticleSystem::CaptureRigidbody()
+{
+    ParticleSystemState& st = *m_State;
+    const bool had = st.hasRigidbody != 0;
+    st.hasRigidbody = 0;
+    if (!ParticleWorldIsPlaying() || !m_Settings->useRigidbodyForVelocity)
+        return;
+    IPhysics* physics = GetPhysicsInterface();
+    static const TypeRecord* s_Rigidbody = nullptr;
+    if (!s_Rigidbody)
+        s_Rigidbody = TypeRegistry::FindByName("Rigidbody", false);
+    GameObject* go = GetGameObjectPtr();
+    if (!physics || !s_Rigidbody || !go)
+        return;
+    for (Transform* t = go->GetTransformPtr(); t; t = t->GetParent())
+    {
+        GameObject* owner = t->GetGameObjectPtr();
+        Orvex::Component* body = owner ? owner->QueryComponent(s_Rigidbody) : nullptr;
+        if (!body)
+            continue;
+        // The body class derives from the component alone: the same object.
+        Rigidbody& rigidbody = *reinterpret_cast<Rigidbody*>(body);
+        const Vector3f position = t->GetPosition();
+        st.rigidbodyPreviousPosition = had && !st.resetEmitterVelocity ? st.rigidbodyPosition : position;
+        st.rigidbodyPosition = position;
+        st.rigidbodyVelocity = physics->GetBodyVelocity(rigidbody);
+        st.hasRigidbody = 1;
+        return;
+    }
+}
+
 Transform* ParticleSystem::ShapeRendererTransform() const
 {
     const ShapeModule& shape = m_Modules->shape;
@@ -655,6 +749,9 @@ void ParticleSystem::InitializeClass()
     if (!loaded.Contains(&ParticleSystemsAfterSceneLoad))
         loaded.Register(&ParticleSystemsAfterSceneLoad);
     SetParticleSystemInterface(&s_ParticlesInterface);
+    if (s_HierarchySystem < 0)
+        s_HierarchySystem =
+            GetTransformHierarchyChangeDispatch().RegisterSystem(kHierarchyParentChanged, &OnParticleParentChanged);
 }
 
 void ParticleSystem::CleanupClass()
@@ -662,6 +759,9 @@ void ParticleSystem::CleanupClass()
     if (GetParticleSystemInterface() == &s_ParticlesInterface)
         SetParticleSystemInterface(nullptr);
     GetEngineEventCallbacks().levelLoaded().Unregister(&ParticleSystemsAfterSceneLoad);
+    if (s_HierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().UnregisterSystem(s_HierarchySystem);
+    s_HierarchySystem = -1;
     if (gFrameSteps.particleUpdateFirstHalf == &ParticleSystemsBeginUpdate)
         gFrameSteps.particleUpdateFirstHalf = nullptr;
     if (gFrameSteps.particleUpdateSecondHalf == &ParticleSystemsEndUpdate)

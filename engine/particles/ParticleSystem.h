@@ -76,6 +76,9 @@ public:
     // --- the update (job body, or synchronous inside Simulate) ---
     void Update(uint32_t flags, int32_t raycastBudget, float deltaTime);
     void UpdateEmitterTransform();
+    // Main thread, with the emitter transform: the velocity of the 3D rigid
+    // body that moves the emitter, when there is one and it is to be used.
+    void CaptureRigidbody();
     // The transform of the renderer whose mesh the shape emits from (the
     // emitter then), or null.
     Transform* ShapeRendererTransform() const;

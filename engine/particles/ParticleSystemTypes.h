@@ -116,6 +116,12 @@ struct ParticleSystemState
     Quaternionf emitterRotation = Quaternionf::Identity();
     Vector3f previousEmitterPosition{0, 0, 0};
     Vector3f emitterVelocity{0, 0, 0};
+    // The rigid body that carries the emitter (on its object or a parent):
+    // its velocity and where its transform stood this frame and the last.
+    uint8_t hasRigidbody = 0;
+    Vector3f rigidbodyPreviousPosition{0, 0, 0};
+    Vector3f rigidbodyPosition{0, 0, 0};
+    Vector3f rigidbodyVelocity{0, 0, 0};
     Vector3f shapeScale{1, 1, 1};
     Vector3f emitterScale{1, 1, 1};
     MinMaxBounds bounds;

@@ -5,8 +5,6 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 
-void AddNativeClassRegistration(void (*registerClasses)());
-
 void RegisterParticleClasses()
 {
     static bool s_Done = false;

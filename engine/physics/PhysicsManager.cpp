@@ -736,7 +736,6 @@ void PhysicsManager::RegisterModule()
 void RegisterPhysicsModuleInterface();
 
 // When the module is linked whole, the engine's class registration picks it up.
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct PhysicsClassRegistration

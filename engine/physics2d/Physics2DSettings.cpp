@@ -249,7 +249,6 @@ void Physics2DSettings::RegisterModule()
 }
 
 // When the module is linked whole, the engine's class registration picks it up.
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct Physics2DClassRegistration

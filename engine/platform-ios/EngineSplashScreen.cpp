@@ -16,6 +16,8 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/sprites/Sprite.h"
+#include "engine/sprites/SpriteRenderData.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 
@@ -41,7 +43,7 @@ struct SplashState
     double pauseTime = 0.0;
     float backgroundZoom = 0.0f;
     float logoZoom = 0.0f;
-    Texture2D* engineLogo = nullptr;
+    Sprite* engineLogo = nullptr;
     float engineLogoAspect = 1.0f;
     float totalDuration = 2.0f;
     bool drawEngineLogoBelow = false;
@@ -60,16 +62,23 @@ const SplashScreenSettings* Settings()
     return settings ? &settings->m_SplashScreen : nullptr;
 }
 
-// Logos are pictures referenced by the settings; this build draws them from
-// their texture, the whole texture being the logo's rectangle.
-Texture2D* ResolveLogo(InstanceID id)
+// Logos are sprites: drawn from their render data's texture, over the
+// sprite's rectangle of it.
+Sprite* ResolveLogo(InstanceID id)
+{
+    return id ? dynamic_object_cast<Sprite>(PPtrToObject(id)) : nullptr;
+}
+
+// Backgrounds are whole textures.
+Texture2D* ResolveBackground(InstanceID id)
 {
     return id ? dynamic_object_cast<Texture2D>(PPtrToObject(id)) : nullptr;
 }
 
-float AspectOf(const Texture2D& texture)
+float AspectOf(const Sprite& sprite)
 {
-    return texture.GetDataHeight() > 0 ? float(texture.GetDataWidth()) / float(texture.GetDataHeight()) : 1.0f;
+    const Rectf& r = sprite.GetRect();
+    return r.height > 0 ? r.width / r.height : 1.0f;
 }
 
 // ---------------------------------------------------------------- phases
@@ -79,9 +88,9 @@ void SetupEngineSplashLogo(const SplashScreenLogo* entry)
     const SplashScreenSettings* settings = Settings();
     s_Splash.phaseDuration = std::max(entry ? double(entry->duration) : 0.0, kMinimumLogoSeconds);
     s_Splash.currentAspect = s_Splash.engineLogoAspect;
-    s_Splash.currentTexture = s_Splash.engineLogo;
+    s_Splash.currentTexture = s_Splash.engineLogo ? s_Splash.engineLogo->GetRenderData().GetTexture() : nullptr;
     s_Splash.currentColor = settings && settings->m_SplashScreenLogoStyle != 0 ? kWhite : kBlack;
-    s_Splash.currentUV = Rectf(0, 0, 1, 1);
+    s_Splash.currentUV = s_Splash.engineLogo ? GetSpriteTextureUVRect(*s_Splash.engineLogo) : Rectf(0, 0, 1, 1);
 }
 
 bool SetupSplashLogo(int32_t n)
@@ -93,15 +102,15 @@ bool SetupSplashLogo(int32_t n)
         return false;
     }
     const SplashScreenLogo& entry = settings->m_SplashScreenLogos[size_t(n)];
-    Texture2D* logo = ResolveLogo(entry.logo.id);
+    Sprite* logo = ResolveLogo(entry.logo.id);
     if (logo && logo == s_Splash.engineLogo)
         SetupEngineSplashLogo(&entry);
     else if (logo)
     {
         s_Splash.currentAspect = AspectOf(*logo);
-        s_Splash.currentTexture = logo;
+        s_Splash.currentTexture = logo->GetRenderData().GetTexture();
         s_Splash.currentColor = kWhite;
-        s_Splash.currentUV = Rectf(0, 0, 1, 1);
+        s_Splash.currentUV = GetSpriteTextureUVRect(*logo);
     }
     else
         s_Splash.currentTexture = nullptr;
@@ -146,10 +155,10 @@ Texture2D* GetSplashBackgroundTexture(float width, float height)
     const SplashScreenSettings* settings = Settings();
     if (!settings)
         return nullptr;
-    Texture2D* landscape = ResolveLogo(settings->m_SplashScreenBackgroundLandscape.id);
+    Texture2D* landscape = ResolveBackground(settings->m_SplashScreenBackgroundLandscape.id);
     if (!landscape)
         return nullptr;
-    Texture2D* portrait = ResolveLogo(settings->m_SplashScreenBackgroundPortrait.id);
+    Texture2D* portrait = ResolveBackground(settings->m_SplashScreenBackgroundPortrait.id);
     return portrait && IsPortrait(width, height) ? portrait : landscape;
 }
 
@@ -157,7 +166,7 @@ Rectf GetSplashBackgroundUVRect(float width, float height)
 {
     const SplashScreenSettings& settings = *Settings();
     const bool portrait =
-        ResolveLogo(settings.m_SplashScreenBackgroundPortrait.id) != nullptr && IsPortrait(width, height);
+        ResolveBackground(settings.m_SplashScreenBackgroundPortrait.id) != nullptr && IsPortrait(width, height);
     const float aspect =
         portrait ? settings.m_SplashScreenBackgroundPortraitAspect : settings.m_SplashScreenBackgroundLandscapeAspect;
     const float f = aspect * height;
@@ -213,7 +222,7 @@ void DrawSplashLogo(const Rectf& rect, Texture* texture, const Rectf& uv, bool z
 {
     if (!texture)
         return;
-    const double alpha = std::clamp(std::min(now - start, end - now) / kLogoFadeSeconds, 0.0, 1.0);
+    const double alpha = SplashLogoAlpha(now, start, end);
     if (alpha <= 0.0)
         return;
     color.a = float(alpha);
@@ -300,13 +309,16 @@ void DrawSplashScreen(bool clear)
                                true, s_Splash.currentColor, s_Splash.currentAspect, 0.8f, now, s_Splash.phaseStart,
                                phaseEnd);
                 const bool light = settings && settings->m_SplashScreenLogoStyle != 0;
-                DrawSplashLogo(Rectf(x, y + 0.15f * h + 0.125f * h - 0.105f * m, w, 0.21f * m), s_Splash.engineLogo,
-                               Rectf(0, 0, 1, 1), false, false, light ? kWhite : kBlack, s_Splash.engineLogoAspect,
-                               1.0f, now, s_Splash.splashStart, s_Splash.splashStart + s_Splash.totalDuration);
+                DrawSplashLogo(Rectf(x, y + 0.15f * h + 0.125f * h - 0.105f * m, w, 0.21f * m),
+                               s_Splash.engineLogo->GetRenderData().GetTexture(),
+                               GetSpriteTextureUVRect(*s_Splash.engineLogo), false, false, light ? kWhite : kBlack,
+                               s_Splash.engineLogoAspect, 1.0f, now, s_Splash.splashStart,
+                               s_Splash.splashStart + s_Splash.totalDuration);
             }
             else
             {
-                const bool engine = s_Splash.currentTexture && s_Splash.currentTexture == s_Splash.engineLogo;
+                const bool engine = s_Splash.currentTexture && s_Splash.engineLogo &&
+                                    s_Splash.currentTexture == s_Splash.engineLogo->GetRenderData().GetTexture();
                 const Rectf rect = engine ? Rectf(x, y + h / 2 - 0.105f * m, w, 0.21f * m) : Rectf(x, y, w, h);
                 DrawSplashLogo(rect, s_Splash.currentTexture, s_Splash.currentUV, true, false, s_Splash.currentColor,
                                s_Splash.currentAspect, engine ? 1.0f : 0.8f, now, s_Splash.phaseStart, phaseEnd);
@@ -323,6 +335,42 @@ void DrawSplashScreen(bool clear)
 } // namespace
 
 // ---------------------------------------------------------------- interface
+
+Rectf GetSpriteTextureUVRect(const Sprite& sprite)
+{
+    const Texture2D* texture = sprite.GetRenderData().GetTexture();
+    const Rectf& r = sprite.GetRenderData().textureRect;
+    const float w = texture ? float(texture->GetDataWidth()) : 0.0f,
+                h = texture ? float(texture->GetDataHeight()) : 0.0f;
+    if (w <= 0 || h <= 0)
+        return Rectf(0, 0, 1, 1);
+    return Rectf(r.x / w, r.y / h, r.width / w, r.height / h);
+}
+
+double SplashLogoAlpha(double now, double start, double end)
+{
+    return std::clamp(std::min(now - start, end - now) / kLogoFadeSeconds, 0.0, 1.0);
+}
+
+SplashLogoView GetSplashLogoView()
+{
+    SplashLogoView v;
+    v.texture = s_Splash.currentTexture;
+    v.uv = s_Splash.currentUV;
+    v.color = s_Splash.currentColor;
+    v.aspect = s_Splash.currentAspect;
+    v.phaseStart = s_Splash.phaseStart;
+    v.phaseDuration = s_Splash.phaseDuration;
+    return v;
+}
+
+Texture* GetSplashBackground(float width, float height, Rectf* uv)
+{
+    Texture2D* texture = GetSplashBackgroundTexture(width, height);
+    if (texture && uv)
+        *uv = GetSplashBackgroundUVRect(width, height);
+    return texture;
+}
 
 ColorRGBAf GetSplashBackgroundColor(float width, float height)
 {
@@ -382,7 +430,7 @@ void BeginSplashScreen()
         s_Splash.backgroundZoom = s_Splash.logoZoom = 0.0f;
     BuiltinResourceTable* builtins = GetBuiltinResourceTable();
     s_Splash.engineLogo =
-        builtins ? dynamic_object_cast<Texture2D>(builtins->Find(&Texture2D::s_TypeRecord, kEngineLogoName)) : nullptr;
+        builtins ? dynamic_object_cast<Sprite>(builtins->Find(&Sprite::s_TypeRecord, kEngineLogoName)) : nullptr;
     if (!s_Splash.engineLogo || !settings)
         return;
     s_Splash.engineLogoAspect = AspectOf(*s_Splash.engineLogo);

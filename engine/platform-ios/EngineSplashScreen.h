@@ -6,6 +6,12 @@
 // settings' splash fields; main thread only.
 #include <cstdint>
 
+#include "engine/core/math/Color.h"
+#include "engine/core/math/Rectf.h"
+
+class Sprite;
+class Texture;
+
 bool IsSplashScreenEnabled();
 void BeginSplashScreen();
 // Advances the phases; answers whether the sequence has ended (true at once
@@ -20,8 +26,28 @@ void DrawSplashScreenFrame();
 // The background's colour for a screen of that size: white under a
 // background picture, else the setting's colour lightened or darkened
 // towards the logo style's contrast by the overlay opacity.
-struct ColorRGBAf;
 ColorRGBAf GetSplashBackgroundColor(float width, float height);
+// The background picture for a screen of that size and the part of it shown
+// (null: the background is the colour).
+Texture* GetSplashBackground(float width, float height, Rectf* uv);
+
+// A sprite's rectangle of its texture in texture coordinates: its texture
+// rectangle divided by the texture's data size.
+Rectf GetSpriteTextureUVRect(const Sprite& sprite);
+// A logo's opacity at `now` when it is shown from `start` to `end`: it fades
+// in over its first 0.8 s and out over its last 0.8 s.
+double SplashLogoAlpha(double now, double start, double end);
+
+// What the current logo phase draws.
+struct SplashLogoView
+{
+    Texture* texture = nullptr;
+    Rectf uv;
+    ColorRGBAf color;
+    float aspect = 1.0f;
+    double phaseStart = 0.0, phaseDuration = 0.0;
+};
+SplashLogoView GetSplashLogoView();
 
 // 0 not started, 1 logos, 2 fading out, 3 finished.
 int32_t GetSplashScreenState();

@@ -80,7 +80,9 @@ void CullParticleLights(const LightCullingContext&, const LightCullingParameters
         lights.GatherLights(type, p.cullingMask, visible, p.cullingPlanes, p.cullingPlaneCount);
         for (const ParticleLightInstance* L : visible)
         {
-            // A copy of the template with the particle's place, colour, intensity and range.
+            // A copy of the template (its shadow settings included, taken
+            // afresh every culling) with the particle's place, colour,
+            // intensity and range.
             SharedLightData& d = TakeRecord(light->GetSharedData());
             d.lightInstanceID = 0;
             d.type = L->type;
@@ -89,8 +91,6 @@ void CullParticleLights(const LightCullingContext&, const LightCullingParameters
             d.range = L->range;
             d.cullingMask = L->cullingMask;
             d.spotAngle = L->spotAngle;
-            // Particle lights cast no shadows: shadow maps are drawn for scene lights only.
-            d.shadows.type = 0;
             d.SyncTransform(L->localToWorld, L->worldToLocal);
             d.Precompute();
             AddVisibleLocalLight(p, d, extra, count);

@@ -568,7 +568,6 @@ void ProcessShaderResetQueues()
 }
 
 // When the module is linked whole, the engine's class registration picks it up.
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct ShaderClassRegistration

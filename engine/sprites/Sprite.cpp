@@ -7,6 +7,7 @@
 
 #include "engine/core/memory/HandleTable.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/sprites/SpriteAtlas.h"
 #include "engine/sprites/SpriteOutline.h"
 #include "engine/transfer/AllTransfers.h"
@@ -370,8 +371,6 @@ void RegisterSpriteClasses()
     TypeRegistry::RegisterType({&SpriteAtlas::s_TypeRecord});
     RegisterSpriteRendererClass();
 }
-
-void AddNativeClassRegistration(void (*registerClasses)());
 
 namespace
 {

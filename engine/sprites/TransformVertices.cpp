@@ -113,8 +113,24 @@ void TransformVertices(void* destination, const Matrix4x4f& matrix, uint32_t ver
     const M3 M3x3 = Upper3x3(matrix);
     const M3 N = (bits & kTransformNormalsInverseTranspose) ? InverseTranspose(M3x3) : M3x3;
     const float s = (bits & kTransformNegateGenerated) ? -1.0f : 1.0f;
-    const Vector3f generatedNormal = N.Column(2) * s;
-    const float generatedTangent[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), s};
+    Vector3f generatedNormal = N.Column(2) * s;
+    float generatedTangent[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), s};
+    // Sprite vertices (position and texture coordinate interleaved in 20
+    // bytes, a fill colour) take their generated normal and tangent from the
+    // mirrored position matrix, as the sprite kernels always have: mirroring
+    // in x turns the tangent, and no inverse transpose reaches the normal.
+    const bool spriteLayout = (bits & kTransformNegateGenerated) && !hasNormals && !hasTangents && sourceStride == 20 &&
+                              extraSource && extraStride == sourceStride && extraBytes >= 8 && extraBytes <= 11 &&
+                              (bits & kTransformWriteColor) &&
+                              !((bits & kTransformWriteTangent) && !(bits & kTransformWriteNormal));
+    if (spriteLayout)
+    {
+        generatedNormal = Vector3f(-P.Get(0, 2), -P.Get(1, 2), -P.Get(2, 2));
+        generatedTangent[0] = P.Get(0, 0);
+        generatedTangent[1] = P.Get(1, 0);
+        generatedTangent[2] = P.Get(2, 0);
+        generatedTangent[3] = -1.0f;
+    }
 
     uint8_t* out = static_cast<uint8_t*>(destination);
     const uint8_t* src = static_cast<const uint8_t*>(source);

@@ -237,7 +237,6 @@ void RegisterTextMeshClass()
 } // namespace TextRenderingPrivate
 
 // When the module is linked, the engine's class registration picks it up.
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct TextMeshClassRegistration

@@ -708,7 +708,7 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
         if (m_VRUsage != 0)
             depthFlags |= 0x200;
         m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension,
-                                                         m_DepthFormat, depthFlags);
+                                                         m_DepthFormat, depthFlags, m_VolumeDepth);
     }
 
     // The device hands out a surface it could not make, flagged as having no

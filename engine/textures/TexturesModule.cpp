@@ -23,8 +23,6 @@
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/SubstanceSystem.h"
 
-void AddNativeClassRegistration(void (*registerClasses)());
-
 namespace
 {
 void RegisterTextureClassRecords()

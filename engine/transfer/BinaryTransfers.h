@@ -73,7 +73,7 @@ public:
                 TransferFields(data);
         }
         else
-            ReadArray<true>(data);
+            ReadArray<!kSerializeUnalignedContainer<T>>(data);
     }
 
     template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
@@ -277,7 +277,8 @@ public:
         {
             TransferSTLStyleArray(data,
                                   Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
-            Align();
+            if constexpr (!kSerializeUnalignedContainer<T>)
+                Align();
         }
     }
 

@@ -86,6 +86,10 @@ inline constexpr bool kIsBasicSerialize = SerializeTraits<T>::kCategory == Seria
 // Meta flags a type adds to its own node (vectors and colours add 0x200000).
 template <typename T> inline constexpr uint32_t kSerializeExtraMeta = 0;
 
+// Containers stored without padding after them (a "map": its count and its
+// pairs, the next field right after). Vectors and strings are padded to 4.
+template <typename T> inline constexpr bool kSerializeUnalignedContainer = false;
+
 // Value types whose stored binary form is their memory, field after field in
 // declaration order with no padding: a native-order binary read may take one
 // as a single run of bytes instead of field by field.

@@ -50,7 +50,8 @@ public:
         {
             TransferSTLStyleArray(data,
                                   Traits::kCategory == SerializeCategory::kString ? uint32_t(kHideInEditorMask) : 0u);
-            Align();
+            if constexpr (!kSerializeUnalignedContainer<T>)
+                Align();
         }
         EndTransfer();
     }

@@ -12,9 +12,11 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;
@@ -24,7 +26,7 @@ using OrvexEngine::WaitForSeconds;
 void BattleController::StealFrom(Ref<BattlerData> defender)
 {
     Ref<TextList> row = MasterDataManager::GetRowWithId(defender->id, GameState::masterData->GetRows278());
-    Ref<TextList> record = (*GameState::saveSlot->record->state300a)[defender->id];
+    Ref<TextList> record = (*SaveTables::UnlockRows(GameState::saveSlot->record))[defender->id];
     Ref<IntList> items = zaltro::New<IntList>();
     items->Add(RowValues::Int(row, kUnitDropCell));
     if (player->id == 10)
@@ -72,7 +74,7 @@ zaltro::Iterator BattleController::AbilityRoutine(bool playerSide, bool selfTarg
         co_yield show(57, actorObject);
         if (ability == 404 && (*actor->statusCounters)[0] > 0)
         {
-            if (actor->HasTrait(293))
+            if (actor->HasTrait(TraitIds::kPermanentStatus0))
                 co_yield Run(MessageRoutine(Text(157)));
             else
             {

@@ -11,6 +11,7 @@
 #include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Fades.h"
@@ -174,7 +175,7 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
                 co_yield zaltro::New<WaitForSeconds>(0.5f);
                 co_yield Run(MessageRoutine(String::Concat(name, Text(108))));
                 const int32_t maxHp = (*actor->stats)[0];
-                if (actor->HasTrait(292))
+                if (actor->HasTrait(TraitIds::kRegeneration))
                 {
                     co_yield Run(MessageRoutine(String::Concat(name, Text(125))));
                     co_yield Run(HealRoutine(actorObject, actor, int32_t(float(maxHp) * 0.1f + 0.5f), false));

@@ -11,6 +11,7 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
@@ -71,10 +72,10 @@ int32_t BattleController::ChooseAction(Ref<BattlerData> battler)
                 break;
             }
     }
-    if (battler->HasTrait(404) && Status(battler, 0) > 0)
-        choice = 404;
-    if (battler->HasTrait(405) && Status(battler, 2) > 0)
-        choice = 405;
+    if (battler->HasTrait(TraitIds::kActsOnStatus0) && Status(battler, 0) > 0)
+        choice = TraitIds::kActsOnStatus0;
+    if (battler->HasTrait(TraitIds::kActsOnStatus2) && Status(battler, 2) > 0)
+        choice = TraitIds::kActsOnStatus2;
     battler->chosenAction = choice;
     return choice;
 }

@@ -78,6 +78,8 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     bool isScrolling;
     bool isReturning;
     bool stopRequested;
+    // The guided first dispatch's fixed line-up stands on this run's row.
+    bool guidedLineup;
     Ref<IntList> loot;
     Ref<EffectAnimator> playerAnimator;
     Ref<GameObject> lootIconPrefab; // scene

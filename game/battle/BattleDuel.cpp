@@ -11,9 +11,11 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
@@ -98,7 +100,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
     DressPlayerSprite();
     Ref<GameObject> object = CurrentPositionObject();
     const int32_t u = CurrentUnitId();
-    Ref<TextList> meetings = (*Record()->state40)[areaId];
+    Ref<TextList> meetings = (*SaveTables::CategoryRows(Record()))[areaId];
     for (int32_t i = 0; i < 5; ++i)
         if (u == RowValues::Int(areaRow, 5 + i))
             CountCell(meetings, 15 + i);
@@ -147,17 +149,17 @@ zaltro::Iterator BattleController::EncounterRoutine()
     marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
     UpdateGauges();
 
-    if ((*Record()->state300a)[u] == nullptr)
-        (*Record()->state300a)[u] = Zeros(4);
-    if ((*Record()->state300b)[u] == nullptr)
+    if ((*SaveTables::UnlockRows(Record()))[u] == nullptr)
+        (*SaveTables::UnlockRows(Record()))[u] = Zeros(4);
+    if ((*SaveTables::FlagRows(Record()))[u] == nullptr)
     {
-        (*Record()->state300b)[u] = Zeros(58);
+        (*SaveTables::FlagRows(Record()))[u] = Zeros(58);
         if (Ref<GameObject> indicator = GameState::uiManager->newEntryIndicator; Object::IsAlive(indicator))
             indicator->SetActive(true);
     }
-    if (player->HasTrait(308))
+    if (player->HasTrait(TraitIds::kRecordsBestiary))
     {
-        Ref<TextList> bestiary = (*Record()->state300a)[u];
+        Ref<TextList> bestiary = (*SaveTables::UnlockRows(Record()))[u];
         for (int32_t cell = 1; cell <= 3; ++cell)
             if (String::Equals((*bestiary)[cell], String::FromUtf8("0")))
                 (*bestiary)[cell] = String::FromUtf8("1");
@@ -186,7 +188,7 @@ bool BattleController::MemberActsFirst(int32_t p, int32_t e)
     }
     else
         first = GameFormula::RollContest(player, enemy);
-    return first || player->HasTrait(206);
+    return first || player->HasTrait(TraitIds::kAlwaysActsFirst);
 }
 
 zaltro::Iterator BattleController::DuelRoundRoutine()
@@ -208,14 +210,14 @@ zaltro::Iterator BattleController::DuelRoundRoutine()
     {
         const bool memberActs = memberFirst == (turn == 0);
         co_yield Run(ActionRoutine(memberActs, memberActs ? p : e, false));
-        if (player->hp < 1 && player->HasTrait(269))
+        if (player->hp < 1 && player->HasTrait(TraitIds::kRevive))
             co_yield Run(ReviveRoutine(player, playerObject));
         if (player->hp < 1)
         {
             OnDefeated();
             co_return;
         }
-        if (enemy->hp < 1 && enemy->HasTrait(269))
+        if (enemy->hp < 1 && enemy->HasTrait(TraitIds::kRevive))
             co_yield Run(ReviveRoutine(enemy, object));
         if (enemy->hp < 1)
         {
@@ -240,10 +242,10 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
 {
     Ref<GameObject> object = CurrentPositionObject();
     const int32_t u = CurrentUnitId();
-    Ref<TextList> bestiary = (*Record()->state300a)[u];
+    Ref<TextList> bestiary = (*SaveTables::UnlockRows(Record()))[u];
     if (String::Equals((*bestiary)[0], String::FromUtf8("0")))
         (*bestiary)[0] = String::FromUtf8("1");
-    CountCell((*Record()->state300b)[u], memberIndex);
+    CountCell((*SaveTables::FlagRows(Record()))[u], memberIndex);
     if (Ref<BounceEffect> bounce = object->GetComponent<BounceEffect>(); bounce != nullptr)
         bounce->Shake(50, 0.03f);
     Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
@@ -254,10 +256,10 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
     co_yield Run(MessageRoutine(String::Concat(enemy->displayName, Text(71))));
     RollDrops(u);
     UnlockKillAchievement(u);
-    if (u == 2 && Record()->storyStep == 9 && (*Record()->state300b)[2] != nullptr &&
-        RowValues::Int((*Record()->state300b)[2], 2) >= 3)
+    if (u == 2 && SaveTables::StoryProgress(Record()) == 9 && (*SaveTables::FlagRows(Record()))[2] != nullptr &&
+        RowValues::Int((*SaveTables::FlagRows(Record()))[2], 2) >= 3)
     {
-        Record()->storyStep = 10;
+        SaveTables::StoryProgress(Record()) = 10;
         GameState::gameSystem->StopAllCoroutines();
         GameState::gameSystem->OpenPopup(32);
         GameState::uiManager->SetGuidedMenuState(3);

@@ -14,6 +14,7 @@
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/effects/Movers.h"
 #include "ui-library/drawables/UIDrawable.h"
@@ -91,8 +92,8 @@ void BattleController::SpawnEffectAt(int32_t effect, Ref<GameObject> target)
 
 zaltro::Iterator BattleController::HpChangeRoutine(Ref<BattlerData> battler, int32_t delta, Ref<GameObject> target)
 {
-    const bool follows236 = battler->HasTrait(236);
-    const bool follows237 = battler->HasTrait(237);
+    const bool follows236 = battler->HasTrait(TraitIds::kStat1FollowsLostHp);
+    const bool follows237 = battler->HasTrait(TraitIds::kStat4FollowsLostHp);
     if (follows236 || follows237)
     {
         const float maxHp = float(MaxHp(battler));
@@ -105,9 +106,9 @@ zaltro::Iterator BattleController::HpChangeRoutine(Ref<BattlerData> battler, int
     }
     battler->hp = Clamped(battler, delta);
     UpdateGauges();
-    if (battler->hp == 0 && battler->HasTrait(268) && Random::RangeInteger(0, 100) < 50)
+    if (battler->hp == 0 && battler->HasTrait(TraitIds::kReviveByChance) && Random::RangeInteger(0, 100) < 50)
     {
-        co_yield Run(TraitAnnounceRoutine(268, battler, target));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kReviveByChance, battler, target));
         SpawnEffectAt(53, target);
         battler->hp = 1;
         UpdateGauges();
@@ -121,10 +122,10 @@ zaltro::Iterator BattleController::SimpleDamageRoutine(Ref<GameObject> target, R
         ShowNumber(target, damage, 25.0f, 10.0f, 30, Color{1.0f, 0.0f, 0.0f, 1.0f});
     else
         ShowNumber(target, damage, 25.0f, 10.0f, 14, Color{0.0f, 0.0f, 0.0f, 1.0f});
-    if (damage >= defender->hp && defender->HasTrait(260) && (defender->mainHandShield || defender->offHandShield) &&
-        Random::RangeInteger(0, 100) < 30)
+    if (damage >= defender->hp && defender->HasTrait(TraitIds::kShieldLastStand) &&
+        (defender->mainHandShield || defender->offHandShield) && Random::RangeInteger(0, 100) < 30)
     {
-        co_yield Run(TraitAnnounceRoutine(260, defender, target));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldLastStand, defender, target));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         SpawnEffectAt(55, target);
         co_yield Run(MessageRoutine(String::Concat(defender->displayName, Text(151))));
@@ -164,16 +165,16 @@ zaltro::Iterator BattleController::DamageRoutine(Ref<GameObject> target, Ref<Bat
         damage = int32_t(float(damage) * 0.9f + 0.5f);
     else if (attacker->isPartyMember && !defender->isPartyMember && attacker->id == 45)
         damage = int32_t(float(damage) * (defender->flagB ? 0.9f : 1.1f) + 0.5f);
-    if (damage > 999 && !attacker->HasTrait(205))
+    if (damage > 999 && !attacker->HasTrait(TraitIds::kNoDamageCap))
         damage = 999;
     if (critical)
         ShowNumber(target, damage, 25.0f, 10.0f, 25, Color{1.0f, 0.0f, 0.0f, 1.0f});
     else
         ShowNumber(target, damage, 25.0f, 10.0f, 14, Color{0.0f, 0.0f, 0.0f, 1.0f});
-    if (damage >= defender->hp && defender->HasTrait(260) && (defender->mainHandShield || defender->offHandShield) &&
-        Random::RangeInteger(0, 100) < 30)
+    if (damage >= defender->hp && defender->HasTrait(TraitIds::kShieldLastStand) &&
+        (defender->mainHandShield || defender->offHandShield) && Random::RangeInteger(0, 100) < 30)
     {
-        co_yield Run(TraitAnnounceRoutine(260, defender, target));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldLastStand, defender, target));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         SpawnEffectAt(55, target);
         co_yield Run(MessageRoutine(String::Concat(defender->displayName, Text(151))));
@@ -212,7 +213,7 @@ zaltro::Iterator BattleController::ReviveRoutine(Ref<BattlerData> battler, Ref<G
     if (battler->flagA)
         co_return;
     battler->flagA = true;
-    co_yield Run(TraitAnnounceRoutine(269, battler, target));
+    co_yield Run(TraitAnnounceRoutine(TraitIds::kRevive, battler, target));
     co_yield zaltro::New<WaitForSeconds>(0.5f);
     SpawnEffectAt(54, target);
     co_yield Run(HealRoutine(target, battler, MaxHp(battler), false));

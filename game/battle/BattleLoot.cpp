@@ -12,6 +12,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 
@@ -68,7 +69,7 @@ Tier RollTier(const Draw& d, int32_t m)
 // Marks a bestiary cell of the enemy the first time its drop is won.
 void MarkBestiary(int32_t enemyId, int32_t cell)
 {
-    Ref<SaveTableRecord::TextList> row = (*Record()->state300a)[enemyId];
+    Ref<SaveTableRecord::TextList> row = (*SaveTables::UnlockRows(Record()))[enemyId];
     if (System::String::Equals((*row)[cell], System::String::FromUtf8("0")))
         (*row)[cell] = System::String::FromUtf8("1");
 }
@@ -85,7 +86,7 @@ void BattleController::RollDrops(int32_t enemyId)
     const Draw d = MakeDraw(GameState::tripleA, slotItemCode, 746, 747, 748);
     const int32_t m = (*player->stats)[4] / 500 + 1;
     Ref<TextList> row = MasterDataManager::GetRowWithId(enemyId, GameState::masterData->GetRows278());
-    if (areaId == 29 && enemyId == 77 && Record()->storyStep == 99)
+    if (areaId == 29 && enemyId == 77 && SaveTables::StoryProgress(Record()) == 99)
     {
         items->Add(RowValues::Int(row, kUnitDropCell + 2));
         MarkBestiary(77, 3);
@@ -118,7 +119,7 @@ void BattleController::RollGathering(Ref<String> tag)
                    : kind == 1 ? MakeDraw(GameState::tripleC, slotItemCode, 737, 738, 739)
                                : MakeDraw(GameState::tripleD, slotItemCode, 743, 744, 745);
     const int32_t m = (*player->stats)[4] / 500 + 1;
-    Ref<TextList> counters = (*Record()->state40)[areaId];
+    Ref<TextList> counters = (*SaveTables::CategoryRows(Record()))[areaId];
     // Item element and counter element by tier (common, uncommon, rare).
     const int32_t itemB[3] = {10, 11, 12}, countB[3] = {1, 2, 3};
     const int32_t itemA[3] = {13, 14, 15}, countA[3] = {6, 5, 4};

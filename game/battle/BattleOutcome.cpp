@@ -8,8 +8,10 @@
 #include "game/battle/view/BattleFigures.h"
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
@@ -87,7 +89,7 @@ void BattleController::OnDefeated()
     if (Ref<FigureTint> tint = playerObject->GetComponent<FigureTint>(); tint != nullptr)
         tint->set_enabled(false);
     Run(MessageRoutine(Text(117)));
-    if (player->HasTrait(266))
+    if (player->HasTrait(TraitIds::kBonusRewardPoints))
     {
         rewardPoints += 10;
         Run(MessageRoutine(String::Concat(player->displayName, Text(120))));
@@ -123,7 +125,7 @@ void BattleController::EndRun()
     ShowStopButton(false);
     try
     {
-        Ref<TextList> row = (*Record()->state40)[areaId];
+        Ref<TextList> row = (*SaveTables::CategoryRows(Record()))[areaId];
         (*row)[0] = System::Int32::ToString(RowValues::Int(row, 0) + 1);
     }
     catch (const zaltro::ManagedException&)
@@ -174,7 +176,7 @@ void BattleController::EndRun()
         // A yard gate whose dispatch this lane ran gets its worker back.
         slot->ReleaseGate();
     }
-    Ref<TextList> settings = (*Record()->state4)[slotIndex];
+    Ref<TextList> settings = (*SaveTables::FacilityRows(Record()))[slotIndex];
     if (settings != nullptr && settings->Count() > 11 &&
         !System::String::Equals((*settings)[11], String::FromUtf8("0")))
         (*settings)[11] = String::FromUtf8("0");

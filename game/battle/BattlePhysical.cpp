@@ -11,8 +11,10 @@
 #include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -41,7 +43,7 @@ int32_t R()
 
 bool BattleController::HandUsable(int32_t hand)
 {
-    Ref<SaveTableRecord::Rows> rows = GameState::saveSlot->record->state290;
+    Ref<SaveTableRecord::Rows> rows = SaveTables::EquipRows(GameState::saveSlot->record);
     const int32_t index = memberIndex * 5 + hand;
     if (index < 0 || index >= rows->get_Length() || (*rows)[index] == nullptr)
         return false;
@@ -58,7 +60,7 @@ zaltro::Iterator BattleController::PhysicalAttackRoutine(bool playerSide, bool c
     if (playerSide)
     {
         bool a = HandUsable(0), b = HandUsable(1);
-        if (attacker->HasTrait(255) && attacker->isPartyMember)
+        if (attacker->HasTrait(TraitIds::kStrikesWithShields) && attacker->isPartyMember)
         {
             a = a || attacker->mainHandShield;
             b = b || attacker->offHandShield;
@@ -89,13 +91,13 @@ zaltro::Iterator BattleController::PhysicalAttackRoutine(bool playerSide, bool c
         co_yield Run(PhysicalHitRoutine(playerSide, selfTarget, damage, critical, counter));
         if (h == 0 && first == 0 && last == 1)
         {
-            if (player->hp <= 0 && player->HasTrait(269))
+            if (player->hp <= 0 && player->HasTrait(TraitIds::kRevive))
             {
                 co_yield Run(ReviveRoutine(player, playerObject));
                 if (player->hp <= 0)
                     co_return;
             }
-            if (enemy->hp <= 0 && enemy->HasTrait(269))
+            if (enemy->hp <= 0 && enemy->HasTrait(TraitIds::kRevive))
             {
                 co_yield Run(ReviveRoutine(enemy, CurrentPositionObject()));
                 if (enemy->hp <= 0)
@@ -148,7 +150,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
 
     if (playerSide && player->id == 3 && enemy->flagB)
         d = Times(d, 1.1f);
-    if (attacker->HasTrait(224))
+    if (attacker->HasTrait(TraitIds::kHitsHarderPerTargetAilment))
     {
         int32_t n = 0;
         for (int32_t s = 0; s <= 11; ++s)
@@ -156,18 +158,18 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         if (n > 0)
         {
             d = Times(d, float(n) * 0.5f + 1.0f);
-            co_yield Run(TraitAnnounceRoutine(224, attacker, attackerObject));
+            co_yield Run(TraitAnnounceRoutine(TraitIds::kHitsHarderPerTargetAilment, attacker, attackerObject));
             co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
         }
     }
-    if (attacker->HasTrait(235) && attacker->hp == (*attacker->stats)[0])
+    if (attacker->HasTrait(TraitIds::kFullHealthStrike) && attacker->hp == (*attacker->stats)[0])
     {
         SpawnEffectAt(52, attackerObject);
         d = Times(d, 1.5f);
-        co_yield Run(TraitAnnounceRoutine(235, attacker, attackerObject));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kFullHealthStrike, attacker, attackerObject));
         co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
     }
-    if (attacker->HasTrait(238))
+    if (attacker->HasTrait(TraitIds::kDoublesWhileAiling))
     {
         bool any = false;
         for (int32_t s = 0; s <= 11; ++s)
@@ -175,11 +177,11 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         if (any)
         {
             d *= 2;
-            co_yield Run(TraitAnnounceRoutine(238, attacker, attackerObject));
+            co_yield Run(TraitAnnounceRoutine(TraitIds::kDoublesWhileAiling, attacker, attackerObject));
             co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
         }
     }
-    if (attacker->HasTrait(239))
+    if (attacker->HasTrait(TraitIds::kHitsHarderPerOwnBoon))
     {
         int32_t n = 0;
         for (int32_t s = 12; s <= 22; ++s)
@@ -187,7 +189,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         if (n > 0)
         {
             d = Times(d, float(n) * 0.5f + 1.0f);
-            co_yield Run(TraitAnnounceRoutine(239, attacker, attackerObject));
+            co_yield Run(TraitAnnounceRoutine(TraitIds::kHitsHarderPerOwnBoon, attacker, attackerObject));
             co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
         }
     }
@@ -199,28 +201,33 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         co_return;
     }
     const bool awake = Status(target, 1) < 1 && Status(target, 3) < 1;
-    if (target->HasTrait(256) && !counter && !selfTarget && awake && target->isPartyMember &&
+    if (target->HasTrait(TraitIds::kShieldParry) && !counter && !selfTarget && awake && target->isPartyMember &&
         (target->mainHandShield || target->offHandShield) && R() <= 19)
     {
-        co_yield Run(TraitAnnounceRoutine(256, target, targetObject));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldParry, target, targetObject));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(153))));
         co_yield Run(CounterAttackRoutine(true));
         co_return;
     }
-    if (target->HasTrait(248) && awake && R() < 30)
+    if (target->HasTrait(TraitIds::kDodges) && awake && R() < 30)
     {
-        co_yield Run(TraitAnnounceRoutine(248, target, targetObject));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kDodges, target, targetObject));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         SpawnEffectAt(55, targetObject);
         co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(151))));
         co_return;
     }
-    if ((target->HasTrait(249) || target->HasTrait(250) || target->HasTrait(251)) && target->isPartyMember)
+    if ((target->HasTrait(TraitIds::kShieldBlockLight) || target->HasTrait(TraitIds::kShieldBlockMedium) ||
+         target->HasTrait(TraitIds::kShieldBlockHeavy)) &&
+        target->isPartyMember)
     {
-        const int32_t chance =
-            (target->HasTrait(249) ? 20 : 0) + (target->HasTrait(250) ? 40 : 0) + (target->HasTrait(251) ? 60 : 0);
-        const int32_t blockTrait = target->HasTrait(251) ? 251 : target->HasTrait(250) ? 250 : 249;
+        const int32_t chance = (target->HasTrait(TraitIds::kShieldBlockLight) ? 20 : 0) +
+                               (target->HasTrait(TraitIds::kShieldBlockMedium) ? 40 : 0) +
+                               (target->HasTrait(TraitIds::kShieldBlockHeavy) ? 60 : 0);
+        const int32_t blockTrait = target->HasTrait(TraitIds::kShieldBlockHeavy)    ? TraitIds::kShieldBlockHeavy
+                                   : target->HasTrait(TraitIds::kShieldBlockMedium) ? TraitIds::kShieldBlockMedium
+                                                                                    : TraitIds::kShieldBlockLight;
         for (int32_t hand = 1; hand >= 0; --hand)
         {
             const bool holds = hand == 1 ? target->offHandShield : target->mainHandShield;
@@ -273,7 +280,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         if (drains_)
         {
             SpawnEffectAt(50, targetObject);
-            int32_t drained = d > 998 && !attacker->HasTrait(205) ? 999 : d;
+            int32_t drained = d > 998 && !attacker->HasTrait(TraitIds::kNoDamageCap) ? 999 : d;
             int32_t total = 0;
             for (int32_t t = 217; t <= 220; ++t)
                 if (attacker->HasTrait(t))
@@ -282,34 +289,34 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
                 total += Times(drained, 0.1f);
             co_yield Run(HealRoutine(attackerObject, attacker, total, false));
         }
-        if (attacker->HasTrait(221) && critical)
+        if (attacker->HasTrait(TraitIds::kCriticalHitHeals) && critical)
             co_yield Run(HealRoutine(attackerObject, attacker, Times((*attacker->stats)[0], 0.5f), false));
     }
 
-    if (attacker->HasTrait(222) && R() <= 29)
+    if (attacker->HasTrait(TraitIds::kHitLowersDefence) && R() <= 29)
     {
         SpawnEffectAt(9, targetObject);
         target->defenceMin -= Times(target->defenceMin, 0.1f);
         target->defenceMax -= Times(target->defenceMax, 0.1f);
         co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(148))));
     }
-    if (attacker->HasTrait(223) && R() < 30)
+    if (attacker->HasTrait(TraitIds::kHitLowersStat3) && R() < 30)
     {
         SpawnEffectAt(9, targetObject);
         (*target->stats)[3] -= Times((*target->stats)[3], 0.1f);
         co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(149))));
     }
-    if (attacker->HasTrait(227) && R() <= 39)
+    if (attacker->HasTrait(TraitIds::kHitInflictsStatus0) && R() <= 39)
     {
         SpawnEffectAt(14, targetObject);
         co_yield Run(InflictStatusRoutine(target, 0, Random::RangeInteger(3, 6)));
     }
-    if (attacker->HasTrait(228) && R() <= 29)
+    if (attacker->HasTrait(TraitIds::kHitInflictsStatus3A) && R() <= 29)
     {
         SpawnEffectAt(47, targetObject);
         co_yield Run(InflictStatusRoutine(target, 3, Random::RangeInteger(2, 5)));
     }
-    if (attacker->HasTrait(229) && R() <= 29)
+    if (attacker->HasTrait(TraitIds::kHitInflictsStatus3B) && R() <= 29)
     {
         SpawnEffectAt(51, targetObject);
         co_yield Run(InflictStatusRoutine(target, 3, Random::RangeInteger(2, 5)));

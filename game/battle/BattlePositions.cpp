@@ -11,8 +11,10 @@
 #include "game/battle/view/BattlerSprite.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;
@@ -103,12 +105,12 @@ void BattleController::BuildPositionKinds(Ref<IntList>& kinds)
     const int32_t chanceB = RowValues::Int(areaRow, 27);
     const int32_t idA = RowValues::Int(areaRow, 24);
     const int32_t idB = RowValues::Int(areaRow, 25);
-    const bool lureA = player->HasTrait(309);
-    const bool lureB = player->HasTrait(310);
+    const bool lureA = player->HasTrait(TraitIds::kLureA);
+    const bool lureB = player->HasTrait(TraitIds::kLureB);
     for (int32_t i = 0; i < 9; ++i)
         PickPositionKind(kinds);
 
-    if (Record()->storyStep == 99 && areaId == 29)
+    if (SaveTables::StoryProgress(Record()) == 99 && areaId == 29)
     {
         kinds->Add(5);
         return;
@@ -149,7 +151,8 @@ void BattleController::BuildPositionKinds(Ref<IntList>& kinds)
 void BattleController::SpawnPositionObjects()
 {
     positionObjects = zaltro::New<Objects>();
-    if (Record()->storyStep == 9)
+    guidedLineup = SaveTables::StoryProgress(Record()) == 9;
+    if (guidedLineup)
     {
         const int32_t tutorial[10] = {0, B(1), 0, B(2), 0, B(5), 0, B(3), 0, 0};
         for (int32_t x = 0; x < 10; ++x)

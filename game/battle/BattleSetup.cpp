@@ -13,6 +13,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
@@ -77,7 +78,7 @@ Ref<OrvexEngine::GameObject> BattleController::CurrentPositionObject()
 
 void BattleController::Setup()
 {
-    if (Record()->storyStep == 9)
+    if (SaveTables::StoryProgress(Record()) == 9)
         GameState::uiManager->SetGuidedMenuState(7);
     CountRunStarted();
     slot = get_gameObject()->GetComponent<SlotGridController>();
@@ -109,7 +110,7 @@ void BattleController::Setup()
     playerAnimator = playerObject->GetComponent<EffectAnimator>();
     slotIndex = slot->column;
 
-    Ref<TextList> settings = (*Record()->state4)[slotIndex];
+    Ref<TextList> settings = (*SaveTables::FacilityRows(Record()))[slotIndex];
     slotItemCode = RowValues::Int(settings, 11);
 
     player = zaltro::New<BattlerData>();
@@ -185,7 +186,7 @@ void BattleController::DressPlayerSprite()
         Ref<GameObject> hand = hands[k];
         Ref<SpriteRenderer> renderer = hand->GetComponent<SpriteRenderer>();
         const int32_t rowIndex = memberIndex * 5 + k;
-        Ref<SaveTableRecord::Rows> rows = Record()->state290;
+        Ref<SaveTableRecord::Rows> rows = SaveTables::EquipRows(Record());
         Ref<TextList> row = rowIndex >= 0 && rowIndex < rows->get_Length() ? (*rows)[rowIndex] : nullptr;
         if (row == nullptr)
         {
@@ -281,6 +282,7 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("isScrolling", &T::isScrolling);
     c.Field("isReturning", &T::isReturning);
     c.Field("stopRequested", &T::stopRequested);
+    c.Field("guidedLineup", &T::guidedLineup);
     c.Field("loot", &T::loot);
     c.Field("playerAnimator", &T::playerAnimator);
     c.Field("lootIconPrefab", &T::lootIconPrefab);

@@ -12,6 +12,7 @@
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
@@ -72,10 +73,10 @@ zaltro::Iterator BattleController::SkillRoutine(bool playerSide, bool selfTarget
 
     if (Reflectable(skillId) && !counter && (*target->statusCounters)[22] >= 1)
     {
-        if (actor->HasTrait(349))
+        if (actor->HasTrait(TraitIds::kDoublesReflectedSkills))
         {
             SpawnEffectAt(21, targetObject);
-            co_yield Run(TraitAnnounceRoutine(349, actor, actorObject));
+            co_yield Run(TraitAnnounceRoutine(TraitIds::kDoublesReflectedSkills, actor, actorObject));
             m = 2;
         }
         else if (reflectDepth >= 1)
@@ -249,18 +250,20 @@ zaltro::Iterator BattleController::SkillRoutine(bool playerSide, bool selfTarget
     }
 
     PlaySkillEndMotion(playerSide, 1.0f);
-    if (player->hp < 1 && player->HasTrait(269))
+    if (player->hp < 1 && player->HasTrait(TraitIds::kRevive))
         co_yield Run(ReviveRoutine(player, playerObject));
     if (player->hp < 1)
         co_return;
-    if (enemy->hp < 1 && enemy->HasTrait(269))
+    if (enemy->hp < 1 && enemy->HasTrait(TraitIds::kRevive))
         co_yield Run(ReviveRoutine(enemy, CurrentPositionObject()));
     if (enemy->hp < 1)
         co_return;
     if (!counter && !selfTarget && reflectDepth == 2 && Reflectable(skillId) &&
-        (target->HasTrait(241) || target->HasTrait(242)))
+        (target->HasTrait(TraitIds::kCountersSkillsA) || target->HasTrait(TraitIds::kCountersSkillsB)))
     {
-        co_yield Run(TraitAnnounceRoutine(target->HasTrait(241) ? 241 : 242, target, targetObject));
+        co_yield Run(TraitAnnounceRoutine(target->HasTrait(TraitIds::kCountersSkillsA) ? TraitIds::kCountersSkillsA
+                                                                                       : TraitIds::kCountersSkillsB,
+                                          target, targetObject));
         co_yield Run(ActionRoutine(!playerSide, skillId, true));
     }
 }
@@ -269,15 +272,15 @@ zaltro::Iterator BattleController::SkillHitRoutine(Ref<GameObject> targetObject,
                                                    Ref<BattlerData> actor, Ref<BattlerData> target, int32_t amount,
                                                    int32_t skillId, int32_t reflectDepth)
 {
-    if (actor->HasTrait(247))
+    if (actor->HasTrait(TraitIds::kSkillCostsQuarterHp))
     {
-        co_yield Run(TraitAnnounceRoutine(247, actor, actorObject));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kSkillCostsQuarterHp, actor, actorObject));
         co_yield Run(DamageRoutine(actorObject, actor, actor, false, int32_t(float(actor->hp) * 0.25f), false));
         amount = int32_t(float(amount) * 1.5f);
     }
-    if (actor->HasTrait(347))
+    if (actor->HasTrait(TraitIds::kSkillCostsHalfHp))
     {
-        co_yield Run(TraitAnnounceRoutine(347, actor, actorObject));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kSkillCostsHalfHp, actor, actorObject));
         co_yield Run(DamageRoutine(actorObject, actor, actor, false, int32_t(float(actor->hp) * 0.5f), false));
         amount *= 2;
     }
@@ -287,19 +290,25 @@ zaltro::Iterator BattleController::SkillHitRoutine(Ref<GameObject> targetObject,
         co_return;
     }
     const int32_t kind = actor->mainElement;
-    if (target->HasTrait(346) && kind != 0 && skillId >= 104 && skillId <= 106 && target->isPartyMember &&
+    if (target->HasTrait(TraitIds::kShieldElementGuard) && kind != 0 && skillId >= 104 && skillId <= 106 &&
+        target->isPartyMember &&
         ((target->mainHandShield && target->mainElement == kind) ||
          (target->offHandShield && target->offElement == kind)))
     {
-        co_yield Run(TraitAnnounceRoutine(346, target, targetObject));
+        co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldElementGuard, target, targetObject));
         co_yield Run(HealRoutine(targetObject, target, amount, false));
         co_return;
     }
-    if ((target->HasTrait(249) || target->HasTrait(250) || target->HasTrait(251)) && target->isPartyMember)
+    if ((target->HasTrait(TraitIds::kShieldBlockLight) || target->HasTrait(TraitIds::kShieldBlockMedium) ||
+         target->HasTrait(TraitIds::kShieldBlockHeavy)) &&
+        target->isPartyMember)
     {
-        const int32_t chance =
-            (target->HasTrait(249) ? 20 : 0) + (target->HasTrait(250) ? 30 : 0) + (target->HasTrait(251) ? 40 : 0);
-        const int32_t blockTrait = target->HasTrait(251) ? 251 : target->HasTrait(250) ? 250 : 249;
+        const int32_t chance = (target->HasTrait(TraitIds::kShieldBlockLight) ? 20 : 0) +
+                               (target->HasTrait(TraitIds::kShieldBlockMedium) ? 30 : 0) +
+                               (target->HasTrait(TraitIds::kShieldBlockHeavy) ? 40 : 0);
+        const int32_t blockTrait = target->HasTrait(TraitIds::kShieldBlockHeavy)    ? TraitIds::kShieldBlockHeavy
+                                   : target->HasTrait(TraitIds::kShieldBlockMedium) ? TraitIds::kShieldBlockMedium
+                                                                                    : TraitIds::kShieldBlockLight;
         for (int32_t hand = 1; hand >= 0; --hand)
         {
             const bool holds = hand == 1 ? target->offHandShield : target->mainHandShield;
@@ -326,17 +335,17 @@ zaltro::Iterator BattleController::SkillHitRoutine(Ref<GameObject> targetObject,
         }
     }
     Ref<BattlerData> side = attackerIsPlayer ? player : enemy;
-    if (side->HasTrait(350) && reflectDepth <= 1)
+    if (side->HasTrait(TraitIds::kReflectBoost) && reflectDepth <= 1)
         amount = (2 - reflectDepth) * amount * 2;
     co_yield Run(DamageRoutine(targetObject, actor, target, false, amount, false));
-    if (target->hp > 0 && target->HasTrait(259) && target->isPartyMember &&
+    if (target->hp > 0 && target->HasTrait(TraitIds::kShieldRiposte) && target->isPartyMember &&
         (target->mainHandShield || target->offHandShield))
     {
         for (int32_t hand = 0; hand < 2; ++hand)
         {
             if (!(hand == 0 ? target->mainHandShield : target->offHandShield))
                 continue;
-            co_yield Run(TraitAnnounceRoutine(259, target, targetObject));
+            co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldRiposte, target, targetObject));
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             playerAnimator->PlayAction(true, hand == 1, true, nullptr, 0.5f);
             SpawnEffectAt(21, targetObject);

@@ -9,6 +9,7 @@
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/formulas/GameFormula.h"
 
@@ -67,11 +68,11 @@ zaltro::Iterator BattleController::TechniqueRoutine(bool playerSide, bool critic
                     continue;
                 }
                 co_yield Run(PhysicalHitRoutine(playerSide, selfTarget, damage, critical, counter));
-                if (player->hp < 1 && player->HasTrait(269))
+                if (player->hp < 1 && player->HasTrait(TraitIds::kRevive))
                     co_yield Run(ReviveRoutine(player, playerObject));
                 if (player->hp < 1)
                     co_return;
-                if (enemy->hp < 1 && enemy->HasTrait(269))
+                if (enemy->hp < 1 && enemy->HasTrait(TraitIds::kRevive))
                     co_yield Run(ReviveRoutine(enemy, CurrentPositionObject()));
                 if (enemy->hp < 1)
                     co_return;

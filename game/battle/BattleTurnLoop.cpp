@@ -14,6 +14,7 @@
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
@@ -166,7 +167,7 @@ zaltro::Iterator BattleController::GatherRoutine(bool kindA)
         }
         setter->Next();
     }
-    if (player->HasTrait(267))
+    if (player->HasTrait(TraitIds::kRandomGrowth))
     {
         int32_t gains[5] = {0, 0, 0, 0, 0};
         for (int32_t i = 0; i < 25; ++i)
@@ -198,12 +199,12 @@ zaltro::Iterator BattleController::HazardSlotRoutine()
     const int32_t hazardId = hazard->GetComponent<HazardInfo>()->hazardId;
     Ref<String> hazardName = (*(*GameState::masterData->GetRows33())[hazardId])[GameState::languageIndex];
     co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(67), Text(81), hazardName)));
-    if (player->HasTrait(261))
+    if (player->HasTrait(TraitIds::kHazardProof))
     {
         co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(106))));
         co_return;
     }
-    const int32_t rounds = player->HasTrait(262) ? 2 : 1;
+    const int32_t rounds = player->HasTrait(TraitIds::kTwoHazardRounds) ? 2 : 1;
     for (int32_t k = 1;; ++k)
     {
         PlayEffect(17);
@@ -220,7 +221,7 @@ zaltro::Iterator BattleController::HazardSlotRoutine()
         GameSystem::PlaySoundWhenFlagged(sound->GetComponent<OrvexEngine::AudioSource>());
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         co_yield Run(HazardRoundRoutine());
-        if (player->HasTrait(265))
+        if (player->HasTrait(TraitIds::kHazardStrengthens))
         {
             co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(105))));
             for (int32_t s = 1; s <= 5; ++s)
@@ -242,7 +243,12 @@ zaltro::Iterator BattleController::HazardRoundRoutine()
     int32_t low = 5;
     if (player->id == 2)
         low = 2;
-    if (player->HasTrait(264))
+    // The guided first dispatch must be won every time: its member has two
+    // hit points, and a status of the harmful group (a member that strikes
+    // himself, a countdown) would end the run and lose the money bags the
+    // guide's next step hands in. Its hazard keeps to the harmless group,
+    // as for a member who knows the trait that favours boons.
+    if (player->HasTrait(TraitIds::kHazardFavoursBoons) || guidedLineup)
         low = 0;
     const int32_t d = Random::RangeInteger(0, high + low);
     int32_t e;
@@ -260,7 +266,7 @@ zaltro::Iterator BattleController::HazardRoundRoutine()
     if (e < 12)
     {
         co_yield Run(MessageRoutine(String::Concat(hazardName, Text(99))));
-        if (player->HasTrait(263))
+        if (player->HasTrait(TraitIds::kHazardAilmentProof))
         {
             co_yield Run(MessageRoutine(String::Concat(name, Text(101))));
             co_return;

@@ -114,3 +114,13 @@ inline constexpr const char* kCompanionLine = "Hm?";
 // Logged, with the index, for a story line that cannot be shown.
 inline constexpr const char* kStoryLineFailed = "The opening's story line could not be shown: ";
 } // namespace NewGameLiterals
+
+// The key codes the game scene reads from the input (the engine's numbering:
+// the printable keys by their character, the function keys from 282).
+namespace KeyCodes
+{
+inline constexpr int32_t kEscape = 27;
+// The digit keys 0 to 9 follow this one.
+inline constexpr int32_t kDigit0 = 48;
+inline constexpr int32_t kF5 = 286;
+} // namespace KeyCodes

@@ -97,6 +97,12 @@ Ref<zaltro::Array<OrvexEngine::Color>> GameState::KindColours()
     return kindColours;
 }
 
+OrvexEngine::Color GameState::KindColour(int32_t index)
+{
+    const OrvexEngine::Color c = (*KindColours())[index];
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
 Ref<System::String> GameState::Text(int32_t id)
 {
     const Ref<System::String> fallback = System::String::FromUtf8(GameLiterals::kMissingText);

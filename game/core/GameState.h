@@ -83,6 +83,8 @@ class GameState final : public System::Object
     static Ref<Texts> KindNames();
     static Ref<Texts> LanguageNames();
     static Ref<zaltro::Array<OrvexEngine::Color>> KindColours();
+    // Kind colour `index` on the 0 to 1 scale.
+    static OrvexEngine::Color KindColour(int32_t index);
     // The text of an id in the current language, or the missing-text mark
     // when the master data has no such row or column.
     static Ref<System::String> Text(int32_t id);

@@ -36,7 +36,7 @@ class SceneAssets final : public OrvexEngine::NovaBehaviour
     // Objects whose audio source is played: 0 the block sound, 3 and 4
     // gathering sounds, 4 also the key-sequence sound.
     Ref<Objects> soundObjects;
-    // The companions, instantiated by the save record's `valueD`.
+    // The companions, instantiated by the save record's partner kind (`SaveTables::PartnerKind`).
     Ref<Objects> companionPrefabs;
 
     // ---- the field, the menus and the lists
@@ -69,4 +69,13 @@ class SceneAssets final : public OrvexEngine::NovaBehaviour
 
     // Lists the scene left out are made empty, so users find a list to index.
     void ctor();
+
+    // Entry `index` of a sprite list, none when the list is missing or shorter
+    // (a scene may carry only part of its asset lists).
+    static Ref<OrvexEngine::Sprite> SpriteAt(const Ref<Sprites>& list, int32_t index)
+    {
+        if (list == nullptr || index < 0 || index >= list->Count())
+            return nullptr;
+        return (*list)[index];
+    }
 };

@@ -8,6 +8,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/drawables/UIImage.h"
@@ -104,9 +105,9 @@ void AchievementManager::Unlock(int32_t id)
     if (FacadeKindIs(6))
     {
         Ref<SaveTableRecord> record = GameState::saveSlot->record;
-        if (!record->achievementFlags.get())
-            record->achievementFlags = zaltro::Array<bool>::New(PrefKeys::kAchievementCount);
-        (*record->achievementFlags)[id] = true;
+        if (!SaveTables::AchievementFlags(record).get())
+            SaveTables::AchievementFlags(record) = zaltro::Array<bool>::New(PrefKeys::kAchievementCount);
+        (*SaveTables::AchievementFlags(record))[id] = true;
     }
     if (IsWithheldOnThisPlatform(id))
         return;

@@ -1,5 +1,7 @@
 #include "game/scene/GameSystem.h"
 
+#include <cmath>
+
 #include "System/Number.h"
 #include "audio/Audio.h"
 #include "core/app/Application.h"
@@ -12,6 +14,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
@@ -106,6 +109,18 @@ void GameSystem::AddLogLine(Ref<String> text)
     AddLogLineColoured(text, kLogColour);
 }
 
+OrvexEngine::Color GameSystem::LogInk(OrvexEngine::Color colour)
+{
+    // The log box is pale parchment: a line's colour (the red of a defeat,
+    // the green of a find) is drawn in a deeper shade of its own hue until
+    // it is dark enough to read there.
+    auto luminance = [](const OrvexEngine::Color& c)
+    { return 0.2126f * std::pow(c.r, 2.2f) + 0.7152f * std::pow(c.g, 2.2f) + 0.0722f * std::pow(c.b, 2.2f); };
+    for (int32_t i = 0; i < 12 && luminance(colour) > kLogInkLuminance; ++i)
+        colour = {colour.r * 0.8f, colour.g * 0.8f, colour.b * 0.8f, colour.a};
+    return colour;
+}
+
 void GameSystem::AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour)
 {
     if (logLines->Count() < kLogLength)
@@ -140,7 +155,7 @@ void GameSystem::StopRoutines()
 
 void GameSystem::ShowPrefab()
 {
-    const int32_t v = Record()->valueD;
+    const int32_t v = SaveTables::PartnerKind(Record());
     if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui))
         ui->shownPrefabIndex = v;
     Ref<SceneAssets::Objects> prefabs = GameState::assets->companionPrefabs;
@@ -164,21 +179,21 @@ void GameSystem::ResumeStory()
         if (Object::IsAlive(GameState::uiManager))
             GameState::uiManager->SetGuidedMenuState(code);
     };
-    switch (r->storyStep)
+    switch (SaveTables::StoryProgress(r))
     {
     case 0:
-        if (r->money > 0)
+        if (SaveTables::Money(r) > 0)
         {
             close(0);
             OpenPopup(2);
             return; // a started game: no fix-ups
         }
-        if ((*r->counts350)[0] < 2)
+        if ((*SaveTables::EntryStates(r))[0] < 2)
         {
-            (*r->counts350)[0] = 2;
+            (*SaveTables::EntryStates(r))[0] = 2;
             GameState::storyPlayer->Begin(0);
         }
-        else if ((*r->counts350)[0] != 2)
+        else if ((*SaveTables::EntryStates(r))[0] != 2)
             GameState::storyPlayer->Begin(0);
         close(0);
         break;
@@ -222,20 +237,20 @@ void GameSystem::ResumeStory()
         break;
     case 11:
         StartValueRoutine(33, 34);
-        r->storyStep = 99;
+        SaveTables::StoryProgress(r) = 99;
         break;
     default:
         HidePopupRoot();
         break;
     }
-    Ref<SaveTableRecord::Ints> counts = r->counts350;
+    Ref<SaveTableRecord::Ints> counts = SaveTables::EntryStates(r);
     if ((*counts)[4] == 2 && (*counts)[286] <= 1)
         (*counts)[286] = 1;
     if ((*counts)[5] == 2 && (*counts)[295] <= 1)
         (*counts)[295] = 1;
-    if ((*counts)[17] == 2 && !(*r->state40)[32].get())
+    if ((*counts)[17] == 2 && !(*SaveTables::CategoryRows(r))[32].get())
         OpenArea(32);
-    if ((*r->flags1001)[687])
+    if ((*SaveTables::KindKnown(r))[687])
         MarkObtainedOnce(688);
     if ((*counts)[75] == 2 && (*counts)[8] == 2 && (*counts)[76] == 0)
         (*counts)[76] = 1;
@@ -252,7 +267,8 @@ void GameSystem::Quit()
 
 void GameSystem::PlaySound(Ref<OrvexEngine::AudioSource> source)
 {
-    if (GameState::battleMode)
+    // A building without its sound still reacts, silently.
+    if (GameState::battleMode || !Object::IsAlive(source))
         return;
     source->set_volume(OrvexEngine::PlayerPrefs::GetFloat(String::FromUtf8(PrefKeys::kEffectsVolume)));
     source->Play();
@@ -268,14 +284,14 @@ void GameSystem::PlaySoundWhenFlagged(Ref<OrvexEngine::AudioSource> source)
 
 int32_t GameSystem::GetMoney()
 {
-    return Record()->money;
+    return SaveTables::Money(Record());
 }
 
 void GameSystem::SetMoney(int32_t amount)
 {
     if (amount < 0)
         amount = 0;
-    Record()->money = amount;
+    SaveTables::Money(Record()) = amount;
     if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
         text->SetText(Decimal(amount));
     AchievementManager::RecordMoneyScore(amount);
@@ -303,7 +319,7 @@ void GameSystem::Setup()
     HidePopupRoot();
     // A guide the player closed in an earlier session stays closed, and the
     // menu bar stays free.
-    if (Record()->guideOff && Object::IsAlive(popupWindow))
+    if (SaveTables::GuideClosed(Record()) && Object::IsAlive(popupWindow))
     {
         popupWindow->guideOff = true;
         if (Object::IsAlive(GameState::uiManager))
@@ -313,7 +329,7 @@ void GameSystem::Setup()
     RollOfferA();
     RollOfferB();
     Ref<PlatformServices> facade = PlatformServices::Instance;
-    Ref<SaveTableRecord::Flags> flags = Record()->achievementFlags;
+    Ref<SaveTableRecord::Flags> flags = SaveTables::AchievementFlags(Record());
     // A record read from a file written without the flags has none to resend.
     if (Object::IsAlive(facade) && facade->kind == 2 && flags.get())
         for (int32_t i = 0; i < flags->get_Length(); ++i)
@@ -333,7 +349,7 @@ void GameSystem::BeginSequence()
     if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefB); Object::IsAlive(text))
     {
         text->SetText((*logLines)[logLines->Count() - 1]);
-        text->SetColor((*logColours)[logColours->Count() - 1]);
+        text->SetColor(LogInk((*logColours)[logColours->Count() - 1]));
     }
     if (keyProgress > kKeySequenceLength - 1 || keyProgress >= keySequence->Count())
         return;
@@ -385,7 +401,7 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
         if (c > last)
         {
             if (last == 34)
-                Record()->storyStep = 99;
+                SaveTables::StoryProgress(Record()) = 99;
             co_return;
         }
         if (last == 34 || first == 7)

@@ -149,6 +149,10 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     static constexpr int32_t kLogLength = 20;
     // An ordinary log line: (53, 65, 73) / 255.
     static constexpr OrvexEngine::Color kLogColour = {53.0f / 255.0f, 65.0f / 255.0f, 73.0f / 255.0f, 1.0f};
+    // The colour a log line is drawn in on the log box: its own, darkened
+    // in steps of its hue to a relative luminance of at most kLogInkLuminance.
+    static OrvexEngine::Color LogInk(OrvexEngine::Color colour);
+    static constexpr float kLogInkLuminance = 0.1f;
     static constexpr int32_t kKeySequenceLength = 10;
     static constexpr int32_t kKeySoundObject = 4;
 

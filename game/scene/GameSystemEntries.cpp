@@ -15,6 +15,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/menus/windows/UIManager.h"
@@ -68,8 +69,8 @@ void RollOffer(const OfferKeys::Keys& keys, bool multi)
     PlayerPrefs::SetInt(Lit(keys.claimed), 0);
     const int32_t icon = GameApi::RandomRangeInt(100, 164);
     std::vector<int32_t> candidates;
-    for (int32_t i = (*bounds)[3]; i < (*bounds)[11] && i < r->flags1001->get_Length(); ++i)
-        if (i >= 0 && (*r->flags1001)[i])
+    for (int32_t i = (*bounds)[3]; i < (*bounds)[11] && i < SaveTables::KindKnown(r)->get_Length(); ++i)
+        if (i >= 0 && (*SaveTables::KindKnown(r))[i])
             candidates.push_back(i);
     // The last candidate is never drawn (one candidate is drawn itself); with
     // none the draw fails and the offer asks for unit 351.
@@ -87,10 +88,10 @@ void RollOffer(const OfferKeys::Keys& keys, bool multi)
     }
     int32_t kind = 0;
     if (u < (*bounds)[10])
-        kind = GameApi::RandomRangeInt(0, (*r->counts350)[4] != 0 ? 4 : 1);
+        kind = GameApi::RandomRangeInt(0, (*SaveTables::EntryStates(r))[4] != 0 ? 4 : 1);
     Ref<String> requirement = String::Concat(Cat(Lit(EntryTexts::kUnitLetter), Dec(u)), ZSTR(u"@"),
                                              Lit(EntryTexts::kCountLetter), Dec(count));
-    auto kindCondition = [&]() { return GameApi::RandomRangeInt(1, (*r->counts350)[5] == 0 ? 5 : 7); };
+    auto kindCondition = [&]() { return GameApi::RandomRangeInt(1, (*SaveTables::EntryStates(r))[5] == 0 ? 5 : 7); };
     // The condition letters: kind 2 asks for value 4 of the unit ("A", based
     // on the item's entry 9), kind 3 for its mode and value 7 ("I", based on
     // entry 10).
@@ -190,7 +191,7 @@ void ParseCost(Plan& plan, const Ref<String>& requirement)
         break;
     case u'G':
         plan.a = Num(first, "item");
-        InRange(plan.a, r->counts1002->get_Length(), "item");
+        InRange(plan.a, SaveTables::StockCounts(r)->get_Length(), "item");
         plan.b = second();
         break;
     case u'W':
@@ -235,7 +236,7 @@ Plan Parse(int32_t e, bool withCost)
                 for (int32_t t = 0; t < tokens->get_Length(); ++t)
                 {
                     const int32_t d = Num((*tokens)[t], "follow-up");
-                    InRange(d, r->counts350->get_Length(), "entry");
+                    InRange(d, SaveTables::EntryStates(r)->get_Length(), "entry");
                     list->push_back(d);
                 }
             }
@@ -266,12 +267,13 @@ Plan Parse(int32_t e, bool withCost)
             if (hat < 0 || !System::Int32::TryParse(rest->Substring(0, hat), w.n) ||
                 !System::Int32::TryParse(rest->Substring(hat + 1), w.count))
                 Bad("the item reward \"" + zaltro::ToUtf8(token) + "\" is not item^count");
-            InRange(w.n, r->counts1002->get_Length(), "item");
+            InRange(w.n, SaveTables::StockCounts(r)->get_Length(), "item");
             InRange(w.n, GameState::masterData->GetRows1130()->get_Length(), "item");
             break;
         }
         case u'I':
-            if (plan.member < 0 || plan.member >= r->state60->get_Length() || !(*r->state60)[plan.member].get())
+            if (plan.member < 0 || plan.member >= SaveTables::MemberRows(r)->get_Length() ||
+                !(*SaveTables::MemberRows(r))[plan.member].get())
                 Bad("the growth reward has no member");
             break;
         case u'C':
@@ -280,19 +282,19 @@ Plan Parse(int32_t e, bool withCost)
             break;
         case u'R':
             w.n = Num(token, "reward");
-            InRange(w.n, r->flags1001->get_Length(), "item");
+            InRange(w.n, SaveTables::KindKnown(r)->get_Length(), "item");
             InRange(w.n, GameState::masterData->GetRows1130()->get_Length(), "item");
             break;
         case u'S':
             w.n = Num(token, "reward");
-            InRange(w.n, r->state60->get_Length(), "member");
+            InRange(w.n, SaveTables::MemberRows(r)->get_Length(), "member");
             InRange(w.n, GameState::masterData->GetRows164()->get_Length(), "member");
             if (!(*GameState::masterData->GetRows164())[w.n].get())
                 Bad("member " + std::to_string(w.n) + " has no row");
             break;
         case u'A':
             w.n = Num(token, "reward");
-            InRange(w.n, r->state40->get_Length(), "area");
+            InRange(w.n, SaveTables::CategoryRows(r)->get_Length(), "area");
             InRange(w.n, GameState::masterData->GetRows40()->get_Length(), "area");
             break;
         default:
@@ -376,7 +378,7 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
     }
     const int32_t L = GameState::languageIndex;
     UnlockEntryAchievement(e);
-    Ref<SaveTableRecord::Ints> states = r->counts350;
+    Ref<SaveTableRecord::Ints> states = SaveTables::EntryStates(r);
     // A bought entry 0 is the first story step's, which the story's resumption
     // marks; an outcome marks its own entry whatever its number.
     if (e > 0 || !bought)
@@ -398,11 +400,11 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
         SetMoney(GetMoney() - plan.a);
         break;
     case u'G':
-        (*r->counts1002)[plan.a] -= plan.b;
+        (*SaveTables::StockCounts(r))[plan.a] -= plan.b;
         break;
     case u'W':
     {
-        auto units = r->stateList;
+        auto units = SaveTables::EntryRows(r);
         std::vector<int32_t> taken;
         for (int32_t i = 0; i < units->Count() && int32_t(taken.size()) < plan.b; ++i)
             if (EntryRules::UnitMatches((*units)[i], plan.a, plan.requirement, e == 1 ? 1 << 30 : 2))
@@ -430,13 +432,13 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
             piece(Cat(Dec(w.n), Lit(EntryTexts::kMoneyLabel)));
             break;
         case u'G':
-            (*r->counts1002)[w.n] += w.count;
+            (*SaveTables::StockCounts(r))[w.n] += w.count;
             piece(String::Concat(Cell((*GameState::masterData->GetRows1130())[w.n], L + 1), Lit(EntryTexts::kItemJoin),
                                  Dec(w.count)));
             break;
         case u'I':
             BumpMemberCounter(plan.member);
-            piece(String::Concat(Cell((*r->state60)[plan.member], 0),
+            piece(String::Concat(Cell((*SaveTables::MemberRows(r))[plan.member], 0),
                                  L == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(), GetText(186)));
             break;
         case u'R':
@@ -444,7 +446,7 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
             piece(Cat(Cell((*GameState::masterData->GetRows1130())[w.n], L + 1), GetText(269)));
             break;
         case u'D':
-            r->valueB = w.n;
+            SaveTables::LookGroupsOpen(r) = w.n;
             piece(GetText(285));
             break;
         case u'S':
@@ -472,21 +474,21 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
     if (e == 10)
     {
         ShowMessageWindow(GetText(270), GetText(271), GetText(74));
-        r->storyStep = 100;
+        SaveTables::StoryProgress(r) = 100;
     }
     else
         ShowMessageWindow(GetText(179), message, GetText(74));
 
     if (e == 2)
     {
-        r->storyStep = 11;
+        SaveTables::StoryProgress(r) = 11;
         GuidedMenuState(6);
         StopRoutines();
         StartValueRoutine(33, 34);
     }
     else if (e == 1)
     {
-        r->storyStep = 5;
+        SaveTables::StoryProgress(r) = 5;
         GuidedMenuState(0);
         OpenPopup(12);
     }
@@ -499,7 +501,7 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
     // The slots' effects and the auto-save follow what the player bought.
     if (!bought)
         return;
-    Ref<TextList> queue = (*r->state11)[10];
+    Ref<TextList> queue = (*SaveTables::QueueRows(r))[10];
     if (queue.get() && queue->Count() > 12 && String::Equals((*queue)[12], ZSTR(u"1")))
     {
         auto slots = OrvexEngine::GameObject::FindGameObjectsWithTag(Lit(GameLiterals::kTagSlot));

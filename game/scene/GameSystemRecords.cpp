@@ -8,6 +8,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/yard/FieldObjectSpawner.h"
@@ -52,7 +53,7 @@ void TickCollection(int32_t id)
 {
     const int32_t k = GameSystem::CategoryOf(id);
     const int32_t c = Int(ItemRow(id), 0);
-    Ref<TextList> row = (*Record()->state15)[k];
+    Ref<TextList> row = (*SaveTables::TabUnlockRows(Record()))[k];
     if (Is((*row)[c], u"0"))
         row->set_Item(c, String::FromUtf16(u"1"));
 }
@@ -82,7 +83,7 @@ bool HasMaterials(int32_t item)
     for (int32_t k = 0; k < 3; ++k)
     {
         int32_t id = 0, need = 0;
-        if (Material(row, k, id, need) && (*Record()->counts1002)[id] < need)
+        if (Material(row, k, id, need) && (*SaveTables::StockCounts(Record()))[id] < need)
             return false;
     }
     return true;
@@ -91,7 +92,7 @@ bool HasMaterials(int32_t item)
 
 void GameSystem::OpenArea(int32_t area)
 {
-    (*Record()->state40)[area] = Texts(22, u"0");
+    (*SaveTables::CategoryRows(Record()))[area] = Texts(22, u"0");
 }
 
 int32_t GameSystem::CategoryOf(int32_t id)
@@ -105,17 +106,17 @@ int32_t GameSystem::CategoryOf(int32_t id)
 
 void GameSystem::MarkObtainedOnce(int32_t id)
 {
-    if ((*Record()->flags1001)[id])
+    if ((*SaveTables::KindKnown(Record()))[id])
         return;
-    (*Record()->flags1001)[id] = true;
+    (*SaveTables::KindKnown(Record()))[id] = true;
     TickCollection(id);
 }
 
 void GameSystem::MarkObtained(int32_t id)
 {
-    (*Record()->flags1001)[id] = true;
+    (*SaveTables::KindKnown(Record()))[id] = true;
     const int32_t k = CategoryOf(id);
-    Ref<TextList>& row = (*Record()->state15)[k];
+    Ref<TextList>& row = (*SaveTables::TabUnlockRows(Record()))[k];
     if (!row.get())
         row = Texts(4, u"0");
     // A fresh row has four marks; an item whose collection column lies beyond
@@ -128,7 +129,7 @@ void GameSystem::MarkObtained(int32_t id)
 
 void GameSystem::BumpMemberCounter(int32_t member)
 {
-    Ref<TextList> row = (*Record()->state60)[member];
+    Ref<TextList> row = (*SaveTables::MemberRows(Record()))[member];
     const int32_t v = Int(row, 18);
     if (v <= 4)
         row->set_Item(18, System::Int32::ToString(v + 1));
@@ -151,7 +152,7 @@ void GameSystem::UnlockEntryAchievement(int32_t entry)
 void GameSystem::CountTaggedObjects()
 {
     auto objects = OrvexEngine::GameObject::FindGameObjectsWithTag(String::FromUtf8(GameLiterals::kTagUnitMarker));
-    const bool show = Record()->stateList->Count() >= Record()->valueC;
+    const bool show = SaveTables::EntryRows(Record())->Count() >= SaveTables::PartyLimit(Record());
     for (int32_t i = 0; objects.get() && i < objects->get_Length(); ++i)
         (*objects)[i]->GetComponent<UnitMarker>()->marker->SetActive(show);
 }
@@ -159,7 +160,7 @@ void GameSystem::CountTaggedObjects()
 void GameSystem::RecruitMember(int32_t member)
 {
     Ref<TextList> r = MasterDataManager::GetRowWithId(member, GameState::masterData->GetRows164());
-    Ref<TextList>& slot = (*Record()->state60)[member];
+    Ref<TextList>& slot = (*SaveTables::MemberRows(Record()))[member];
     if (slot.get())
         return;
     auto row = zaltro::New<TextList>(19);
@@ -179,9 +180,9 @@ void GameSystem::RecruitMember(int32_t member)
 void GameSystem::PlaceInGrid(int32_t member)
 {
     SaveTableRecord* r = Record();
-    if (member == 2 && r->storyStep == 2)
+    if (member == 2 && SaveTables::StoryProgress(r) == 2)
     {
-        r->storyStep = 3;
+        SaveTables::StoryProgress(r) = 3;
         OpenPopup(5);
         if (Ref<UIManager> ui = GameState::uiManager; OrvexEngine::Object::IsAlive(ui))
         {
@@ -192,7 +193,7 @@ void GameSystem::PlaceInGrid(int32_t member)
     }
     for (int32_t i = 0; i < 4; ++i)
     {
-        Ref<TextList> row = (*r->state4)[i];
+        Ref<TextList> row = (*SaveTables::FacilityRows(r))[i];
         if (!row.get())
             continue;
         for (int32_t c = 0; c < 5 && c + 6 < row->Count(); ++c)
@@ -213,7 +214,7 @@ void GameSystem::RemoveFromGrid(int32_t member)
     {
         // A column not built yet has no row, and a row from an old or damaged
         // save may stop before its member cells: neither holds the member.
-        Ref<TextList> row = (*Record()->state4)[i];
+        Ref<TextList> row = (*SaveTables::FacilityRows(Record()))[i];
         if (!row.get())
             continue;
         for (int32_t c = 0; c < 5 && c + 6 < row->Count(); ++c)
@@ -236,7 +237,7 @@ bool GameSystem::ConsumeMaterials(int32_t item)
     {
         int32_t id = 0, need = 0;
         if (Material(row, k, id, need))
-            (*Record()->counts1002)[id] -= need;
+            (*SaveTables::StockCounts(Record()))[id] -= need;
     }
     return true;
 }

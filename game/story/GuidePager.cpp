@@ -7,8 +7,8 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTableRecord.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -117,8 +117,21 @@ void GuidePager::ShowPage(int32_t page)
     UpdateButtons();
 }
 
+bool GuidePager::RoadDone()
+{
+    Ref<SaveSlot> slot = GameState::saveSlot;
+    return slot != nullptr && slot->record != nullptr && SaveTables::StoryProgress(slot->record) >= kRoadDoneStep;
+}
+
 void GuidePager::StepPage(int32_t delta)
 {
+    // Once the guided start is over, the on arrow past the last page closes
+    // the guide: the guide ends with a tap on the arrow it has shown all along.
+    if (delta > 0 && currentPage >= maxPage && RoadDone())
+    {
+        Setup();
+        return;
+    }
     int32_t page = currentPage + delta;
     if (page < 0)
         page = 0;
@@ -148,7 +161,7 @@ void GuidePager::Setup()
     guideOff = true;
     // The slot keeps the choice: the guide stays closed in the next session.
     if (Ref<SaveSlot> slot = GameState::saveSlot; slot != nullptr && slot->record != nullptr)
-        slot->record->guideOff = true;
+        SaveTables::GuideClosed(slot->record) = true;
     if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         ui->SetGuidedMenuState(8);
     get_gameObject()->SetActive(false);
@@ -157,8 +170,16 @@ void GuidePager::Setup()
 void GuidePager::UpdateButtons()
 {
     const OrvexEngine::Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
-    nextButtonGraphic->SetColor(currentPage < maxPage ? red : white);
+    nextButtonGraphic->SetColor(currentPage < maxPage || RoadDone() ? red : white);
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
+}
+
+bool GuidePager::SwitchedOff()
+{
+    if (!OrvexEngine::Object::IsAlive(GameState::gameSystem))
+        return false;
+    Ref<GuidePager> pager = GameState::gameSystem->popupWindow;
+    return OrvexEngine::Object::IsAlive(pager) && pager->guideOff;
 }
 
 ZALTRO_CLASS(GuidePager, "", "Game.dll", zaltro::TypeAttr::Public)

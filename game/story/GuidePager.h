@@ -36,10 +36,17 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // The close button: the guide is off from now on.
     void Setup();
     void UpdateButtons();
+    // The guided start has ended (its last pages shown): the on arrow then
+    // closes the guide from its last page.
+    static bool RoadDone();
+    static constexpr int32_t kRoadDoneStep = 99;
 
     // The page text as shown: text 216, a line break, the wrapped page and
     // the page-end mark. `width` is the line length in characters.
     static Ref<String> Format(Ref<String> heading, Ref<String> page, int32_t width, bool breakAtSpaces);
+    // The guide is switched off: the game system's pager says so (false
+    // without a game system or its pager).
+    static bool SwitchedOff();
 
     static constexpr const char* kTextLineBreak = "\n";
     static constexpr const char* kTextTagSlash = "/";

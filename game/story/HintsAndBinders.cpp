@@ -4,8 +4,8 @@
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/Routines.h"
@@ -29,7 +29,7 @@ zaltro::Iterator RandomHintSpawner::HintRoutine()
     co_yield zaltro::New<WaitForSeconds>(float(OrvexEngine::Random::RangeInteger(15, 100)));
     Ref<StoryEventPlayer> story = zaltro::IsInst<StoryEventPlayer>(GameState::storyPlayer);
     const bool storyRuns = story != nullptr && story->running;
-    if (!storyRuns && OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(CoreLinks::kPrefIdleChatter), 0) == 1)
+    if (!storyRuns && OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC), 0) == 1)
     {
         const int32_t scale = int32_t(OrvexEngine::Time::get_timeScale());
         const int32_t id =

@@ -7,7 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 #include "ui-library/text/UIText.h"
 #include "ui/Canvas.h"
@@ -88,7 +88,7 @@ BalloonBox BoxAt(const Ref<GameObject>& balloon, Vector3 position)
 Vector3 SpeechBubble::StackedPosition()
 {
     Vector3 p = BalloonPosition();
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     if (ui == nullptr || ui->balloonList == nullptr)
         return p;
     // Balloons shown earlier keep their places; this one goes above them.
@@ -114,7 +114,7 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
         OrvexEngine::Object::Destroy(balloon);
     piecesSinceBreak = 0;
     done = false;
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     balloon = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(ui->balloonPrefab));
     balloon->get_transform()->set_position(BalloonPosition());
     balloon->get_transform()->SetParent(ui->get_transform(), true);
@@ -212,7 +212,8 @@ void SpeechBubble::AddToLabel(Ref<String> piece)
 
 void SpeechBubble::PlayBlip()
 {
-    CoreLinks::PlaySound(balloon->GetComponent<BalloonContent>()->textObject->GetComponent<OrvexEngine::AudioSource>());
+    GameSystem::PlaySound(
+        balloon->GetComponent<BalloonContent>()->textObject->GetComponent<OrvexEngine::AudioSource>());
 }
 
 void SpeechBubble::Append(Ref<String> piece)

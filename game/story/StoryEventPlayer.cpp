@@ -15,7 +15,6 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/EffectAnimator.h"
@@ -168,7 +167,7 @@ Ref<GameObject> StoryEventPlayer::Lead()
 {
     if (Ref<GameSystem> system = GameState::gameSystem; system != nullptr && system->leadCharacter != nullptr)
         return system->leadCharacter;
-    return CoreLinks::LeadCharacter();
+    return GameState::gameSystem->leadCharacter;
 }
 
 void StoryEventPlayer::PlayOn(Ref<GameObject> target, int32_t effect, float speed)
@@ -641,6 +640,12 @@ ZALTRO_CLASS(StoryToken, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("selector", &StoryToken::selector);
     c.Field("action", &StoryToken::action);
     c.Field("text", &StoryToken::text);
+}
+
+bool StoryEventPlayer::EventPlaying()
+{
+    Ref<StoryEventPlayer> story = GameState::storyPlayer;
+    return OrvexEngine::Object::IsAlive(story) && story->running;
 }
 
 ZALTRO_CLASS(StoryEventPlayer, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -48,6 +48,8 @@ class StoryEventPlayer : public OrvexEngine::NovaBehaviour
     int32_t lastOutcome;
 
     virtual void Begin(int32_t id);
+    // A story event is playing on the scene's story player.
+    static bool EventPlaying();
     void FrameUpdate();
     void Setup();
     void EndEvent();

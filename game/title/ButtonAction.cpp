@@ -25,6 +25,19 @@ void ButtonAction::Bind()
             zaltro::BindLambda<OrvexEngine::Events::ActionCallback<int32_t>>([self](int32_t) { self->Run(); }));
 }
 
+const zaltro::Method* ButtonAction::FindOperation(zaltro::Class* klass, const std::string& name, int32_t argumentKind,
+                                                  bool& isStatic)
+{
+    const int count = argumentKind == 1 ? 1 : 0;
+    isStatic = false;
+    if (const zaltro::Method* m = zaltro::ClassFindMethod(klass, name, count, zaltro::kMethodInstanceOnly))
+        return m;
+    if (count != 0)
+        return nullptr;
+    isStatic = true;
+    return zaltro::ClassFindMethod(klass, name, 0, zaltro::kMethodStaticOnly);
+}
+
 void ButtonAction::Run()
 {
     if (!OrvexEngine::Object::IsAlive(target))
@@ -42,13 +55,9 @@ void ButtonAction::Run()
     const std::string name = method->ToUtf8();
     System::Object* o = zaltro::ToObject(target.get());
     const int count = argumentKind == 1 ? 1 : 0;
-    const zaltro::Method* m = zaltro::ClassFindMethod(o->klass, name.c_str(), count, zaltro::kMethodInstanceOnly);
-    System::Object* self = o;
-    if (m == nullptr && count == 0)
-    {
-        m = zaltro::ClassFindMethod(o->klass, name.c_str(), 0, zaltro::kMethodStaticOnly);
-        self = nullptr;
-    }
+    bool isStatic = false;
+    const zaltro::Method* m = FindOperation(o->klass, name, argumentKind, isStatic);
+    System::Object* self = isStatic ? nullptr : o;
     if (m == nullptr)
     {
         GameApi::LogError((o->klass->FullName() + "." + name + (count == 1 ? " taking an int" : " taking nothing") +

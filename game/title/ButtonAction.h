@@ -10,6 +10,8 @@
 // button instead of one on its own object, so that a scene file of its own
 // can give actions to buttons another file describes.
 
+#include <string>
+
 #include "core/objects/Component.h"
 
 namespace OrvexEngine::UI
@@ -30,4 +32,12 @@ class ButtonAction final : public OrvexEngine::NovaBehaviour
 
     void Bind();
     void Run();
+
+    // The operation `name` of `klass` that an action of `argumentKind` runs:
+    // an instance one taking the int (kind 1) or nothing (any other kind),
+    // else, taking nothing, a static one (`isStatic` tells which was found).
+    // Null when the class has neither. The bundle's test resolves every
+    // action of the game's scenes through this before a player taps one.
+    static const zaltro::Method* FindOperation(zaltro::Class* klass, const std::string& name, int32_t argumentKind,
+                                               bool& isStatic);
 };

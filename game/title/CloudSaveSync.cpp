@@ -7,6 +7,7 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/title/SceneLoader.h"
@@ -56,7 +57,7 @@ void CloudSaveSync::RefreshSlotLabels()
         {
             try
             {
-                Ref<String> label = slot->record->slotLabel;
+                Ref<String> label = SaveTables::SlotLabel(slot->record);
                 name->SetText(String::IsNullOrEmpty(label) ? Text(203) : label);
             }
             catch (const zaltro::ManagedException&)
@@ -80,7 +81,7 @@ void CloudSaveSync::SelectSlot(int32_t s)
     PlayerPrefs::SetInt(Literal(PrefKeys::kCurrentSlot), s);
     loadingObject->SetActive(true);
     slotListObject->SetActive(false);
-    const bool empty = String::IsNullOrEmpty(slot->record->slotLabel);
+    const bool empty = String::IsNullOrEmpty(SaveTables::SlotLabel(slot->record));
     loadingObject->GetComponent<SceneLoader>()->LoadSceneAsync(
         Literal(empty ? SceneNames::kNewGame : SceneNames::kGame));
 }

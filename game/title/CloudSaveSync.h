@@ -64,7 +64,8 @@ class CloudSaveSync final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTimeKeySuffix = "_time";
     static constexpr const char* kSeparatorA = ": ";
     static constexpr const char* kSeparatorB = ": ";
-    static constexpr const char* kLineStart = "";
+    // The cloud's line starts with a cloud, so the two "Saved" lines differ.
+    static constexpr const char* kLineStart = "\u2601 ";
     static constexpr const char* kLineEnd = "\n";
 
     // The answer to a download's request: the bytes replace the slot's record.

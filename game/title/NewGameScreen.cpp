@@ -11,6 +11,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/OrbitMover.h"
@@ -105,11 +106,22 @@ void NewGameScreen::PlayEffect(Ref<OrvexEngine::AudioSource> source)
     source->Play();
 }
 
+void NewGameScreen::AskForName()
+{
+    // Confirm without a name answers: the field's prompt ("Your name") turns
+    // red, so the player sees what is missing.
+    if (Ref<OrvexEngine::UI::UIDrawable> prompt = nameField->GetPlaceholder(); OrvexEngine::Object::IsAlive(prompt))
+        prompt->SetColor(kNameWantedColour);
+}
+
 void NewGameScreen::ToggleView()
 {
     Ref<String> name = nameField->GetText();
     if (!name.get() || name->get_Length() == 0)
+    {
+        AskForName();
         return;
+    }
     // Control characters are left out of the name (a name of nothing else
     // is no name), and the log says so.
     const std::string typed = zaltro::ToUtf8(name);
@@ -118,23 +130,29 @@ void NewGameScreen::ToggleView()
         GameApi::LogWarning("The name's control characters were left out");
         name = String::FromUtf8(kept);
         if (kept.empty())
+        {
+            AskForName();
             return;
+        }
     }
     SaveTableRecord* r = saveSlot->record.get();
     if ((*heroToggles)[0]->get_activeSelf())
         heroChoice = 0;
     else if ((*heroToggles)[1]->get_activeSelf())
         heroChoice = 1;
-    r->valueE = heroChoice;
+    SaveTables::LeadKind(r) = heroChoice;
     if (PlatformServices::Instance.get() && PlatformServices::Instance->kind == 1)
         name = PlatformServices::Instance->FilterText(name);
-    r->slotLabel = name;
+    SaveTables::SlotLabel(r) = name;
     // A filter that leaves nothing keeps the name panel up: the slot must
     // not start without a name, or it would read as empty on the title.
     if (!name.get() || name->get_Length() == 0)
+    {
+        AskForName();
         return;
-    r->money = 0;
-    r->storyStep = 0;
+    }
+    SaveTables::Money(r) = 0;
+    SaveTables::StoryProgress(r) = 0;
     (*panels)[0]->SetActive(false);
     (*panels)[1]->SetActive(true);
 }
@@ -142,7 +160,7 @@ void NewGameScreen::ToggleView()
 void NewGameScreen::BeginSequence()
 {
     const int32_t option = optionSelector->currentIndex;
-    saveSlot->record->valueD = option;
+    SaveTables::PartnerKind(saveSlot->record) = option;
     saveSlot->Save();
     if (companionLooks.get() && option >= 0 && option < companionLooks->Count() && (*companionLooks)[option].get())
         companion->GetComponent<OrvexEngine::SpriteRenderer>()->set_sprite((*companionLooks)[option]);

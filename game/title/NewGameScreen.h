@@ -83,6 +83,9 @@ class NewGameScreen final : public OrvexEngine::NovaBehaviour
     void BeginReturnToCentre();
     void ShowStoryLine(int32_t index);
     void ToggleView();
+    // The prompt colour of a Confirm without a name.
+    static constexpr OrvexEngine::Color kNameWantedColour = {0.75f, 0.16f, 0.1f, 1.0f};
+    void AskForName();
     void BeginSequence();
     void StartGame();
     void Skip();

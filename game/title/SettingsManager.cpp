@@ -9,6 +9,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/title/CloudSaveSync.h"
 #include "game/title/GameBootstrap.h"
@@ -71,7 +72,7 @@ int32_t SettingsManager::CurrentChapter()
     try
     {
         Ref<SaveSlot> slot = zaltro::New<SaveSlot>(GameBootstrap::CurrentSlotIndex());
-        const int32_t chapter = slot->record->valueB;
+        const int32_t chapter = SaveTables::LookGroupsOpen(slot->record);
         return chapter < 0 ? 0 : (chapter > 3 ? 3 : chapter);
     }
     catch (const zaltro::ManagedException&)

@@ -1,17 +1,19 @@
 #include "game/yard/CharacterSpriteAnimator.h"
+#include "audio/Audio.h"
 
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/GameObject.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Routines.h"
 #include "game/story/SpeechBubble.h"
+#include "game/story/StoryEventPlayer.h"
 #include "zaltro/register.h"
 
 using OrvexEngine::Random;
@@ -30,7 +32,7 @@ void CharacterSpriteAnimator::Setup()
 
 void CharacterSpriteAnimator::Restart()
 {
-    if (!CoreLinks::IsReady())
+    if (!GameState::initialised)
         return;
     StopAllCoroutines();
     StartCoroutine(ReactionRoutine().AsEnumerator());
@@ -45,14 +47,14 @@ void CharacterSpriteAnimator::RestartIdle()
 zaltro::Iterator CharacterSpriteAnimator::ChatterRoutine()
 {
     co_yield zaltro::New<WaitForSeconds>(float(Random::RangeInteger(20, 100)));
-    if (!CoreLinks::StoryRunning() &&
-        OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(CoreLinks::kPrefIdleChatter)) == 1)
+    if (!StoryEventPlayer::EventPlaying() &&
+        OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC)) == 1)
     {
         const int32_t n = SaveTables::EntryRows()->Count();
         const int32_t id = n == 0                          ? Random::RangeInteger(289, 292)
                            : n == SaveTables::PartyLimit() ? Random::RangeInteger(292, 295)
                                                            : Random::RangeInteger(295, 297);
-        get_gameObject()->GetComponent<SpeechBubble>()->Show(CoreLinks::GetText(id), true, 0.5f);
+        get_gameObject()->GetComponent<SpeechBubble>()->Show(GameState::Text(id), true, 0.5f);
         StartCoroutine(TalkRoutine().AsEnumerator());
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
@@ -72,7 +74,7 @@ zaltro::Iterator CharacterSpriteAnimator::TalkRoutine()
 zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
 {
     reacting = true;
-    CoreLinks::PlaySound(get_gameObject()->GetComponent<OrvexEngine::AudioSource>());
+    GameSystem::PlaySound(get_gameObject()->GetComponent<OrvexEngine::AudioSource>());
     // The reaction marker: the behaviour beside this one that shows it.
     if (Ref<HopEffect> marker = GetComponent<HopEffect>(); marker != nullptr)
         marker->set_enabled(true);
@@ -84,7 +86,7 @@ zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
     Show(3);
     if (SaveTables::EntryRows()->Count() > 0)
     {
-        Ref<UIManager> ui = CoreLinks::UI();
+        Ref<UIManager> ui = GameState::uiManager;
         ui->itemListWindow->SetActive(true);
         ui->rewardWindow->SetActive(true);
         Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
@@ -92,7 +94,7 @@ zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
         picker->Show(0); // the selection
         co_return;       // open until the list closes
     }
-    GameState::gameSystem->ShowMessageWindow(CoreLinks::GetText(47), CoreLinks::GetText(58), CoreLinks::GetText(18));
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(58), GameState::Text(18));
     StartCoroutine(CloseRoutine().AsEnumerator());
 }
 

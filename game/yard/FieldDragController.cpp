@@ -1,19 +1,21 @@
 #include "game/yard/FieldDragController.h"
+#include "audio/Audio.h"
 
 #include <limits>
 
 #include "core/app/Application.h"
 #include "core/app/Time.h"
 #include "core/objects/Transform.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
+#include "game/story/StoryEventPlayer.h"
 #include "game/yard/SlotGridController.h"
 #include "graphics/Camera.h"
 #include "graphics/Sprite.h"
@@ -60,10 +62,10 @@ void FieldDragController::SetMarkers(bool on)
 
 bool FieldDragController::MayStart()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     return OrvexEngine::Time::get_timeScale() != 0.0f &&
            ui->fieldButton->GetComponent<OrvexEngine::UI::UIButton>()->GetInteractable() &&
-           SaveTables::StoryProgress() >= 50 && !CoreLinks::StoryRunning() && !CoreLinks::BattleViewOpen() &&
+           SaveTables::StoryProgress() >= 50 && !StoryEventPlayer::EventPlaying() && !GameState::battleMode &&
            ui->NoWindowOpen();
 }
 
@@ -105,9 +107,9 @@ void FieldDragController::FrameUpdate()
         pointerY = p.y;
     }
     // The primary pointer: touch 0 on the phone, the left button in a window.
-    if (Input::GetMouseButton(0) && !CoreLinks::Dragging())
+    if (Input::GetMouseButton(0) && !GameState::gameSystem->dragging)
     {
-        if (OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(CoreLinks::kPrefFieldDrag)) != 1)
+        if (OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleB)) != 1)
             return;
         const Vector3 p = Input::get_mousePosition();
         if (pressPending)
@@ -119,7 +121,7 @@ void FieldDragController::FrameUpdate()
             {
                 pressPending = false;
                 dragState = 1;
-                CoreLinks::Dragging() = true;
+                GameState::gameSystem->dragging = true;
                 pointerX = p.x;
                 pointerY = p.y;
             }
@@ -148,26 +150,26 @@ void FieldDragController::FrameUpdate()
         {
             Drop();
             dragState = 0;
-            CoreLinks::Dragging() = false;
+            GameState::gameSystem->dragging = false;
         }
     }
 }
 
 void FieldDragController::OnPointerDrag()
 {
-    if (CoreLinks::MenuCollapsed())
+    if (GameState::menuCollapsed)
         DragUpdate();
 }
 
 void FieldDragController::OnPointerUp()
 {
-    if (CoreLinks::MenuCollapsed())
+    if (GameState::menuCollapsed)
         Drop();
 }
 
 void FieldDragController::DragUpdate()
 {
-    if (!CoreLinks::IsReady() || !canDrag)
+    if (!GameState::initialised || !canDrag)
         return;
     if (!dragging)
     {
@@ -177,7 +179,7 @@ void FieldDragController::DragUpdate()
         Ref<GameObject> pickUp =
             zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(GameState::assets->pickupEffectPrefab));
         pickUp->get_transform()->set_position(get_transform()->get_position() + Vector3{0, 35, 0});
-        CoreLinks::PlaySound(pickUp->GetComponent<OrvexEngine::AudioSource>());
+        GameSystem::PlaySound(pickUp->GetComponent<OrvexEngine::AudioSource>());
         pickUp->get_transform()->SetParent(get_transform(), true);
         SetSortingOrder(5);
         SlotOf(homeSlot)->CancelJob();

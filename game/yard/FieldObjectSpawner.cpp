@@ -11,7 +11,6 @@
 #include "game/core/texts/FieldTexts.h"
 #include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
@@ -143,7 +142,7 @@ void FieldObjectSpawner::RebuildSlotObject(int32_t category, int32_t column, boo
     }
     try
     {
-        Ref<UIManager> ui = CoreLinks::UI();
+        Ref<UIManager> ui = GameState::uiManager;
         Ref<OrvexEngine::Component> piece = (*ui->collapsibleParts)[column + category * 4];
         Ref<SlotButton> button = piece->get_gameObject()->GetComponent<SlotButton>();
         if (Ref<SlotGridController> slot = go->GetComponent<SlotGridController>(); slot != nullptr)

@@ -5,6 +5,7 @@
 // the harvest formulas'.
 
 #include "System/Number.h"
+#include "audio/Audio.h"
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
@@ -18,7 +19,6 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/scene/AchievementManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/BattlerFactory.h"
@@ -70,11 +70,11 @@ Ref<GameObject> Spawn(const Ref<GameObject>& prefab, Vector3 at)
 }
 void PlaySpawned(const Ref<GameObject>& go)
 {
-    CoreLinks::PlaySound(go->GetComponent<OrvexEngine::AudioSource>());
+    GameSystem::PlaySound(go->GetComponent<OrvexEngine::AudioSource>());
 }
 Ref<String> Text(int32_t id)
 {
-    return CoreLinks::GetText(id);
+    return GameState::Text(id);
 }
 Ref<String> Decimal(int32_t v)
 {
@@ -245,8 +245,8 @@ void SlotGridController::CompleteJob()
         GameFormula::GradeEntry(result);
         GameFormula::ComputeEntryPrice(result);
         Ref<String> text = GameFormula::GetEntryText(result);
-        CoreLinks::LogColoured(Join({memberName, Text(87), text, String::FromUtf8(kTextLogEnd)}),
-                               RefineColour(result->refineLevel));
+        GameState::gameSystem->LogColoured(Join({memberName, Text(87), text, String::FromUtf8(kTextLogEnd)}),
+                                           RefineColour(result->refineLevel));
         if (room)
         {
             UIManager::AddEntry(result);
@@ -257,7 +257,7 @@ void SlotGridController::CompleteJob()
         {
             // The list is full: the entry waits in the slot's held place.
             UIManager::PutEntryInGrid(result, column, category);
-            CoreLinks::LogColoured(Text(287), OrvexEngine::Color{1, 0, 0, 1});
+            GameState::gameSystem->LogColoured(Text(287), OrvexEngine::Color{1, 0, 0, 1});
         }
         AchievementManager::SubmitBestC(result->valueD);
         experienceKind = gem;
@@ -275,7 +275,7 @@ void SlotGridController::CompleteJob()
         GameFormula::GradeEntry(result);
         GameFormula::ComputeEntryPrice(result);
         Ref<String> text = GameFormula::GetEntryText(result);
-        CoreLinks::AddLogLine(Join({memberName, Text(86), text, String::FromUtf8(kTextLogEnd)}));
+        GameState::gameSystem->AddLogLine(Join({memberName, Text(86), text, String::FromUtf8(kTextLogEnd)}));
         if (room)
         {
             UIManager::AddEntry(result);
@@ -285,14 +285,14 @@ void SlotGridController::CompleteJob()
         else
         {
             UIManager::PutEntryInGrid(result, column, category);
-            CoreLinks::LogColoured(Text(287), OrvexEngine::Color{1, 0, 0, 1});
+            GameState::gameSystem->LogColoured(Text(287), OrvexEngine::Color{1, 0, 0, 1});
         }
         AchievementManager::SubmitBestB(result->valueB);
         if (SaveTables::StoryProgress() == 4)
         {
             GameState::gameSystem->StopRoutines();
             GameState::gameSystem->StartValueRoutine(10, 11);
-            CoreLinks::UI()->SetGuidedMenuState(3);
+            GameState::uiManager->SetGuidedMenuState(3);
         }
     }
     else
@@ -315,7 +315,7 @@ void SlotGridController::CompleteJob()
             StartCoroutine(StartDelayedIcon(byproduct, extra, 0, true).AsEnumerator());
             line = Join({line, Text(89), Decimal(extra), Text(88), (*KindRow(byproduct))[1 + language]});
         }
-        CoreLinks::AddLogLine(String::Concat(line, String::FromUtf8(kTextLogEnd)));
+        GameState::gameSystem->AddLogLine(String::Concat(line, String::FromUtf8(kTextLogEnd)));
         PopQueue();
         if (Ref<MenuScreen> menu = MenuScreen::Shown(); menu != nullptr)
         {
@@ -412,7 +412,7 @@ zaltro::Iterator SlotGridController::StartExperienceRoutine(int32_t amount)
         CheckAllStatsMaxed(workerIndex);
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(1.0f);
     Ref<GameObject> popup = Spawn(GameState::assets->levelUpPopup, jobMarker->get_transform()->get_position());
-    popup->get_transform()->SetParent(CoreLinks::UI()->get_transform(), true);
+    popup->get_transform()->SetParent(GameState::uiManager->get_transform(), true);
     popup->GetComponent<OrvexEngine::UI::UIText>()->SetText(Text(314 + stat));
     popup->get_transform()
         ->Find(String::FromUtf8(kChildLevelUpCount))
@@ -422,8 +422,9 @@ zaltro::Iterator SlotGridController::StartExperienceRoutine(int32_t amount)
 
 void SlotGridController::ShowFloatingIcon(int32_t kind, int32_t count, int32_t colourIndex, bool greenText)
 {
-    Ref<GameObject> floating = Spawn(CoreLinks::UI()->floatingIconPrefab, jobMarker->get_transform()->get_position());
-    floating->get_transform()->SetParent(CoreLinks::UI()->get_transform(), true);
+    Ref<GameObject> floating =
+        Spawn(GameState::uiManager->floatingIconPrefab, jobMarker->get_transform()->get_position());
+    floating->get_transform()->SetParent(GameState::uiManager->get_transform(), true);
     floating->GetComponent<OrvexEngine::SpriteRenderer>()->set_sprite((*GameState::assets->sprites)[kind]);
     Ref<OrvexEngine::UI::UIText> text = floating->GetComponentInChildren<OrvexEngine::UI::UIText>();
     text->SetText(String::Concat(String::FromUtf8(kTextCountPrefix), Decimal(count)));

@@ -16,7 +16,7 @@
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/MenuScreen.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Setters.h"
@@ -367,9 +367,9 @@ void SlotGridController::DecideJobState()
         return;
     }
     const int32_t price = GameFormula::GetFee(workerIndex, jobKind);
-    if (CoreLinks::GetMoney() >= price && CoreLinks::ConsumeMaterials(jobKind))
+    if (GameSystem::GetMoney() >= price && GameSystem::ConsumeMaterials(jobKind))
     {
-        CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+        GameSystem::SetMoney(GameSystem::GetMoney() - price);
         EnqueueJob(jobKind, 0); // the queue was empty: this already starts the job
         if (Ref<MenuScreen> menu = MenuScreen::Shown(); menu != nullptr)
             if (Ref<SlotGridController> shown = menu->slot; shown != nullptr && shown->category <= 2)
@@ -537,7 +537,7 @@ int32_t SlotGridController::LoadRepeatKind()
 
 void SlotGridController::FrameUpdate()
 {
-    if (!dispatchResumed && CoreLinks::IsReady())
+    if (!dispatchResumed && GameState::initialised)
     {
         dispatchResumed = true;
         ResumeDispatch();
@@ -557,7 +557,7 @@ void SlotGridController::FrameUpdate()
         progressBar->get_transform()->set_localScale(OrvexEngine::Vector3{progress, 1, 1});
         progressBar->GetComponent<OrvexEngine::SpriteRenderer>()->set_color(OrvexEngine::Color{0, 1, 0, 1});
     }
-    if (CoreLinks::IsReady() && category != 4 && busy)
+    if (GameState::initialised && category != 4 && busy)
         progress +=
             OrvexEngine::Time::get_deltaTime() / GameFormula::DivideByPercentBonus(float(speedBonus), float(duration));
 }
@@ -583,7 +583,7 @@ void SlotGridController::OnTapped()
 {
     if (category == 4 && busy)
     {
-        Ref<UIManager> ui = CoreLinks::UI();
+        Ref<UIManager> ui = GameState::uiManager;
         if (progress < 1.0f)
             ui->OpenBattleView();
         else
@@ -595,7 +595,7 @@ void SlotGridController::OnTapped()
 
 void SlotGridController::OpenSlotMenu()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     ui->menuWindow->SetActive(true);
     Ref<MenuScreen> menu = ui->menuWindow->GetComponent<MenuScreen>();
     menu->slot = this;

@@ -11,7 +11,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Movers.h"
@@ -65,7 +65,7 @@ void Burst(int32_t k, Vector3 p)
 }
 void Play(const Ref<OrvexEngine::AudioSource>& source)
 {
-    CoreLinks::PlaySound(source);
+    GameSystem::PlaySound(source);
 }
 void ResetWorker(OrvexEngine::Component* self, bool whitenProp)
 {

@@ -24,6 +24,25 @@ constexpr int kMaxSide = 16384;
 constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 constexpr int kIOBufferSize = 65536;
+// Movies are ISO base media files (.mov, .mp4, .m4v): only that demuxer
+// reads them, and probing looks at a bounded head of the file. Data of any
+// other kind is refused rather than handed to a demuxer nobody needs.
+constexpr const char* kContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr int64_t kProbeBytes = 1 << 20;
+constexpr int64_t kAnalyzeMicroseconds = 5 * 1000000;
+
+// Options every open passes: the container kinds and, for paths and URLs,
+// local files and HTTP(S) only (a movie cannot pull in other protocols).
+AVDictionary* OpenOptions(bool path)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainerWhitelist, 0);
+    av_dict_set_int(&options, "probesize", kProbeBytes, 0);
+    av_dict_set_int(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
+    if (path)
+        av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
+    return options;
+}
 
 std::string AvErrorText(int code)
 {
@@ -83,21 +102,41 @@ struct MediaFile::Impl
     int videoStream = -1;
     std::unique_ptr<Decoder> video;
     SwsContext* scaler = nullptr;
+    // The converter's output: swscale writes whole vector blocks and may run
+    // past the last pixel of a row, so it writes into a buffer of libav's own
+    // alignment and padding, never into a pixel buffer sized to the picture.
+    uint8_t* converted[4] = {nullptr, nullptr, nullptr, nullptr};
+    int convertedStride[4] = {0, 0, 0, 0};
+    int convertedWidth = 0, convertedHeight = 0;
     bool videoEnded = false;
 
     std::vector<int> audioStreams;  // audio track index -> stream
     std::vector<int> streamToAudio; // stream -> audio track index or -1
     std::vector<std::unique_ptr<Decoder>> audio;
     std::vector<SwrContext*> resamplers;
+    // What each resampler was made for: a damaged stream may change its
+    // channels, sample format or rate from one frame to the next, and a
+    // resampler fed other frames than it was made for reads planes that do
+    // not exist.
+    struct ResamplerInput
+    {
+        AVChannelLayout layout{};
+        int format = -1;
+        int rate = 0;
+    };
+    std::vector<ResamplerInput> resamplerInputs;
     bool audioOpened = false;
     bool audioEnded = false;
     size_t audioFlushNext = 0; // next decoder to drain at the end
 
     ~Impl()
     {
+        av_freep(&converted[0]);
         sws_freeContext(scaler);
         for (SwrContext*& r : resamplers)
             swr_free(&r);
+        for (ResamplerInput& in : resamplerInputs)
+            av_channel_layout_uninit(&in.layout);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avformat_close_input(&format);
@@ -175,7 +214,9 @@ std::unique_ptr<MediaFile> MediaFile::OpenPath(const std::string& path, std::str
 {
     QuietLibraries();
     std::unique_ptr<MediaFile> file(new MediaFile());
-    const int r = avformat_open_input(&file->m_Impl->format, path.c_str(), nullptr, nullptr);
+    AVDictionary* options = OpenOptions(true);
+    const int r = avformat_open_input(&file->m_Impl->format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (r < 0)
     {
         if (error)
@@ -211,7 +252,9 @@ std::unique_ptr<MediaFile> MediaFile::OpenSource(std::shared_ptr<ByteSource> sou
         return nullptr;
     }
     impl.format->pb = impl.io;
-    const int r = avformat_open_input(&impl.format, nullptr, nullptr, nullptr);
+    AVDictionary* options = OpenOptions(false);
+    const int r = avformat_open_input(&impl.format, nullptr, nullptr, &options);
+    av_dict_free(&options);
     if (r < 0)
     {
         if (error)
@@ -384,9 +427,26 @@ bool MediaFile::nextVideoFrame(VideoFrame* out)
                 m_LastError = "cannot convert the video's pixel format";
                 return false;
             }
-            uint8_t* dst[4] = {pixels->baseAddress(), nullptr, nullptr, nullptr};
-            int dstStride[4] = {static_cast<int>(pixels->bytesPerRow()), 0, 0, 0};
-            sws_scale(impl.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+            if (impl.convertedWidth != f->width || impl.convertedHeight != f->height)
+            {
+                av_freep(&impl.converted[0]);
+                impl.convertedWidth = impl.convertedHeight = 0;
+                if (av_image_alloc(impl.converted, impl.convertedStride, f->width, f->height, AV_PIX_FMT_BGRA, 64) < 0)
+                {
+                    av_frame_unref(f);
+                    m_LastError = "cannot allocate a pixel buffer";
+                    return false;
+                }
+                impl.convertedWidth = f->width;
+                impl.convertedHeight = f->height;
+            }
+            sws_scale(impl.scaler, f->data, f->linesize, 0, f->height, impl.converted, impl.convertedStride);
+            const size_t rowBytes = static_cast<size_t>(f->width) * 4;
+            const size_t pixelStride = pixels->bytesPerRow();
+            for (int y = 0; y < f->height; ++y)
+                std::memcpy(pixels->baseAddress() + static_cast<size_t>(y) * pixelStride,
+                            impl.converted[0] + static_cast<size_t>(y) * static_cast<size_t>(impl.convertedStride[0]),
+                            rowBytes);
             const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
             out->seconds = Seconds(ts, s->time_base) - impl.startSeconds;
             out->pixels = std::move(pixels);
@@ -453,6 +513,7 @@ bool MediaFile::nextAudioBlock(AudioBlock* out)
             const TrackInfo& t = m_Tracks[static_cast<size_t>(impl.audioStreams[a])];
             impl.audio.push_back(t.decodable ? OpenDecoder(impl.format->streams[impl.audioStreams[a]]) : nullptr);
             impl.resamplers.push_back(nullptr);
+            impl.resamplerInputs.emplace_back();
         }
     }
     for (;;)
@@ -475,8 +536,21 @@ bool MediaFile::nextAudioBlock(AudioBlock* out)
                 continue;
             }
             SwrContext*& swr = impl.resamplers[a];
+            Impl::ResamplerInput& input = impl.resamplerInputs[a];
+            if (swr != nullptr && (input.format != f->format || input.rate != f->sample_rate ||
+                                   av_channel_layout_compare(&input.layout, &f->ch_layout) != 0))
+                swr_free(&swr);
             if (swr == nullptr)
             {
+                av_channel_layout_uninit(&input.layout);
+                input.format = f->format;
+                input.rate = f->sample_rate;
+                if (av_channel_layout_copy(&input.layout, &f->ch_layout) < 0)
+                {
+                    av_frame_unref(f);
+                    impl.audio[a].reset();
+                    continue;
+                }
                 if (swr_alloc_set_opts2(&swr, &f->ch_layout, AV_SAMPLE_FMT_FLTP, f->sample_rate, &f->ch_layout,
                                         static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
                     swr_init(swr) < 0)

@@ -175,6 +175,25 @@ std::shared_ptr<ComputePipelineState> Device::newComputePipelineStateWithFunctio
     return ComputePipelineState::Make(f, error);
 }
 
+std::shared_ptr<RenderPipelineState> Device::newRenderPipelineState(const RenderPipelineDescriptor& d, Error* error)
+{
+    std::string reason;
+    auto state = RenderPipelineState::Make(d, &reason);
+    if (!state && error)
+        *error = {"The render pipeline state could not be made.", reason};
+    return state;
+}
+
+std::shared_ptr<ComputePipelineState> Device::newComputePipelineStateWithFunction(const std::shared_ptr<Function>& f,
+                                                                                  Error* error)
+{
+    std::string reason;
+    auto state = ComputePipelineState::Make(f, &reason);
+    if (!state && error)
+        *error = {"The compute pipeline state could not be made.", reason};
+    return state;
+}
+
 std::shared_ptr<Device> CreateSystemDefaultDevice()
 {
     if (!frameworks::IsLoaded("Metal"))

@@ -36,6 +36,13 @@ enum FeatureSet : uint32_t
     kFeatureSet_iOS_GPUFamily4_v1 = 11,
 };
 
+// What a refused creation answers: what failed, and why.
+struct Error
+{
+    std::string localizedDescription;
+    std::string localizedFailureReason;
+};
+
 class Device : public std::enable_shared_from_this<Device>
 {
 public:
@@ -57,6 +64,11 @@ public:
     std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& d, std::string* error);
     std::shared_ptr<ComputePipelineState> newComputePipelineStateWithFunction(const std::shared_ptr<Function>& function,
                                                                               std::string* error);
+    // The same, answering a refusal as an error's description and the
+    // reason behind it.
+    std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& d, Error* error);
+    std::shared_ptr<ComputePipelineState> newComputePipelineStateWithFunction(const std::shared_ptr<Function>& function,
+                                                                              Error* error);
     bool supportsTextureSampleCount(uint32_t count) const;
     // Whether the device answers `supportsTextureSampleCount:` at all (older
     // systems' devices do not; see the test hook below).

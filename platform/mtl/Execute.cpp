@@ -560,7 +560,23 @@ private:
             {
                 const float c[4] = {float(a.clearColor[0]), float(a.clearColor[1]), float(a.clearColor[2]),
                                     float(a.clearColor[3])};
-                glClearBufferfv(GL_COLOR, i, c);
+                // Integer targets clear with integer values (the colour's channels as numbers).
+                const FormatInfo* info = GetFormatInfo(a.texture->pixelFormat());
+                const bool integer = info && (info->glFormat == GL_RED_INTEGER || info->glFormat == GL_RG_INTEGER ||
+                                              info->glFormat == GL_RGBA_INTEGER);
+                if (integer && info->glType == GL_INT)
+                {
+                    const GLint v[4] = {GLint(c[0]), GLint(c[1]), GLint(c[2]), GLint(c[3])};
+                    glClearBufferiv(GL_COLOR, i, v);
+                }
+                else if (integer)
+                {
+                    const GLuint v[4] = {GLuint(std::max(0.0f, c[0])), GLuint(std::max(0.0f, c[1])),
+                                         GLuint(std::max(0.0f, c[2])), GLuint(std::max(0.0f, c[3]))};
+                    glClearBufferuiv(GL_COLOR, i, v);
+                }
+                else
+                    glClearBufferfv(GL_COLOR, i, c);
             }
         }
         glDepthMask(GL_TRUE);

@@ -293,11 +293,47 @@ bool ReadTextureRegion(Texture& t, const FormatInfo& f, const Region& r, uint32_
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const bool isFloat = f.glType == GL_FLOAT || f.glType == GL_HALF_FLOAT;
     const bool packed1010102 = f.glType == GL_UNSIGNED_INT_2_10_10_10_REV;
+    const bool integer = f.glFormat == GL_RED_INTEGER || f.glFormat == GL_RG_INTEGER || f.glFormat == GL_RGBA_INTEGER;
+    const uint32_t plainChannels = f.glFormat == GL_RED || f.glFormat == GL_RED_INTEGER ? 1
+                                   : f.glFormat == GL_RG || f.glFormat == GL_RG_INTEGER ? 2
+                                                                                        : 4;
     bool ok = true;
     if (f.glType == GL_UNSIGNED_INT_10F_11F_11F_REV)
     {
         *why = "RG11B10Float is not read back";
         ok = false;
+    }
+    else if (integer)
+    {
+        // Integer attachments read as four 32-bit integers a pixel.
+        std::vector<uint32_t> px(w * h * 4);
+        glReadPixels(GLint(r.origin.x), GLint(r.origin.y), GLsizei(w), GLsizei(h), GL_RGBA_INTEGER,
+                     f.glType == GL_INT ? GL_INT : GL_UNSIGNED_INT, px.data());
+        const uint32_t channelBytes = f.blockBytes / plainChannels;
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                for (uint32_t c = 0; c < plainChannels; ++c)
+                {
+                    uint8_t* p = dst + y * bytesPerRow + x * f.blockBytes + c * channelBytes;
+                    const uint32_t v = px[(y * w + x) * 4 + c];
+                    if (channelBytes == 2)
+                    {
+                        const uint16_t s = uint16_t(v);
+                        std::memcpy(p, &s, 2);
+                    }
+                    else
+                        std::memcpy(p, &v, 4);
+                }
+    }
+    else if (f.glType == GL_UNSIGNED_SHORT && !f.depth)
+    {
+        // 16-bit normalised channels read as 16-bit values.
+        std::vector<uint16_t> px(w * h * 4);
+        glReadPixels(GLint(r.origin.x), GLint(r.origin.y), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_SHORT,
+                     px.data());
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                std::memcpy(dst + y * bytesPerRow + x * f.blockBytes, &px[(y * w + x) * 4], plainChannels * 2);
     }
     else if (packed1010102)
     {

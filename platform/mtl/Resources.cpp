@@ -3,6 +3,11 @@
 #include "platform/mtl/GlQueue.h"
 
 #include <GLES3/gl32.h>
+// After the core header, whose types it uses.
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace plat::mtl
 {
@@ -54,6 +59,23 @@ uint32_t GlStencilOp(uint32_t op)
     return op < 8 ? kTable[op] : GL_KEEP;
 }
 
+namespace
+{
+// GL thread: whether the context filters anisotropically.
+bool HasAnisotropicFiltering()
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 uint32_t SamplerState::glName()
 {
     if (m_Gl)
@@ -86,6 +108,14 @@ uint32_t SamplerState::glName()
     glSamplerParameteri(m_Gl, GL_TEXTURE_WRAP_R, wrap(m_Desc.rAddressMode));
     glSamplerParameterf(m_Gl, GL_TEXTURE_MIN_LOD, m_Desc.lodMinClamp);
     glSamplerParameterf(m_Gl, GL_TEXTURE_MAX_LOD, m_Desc.lodMaxClamp);
+    // Metal filters anisotropically up to the descriptor's level on every
+    // sampler; GL has it only through the extension, capped by its maximum.
+    if (m_Desc.maxAnisotropy > 1 && HasAnisotropicFiltering())
+    {
+        GLfloat maximum = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+        glSamplerParameterf(m_Gl, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(GLfloat(m_Desc.maxAnisotropy), maximum));
+    }
     if (m_Desc.compare)
     {
         glSamplerParameteri(m_Gl, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);

@@ -1,6 +1,7 @@
 #include "platform/mtl/Texture.h"
 
 #include "platform/core/Log.h"
+#include "platform/eagl/GlHost.h"
 #include "platform/mtl/GlQueue.h"
 #include "platform/mtl/GlUtil.h"
 
@@ -13,17 +14,27 @@ namespace plat::mtl
 {
 namespace
 {
+// Extension formats the OpenGL ES 3.2 header leaves out: sRGB one- and
+// two-channel bytes, 16-bit normalised channels.
+constexpr uint32_t GL_SR8_EXT = 0x8FBD, GL_SRG8_EXT = 0x8FBE, GL_R16_EXT = 0x822A, GL_RG16_EXT = 0x822C,
+                   GL_RGBA16_EXT = 0x805B;
+
 constexpr FormatInfo kFormats[] = {
     // format, bytes, bw, bh, depth, stencil, renderable, srgb, swapRB, internal, format, type
     {kPixelFormatA8Unorm, 1, 1, 1, false, false, false, false, false, GL_R8, GL_RED, GL_UNSIGNED_BYTE},
     {kPixelFormatR8Unorm, 1, 1, 1, false, false, true, false, false, GL_R8, GL_RED, GL_UNSIGNED_BYTE},
+    {kPixelFormatR8Unorm_sRGB, 1, 1, 1, false, false, false, true, false, GL_SR8_EXT, GL_RED, GL_UNSIGNED_BYTE},
+    {kPixelFormatR16Unorm, 2, 1, 1, false, false, true, false, false, GL_R16_EXT, GL_RED, GL_UNSIGNED_SHORT},
     {kPixelFormatR16Float, 2, 1, 1, false, false, true, false, false, GL_R16F, GL_RED, GL_HALF_FLOAT},
     {kPixelFormatRG8Unorm, 2, 1, 1, false, false, true, false, false, GL_RG8, GL_RG, GL_UNSIGNED_BYTE},
+    {kPixelFormatRG8Unorm_sRGB, 2, 1, 1, false, false, false, true, false, GL_SRG8_EXT, GL_RG, GL_UNSIGNED_BYTE},
     {kPixelFormatB5G6R5Unorm, 2, 1, 1, false, false, true, false, false, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
     {kPixelFormatA1BGR5Unorm, 2, 1, 1, false, false, true, false, false, GL_RGB5_A1, GL_RGBA,
      GL_UNSIGNED_SHORT_5_5_5_1},
     {kPixelFormatABGR4Unorm, 2, 1, 1, false, false, true, false, false, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+    {kPixelFormatR32Sint, 4, 1, 1, false, false, true, false, false, GL_R32I, GL_RED_INTEGER, GL_INT},
     {kPixelFormatR32Float, 4, 1, 1, false, false, true, false, false, GL_R32F, GL_RED, GL_FLOAT},
+    {kPixelFormatRG16Unorm, 4, 1, 1, false, false, true, false, false, GL_RG16_EXT, GL_RG, GL_UNSIGNED_SHORT},
     {kPixelFormatRG16Float, 4, 1, 1, false, false, true, false, false, GL_RG16F, GL_RG, GL_HALF_FLOAT},
     {kPixelFormatRGBA8Unorm, 4, 1, 1, false, false, true, false, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
     {kPixelFormatRGBA8Unorm_sRGB, 4, 1, 1, false, false, true, true, false, GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE},
@@ -33,15 +44,30 @@ constexpr FormatInfo kFormats[] = {
      GL_UNSIGNED_INT_2_10_10_10_REV},
     {kPixelFormatRG11B10Float, 4, 1, 1, false, false, true, false, false, GL_R11F_G11F_B10F, GL_RGB,
      GL_UNSIGNED_INT_10F_11F_11F_REV},
+    {kPixelFormatRGB9E5Float, 4, 1, 1, false, false, false, false, false, GL_RGB9_E5, GL_RGB,
+     GL_UNSIGNED_INT_5_9_9_9_REV},
+    {kPixelFormatRG32Sint, 8, 1, 1, false, false, true, false, false, GL_RG32I, GL_RG_INTEGER, GL_INT},
     {kPixelFormatRG32Float, 8, 1, 1, false, false, true, false, false, GL_RG32F, GL_RG, GL_FLOAT},
+    {kPixelFormatRGBA16Unorm, 8, 1, 1, false, false, true, false, false, GL_RGBA16_EXT, GL_RGBA, GL_UNSIGNED_SHORT},
+    {kPixelFormatRGBA16Uint, 8, 1, 1, false, false, true, false, false, GL_RGBA16UI, GL_RGBA_INTEGER,
+     GL_UNSIGNED_SHORT},
     {kPixelFormatRGBA16Float, 8, 1, 1, false, false, true, false, false, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},
+    {kPixelFormatRGBA32Sint, 16, 1, 1, false, false, true, false, false, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT},
     {kPixelFormatRGBA32Float, 16, 1, 1, false, false, true, false, false, GL_RGBA32F, GL_RGBA, GL_FLOAT},
+    {kPixelFormatEAC_R11Unorm, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_R11_EAC, 0, 0},
+    {kPixelFormatEAC_R11Snorm, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_SIGNED_R11_EAC, 0, 0},
+    {kPixelFormatEAC_RG11Unorm, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RG11_EAC, 0, 0},
+    {kPixelFormatEAC_RG11Snorm, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0},
     {kPixelFormatEAC_RGBA8, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0},
     {kPixelFormatETC2_RGB8, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_ETC2, 0, 0},
     {kPixelFormatETC2_RGB8A1, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2,
      0, 0},
     {kPixelFormatASTC_4x4_LDR, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_4x4, 0, 0},
+    {kPixelFormatASTC_5x5_LDR, 16, 5, 5, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_5x5, 0, 0},
+    {kPixelFormatASTC_6x6_LDR, 16, 6, 6, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_6x6, 0, 0},
     {kPixelFormatASTC_8x8_LDR, 16, 8, 8, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_8x8, 0, 0},
+    {kPixelFormatASTC_10x10_LDR, 16, 10, 10, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_10x10, 0, 0},
+    {kPixelFormatASTC_12x12_LDR, 16, 12, 12, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_12x12, 0, 0},
     {kPixelFormatDepth16Unorm, 2, 1, 1, true, false, true, false, false, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT,
      GL_UNSIGNED_SHORT},
     // Depth32Float keeps a stencil plane, so a pass pairing it with a
@@ -142,7 +168,8 @@ bool Texture::DeclaresMethod(const std::string& selector)
                                            "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
                                            "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
                                            "getBytes:bytesPerRow:fromRegion:mipmapLevel:",
-                                           "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:"};
+                                           "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:",
+                                           "newTextureViewWithPixelFormat:textureType:levels:slices:"};
     return std::any_of(std::begin(kMethods), std::end(kMethods), [&](const char* m) { return selector == m; });
 }
 
@@ -190,6 +217,33 @@ uint32_t Texture::glTarget() const
     }
 }
 
+std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,
+                                        uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                        uint32_t firstSlice, uint32_t sliceCount)
+{
+    const FormatInfo* from = parent ? GetFormatInfo(parent->pixelFormat()) : nullptr;
+    const FormatInfo* to = GetFormatInfo(pixelFormat);
+    // Views keep the texel size and the block shape; multisampled and
+    // 3D textures are not viewed slice by slice.
+    if (!from || !to || from->blockBytes != to->blockBytes || from->blockWidth != to->blockWidth ||
+        parent->sampleCount() > 1 || parent->textureType() == kTextureType3D || levelCount == 0 || sliceCount == 0 ||
+        firstLevel + levelCount > parent->mipmapLevelCount() || firstSlice + sliceCount > parent->sliceCount() ||
+        (textureType != kTextureType2D && textureType != kTextureType2DArray))
+        return nullptr;
+    TextureDescriptor d = parent->descriptor();
+    d.pixelFormat = pixelFormat;
+    d.textureType = textureType;
+    d.width = std::max(1u, d.width >> firstLevel);
+    d.height = std::max(1u, d.height >> firstLevel);
+    d.mipmapLevelCount = levelCount;
+    d.arrayLength = sliceCount;
+    auto view = std::make_shared<Texture>(d);
+    view->m_Parent = parent;
+    view->m_ViewLevel = firstLevel;
+    view->m_ViewSlice = firstSlice;
+    return view;
+}
+
 uint32_t Texture::glName()
 {
     if (m_Gl)
@@ -200,6 +254,31 @@ uint32_t Texture::glName()
     GLuint name = 0;
     glGenTextures(1, &name);
     const GLenum target = glTarget();
+    if (m_Parent)
+    {
+        // The driver's texture views (OES or EXT) over the parent's immutable storage.
+        using TextureView = void(GL_APIENTRYP)(GLuint, GLenum, GLuint, GLenum, GLuint, GLuint, GLuint, GLuint);
+        static const auto view = []
+        {
+            void* p = eagl::CurrentGlHost().getProcAddress("glTextureViewOES");
+            if (!p)
+                p = eagl::CurrentGlHost().getProcAddress("glTextureViewEXT");
+            return reinterpret_cast<TextureView>(p);
+        }();
+        const GLuint parent = m_Parent->glName();
+        if (!view || !parent)
+        {
+            glDeleteTextures(1, &name);
+            return 0;
+        }
+        view(name, target, parent, f->glInternal, m_ViewLevel, m_Desc.mipmapLevelCount, m_ViewSlice,
+             m_Desc.textureType == kTextureType2DArray ? m_Desc.arrayLength : 1);
+        glBindTexture(target, name);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_Gl = name;
+        return m_Gl;
+    }
     glBindTexture(target, name);
     const GLsizei w = GLsizei(m_Desc.width), h = GLsizei(m_Desc.height), levels = GLsizei(m_Desc.mipmapLevelCount);
     switch (target)

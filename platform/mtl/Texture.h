@@ -17,12 +17,17 @@ enum PixelFormat : uint32_t
     kPixelFormatInvalid = 0,
     kPixelFormatA8Unorm = 1,
     kPixelFormatR8Unorm = 10,
+    kPixelFormatR8Unorm_sRGB = 11,
+    kPixelFormatR16Unorm = 20,
     kPixelFormatR16Float = 25,
     kPixelFormatRG8Unorm = 30,
+    kPixelFormatRG8Unorm_sRGB = 31,
     kPixelFormatB5G6R5Unorm = 40,
     kPixelFormatA1BGR5Unorm = 41,
     kPixelFormatABGR4Unorm = 42,
+    kPixelFormatR32Sint = 53,
     kPixelFormatR32Float = 55,
+    kPixelFormatRG16Unorm = 60,
     kPixelFormatRG16Float = 65,
     kPixelFormatRGBA8Unorm = 70,
     kPixelFormatRGBA8Unorm_sRGB = 71,
@@ -30,16 +35,29 @@ enum PixelFormat : uint32_t
     kPixelFormatBGRA8Unorm_sRGB = 81,
     kPixelFormatRGB10A2Unorm = 90,
     kPixelFormatRG11B10Float = 92,
+    kPixelFormatRGB9E5Float = 93,
+    kPixelFormatRG32Sint = 103,
     kPixelFormatRG32Float = 105,
+    kPixelFormatRGBA16Unorm = 110,
+    kPixelFormatRGBA16Uint = 113,
     kPixelFormatRGBA16Float = 115,
+    kPixelFormatRGBA32Sint = 123,
     kPixelFormatRGBA32Float = 125,
     kPixelFormatPVRTC_RGB_2BPP = 160,
     kPixelFormatPVRTC_RGBA_4BPP_sRGB = 167,
+    kPixelFormatEAC_R11Unorm = 170,
+    kPixelFormatEAC_R11Snorm = 172,
+    kPixelFormatEAC_RG11Unorm = 174,
+    kPixelFormatEAC_RG11Snorm = 176,
     kPixelFormatEAC_RGBA8 = 178,
     kPixelFormatETC2_RGB8 = 180,
     kPixelFormatETC2_RGB8A1 = 182,
     kPixelFormatASTC_4x4_LDR = 204,
-    kPixelFormatASTC_8x8_LDR = 210,
+    kPixelFormatASTC_5x5_LDR = 206,
+    kPixelFormatASTC_6x6_LDR = 208,
+    kPixelFormatASTC_8x8_LDR = 212,
+    kPixelFormatASTC_10x10_LDR = 216,
+    kPixelFormatASTC_12x12_LDR = 218,
     kPixelFormatDepth16Unorm = 250,
     kPixelFormatDepth32Float = 252,
     kPixelFormatStencil8 = 253,
@@ -179,11 +197,25 @@ public:
     // GL thread only: uploads outside storage before a draw samples it.
     void syncOutsideStorage();
 
+    // A view of `parent`'s levels and slices (null when the parent's format,
+    // type or ranges do not allow one): a texture of its own over the same
+    // storage, in `pixelFormat` (of the parent's size class) and
+    // `textureType`.
+    friend std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,
+                                                   uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                                   uint32_t firstSlice, uint32_t sliceCount);
+    bool isView() const { return m_Parent != nullptr; }
+
 private:
+    std::shared_ptr<Texture> m_Parent;
+    uint32_t m_ViewLevel = 0, m_ViewSlice = 0;
     TextureDescriptor m_Desc;
     std::string m_Label;
     std::shared_ptr<std::vector<uint8_t>> m_Storage;
     bool m_OutsideStorage = false;
     uint32_t m_Gl = 0;
 };
+std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,
+                                        uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                        uint32_t firstSlice, uint32_t sliceCount);
 } // namespace plat::mtl

@@ -1,6 +1,10 @@
 // Shapes, actors, constraints and the scene: Bullet steps the bodies; the kit
 // keeps its own pair table above it, so that filtering, touch events, trigger
 // pairs and removed-shape reports follow the kit's contract.
+//
+// Sections: actors, constraints, the scene, actor internals, shapes, concrete
+// actors, materials, single-geometry queries, scene queries, mass, and the
+// physics object.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>

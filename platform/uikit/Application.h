@@ -8,6 +8,7 @@
 #include "platform/coregraphics/Geometry.h"
 #include "platform/uikit/Touch.h"
 
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +41,13 @@ public:
     virtual void applicationDidReceiveMemoryWarning(Application&) {}
     virtual void applicationWillTerminate(Application&) {}
     virtual uint32_t supportedInterfaceOrientationsForWindow(Application&, Window*) { return 0x1E; }
-    virtual bool openURL(Application&, const std::string& url) { return false; }
+    // A URL handed to the application; the source application and the
+    // annotation are null when the system gave none.
+    virtual bool openURL(Application&, const std::string& url, const std::string* sourceApplication,
+                         const std::any* annotation)
+    {
+        return false;
+    }
     virtual void didReceiveLocalNotification(Application&, const std::string& body) {}
 };
 

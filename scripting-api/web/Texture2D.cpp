@@ -49,6 +49,55 @@ Color Texture2D::GetPixelBilinear(float u, float v)
     return value;
 }
 
+Ref<Texture2D> Texture2D::get_whiteTexture()
+{
+    return ZALTRO_ICALL("OrvexEngine.Texture2D::get_whiteTexture()", Texture2D * (*)())();
+}
+
+void Texture2D::SetPixel(int32_t x, int32_t y, Color color)
+{
+    ZALTRO_ICALL("OrvexEngine.Texture2D::INTERNAL_CALL_SetPixel(OrvexEngine.Texture2D,System.Int32,System.Int32,"
+                 "OrvexEngine.Color&)",
+                 void (*)(Texture2D*, int32_t, int32_t, Color*))
+    (this, x, y, &color);
+}
+
+Color Texture2D::GetPixel(int32_t x, int32_t y)
+{
+    Color value{};
+    ZALTRO_ICALL("OrvexEngine.Texture2D::INTERNAL_CALL_GetPixel(OrvexEngine.Texture2D,System.Int32,System.Int32,"
+                 "OrvexEngine.Color&)",
+                 void (*)(Texture2D*, int32_t, int32_t, Color*))
+    (this, x, y, &value);
+    return value;
+}
+
+void Texture2D::SetPixels(Ref<zaltro::Array<Color>> colors)
+{
+    SetPixels(colors, 0);
+}
+
+void Texture2D::SetPixels(Ref<zaltro::Array<Color>> colors, int32_t miplevel)
+{
+    const int32_t shift = miplevel & 31;
+    int32_t w = get_width() >> shift;
+    int32_t h = get_height() >> shift;
+    if (w < 1)
+        w = 1;
+    if (h < 1)
+        h = 1;
+    SetPixels(0, 0, w, h, colors, miplevel);
+}
+
+void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
+                          Ref<zaltro::Array<Color>> colors, int32_t miplevel)
+{
+    ZALTRO_ICALL("OrvexEngine.Texture2D::SetPixels(System.Int32,System.Int32,System.Int32,System.Int32,"
+                 "OrvexEngine.Color[],System.Int32)",
+                 void (*)(Texture2D*, int32_t, int32_t, int32_t, int32_t, zaltro::Array<Color>*, int32_t))
+    (this, x, y, blockWidth, blockHeight, colors.get(), miplevel);
+}
+
 void Texture2D::ReadPixels(Rect source, int32_t destX, int32_t destY)
 {
     ReadPixels(source, destX, destY, true);

@@ -34,6 +34,16 @@ public:
     // The filtered colour at normalised coordinates; raises the engine
     // exception when the texture cannot be read from scripts.
     Color GetPixelBilinear(float u, float v);
+    // The engine's built-in white texture.
+    static Ref<Texture2D> get_whiteTexture();
+    // One pixel of mip 0 (rows bottom-up); the texture must be readable.
+    void SetPixel(int32_t x, int32_t y, Color color);
+    Color GetPixel(int32_t x, int32_t y);
+    // A whole mip level (0 when not given), or a block of one.
+    void SetPixels(Ref<zaltro::Array<Color>> colors);
+    void SetPixels(Ref<zaltro::Array<Color>> colors, int32_t miplevel);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, Ref<zaltro::Array<Color>> colors,
+                   int32_t miplevel);
     // Copies the rectangle `source` of the frame being drawn (the screen, or
     // the active render target) into the texture's pixels at (destX, destY);
     // the texture shows them once applied. Outside a frame, past the screen or

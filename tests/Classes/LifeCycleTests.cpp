@@ -4,6 +4,7 @@
 #include "Classes/ShellFlags.h"
 #include "platform/core/AssertionHandler.h"
 #include "platform/darwin/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/quartzcore/DisplayLink.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <string>
 #include <vector>
 
@@ -196,5 +198,47 @@ TEST(ShellLifeCycle, MemoryWarningAndLocalNotificationReachTheEngine)
     ui::Application::Shared().memoryWarning();
     GetAppController()->didReceiveLocalNotification(ui::Application::Shared(), "wake up");
     EXPECT_EQ(TakeCalls(), (Calls{"EngineNotifyLowMemory", "EngineQueueLocalNotification(wake up)"}));
+}
+
+TEST(ShellLifeCycle, AnOpenedURLIsPostedWithTheKeysThatHaveValues)
+{
+    auto host = MakeShellHost();
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    OrvexAppController* app = GetAppController();
+    std::vector<plat::ns::Notification> posted;
+    const int owner = 0;
+    plat::ns::NotificationCenter::Default().addObserver(&owner, "kOrvexOnOpenURL", nullptr,
+                                                        [&](const plat::ns::Notification& n) { posted.push_back(n); });
+    const std::string source = "com.example.mail";
+    const std::any annotation = std::string("note");
+    struct Case
+    {
+        const std::string* source;
+        const std::any* annotation;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {&source, &annotation, {"annotation", "sourceApplication", "url"}},
+        {nullptr, &annotation, {"annotation", "url"}},
+        {nullptr, nullptr, {"url"}},
+    };
+    for (const Case& c : cases)
+    {
+        posted.clear();
+        EXPECT_TRUE(app->openURL(ui::Application::Shared(), "orvex://open", c.source, c.annotation));
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].object, app);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : posted[0].userInfo)
+            keys.push_back(key);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(std::any_cast<std::string>(posted[0].userInfo.at("url")), "orvex://open");
+        if (c.source)
+        {
+            EXPECT_EQ(std::any_cast<std::string>(posted[0].userInfo.at("sourceApplication")), source);
+        }
+    }
+    plat::ns::NotificationCenter::Default().removeObserver(&owner);
+    host->terminate();
 }
 } // namespace

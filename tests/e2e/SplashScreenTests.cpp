@@ -64,7 +64,7 @@ std::vector<std::string> RunSplashBundle(bool splashOn, const std::string& name,
                     "m_AssemblyTypes": [0, 0]}},
   "shaders": [{"source": ")" +
                    std::string(ORVEX_DATA_DIR) + R"(/shaders/GUITexture.shader"}],
-  "builtinTextures": [{"name": "OrvexSplash-cube.png", "art": "splash-logo", "builtin": 10403}],
+  "builtinTextures": [{"name": "OrvexSplash-cube.png", "art": "splash-logo", "builtin": 10403, "sprite": 10404}],
   "scenes": [{"path": "Assets/Scenes/Main.orvex", "gameObjects": [
     {"name": "Camera", "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
       "m_ClearFlags": 2, "m_BackGroundColor": [1, 0, 0, 1], "orthographic": true}}]})";

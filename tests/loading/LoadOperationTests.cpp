@@ -82,4 +82,44 @@ TEST_F(LoadOperationTest, ATextureStillUploadingKeepsEveryLaterObjectWaiting)
     op->Release();
     nothing->Release();
 }
+TEST_F(LoadOperationTest, HeavyAssetsAreIntegratedWhileTheRestIsStillBeingRead)
+{
+    PersistentManager& pm = GetPersistentManager();
+    const std::string path = DataPath() + "/textures.assets";
+    // "Ivy", a texture, is read first (file order); the read of "Rock", a
+    // plain asset, is held until the texture is seen integrated.
+    s_Resources = {pm.InstanceIDForPathAndLocalID(path.c_str(), 3), pm.InstanceIDForPathAndLocalID(path.c_str(), 1)};
+    const InstanceID rock = s_Resources[0], ivy = s_Resources[1];
+    SetCollectResourceIDsFunction(
+        [](const char*, dynamic_array<InstanceID>& out)
+        {
+            for (InstanceID id : s_Resources)
+                out.push_back(id);
+        });
+    SceneTestAsset::s_ReadHeld = false;
+    SceneTestAsset::s_HoldReads = true;
+    LoadResourceOperation* op = CreateLoadResourceOperation("props");
+    for (int i = 0; i < 5000 && !SceneTestAsset::s_ReadHeld.load(); ++i)
+    {
+        GetPreloadOperationQueue().UpdateOnMainThread();
+        ThreadSleep(0.0005);
+    }
+    const bool held = SceneTestAsset::s_ReadHeld.load();
+    bool integrated = false;
+    for (int frame = 0; held && frame < 200 && !integrated; ++frame)
+    {
+        GetPreloadOperationQueue().UpdateOnMainThread();
+        integrated = InstanceIDToLoadedObject(ivy) != nullptr;
+    }
+    const bool performed = op->GetStatus() == PreloadManagerOperation::kStatusPerformed;
+    const bool rockIntegrated = InstanceIDToLoadedObject(rock) != nullptr;
+    SceneTestAsset::s_HoldReads = false;
+    ASSERT_TRUE(held) << "the read of the plain asset was reached";
+    EXPECT_TRUE(integrated) << "the texture joined while the list was still being read";
+    EXPECT_FALSE(performed);
+    EXPECT_FALSE(rockIntegrated);
+    ASSERT_TRUE(RunFramesUntilDone(*op));
+    EXPECT_NE(InstanceIDToLoadedObject(rock), nullptr);
+    op->Release();
+}
 } // namespace

@@ -7,9 +7,12 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/LoadSceneOperation.h"
+#include "engine/loading/ObjectLookup.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/loading/RuntimeSceneManager.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/PersistentManager.h"
 #include "tests/loading/SceneTestSupport.h"
@@ -400,6 +403,37 @@ TEST_F(SceneManagerTest, TimeSlicedIntegrationWaitsOneCallAfterTheReadIsPerforme
     EXPECT_TRUE(finished);
     ASSERT_TRUE(RunFramesUntilDone(*op));
     op->Release();
+}
+
+TEST_F(SceneManagerTest, LevelManagerLookupAnswersOnlyPerSceneManagers)
+{
+    LevelGameManager* manager = CreateObjectFromCode<LevelGameManager>();
+    GameObject* plain = CreateGameObject("Plain", "Transform", nullptr);
+    GameObject* gone = CreateGameObject("Gone", "Transform", nullptr);
+    const InstanceID goneID = gone->GetInstanceID();
+    DestroyObjectWithChecks(gone);
+    PersistentManager& pm = GetPersistentManager();
+    const std::string shared = DataPath() + "/sharedassets0.assets";
+    // "Sword", an asset on disk that is not a manager.
+    const InstanceID onDisk = pm.InstanceIDForPathAndLocalID(shared.c_str(), 2);
+    struct Case
+    {
+        const char* name;
+        InstanceID id;
+        Object* expected;
+    };
+    const Case cases[] = {
+        {"a level manager", manager->GetInstanceID(), manager},
+        {"another kind of object", plain->GetInstanceID(), nullptr},
+        {"a destroyed object", goneID, nullptr},
+        {"an asset loaded on the way that is no manager", onDisk, nullptr},
+        {"no object", 0, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelManagerFromID(c.id), c.expected) << c.name;
+    EXPECT_NE(InstanceIDToLoadedObject(onDisk), nullptr) << "the lookup loads what is on disk";
+    DestroyObjectWithChecks(plain);
+    Object::DestroyObject(manager);
 }
 
 TEST(SampleBundleTest, TheScriptFreeSecondSceneLoadsByPath)

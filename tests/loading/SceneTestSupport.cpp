@@ -33,10 +33,20 @@ std::atomic<PreloadManagerOperation*> SceneTestAsset::s_Observed{nullptr};
 std::vector<float> SceneTestAsset::s_Progress;
 std::vector<int> SceneTestHolder::s_LevelsLoaded;
 
+std::atomic<bool> SceneTestAsset::s_HoldReads{false};
+std::atomic<bool> SceneTestAsset::s_ReadHeld{false};
+
 template <class TransferFunction> void SceneTestAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Ref, "m_Ref");
+    if constexpr (TransferFunction::kIsReading)
+        if (s_HoldReads.load())
+        {
+            s_ReadHeld = true;
+            while (s_HoldReads.load())
+                ThreadSleep(0.0005);
+        }
 }
 ORVEX_IMPLEMENT_TRANSFERS(SceneTestAsset)
 

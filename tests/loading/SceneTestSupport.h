@@ -39,6 +39,10 @@ public:
 
     static std::atomic<PreloadManagerOperation*> s_Observed;
     static std::vector<float> s_Progress;
+    // While set, a read of an asset waits in the middle of the read (after
+    // its fields, before it counts as read) and raises s_ReadHeld.
+    static std::atomic<bool> s_HoldReads;
+    static std::atomic<bool> s_ReadHeld;
 };
 
 // A texture of the fixture: the texture module's own kind, so loads wait on

@@ -6,6 +6,40 @@
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 
+// A map of two-byte pairs followed by one byte: nothing pads the map.
+struct SmallPair
+{
+    uint8_t first = 0;
+    uint8_t second = 0;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+struct SmallMap : std::vector<SmallPair>
+{
+};
+template <> struct SerializeTraits<SmallMap>
+{
+    static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
+    static const char* GetTypeString() { return "map"; }
+    typedef SmallPair value_type;
+};
+template <> inline constexpr bool kSerializeUnalignedContainer<SmallMap> = true;
+struct MapThenByte
+{
+    SmallMap map;
+    uint8_t after = 0;
+    static const char* GetTypeString() { return "MapThenByte"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(map, "map");
+        transfer.Transfer(after, "after");
+    }
+};
+
 namespace networktest
 {
 namespace
@@ -33,13 +67,13 @@ void AppendEntry(Bytes& b, uint32_t word0)
 TEST_F(NetworkSettingsTest, TypeTreeOfTheSettings)
 {
     NetworkManager* m = MakeManager();
-    // The table is hidden in the editor (meta 1), which its nodes inherit, beside the
-    // engine's alignment flags (8000: a node with an aligned child, 4000: align after).
-    EXPECT_EQ(DescribeTree(BuildTree(*m)), "0 Base NetworkManager -1 8000\n"
+    // The table is hidden in the editor (meta 1), which its nodes inherit; no
+    // padding follows a map, so no node carries an alignment flag.
+    EXPECT_EQ(DescribeTree(BuildTree(*m)), "0 Base NetworkManager -1 0\n"
                                            "1 m_DebugLevel int 4 0\n"
                                            "1 m_Sendrate float 4 0\n"
-                                           "1 m_AssetToPrefab map -1 8001\n"
-                                           "2 Array Array -1 4001 A\n"
+                                           "1 m_AssetToPrefab map -1 1\n"
+                                           "2 Array Array -1 1 A\n"
                                            "3 size int 4 1\n"
                                            "3 data pair 28 1\n"
                                            "4 first GUID 16 1\n"
@@ -76,6 +110,29 @@ TEST_F(NetworkSettingsTest, BinaryFormReadsInAnyOrderAndWritesInUnsignedOrder)
     AppendEntry(expected, 1);
     AppendEntry(expected, 0xFFFFFFFFu);
     EXPECT_EQ(WriteObject(*m), expected);
+}
+TEST(StoredMapForm, AFieldAfterAMapFollowsItsLastPairWithoutPadding)
+{
+    const Bytes stored = {1, 0, 0, 0, 7, 8, 9};
+    MapThenByte read;
+    {
+        FlatCacher cacher(stored);
+        BinaryReadTransfer transfer(0, kMemBaseObject);
+        transfer.GetReader().InitRead(cacher.Get(), 0, stored.size());
+        transfer.Transfer(read, "Base");
+        EXPECT_EQ(transfer.GetReader().EndRead(), stored.size());
+    }
+    ASSERT_EQ(read.map.size(), 1u);
+    EXPECT_EQ(read.map[0].first, 7);
+    EXPECT_EQ(read.map[0].second, 8);
+    EXPECT_EQ(read.after, 9);
+
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer write(0);
+    write.GetWriter().InitWrite(writer);
+    write.Transfer(read, "Base");
+    write.GetWriter().CompleteWriting();
+    EXPECT_EQ(WriterBytes(writer), stored);
 }
 } // namespace
 } // namespace networktest

@@ -2,6 +2,9 @@
 // notice touch nothing; with one, the clean-up removes every hook it holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -40,8 +43,8 @@ TEST(TransportModuleTest, WithoutATransportNothingIsTouched)
 
 TEST(TransportModuleTest, ARunningTransportLogsOnPauseAndIsRemovedByTheCleanUp)
 {
-    auto* transport = new TransportManager;
-    transport->running = true;
+    TransportManager* transport = TransportManager::Create(TransportManager::kModeNoWorker, 1, 4);
+    ASSERT_TRUE(transport->running);
     SetTransportManager(transport);
     gFrameSteps.sparePostFixedStep72 = &SomeStep;
     CallbackArray& pause = GetEngineEventCallbacks().playerPauseChanged();
@@ -60,5 +63,50 @@ TEST(TransportModuleTest, ARunningTransportLogsOnPauseAndIsRemovedByTheCleanUp)
     EXPECT_EQ(GetTransportInterface(), nullptr);
     EXPECT_EQ(pause.GetCount(), listeners - 1); // only the notice left the list
     pause.Unregister(&OtherPauseListener);
+}
+} // namespace
+
+namespace
+{
+TEST(TransportModuleTest, TheCleanUpJoinsTheWorkerAndReturnsEveryQueuedMessageToItsPool)
+{
+    const int32_t workersBefore = TransportManager::s_LiveWorkers.load();
+    TransportManager* transport = TransportManager::Create(0, 2, 8);
+    ASSERT_NE(transport, nullptr);
+    // The worker starts on its own thread.
+    for (int i = 0; i < 1000 && TransportManager::s_LiveWorkers.load() == workersBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(TransportManager::s_LiveWorkers.load(), workersBefore + 1);
+
+    const int32_t host = transport->OpenHost();
+    ASSERT_EQ(host, 0);
+    const char bytes[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(transport->Deliver(host, i % 3, bytes, sizeof(bytes)));
+    EXPECT_FALSE(transport->Deliver(1, 0, bytes, sizeof(bytes))) << "a host slot not opened";
+    EXPECT_FALSE(transport->Deliver(host, 0, bytes, kTransportMessageBytes + 1)) << "more than a node holds";
+    // One message read and handed back; one read and kept shared by two holders.
+    transport->ReleaseMessage(transport->Receive(host));
+    TransportMessage* shared = transport->Receive(host);
+    ASSERT_NE(shared, nullptr);
+    ++shared->references;
+    transport->ReleaseMessage(shared);
+    transport->ReleaseMessage(shared);
+    EXPECT_EQ(transport->GetQueuedCount(host), 3u);
+    EXPECT_EQ(transport->GetPool(0).GetFreeCount() + transport->GetPool(1).GetFreeCount() +
+                  transport->GetPool(2).GetFreeCount(),
+              24u - 3u);
+
+    // The tear-down's steps before the pools go: the worker has left and
+    // every queued node is back.
+    transport->Shutdown();
+    EXPECT_EQ(TransportManager::s_LiveWorkers.load(), workersBefore);
+    EXPECT_FALSE(transport->running);
+    for (int p = 0; p < TransportManager::kPoolCount; ++p)
+        EXPECT_EQ(transport->GetPool(p).GetFreeCount(), 8u) << "pool " << p;
+
+    SetTransportManager(transport);
+    CleanupTransportModule(nullptr);
+    EXPECT_EQ(GetTransportManager(), nullptr);
 }
 } // namespace

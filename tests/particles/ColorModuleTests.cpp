@@ -156,3 +156,102 @@ TEST(ColorModules, ASpeedRangeOfNoWidthLoadsJustBelowItsEnd)
     EXPECT_FLOAT_EQ(back->GetModules().colorBySpeed.range.x, 4.999f);
     EXPECT_FLOAT_EQ(back->GetModules().colorBySpeed.range.y, 5.0f);
 }
+
+// One particle's colour by speed (what a particle light takes) rounds each
+// channel as (c x (g + 1)) >> 8, where the buffer form rounds to nearest:
+// c = 1 by g = 254 gives 0 there and 1 here; a white colour changes nothing;
+// a channel of 0 clears it in both.
+TEST(ColorModules, OneParticlesSpeedColourRoundsDownwardsWhereTheBufferRoundsToNearest)
+{
+    const struct
+    {
+        ColorRGBAf tint;
+        uint32_t stored, one, buffer;
+    } cases[] = {
+        {ColorRGBAf(254.0f / 255.0f, 1, 1, 1), Rgba(1, 200, 3, 255), Rgba(0, 200, 3, 255), Rgba(1, 200, 3, 255)},
+        {ColorRGBAf(1, 1, 1, 1), Rgba(1, 7, 128, 9), Rgba(1, 7, 128, 9), Rgba(1, 7, 128, 9)},
+        {ColorRGBAf(0, 1, 1, 1), Rgba(255, 1, 254, 255), Rgba(0, 1, 254, 255), Rgba(0, 1, 254, 255)},
+    };
+    for (const auto& c : cases)
+    {
+        ColorBySpeedModule m;
+        m.gradient.Reset(kMinMaxGradientColor);
+        m.gradient.maxColor = c.tint;
+        ModuleRows rows(1);
+        rows.SetVelocity(0, 0, 2.0f, 0);
+        uint32_t buffer[4] = {c.stored, 0, 0, 0};
+        m.Apply(rows.p, buffer);
+        EXPECT_EQ(buffer[0], c.buffer) << std::hex << c.stored;
+        uint32_t one = c.stored;
+        m.ApplyToParticle(rows.p.ReadParticle(0), one);
+        EXPECT_EQ(one, c.one) << std::hex << c.stored;
+    }
+}
+
+// Reset leaves the gradient mode with white colours and both gradients (a
+// second one that exists included) the default two white keys.
+TEST(ColorModules, SpeedColourResetGivesTheDefaultGradients)
+{
+    ColorBySpeedModule m;
+    m.gradient.SetMode(kMinMaxGradientTwoGradients);
+    m.gradient.EditMaxGradient().m_Keys[0] = ColorRGBAf(0, 0, 0, 0);
+    m.gradient.EditMinGradient().m_Keys[1] = ColorRGBAf(0.5f, 0, 0, 1);
+    m.gradient.minColor = ColorRGBAf(0, 0, 0, 0);
+    m.range = Vector2f(3, 4);
+    m.enabled = true;
+    m.Reset();
+    EXPECT_FALSE(m.enabled);
+    EXPECT_EQ(m.range.x, 0.0f);
+    EXPECT_EQ(m.range.y, 1.0f);
+    EXPECT_EQ(m.gradient.GetState(), kMinMaxGradientGradient);
+    EXPECT_EQ(m.gradient.minColor.r, 1.0f);
+    EXPECT_EQ(m.gradient.minColor.a, 1.0f);
+    for (const Gradient* g : {m.gradient.GetMaxGradient(), m.gradient.GetMinGradient()})
+    {
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->GetColorKeyCount(), 2);
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(g->m_Keys[k].r, 1.0f);
+            EXPECT_EQ(g->m_Keys[k].g, 1.0f);
+            EXPECT_EQ(g->m_Keys[k].b, 1.0f);
+            EXPECT_EQ(g->m_Keys[k].a, 1.0f);
+        }
+    }
+}
+
+// One particle's colour over lifetime takes its age from its record, (start
+// lifetime - remaining) / start lifetime, 0 without a lifetime, and rounds
+// each channel as (c x (g + 1)) >> 8.
+TEST(ColorModules, OneParticlesLifetimeColourTakesItsAgeFromItsRecord)
+{
+    ColorModule m;
+    m.enabled = true;
+    BlackToWhite(m.gradient);
+    const struct
+    {
+        float start, remaining;
+        uint32_t stored, expected;
+    } cases[] = {
+        // Age 0.75: the gradient gives 191 (0.75 x 255 rounded); 255 x 192 >> 8 = 191.
+        {4.0f, 1.0f, Rgba(255, 255, 255, 255), Rgba(191, 191, 191, 191)},
+        {4.0f, 4.0f, Rgba(255, 255, 255, 255), Rgba(0, 0, 0, 0)},
+        {0.0f, 0.0f, Rgba(255, 255, 255, 255), Rgba(0, 0, 0, 0)},
+        {4.0f, 0.0f, Rgba(1, 2, 3, 4), Rgba(1, 2, 3, 4)},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleRecord record;
+        record.startLifetime = c.start;
+        record.remainingLifetime = c.remaining;
+        uint32_t color = c.stored;
+        m.ApplyToParticle(record, color);
+        EXPECT_EQ(color, c.expected) << c.start << " " << c.remaining;
+    }
+    // c = 1 by g = 254 gives 0 here (the buffer form gives 1).
+    m.gradient.Reset(kMinMaxGradientColor);
+    m.gradient.maxColor = ColorRGBAf(254.0f / 255.0f, 1, 1, 1);
+    uint32_t one = Rgba(1, 9, 9, 9);
+    m.ApplyToParticle(ParticleRecord(), one);
+    EXPECT_EQ(one, Rgba(0, 9, 9, 9));
+}

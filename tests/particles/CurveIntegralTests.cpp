@@ -7,6 +7,7 @@
 
 #include "engine/particles/CurveIntegrals.h"
 #include "engine/particles/MinMaxValues.h"
+#include "engine/particles/modules/ModuleSupport.h"
 #include "tests/particles/ModuleTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -229,4 +230,29 @@ TEST(CurveIntegrals, VelocityBoundsCoverTheIntegralOfTheCurve)
     EXPECT_NEAR(b.m_Max.x, 8.21f, 1e-4f);
     EXPECT_NEAR(b.m_Min.z, -0.71f, 1e-4f);
     EXPECT_NEAR(b.m_Max.z, 25.71f, 1e-4f);
+}
+
+// The double integral of a curve setting: a flat curve of three keys (value 1,
+// scaled by 3) doubles into 1.5 t^2 at every t, before and after the join of
+// its two cubic segments; with two curves the random picks between them.
+TEST(CurveIntegrals, TheDoubleIntegralOfAFlatCurveIsHalfItsValueTimesTSquared)
+{
+    MinMaxCurve c(kMinMaxCurveCurve, 3.0f);
+    Keyframe a(0, 1), b(0.4f, 1), d(1, 1);
+    std::vector<Keyframe> keys{a, b, d};
+    c.EditMaxCurve().Assign(keys.data(), keys.data() + keys.size());
+    c.RebuildPolynomials();
+    ASSERT_TRUE(c.HasFastPath());
+    const float split = c.GetMaxPolynomial().split;
+    for (float t : {0.1f, 0.3f, split, 0.5f, 0.8f, 1.0f})
+    {
+        EXPECT_NEAR(IntegrateMinMaxCurveTwice(c, t, 0.5f), 1.5f * t * t, 1e-5f) << t;
+        EXPECT_NEAR(IntegrateMinMaxCurve(c, t, 0.5f), 3.0f * t, 1e-5f) << t;
+    }
+    // Constants: the same closed form, and between two constants by the random.
+    const MinMaxCurve constant(kMinMaxCurveConstant, 3.0f);
+    EXPECT_FLOAT_EQ(IntegrateMinMaxCurveTwice(constant, 0.5f, 0.0f), 0.375f);
+    MinMaxCurve two(kMinMaxCurveTwoConstants, 4.0f);
+    two.SetMinScalar(2.0f);
+    EXPECT_FLOAT_EQ(IntegrateMinMaxCurveTwice(two, 1.0f, 0.25f), 1.25f); // (2 + 0.25 x 2) / 2
 }

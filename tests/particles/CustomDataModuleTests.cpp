@@ -120,3 +120,67 @@ TEST(CustomDataModule, AResetModuleWritesNothing)
     m.Update(p, 0, 4);
     EXPECT_FLOAT_EQ(p.Get(kParticleCustomData0X)[0], 9.0f);
 }
+
+// Colour streams from gradients: a random colour from a black-to-white
+// gradient gives each particle one grey level (the gradient at its own
+// random fraction) that stays as it ages; a gradient of fixed keys gives the
+// colour of the first key at or after the age, unblended.
+TEST(CustomDataModule, ColourStreamsFromGradients)
+{
+    CustomDataModule m;
+    m.enabled = true;
+    m.mode[0] = kCustomDataColor;
+    m.color[0].SetMode(kMinMaxGradientRandomColor);
+    Gradient& grey = m.color[0].EditMaxGradient();
+    grey.m_Keys[0] = ColorRGBAf(0, 0, 0, 1);
+    grey.m_Keys[1] = ColorRGBAf(1, 1, 1, 1);
+    m.mode[1] = kCustomDataColor;
+    m.color[1].SetMode(kMinMaxGradientGradient);
+    Gradient& steps = m.color[1].EditMaxGradient();
+    steps.m_Mode = 1;
+    steps.m_NumColorKeys = 3;
+    const ColorRGBAf red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    steps.m_Keys[0] = red;
+    steps.m_Keys[1] = green;
+    steps.m_Keys[2] = blue;
+    steps.m_ColorTimes[0] = uint16_t(0.3f * 65535.0f);
+    steps.m_ColorTimes[1] = uint16_t(0.7f * 65535.0f);
+    steps.m_ColorTimes[2] = 65535;
+    ParticleStorage p;
+    FillParticles(p, 4);
+    const struct
+    {
+        float age;
+        ColorRGBAf want;
+    } rows[] = {{20, red}, {40, green}, {69, green}, {95, blue}};
+    for (size_t i = 0; i < 4; ++i)
+        p.Get(kParticleAgePercent)[i] = rows[i].age;
+    float levels[4];
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        m.Update(p, 0, 4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << " particle " << i);
+            const float r = XorShiftRandom::FirstFloat(uint32_t(1000 + 17 * i) + 0x73A7F7BAu);
+            const float level = p.Get(kParticleCustomData0X)[i];
+            EXPECT_NEAR(level, r, 1e-3f);
+            EXPECT_EQ(p.Get(kParticleCustomData0Y)[i], level);
+            EXPECT_EQ(p.Get(kParticleCustomData0Z)[i], level);
+            EXPECT_NEAR(p.Get(kParticleCustomData0W)[i], 1.0f, 1e-6f);
+            if (pass == 0)
+            {
+                levels[i] = level;
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(p.Get(ParticleFloatStream(kParticleCustomData1X + k))[i], rows[i].want[k], 1e-6f) << k;
+            }
+            else
+            {
+                EXPECT_EQ(level, levels[i]);
+            }
+        }
+        // Older: the grey levels stay.
+        for (size_t i = 0; i < 4; ++i)
+            p.Get(kParticleAgePercent)[i] = 99.0f;
+    }
+}

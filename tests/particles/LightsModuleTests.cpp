@@ -35,7 +35,7 @@ void Emit(LightsModule& m, ParticleStorage& p, size_t n)
 ParticleLightTemplate g_Template;
 bool TestTemplate(int32_t id, ParticleLightTemplate& out)
 {
-    if (id != 42)
+    if (id != 42 && id != 43)
         return false;
     out = g_Template;
     return true;
@@ -248,4 +248,32 @@ TEST(LightsModule, WithoutATemplateNoInstanceIsMade)
     EXPECT_EQ(m.ActiveLightCount(), 0u);
     dynamic_array<const ParticleLightInstance*> out(kMemTempAlloc);
     EXPECT_EQ(m.GatherLights(kParticleLightPoint, ~0u, out), 0u);
+}
+
+// Instances are copies of one template object: naming another Light drops
+// them all before the next update copies the new one; the same object again
+// keeps them.
+TEST(LightsModule, AnotherTemplateObjectStartsTheInstancesAfresh)
+{
+    TemplateScope scope;
+    g_Template.range = 1.0f;
+    g_Template.intensity = 1.0f;
+    LightsModule m;
+    m.ratio = 1.0f;
+    m.randomDistribution = false;
+    m.light = 42;
+    ModuleRows rows(3, 10.0f);
+    m.AssignLights(rows.p, 0, 3);
+    ParticleModuleSet modules;
+    m.PrepareTemplate();
+    m.Update(rows.settings, rows.state, modules, rows.p, false);
+    ASSERT_EQ(m.ActiveLightCount(), 3u);
+    m.PrepareTemplate();
+    EXPECT_EQ(m.ActiveLightCount(), 3u);
+    m.light = 43;
+    m.PrepareTemplate();
+    EXPECT_EQ(m.ActiveLightCount(), 0u);
+    EXPECT_EQ(m.TemplateLightID(), 43);
+    m.Update(rows.settings, rows.state, modules, rows.p, false);
+    EXPECT_EQ(m.ActiveLightCount(), 3u);
 }

@@ -451,14 +451,16 @@ TEST(MeshParticles, TheWalkFollowsTheSortOrder)
 {
     Mesh* mesh = AxisMesh();
     MeshJob f(mesh, 2);
-    f.storage.Get(kParticlePositionZ)[0] = 1.0f;
-    f.storage.Get(kParticlePositionZ)[1] = 5.0f;
+    f.storage.Get(kParticlePositionZ)[0] = 5.0f;
+    f.storage.Get(kParticlePositionZ)[1] = 1.0f;
     f.job.settings.sortMode = kParticleSortDistance;
+    // A camera at z = 10 looking down -z: the particle at z 1 lies deeper.
+    f.job.cameraToWorld.SetPosition(Vector3f(0, 0, 10));
     SortParticles(f.job);
     GenerateParticleMeshes(f.job);
-    // The farther particle (z 5) first: its first vertex at (1 + 2, 2, 5).
-    ExpectNear(f.Position(0), {3, 2, 5}, "first drawn");
-    ExpectNear(f.Position(3), {3, 2, 1}, "second drawn");
+    // The farther particle (z 1, the second stored) first: its first vertex at (1 + 2, 2, 1).
+    ExpectNear(f.Position(0), {3, 2, 1}, "first drawn");
+    ExpectNear(f.Position(3), {3, 2, 5}, "second drawn");
     Object::DestroyObject(mesh);
 }
 

@@ -184,3 +184,58 @@ TEST(ParticlePrewarm, AnExtremeCatchUpEndsInBoundedSteps)
     ps.Play();
     EXPECT_EQ(ps.GetParticleCount(), 16u);
 }
+
+// The size margin (0.71 of the largest start size) grows with what the size
+// modules can make of a particle, and with a light's reach: one particle of
+// start size 1 at the origin.
+TEST(ParticleBounds, TheSizeMarginFollowsTheSizeModulesAndTheLightsReach)
+{
+    const struct
+    {
+        const char* what;
+        float sizeMax, bySpeedMax;
+        bool separate, lights;
+        float margin;
+    } rows[] = {
+        {"size over lifetime up to 3", 3, 0, false, false, 2.13f},
+        {"its largest axis counts", 2, 0, true, false, 0.71f * 4},
+        {"and by speed, times both", 3, 2, false, false, 0.71f * 6},
+        // No template: a reach of 1 x the range scalar 2.5.
+        {"a light", 0, 0, false, true, 0.71f * 2.5f},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        SystemHolder h;
+        MakePlain(h.ps());
+        ParticleSystem& ps = h.ps();
+        ParticleModuleSet& m = ps.GetModules();
+        ps.GetState().isProcedural = 0;
+        if (r.sizeMax > 0)
+        {
+            m.size.enabled = true;
+            m.size.separateAxes = r.separate;
+            m.size.curve.SetMode(kMinMaxCurveConstant, r.separate ? 1.0f : r.sizeMax);
+            m.size.y.SetMode(kMinMaxCurveConstant, r.sizeMax * 2);
+            m.size.z.SetMode(kMinMaxCurveConstant, 0.5f);
+        }
+        if (r.bySpeedMax > 0)
+        {
+            m.sizeBySpeed.enabled = true;
+            m.sizeBySpeed.curve.SetMode(kMinMaxCurveConstant, r.bySpeedMax);
+        }
+        if (r.lights)
+        {
+            m.lights.enabled = true;
+            m.lights.rangeCurve.SetMode(kMinMaxCurveConstant, 2.5f);
+        }
+        ParticleStorage& s = ps.GetStorage();
+        s.Resize(1);
+        s.Get(kParticlePositionX)[0] = 0;
+        s.Get(kParticlePositionY)[0] = 0;
+        s.Get(kParticlePositionZ)[0] = 0;
+        ps.UpdateBounds();
+        EXPECT_NEAR(ps.GetState().bounds.m_Max.x, r.margin, 1e-5f);
+        EXPECT_NEAR(ps.GetState().bounds.m_Min.y, -r.margin, 1e-5f);
+    }
+}

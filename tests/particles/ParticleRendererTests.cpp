@@ -165,19 +165,57 @@ struct QuadFixture
 
 TEST(ParticleQuads, BillboardCornersAndTextureCoordinatesInOrder)
 {
-    QuadFixture f(1);
-    GenerateParticleQuads(f.job);
-    // One particle asks for four quads' room: 16 vertices.
-    ASSERT_EQ(f.job.vertices.size(), 16u);
     // Camera right (1, 0, 0) and up (0, 1, 0): corners c -/+ 0.5 right, +/- 0.5 up.
-    const float expected[4][4] = {{-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}, {0.5f, -0.5f, 1, 0}, {-0.5f, -0.5f, 0, 0}};
-    for (int v = 0; v < 4; ++v)
+    // A sprite frame (0.75 of two sprites: the second) of size scale (2, 0.5)
+    // and pivot (0.25, -0.5): half sizes 1 and 0.25, pivot terms 0.25 x 2 =
+    // 0.5 and -0.5 x 0.5 = -0.25, so x from -0.5 to 1.5 and y from -0.5 to
+    // 0; its rectangle u 0.5 to 1, v 0.25 to 0.75 gives the coordinates.
+    const struct
     {
-        EXPECT_FLOAT_EQ(f.job.vertices[v].position[0], expected[v][0]) << v;
-        EXPECT_FLOAT_EQ(f.job.vertices[v].position[1], expected[v][1]) << v;
-        EXPECT_FLOAT_EQ(f.job.vertices[v].uv[0], expected[v][2]) << v;
-        EXPECT_FLOAT_EQ(f.job.vertices[v].uv[1], expected[v][3]) << v;
-        EXPECT_EQ(f.job.vertices[v].color, 0xFF00FF00u);
+        bool sprite;
+        float expected[4][4];
+    } rows[] = {
+        {false, {{-0.5f, 0.5f, 0, 1}, {0.5f, 0.5f, 1, 1}, {0.5f, -0.5f, 1, 0}, {-0.5f, -0.5f, 0, 0}}},
+        {true,
+         {{-0.5f, 0.0f, 0.5f, 0.75f},
+          {1.5f, 0.0f, 1.0f, 0.75f},
+          {1.5f, -0.5f, 1.0f, 0.25f},
+          {-0.5f, -0.5f, 0.5f, 0.25f}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.sprite);
+        QuadFixture f(1);
+        if (row.sprite)
+        {
+            f.job.spriteMode = true;
+            f.job.spriteFrames = 2.0f;
+            f.job.sheetBits = MakeParticleSheetBits(1, 1, 1, true, false);
+            ParticleSpriteRecord first, second;
+            first.u1 = first.v1 = 0.5f;
+            second.u0 = 0.5f;
+            second.v0 = 0.25f;
+            second.u1 = 1.0f;
+            second.v1 = 0.75f;
+            second.pivotX = 0.25f;
+            second.pivotY = -0.5f;
+            second.scaleX = 2.0f;
+            second.scaleY = 0.5f;
+            f.job.sprites.push_back(first);
+            f.job.sprites.push_back(second);
+            f.job.frames.push_back(0.75f);
+        }
+        GenerateParticleQuads(f.job);
+        // One particle asks for four quads' room: 16 vertices.
+        ASSERT_EQ(f.job.vertices.size(), 16u);
+        for (int v = 0; v < 4; ++v)
+        {
+            EXPECT_FLOAT_EQ(f.job.vertices[v].position[0], row.expected[v][0]) << v;
+            EXPECT_FLOAT_EQ(f.job.vertices[v].position[1], row.expected[v][1]) << v;
+            EXPECT_FLOAT_EQ(f.job.vertices[v].uv[0], row.expected[v][2]) << v;
+            EXPECT_FLOAT_EQ(f.job.vertices[v].uv[1], row.expected[v][3]) << v;
+            EXPECT_EQ(f.job.vertices[v].color, 0xFF00FF00u);
+        }
     }
 }
 
@@ -450,21 +488,38 @@ TEST(ParticleQuads, ThreeDimensionalRotationTurnsTheQuadOutOfTheView)
 
 TEST(ParticleQuads, HorizontalAndVerticalQuadsSpanTheirSizeInTheirPlane)
 {
+    // A camera straight above, looking down: right (1, 0, 0), up (0, 0, -1), back (0, 1, 0).
+    Matrix4x4f down = Matrix4x4f::identity;
+    down.Get(1, 1) = 0.0f;
+    down.Get(2, 1) = -1.0f;
+    down.Get(1, 2) = 1.0f;
+    down.Get(2, 2) = 0.0f;
+    down.SetPosition(Vector3f(0, 10, 0));
+    // The half diagonal of a unit quad (0.7071) along 45 degrees: 0.5 on the up axis.
+    const float k = 0.5f;
     struct Row
     {
         uint16_t mode;
+        Matrix4x4f camera;
         float corners[4][3];
     } rows[] = {
         // Flat in the x-z plane: half diagonals (-1/2, 0, 1/2) and (1/2, 0, 1/2).
-        {kParticleRenderHorizontalBillboard, {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}}},
+        {kParticleRenderHorizontalBillboard,
+         CameraLookingAlongZ(),
+         {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}}},
         // Upright, facing the camera that looks along z.
-        {kParticleRenderVerticalBillboard, {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        {kParticleRenderVerticalBillboard,
+         CameraLookingAlongZ(),
+         {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, -0.5f, 0}}},
+        // Seen from straight above an upright quad has no sideways axis: only
+        // the up axis is left, so the corners fall on a vertical line.
+        {kParticleRenderVerticalBillboard, down, {{0, k, 0}, {0, k, 0}, {0, -k, 0}, {0, -k, 0}}},
     };
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.mode);
         QuadFixture f(1);
-        f.job.cameraToWorld = CameraLookingAlongZ();
+        f.job.cameraToWorld = r.camera;
         f.job.settings.renderMode = r.mode;
         GenerateParticleQuads(f.job);
         ExpectCorners(f.job, r.corners);
@@ -848,5 +903,45 @@ TEST(ParticleMeshes, ParticlesPickTheirMeshFromTheirSeed)
         const int expected = std::min(int(t * 3.0f), 2);
         EXPECT_EQ(PickParticleMesh(seed, 3), expected) << seed;
         EXPECT_EQ(PickParticleMesh(seed, 1), 0);
+    }
+}
+
+// Distance sorts by depth along the view axis (a camera at z = 10 looking
+// down -z): the farthest in front first, equal depths in storage order, and
+// whatever lies behind the camera last. Age sorts by the share of the life
+// gone, whatever the lifetimes: oldest in front draws by 100 - age percent,
+// largest first; youngest in front by age percent, largest first.
+TEST(ParticleQuads, SortKeysAreDepthAlongTheViewAndTheShareOfLife)
+{
+    const Vector3f at[4] = {{5, 0, 0}, {0, 0, -5}, {0, 0, 20}, {-8, 0, 0}};
+    const float agePercent[4] = {50, 60, 10, 30};
+    const float lifetime[4] = {10, 1, 100, 2};
+    struct Row
+    {
+        uint16_t mode;
+        std::vector<uint32_t> order;
+    } rows[] = {
+        {kParticleSortDistance, {1, 0, 3, 2}},
+        {kParticleSortOldestInFront, {2, 3, 0, 1}},
+        {kParticleSortYoungestInFront, {1, 0, 3, 2}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.mode);
+        QuadFixture f(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            f.storage.Get(kParticlePositionX)[i] = at[i].x;
+            f.storage.Get(kParticlePositionY)[i] = at[i].y;
+            f.storage.Get(kParticlePositionZ)[i] = at[i].z;
+            f.storage.Get(kParticleAgePercent)[i] = agePercent[i];
+            f.storage.Get(kParticleInvStartLifetime)[i] = 1.0f / lifetime[i];
+        }
+        f.job.settings.sortMode = r.mode;
+        f.job.cameraToWorld.SetPosition(Vector3f(0, 0, 10));
+        SortParticles(f.job);
+        ASSERT_EQ(f.job.order.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(f.job.order[i], r.order[i]) << i;
     }
 }

@@ -3,6 +3,9 @@
 // and the frame steps around the update jobs.
 #include <gtest/gtest.h>
 
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/modules/ModuleSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -295,4 +298,57 @@ TEST(ParticleSimulation, SpeedRangeAndPlaybackTimeHelpers)
         EXPECT_NEAR(st.time, row.wantTime, 1e-5f) << row.looping << " " << row.time << " " << row.dt;
         EXPECT_EQ(st.loopCount, row.wantLoops) << row.looping << " " << row.time << " " << row.dt;
     }
+}
+
+// A culled system is off the update list, yet when its transform moves it
+// takes its emitter matrix again and hands its renderer the bounds where it
+// now is, so that a camera can see it come into view.
+TEST(ParticleSimulation, ACulledSystemsBoundsFollowItsTransform)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    CoreString error;
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    TestClock().maximum = 1.0f;
+    h.ps().Play();
+    h.ps().Update(0, 0, 0.5f);
+    h.ps().CompleteUpdate();
+    ASSERT_GT(h.ps().GetParticleCount(), 0u);
+    h.ps().Cull();
+    ASSERT_EQ(h.ps().GetUpdateListIndex(), -1);
+    const float before = renderer->GetWorldBounds().m_Center.x;
+    h.transform().SetPosition({10, 0, 0});
+    ParticleSystemsBeginUpdate();
+    ParticleSystemsEndUpdate();
+    EXPECT_NEAR(renderer->GetWorldBounds().m_Center.x, before + 10.0f, 1e-4f);
+    EXPECT_EQ(h.ps().GetUpdateListIndex(), -1);
+    EXPECT_TRUE(h.ps().GetState().culled);
+}
+
+// A playing system that gets another parent hands its playOnAwake down to
+// every system below it (children and theirs), not to the new parent's.
+TEST(ParticleSimulation, AReparentedSystemHandsItsPlayOnAwakeDown)
+{
+    SystemHolder top("Top"), child("Child"), grandchild("Grandchild"), other("Other");
+    child.transform().SetParent(&top.transform());
+    grandchild.transform().SetParent(&child.transform());
+    for (SystemHolder* h : {&top, &child, &grandchild, &other})
+    {
+        MakePlain(h->ps());
+        h->ps().GetSettings().playOnAwake = true;
+    }
+    top.ps().GetSettings().playOnAwake = false;
+    top.ps().Play();
+    GetTransformHierarchyChangeDispatch().DispatchSystems();
+    EXPECT_TRUE(child.ps().GetSettings().playOnAwake);
+    top.transform().SetParent(&other.transform());
+    GetTransformHierarchyChangeDispatch().DispatchSystems();
+    EXPECT_FALSE(child.ps().GetSettings().playOnAwake);
+    EXPECT_FALSE(grandchild.ps().GetSettings().playOnAwake);
+    EXPECT_TRUE(other.ps().GetSettings().playOnAwake);
+    top.transform().SetParent(nullptr);
+    child.transform().SetParent(nullptr);
+    grandchild.transform().SetParent(nullptr);
 }

@@ -173,6 +173,14 @@ TEST(ShapeMesh, TheShapeResolvesItsMeshClampsTheMaterialIndexAndEmitsOnTheSurfac
         shape.m_UseMeshMaterialIndex = true;
         shape.PrepareMesh();
         EXPECT_EQ(shape.m_MeshMaterialIndex, 2);
+        // The bounds estimate starts from the first sub-mesh's box.
+        const AABB first = mesh->GetSubMesh(0).localAABB;
+        EXPECT_GT(first.m_Extent.x, 0.0f);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(shape.meshBounds.m_Center[k], first.m_Center[k]) << k;
+            EXPECT_EQ(shape.meshBounds.m_Extent[k], first.m_Extent[k]) << k;
+        }
         ASSERT_TRUE(shape.HasMeshTable());
         EXPECT_EQ(shape.mesh.table.Triangles().size(), 1u); // only sub-mesh 2
         EXPECT_EQ(shape.mesh.table.SubMeshColors().size(), 1u);

@@ -277,26 +277,43 @@ TEST(ShapeBounds, TravelGrowsTheShapeBox)
     struct Row
     {
         int type;
-        float radius, scale, travel;
+        float radius, angle, scale, randomDirection, lower, upper;
+        Vector3f meshCentre, meshExtent;
         float min[3], max[3];
+        float wantLower, wantUpper;
     } rows[] = {
-        {kShapeSphere, 2, 1, 3, {-5, -5, -5}, {5, 5, 5}},
-        {kShapeBox, 1, 2, 4, {-1, -1, -1}, {1, 1, 5}},
-        {kShapeSingleSidedEdge, 1, 1, 2, {-1, -0.1f, -0.1f}, {1, 2.1f, 0.1f}},
+        {kShapeSphere, 2, 25, 1, 0, 3, 3, {}, {}, {-5, -5, -5}, {5, 5, 5}, 3, 3},
+        {kShapeBox, 1, 25, 2, 0, 4, 4, {}, {}, {-1, -1, -1}, {1, 1, 5}, 4, 4},
+        {kShapeSingleSidedEdge, 1, 25, 1, 0, 2, 2, {}, {}, {-1, -0.1f, -0.1f}, {1, 2.1f, 0.1f}, 2, 2},
+        // The mesh's own box (-1, -1, -1) to (3, 1, 1), grown by 1 on every side.
+        {kShapeMesh, 1, 25, 1, 0, 1, 1, {1, 0, 0}, {2, 1, 1}, {-2, -2, -2}, {4, 2, 2}, 1, 1},
+        {kShapeMeshRenderer, 1, 25, 1, 0, 0, 0, {1, 0, 0}, {2, 1, 1}, {-1, -1, -1}, {3, 1, 1}, 0, 0},
+        // A cone of angle 0 travels along +z only.
+        {kShapeCone, 1, 0, 1, 0, 10, 10, {}, {}, {-1, -1, 0}, {1, 1, 10}, 10, 10},
+        // Random directions grow a box on all sides by |U|; negative distances count by their size.
+        {kShapeBox, 1, 25, 1, 0.5f, -3, -3, {}, {}, {-3.5f, -3.5f, -3.5f}, {3.5f, 3.5f, 3.5f}, 3, 3},
+        // A negative L reaches from L dmax to L dmin around the origin.
+        {kShapeSphere, 1, 25, 1, 0, -2, 0, {}, {}, {-2, -2, -2}, {2, 2, 2}, -2, 0},
     };
     for (const Row& r : rows)
     {
+        SCOPED_TRACE(testing::Message() << r.type << " L " << r.lower << " U " << r.upper);
         ShapeModule shape;
         shape.type = r.type;
         shape.radius.value = r.radius;
+        shape.angle = r.angle;
+        shape.randomDirectionAmount = r.randomDirection;
         shape.m_Scale = Vector3f(r.scale, r.scale, r.scale);
+        shape.meshBounds = AABB(r.meshCentre, r.meshExtent);
         float box[6] = {0, 0, 0, 0, 0, 0};
-        float lo = r.travel, hi = r.travel;
+        float lo = r.lower, hi = r.upper;
         shape.CalculateBounds(box, Vector3f(1, 1, 1), lo, hi);
         for (int i = 0; i < 3; ++i)
         {
-            EXPECT_NEAR(box[i], r.min[i], 1e-5f) << r.type << " " << i;
-            EXPECT_NEAR(box[i + 3], r.max[i], 1e-5f) << r.type << " " << i;
+            EXPECT_NEAR(box[i], r.min[i], 1e-5f) << i;
+            EXPECT_NEAR(box[i + 3], r.max[i], 1e-5f) << i;
         }
+        EXPECT_EQ(lo, r.wantLower);
+        EXPECT_EQ(hi, r.wantUpper);
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace physicstest
 {
@@ -39,6 +40,111 @@ TEST_F(BodyTest, MassIsClamped)
         body->SetMass(c.given);
         EXPECT_EQ(body->GetMass(), c.stored) << c.given;
         EXPECT_EQ(body->GetActor()->getMass(), c.stored) << c.given;
+    }
+}
+
+TEST_F(BodyTest, LoosenedConstraintsAndGravitySwitchedOnWakeASleepingBody)
+{
+    Rigidbody* body = Crate(Vector3f(0, 5, 0));
+    struct Case
+    {
+        const char* what;
+        int32_t constraintsBefore, constraintsAfter;
+        bool gravityBefore, gravityAfter;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {"a constraint bit removed", Rigidbody::kFreezeRotation,
+         Rigidbody::kFreezeRotationX | Rigidbody::kFreezeRotationY, true, true, true},
+        {"a position bit added", Rigidbody::kFreezePositionX, Rigidbody::kFreezePositionX | Rigidbody::kFreezePositionY,
+         true, true, false},
+        {"gravity switched on", 0, 0, false, true, true},
+        {"gravity switched off", 0, 0, true, false, false},
+    };
+    // (A rotation bit rewrites the inertia tensor and the angular velocity,
+    // which wakes the body whatever the change.)
+    for (const Case& c : cases)
+    {
+        body->SetConstraints(c.constraintsBefore);
+        body->SetUseGravity(c.gravityBefore);
+        body->GetActor()->putToSleep();
+        ASSERT_TRUE(body->IsSleeping()) << c.what;
+        body->SetConstraints(c.constraintsAfter);
+        body->SetUseGravity(c.gravityAfter);
+        EXPECT_EQ(!body->IsSleeping(), c.wakes) << c.what;
+    }
+}
+
+// A body as stored at class version 1: "m_FreezeRotation" where version 2
+// stores "m_Constraints".
+struct StoredGameObjectLink
+{
+    InstanceID id = 0;
+    static const char* GetTypeString() { return "PPtr<GameObject>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
+};
+struct RigidbodyVersion1
+{
+    StoredGameObjectLink gameObject;
+    float mass = 2.0f, drag = 0.5f, angularDrag = 0.25f;
+    bool useGravity = false, isKinematic = false;
+    uint8_t interpolate = 0;
+    bool hasFreezeRotation = true;
+    bool freezeRotation = false;
+    int32_t collisionDetection = 1;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(drag, "m_Drag");
+        transfer.Transfer(angularDrag, "m_AngularDrag");
+        transfer.Transfer(useGravity, "m_UseGravity");
+        transfer.Transfer(isKinematic, "m_IsKinematic");
+        transfer.Transfer(interpolate, "m_Interpolate");
+        transfer.Align();
+        if (hasFreezeRotation)
+            transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        transfer.Transfer(collisionDetection, "m_CollisionDetection");
+    }
+};
+
+TEST(BodyStoredForm, VersionOneFreezeRotationReadsAsTheRotationConstraints)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasField, freeze;
+        int32_t constraints;
+    };
+    const Case cases[] = {{"m_FreezeRotation true", true, true, 112},
+                          {"m_FreezeRotation false", true, false, 0},
+                          {"no m_FreezeRotation", false, false, 0}};
+    for (const Case& c : cases)
+    {
+        RigidbodyVersion1 old;
+        old.hasFreezeRotation = c.hasField;
+        old.freezeRotation = c.freeze;
+        TypeTree tree(kMemTypeTree);
+        {
+            TypeTreeBuildTransfer build(tree, 0);
+            build.BeginTransfer("Base", "Rigidbody", nullptr, 0);
+            old.Transfer(build);
+            build.EndTransfer();
+        }
+        BlockMemoryCacheWriter writer(kMemTempAlloc);
+        {
+            BinaryWriteTransfer write(0);
+            write.GetWriter().InitWrite(writer);
+            old.Transfer(write);
+            write.GetWriter().CompleteWriting();
+        }
+        auto body = MakeObject<Rigidbody>();
+        body->SetConstraints(Rigidbody::kFreezePositionX); // what the read replaces
+        ConvertRead(*body, tree, WriterBytes(writer));
+        EXPECT_EQ(body->GetConstraints(), c.constraints) << c.what;
+        EXPECT_EQ(body->GetMass(), 2.0f) << c.what << ": the other fields read by name";
+        EXPECT_EQ(body->GetCollisionDetectionMode(), 1) << c.what;
     }
 }
 

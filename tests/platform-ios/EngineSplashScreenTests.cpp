@@ -8,7 +8,11 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/platform-ios/EngineSplashScreen.h"
 #include "engine/player/PlayerClasses.h"
+#include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/settings/PlayerSettings.h"
+#include "engine/serialize/PersistentManager.h"
+#include "engine/textures/TexturesModule.h"
+#include "tests/sprites/SpriteTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -35,6 +39,8 @@ protected:
         if (!s_Registered)
         {
             s_Registered = true;
+            // Logos are sprites over textures.
+            RegisterTextureClasses();
             RegisterAllNativeClasses();
             RegisterPlayerClasses();
             TypeRegistry::BuildRuntimeTypeIndices();
@@ -130,5 +136,132 @@ TEST_F(EngineSplashScreenTest, BackgroundColourLeansAwayFromTheLogoStyle)
         EXPECT_NEAR(got.b, c.expected.b, 1e-5f);
         EXPECT_NEAR(got.a, c.expected.a, 1e-5f);
     }
+}
+} // namespace
+
+namespace
+{
+// The splash with the engine's logo sprite among the builtin resources (a
+// 64 x 32 picture: aspect 2) and logos of the game's own.
+class EngineSplashLogoTest : public EngineSplashScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineSplashScreenTest::SetUp();
+        if (!GetPersistentManagerPtr())
+        {
+            CreatePersistentManager();
+            m_OwnPersistentManager = true;
+        }
+        m_EngineTexture = MakeTexture(64, 32);
+        m_Atlas = MakeTexture(64, 64);
+        m_Logo = MakeLive<Sprite>();
+        DestroyBuiltinResourceTable();
+        CreateBuiltinResourceTable();
+        BuiltinResourceTable& table = *GetBuiltinResourceTable();
+        table.RegisterAll();
+        const InstanceID id = table.FindInstanceID(&Sprite::s_TypeRecord, "OrvexSplash-cube.png");
+        ASSERT_NE(id, 0);
+        m_EngineLogo = static_cast<Sprite*>(Object::ProduceFromFactory(&Sprite::s_TypeRecord, &Sprite::s_TypeRecord, id,
+                                                                       kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(m_EngineLogo, nullptr);
+        m_EngineLogo->Initialize(m_EngineTexture.get(), Rectf(0, 0, 64, 32), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(),
+                                 false, 100, -1, nullptr, nullptr);
+        // The game's logo: the top-right quarter of a 64 x 64 atlas.
+        m_Logo->Initialize(m_Atlas.get(), Rectf(32, 32, 32, 32), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 100, -1,
+                           nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        ResetSplashScreen();
+        if (m_EngineLogo)
+            Object::DeleteObject(m_EngineLogo);
+        DestroyBuiltinResourceTable();
+        CreateBuiltinResourceTable();
+        if (m_OwnPersistentManager)
+            DestroyPersistentManager();
+        EngineSplashScreenTest::TearDown();
+    }
+    void ShowLogo(float duration)
+    {
+        SplashScreenLogo entry;
+        entry.logo.id = m_Logo->GetInstanceID();
+        entry.duration = duration;
+        m_Settings->m_SplashScreen.m_SplashScreenLogos = {entry};
+    }
+    LivePtr<Texture2D> m_EngineTexture, m_Atlas;
+    LivePtr<Sprite> m_Logo;
+    Sprite* m_EngineLogo = nullptr;
+    bool m_OwnPersistentManager = false;
+};
+
+TEST_F(EngineSplashLogoTest, ASpriteLogoDrawsItsRectangleOfItsAtlas)
+{
+    ShowLogo(3.0f);
+    BeginSplashScreen();
+    const SplashLogoView logo = GetSplashLogoView();
+    EXPECT_EQ(logo.texture, m_Atlas.get());
+    EXPECT_FLOAT_EQ(logo.uv.x, 0.5f);
+    EXPECT_FLOAT_EQ(logo.uv.y, 0.5f);
+    EXPECT_FLOAT_EQ(logo.uv.width, 0.5f);
+    EXPECT_FLOAT_EQ(logo.uv.height, 0.5f);
+    EXPECT_FLOAT_EQ(logo.aspect, 1.0f);
+    EXPECT_EQ(logo.phaseDuration, 3.0);
+
+    // Without a logo of its own the engine's sprite shows alone: its
+    // texture, the whole of it, aspect 2, for 2 s.
+    ResetSplashScreen();
+    m_Settings->m_SplashScreen.m_SplashScreenLogos.clear();
+    BeginSplashScreen();
+    const SplashLogoView engine = GetSplashLogoView();
+    EXPECT_EQ(engine.texture, m_EngineTexture.get());
+    EXPECT_FLOAT_EQ(engine.uv.width, 1.0f);
+    EXPECT_FLOAT_EQ(engine.uv.height, 1.0f);
+    EXPECT_FLOAT_EQ(engine.aspect, 2.0f);
+    EXPECT_EQ(engine.phaseDuration, 2.0);
+}
+
+TEST_F(EngineSplashLogoTest, LogosLastAtLeastTwoSecondsAndFadeOverTheirEdges)
+{
+    // A logo with duration 0.5 is shown for 2 s.
+    ShowLogo(0.5f);
+    BeginSplashScreen();
+    SetSeconds(1.99);
+    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_EQ(GetSplashScreenState(), 1);
+    SetSeconds(2.0);
+    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_EQ(GetSplashScreenState(), 2) << "the fade-out follows the only logo";
+
+    // A logo shown for 3 s fades in over its first 0.8 s and out over its last 0.8 s.
+    struct Row
+    {
+        double now, alpha;
+    };
+    const Row rows[] = {{0.0, 0.0}, {0.4, 0.5}, {0.8, 1.0}, {1.5, 1.0}, {2.2, 1.0}, {2.6, 0.5}, {3.0, 0.0}};
+    for (const Row& row : rows)
+        EXPECT_NEAR(SplashLogoAlpha(row.now, 0.0, 3.0), row.alpha, 1e-9) << "at " << row.now << " s";
+}
+
+TEST_F(EngineSplashLogoTest, APortraitScreenWithOnlyALandscapeBackgroundCropsTheLandscapePicture)
+{
+    SplashScreenSettings& s = m_Settings->m_SplashScreen;
+    s.m_SplashScreenBackgroundLandscape.id = m_Atlas->GetInstanceID();
+    s.m_SplashScreenBackgroundLandscapeAspect = 1.5f;
+    s.m_SplashScreenBackgroundLandscapeUvs = Rectf(0, 0, 1, 1);
+    s.m_SplashScreenBackgroundPortraitAspect = 0.5f;
+    s.m_SplashScreenBackgroundPortraitUvs = Rectf(0.1f, 0.1f, 0.2f, 0.2f);
+    // 480 x 640 at aspect 1.5: f = 960 is wider than the screen, so the
+    // picture is cropped to half its width, centred.
+    Rectf uv;
+    EXPECT_EQ(GetSplashBackground(480, 640, &uv), m_Atlas.get());
+    EXPECT_FLOAT_EQ(uv.x, 0.25f);
+    EXPECT_FLOAT_EQ(uv.y, 0.0f);
+    EXPECT_FLOAT_EQ(uv.width, 0.5f);
+    EXPECT_FLOAT_EQ(uv.height, 1.0f);
+    const ColorRGBAf white = GetSplashBackgroundColor(480, 640);
+    EXPECT_EQ(white.r, 1.0f);
+    EXPECT_EQ(white.a, 1.0f);
 }
 } // namespace

@@ -11,8 +11,10 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "System/Exception.h"
 #include "core/objects/GameObject.h"
+#include "core/objects/MarkerAttributes.h"
 #include "core/objects/Transform.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/ImageEffects.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
@@ -63,7 +65,48 @@ public:
         viewportPoint = camera->ScreenToViewportPoint(Vector3{768, 384, 5});
     }
 };
+
+// An image effect: it records the textures the camera hands it.
+class NegativeEffect : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(NegativeEffect)
+public:
+    int32_t calls;
+    void OnRenderImage(Ref<OrvexEngine::RenderTexture> source, Ref<OrvexEngine::RenderTexture> destination)
+    {
+        ++calls;
+        s_Source = reinterpret_cast<System::Object*>(source.get());
+        s_Destination = reinterpret_cast<System::Object*>(destination.get());
+    }
+    static System::Object* s_Source;
+    static System::Object* s_Destination;
+};
+System::Object* NegativeEffect::s_Source = nullptr;
+System::Object* NegativeEffect::s_Destination = nullptr;
+class OpaqueNegativeEffect : public NegativeEffect
+{
+    ZALTRO_DECLARE(OpaqueNegativeEffect)
+};
 } // namespace GraphicsApiTests
+
+ZALTRO_CLASS_NAMED(GraphicsApiTests::NegativeEffect, "GraphicsApiTests", "NegativeEffect", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    using GraphicsApiTests::NegativeEffect;
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("calls", &NegativeEffect::calls);
+    c.Method<&NegativeEffect::OnRenderImage>("OnRenderImage");
+}
+
+ZALTRO_CLASS_NAMED(GraphicsApiTests::OpaqueNegativeEffect, "GraphicsApiTests", "OpaqueNegativeEffect",
+                   "GraphicsApiTests.dll", zaltro::TypeAttr::Public)
+{
+    using GraphicsApiTests::NegativeEffect;
+    c.Base<NegativeEffect>();
+    c.Method<&NegativeEffect::OnRenderImage>("OnRenderImage")
+        .Attr<OrvexEngine::ImageEffectOpaque>()
+        .Attr<OrvexEngine::ImageEffectTransformsToLDR>();
+}
 
 ZALTRO_CLASS_NAMED(GraphicsApiTests::CameraDriver, "GraphicsApiTests", "CameraDriver", "GraphicsApiTests.dll",
                    zaltro::TypeAttr::Public)
@@ -384,5 +427,43 @@ TEST_F(CameraApi, TheTargetTextureAnswersItsSize)
     native->SetTargetTextureID(0);
     DestroyObjectWithChecks(target);
     EXPECT_EQ(Raised([&] { texture->get_width(); }), "NullReferenceException: ");
+}
+} // namespace
+
+namespace
+{
+// A behaviour with OnRenderImage on a camera's game object is one of that
+// camera's image effects while it is enabled; the camera's call reaches the
+// script with the two textures.
+TEST_F(CameraApi, OnRenderImageJoinsTheCamerasImageEffectsWhileEnabled)
+{
+    using GraphicsApiTests::NegativeEffect;
+    Camera* native = MakeCamera("View", 0.0f);
+    Ref<OrvexEngine::GameObject> go = Wrap<OrvexEngine::GameObject>(native->GetGameObjectPtr());
+    Ref<NegativeEffect> plain = go->AddComponent<NegativeEffect>();
+    Ref<NegativeEffect> opaque = go->AddComponent<GraphicsApiTests::OpaqueNegativeEffect>();
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(opaque);
+    const ImageEffectChain& chain = native->GetImageEffectChain();
+    ASSERT_EQ(chain.GetFinalEffects().size(), 1u);
+    ASSERT_EQ(chain.GetOpaqueEffects().size(), 1u);
+    const ImageEffectEntry finalEntry = chain.GetFinalEffects()[0];
+    EXPECT_EQ(finalEntry.transformsToLDR, 0);
+    EXPECT_EQ(chain.GetOpaqueEffects()[0].transformsToLDR, 1);
+
+    // The camera's call: OnRenderImage with the wrappers of its two textures.
+    RenderTexture* source = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    RenderTexture* destination = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    finalEntry.callback(finalEntry.component, source, destination);
+    EXPECT_EQ(plain->calls, 1);
+    EXPECT_EQ(NegativeEffect::s_Source, reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(source)));
+    EXPECT_EQ(NegativeEffect::s_Destination,
+              reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(destination)));
+
+    plain->set_enabled(false);
+    EXPECT_TRUE(chain.GetFinalEffects().empty()) << "a disabled behaviour leaves the chain";
+    EXPECT_EQ(chain.GetOpaqueEffects().size(), 1u);
+    Object::DestroyObject(source);
+    Object::DestroyObject(destination);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "System/Exception.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
@@ -353,6 +354,68 @@ TEST(BadInput, RaisesTheSpecifiedExceptionsAndNeverCrashes)
     EXPECT_EQ(Raised([&] { root->LookAt(goneTransform, Vector3::get_up()); }), "nothing raised");
     // A defined tag nobody carries gives an empty array.
     EXPECT_EQ(OrvexEngine::GameObject::FindGameObjectsWithTag(S("Untagged"))->get_Length(), 0);
+}
+
+// The search behind FindObjectsOfType: active scene objects only, in
+// ascending instance-id order, and a type that is no engine-object type is
+// logged and answers null.
+TEST(GameObjects, FindObjectsOfTypeAnswersActiveSceneObjectsOnly)
+{
+    Ref<OrvexEngine::GameObject> shown = zaltro::New<OrvexEngine::GameObject>(S("shown"));
+    Ref<OrvexEngine::GameObject> idle = zaltro::New<OrvexEngine::GameObject>(S("idle"));
+    Ref<OrvexEngine::GameObject> secret = zaltro::New<OrvexEngine::GameObject>(S("secret"));
+    Ref<Mover> active = shown->AddComponent<Mover>();
+    Ref<Mover> inactive = idle->AddComponent<Mover>();
+    idle->SetActive(false);
+    auto* secretNative = reinterpret_cast<::GameObject*>(secret->m_CachedPtr);
+    secretNative->SetHideFlags(4);
+    auto names = [](Ref<zaltro::Array<Ref<OrvexEngine::Object>>> found)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+            out.push_back((*found)[i]->get_name()->ToUtf8());
+        return out;
+    };
+    struct Case
+    {
+        const char* what;
+        zaltro::Class* klass;
+        int mode;
+        std::vector<std::string> found;
+    };
+    // Run-time instance ids count down: the later object comes first.
+    const Case cases[] = {
+        {"game objects, mode 1", OrvexEngine::GameObject::StaticClass(), 1, {"shown"}},
+        {"game objects, mode 0", OrvexEngine::GameObject::StaticClass(), 0, {"idle", "shown"}},
+        {"game objects, mode 2", OrvexEngine::GameObject::StaticClass(), 2, {"secret", "idle", "shown"}},
+        {"scripts, mode 1", Mover::StaticClass(), 1, {"shown"}},
+        {"scripts, mode 0", Mover::StaticClass(), 0, {"idle", "shown"}},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::Object>>> found(
+            reinterpret_cast<zaltro::Array<Ref<OrvexEngine::Object>>*>(FindAllObjectsOfType(
+                reinterpret_cast<ScriptingObjectPtr>(System::Type::GetTypeFromClass(c.klass).get()), c.mode)));
+        std::vector<std::string> got = names(found);
+        // Only this test's objects: others may be alive.
+        std::erase_if(got, [](const std::string& n) { return n != "shown" && n != "idle" && n != "secret"; });
+        EXPECT_EQ(got, c.found) << c.what;
+    }
+    EXPECT_TRUE(
+        OrvexEngine::Object::FindObjectsOfType(System::Type::GetTypeFromClass(Mover::StaticClass()))->get_Length() >=
+        1);
+
+    // A class that is no engine object: logged, null.
+    LogCapture log;
+    EXPECT_EQ(FindAllObjectsOfType(reinterpret_cast<ScriptingObjectPtr>(
+                                       System::Type::GetTypeFromClass(System::String::StaticClass()).get()),
+                                   1),
+              nullptr);
+    EXPECT_TRUE(log.Has("FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. Type is String."));
+    for (Ref<OrvexEngine::GameObject> go : {shown, idle, secret})
+        DestroyObjectWithChecks(reinterpret_cast<::GameObject*>(go->m_CachedPtr));
+    (void)active;
+    (void)inactive;
 }
 
 TEST(RectOffsets, KeepTheirInsetsInANativeBlock)

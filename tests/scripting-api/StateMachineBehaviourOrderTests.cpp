@@ -165,4 +165,69 @@ TEST(StateMachineBehaviourOrder, TheInterruptedStateIsLeftBeforeTheStateThatCutI
     GetDirectorHostServices() = DirectorHostServices();
     s_Heard.clear();
 }
+
+// A state with two behaviours, the first switched off: only the second hears
+// the state enter and update.
+TEST(StateMachineBehaviourOrder, ADisabledBehaviourHearsNothing)
+{
+    using namespace controllerdesc;
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->BuildMuscleClipFromCurves(true);
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = animatortest::ControllerOf(d, {clip});
+
+    NovaScript* script =
+        CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::OrderRecorder::StaticClass()));
+    std::vector<NovaBehaviour*> behaviours;
+    for (int i = 0; i < 2; ++i)
+    {
+        Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+            System::Type::GetTypeFromClass(ApiTests::OrderRecorder::StaticClass()));
+        NovaBehaviour* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+        ASSERT_NE(behaviour, nullptr);
+        behaviour->SetScriptObject(script->GetInstanceID(), script, behaviour->GetInstance());
+        controller->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+        controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(uint32_t(i));
+        behaviours.push_back(behaviour);
+    }
+    behaviours[0]->SetEnabled(false);
+    StateRangePair range;
+    range.first.m_StateID = animatortest::Id("A");
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 2;
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+
+    GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+    CoreString error;
+    Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+    s_Heard.clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"enter A", "update A"}));
+
+    DestroyImmediateChecked(hero);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    for (NovaBehaviour* behaviour : behaviours)
+        DestroyImmediateChecked(behaviour);
+    DestroyImmediateChecked(script);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    s_Heard.clear();
+}
 } // namespace

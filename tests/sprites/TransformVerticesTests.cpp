@@ -39,6 +39,48 @@ TEST(TransformVertices, SpriteVertexMirroredWithColourAndTexCoord)
     EXPECT_EQ(f[1], 0.5f);
 }
 
+TEST(TransformVertices, SpriteVerticesGenerateFromTheMirroredPositionMatrix)
+{
+    // A sprite vertex with the fill colour and its texture coordinate; the
+    // normal and tangent come from the position matrix after mirroring.
+    const float source[5] = {1, 2, 0, 0.25f, 0.5f};
+    Matrix4x4f scaleZ = Identity();
+    scaleZ.Get(2, 2) = 2.0f;
+    struct Case
+    {
+        const char* what;
+        Matrix4x4f matrix;
+        uint32_t flags;
+        float normal[3];
+        float tangent[4];
+    };
+    const uint32_t sprite =
+        kTransformWriteNormal | kTransformWriteColor | kTransformWriteTangent | kTransformNegateGenerated;
+    const Case cases[] = {
+        {"plain", Identity(), sprite, {0, 0, -1}, {1, 0, 0, -1}},
+        {"mirrored in x: the tangent turns", Identity(), sprite | kTransformMirrorX, {0, 0, -1}, {-1, 0, 0, -1}},
+        {"no inverse transpose for the normal",
+         scaleZ,
+         sprite | kTransformNormalsInverseTranspose,
+         {0, 0, -2},
+         {1, 0, 0, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        // position 12, normal 12, colour 4, texture coordinate 8, tangent 16
+        uint8_t out[52] = {};
+        TransformVertices(out, c.matrix, 1, source, -1, -1, 20, source + 3, MakeExtraLayout(8, 20),
+                          MakeTransformVerticesFlags(c.flags, 0xFFFFFFFFu));
+        float n[3], t[4];
+        memcpy(n, out + 12, 12);
+        memcpy(t, out + 36, 16);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(n[i], c.normal[i]) << c.what << " normal " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(t[i], c.tangent[i]) << c.what << " tangent " << i;
+    }
+}
+
 TEST(TransformVertices, GeneratedNormalsAndTangents)
 {
     const float source[3] = {0, 0, 0};

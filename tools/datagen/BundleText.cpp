@@ -1,3 +1,4 @@
+// Sections: 1. reading the text  2. building the content  3. writing whole bundles
 #include "tools/datagen/BundleText.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "tools/datagen/ShaderSource.h"
@@ -29,6 +30,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SerializedFile.h"
 #include "engine/shaders/Shader.h"
+#include "engine/sprites/Sprite.h"
 #include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/TextMesh.h"
 #include "engine/text-and-canvas/gui/GUIBindings.h"
@@ -51,8 +53,6 @@
 #include "tools/datagen/SpriteSheets.h"
 #include "tools/datagen/StoredFields.h"
 #include "tools/datagen/ToneVoices.h"
-
-// Sections: 1. reading the text  2. building the content  3. writing whole bundles
 
 namespace
 {
@@ -121,7 +121,9 @@ struct Description
     std::vector<const JsonNode*> resources; // each {"path", "gameObject"}
     std::vector<const JsonNode*> prefabs;   // each {"path", "gameObject"}, made where a field names it
     std::vector<const JsonNode*> shaders;   // each {"source", "builtin"?}
-    // Pictures of the engine's own resource file: each {"name", "art", "builtin"}.
+    // Pictures of the engine's own resource file: each {"name", "art",
+    // "builtin", "sprite"?}; with "sprite" also a sprite of the whole picture
+    // under the same name at that local id (the splash logo is one).
     std::vector<const JsonNode*> builtinTextures;
     // Fonts of the engine's own resource file: each {"name", "fontFile", "builtin", "texture"}.
     std::vector<const JsonNode*> builtinFonts;
@@ -1191,6 +1193,15 @@ bool MakeBuiltinTextures(DataBuilder& builder, const Description& d, std::string
         DestroyImageDecoder(decoder);
         if (!ok)
             return error = At(*entry) + "cannot decode the builtin texture's picture", false;
+        if (const JsonNode* spriteId = entry->Find("sprite"))
+        {
+            Sprite* sprite = file->Create<Sprite>(spriteId->integer);
+            if (!sprite)
+                return error = At(*spriteId) + "cannot store the builtin sprite", false;
+            sprite->SetName(entry->Find("name")->text.c_str());
+            sprite->Initialize(texture, Rectf(0, 0, float(texture->GetDataWidth()), float(texture->GetDataHeight())),
+                               Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 100.0f, -1.0f, nullptr, nullptr);
+        }
     }
     return true;
 }
@@ -1779,7 +1790,7 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
         for (const JsonNode& texture : textures->items)
         {
             if (!Expect(&texture, JsonNode::Kind::Object, "a builtin texture", why) ||
-                !OnlyKeys(texture, {"name", "art", "builtin"}, "a builtin texture", why) ||
+                !OnlyKeys(texture, {"name", "art", "builtin", "sprite"}, "a builtin texture", why) ||
                 !Expect(texture.Find("name"), JsonNode::Kind::String, "\"name\"", why) ||
                 !Expect(texture.Find("art"), JsonNode::Kind::String, "\"art\"", why) ||
                 !Expect(texture.Find("builtin"), JsonNode::Kind::Number, "\"builtin\"", why))
@@ -1787,6 +1798,10 @@ bool ReadBundleDescription(const std::string& path, BundleDescription& out, std:
             const JsonNode* id = texture.Find("builtin");
             if (!texture.Find("name") || !texture.Find("art") || !id || !id->integral || id->integer <= 0)
                 return fail(At(texture) + "a builtin texture needs its \"name\", \"art\" and positive \"builtin\" id");
+            const JsonNode* sprite = texture.Find("sprite");
+            if (sprite && (sprite->kind != JsonNode::Kind::Number || !sprite->integral || sprite->integer <= 0 ||
+                           sprite->integer == id->integer))
+                return fail(At(*sprite) + "a builtin texture's \"sprite\" is a positive local id of its own");
             artgen::Picture picture;
             if (!artgen::DrawPicture(texture.Find("art")->text, picture))
                 return fail(At(*texture.Find("art")) + "the art generator draws no picture named \"" +

@@ -106,17 +106,34 @@ GENDERS = {
 }
 
 
+def english_article(name):
+    return "An" if name[0] in "AEIOU" else "A"
+
+
+def of_place(proper_name, noun, lang):
+    """A name made of a proper name and a noun, in each language's own order:
+    "Riquilsa Blade", "Lame de Riquilsa" (d' before a vowel), "Riquilsa-Klinge",
+    "Hoja de Riquilsa"."""
+    if lang == 0:
+        return proper_name + " " + noun
+    if lang == 1:
+        return noun + (" d'" if proper_name[0] in "AEIOU" else " de ") + proper_name
+    if lang == 2:
+        return proper_name + "-" + noun
+    return noun + " de " + proper_name
+
+
 def made_here(name, genders):
     """The description of a thing made in the workshop, agreeing with its noun."""
     fr, de, es = genders
-    return ["A %s made in the workshop." % name[0],
+    return ["%s %s made in the workshop." % (english_article(name[0]), name[0]),
             ("Une %s faite à l'atelier." if fr == "f" else "Un %s fait à l'atelier.") % name[1],
             ("Eine %s aus der Werkstatt." if de == "f" else "Ein %s aus der Werkstatt.") % name[2],
             ("Una %s hecha en el taller." if es == "f" else "Un %s hecho en el taller.") % name[3]]
 
 
 UNIT_DESC = [
-    "A {n} met in the wild.",
+    "{a} {n} met in the wild.",
     "Un monstre rencontré dans la nature : {n}.",
     "Ein Wesen aus der Wildnis: {n}.",
     "Un monstruo visto en la naturaleza: {n}.",
@@ -127,7 +144,13 @@ ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "B
 BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 1130]
 
 
+# Every table's rows as written, by table name, for the tables that name
+# another's rows in their texts (the tasks name items, foes and techniques).
+WRITTEN = {}
+
+
 def write(name, columns, rows):
+    WRITTEN[name] = {int(r[0]): r for r in rows}
     with open(os.path.join(OUT, name + ".csv"), "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f, lineterminator="\n")
         w.writerow(columns)
@@ -203,7 +226,7 @@ def items():
     for i in range(1130):
         g = group_of(i)
         noun = NOUNS[nouns_by_group[g]]
-        names = [noun[k] if i == 0 else (proper(i) + " " + noun[k]) for k in range(4)]
+        names = [noun[k] if i == 0 else of_place(proper(i), noun[k], k) for k in range(4)]
         descs = made_here(names, GENDERS[nouns_by_group[g]])
         if i == 0:
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
@@ -273,7 +296,9 @@ ROLE_TEXTS = {
     # The make button; also the title of the refusals when a fee cannot be paid.
     45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
     56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
-    88: [" of them, ", " d'entre eux, ", " davon, ", " de ellos, "],
+    # The amount's sign: a finished job's log line ("Velsin made 2 × Riquilsa
+    # Blade") and a trader's offer ("A trader asks for 7 × "Riquilsa Blade"").
+    88: [" × ", " × ", " × ", " × "],
     178: ["A new member joins the workshop", "Un nouveau membre rejoint l'atelier",
           "Ein neues Mitglied kommt in die Werkstatt", "Un nuevo miembro se une al taller"],
     179: ["Task done", "Tâche accomplie", "Aufgabe erledigt", "Tarea cumplida"],
@@ -283,7 +308,8 @@ ROLE_TEXTS = {
     183: ["Reward:", "Récompense :", "Belohnung:", "Recompensa:"],
     184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
     185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de colección"],
-    186: ["grows", "grandit", "wächst", "crece"],
+    # After the name of the member who grows (joined with a space in English).
+    186: ["grows stronger", " se renforce", " wird stärker", " se fortalece"],
     269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la colección"],
     284: ["a new chapter", "un nouveau chapitre", "ein neues Kapitel", "un nuevo capítulo"],
     285: ["A new chapter begins", "Un nouveau chapitre commence", "Ein neues Kapitel beginnt",
@@ -292,11 +318,12 @@ ROLE_TEXTS = {
     299: ["A trader asks for ", "Un marchand demande ", "Ein Händler sucht ", "Un mercader busca "],
     300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
     301: ["with strength at least ", "de force au moins ", "mit Stärke mindestens ", "con fuerza al menos "],
-    302: [" kind ", " de type ", " Art ", " de tipo "],
+    # After the element an offer asks for: "Ember kind".
+    302: [" kind", " (type)", "-Art", " (tipo)"],
     303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
     304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espíritu al menos "],
     305: ["Next offer in ", "Offre suivante dans ", "Nächstes Angebot in ", "Siguiente oferta en "],
-    306: ["one ", "un ", "einen ", "uno "],
+    306: ["1 × ", "1 × ", "1 × ", "1 × "],
     307: ["Claimed. Next in ", "Réclamée. Suivante dans ", "Erhalten. Nächstes in ", "Reclamado. Siguiente en "],
     308: ["This offer has been claimed.", "Cette offre a été réclamée.", "Dieses Angebot ist erhalten.",
           "Esta oferta ya se reclamó."],
@@ -340,9 +367,10 @@ ROLE_TEXTS = {
     212: ["Confirm", "Valider", "Bestätigen", "Confirmar"],
     213: ["Begin", "Commencer", "Beginnen", "Comenzar"],
     270: ["A workshop of your own", "Un atelier à vous", "Eine eigene Werkstatt", "Un taller propio"],
-    271: ["Every bench is busy and the town knows your name.", "Chaque établi travaille et la ville connaît votre nom.",
-          "Jede Werkbank arbeitet, und die Stadt kennt deinen Namen.",
-          "Cada banco trabaja y el pueblo conoce tu nombre."],
+    271: ["The town counts on your workshop now; here is a coin for luck.",
+          "La ville compte désormais sur votre atelier ; voici une pièce porte-bonheur.",
+          "Die Stadt zählt jetzt auf deine Werkstatt; hier ist eine Glücksmünze.",
+          "El pueblo ya cuenta con tu taller; toma una moneda de la suerte."],
     328: ["Send", "Envoyer", "Senden", "Enviar"],
     329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
@@ -363,7 +391,9 @@ ROLE_TEXTS = {
     366: ["Send this save to the cloud?", "Envoyer cette sauvegarde ?", "Diesen Spielstand hochladen?",
           "¿Subir esta partida?"],
     367: ["Take the cloud copy?", "Prendre la copie en ligne ?", "Die Online-Kopie nehmen?", "¿Tomar la copia en línea?"],
-    368: ["Compare the copies.\n", "Comparez les copies.\n", "Vergleiche die Kopien.\n", "Compara las copias.\n"],
+    # Over the two copies' lines: this device's, then the cloud's (☁).
+    368: ["This device's copy, then the cloud's (☁):\n", "La copie de l'appareil, puis celle du nuage (☁) :\n",
+          "Die Kopie des Geräts, dann die der Cloud (☁):\n", "La copia del dispositivo y luego la de la nube (☁):\n"],
     369: ["Saved", "Sauvé", "Gespeichert", "Guardado"],
     # the battle lanes: the status of a lane whose member was knocked out
     29: ["Knocked out", "K.-O.", "K. o.", "Fuera de combate"],
@@ -732,18 +762,21 @@ GUIDE_PAGES = {
          "Ouvrez la " + R % "liste des tâches" + " et rendez-en une.",
          "Öffne die " + R % "Aufträge" + " und gib einen ab.",
          "Abre la " + R % "lista de tareas" + " y entrega una."],
-    12: ["Tasks pay well. Now buy the " + R % "Gate" + " in the shop.",
-         "Les tâches paient bien. Achetez la " + R % "porte" + ".",
-         "Aufträge zahlen gut. Kaufe jetzt das " + R % "Tor" + ".",
-         "Las tareas pagan bien. Compra la " + R % "puerta" + "."],
-    13: ["Drag your worker from the workbench onto the " + R % "gate" + ".",
-         "Glissez votre ouvrier de l'établi à la " + R % "porte" + ".",
-         "Ziehe deinen Arbeiter von der Bank zum " + R % "Tor" + ".",
-         "Arrastra a tu trabajador del banco a la " + R % "puerta" + "."],
-    14: ["Tap the arrow again to bring the menu back.",
-         "Touchez encore la flèche pour rouvrir le menu.",
-         "Tippe erneut auf den Pfeil, um das Menü zu öffnen.",
-         "Toca otra vez la flecha para abrir el menú."],
+    12: ["Tasks pay well. Buy the " + R % "Gate" + " in the shop; your worker will want a new blade.",
+         "Les tâches paient bien. Achetez la " + R % "porte" + " ; votre ouvrier voudra une lame neuve.",
+         "Aufträge zahlen gut. Kauf das " + R % "Tor" + "; dein Arbeiter braucht bald eine Klinge.",
+         "Las tareas pagan bien. Compra la " + R % "puerta" + "; tu trabajador querrá una hoja nueva."],
+    13: ["Fold the menu bar with the marked " + R % "arrow" + ", then drag your worker from the workbench "
+         "onto the " + R % "gate" + ".",
+         "Repliez le menu (" + R % "flèche" + " marquée), puis glissez l'ouvrier de l'établi à la " +
+         R % "porte" + ".",
+         "Klapp das Menü ein (" + R % "Pfeil" + ") und zieh den Arbeiter von der Werkbank aufs " +
+         R % "Tor" + ".",
+         "Pliega el menú (" + R % "flecha" + ") y arrastra al trabajador del banco a la " + R % "puerta" + "."],
+    14: ["Now tap the marked " + R % "arrow" + " again to bring the menu bar back.",
+         "Touchez de nouveau la " + R % "flèche" + " marquée pour rouvrir le menu.",
+         "Tipp noch einmal auf den markierten " + R % "Pfeil" + ", dann kommt das Menü zurück.",
+         "Toca otra vez la " + R % "flecha" + " marcada para recuperar el menú."],
     15: ["Open the " + R % "members" + " list: your worker gets the new piece.",
          "Ouvrez les " + R % "membres" + " : votre ouvrier reçoit la pièce.",
          "Öffne die " + R % "Mitglieder" + ": dein Arbeiter bekommt das Stück.",
@@ -766,6 +799,12 @@ GUIDE_PAGES = {
          "La pieza enseña una " + B % "técnica" + ": toca su hueco."],
     21: ["Pick a " + B % "technique" + " for your worker.", "Choisissez une " + B % "technique" + ".",
          "Wähle eine " + B % "Technik" + " für deinen Arbeiter.", "Elige una " + B % "técnica" + "."],
+    # The equip step with no blade owned: a task took the only one.
+    22: ["No blade to hold yet: in the " + R % "members" + " list tap " + R % "Work" +
+         " for a free member, then make a blade at the workbench.",
+         "Pas de lame : touchez " + R % "Travail" + " d'un membre libre, puis faites-en une à l'établi.",
+         "Keine Klinge? Tipp bei einem freien Mitglied auf " + R % "Arbeit" + " und fertige eine an.",
+         "Sin hoja: toca " + R % "Trabajo" + " en un miembro libre y haz una en el banco."],
     23: ["Tap the " + R % "gate" + " and send your worker out.",
          "Touchez la " + R % "porte" + " et envoyez votre ouvrier.",
          "Tippe auf das " + R % "Tor" + " und schicke ihn los.",
@@ -780,10 +819,11 @@ GUIDE_PAGES = {
          "¡Bien luchado! Entrega la gran tarea para terminar."],
     33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
          "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
-    34: ["Make a piece, then tap the " + R % "storehouse" + " to " + R % "sell" + " it: a visitor pays.",
-         "Faites une pièce, puis touchez l'" + R % "entrepôt" + " pour la " + R % "vendre" + ".",
-         "Fertige ein Stück, tippe dann aufs " + R % "Lagerhaus" + ", um es zu " + R % "verkaufen" + ".",
-         "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + "."],
+    # The last page: past it the on arrow (▶) closes the guide.
+    34: ["Make a piece, then tap the " + R % "storehouse" + " to " + R % "sell" + " it. ▶ closes the guide.",
+         "Faites une pièce et touchez l'" + R % "entrepôt" + " pour la " + R % "vendre" + ". ▶ ferme le guide.",
+         "Fertige ein Stück und " + R % "verkauf" + " es im " + R % "Lagerhaus" + ". ▶ schließt die Führung.",
+         "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + ". ▶ cierra la guía."],
 }
 # The battle's pages between the dispatch and the third win (25 to 31).
 BATTLE_PAGES = [
@@ -902,8 +942,9 @@ REST_TEXTS = {
     60: ["Use", "Utiliser", "Benutzen", "Usar"],
     61: ["Busy", "Occupé", "Beschäftigt", "Ocupado"],
     62: ["Free", "Libre", "Frei", "Libre"],
-    64: ["No one in the party can use this.", "Personne du groupe ne peut s'en servir.",
-         "Niemand in der Gruppe kann das benutzen.", "Nadie del grupo puede usarlo."],
+    # The status window's picker found nothing owned that fits the place.
+    64: ["Nothing you own fits this place.", "Rien de ce que vous possédez ne va à cette place.",
+         "Nichts, was du besitzt, passt an diesen Platz.", "Nada de lo que tienes encaja en este hueco."],
     65: ["No worker", "Aucun ouvrier", "Kein Arbeiter", "Sin trabajador"],
     66: ["Put a worker in this workshop first.", "Placez d'abord un ouvrier dans cet atelier.",
          "Setze zuerst einen Arbeiter in diese Werkstatt.", "Pon primero un trabajador en este taller."],
@@ -1035,7 +1076,7 @@ def areas():
             specials = [177, 178]
             chances = [20, 10]
         kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
-        names = [proper(i + 300) + " " + w for w in ["Fields", "Champs", "Felder", "Campos"]]
+        names = [of_place(proper(i + 300), w, k) for k, w in enumerate(["Fields", "Champs", "Felder", "Campos"])]
         rows.append([i] + names + opp + kinds + specials + chances + [i % 4, (i // 4) % 4])
     write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
           ["kind%d" % k for k in range(14)] + ["special_a", "special_b", "chance_a", "chance_b", "point_a",
@@ -1109,11 +1150,16 @@ def units():
     rows = []
     for i in range(278):
         lvl = 1 + i // 3
-        names = [proper(i + 500) + (" " + ELEMENTS[i % 7][k] if i % 7 else "") for k in range(4)]
+        # A foe of an element is named by it: "Ember Mimon", "Mimon de braise",
+        # "Glut-Mimon", "Mimon de brasa".
+        e = ELEMENTS[i % 7]
+        names = [proper(i + 500) if not i % 7 else
+                 [e[0] + " " + proper(i + 500), proper(i + 500) + " de " + e[1].lower(),
+                  e[2] + "-" + proper(i + 500), proper(i + 500) + " de " + e[3].lower()][k] for k in range(4)]
         if i == GUIDED_FOE:
             names = list(GUIDED_FOE_NAMES)
         el = 0 if i == GUIDED_FOE else i % 7
-        descs = [UNIT_DESC[k].format(n=names[k]) for k in range(4)]
+        descs = [UNIT_DESC[k].format(n=names[k], a=english_article(names[0])) for k in range(4)]
         hp = 30 + lvl * 12
         stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
@@ -1148,24 +1194,115 @@ def characters():
           [c for j in range(3) for c in lang_cols("line%d" % (j + 1))], rows)
 
 
+# The first tasks make known what the gathering bench and the forge can make
+# as soon as they are built: entry 5 the first blade's two materials (kinds
+# 7 and 15, which need nothing to grow), entry 3 FIRST_FORGED, the first
+# forge weapon made of those same two.
+FIRST_FORGED = 179
+
+
 # The entry list's tasks. Entry 0 the character shown (the character table's
 # row and the portrait), 1-4 subtitle, 5-8 description, 9 the requirement, 10
 # a story event or empty, 11 the entries it opens, 12 those it marks done, 13
 # the reward, 14 the tab. Entries 0, 1, 2 and 10 move the story on; 76 opens
 # only once 75 and 8 are done. A recruit ("S") names one of the 60 members.
-TASK_WORDS = [["Bring", "Apportez", "Bringe", "Trae"], ["Find", "Trouvez", "Finde", "Encuentra"],
-              ["Train", "Entraînez", "Trainiere", "Entrena"], ["Help", "Aidez", "Hilf", "Ayuda"],
-              ["Master", "Maîtrisez", "Meistere", "Domina"]]
-TASK_DESC = ["{w} what the town asks of the workshop.", "{w} ce que la ville demande à l'atelier.",
-             "{w}, was die Stadt von der Werkstatt verlangt.", "{w} lo que el pueblo pide al taller."]
+# A task's title and body say what it wants, in words drawn from its
+# requirement: the item, foe or technique it names by name, the amount, and
+# for money that the task takes it.
+def written_name(table, row, lang, first=1):
+    return WRITTEN[table][row][first + lang]
+
+
+TASK_TITLES = {
+    "C": ["Town fund", "Caisse de la ville", "Stadtkasse", "Fondo del pueblo"],
+    "G": ["Wanted: {x}", "Demandé : {x}", "Gesucht: {x}", "Se busca: {x}"],
+    "W": ["Order: {x}", "Commande : {x}", "Bestellung: {x}", "Encargo: {x}"],
+    "K": ["Hunt: {x}", "Chasse : {x}", "Jagd: {x}", "Caza: {x}"],
+    "S": ["Mastery: {x}", "Maîtrise : {x}", "Meisterschaft: {x}", "Maestría: {x}"],
+    "Z": ["News from town", "Nouvelles de la ville", "Neues aus der Stadt", "Noticias del pueblo"],
+}
+TASK_BODIES = {
+    "C": ["Give {n} G to the town's fund: the task takes the money.",
+          "Versez {n} G à la caisse de la ville : la tâche prend cet argent.",
+          "Zahl {n} G in die Stadtkasse: der Auftrag nimmt das Geld.",
+          "Aporta {n} G al fondo del pueblo: la tarea se queda con el dinero."],
+    "G": ["Hand in {x} ×{n} from your stock.", "Remettez {x} ×{n} de votre stock.",
+          "Gib {x} ×{n} aus deinem Lager ab.", "Entrega {x} ×{n} de tus existencias."],
+    "W": ["Hand in {x} ×{n}{c}.", "Remettez {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "Entrega {x} ×{n}{c}."],
+    "K": ["Beat {x} ×{n} on your dispatches.", "Battez {x} ×{n} lors de vos expéditions.",
+          "Besiege {x} ×{n} auf deinen Auszügen.", "Vence a {x} ×{n} en tus expediciones."],
+    "S": ["Master the technique {x} in battle.", "Maîtrisez la technique {x} au combat.",
+          "Meistere die Technik {x} im Kampf.", "Domina la técnica {x} en combate."],
+}
+# The special conditions by number: 0 always open, 1 one of three long tasks
+# done, 2 column 0 with a gathering bench and a forge, 3 a later chapter, 4
+# the upgrade that lights the slots, 5 a forge past level 1.
+TASK_SPECIAL = [
+    ["Come by: the town has news for the workshop.", "Passez : la ville a des nouvelles pour l'atelier.",
+     "Komm vorbei: die Stadt hat Neuigkeiten für die Werkstatt.", "Pasa: el pueblo tiene noticias para el taller."],
+    ["Ready once one of the town's long tasks is done.", "Prête quand une des longues tâches de la ville est faite.",
+     "Bereit, sobald einer der langen Aufträge der Stadt erledigt ist.",
+     "Lista cuando una de las tareas largas del pueblo esté hecha."],
+    ["Ready once the first column has a gathering bench and a forge.",
+     "Prête quand la première colonne a un établi de cueillette et une forge.",
+     "Bereit, sobald die erste Spalte eine Sammelbank und eine Schmiede hat.",
+     "Lista cuando la primera columna tenga un banco de recolección y una forja."],
+    ["Ready later in the story.", "Prête plus tard dans l'histoire.", "Bereit später in der Geschichte.",
+     "Lista más adelante en la historia."],
+    ["Ready once an upgrade lights up the workshops.", "Prête quand une amélioration illumine les ateliers.",
+     "Bereit, sobald eine Verbesserung die Werkstätten erleuchtet.",
+     "Lista cuando una mejora ilumine los talleres."],
+    ["Ready once a forge is raised past its first level.", "Prête quand une forge dépasse son premier niveau.",
+     "Bereit, sobald eine Schmiede über ihre erste Stufe hinaus ist.",
+     "Lista cuando una forja pase de su primer nivel."],
+]
+# The conditions on a made piece: its element, its power and its skill.
+TASK_ELEMENT = [" of the {e} kind", " de type {e}", ", Art {e}", " de tipo {e}"]
+TASK_POWER = [", power at least {n}", ", puissance au moins {n}", ", Kraft mindestens {n}", ", poder al menos {n}"]
+TASK_SKILL = [", skill at least {n}", ", adresse au moins {n}", ", Geschick mindestens {n}", ", destreza al menos {n}"]
+
+
+def task_texts(requirement):
+    """The title and the body of a task, by language, from its requirement."""
+    tokens = requirement.split("@")
+    letter, a = tokens[0][0], int(tokens[0][1:])
+    b = int(tokens[1][1:]) if len(tokens) > 1 else 0
+    titles, bodies = [], []
+    for k in range(4):
+        if letter == "Z":
+            titles.append(TASK_TITLES["Z"][k])
+            bodies.append(TASK_SPECIAL[a][k] if a < len(TASK_SPECIAL) else TASK_SPECIAL[0][k])
+            continue
+        if letter == "C":
+            x, n = "", a
+        elif letter in "GW":
+            x, n = written_name("items", a, k, 2), b
+        elif letter == "K":
+            x, n = written_name("units", a, k), b
+        else:
+            x, n = written_name("traits", a, k), b
+        conditions = ""
+        for t in tokens[2:]:
+            v = int(t[1:])
+            if t[0] == "M":
+                conditions += TASK_ELEMENT[k].format(e=ELEMENTS[v][k])
+            elif t[0] == "A":
+                conditions += TASK_POWER[k].format(n=v)
+            elif t[0] == "I":
+                conditions += TASK_SKILL[k].format(n=v)
+        titles.append(TASK_TITLES[letter][k].format(x=x))
+        bodies.append(TASK_BODIES[letter][k].format(x=x, n=n, c=conditions))
+    return titles, bodies
+
+
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
     2: (1, "C50000", "", "E10", "", "A32@G7^2@G15^2", 4),
-    3: (4, "C100", "", "E9@E11", "", "C150@G5^2", 0),
+    3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
-    5: (6, "Z0", "", "E1", "", "C120", 0),
+    5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
     8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
     10: (1, "Z5", "", "", "", "C1", 4),
     75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
@@ -1175,10 +1312,10 @@ FIXED_ENTRIES = {
 
 # Entry 2 is the great task the guide's last steps name.
 GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gran tarea"]
-GREAT_TASK_DESC = ["The town's great order: the guide ends when it is done.",
-                   "La grande commande de la ville : le guide finit avec elle.",
-                   "Der große Auftrag der Stadt: mit ihm endet die Führung.",
-                   "El gran encargo del pueblo: con él termina la guía."]
+GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
+                   "La grande commande de la ville : versez {n} G, et le guide finit.",
+                   "Der große Auftrag der Stadt: zahl {n} G, dann endet die Führung.",
+                   "El gran encargo del pueblo: aporta {n} G y la guía termina."]
 
 
 def entry_requirement(i):
@@ -1226,9 +1363,10 @@ def entries():
             opens = "@".join("E%d" % j for j in follow)
             done = "E%d" % (i - 1) if i % 50 == 49 else ""
             tab = i % 5
-        w = TASK_WORDS[i % len(TASK_WORDS)]
-        subtitles = GREAT_TASK if i == 2 else ["%s %d" % (w[k], i) for k in range(4)]
-        descs = GREAT_TASK_DESC if i == 2 else [TASK_DESC[k].format(w=w[k]) for k in range(4)]
+        subtitles, descs = task_texts(requirement)
+        if i == 2:
+            subtitles = GREAT_TASK
+            descs = [d.format(n=int(requirement[1:])) for d in GREAT_TASK_DESC]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)

@@ -7,6 +7,7 @@
 
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -23,6 +24,15 @@
 #include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(AudioManager, "AudioManager", "", kClassID_AudioManager, false, true)
+
+namespace
+{
+void RecreateScriptSampleBuffers()
+{
+    if (AudioManager* m = GetAudioManagerPtr())
+        m->GetScriptSampleBuffers()->Resize();
+}
+} // namespace
 
 namespace
 {
@@ -158,6 +168,20 @@ AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_SpatializerPlugin(label), m_AmbisonicDecoderPlugin(label),
       m_LastErrorString(label)
 {
+    // A new scripting domain needs new managed sample arrays.
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        GetEngineEventCallbacks().discardScriptCaches().Register(&RecreateScriptSampleBuffers);
+    }
+}
+
+ScriptSampleBuffers* AudioManager::GetScriptSampleBuffers()
+{
+    if (!m_ScriptSampleBuffers)
+        m_ScriptSampleBuffers = NewWithLabel(ScriptSampleBuffers, kMemAudio);
+    return m_ScriptSampleBuffers;
 }
 
 AudioManager::~AudioManager() = default;
@@ -460,7 +484,12 @@ void AudioManager::CloseSoundSystem()
         dynamic_array<Object*> live(kMemTempAlloc);
         Object::FindAllObjectsOfType(&AudioSource::s_TypeRecord, live, false);
         for (Object* o : live)
+        {
+            // A video's output plays on a channel of this layer: it stays
+            // with its source, silent, until the source goes.
+            static_cast<AudioSource*>(o)->ReleaseVideoAudioProviderUnits();
             static_cast<AudioSource*>(o)->ReleaseKitObjects();
+        }
         live.clear();
         Object::FindAllObjectsOfType(&AudioListener::s_TypeRecord, live, false);
         for (Object* o : live)
@@ -497,6 +526,8 @@ void AudioManager::CloseSoundSystem()
 
 void AudioManager::CleanupBeforeDestroy()
 {
+    DeleteWithLabel(m_ScriptSampleBuffers, kMemAudio);
+    m_ScriptSampleBuffers = nullptr;
     m_ActiveSources.clear();
     m_Listeners.clear();
     m_PendingSources.clear();

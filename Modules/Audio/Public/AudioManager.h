@@ -16,6 +16,7 @@
 #include <cstring>
 
 class AudioSource;
+class ScriptSampleBuffers;
 class AudioListener;
 class AudioMixer;
 
@@ -109,6 +110,9 @@ public:
     // failed device change.
     AudioKit::Result GetLastDeviceSwitchResult() const { return m_LastDeviceSwitchResult; }
     void StoreRequestedDevice(const uint8_t* identifier);
+    // The managed sample arrays of scripts, made on first use.
+    ScriptSampleBuffers* GetScriptSampleBuffers();
+    ScriptSampleBuffers* GetScriptSampleBuffersIfExists() const { return m_ScriptSampleBuffers; }
     // Tests stand in for a device that was current and then went away.
     void SetCurrentDeviceForTests(const uint8_t* identifier) { std::memcpy(m_CurrentDevice, identifier, 16); }
 
@@ -182,6 +186,7 @@ private:
     uint8_t m_RequestedDevice[16] = {};
     uint8_t m_CurrentDevice[16] = {};
     AudioKit::Result m_LastDeviceSwitchResult = AudioKit::kOK;
+    ScriptSampleBuffers* m_ScriptSampleBuffers = nullptr;
     double m_ClockOrigin = -1.0;
 
     static AudioKit::Result SystemEventHandler(AudioKit::System* system, int type, void* a, void* b);

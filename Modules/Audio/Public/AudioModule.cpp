@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPlaybackObjects.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -20,7 +21,6 @@
 #include <cctype>
 #include <string>
 
-void AddNativeClassRegistration(void (*registerClasses)());
 void InstallAudioScriptFilterHooks();
 
 namespace
@@ -256,6 +256,28 @@ void AudioModule::ReapplySettings(int mode)
 {
     if (AudioManager* m = GetAudioManagerPtr())
         m->AwakeAfterLoad(AwakeFromLoadMode(mode));
+}
+
+// The five hooks walk the registered playback objects.
+void AudioModule::QuitHook()
+{
+    WalkPlaybackObjectsForQuit();
+}
+void AudioModule::AfterRenderHook()
+{
+    WalkPlaybackObjectsAfterRender();
+}
+void AudioModule::SceneLoadedHook()
+{
+    WalkPlaybackObjectsForSceneLoaded();
+}
+void AudioModule::FourthHook()
+{
+    WalkPlaybackObjectsForFourthHook();
+}
+void AudioModule::FifthHook()
+{
+    WalkPlaybackObjectsForFifthHook();
 }
 
 bool AudioModule::SetOutputDevice(const uint8_t* identifier)

@@ -46,11 +46,11 @@ public:
     uint64_t GetDSPClock() override;
     int GetOutputSampleRate() override;
     int GetDSPBufferLength() override;
-    void QuitHook() override {}
-    void AfterRenderHook() override {}
-    void SceneLoadedHook() override {}
-    void FourthHook() override {}
-    void FifthHook() override {}
+    void QuitHook() override;
+    void AfterRenderHook() override;
+    void SceneLoadedHook() override;
+    void FourthHook() override;
+    void FifthHook() override;
     bool CanStreamType(const char* extension) override;
     void* GetCustomFilterDSP(AudioCustomFilter* filter) override;
     AudioCustomFilter* CreateCustomFilter(Behaviour* behaviour) override;

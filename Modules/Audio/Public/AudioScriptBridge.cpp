@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
@@ -40,26 +41,17 @@ void Detach()
     ScriptingDetachCurrentThread();
 }
 
-// The managed array the scripts see, kept strongly between blocks and remade
-// only when the block size changes.
-ScriptingObjectHandle s_FilterArray;
-size_t s_FilterArrayLength = 0;
-
 bool InvokeFilterRead(Behaviour* behaviour, float* samples, int count, int channels)
 {
     auto* nova = dynamic_object_cast<NovaBehaviour>(behaviour);
     ScriptingObjectPtr instance = nova ? nova->GetInstance() : nullptr;
     ScriptingMethodPtr method = nova ? nova->GetMethod(kSlotOnAudioFilterRead) : nullptr;
-    if (!instance || !method || count <= 0)
+    ScriptSampleBuffers* buffers = GetScriptSampleBuffers();
+    if (!instance || !method || count <= 0 || !buffers)
         return false;
-    if (s_FilterArrayLength != size_t(count) || !s_FilterArray.Target())
-    {
-        s_FilterArray.Release();
-        ScriptingArrayPtr fresh = ScriptingArrayNew(GetCommonScriptingClasses().single, sizeof(float), size_t(count));
-        s_FilterArray.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(fresh));
-        s_FilterArrayLength = size_t(count);
-    }
-    auto array = reinterpret_cast<ScriptingArrayPtr>(s_FilterArray.Target());
+    // The filter array the scripts see, under the filter lock while in use.
+    std::lock_guard<std::recursive_mutex> lock(buffers->GetFilterLock());
+    ScriptingArrayPtr array = buffers->GetFilterBuffer(count);
     if (!array)
         return false;
     float* data = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
@@ -128,11 +120,7 @@ void InvokeOnAudioSourcePlay(AudioSource* source)
 }
 
 // Script-fed clips: the kit's stream thread asks the clip's managed callbacks
-// for samples. The managed array is shared between reads and used only under
-// the PCM-read lock.
-std::mutex s_PCMReadLock;
-ScriptingObjectHandle s_PCMReadArray;
-size_t s_PCMReadArrayLength = 0;
+// for samples, through the PCM-read array under its lock.
 
 struct AttachedThread
 {
@@ -157,15 +145,11 @@ bool ReadClipPCM(AudioClip* clip, float* buffer, uint32_t count)
     if (!method)
         return false;
     AttachedThread thread;
-    std::lock_guard<std::mutex> lock(s_PCMReadLock);
-    if (s_PCMReadArrayLength != count || !s_PCMReadArray.Target())
-    {
-        s_PCMReadArray.Release();
-        ScriptingArrayPtr fresh = ScriptingArrayNew(GetCommonScriptingClasses().single, sizeof(float), count);
-        s_PCMReadArray.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(fresh));
-        s_PCMReadArrayLength = count;
-    }
-    auto array = reinterpret_cast<ScriptingArrayPtr>(s_PCMReadArray.Target());
+    ScriptSampleBuffers* buffers = GetScriptSampleBuffers();
+    if (!buffers)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(buffers->GetPCMReadLock());
+    ScriptingArrayPtr array = buffers->GetPCMReadBuffer(int32_t(count));
     if (!array)
         return false;
     float* data = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 ORVEX_DEFINE_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", kClassID_AudioBehaviour, true, false)
 ORVEX_DEFINE_OBJECT_CLASS(AudioSource, "AudioSource", "", kClassID_AudioSource, false, true)
@@ -283,6 +284,7 @@ void AudioSource::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void AudioSource::CleanupBeforeDestroy()
 {
+    ReleaseVideoAudioProviders();
     RemoveFromManagerWhenIdle(true);
     Super::CleanupBeforeDestroy();
 }
@@ -583,6 +585,86 @@ bool AudioSource::PlayFilterAsSound(AudioKit::DSP* dsp)
     m_Channel = SoundChannel::Create(SoundHandle(), true);
     m_Channel->SetFMODChannel(kitChannel);
     return true;
+}
+
+VideoAudioProvider* AudioSource::CreateVideoAudioProvider(int32_t channels, int32_t sampleRate)
+{
+    AudioManager* m = GetAudioManagerPtr();
+    if (!m || m->m_DisableAudio || !m->GetFMODSystem() || channels <= 0 || sampleRate <= 0)
+        return nullptr;
+    SetupGroups();
+    AudioKit::System* system = m->GetFMODSystem();
+    auto* provider = NewWithLabel(VideoAudioProvider, kMemVideo, channels, sampleRate);
+    if (!provider)
+        return nullptr;
+    AudioKit::DSPDescription desc{};
+    std::strncpy(desc.name, "Video Audio", sizeof(desc.name) - 1);
+    desc.channels = channels;
+    desc.read = &VideoAudioProvider::ReadCallback;
+    desc.userdata = provider;
+    AudioKit::DSP* dsp = nullptr;
+    AudioKit::Channel* kitChannel = nullptr;
+    if (provider->ring.HasData())
+        SOURCE_CHECK(system->createDSP(&desc, &dsp), "system->createDSP(&dspDesc, &customdsp)");
+    if (dsp)
+    {
+        SOURCE_CHECK(system->playDSP(AudioKit::kChannelFree, dsp, true, &kitChannel),
+                     "system->playDSP(FMOD_CHANNEL_FREE, customdsp, true, &customchannel)");
+        if (!kitChannel)
+        {
+            dsp->release();
+            dsp = nullptr;
+        }
+    }
+    if (!dsp)
+    {
+        DeleteWithLabel(provider, kMemVideo);
+        return nullptr;
+    }
+    SOURCE_CHECK(kitChannel->setMode(AudioKit::kModeLoopNormal | AudioKit::kMode3D | AudioKit::kModeSoftware),
+                 "customchannel->setMode(mode)");
+    SOURCE_CHECK(kitChannel->setFrequency(float(sampleRate)), "customchannel->setFrequency(sampleRate)");
+    provider->dsp = dsp;
+    provider->channel = SoundChannel::Create(SoundHandle(), true);
+    provider->channel->SetFMODChannel(kitChannel);
+    // The output runs from now on.
+    provider->channel->m_Paused = false;
+    provider->channel->UpdatePauseState();
+    m_VideoAudioProviders.push_back(provider->node);
+    if (m_dryGroup)
+        provider->channel->setChannelGroup(m_dryGroup);
+    ApplyFilters();
+    ValidateSettings();
+    UpdateChannel(provider->channel);
+    m->AddActiveSource(this);
+    return provider;
+}
+
+void AudioSource::ReleaseVideoAudioProviderUnits()
+{
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+    {
+        VideoAudioProvider* provider = n->owner;
+        if (SoundChannelInstance* instance = provider->channel.GetInstance())
+            instance->Stop();
+        provider->channel.Release();
+        if (provider->dsp)
+            SOURCE_CHECK(provider->dsp->release(), "dsp->release()");
+        provider->dsp = nullptr;
+    }
+}
+
+void AudioSource::ReleaseVideoAudioProviders()
+{
+    ReleaseVideoAudioProviderUnits();
+    while (AudioListNode<VideoAudioProvider>* n = m_VideoAudioProviders.first())
+    {
+        VideoAudioProvider* provider = n->owner;
+        n->Unlink();
+        provider->detached = true;
+        // The video side no longer reaches it once the source is gone.
+        DeleteWithLabel(provider, kMemVideo);
+    }
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)

@@ -5,6 +5,7 @@
 // Index: AudioBehaviour; AudioSourceCache and ExtensionProperty; AudioSource
 // (record, playback, per-frame update, life cycle); AudioListener.
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/VideoAudioProvider.h"
 #include "engine/core/curves/AnimationCurve.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
@@ -116,6 +117,14 @@ public:
     AudioKit::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     // Releases the kit objects (groups); the sound-system close calls it.
     void ReleaseKitObjects();
+    // An output a video's audio track plays through (null when audio is
+    // off or the kit refuses); it lives until the source is destroyed.
+    VideoAudioProvider* CreateVideoAudioProvider(int32_t channels, int32_t sampleRate);
+    size_t GetVideoAudioProviderCount() const { return m_VideoAudioProviders.size(); }
+    // Stops and releases every provider's channel and unit, then frees the providers.
+    void ReleaseVideoAudioProviders();
+    // Only the providers' channels and units (the sound layer closes).
+    void ReleaseVideoAudioProviderUnits();
     // Extension properties.
     dynamic_array<ExtensionProperty>& GetExtensionProperties() { return m_ExtensionProperties; }
     void ClearExtensionProperties(int32_t extensionName);
@@ -173,6 +182,7 @@ public:
     bool m_EffectsVirtualized = false;
     AudioKit::DSP* m_PlayingDSP = nullptr;
     AudioKit::DSP* m_SpatializerDSP = nullptr;
+    AudioList<VideoAudioProvider> m_VideoAudioProviders;
     bool m_NeedsLegacyUpgrade = false;
 
     // Where the first velocity is measured from after a load or enable.

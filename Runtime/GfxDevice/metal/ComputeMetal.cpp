@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -79,10 +80,15 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset)
 {
     BufferMetal* b = FindComputeBuffer(id);
-    if (!b || !destination || offset > b->GetSize() || size > b->GetSize() - offset)
+    if (!b || !destination)
         return;
     b->WaitForGpuWriters(BufferMetal::kDataWriter, *this);
-    std::memcpy(destination, b->DataContents() + offset, size);
+    // A read past the end is cut at the end; the counter in front of the
+    // data is never part of it.
+    const uint32_t dataSize = b->DataSize();
+    if (offset >= dataSize)
+        return;
+    std::memcpy(destination, b->DataContents() + offset, std::min(size, dataSize - offset));
 }
 
 void GfxDeviceMetal::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
@@ -147,10 +153,12 @@ ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const CoreString& sour
     auto it = m_ComputePipelines.find(function.get());
     if (it == m_ComputePipelines.end())
     {
-        std::string error;
+        mtl::Error error;
         auto made = m_Device->newComputePipelineStateWithFunction(function, &error);
         if (!made)
-            ConsolePrintf("%s", ("Metal: Error creating compute pipeline state: " + error + "\n\n").c_str());
+            ConsolePrintf("%s", FormatString("Metal: Error creating compute pipeline state: %s\n%s\n",
+                                             error.localizedDescription.c_str(), error.localizedFailureReason.c_str())
+                                    .c_str());
         it = m_ComputePipelines.emplace(function.get(), made).first;
     }
     if (!it->second)

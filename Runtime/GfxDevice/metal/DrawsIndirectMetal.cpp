@@ -70,20 +70,20 @@ void GfxDeviceMetal::DrawNullGeometry(int topology, uint32_t vertexCount, uint32
 }
 
 void GfxDeviceMetal::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                             uint32_t instanceCount, int baseVertex)
+                                             uint32_t instanceCount, int firstIndex)
 {
-    if (!indexBuffer || indexCount == 0 || topology == kPrimitiveQuads)
+    if (!indexBuffer || indexCount == 0 || topology == kPrimitiveQuads || firstIndex < 0)
         return;
     std::shared_ptr<mtl::Buffer> ib = UseBuffer(indexBuffer);
-    if (!ib || uint64_t(indexCount) * 2 > ib->length() || !PrepareProcedural())
+    if (!ib || (uint64_t(firstIndex) + indexCount) * 2 > ib->length() || !PrepareProcedural())
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     const uint32_t instances = instanceCount ? instanceCount : 1;
     DrawStereo(
         [&](uint32_t shift)
         {
-            e->drawIndexedPrimitives(PrimitiveOf(topology), indexCount, mtl::kIndexTypeUInt16, ib, 0,
-                                     instances << shift, baseVertex);
+            e->drawIndexedPrimitives(PrimitiveOf(topology), indexCount, mtl::kIndexTypeUInt16, ib,
+                                     size_t(firstIndex) * 2, instances << shift, 0);
             CountDraw(topology, indexCount, indexCount, instances << shift, true);
         });
 }

@@ -1,3 +1,6 @@
+// Sections: translation tables and upload formats, the built-in programs,
+// creation, caps and frame, render state and passes, buffers and draws,
+// textures and surfaces.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
@@ -7,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/text/FormatString.h"
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
@@ -49,6 +53,66 @@ uint32_t MetalBlendOperation(uint8_t op)
     return op <= kBlendOpMax ? uint32_t(op) : uint32_t(mtl::kBlendOpAdd);
 }
 
+// The pixel format of a render-texture format (linear / sRGB); 0 for the
+// formats this device does not make colour surfaces of.
+uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB)
+{
+    using namespace mtl;
+    switch (format)
+    {
+    case 0:
+    case 20:
+        return sRGB ? kPixelFormatBGRA8Unorm_sRGB : kPixelFormatBGRA8Unorm;
+    case 2:
+        return kPixelFormatRGBA16Float;
+    case 4:
+        return kPixelFormatB5G6R5Unorm;
+    case 5:
+        return kPixelFormatABGR4Unorm;
+    case 6:
+        return kPixelFormatA1BGR5Unorm;
+    case 7:
+        return sRGB ? kPixelFormatRGBA8Unorm_sRGB : kPixelFormatRGBA8Unorm;
+    case 8:
+        return kPixelFormatRGB10A2Unorm;
+    case 9:
+    case 22:
+        return kPixelFormatRG11B10Float;
+    case 10:
+        return kPixelFormatRGBA16Unorm;
+    case 11:
+        return kPixelFormatRGBA32Float;
+    case 12:
+        return kPixelFormatRG32Float;
+    case 13:
+        return kPixelFormatRG16Float;
+    case 14:
+        return kPixelFormatR32Float;
+    case 15:
+        return kPixelFormatR16Float;
+    case 16:
+        return sRGB ? kPixelFormatR8Unorm_sRGB : kPixelFormatR8Unorm;
+    case 17:
+        return kPixelFormatRGBA32Sint;
+    case 18:
+        return kPixelFormatRG32Sint;
+    case 19:
+        return kPixelFormatR32Sint;
+    case 23:
+        return kPixelFormatRG16Unorm;
+    case 24:
+        return kPixelFormatRGBA16Uint;
+    case 25:
+        return sRGB ? kPixelFormatRG8Unorm_sRGB : kPixelFormatRG8Unorm;
+    case 26:
+        return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
+    case 27:
+        return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
+    default:
+        return kPixelFormatInvalid;
+    }
+}
+
 // The phone GPUs this device runs on cannot blend 32-bit float colour
 // formats; every other colour format it renders to can.
 bool MetalFormatSupportsBlending(uint32_t pixelFormat)
@@ -58,6 +122,10 @@ bool MetalFormatSupportsBlending(uint32_t pixelFormat)
     case mtl::kPixelFormatR32Float:
     case mtl::kPixelFormatRG32Float:
     case mtl::kPixelFormatRGBA32Float:
+    case mtl::kPixelFormatR32Sint:
+    case mtl::kPixelFormatRG32Sint:
+    case mtl::kPixelFormatRGBA16Uint:
+    case mtl::kPixelFormatRGBA32Sint:
         return false;
     default:
     {
@@ -145,7 +213,7 @@ uint32_t MetalVertexFormat(const ChannelInfo& c)
 struct UploadFormat
 {
     uint32_t pixelFormat;
-    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA
+    int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA, 4 ARGB4444 -> RGBA4444
     uint32_t bytesPerPixel;
 };
 
@@ -183,6 +251,42 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatRHalf:
         *out = {mtl::kPixelFormatR16Float, 0, 2};
         return true;
+    case kTexFormatRGHalf:
+        *out = {mtl::kPixelFormatRG16Float, 0, 4};
+        return true;
+    case kTexFormatRGFloat:
+        *out = {mtl::kPixelFormatRG32Float, 0, 8};
+        return true;
+    case kTexFormatRGB565:
+        *out = {mtl::kPixelFormatB5G6R5Unorm, 0, 2};
+        return true;
+    case kTexFormatRGBA4444:
+        *out = {mtl::kPixelFormatABGR4Unorm, 0, 2};
+        return true;
+    case kTexFormatARGB4444:
+        *out = {mtl::kPixelFormatABGR4Unorm, 4, 2};
+        return true;
+    case kTexFormatR16:
+        *out = {mtl::kPixelFormatR16Unorm, 0, 2};
+        return true;
+    case kTexFormatRGB9e5Float:
+        *out = {mtl::kPixelFormatRGB9E5Float, 0, 4};
+        return true;
+    case kTexFormatEACFormat41:
+        *out = {mtl::kPixelFormatEAC_R11Unorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat42:
+        *out = {mtl::kPixelFormatEAC_R11Snorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat43:
+        *out = {mtl::kPixelFormatEAC_RG11Unorm, 0, 0};
+        return true;
+    case kTexFormatEACFormat44:
+        *out = {mtl::kPixelFormatEAC_RG11Snorm, 0, 0};
+        return true;
+    case kTexFormatRG16:
+        *out = {mtl::kPixelFormatRG8Unorm, 0, 2};
+        return true;
     case kTexFormatRFloat:
         *out = {mtl::kPixelFormatR32Float, 0, 4};
         return true;
@@ -200,9 +304,25 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatASTCRGBA4x4:
         *out = {mtl::kPixelFormatASTC_4x4_LDR, 0, 0};
         return true;
+    case kTexFormatASTCRGB5x5:
+    case kTexFormatASTCRGBA5x5:
+        *out = {mtl::kPixelFormatASTC_5x5_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB6x6:
+    case kTexFormatASTCRGBA6x6:
+        *out = {mtl::kPixelFormatASTC_6x6_LDR, 0, 0};
+        return true;
     case kTexFormatASTCRGB8x8:
     case kTexFormatASTCRGBA8x8:
         *out = {mtl::kPixelFormatASTC_8x8_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB10x10:
+    case kTexFormatASTCRGBA10x10:
+        *out = {mtl::kPixelFormatASTC_10x10_LDR, 0, 0};
+        return true;
+    case kTexFormatASTCRGB12x12:
+    case kTexFormatASTCRGBA12x12:
+        *out = {mtl::kPixelFormatASTC_12x12_LDR, 0, 0};
         return true;
     default:
         return false;
@@ -214,6 +334,19 @@ std::vector<uint8_t> ConvertLevel(const UploadFormat& f, const uint8_t* src, siz
 {
     if (f.convert == 0)
         return {};
+    if (f.convert == 4)
+    {
+        // Alpha moves from the top nibble to the bottom one.
+        std::vector<uint8_t> out(pixels * 2);
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            uint16_t v;
+            std::memcpy(&v, src + i * 2, 2);
+            v = uint16_t((v << 4) | (v >> 12));
+            std::memcpy(&out[i * 2], &v, 2);
+        }
+        return out;
+    }
     std::vector<uint8_t> out(pixels * 4);
     for (size_t i = 0; i < pixels; ++i)
     {
@@ -463,8 +596,7 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     // Render-texture formats the table allows and this device stores as they
     // are: 0-6, 8, 10-19, 22-25 always, 26 and 27 with family 3 v2.
     std::memset(caps.renderTextureFormatCaps, 0, sizeof(caps.renderTextureFormatCaps));
-    for (int f : {kRTFormatARGB32, kRTFormatDepth, kRTFormatARGBHalf, kRTFormatShadowMap, kRTFormatARGBFloat,
-                  kRTFormatRFloat, kRTFormatRHalf, kRTFormatR8})
+    for (int f : {0, 1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24, 25})
         caps.renderTextureFormatCaps[f] = kFormatUsageRender;
     for (int f : {26, 27})
         caps.renderTextureFormatCaps[f] = f3v2 ? kFormatUsageRender : 0;
@@ -774,10 +906,11 @@ void GfxDeviceMetal::StampCompletion(mtl::CommandBuffer& buffer)
 
 void GfxDeviceMetal::FlushCommands()
 {
+    // Only the frame's own command buffer (CommitFrame) tells the rings how
+    // far the GPU got: work committed early is not the whole frame.
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    StampCompletion(*m_CommandBuffer);
     Commit(0);
 }
 
@@ -786,7 +919,6 @@ void GfxDeviceMetal::SubmitAndWait()
     EndEncoder();
     if (!m_CommandBuffer)
         return;
-    StampCompletion(*m_CommandBuffer);
     Commit(2);
 }
 
@@ -817,21 +949,83 @@ void GfxDeviceMetal::SetBlendState(const DeviceBlendState* state)
 
 void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 {
-    if (state)
+    if (state && state != m_CurrentDepth)
+    {
         m_CurrentDepth = state;
+        m_DepthStencilDirty = true;
+    }
 }
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    if (state)
-        m_CurrentStencil = state;
+    const DeviceStencilState* next = state ? state : m_CurrentStencil;
+    if (next == m_CurrentStencil && stencilRef == m_StencilRef)
+        return;
+    m_CurrentStencil = next;
     m_StencilRef = stencilRef;
+    m_DepthStencilDirty = true;
 }
 
 void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
 {
-    if (state)
+    if (state && state != m_CurrentRaster)
+    {
         m_CurrentRaster = state;
+        m_RasterDirty = true;
+    }
+}
+
+void GfxDeviceMetal::SetInvertCulling(bool invert)
+{
+    if (invert == m_InvertCulling)
+        return;
+    GfxDevice::SetInvertCulling(invert);
+    m_StateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetForcedCullMode(int mode)
+{
+    if (mode == m_ForcedCullMode)
+        return;
+    GfxDevice::SetForcedCullMode(mode);
+    m_StateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetMirroredFrontFace(bool mirrored)
+{
+    if (mirrored == m_MirroredFrontFace)
+        return;
+    GfxDevice::SetMirroredFrontFace(mirrored);
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetWireframe(bool on)
+{
+    if (on == GetWireframe())
+        return;
+    GfxDevice::SetWireframe(on);
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_InvertProjection)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(invert);
+    // The winding and the depth-stencil faces follow the flip.
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetal::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_LastPipeline = nullptr;
+    m_StencilRef = -1;
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
 }
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
@@ -1040,6 +1234,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     m_PassDirty = false;
+    // A new encoder holds none of the state: the first draw sends it all.
+    InvalidateState();
     return m_Encoder.get();
 }
 
@@ -1068,38 +1264,55 @@ void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, ui
     Encoder();
 }
 
-std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
+std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::GetDepthStencilState(const MetalDepthStencilKey& key)
 {
-    const auto key =
-        std::make_pair(static_cast<const void*>(m_CurrentDepth), static_cast<const void*>(m_CurrentStencil));
     auto it = m_DepthStates.find(key);
     if (it != m_DepthStates.end())
         return it->second;
     if (!HasMetalClass(kMetalDepthStencilDescriptor) || !HasMetalClass(kMetalStencilDescriptor))
         return nullptr;
+    const auto* depth = static_cast<const DeviceDepthState*>(key.depthState);
+    const auto* stencil = static_cast<const DeviceStencilState*>(key.stencilState);
+    // A face whose compare function is 0 has no descriptor: its test passes
+    // and writes nothing.
+    mtl::StencilDescriptor front, back;
+    bool hasFront = false, hasBack = false;
+    if (stencil && key.hasStencil)
+    {
+        const StencilStateDesc& st = stencil->sourceState;
+        if (st.stencilFuncFront != 0)
+        {
+            front = {MetalCompare(st.stencilFuncFront),
+                     st.stencilFailOpFront,
+                     st.stencilZFailOpFront,
+                     st.stencilPassOpFront,
+                     st.readMask,
+                     st.writeMask};
+            hasFront = true;
+        }
+        if (st.stencilFuncBack != 0)
+        {
+            back = {MetalCompare(st.stencilFuncBack),
+                    st.stencilFailOpBack,
+                    st.stencilZFailOpBack,
+                    st.stencilPassOpBack,
+                    st.readMask,
+                    st.writeMask};
+            hasBack = true;
+        }
+    }
     mtl::DepthStencilDescriptor d;
-    if (m_CurrentDepth)
+    if (depth)
     {
-        d.depthCompareFunction = MetalDepthCompare(m_CurrentDepth->sourceState.depthFunc);
-        d.depthWriteEnabled = m_CurrentDepth->sourceState.depthWrite;
+        d.depthCompareFunction = MetalDepthCompare(depth->sourceState.depthFunc);
+        d.depthWriteEnabled = depth->sourceState.depthWrite && key.hasDepth;
     }
-    if (m_CurrentStencil && m_CurrentStencil->sourceState.stencilEnable)
-    {
-        const StencilStateDesc& s = m_CurrentStencil->sourceState;
-        d.stencilEnabled = true;
-        d.frontFaceStencil = {MetalCompare(s.stencilFuncFront),
-                              s.stencilFailOpFront,
-                              s.stencilZFailOpFront,
-                              s.stencilPassOpFront,
-                              s.readMask,
-                              s.writeMask};
-        d.backFaceStencil = {MetalCompare(s.stencilFuncBack),
-                             s.stencilFailOpBack,
-                             s.stencilZFailOpBack,
-                             s.stencilPassOpBack,
-                             s.readMask,
-                             s.writeMask};
-    }
+    d.stencilEnabled = hasFront || hasBack;
+    // Releases before 8.1 take the faces the other way round under a
+    // flipped projection.
+    const bool swap = GetGfxCaps().metalOSBefore81 && key.flip;
+    d.frontFaceStencil = swap ? back : front;
+    d.backFaceStencil = swap ? front : back;
     char label[32];
     std::snprintf(label, sizeof label, "DepthState_#%i", int(m_DepthStates.size()));
     d.label = label;
@@ -1108,21 +1321,59 @@ std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::DepthStencil()
     return state;
 }
 
+size_t MetalPipelineKeyHash::operator()(const MetalPipelineKey& k) const
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v)
+    {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(reinterpret_cast<uintptr_t>(k.vertexProgram));
+    mix(reinterpret_cast<uintptr_t>(k.fragmentProgram));
+    for (const ChannelInfo& c : k.layout.channels)
+        mix(uint64_t(c.stream) | uint64_t(c.offset) << 8 | uint64_t(c.format) << 16 | uint64_t(c.dimension) << 24);
+    mix(reinterpret_cast<uintptr_t>(k.blendState));
+    mix(k.remapKey);
+    mix(k.packed);
+    for (uint32_t stride : k.strides)
+        mix(stride);
+    mix(k.instanceMask);
+    return size_t(h);
+}
+
+size_t GfxDeviceMetal::PipelineCount() const
+{
+    size_t made = 0;
+    for (const auto& [key, pipeline] : m_Pipelines)
+        made += pipeline != nullptr;
+    return made;
+}
+
 std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexChannelsLayout& layout,
                                                                    const uint32_t* strides, int streamCount,
                                                                    uint32_t instanceMask)
 {
-    // The key: program, vertex layout and strides, blend, attachment formats.
-    std::string key;
-    auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
-    put(&m_VertexProgram, sizeof m_VertexProgram);
-    put(&m_FragmentProgram, sizeof m_FragmentProgram);
-    put(&layout, sizeof layout);
-    put(strides, sizeof(uint32_t) * size_t(streamCount));
-    put(&instanceMask, sizeof instanceMask);
-    put(&m_CurrentBlend, sizeof m_CurrentBlend);
+    MetalPipelineKey key;
+    key.vertexProgram = m_VertexProgram;
+    key.fragmentProgram = m_FragmentProgram;
+    key.layout = layout;
+    key.blendState = m_CurrentBlend;
+    key.remapKey = kMetalNoRemapKey;
+    // Only streams 0 to 3 carry vertex data.
+    for (int i = 0; i < streamCount && i < 4; ++i)
+        key.strides[i] = strides[i];
+    key.instanceMask = instanceMask & 0xFu;
     const int32_t formatIndex = CurrentAttachmentFormatIndex();
-    put(&formatIndex, sizeof formatIndex);
+    const uint32_t channelMask = m_VertexProgram->ChannelMask();
+    bool needsDefault = false;
+    for (int c = 0; c < kShaderChannelCount && c < 8 && (1u << c) <= channelMask; ++c)
+        if (((channelMask >> c) & 1u) && layout.channels[c].dimension == 0)
+        {
+            needsDefault = true;
+            break;
+        }
+    key.packed = (needsDefault ? 1u : 0u) | (channelMask & 0xFFu) << 6 | (uint32_t(formatIndex) & 0xFFu) << 14;
     const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(formatIndex)];
     uint32_t formats[11] = {};
     std::copy(std::begin(f.color), std::end(f.color), formats);
@@ -1132,11 +1383,9 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     auto it = m_Pipelines.find(key);
     if (it != m_Pipelines.end())
         return it->second;
-    if (m_FailedPipelines.count(key))
-        return nullptr;
     if (!HasMetalClass(kMetalRenderPipelineDescriptor) || !HasMetalClass(kMetalVertexDescriptor))
     {
-        m_FailedPipelines[key] = true;
+        m_Pipelines[key] = nullptr;
         return nullptr;
     }
     mtl::RenderPipelineDescriptor d;
@@ -1150,7 +1399,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
             continue;
         const ChannelInfo& ch = layout.channels[c];
         const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
-        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount)
+        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount || ch.stream >= 4)
         {
             // Channels the mesh lacks read the default stream's (1, 1, 1, 1).
             vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, kDefaultAttributeBuffer};
@@ -1159,9 +1408,9 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         }
         const uint32_t buffer = kFirstStreamBuffer + ch.stream;
         vd->attributes[size_t(c)] = {format, ch.offset, buffer};
-        vd->layouts[buffer].stride = strides[ch.stream];
+        vd->layouts[buffer].stride = key.strides[ch.stream];
         vd->layouts[buffer].stepFunction =
-            (instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
+            (key.instanceMask >> ch.stream) & 1u ? mtl::kStepPerInstance : mtl::kStepPerVertex;
     }
     d.vertexDescriptor = vd;
     for (int i = 0; i < 8; ++i)
@@ -1197,15 +1446,17 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     d.depthAttachmentPixelFormat = formats[8];
     d.stencilAttachmentPixelFormat = formats[9];
     d.sampleCount = std::max(1u, formats[10]);
-    std::string error;
+    mtl::Error error;
     auto state = d.vertexFunction && d.fragmentFunction ? m_Device->newRenderPipelineState(d, &error) : nullptr;
     if (!state)
     {
+        if (!d.vertexFunction || !d.fragmentFunction)
+            error = {"The pipeline has no vertex or no fragment function.", "A stage's program did not compile."};
         // Reported once; the key stays failed.
-        ConsolePrintf("Metal: Error creating pipeline state (%s): %s\n", m_VertexProgram->name.c_str(),
-                      error.empty() ? "no function" : error.c_str());
-        m_FailedPipelines[key] = true;
-        return nullptr;
+        ConsolePrintf("%s",
+                      FormatString("Metal: Error creating pipeline state (%s): %s\n%s", m_VertexProgram->name.c_str(),
+                                   error.localizedDescription.c_str(), error.localizedFailureReason.c_str())
+                          .c_str());
     }
     m_Pipelines[key] = state;
     return state;
@@ -1241,20 +1492,50 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     auto pipeline = Pipeline(layout, strides, streamCount, instanceStreamMask);
     if (!pipeline)
         return false;
-    e->setRenderPipelineState(pipeline);
-    e->setDepthStencilState(DepthStencil());
-    e->setStencilReferenceValue(uint32_t(m_StencilRef));
-    const RasterStateDesc raster = m_CurrentRaster ? m_CurrentRaster->sourceState : RasterStateDesc{};
-    const int cull = m_ForcedCullMode >= 0 ? m_ForcedCullMode : raster.cullMode;
-    e->setCullMode(cull == kCullFront ? mtl::kCullFront : cull == kCullBack ? mtl::kCullBack : mtl::kCullNone);
-    // The engine's front faces wind counter-clockwise in GL's window space
-    // (y up); rows here count down, which turns them clockwise. A projection
-    // flipped for a render texture turns them back.
-    const bool invert = m_InvertCulling != m_InvertProjection;
-    e->setFrontFacingWinding(m_MirroredFrontFace == invert ? mtl::kWindingClockwise : mtl::kWindingCounterClockwise);
-    // Negated: a bias away from the camera lowers the reversed depth.
-    e->setDepthBias(-(float(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias), 0.0f);
-    e->setTriangleFillMode(GetWireframe() ? mtl::kFillModeLines : mtl::kFillModeFill);
+    if (pipeline.get() != m_LastPipeline)
+    {
+        e->setRenderPipelineState(pipeline);
+        m_LastPipeline = pipeline.get();
+    }
+    if (m_DepthStencilDirty)
+    {
+        m_DepthStencilDirty = false;
+        // Without depth storage no depth-stencil state is set at all.
+        const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(CurrentAttachmentFormatIndex())];
+        RenderSurfaceBase* depthSurface = Real(m_Targets.depth);
+        const bool storage = depthSurface && (depthSurface->flags & kSurfaceCreateNeverUsed) == 0;
+        MetalDepthStencilKey key;
+        key.depthState = m_CurrentDepth;
+        key.stencilState = m_CurrentStencil;
+        key.flip = m_InvertProjection ? 1 : 0;
+        key.hasDepth = storage && f.depth != 0;
+        key.hasStencil = storage && f.stencil != 0;
+        auto state = GetDepthStencilState(key);
+        if (key.hasDepth && state)
+            e->setDepthStencilState(state);
+        e->setStencilReferenceValue(uint32_t(m_StencilRef));
+    }
+    if (m_DepthBias != m_AppliedDepthBias[0] || m_SlopeDepthBias != m_AppliedDepthBias[1])
+        m_RasterDirty = true;
+    if (m_RasterDirty && m_CurrentRaster)
+    {
+        m_RasterDirty = false;
+        m_AppliedDepthBias[0] = m_DepthBias;
+        m_AppliedDepthBias[1] = m_SlopeDepthBias;
+        const RasterStateDesc& raster = m_CurrentRaster->sourceState;
+        const int cull = m_ForcedCullMode >= 0 ? m_ForcedCullMode : raster.cullMode;
+        e->setCullMode(cull == kCullFront ? mtl::kCullFront : cull == kCullBack ? mtl::kCullBack : mtl::kCullNone);
+        // The engine's front faces wind counter-clockwise in GL's window
+        // space (y up); rows here count down, which turns them clockwise. A
+        // projection flipped for a render texture turns them back.
+        const bool counterClockwise =
+            cull != kCullOff && (m_MirroredFrontFace != m_InvertCulling) != m_InvertProjection;
+        e->setFrontFacingWinding(counterClockwise ? mtl::kWindingCounterClockwise : mtl::kWindingClockwise);
+        // Negated: a bias away from the camera lowers the reversed depth.
+        e->setDepthBias(-(float(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias),
+                        0.0f);
+        e->setTriangleFillMode(GetWireframe() ? mtl::kFillModeLines : mtl::kFillModeFill);
+    }
     ApplyViewportAndScissor(e);
     // Constant blocks: the builtin matrices of this draw, then each stage's memory.
     GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
@@ -1601,6 +1882,92 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
         record.sampler = Sampler(GfxTextureSamplingParams{});
 }
 
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                       int size, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                     int depth, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0);
+}
+
+void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
+                                          int height, int elementCount, int format, int mipCount, uint32_t)
+{
+    UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format, mipCount,
+                       0);
+}
+
+void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,
+                                        int width, int height, int slices, int format, int mipCount, size_t faceStride)
+{
+    UploadFormat f;
+    if (width <= 0 || height <= 0 || slices <= 0 || mipCount <= 0 || width > 16384 || height > 16384 || slices > 2048)
+        return;
+    if (!GetUploadFormat(format, &f))
+    {
+        ConsolePrintf("Metal: texture format %d is not supported\n", format);
+        return;
+    }
+    if (!HasMetalClass(kMetalTextureDescriptor))
+        return;
+    const bool volume = textureType == mtl::kTextureType3D, cube = textureType == mtl::kTextureTypeCube;
+    uint32_t maxLevels = 1;
+    for (int s = std::max({width, height, volume ? slices : 1}); s > 1; s >>= 1)
+        ++maxLevels;
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    d.textureType = textureType;
+    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    if (volume)
+        d.depth = uint32_t(slices);
+    else if (!cube)
+        d.arrayLength = uint32_t(slices);
+    auto t = m_Device->newTexture(d);
+    if (!t)
+        return;
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+    // One level of one slice (or, for 3D, all of a level's images) at `at`.
+    auto levelBytes = [&](uint32_t w, uint32_t h)
+    { return f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h); };
+    auto upload = [&](const uint8_t* src, uint32_t level, uint32_t slice, uint32_t w, uint32_t h, uint32_t images)
+    {
+        std::vector<uint8_t> converted = ConvertLevel(f, src, size_t(w) * h * images);
+        const uint8_t* bytes = converted.empty() ? src : converted.data();
+        const size_t rowBytes = info->blockWidth > 1
+                                    ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
+                                    : size_t(w) * info->blockBytes;
+        t->replaceRegion(mtl::Region{{0, 0, 0}, {w, h, images}}, level, slice, bytes, rowBytes);
+    };
+    const uint32_t faces = cube ? 6 : 1;
+    for (uint32_t face = 0; face < faces && data; ++face)
+    {
+        size_t at = cube ? face * faceStride : 0;
+        for (uint32_t level = 0; level < d.mipmapLevelCount; ++level)
+        {
+            const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
+            const uint32_t images = volume ? std::max(1u, uint32_t(slices) >> level) : 1;
+            const uint32_t layers = cube || volume ? 1 : uint32_t(slices);
+            const size_t bytes = levelBytes(w, h) * images;
+            for (uint32_t layer = 0; layer < layers; ++layer)
+            {
+                if (at + bytes > dataSize)
+                    break;
+                upload(data + at, level, cube ? face : layer, w, h, images);
+                at += bytes;
+            }
+        }
+    }
+    TextureMetal& record = m_Textures[texture.m_ID];
+    record.texture = t;
+    record.owned = true;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                             int x, int y, int width, int height, int format)
 {
@@ -1648,29 +2015,12 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     if (s->metalTexture)
         return true; // the shell's
     const uint32_t samples = s->samples > 1 ? uint32_t(std::min(s->samples, 4)) : 1u;
-    uint32_t format =
-        (createFlags & kSurfaceCreateSRGB) ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
-    switch (s->format)
-    {
-    case kRTFormatARGBHalf:
-    case kRTFormatDefaultHDR:
-        format = mtl::kPixelFormatRGBA16Float;
-        break;
-    case kRTFormatARGBFloat:
-        format = mtl::kPixelFormatRGBA32Float;
-        break;
-    case kRTFormatRFloat:
-        format = mtl::kPixelFormatR32Float;
-        break;
-    case kRTFormatRHalf:
-        format = mtl::kPixelFormatR16Float;
-        break;
-    case kRTFormatR8:
-        format = mtl::kPixelFormatR8Unorm;
-        break;
-    default:
-        break;
-    }
+    const bool sRGB = (createFlags & kSurfaceCreateSRGB) != 0;
+    uint32_t format = MetalPixelFormatForRenderTextureFormat(s->format, sRGB);
+    // Formats without a colour form of their own (depth, shadow map) keep
+    // plain bytes behind their colour surface.
+    if (format == mtl::kPixelFormatInvalid)
+        format = sRGB ? mtl::kPixelFormatRGBA8Unorm_sRGB : mtl::kPixelFormatRGBA8Unorm;
     if (!HasMetalClass(kMetalTextureDescriptor))
         return false;
     mtl::TextureDescriptor d =

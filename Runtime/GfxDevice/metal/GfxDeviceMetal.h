@@ -45,6 +45,38 @@ struct MetalAttachmentFormats
     auto operator<=>(const MetalAttachmentFormats&) const = default;
 };
 
+// What one render pipeline is made from. Only streams 0 to 3 carry vertex
+// data (their strides are part of the key); the default stream has its own.
+struct MetalPipelineKey
+{
+    const GpuProgramMetal* vertexProgram = nullptr;
+    const GpuProgramMetal* fragmentProgram = nullptr;
+    VertexChannelsLayout layout;
+    const void* blendState = nullptr;
+    uint64_t remapKey = kMetalNoRemapKey;
+    // Bit 0 the default stream is read; bits 6-13 the channels the vertex
+    // program reads; bits 14-21 the attachment-format index.
+    uint32_t packed = 0;
+    uint32_t strides[4] = {};
+    // Streams stepped per instance (instanced draws from vertex streams).
+    uint32_t instanceMask = 0;
+    bool operator==(const MetalPipelineKey&) const = default;
+};
+struct MetalPipelineKeyHash
+{
+    size_t operator()(const MetalPipelineKey& k) const;
+};
+
+// What one depth-stencil state is made from: the engine's two state objects,
+// whether the projection is flipped, and what the depth attachment holds.
+struct MetalDepthStencilKey
+{
+    const void* depthState = nullptr;
+    const void* stencilState = nullptr;
+    uint8_t flip = 0, hasDepth = 0, hasStencil = 0;
+    auto operator<=>(const MetalDepthStencilKey&) const = default;
+};
+
 // Where the final blit draws in its target: the source's aspect kept, the
 // rest of the target letterboxed.
 struct MetalBlitRect
@@ -78,6 +110,12 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetRasterState(const DeviceRasterState* state) override;
+    void SetInvertCulling(bool invert) override;
+    void SetForcedCullMode(int mode) override;
+    void SetMirroredFrontFace(bool mirrored) override;
+    void SetWireframe(bool on) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    void InvalidateState() override;
     void SetViewport(const RectInt& rect) override;
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
@@ -101,7 +139,7 @@ public:
     // nothing to the statistics.
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
-                                 int baseVertex) override;
+                                 int firstIndex) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
     void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -110,6 +148,12 @@ public:
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
@@ -223,7 +267,8 @@ public:
     int32_t LastCompletedFrame() const { return m_ScratchHost->LastCompletedFrame(); }
 
     // What the tests look at.
-    size_t PipelineCount() const { return m_Pipelines.size(); }
+    size_t PipelineCount() const;
+    size_t DepthStencilStateCount() const { return m_DepthStates.size(); }
     uint64_t CommittedFrames() const { return m_FramesCommitted; }
     uint64_t CompletedFrames();
     // The frames that may be in flight: a frame's commit waits until the
@@ -330,11 +375,16 @@ private:
                      uint32_t instanceStreamMask = 0);
     std::shared_ptr<plat::mtl::RenderPipelineState>
     Pipeline(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount, uint32_t instanceMask);
-    std::shared_ptr<plat::mtl::DepthStencilState> DepthStencil();
+    std::shared_ptr<plat::mtl::DepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
     std::shared_ptr<plat::mtl::Texture> TextureOf(RenderSurfaceBase* s, bool resolve = false) const;
     RenderSurfaceBase* Real(RenderSurfaceBase* s) const;
     plat::mtl::Texture* PassTargetTexture();
     std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
+    // Makes and fills a texture of any type: `slices` faces (cube), layers
+    // (array) or images (3D); cube faces lie `faceStride` apart each with its
+    // levels, the other types hold each level's slices one after the other.
+    void UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize, int width,
+                            int height, int slices, int format, int mipCount, size_t faceStride);
 
     std::shared_ptr<plat::mtl::Device> m_Device;
     // The queue of a host without a shell (no queue hook installed).
@@ -357,9 +407,17 @@ private:
     // The bound programs of the two stages.
     GpuProgramMetal* m_VertexProgram = nullptr;
     GpuProgramMetal* m_FragmentProgram = nullptr;
-    std::map<std::string, std::shared_ptr<plat::mtl::RenderPipelineState>> m_Pipelines;
-    std::map<std::string, bool> m_FailedPipelines;
-    std::map<std::pair<const void*, const void*>, std::shared_ptr<plat::mtl::DepthStencilState>> m_DepthStates;
+    // Render pipelines by key, failures (null) included: a bad combination
+    // is reported once.
+    std::unordered_map<MetalPipelineKey, std::shared_ptr<plat::mtl::RenderPipelineState>, MetalPipelineKeyHash>
+        m_Pipelines;
+    std::map<MetalDepthStencilKey, std::shared_ptr<plat::mtl::DepthStencilState>> m_DepthStates;
+    // What the open encoder was last given: raster and depth-stencil state
+    // are sent again only once a setting changed, the pipeline only when it
+    // is another one.
+    bool m_RasterDirty = true, m_DepthStencilDirty = true;
+    const plat::mtl::RenderPipelineState* m_LastPipeline = nullptr;
+    float m_AppliedDepthBias[2] = {};
     std::map<uint64_t, std::shared_ptr<plat::mtl::SamplerState>> m_Samplers;
     std::unordered_map<int32_t, TextureMetal> m_Textures;
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;

@@ -35,17 +35,19 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
     if (!program)
         return;
     // Pipelines made from the program (as either stage) go with it.
-    auto uses = [&](const std::string& key)
-    {
-        for (size_t at : {size_t(0), sizeof(GpuProgram*)})
-            if (key.compare(at, sizeof program, reinterpret_cast<const char*>(&program), sizeof program) == 0)
-                return true;
-        return false;
-    };
+    auto uses = [&](const MetalPipelineKey& key)
+    { return key.vertexProgram == program || key.fragmentProgram == program; };
     for (auto it = m_Pipelines.begin(); it != m_Pipelines.end();)
-        it = uses(it->first) ? m_Pipelines.erase(it) : std::next(it);
-    for (auto it = m_FailedPipelines.begin(); it != m_FailedPipelines.end();)
-        it = uses(it->first) ? m_FailedPipelines.erase(it) : std::next(it);
+    {
+        if (uses(it->first))
+        {
+            if (it->second.get() == m_LastPipeline)
+                m_LastPipeline = nullptr;
+            it = m_Pipelines.erase(it);
+        }
+        else
+            ++it;
+    }
     if (program == m_VertexProgram)
         m_VertexProgram = nullptr;
     if (program == m_FragmentProgram)
@@ -288,19 +290,26 @@ bool GfxDeviceMetal::CopyTextureRange(const std::shared_ptr<mtl::Texture>& sourc
         return true;
     }
     // Formats a blit encoder cannot copy between are drawn, whole levels at a
-    // time. Drawing from another slice or level needs a view of it.
+    // time. Drawing from another slice or level reads a view of it.
     bool drawn = false;
     for (uint32_t e = 0; e < elements; ++e)
         for (uint32_t m = 0; m < levels; ++m)
         {
+            std::shared_ptr<mtl::Texture> from = source;
             if (sourceElement + e != 0 || sourceMip + m != 0 || source->textureType() != mtl::kTextureType2D)
             {
-                ConsolePrintf("Metal: device doesn't support creating texture view with specific slice and level, "
-                              "skipping blit\n");
-                continue;
+                from = GetGfxCaps().metalHasTextureViewLevelsSlices
+                           ? mtl::NewTextureView(source, source->pixelFormat(), mtl::kTextureType2D, sourceMip + m, 1,
+                                                 sourceElement + e, 1)
+                           : nullptr;
+                if (!from)
+                {
+                    ConsolePrintf("Metal: device doesn't support creating texture view with specific slice and "
+                                  "level, skipping blit\n");
+                    continue;
+                }
             }
-            drawn |=
-                DrawBlit(m_CopyBlitPipeline, source, destination, destinationElement + e, destinationMip + m, false);
+            drawn |= DrawBlit(m_CopyBlitPipeline, from, destination, destinationElement + e, destinationMip + m, false);
         }
     return drawn;
 }

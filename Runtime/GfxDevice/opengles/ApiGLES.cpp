@@ -93,6 +93,18 @@ void GLESApi::LoadEntryPoints(int level)
         glMapBufferRange = reinterpret_cast<PFNGLMAPBUFFERRANGEPROC>(LookupGLProc("glMapBufferRangeEXT", level));
     if (!glUnmapBuffer && QueryExtension("GL_EXT_map_buffer_range"))
         glUnmapBuffer = reinterpret_cast<PFNGLUNMAPBUFFERPROC>(LookupGLProc("glUnmapBufferOES", level));
+    // Base-vertex draws: core in OpenGL ES 3.2, extensions before.
+    for (const char* suffix : {"OES", "EXT"})
+    {
+        const CoreString base = CoreString("glDrawElementsBaseVertex") + suffix;
+        const CoreString instanced = CoreString("glDrawElementsInstancedBaseVertex") + suffix;
+        if (!glDrawElementsBaseVertex)
+            glDrawElementsBaseVertex =
+                reinterpret_cast<PFNGLDRAWELEMENTSBASEVERTEXPROC>(LookupGLProc(base.c_str(), level));
+        if (!glDrawElementsInstancedBaseVertex)
+            glDrawElementsInstancedBaseVertex =
+                reinterpret_cast<PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC>(LookupGLProc(instanced.c_str(), level));
+    }
     if (!glDrawBuffers && QueryExtension("GL_EXT_draw_buffers"))
         glDrawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(LookupGLProc("glDrawBuffersEXT", level));
     if (!glFlushMappedBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
@@ -218,6 +230,7 @@ void GLESApi::InitTranslation(const GraphicsCaps& caps, int level)
     const bool desktop = level >= kGLESApiLevelGL32;
     Features& f = m_Features;
     f.polygonMode = desktop && glPolygonMode;
+    f.baseVertex = caps.gles.hasBaseVertex && glDrawElementsBaseVertex;
     f.clipDistances = caps.gles.hasClipDistance;
     f.tessellation = (caps.shaderCaps & 0x10000) != 0 && glPatchParameteri;
     f.samplerObjects = caps.gles.hasSamplerObjects && glGenSamplers && glBindSampler;
@@ -908,8 +921,10 @@ void GLESApi::Clear(GLbitfield mask, const float color[4], bool alphaOnly, int s
 {
     if (mask == 0)
         return;
+    // The masks go to the driver whatever the shadow holds: outside code may
+    // have changed them, and an alpha clear must touch alpha alone.
     if (alphaOnly)
-        SetColorMask(kColorWriteA);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     if (mask & GL_COLOR_BUFFER_BIT)
         glClearColor(color[0], color[1], color[2], color[3]);
     if (mask & GL_DEPTH_BUFFER_BIT)
@@ -923,7 +938,86 @@ void GLESApi::Clear(GLbitfield mask, const float color[4], bool alphaOnly, int s
         glClearStencil(stencil);
     glClear(mask);
     if (alphaOnly)
-        SetColorMask(kColorWriteAll);
+    {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_ColorMask = kColorWriteAll;
+    }
+}
+
+// ---------------------------------------------------------------- draws
+
+GLenum TranslateTopologyGLES(int topology)
+{
+    switch (topology)
+    {
+    case kPrimitiveTriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    case kPrimitiveLines:
+        return GL_LINES;
+    case kPrimitiveLineStrip:
+        return GL_LINE_STRIP;
+    case kPrimitivePoints:
+        return GL_POINTS;
+    default:
+        // Quads reach the device as triangle lists.
+        return GL_TRIANGLES;
+    }
+}
+
+GLenum GLESApi::DrawMode(int topology) const
+{
+    return m_ProgramHasTessellation ? GLenum(GL_PATCHES) : TranslateTopologyGLES(topology);
+}
+
+void GLESApi::DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
+{
+    const GLenum mode = DrawMode(topology);
+    if (instances > 1 && glDrawArraysInstanced)
+        glDrawArraysInstanced(mode, first, count, instances);
+    else
+        glDrawArrays(mode, first, count);
+}
+
+void GLESApi::DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances)
+{
+    const GLenum mode = DrawMode(topology);
+    const void* offset = reinterpret_cast<const void*>(byteOffset);
+    const bool instanced = instances >= 2 && glDrawElementsInstanced;
+    if (baseVertex != 0 && m_Features.baseVertex)
+    {
+        if (instanced && glDrawElementsInstancedBaseVertex)
+            glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, offset, instances, baseVertex);
+        else
+            glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, offset, baseVertex);
+    }
+    else if (instanced)
+        glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, offset, instances);
+    else
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, offset);
+}
+
+void GLESApi::DrawArraysIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
+{
+    BindBuffer(kGLBindingDrawIndirect, buffer);
+    glDrawArraysIndirect(TranslateTopologyGLES(topology), reinterpret_cast<const void*>(byteOffset));
+}
+
+void GLESApi::DrawElementsIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
+{
+    BindBuffer(kGLBindingDrawIndirect, buffer);
+    glDrawElementsIndirect(TranslateTopologyGLES(topology), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(byteOffset));
+}
+
+void GLESApi::DispatchCompute(GLuint x, GLuint y, GLuint z)
+{
+    glDispatchCompute(x, y, z);
+}
+
+void GLESApi::DispatchComputeIndirect(GLuint buffer, uintptr_t byteOffset)
+{
+    BindBuffer(kGLBindingDispatchIndirect, buffer);
+    glDispatchComputeIndirect(GLintptr(byteOffset));
 }
 
 void GLESApi::SetDrawBuffers(int count, const GLenum* buffers)

@@ -273,6 +273,17 @@ public:
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
 
+    // ---- draws (16-bit indices; patches while the program has tessellation)
+    void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
+    // A non-zero base vertex goes through the base-vertex entry points where
+    // they exist; elsewhere it is dropped (callers move the attributes instead).
+    void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances);
+    // The arguments buffer is bound through the draw-indirect shadow.
+    void DrawArraysIndirect(int topology, GLuint buffer, uintptr_t byteOffset);
+    void DrawElementsIndirect(int topology, GLuint buffer, uintptr_t byteOffset);
+    void DispatchCompute(GLuint x, GLuint y, GLuint z);
+    void DispatchComputeIndirect(GLuint buffer, uintptr_t byteOffset);
+
     // ---- clears, draw buffers, renderbuffers and blits
     // Nothing for an empty mask; `alphaOnly` writes alpha alone and leaves
     // every channel writable afterwards.
@@ -312,7 +323,7 @@ public:
         bool copyBuffers = false, indirectDraws = false, uniformBuffers = false, multisampleDesktop = false;
         bool framebufferBlit = false, scaledMultisampleBlit = false, multisampleRenderbuffers = false;
         bool mipMaxLevel = false, textureMaxLevel = false, atLeastES3 = false, sparseTextures = false;
-        bool debugLabels = false;
+        bool debugLabels = false, baseVertex = false;
         int maxAnisotropy = 1;
         int uniformBufferBindings = 0, shaderStorageBindings = 0, atomicCounterBindings = 0;
     };
@@ -323,6 +334,7 @@ public:
 
 private:
     GLenum FramebufferTarget(int which) const;
+    GLenum DrawMode(int topology) const;
     // The active unit's binding, to be put back after a texture's own work.
     struct ActiveBinding
     {
@@ -386,7 +398,8 @@ private:
 // true when there was none.
 bool CheckGLError(GLESApi& api, const char* context, const char* file, int line);
 
-// GL values for the engine's enumerations.
+// GL values for the engine's enumerations (topology: quads as triangles).
+GLenum TranslateTopologyGLES(int topology);
 GLenum TranslateCompareFunction(int func);
 GLenum TranslateBlendFactor(int factor);
 GLenum TranslateBlendOp(int op);

@@ -109,6 +109,78 @@ void ReadFamilies(GLESApi& api, GraphicsCaps& caps)
     g.clearDontCareAttachments = g.isPowerVR || g.isMali;
 }
 
+// What the per-row rules of the graphics-format usage table read (the
+// helper names of the table: ES2, D, C, RG, N16, HF, F, PF, the render
+// rules, SN, U16, the swizzle and BGRA flags, and the row-only extensions).
+struct FormatRules
+{
+    bool es2, desktop, compute, rg, norm16, halfFloat, fullFloat, packedFloat;
+    bool renderRGHalf, renderHalf4, renderFloat, renderFloat4, render9e5, renderPackedFloat;
+    bool renderSNorm, renderUNorm16, swizzle, bgra, sR8, sRG8, sRGB, type2101010;
+};
+
+// Usage bits of the uncompressed rows (1 to 92) and the automatic rows (141
+// to 144); the compressed rows have their own rules below.
+void FillFormatUsageRows(uint32_t* u, int level, const GraphicsCaps& caps, const FormatRules& r)
+{
+    const uint32_t S = kFormatUsageSample, W = kFormatUsageRandomWrite, R = kFormatUsageRender, SR = S | R;
+    const uint32_t C = r.compute ? W : 0;              // load/store on every format the row names
+    const uint32_t L = r.compute && r.desktop ? W : 0; // and on one- and two-channel ones
+    const uint32_t notES2 = r.es2 ? 0 : SR;
+    auto on = [](bool c, uint32_t bits) { return c ? bits : 0u; };
+    u[1] = on(r.sR8, S);
+    u[2] = on(r.sRG8, S);
+    u[3] = u[4] = on((level >= 2 && level <= 12) || r.sRGB, SR);
+    u[5] = u[6] = on(r.rg, SR) | L;
+    u[7] = SR;
+    u[8] = SR | C;
+    u[9] = u[10] = on(r.renderSNorm, R) | on(!r.es2, S) | L;
+    u[11] = on(r.desktop, R) | on(!r.es2, S);
+    u[12] = on(r.renderSNorm, R) | on(!r.es2, S) | C;
+    // Integer rows: 8-bit 13 to 20, 16-bit 29 to 36 (R, RG, RGB, RGBA, unsigned then signed).
+    for (int first : {13, 17, 29, 33})
+    {
+        u[first] = u[first + 1] = notES2 | (r.es2 ? 0 : L);
+        u[first + 2] = notES2;
+        u[first + 3] = notES2 | (r.es2 ? 0 : C);
+    }
+    // 32-bit integer rows 37 to 44: R32 takes the four-channel rule.
+    for (int first : {37, 41})
+    {
+        u[first] = notES2 | (r.es2 ? 0 : C);
+        u[first + 1] = notES2 | (r.es2 ? 0 : L);
+        u[first + 2] = notES2;
+        u[first + 3] = notES2 | (r.es2 ? 0 : C);
+    }
+    u[21] = u[22] = u[24] = on(r.renderUNorm16, R) | on(r.norm16, S) | L;
+    u[23] = u[27] = on(r.desktop, R) | on(r.norm16, S);
+    u[25] = u[26] = u[28] = on(r.renderSNorm, R) | on(r.norm16, S) | L;
+    u[45] = u[46] = on(r.halfFloat && r.rg, S) | on(r.renderRGHalf, R) | L;
+    u[47] = on(r.desktop, R) | on(r.halfFloat, S);
+    u[48] = on(r.halfFloat, S) | on(r.renderHalf4, R) | C;
+    u[49] = on(r.fullFloat && r.rg, S) | on(r.renderFloat, R) | C;
+    u[50] = on(r.fullFloat && r.rg, S) | on(r.renderFloat, R) | L;
+    u[51] = on(r.desktop, R) | on(r.fullFloat, S);
+    u[52] = on(r.fullFloat, S) | on(r.renderFloat4, R) | C;
+    u[53] = u[54] = u[55] = SR;
+    u[56] = u[57] = on(level != 1 || r.type2101010, SR) | L;
+    u[59] = on(r.packedFloat, S) | on(r.render9e5, R);
+    u[60] = on(r.packedFloat, S) | on(r.renderPackedFloat, R) | L;
+    u[61] = on(level == 1 || r.swizzle, S);
+    u[62] = on(r.swizzle && r.norm16, S);
+    u[63] = u[65] = on(r.swizzle, S);
+    u[64] = u[66] = on(r.bgra, S);
+    for (int f : {67, 68, 69, 70, 71, 72, 73, 74, 76, 77})
+        u[f] = on(!r.es2, S);
+    u[87] = SR;
+    u[88] = on(caps.gles.hasDepth24, SR);
+    u[89] = on(caps.gles.hasPackedDepthStencil, SR);
+    u[90] = u[91] = u[92] = notES2;
+    u[141] = u[142] = R;
+    u[143] = on(caps.hasDepthTextures, R);
+    u[144] = on(caps.hasShadowSamplers, R);
+}
+
 void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
 {
     const bool es2 = level == kGLESApiLevelES20;
@@ -192,9 +264,36 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     rt[kRTFormatR8] = rg ? kFormatUsageRender : 0;
     rt[kRTFormatARGB2101010] = es2 ? 0 : kFormatUsageRender;
 
-    // The per-graphics-format words carry what the texture formats that
-    // upload as them can do, so fallback walks see the same device.
+    // The per-graphics-format words: each row by its own rule, plus what the
+    // texture formats that upload as it can do, so fallback walks see the
+    // same device.
     std::memset(caps.formatUsage, 0, sizeof(caps.formatUsage));
+    FillFormatUsageRows(
+        caps.formatUsage, level, caps,
+        FormatRules{es2,
+                    desktop,
+                    compute,
+                    rg,
+                    norm16,
+                    halfFloat,
+                    fullFloat,
+                    packedFloat,
+                    renderRGHalf,
+                    renderHalf4,
+                    renderFloat,
+                    renderFloat4,
+                    renderShared9e5,
+                    renderRule(es2 ? (E("GL_APPLE_texture_packed_float") && E("GL_APPLE_color_buffer_packed_float")) ||
+                                         E("GL_NV_packed_float")
+                                   : colorBufferFloat || E("GL_APPLE_color_buffer_packed_float")),
+                    desktop || E("GL_EXT_render_snorm"),
+                    desktop || E("GL_EXT_texture_norm16"),
+                    swizzle,
+                    bgra,
+                    E("GL_EXT_texture_sRGB_R8"),
+                    E("GL_EXT_texture_sRGB_RG8"),
+                    E("GL_EXT_sRGB"),
+                    E("GL_EXT_texture_type_2_10_10_10_REV")});
     for (int format = 1; format < kTexFormatCount; ++format)
         if (t[format])
             caps.formatUsage[GetGraphicsFormat(format, false)] |= t[format];

@@ -76,8 +76,10 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glDrawBuffer, PFNGLDRAWBUFFERPROC_DESKTOP)                                                                       \
     X(glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                                             \
     X(glDrawElements, PFNGLDRAWELEMENTSPROC)                                                                           \
+    X(glDrawElementsBaseVertex, PFNGLDRAWELEMENTSBASEVERTEXPROC)                                                       \
     X(glDrawElementsIndirect, PFNGLDRAWELEMENTSINDIRECTPROC)                                                           \
     X(glDrawElementsInstanced, PFNGLDRAWELEMENTSINSTANCEDPROC)                                                         \
+    X(glDrawElementsInstancedBaseVertex, PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC)                                     \
     X(glEnable, PFNGLENABLEPROC)                                                                                       \
     X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                                     \
     X(glEndTransformFeedback, PFNGLENDTRANSFORMFEEDBACKPROC)                                                           \

@@ -493,6 +493,12 @@ void GfxDeviceGLES::InvalidateState()
     m_RequestedRaster = nullptr;
     m_Program = nullptr;
     m_ProgramChanged = true;
+    // The default state objects are current from here: the cache and the
+    // driver agree on them, and a caller that sets none draws with them.
+    SetDepthState(CreateDepthState(DepthStateDesc{}));
+    SetBlendState(CreateBlendState(BlendStateDesc{}));
+    SetStencilState(CreateStencilState(StencilStateDesc{}), 0);
+    SetRasterState(CreateRasterState(RasterStateDesc{}));
     ApplyFrontFace();
     // The cached framebuffer binding was reset: bind the current target again.
     if (m_ActiveColor[0] || m_ActiveDepth)
@@ -817,22 +823,13 @@ GLenum GfxDeviceGLES::PrimitiveToGL(int topology) const
 }
 
 void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount,
-                              uint32_t firstVertex, uint32_t vertexCount, uint32_t instanceCount)
+                              uint32_t firstVertex, uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex)
 {
-    const GLenum mode = PrimitiveToGL(topology);
-    const bool instanced = instanceCount > 1 && m_Api.glDrawElementsInstanced;
     if (indexed)
-    {
-        const void* offset = reinterpret_cast<const void*>(uintptr_t(firstIndexByte));
-        if (instanced)
-            m_Api.glDrawElementsInstanced(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, offset, GLsizei(instanceCount));
-        else
-            m_Api.glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, offset);
-    }
-    else if (instanced)
-        m_Api.glDrawArraysInstanced(mode, GLint(firstVertex), GLsizei(vertexCount), GLsizei(instanceCount));
+        m_Api.DrawElements(topology, uintptr_t(firstIndexByte), GLsizei(indexCount), GLint(baseVertex),
+                           GLsizei(instanceCount));
     else
-        m_Api.glDrawArrays(mode, GLint(firstVertex), GLsizei(vertexCount));
+        m_Api.DrawArrays(topology, GLint(firstVertex), GLsizei(vertexCount), GLsizei(instanceCount));
     ++m_Stats.drawCalls;
     const uint32_t instances = instanceCount < 1 ? 1 : instanceCount;
     const uint32_t primitives = GfxDeviceFrameStats::PrimitiveCount(topology, indexed ? indexCount : vertexCount);
@@ -895,8 +892,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     }
     const auto* gles = static_cast<const VertexDeclarationGLES*>(declaration);
     const uint32_t channels = BoundProgramChannels();
-    // Without base-vertex draws an indexed range's base vertex moves the
-    // attributes instead: they are set up again whenever it changes.
+    // With base-vertex draws the attributes are set up once at base vertex 0
+    // and each indexed range draws from its own; without them a range's base
+    // vertex moves the attributes instead, set up again whenever it changes.
+    const bool baseVertexDraws = m_Api.GetFeatures().baseVertex;
+    // Set up once, the device's constant stream must reach the highest base vertex.
+    uint32_t baseReach = 0;
+    if (baseVertexDraws)
+        for (int i = 0; i < rangeCount; ++i)
+            if (indexBuffer && ranges[i].indexCount > 0 && ranges[i].baseVertex > 0)
+                baseReach = std::max(baseReach, uint32_t(ranges[i].baseVertex));
     bool applied = false;
     int32_t appliedBase = 0;
     for (int i = 0; i < rangeCount; ++i)
@@ -906,13 +911,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             continue; // quads come as triangle lists from the mesh code
         const bool indexed = indexBuffer != nullptr && r.indexCount > 0;
         const int32_t base = indexed ? r.baseVertex : 0;
-        if (!applied || base != appliedBase)
+        const int32_t attributeBase = baseVertexDraws ? 0 : base;
+        if (!applied || attributeBase != appliedBase)
         {
-            SetVertexStateGLES(channels, gles, streams, base, streamCount, vertexRange);
+            SetVertexStateGLES(channels, gles, streams, attributeBase, streamCount,
+                               uint32_t(std::min<uint64_t>(uint64_t(vertexRange) + baseReach, 0xFFFFFFFFu)));
             applied = true;
-            appliedBase = base;
+            appliedBase = attributeBase;
         }
-        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, r.instanceCount);
+        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, r.instanceCount,
+                  baseVertexDraws ? base : 0);
     }
 }
 
@@ -1319,7 +1327,7 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 {
     // A depth surface with a texture id is sampled afterwards: its storage is a depth texture.
     const GLenum target = TextureTargetGLES(s->dimension);
-    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
+    if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP && target != GL_TEXTURE_2D_ARRAY)
     {
         LogReport("RenderTexture depth dimension is not supported on this device", 0, __FILE__, __LINE__,
                   kLogModeError);
@@ -1334,10 +1342,14 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
                         : format == GL_DEPTH_COMPONENT16 ? GL_UNSIGNED_SHORT
                                                          : GL_UNSIGNED_INT;
     m_Api.BindTexture(0, t->name, target);
-    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-    for (int face = 0; face < faces; ++face)
-        m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target, 0,
-                           GLint(format), s->width, s->height, 0, external, type, nullptr);
+    // Prepared and made as for colour: a cube has six faces, an array its slices.
+    const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : target == GL_TEXTURE_2D_ARRAY ? std::max(1, s->depth) : 1;
+    if (target == GL_TEXTURE_2D_ARRAY)
+        m_Api.glTexImage3D(target, 0, GLint(format), s->width, s->height, faces, 0, external, type, nullptr);
+    else
+        for (int face = 0; face < faces; ++face)
+            m_Api.glTexImage2D(target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : target,
+                               0, GLint(format), s->width, s->height, 0, external, type, nullptr);
     // Depth is not filterable everywhere: sampled as it is.
     m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     m_Api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1714,8 +1726,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer
             m_Api.DisableVertexAttrib(i);
     BufferGLES* args = static_cast<BufferGLES*>(argsBuffer);
     args->MarkUsed();
-    m_Api.BindBuffer(kGLBindingDrawIndirect, args->GetName());
-    m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(argsOffset)));
+    m_Api.DrawArraysIndirect(topology, args->GetName(), uintptr_t(argsOffset));
     ++m_Stats.drawCalls;
 }
 
@@ -1752,7 +1763,7 @@ void GfxDeviceGLES::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferI
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
             m_Api.DisableVertexAttrib(i);
-    m_Api.glDrawArraysIndirect(PrimitiveToGL(topology), reinterpret_cast<const void*>(uintptr_t(offset)));
+    m_Api.DrawArraysIndirect(topology, m_Api.GetBufferBinding(kGLBindingDrawIndirect), uintptr_t(offset));
     ++m_Stats.drawCalls;
 }
 
@@ -1770,31 +1781,26 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     // The argument buffer's counts are the GPU's: no default streams.
     SetVertexStateGLES(BoundProgramChannels(), static_cast<const VertexDeclarationGLES*>(declaration), streams, 0,
                        streamCount, 0);
-    const void* at = reinterpret_cast<const void*>(uintptr_t(offset));
     if (indexed)
     {
         BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
         ib->MarkUsed();
         m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
-        m_Api.glDrawElementsIndirect(PrimitiveToGL(range.topology), GL_UNSIGNED_SHORT, at);
+        m_Api.DrawElementsIndirect(range.topology, m_Api.GetBufferBinding(kGLBindingDrawIndirect), uintptr_t(offset));
     }
     else
-        m_Api.glDrawArraysIndirect(PrimitiveToGL(range.topology), at);
+        m_Api.DrawArraysIndirect(range.topology, m_Api.GetBufferBinding(kGLBindingDrawIndirect), uintptr_t(offset));
     ++m_Stats.drawCalls;
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                            uint32_t instanceCount, int baseVertex)
+                                            uint32_t instanceCount, int firstIndex)
 {
-    if (!m_Program || !indexBuffer || indexCount == 0)
+    if (!m_Program || !indexBuffer || indexCount == 0 || firstIndex < 0)
         return;
-    if (baseVertex != 0)
-    {
-        // Without base-vertex draws the indices would name other vertices.
-        LogReport("DrawNullGeometryIndexed with a base vertex is not supported on this device", 0, __FILE__, __LINE__,
-                  kLogModeError);
+    // The indices read must lie inside the buffer.
+    if ((uint64_t(firstIndex) + indexCount) * 2 > uint64_t(indexBuffer->GetSize()))
         return;
-    }
     BeforeDrawCall();
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
@@ -1802,7 +1808,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer
     BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
     ib->MarkUsed();
     m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
-    IssueDraw(topology, true, 0, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
+    IssueDraw(topology, true, uint32_t(firstIndex) * 2, indexCount, 0, 0, instanceCount < 1 ? 1 : instanceCount);
 }
 
 // ---------------------------------------------------------------- labels

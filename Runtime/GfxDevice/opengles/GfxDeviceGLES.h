@@ -130,7 +130,7 @@ public:
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;
     void DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
-                                 int baseVertex) override;
+                                 int firstIndex) override;
 
     // ---- compute (ComputeGLES.cpp has the work; OpenGL ES 3.1 levels)
     ComputeBufferID CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags) override;
@@ -203,7 +203,7 @@ public:
     uint32_t BoundProgramChannels() const;
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
-                   uint32_t vertexCount, uint32_t instanceCount);
+                   uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex = 0);
 
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;

@@ -984,7 +984,7 @@ void GfxDeviceClient::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuff
 }
 
 void GfxDeviceClient::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,
-                                              uint32_t instanceCount, int baseVertex)
+                                              uint32_t instanceCount, int firstIndex)
 {
     SendDrawState();
     PutCommand(GfxCmdDrawNullGeometryIndexed);
@@ -992,7 +992,7 @@ void GfxDeviceClient::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuff
     Put(static_cast<ThreadedBuffer*>(indexBuffer));
     Put<uint32_t>(indexCount);
     Put<uint32_t>(instanceCount);
-    Put<int32_t>(baseVertex);
+    Put<int32_t>(firstIndex);
     Done(true);
 }
 

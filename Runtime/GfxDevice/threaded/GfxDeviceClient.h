@@ -290,7 +290,7 @@ public:
                              uint32_t offset) override;
     void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
-                                 int baseVertex) override;
+                                 int firstIndex) override;
     void SetStereoTargetReset(bool reset) override;
     void ForwardToStereoDevice(int request, intptr_t value) override;
     uint64_t GetDeviceIdentityValue() const override { return m_DeviceIdentity; }

@@ -12,6 +12,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "Runtime/Nova/objects/ComponentSearch.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
@@ -85,33 +86,78 @@ const TypeRecord* NativeTypeOfClass(ScriptingClassPtr klass)
     return manager ? manager->FindNativeTypeForClass(klass) : nullptr;
 }
 
-// Live objects of the class in ascending instance-id order: engine classes by
-// their type record, script classes among the script behaviours.
-ScriptingArrayPtr Object_FindObjectsOfType(ScriptingObjectPtr type)
+} // namespace
+
+// Wrappers of the live objects of a class, in ascending instance-id order.
+// Modes: 0 every object that is not hidden; 1 as 0, but only active scene
+// objects (a script object hosted without a game object passes); 2 every
+// object, hidden ones included.
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr type, int mode)
 {
     ScriptingClassPtr klass = ScriptingClassFromSystemType(RequireNonNull(type));
     if (klass == nullptr)
+    {
+        LogReport("FindAllObjectsOfType: Invalid Type", 0, "", 0, kLogModeScriptingError);
         return nullptr;
-    dynamic_array<Object*> found(kMemTempAlloc);
-    dynamic_array<Object*> matches(kMemTempAlloc);
-    if (const TypeRecord* native = NativeTypeOfClass(klass))
-    {
-        Object::FindAllObjectsOfType(native, matches, true);
     }
-    else
+    const TypeRecord* native = NativeTypeOfClass(klass);
+    if (native == nullptr)
     {
-        Object::FindAllObjectsOfType(&NovaBehaviour::s_TypeRecord, found, true);
-        for (Object* o : found)
+        // Script classes live on the script behaviours that host them.
+        const CoreModuleClassHandles& core = GetCoreModuleClassHandles();
+        if ((core.novaBehaviour && ScriptingClassIsSubclassOf(klass, core.novaBehaviour)) ||
+            (core.scriptableObject && ScriptingClassIsSubclassOf(klass, core.scriptableObject)))
+            native = &NovaBehaviour::s_TypeRecord;
+    }
+    if (native == nullptr)
+    {
+        const CoreString message = CoreString("FindAllObjectsOfType: The type has to be derived from "
+                                              "OrvexEngine.Object. Type is ") +
+                                   ScriptingClassGetName(klass) + ".";
+        LogReport(message.c_str(), 0, "", 0, kLogModeScriptingError);
+        return nullptr;
+    }
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindAllObjectsOfType(native, found, true);
+    dynamic_array<ScriptingObjectPtr> matches(kMemTempAlloc);
+    constexpr uint32_t kHidden = 4;
+    for (Object* o : found)
+    {
+        if (mode != 2 && (o->GetHideFlags() & kHidden) != 0)
+            continue;
+        if (mode == 1)
         {
-            ScriptingObjectPtr instance = static_cast<NovaBehaviour*>(o)->GetInstance();
-            if (instance && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(instance), klass))
-                matches.push_back(o);
+            if (o->IsPersistent())
+                continue;
+            if (auto* go = dynamic_object_cast<GameObject>(o))
+            {
+                if (!go->IsActive())
+                    continue;
+            }
+            else if (auto* component = dynamic_object_cast<Orvex::Component>(o))
+            {
+                GameObject* owner = component->GetGameObjectPtr();
+                auto* behaviour = dynamic_object_cast<NovaBehaviour>(o);
+                const bool scriptObject = behaviour && owner == nullptr && behaviour->GetScriptKind() == 1;
+                if (!scriptObject && (owner == nullptr || !owner->IsActive()))
+                    continue;
+            }
         }
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(o);
+        if (wrapper && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+            matches.push_back(wrapper);
     }
     ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), matches.size());
     for (size_t i = 0; i < matches.size(); ++i)
-        ScriptingArraySetRef(array, i, GetOrCreateScriptingWrapper(matches[i]));
+        ScriptingArraySetRef(array, i, matches[i]);
     return array;
+}
+
+namespace
+{
+ScriptingArrayPtr Object_FindObjectsOfType(ScriptingObjectPtr type)
+{
+    return FindAllObjectsOfType(type, 1);
 }
 
 void GameObject_Internal_CreateGameObject(ScriptingObjectPtr wrapper, ScriptingStringPtr name)

@@ -1,3 +1,9 @@
+// Sections: the state mixers' walks and the pose helpers, the controllers'
+// shared clip records, parameters driven by curves, the mixers' value
+// records, layer poses, binding and masks, clip values and root motion,
+// state machine behaviours and start-up, carrying play over and rebinding,
+// layer state queries, parameters, and the layers' evaluation with their
+// event windows and root motion.
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 
 #include <algorithm>

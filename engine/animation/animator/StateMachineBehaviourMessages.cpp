@@ -164,7 +164,8 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
             continue;
         NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(behaviours[indices[size_t(i)]]));
         ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
-        if (instance == nullptr)
+        // A switched-off behaviour stays on its state but hears nothing.
+        if (instance == nullptr || !behaviour->GetEnabled())
             continue;
         for (int bit = 0; bit < 5; ++bit)
         {
@@ -184,7 +185,9 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
             call.SetContextInstanceID(behaviour->GetInstanceID());
             ScriptingExceptionPtr exception = nullptr;
             call.InvokeWhenCountMatches(&exception);
-            sent = true;
+            // A call that raised was reported by the bridge; it is not a delivery.
+            if (exception == nullptr)
+                sent = true;
             if (!m_Bound || m_ControllerPlayable == nullptr)
                 return sent;
         }

@@ -21,6 +21,7 @@ ORVEX_DEFINE_OBJECT_CLASS(AnimatorController, "AnimatorController", "", kClassID
 
 MessageDescriptor kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDescriptor kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
+MessageDescriptor kDidModifyAvatar("OnDidModifyAvatar", 0);
 
 namespace
 {

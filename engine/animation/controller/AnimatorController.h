@@ -20,6 +20,8 @@ extern MessageDescriptor kDidModifyAnimatorController; // "OnDidModifyAnimatorCo
 // "OnDidModifyOverrideClip": the clips a controller plays for its states changed;
 // nothing here sends it, the animator answers it.
 extern MessageDescriptor kDidModifyOverrideClip;
+// "OnDidModifyAvatar": an avatar tells its users that it changed.
+extern MessageDescriptor kDidModifyAvatar;
 
 struct StateKey
 {

@@ -836,7 +836,9 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
             if (!ResolveTarget(destination, "Blit destination", &to))
                 break;
             if (material)
-                BlitTextureWithMaterial(context, from, to, 0, *material, pass, 1, -1, scaleOffset, scaleOffset + 2);
+                // A buffer's blit names no material in its messages.
+                BlitTextureWithMaterial(context, from, to, 0, *material, pass, 1, -1, scaleOffset, scaleOffset + 2,
+                                        "(Unknown material)");
             else
                 BlitTexture(context, from, to, 0, scaleOffset, scaleOffset + 2, false);
             targetsChanged = true;

@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
@@ -498,9 +500,21 @@ void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)
     ShaderPassContext* pass = GetGlobalShaderPassContextPtr();
     if (!pass)
         return;
-    // Cameras carry no image effects yet: only the event points run.
-    ExecuteCameraRenderEvent(*context.camera, opaqueOnly ? kPreOpaqueImageEffects : kPreImageEffects, *pass, nullptr);
-    ExecuteCameraRenderEvent(*context.camera, opaqueOnly ? kPostOpaqueImageEffects : kPostImageEffects, *pass, nullptr);
+    Camera& camera = *context.camera;
+    ExecuteCameraRenderEvent(camera, opaqueOnly ? kPreOpaqueImageEffects : kPreImageEffects, *pass, nullptr);
+    CameraManager* manager = GetCameraManagerPtr();
+    CameraStackRenderingState* stack = manager ? manager->GetCurrentStackState() : nullptr;
+    const dynamic_array<ImageEffectEntry>& effects =
+        opaqueOnly ? loop.imageEffects.GetOpaqueEffects() : loop.imageEffects.GetFinalEffects();
+    if (stack && !effects.empty())
+    {
+        camera.SetCurrentTargetTexture(opaqueOnly ? RenderOpaqueImageEffects(*pass, loop.imageEffects, *stack)
+                                                  : RenderFinalImageEffects(*pass, *stack, &loop.imageEffects));
+        // The effects' blits left their own target and matrices.
+        camera.ApplyTargetAndViewport();
+        ApplyCameraMatricesToDevice(camera, false);
+    }
+    ExecuteCameraRenderEvent(camera, opaqueOnly ? kPostOpaqueImageEffects : kPostImageEffects, *pass, nullptr);
 }
 
 void ApplyCameraMatricesToDevice(Camera& camera, bool)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/camera/ImageEffects.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
@@ -76,10 +77,9 @@ static_assert(std::is_trivially_copyable_v<RenderObjectData>);
 struct RenderLoop
 {
     RenderLoopContext* context = nullptr;
-    // Image effects after the opaque geometry and after the whole scene;
-    // cameras have none yet.
-    dynamic_array<void*> opaqueImageEffects;
-    dynamic_array<void*> imageEffects;
+    // The camera's image effects: after the opaque geometry and after the
+    // whole scene.
+    ImageEffectChain imageEffects;
 };
 
 struct RenderLoopContext

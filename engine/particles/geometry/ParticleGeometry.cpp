@@ -250,20 +250,28 @@ void SortParticles(ParticleGeometryJobData& job)
     key.resize_uninitialized(n);
     if (job.settings.sortMode == kParticleSortDistance)
     {
+        // Depth along the view axis, not the distance to the eye: the most
+        // negative (farthest in front) first; whatever lies on or behind the
+        // camera plane shares the last key.
         const Vector3f eye = job.cameraToWorld.GetPosition();
+        const Vector3f axis = NormalizeOr(job.cameraToWorld.GetAxisZ(), {0, 0, 1});
         for (uint32_t i = 0; i < n; ++i)
         {
             const Vector3f w = job.systemToWorld.MultiplyPoint3(
                 {p.Get(kParticlePositionX)[i], p.Get(kParticlePositionY)[i], p.Get(kParticlePositionZ)[i]});
-            const Vector3f d = w - eye;
-            key[i] = -Dot(d, d); // farthest first
+            key[i] = std::min(Dot(axis, w - eye), -1.1920929e-7f);
         }
     }
     else
     {
-        const float sign = job.settings.sortMode == kParticleSortOldestInFront ? 1.0f : -1.0f;
+        // By the share of the life gone, largest key first: oldest in front
+        // draws the youngest first (key 100 - age), youngest in front the oldest.
+        const bool oldestInFront = job.settings.sortMode == kParticleSortOldestInFront;
         for (uint32_t i = 0; i < n; ++i)
-            key[i] = sign * p.Get(kParticleAgePercent)[i] / std::max(p.Get(kParticleInvStartLifetime)[i], 1e-30f);
+        {
+            const float age = p.Get(kParticleAgePercent)[i];
+            key[i] = -(oldestInFront ? std::max(100.0f - age, 0.0f) : age);
+        }
     }
     // The modules' introspective sort; equal keys keep the storage order.
     particle_sort::Sort(job.order.data(), job.order.data() + n, ptrdiff_t(n),

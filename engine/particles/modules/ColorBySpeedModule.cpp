@@ -13,8 +13,7 @@ void ColorBySpeedModule::Reset()
 {
     enabled = false;
     range = Vector2f(0.0f, 1.0f);
-    gradient.SetMode(kMinMaxGradientGradient);
-    gradient.minColor = gradient.maxColor = ColorRGBAf(1, 1, 1, 1);
+    gradient.Reset(kMinMaxGradientGradient);
 }
 
 void ColorBySpeedModule::CheckConsistency()
@@ -48,6 +47,22 @@ void ColorBySpeedModule::Apply(const ParticleStorage& p, uint32_t* colors) const
         for (size_t j = 0; j < 4 && g + j < n; ++j)
             colors[g + j] = MultiplyColorBytes(colors[g + j], c[j].AsUInt32());
     }
+}
+
+void ColorBySpeedModule::ApplyToParticle(const ParticleRecord& particle, uint32_t& color) const
+{
+    float scale, offset;
+    SpeedRangeToScaleOffset(range.x, range.y, scale, offset);
+    const Vector3f v = particle.velocity + particle.animatedVelocity;
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float mapped = speed * scale + offset;
+    const float t = std::isnan(mapped) ? (speed > range.x ? 1.0f : 0.0f) : std::clamp(mapped, 0.0f, 1.0f);
+    const float r = XorShiftRandom::FirstFloat(particle.randomSeed + kParticleRandomColorBySpeed);
+    const float times[4] = {t, t, t, t};
+    const float randoms[4] = {r, r, r, r};
+    ColorRGBA32 g[4];
+    gradient.Evaluate4(times, randoms, g);
+    color = MultiplyColorBytesDown(color, g[0].AsUInt32());
 }
 
 // ---------------------------------------------------------------- bindings

@@ -11,6 +11,7 @@
 #include "engine/particles/modules/ParticleSystemModule.h"
 
 class ParticleStorage;
+struct ParticleRecord;
 
 constexpr uint32_t kParticleRandomColorBySpeed = 0x40EB95E4u;
 
@@ -23,6 +24,9 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void Apply(const ParticleStorage& particles, uint32_t* colors) const;
+    // The same for one particle, on its packed colour: each channel c becomes
+    // (c x (g + 1)) >> 8, which rounds a little differently from the buffer form.
+    void ApplyToParticle(const ParticleRecord& particle, uint32_t& color) const;
 
     MinMaxGradient gradient;
     Vector2f range{0.0f, 1.0f};

@@ -33,6 +33,14 @@ void ColorModule::Apply(const ParticleStorage& p, uint32_t* colors) const
     }
 }
 
+void ColorModule::ApplyToParticle(const ParticleRecord& particle, uint32_t& color) const
+{
+    const float life = particle.startLifetime;
+    const float t = life != 0.0f ? (life - particle.remainingLifetime) / life : 0.0f;
+    const float r = XorShiftRandom::FirstFloat(particle.randomSeed + kParticleRandomColor);
+    color = MultiplyColorBytesDown(color, gradient.Evaluate(t, r).AsUInt32());
+}
+
 void ParticleModuleSet::PrepareRenderColors(const ParticleStorage& p, dynamic_array<uint32_t>& colors) const
 {
     const size_t n = p.Count();

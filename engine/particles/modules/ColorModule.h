@@ -11,6 +11,7 @@
 #include "engine/particles/modules/ParticleSystemModule.h"
 
 class ParticleStorage;
+struct ParticleRecord;
 
 constexpr uint32_t kParticleRandomColor = 0x591BC05Cu;
 
@@ -23,6 +24,9 @@ public:
 
     // Multiplies colors[i] of every particle by its colour over lifetime.
     void Apply(const ParticleStorage& particles, uint32_t* colors) const;
+    // The same for one particle, on its packed colour, at the age its record
+    // gives: each channel c becomes (c x (g + 1)) >> 8.
+    void ApplyToParticle(const ParticleRecord& particle, uint32_t& color) const;
 
     MinMaxGradient gradient;
 };

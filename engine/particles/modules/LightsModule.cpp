@@ -108,8 +108,14 @@ void LightsModule::Update(const ParticleSystemSettings& settings, const Particle
     const float e = std::max(1e-5f, std::cbrt(std::fabs(sc.x * sc.y * sc.z)));
     const bool size3D = p.Uses(kParticleGroupSize3D);
     const bool current = p.Uses(kParticleGroupCurrentSize);
+    // The colour as drawn, for each particle that carries a light: its own,
+    // then colour over lifetime and colour by speed.
     if (color || intensity)
-        modules.PrepareRenderColors(p, m_Colors);
+    {
+        m_Colors.resize_uninitialized(p.Count());
+        for (size_t i = 0; i < p.Count(); ++i)
+            m_Colors[i] = p.Colors()[i];
+    }
     const uint8_t* bits = p.LightBits();
     for (size_t i = 0; i < p.Count(); ++i)
     {
@@ -149,7 +155,15 @@ void LightsModule::Update(const ParticleSystemSettings& settings, const Particle
         const float rho = rangeCurve.Evaluate(t, XorShiftRandom::FirstFloat(seed + kParticleRandomLightRange));
         const float kappa =
             intensityCurve.Evaluate(t, XorShiftRandom::FirstFloat(seed + kParticleRandomLightIntensity));
-        const uint32_t c = (color || intensity) ? m_Colors[i] : 0xFFFFFFFFu;
+        uint32_t c = (color || intensity) ? m_Colors[i] : 0xFFFFFFFFu;
+        if ((color || intensity) && (modules.color.enabled || modules.colorBySpeed.enabled))
+        {
+            const ParticleRecord record = p.ReadParticle(i);
+            if (modules.color.enabled)
+                modules.color.ApplyToParticle(record, c);
+            if (modules.colorBySpeed.enabled)
+                modules.colorBySpeed.ApplyToParticle(record, c);
+        }
         const ColorRGBA32 bytes = ColorRGBA32::FromUInt32(c);
         L.color = color ? ColorRGBAf(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f)
                         : m_Template.color;

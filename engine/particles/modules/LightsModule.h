@@ -95,6 +95,13 @@ public:
     const ParticleLightInstance* ActiveLights() const { return m_Instances.data(); }
     size_t ActiveLightCount() const { return m_ActiveCount; }
     bool HasTemplate() const { return m_HasTemplate; }
+    // The template's reach (its area range for area lights), 1 without one.
+    float TemplateRange() const
+    {
+        if (!m_HasTemplate)
+            return 1.0f;
+        return m_Template.type == kParticleLightArea ? m_Template.areaRange : m_Template.range;
+    }
 
     float ratio = 0.0f;
     int32_t light = 0; // "PPtr<Light>"

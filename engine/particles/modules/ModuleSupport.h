@@ -110,6 +110,19 @@ inline uint32_t MultiplyColorBytes(uint32_t c, uint32_t g)
     return out;
 }
 
+// c x (g + 1) >> 8 per 8-bit channel: the rounding of the one-particle forms.
+inline uint32_t MultiplyColorBytesDown(uint32_t c, uint32_t g)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t a = (c >> shift) & 0xFFu;
+        const uint32_t b = (g >> shift) & 0xFFu;
+        out |= (((a * (b + 1u)) >> 8) & 0xFFu) << shift;
+    }
+    return out;
+}
+
 // The three axes of a velocity-like setting, all read in the first axis's
 // mode: in the constant forms y and z are read as constants too, whatever
 // their own mode.

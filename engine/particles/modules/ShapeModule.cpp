@@ -184,6 +184,7 @@ void MultiModeParameter::SampleRandom(XorShiftRandom4& random, float range, floa
 void ShapeModule::Reset()
 {
     enabled = true;
+    meshBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     type = kShapeCone;
     angle = 25.0f;
     length = 5.0f;
@@ -679,14 +680,20 @@ void ShapeModule::PrepareMesh(const Matrix4x4f& worldToSystem)
     Mesh* source = nullptr;
     SkinningData* pose = nullptr;
     const Renderer* renderer = nullptr;
+    meshBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     if (type == kShapeMesh)
+    {
         source = dynamic_object_cast<Mesh>(PPtrToObject(m_Mesh));
+        if (source && source->GetSubMeshCount() > 0)
+            meshBounds = source->GetSubMesh(0).localAABB;
+    }
     else if (type == kShapeMeshRenderer)
     {
         if (auto* r = dynamic_object_cast<MeshRenderer>(PPtrToObject(m_MeshRenderer)))
         {
             source = dynamic_object_cast<Mesh>(PPtrToObject(r->GetMeshInstanceID()));
             renderer = r;
+            meshBounds = r->GetLocalAABB();
         }
     }
     else if (type == kShapeSkinnedMeshRenderer)
@@ -698,6 +705,7 @@ void ShapeModule::PrepareMesh(const Matrix4x4f& worldToSystem)
             pose = r->PrepareSkinningData(worldToSystem);
             source = r->GetMesh();
             renderer = r;
+            meshBounds = r->GetLocalAABB();
         }
     }
     const SubMeshColorGathering gathering{*this, renderer};
@@ -810,8 +818,11 @@ void ShapeModule::CalculateBounds(float box[6], const Vector3f& K, float& L, flo
     case kShapeMesh:
     case kShapeMeshRenderer:
     case kShapeSkinnedMeshRenderer:
-        set(0, 0, 0, 0, 0, 0);
+    {
+        const Vector3f lo = meshBounds.GetMin(), hi = meshBounds.GetMax();
+        set(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
         break;
+    }
     case kShapeConeVolume:
     {
         const float e = R + length * sa;

@@ -7,6 +7,7 @@
 // renderer's mesh in its current pose.
 #include <cstdint>
 
+#include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/particles/MinMaxValues.h"
@@ -140,6 +141,9 @@ public:
     // Radius position, its value a step before, arc position (turns), its value a step before.
     float loopPositions[4] = {0, 0, 0, 0};
     ShapeMeshCache mesh;
+    // The local box of the sampled mesh (a renderer's local box for the
+    // renderer shapes, the first sub-mesh's for a mesh); zero without one.
+    AABB meshBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
 
 private:
     struct Group;

@@ -351,6 +351,16 @@ float Joint2D::GetReactionTorque(float stepTime) const
     return m_Joint->GetReactionTorque(1.0f / stepTime);
 }
 
+Vector2f JointReactionForce(const Joint2D& joint, float stepTime)
+{
+    return joint.GetReactionForce(stepTime);
+}
+
+float JointReactionTorque(const Joint2D& joint, float stepTime)
+{
+    return joint.GetReactionTorque(stepTime);
+}
+
 bool Joint2D::ShouldBreak(float stepTime) const
 {
     if (!m_Joint)

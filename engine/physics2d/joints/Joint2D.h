@@ -108,6 +108,10 @@ private:
     const char* m_LastProblem = nullptr;
 };
 
+// The manager's reading of a joint component after a step (against its break force and torque).
+Vector2f JointReactionForce(const Joint2D& joint, float stepTime);
+float JointReactionTorque(const Joint2D& joint, float stepTime);
+
 // Revolute: the two anchors stay together; the relative angle may be limited
 // and driven by a motor (degrees).
 class RevoluteJoint2D : public Joint2D

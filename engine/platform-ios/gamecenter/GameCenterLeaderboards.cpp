@@ -49,7 +49,7 @@ intptr_t* NativeHandleField(ScriptingObjectPtr object)
 {
     if (!object)
         return nullptr;
-    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), "m_InternalLeaderboard");
+    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), "m_NativeLeaderboard");
     if (!field)
         return nullptr;
     return reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));

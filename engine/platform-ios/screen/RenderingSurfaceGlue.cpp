@@ -338,6 +338,11 @@ extern "C" void EngineSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBa
     if (color)
         EngineScreenSizeChanged(color->width, color->height);
     EngineSetRenderTargets(color, depth);
+    // A (re)created Metal surface starts a frame on it: the frame number
+    // moves on and the first pass clears the new back buffer.
+    if (color && color->api == 4)
+        if (auto* metal = dynamic_cast<GfxDeviceMetal*>(GetRealGfxDevicePtr()))
+            metal->BeginFrameTarget(color, depth);
 }
 
 extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)

@@ -135,7 +135,7 @@ void PlayerLoopUpdateInputAxes()
 void PlayerLoopDelayedCallsStartOfFrame()
 {
     SyncDelayedCallClocks();
-    GetDelayedCallManager().Update(4);
+    GetDelayedCallManager().Update(kDelayedCallExtraPass);
 }
 
 void PlayerLoopProcessPlatformEvents()
@@ -154,7 +154,7 @@ void PlayerLoopDelayedCallsAfterFixedUpdate()
     if (IsInPlayModeThisFrame())
     {
         SyncDelayedCallClocks();
-        GetDelayedCallManager().Update(1);
+        GetDelayedCallManager().Update(kDelayedCallFixedClock);
     }
 }
 
@@ -184,7 +184,7 @@ void PlayerLoopUpdateScripts()
 void PlayerLoopDelayedCallsAfterUpdate()
 {
     SyncDelayedCallClocks();
-    GetDelayedCallManager().Update(2);
+    GetDelayedCallManager().Update(kDelayedCallFrameClock);
 }
 
 void PlayerLoopUpdateNetworkManager()
@@ -212,7 +212,7 @@ void PlayerLoopBeforeRender()
 void PlayerLoopDelayedCallsAfterLateStages()
 {
     SyncDelayedCallClocks();
-    GetDelayedCallManager().Update(2);
+    GetDelayedCallManager().Update(kDelayedCallFrameClock);
 }
 
 void PlayerLoopRenderCanvases()

@@ -231,7 +231,7 @@ void SyncDelayedCallClocks()
 void PlayerEndOfFrameStage(bool callHook)
 {
     SyncDelayedCallClocks();
-    GetDelayedCallManager().Update(32);
+    GetDelayedCallManager().Update(kDelayedCallEndOfFrame);
     if (callHook)
         CallHook(&FrameStepTable::endOfFrameHook);
 }

@@ -276,17 +276,24 @@ void ExecuteSynchronizationContextTasks()
     call.Invoke(&exception); // logged by the call
 }
 // A builtin resource by the engine class the managed type stands for and its
-// file name; null when the type is no engine class or nothing is listed.
+// file name; null when the type is no engine class, nothing is listed, or the
+// object's wrapper is not of the requested class.
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr type, ScriptingStringPtr path)
 {
     RequireNonNull(type);
+    const CoreString name = path ? ScriptingStringToUTF8(path) : CoreString();
+    if (name.empty())
+        RaiseArgumentException("%s", "Invalid path");
     BuiltinResourceTable* table = GetBuiltinResourceTable();
     NovaManager* manager = GetNovaManagerIfLoaded();
     ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
     const TypeRecord* native = manager && klass ? manager->FindNativeTypeForClass(klass) : nullptr;
     if (table == nullptr || native == nullptr)
         return nullptr;
-    return GetOrCreateScriptingWrapper(table->Find(native, ScriptingStringToUTF8(path).c_str()));
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(table->Find(native, name.c_str()));
+    if (wrapper == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+        return nullptr;
+    return wrapper;
 }
 
 // The entries of a path (all of them for an empty one) and what they depend on.

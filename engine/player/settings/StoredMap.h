@@ -21,6 +21,9 @@ template <typename Pair> struct SerializeTraits<StoredMap<Pair>>
     typedef Pair value_type;
 };
 
+// No padding follows a map.
+template <typename Pair> inline constexpr bool kSerializeUnalignedContainer<StoredMap<Pair>> = true;
+
 // A class id as stored: -1 for none.
 struct StoredClassID
 {

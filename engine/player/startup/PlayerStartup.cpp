@@ -252,7 +252,7 @@ void PlayerAfterSceneLoaded()
     ClearLogOnceMessages();
     if (void (*prepare)() = GetFrameStepServices().prepareSceneForRender)
         prepare();
-    GetDelayedCallManager().Update(16);
+    GetDelayedCallManager().Update(kDelayedCallScenePrepared);
     if (QualitySettings* quality = GetQualitySettingsIfLoaded())
         quality->ApplyCurrentLevel();
 }

@@ -841,7 +841,6 @@ void RegisterCanvasClasses()
 } // namespace UI
 
 // When the module is linked, the engine's class registration picks it up.
-void AddNativeClassRegistration(void (*registerClasses)());
 namespace
 {
 struct CanvasClassRegistration

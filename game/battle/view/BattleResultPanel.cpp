@@ -12,6 +12,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
@@ -84,7 +85,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
     animating = false;
     slot = slot_;
 
-    Ref<SaveTableRecord::TextList> unit = (*Record()->state60)[member];
+    Ref<SaveTableRecord::TextList> unit = (*SaveTables::MemberRows(Record()))[member];
     if (portrait != nullptr && member < GameState::assets->memberSprites->Count())
         portrait->set_sprite((*GameState::assets->memberSprites)[member]);
     nameText->SetText((*unit)[0]);
@@ -92,7 +93,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
     int32_t gain[6] = {0, 0, 0, 0, 0, 0};
     for (int32_t k = 0; k < 5; ++k)
     {
-        Ref<SaveTableRecord::TextList> row = (*Record()->state290)[member * 5 + k];
+        Ref<SaveTableRecord::TextList> row = (*SaveTables::EquipRows(Record()))[member * 5 + k];
         if (row == nullptr)
             continue;
         Ref<SaveTableRecord::TextList> item = (*GameState::masterData->GetRows1130())[RowValues::Int(row, 0)];
@@ -157,7 +158,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
     {
         lootTitle->SetText(Text(187));
         Ref<SlotGridController> grid = battle->slot;
-        const int32_t rank = RowValues::Int((*Record()->state4)[grid->column], grid->category);
+        const int32_t rank = RowValues::Int((*SaveTables::FacilityRows(Record()))[grid->column], grid->category);
         const bool m54 = member == 54;
         int32_t keep = -1;
         if (rank == 2 || rank == 3)
@@ -182,9 +183,9 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
     for (int32_t i = 0; i < learned->Count(); ++i)
     {
         const int32_t v = (*learned)[i];
-        if (v == 999 || v < 0 || v >= Record()->state600->get_Length())
+        if (v == 999 || v < 0 || v >= SaveTables::TechniqueRows(Record())->get_Length())
             continue;
-        Ref<SaveTableRecord::TextList> progress = (*Record()->state600)[v];
+        Ref<SaveTableRecord::TextList> progress = (*SaveTables::TechniqueRows(Record()))[v];
         if (progress == nullptr || member >= progress->Count())
             continue;
         if (String::Equals((*progress)[member], Lit("999")))
@@ -219,8 +220,9 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
         Ref<SaveTableRecord::TextList> areaRow =
             MasterDataManager::GetRowWithId(area, GameState::masterData->GetRows40());
         const int32_t special = RowValues::Int(areaRow, 23);
-        Ref<SaveTableRecord::TextList> beaten = (*Record()->state300b)[special];
-        if (beaten != nullptr && RowValues::Int(beaten, member) >= 1 && (*Record()->state40)[area + 1] == nullptr)
+        Ref<SaveTableRecord::TextList> beaten = (*SaveTables::FlagRows(Record()))[special];
+        if (beaten != nullptr && RowValues::Int(beaten, member) >= 1 &&
+            (*SaveTables::CategoryRows(Record()))[area + 1] == nullptr)
         {
             GameSystem::OpenArea(area + 1);
             Ref<SaveTableRecord::TextList> next =
@@ -248,7 +250,7 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
         const int32_t id = (*loot)[i];
         if (id == 112)
         {
-            if (Record()->storyStep == 99)
+            if (SaveTables::StoryProgress(Record()) == 99)
                 specialDrop = true;
             else
                 ++bags;
@@ -265,7 +267,7 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
             if (Ref<OrvexEngine::UI::UIImage> image = child->get_gameObject()->GetComponent<OrvexEngine::UI::UIImage>();
                 image != nullptr)
                 image->SetSprite((*GameState::assets->itemSprites)[id]);
-        ++(*Record()->counts1002)[id];
+        ++(*SaveTables::StockCounts(Record()))[id];
         if (++c > 11)
         {
             c = 0;
@@ -279,7 +281,7 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
         GameState::gameSystem->ShowMessageWindow(
             Text(97), String::Concat(Text(98), System::Int32::ToString(money), Lit(kMoneyUnit)), Text(74));
     }
-    if ((*Record()->state11)[10] != nullptr)
+    if ((*SaveTables::QueueRows(Record()))[10] != nullptr)
     {
         Ref<zaltro::Array<Ref<GameObject>>> slots =
             GameObject::FindGameObjectsWithTag(Lit(WorkshopTexts::kTagWorkSlot));
@@ -327,7 +329,7 @@ void BattleResultPanel::FrameUpdate()
 
 void BattleResultPanel::CheckAllStatsMaxed(int32_t member)
 {
-    Ref<SaveTableRecord::TextList> unit = (*Record()->state60)[member];
+    Ref<SaveTableRecord::TextList> unit = (*SaveTables::MemberRows(Record()))[member];
     for (int32_t k : {3, 5, 7, 9, 11})
         if (!String::Equals((*unit)[k], Lit("999")))
             return;
@@ -362,7 +364,7 @@ void BattleResultPanel::EndLane()
     if (slot >= 0 && slot < slotObjects->Count() && Object::IsAlive((*slotObjects)[slot]))
         (*slotObjects)[slot]->SetActive(false);
     battle->EndRun();
-    GameState::gameSystem->AddLogLine(String::Concat((*(*Record()->state60)[member])[0], Text(274)));
+    GameState::gameSystem->AddLogLine(String::Concat((*(*SaveTables::MemberRows(Record()))[member])[0], Text(274)));
 }
 
 void BattleResultPanel::CloseWithStory()
@@ -396,13 +398,14 @@ void BattleResultPanel::RunAgain()
         GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
         return;
     }
-    Ref<SaveTableRecord::TextList> settings = (*Record()->state4)[slot];
+    Ref<SaveTableRecord::TextList> settings = (*SaveTables::FacilityRows(Record()))[slot];
     if (String::Equals((*settings)[11], Lit("0")) && !String::Equals((*settings)[12], Lit("0")))
     {
         const int32_t item = RowValues::Int(settings, 12);
-        if (item >= 0 && item < Record()->counts1002->get_Length() && (*Record()->counts1002)[item] > 0)
+        if (item >= 0 && item < SaveTables::StockCounts(Record())->get_Length() &&
+            (*SaveTables::StockCounts(Record()))[item] > 0)
         {
-            --(*Record()->counts1002)[item];
+            --(*SaveTables::StockCounts(Record()))[item];
             (*settings)[11] = System::Int32::ToString(item);
         }
     }

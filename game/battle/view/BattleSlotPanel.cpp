@@ -11,7 +11,6 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Routines.h"
 #include "game/scene/formulas/BattlerFactory.h"
@@ -80,7 +79,7 @@ BattleSlotPanel::Layout BattleSlotPanel::ComputeLayout(int32_t width, int32_t he
 
 void BattleSlotPanel::Setup()
 {
-    const bool notched = CoreLinks::IsNotchScreen();
+    const bool notched = (PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen);
     if (notched)
     {
         notchLeft->SetActive(true);

@@ -37,6 +37,12 @@ class MasterDataManager final : public System::Object
     Ref<Table> GetRows40() { return tables->rows40; }
     Ref<Table> GetRows131() { return tables->rows131; }
 
+    // Rows by what they describe; a missing row raises the runtime's error.
+    Ref<TextList> KindRow(int32_t kind) { return (*GetRows1130())[kind]; }
+    Ref<TextList> OfferRow(int32_t row) { return (*GetRows8())[row]; }
+    Ref<TextList> UpgradeRow(int32_t row) { return (*GetRows22())[row]; }
+    Ref<TextList> TechniqueRow(int32_t id) { return (*GetRows528())[id]; }
+
     // The id in decimal followed by the row's cells: index k is database column k.
     static Ref<TextList> GetRowWithId(int32_t id, Ref<Table> table);
     // Ascending ids whose entry at `index` is present, not empty and equal to `text`.

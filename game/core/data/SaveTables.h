@@ -6,6 +6,7 @@
 //
 //   role                  stored field       shape
 //   StockCounts()         counts1002         int32[1002], count per kind id
+//   EntryStates()         counts350          int32[350], a state per entry id
 //   KindKnown()           flags1001          bool[1001], kind seen
 //   CategoryRows()        state40            40 area rows
 //   EntryRows()           stateList          growable list of loose entry rows
@@ -29,6 +30,13 @@
 //   CategoryTiers()       intsC              int32[8], tier reached per category
 //   PartnerKind()         valueD             the companion's kind
 //   LeadKind()            valueE             the lead character's kind, 0 or 1
+//   SlotLabel()           slotLabel          the slot's shown name
+//   AchievementFlags()    achievementFlags   bool[131], achievements recorded
+//   GuideClosed()         guideOff           the player closed the guide
+//
+// Each role also takes a record (`MemberRows(record)`) for a slot that is not
+// the current one. Only this folder spells the stored names; scripts/layers.conf
+// has the layer check refuse them elsewhere in the game.
 //
 // Rows read through the Row helpers are padded as the tables promise: a
 // missing queue row comes back as 16 "0" texts, a missing facility row as 13.
@@ -49,101 +57,343 @@ inline SaveTableRecord* Record()
     return GameState::saveSlot->record.get();
 }
 
+// Each role of a given record (a slot being read, converted or made), then
+// of the current slot's.
+inline Ref<Ints>& StockCounts(SaveTableRecord* r)
+{
+    return r->counts1002;
+}
+inline Ref<Ints>& StockCounts(const Ref<SaveTableRecord>& r)
+{
+    return r->counts1002;
+}
+inline Ref<Ints>& EntryStates(SaveTableRecord* r)
+{
+    return r->counts350;
+}
+inline Ref<Ints>& EntryStates(const Ref<SaveTableRecord>& r)
+{
+    return r->counts350;
+}
+inline Ref<SaveTableRecord::Flags>& KindKnown(SaveTableRecord* r)
+{
+    return r->flags1001;
+}
+inline Ref<SaveTableRecord::Flags>& KindKnown(const Ref<SaveTableRecord>& r)
+{
+    return r->flags1001;
+}
+inline Ref<Rows>& CategoryRows(SaveTableRecord* r)
+{
+    return r->state40;
+}
+inline Ref<Rows>& CategoryRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state40;
+}
+inline Ref<System::Collections::Generic::List<Ref<TextList>>>& EntryRows(SaveTableRecord* r)
+{
+    return r->stateList;
+}
+inline Ref<System::Collections::Generic::List<Ref<TextList>>>& EntryRows(const Ref<SaveTableRecord>& r)
+{
+    return r->stateList;
+}
+inline Ref<Rows>& TabUnlockRows(SaveTableRecord* r)
+{
+    return r->state15;
+}
+inline Ref<Rows>& TabUnlockRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state15;
+}
+inline Ref<Rows>& LookRows(SaveTableRecord* r)
+{
+    return r->state20;
+}
+inline Ref<Rows>& LookRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state20;
+}
+inline Ref<Rows>& UnlockRows(SaveTableRecord* r)
+{
+    return r->state300a;
+}
+inline Ref<Rows>& UnlockRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state300a;
+}
+inline Ref<Rows>& GridRows(SaveTableRecord* r)
+{
+    return r->state50;
+}
+inline Ref<Rows>& GridRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state50;
+}
+inline Ref<Rows>& EquipRows(SaveTableRecord* r)
+{
+    return r->state290;
+}
+inline Ref<Rows>& EquipRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state290;
+}
+inline Ref<Rows>& QueueRows(SaveTableRecord* r)
+{
+    return r->state11;
+}
+inline Ref<Rows>& QueueRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state11;
+}
+inline Ref<Rows>& MemberRows(SaveTableRecord* r)
+{
+    return r->state60;
+}
+inline Ref<Rows>& MemberRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state60;
+}
+inline Ref<Rows>& FlagRows(SaveTableRecord* r)
+{
+    return r->state300b;
+}
+inline Ref<Rows>& FlagRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state300b;
+}
+inline Ref<Rows>& TechniqueRows(SaveTableRecord* r)
+{
+    return r->state600;
+}
+inline Ref<Rows>& TechniqueRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state600;
+}
+inline Ref<Rows>& FacilityRows(SaveTableRecord* r)
+{
+    return r->state4;
+}
+inline Ref<Rows>& FacilityRows(const Ref<SaveTableRecord>& r)
+{
+    return r->state4;
+}
+inline Ref<Ints>& MenuLook(SaveTableRecord* r)
+{
+    return r->intsA;
+}
+inline Ref<Ints>& MenuLook(const Ref<SaveTableRecord>& r)
+{
+    return r->intsA;
+}
+inline Ref<Ints>& Counters6(SaveTableRecord* r)
+{
+    return r->intsB;
+}
+inline Ref<Ints>& Counters6(const Ref<SaveTableRecord>& r)
+{
+    return r->intsB;
+}
+inline Ref<Ints>& CategoryTiers(SaveTableRecord* r)
+{
+    return r->intsC;
+}
+inline Ref<Ints>& CategoryTiers(const Ref<SaveTableRecord>& r)
+{
+    return r->intsC;
+}
+inline Ref<System::String>& SlotLabel(SaveTableRecord* r)
+{
+    return r->slotLabel;
+}
+inline Ref<System::String>& SlotLabel(const Ref<SaveTableRecord>& r)
+{
+    return r->slotLabel;
+}
+inline Ref<SaveTableRecord::Flags>& AchievementFlags(SaveTableRecord* r)
+{
+    return r->achievementFlags;
+}
+inline Ref<SaveTableRecord::Flags>& AchievementFlags(const Ref<SaveTableRecord>& r)
+{
+    return r->achievementFlags;
+}
+inline int32_t& Money(SaveTableRecord* r)
+{
+    return r->money;
+}
+inline int32_t& Money(const Ref<SaveTableRecord>& r)
+{
+    return r->money;
+}
+inline int32_t& StoryProgress(SaveTableRecord* r)
+{
+    return r->storyStep;
+}
+inline int32_t& StoryProgress(const Ref<SaveTableRecord>& r)
+{
+    return r->storyStep;
+}
+inline int32_t& QueueCapacity(SaveTableRecord* r)
+{
+    return r->valueA;
+}
+inline int32_t& QueueCapacity(const Ref<SaveTableRecord>& r)
+{
+    return r->valueA;
+}
+inline int32_t& LookGroupsOpen(SaveTableRecord* r)
+{
+    return r->valueB;
+}
+inline int32_t& LookGroupsOpen(const Ref<SaveTableRecord>& r)
+{
+    return r->valueB;
+}
+inline int32_t& PartyLimit(SaveTableRecord* r)
+{
+    return r->valueC;
+}
+inline int32_t& PartyLimit(const Ref<SaveTableRecord>& r)
+{
+    return r->valueC;
+}
+inline int32_t& PartnerKind(SaveTableRecord* r)
+{
+    return r->valueD;
+}
+inline int32_t& PartnerKind(const Ref<SaveTableRecord>& r)
+{
+    return r->valueD;
+}
+inline int32_t& LeadKind(SaveTableRecord* r)
+{
+    return r->valueE;
+}
+inline int32_t& LeadKind(const Ref<SaveTableRecord>& r)
+{
+    return r->valueE;
+}
+inline bool& GuideClosed(SaveTableRecord* r)
+{
+    return r->guideOff;
+}
+inline bool& GuideClosed(const Ref<SaveTableRecord>& r)
+{
+    return r->guideOff;
+}
 inline Ref<Ints> StockCounts()
 {
-    return Record()->counts1002;
+    return StockCounts(Record());
+}
+inline Ref<Ints> EntryStates()
+{
+    return EntryStates(Record());
 }
 inline Ref<SaveTableRecord::Flags> KindKnown()
 {
-    return Record()->flags1001;
+    return KindKnown(Record());
 }
 inline Ref<Rows> CategoryRows()
 {
-    return Record()->state40;
+    return CategoryRows(Record());
 }
 inline Ref<System::Collections::Generic::List<Ref<TextList>>> EntryRows()
 {
-    return Record()->stateList;
+    return EntryRows(Record());
 }
 inline Ref<Rows> TabUnlockRows()
 {
-    return Record()->state15;
+    return TabUnlockRows(Record());
 }
 inline Ref<Rows> LookRows()
 {
-    return Record()->state20;
+    return LookRows(Record());
 }
 inline Ref<Rows> UnlockRows()
 {
-    return Record()->state300a;
+    return UnlockRows(Record());
 }
 inline Ref<Rows> GridRows()
 {
-    return Record()->state50;
+    return GridRows(Record());
 }
 inline Ref<Rows> EquipRows()
 {
-    return Record()->state290;
+    return EquipRows(Record());
 }
 inline Ref<Rows> QueueRows()
 {
-    return Record()->state11;
+    return QueueRows(Record());
 }
 inline Ref<Rows> MemberRows()
 {
-    return Record()->state60;
+    return MemberRows(Record());
 }
 inline Ref<Rows> FlagRows()
 {
-    return Record()->state300b;
+    return FlagRows(Record());
 }
 inline Ref<Rows> TechniqueRows()
 {
-    return Record()->state600;
+    return TechniqueRows(Record());
 }
 inline Ref<Rows> FacilityRows()
 {
-    return Record()->state4;
+    return FacilityRows(Record());
 }
 inline Ref<Ints> MenuLook()
 {
-    return Record()->intsA;
+    return MenuLook(Record());
 }
 inline Ref<Ints> Counters6()
 {
-    return Record()->intsB;
+    return Counters6(Record());
 }
 inline Ref<Ints> CategoryTiers()
 {
-    return Record()->intsC;
+    return CategoryTiers(Record());
+}
+inline Ref<System::String> SlotLabel()
+{
+    return SlotLabel(Record());
+}
+inline Ref<SaveTableRecord::Flags> AchievementFlags()
+{
+    return AchievementFlags(Record());
 }
 inline int32_t& Money()
 {
-    return Record()->money;
+    return Money(Record());
 }
 inline int32_t& StoryProgress()
 {
-    return Record()->storyStep;
+    return StoryProgress(Record());
 }
 inline int32_t& QueueCapacity()
 {
-    return Record()->valueA;
+    return QueueCapacity(Record());
 }
 inline int32_t& LookGroupsOpen()
 {
-    return Record()->valueB;
+    return LookGroupsOpen(Record());
 }
 inline int32_t& PartyLimit()
 {
-    return Record()->valueC;
+    return PartyLimit(Record());
 }
 inline int32_t& PartnerKind()
 {
-    return Record()->valueD;
+    return PartnerKind(Record());
 }
 inline int32_t& LeadKind()
 {
-    return Record()->valueE;
+    return LeadKind(Record());
+}
+inline bool& GuideClosed()
+{
+    return GuideClosed(Record());
 }
 
 // Row `r` of an array of rows, created with `width` "0" texts when missing

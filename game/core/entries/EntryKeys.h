@@ -59,9 +59,10 @@ inline constexpr const char* kMoneyUnit = "G";
 inline constexpr const char* kRewardItemJoin = " x";
 inline constexpr const char* kTimerSeparator = ":";
 // An offer's description: after the conditions in language 0, then the unit's name framed.
-inline constexpr const char* kOfferEnglishTail = ",";
-inline constexpr const char* kOfferNameOpen = " \"";
+inline constexpr const char* kOfferEnglishTail = ".";
+inline constexpr const char* kOfferNameOpen = "\"";
 inline constexpr const char* kOfferNameClose = "\"";
+inline constexpr const char* kOfferConditionJoin = ", ";
 // The details window: a place's name and its time word, between places,
 // and the obtained line.
 inline constexpr const char* kPlaceJoin = ": ";

@@ -3,6 +3,7 @@
 #include "System/Number.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 
 namespace EntryRules
 {
@@ -73,7 +74,7 @@ bool UnitMatches(const Ref<TextList>& unit, int32_t id, const Ref<Tokens>& token
 
 int32_t CountUnits(int32_t id, const Ref<Tokens>& tokens, int32_t first)
 {
-    auto units = GameState::saveSlot->record->stateList;
+    auto units = SaveTables::EntryRows(GameState::saveSlot->record);
     int32_t count = 0;
     for (int32_t i = 0; i < units->Count(); ++i)
         if (UnitMatches((*units)[i], id, tokens, first))

@@ -8,6 +8,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/menus/entries/EntryRowView.h"
@@ -57,22 +58,23 @@ bool SpecialCondition(int32_t a)
     case 0:
         return true;
     case 1:
-        return (*r->counts350)[182] == 2 || (*r->counts350)[205] == 2 || (*r->counts350)[214] == 2;
+        return (*SaveTables::EntryStates(r))[182] == 2 || (*SaveTables::EntryStates(r))[205] == 2 ||
+               (*SaveTables::EntryStates(r))[214] == 2;
     case 2:
     {
-        Ref<TextList> row = (*r->state4)[0];
+        Ref<TextList> row = (*SaveTables::FacilityRows(r))[0];
         return row.get() && !IsZero((*row)[0]) && !IsZero((*row)[1]);
     }
     case 3:
-        return (*r->intsB)[4] >= 0;
+        return (*SaveTables::Counters6(r))[4] >= 0;
     case 4:
     {
-        Ref<TextList> row = (*r->state11)[10];
+        Ref<TextList> row = (*SaveTables::QueueRows(r))[10];
         return row.get() && !IsZero((*row)[12]);
     }
     case 5:
         for (int32_t k = 0; k < 4; ++k)
-            if (Ref<TextList> row = (*r->state4)[k];
+            if (Ref<TextList> row = (*SaveTables::FacilityRows(r))[k];
                 row.get() && !IsZero((*row)[1]) && System::Int32::Parse((*row)[1]) > 1)
                 return true;
         return false;
@@ -121,7 +123,7 @@ void EntryListView::Evaluate(Ref<ListEntry> entry)
         break;
     case u'G':
         need = EntryRules::Number((*tokens)[1]);
-        have = (*r->counts1002)[a];
+        have = (*SaveTables::StockCounts(r))[a];
         break;
     case u'W':
         need = EntryRules::Number((*tokens)[1]);
@@ -135,22 +137,24 @@ void EntryListView::Evaluate(Ref<ListEntry> entry)
         const bool alone = a == 78 || a == 178;
         if (c == 99)
         {
-            if (!(*r->state300a)[a].get())
+            if (!(*SaveTables::UnlockRows(r))[a].get())
             {
                 entry->available = false;
                 have = 0;
             }
             else
-                have = SumFromOne((*r->state300b)[a]) + (alone ? 0 : SumFromOne((*r->state300b)[paired]));
+                have = SumFromOne((*SaveTables::FlagRows(r))[a]) +
+                       (alone ? 0 : SumFromOne((*SaveTables::FlagRows(r))[paired]));
         }
         else
-            have = Element((*r->state300b)[a], c) + (alone ? 0 : Element((*r->state300b)[paired], c));
+            have = Element((*SaveTables::FlagRows(r))[a], c) +
+                   (alone ? 0 : Element((*SaveTables::FlagRows(r))[paired], c));
         break;
     }
     case u'S':
     {
         const int32_t b = EntryRules::Number((*tokens)[1]);
-        Ref<TextList> list = (*r->state600)[a];
+        Ref<TextList> list = (*SaveTables::TechniqueRows(r))[a];
         const int32_t v = list.get() ? System::Int32::Parse((*list)[b]) : 0;
         entry->available = list.get() && v == 999;
         need = RowValues::Int((*GameState::masterData->GetRows528())[a], 8);
@@ -225,7 +229,7 @@ void EntryListView::ShowCategory(int32_t shown)
 
     SaveTableRecord* r = Record();
     int32_t count = 0;
-    if (shown == 1 && r->storyStep >= 51)
+    if (shown == 1 && SaveTables::StoryProgress(r) >= 51)
     {
         count += AddRow(zaltro::New<ListEntry>(-1)) ? 1 : 0;
         count += AddRow(zaltro::New<ListEntry>(-2)) ? 1 : 0;
@@ -234,9 +238,9 @@ void EntryListView::ShowCategory(int32_t shown)
     using Entries = System::Collections::Generic::List<Ref<ListEntry>>;
     Ref<Entries> available = zaltro::New<Entries>(), unavailable = zaltro::New<Entries>();
     Ref<MasterTables::Table> table = GameState::masterData->GetRows309();
-    for (int32_t j = 0; j < r->counts350->get_Length() && j < table->get_Length(); ++j)
+    for (int32_t j = 0; j < SaveTables::EntryStates(r)->get_Length() && j < table->get_Length(); ++j)
     {
-        if ((*r->counts350)[j] != 1)
+        if ((*SaveTables::EntryStates(r))[j] != 1)
             continue;
         // One entry whose master row is damaged is left out (and named in the
         // log) rather than ending the whole list.
@@ -256,13 +260,22 @@ void EntryListView::ShowCategory(int32_t shown)
     }
     for (int32_t i = 0; i < available->Count(); ++i)
         count += AddRow((*available)[i]) ? 1 : 0;
+    auto note = [&]
+    {
+        if (Object::IsAlive(emptyNote))
+            emptyNote->SetActive(count == 0);
+    };
     for (int32_t i = 0; i < unavailable->Count(); ++i)
     {
         Ref<ListEntry> entry = (*unavailable)[i];
         if (String::Equals(entry->needText, Lit(EntryTexts::kNoRequirement)))
+        {
+            note();
             return;
+        }
         count += AddRow(entry) ? 1 : 0;
     }
+    note();
     if (Object::IsAlive(scrollbarObject))
         scrollbarObject->SetActive(count >= 2);
 }
@@ -307,6 +320,7 @@ ZALTRO_CLASS(EntryListView, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("rows", &V::rows);
     c.Field("tabButtons", &V::tabButtons);
     c.Field("category", &V::category);
+    c.Field("emptyNote", &V::emptyNote);
     c.Ctor<&V::ctor>();
     c.Method<&V::Setup>("Start").Private();
     c.Method<&V::ShowCategory>("ShowCategory");

@@ -44,6 +44,9 @@ class EntryListView final : public OrvexEngine::NovaBehaviour
     Ref<System::Collections::Generic::List<Ref<GameObject>>> rows;
     Ref<System::Collections::Generic::List<Ref<OrvexEngine::UI::UISelectable>>> tabButtons;
     int32_t category;
+    // Shown over the list while the chosen tab has no task, so an empty tab
+    // says why it is empty.
+    Ref<GameObject> emptyNote;
 
     void ctor();
 

@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/menus/entries/EntryListView.h"
@@ -151,7 +152,11 @@ void EntryRowView::FillOffer()
     const bool multi = id == -2;
     const int32_t need = multi ? EntryRules::Number((*tokens)[1]) : 1;
     const bool low = u < (*GameState::IdBounds())[7];
+    // The piece's name comes right after the amount, each condition after
+    // it behind a comma: "A trader asks for 7 × "Riquilsa Blade", Ember
+    // kind, with skill at least 4" (conditions before the name ran into it).
     Ref<String> text = multi ? String::Concat(T(299), Dec(need), T(88)) : Cat(T(299), T(306));
+    text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
     for (int32_t t = 2; t < tokens->get_Length(); ++t)
     {
         const Ref<String>& token = (*tokens)[t];
@@ -159,6 +164,7 @@ void EntryRowView::FillOffer()
         if (letter != u'A' && letter != u'M' && letter != u'I')
             continue;
         const int32_t n = EntryRules::Number(token);
+        text = Cat(text, Lit(EntryTexts::kOfferConditionJoin));
         if (letter == u'M')
         {
             text = String::Concat(text, T(n + 4), T(302));
@@ -175,7 +181,6 @@ void EntryRowView::FillOffer()
     }
     if (L == 0)
         text = Cat(text, Lit(EntryTexts::kOfferEnglishTail));
-    text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
     descriptionText->SetText(text);
     const int32_t have = EntryRules::CountUnits(u, tokens, 2);
     entry->available = multi ? have >= need : have > 0;
@@ -197,7 +202,7 @@ void EntryRowView::FillEntry()
     if (Object::IsAlive(timerText))
         timerText->get_gameObject()->SetActive(false);
     if (a == 0)
-        a = GameState::saveSlot->record->valueE != 1 ? 1 : 0;
+        a = SaveTables::LeadKind(GameState::saveSlot->record) != 1 ? 1 : 0;
     ShowIcon(a);
     countText->SetText(entry->counted
                            ? String::Concat(entry->haveText, Lit(EntryTexts::kCountSeparator), entry->needText)
@@ -206,10 +211,16 @@ void EntryRowView::FillEntry()
     titleText->SetText(String::Concat(name, Lit(EntryTexts::kTitleSeparator), Cell(row, L + 2)));
     descriptionText->SetText(Cell(row, L + 6));
     actionButton->SetInteractable(entry->available);
-    ShowReward(Cell(row, 14));
+    Ref<String> grower;
+    const int32_t member = RowValues::IntOr(row, 1, -1);
+    if (Ref<SaveTableRecord::Rows> members = SaveTables::MemberRows(GameState::saveSlot->record);
+        members.get() != nullptr && member >= 0 && member < members->get_Length() &&
+        (*members)[member].get() != nullptr && (*members)[member]->Count() > 0)
+        grower = (*(*members)[member])[0];
+    ShowReward(Cell(row, 14), grower);
 }
 
-void EntryRowView::ShowReward(Ref<String> reward)
+void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
 {
     Ref<String> line = String::Empty();
     Ref<String> sep = Lit(EntryTexts::kRewardSeparator);
@@ -236,7 +247,13 @@ void EntryRowView::ShowReward(Ref<String> reward)
             break;
         }
         case u'I':
-            add(T(186));
+            // The member who grows is named, as the completion message
+            // names him; without one (an offer) the words stand alone.
+            add(grower.get() != nullptr
+                    ? String::Concat(grower,
+                                     GameState::languageIndex == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(),
+                                     T(186))
+                    : T(186));
             break;
         case u'D':
             add(T(284));
@@ -374,7 +391,7 @@ void EntryRowView::ShowDetails()
             Ref<String> text = KindText(a, kind);
             body = String::Concat(body, join, text.get() ? text : String::Empty());
         }
-        Ref<SaveTableRecord::Flags> flags = GameState::saveSlot->record->flags1001;
+        Ref<SaveTableRecord::Flags> flags = SaveTables::KindKnown(GameState::saveSlot->record);
         const bool obtained = a >= 0 && a < flags->get_Length() && (*flags)[a];
         body = String::Concat(body, Lit(obtained ? EntryTexts::kObtainedOpen : EntryTexts::kNotObtainedOpen),
                               T(obtained ? 355 : 356), Lit(EntryTexts::kObtainedClose));

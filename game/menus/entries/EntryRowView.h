@@ -40,5 +40,6 @@ private:
     void FillOffer();
     void FillEntry();
     void ShowIcon(int32_t sprite);
-    void ShowReward(Ref<System::String> reward);
+    // The reward line; `grower` names the member a growth reward grows.
+    void ShowReward(Ref<System::String> reward, Ref<System::String> grower = nullptr);
 };

@@ -8,6 +8,7 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
 #include "zaltro/register.h"
 
@@ -31,7 +32,7 @@ int32_t RewardListSorter::KeyNumber(Ref<TextList> row)
 void RewardListSorter::Setup()
 {
     SaveTableRecord* record = GameState::saveSlot->record.get();
-    auto units = record->stateList;
+    auto units = SaveTables::EntryRows(record);
     const int32_t n = units->Count();
     // The keys live in managed arrays (the collector does not look into
     // native containers); only the positions are sorted natively.
@@ -62,7 +63,7 @@ void RewardListSorter::Setup()
         auto sorted = zaltro::New<System::Collections::Generic::List<Ref<TextList>>>();
         for (int32_t i : order)
             sorted->Add((*units)[i]);
-        record->stateList = sorted;
+        SaveTables::EntryRows(record) = sorted;
     }
     catch (const zaltro::ManagedException& failure)
     {

@@ -5,18 +5,24 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/scene/AchievementManager.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 
 namespace
 {
@@ -52,7 +58,7 @@ int32_t AchievementListItem::Threshold(int32_t id)
 int32_t AchievementListItem::Counter(int32_t id)
 {
     if (id <= 3)
-        return CoreLinks::GetMoney();
+        return GameSystem::GetMoney();
     if (id <= 34)
         return AchievementManager::GetCounterD();
     if (id <= 39)
@@ -70,14 +76,14 @@ void AchievementListItem::Fill(int32_t id)
         id < GameState::achievements->icons->Count())
         icon->SetSprite((*GameState::achievements->icons)[id]);
     Ref<TextList> row = (*GameState::masterData->GetRows131())[id];
-    nameText->SetText(Value(row, Language()));
-    Ref<String> description = Value(row, Language() + 4);
+    nameText->SetText(RowValues::Text(row, GameState::languageIndex));
+    Ref<String> description = RowValues::Text(row, GameState::languageIndex + 4);
     if (OrvexEngine::Application::get_platform() == kIPhone && id >= 77 && id <= 122)
-        description = Join({description, Lit(ListTexts::kTextWrapPoint), Text(364)});
+        description = Join({description, Lit(ListTexts::kTextWrapPoint), GameState::Text(364)});
     descriptionText->SetText(description);
     Ref<String> state;
     if (OrvexEngine::PlayerPrefs::HasKey(UnlockKey(id)))
-        state = Text(351);
+        state = GameState::Text(351);
     else if (const int32_t threshold = Threshold(id); threshold >= 0)
     {
         try
@@ -86,11 +92,11 @@ void AchievementListItem::Fill(int32_t id)
         }
         catch (const zaltro::ManagedException&)
         {
-            state = Text(352);
+            state = GameState::Text(352);
         }
     }
     else
-        state = Text(352);
+        state = GameState::Text(352);
     stateText->SetText(state);
 }
 

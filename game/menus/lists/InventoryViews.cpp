@@ -9,13 +9,16 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
-#include "game/menus/workshop/MenuLinks.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
+#include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -187,7 +190,7 @@ void CollectionView::Rebuild(int32_t tab)
 {
     DestroyAll(cells);
     cells = zaltro::New<Objects>();
-    Ref<UIListController> lc = MenuLinks::ListController();
+    Ref<UIListController> lc = GameState::uiManager->ListController();
     const int32_t language = GameState::languageIndex;
     if (lc->catalogueMode)
     {
@@ -331,7 +334,7 @@ void ListRowButton::UpdateVisibility()
 
 void RowSelectorButton::Choose()
 {
-    MenuLinks::ListController()->ShowDetail(entryId);
+    GameState::uiManager->ListController()->ShowDetail(entryId);
 }
 
 ZALTRO_CLASS(InventoryView, "", "Game.dll", zaltro::TypeAttr::Public)

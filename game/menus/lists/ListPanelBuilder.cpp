@@ -2,15 +2,22 @@
 
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/GameState.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/windows/WindowControls.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/effects/Setters.h"
 #include "ui-library/drawables/UIImage.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 using OrvexEngine::GameObject;
 
 namespace
@@ -64,7 +71,7 @@ void ListPanelBuilder::Refresh()
             option->SetActive(true);
             Ref<OrvexEngine::UI::UIImage> image = option->GetComponent<OrvexEngine::UI::UIImage>();
             image->SetSprite(normalSprite);
-            image->SetColor(kWhite);
+            image->SetColor(MenuTexts::kWhite);
             // Rows past the table's end are never chosen.
             Ref<TextList> row = flat < looks->get_Length() ? (*looks)[flat] : nullptr;
             if (row == nullptr)
@@ -85,7 +92,7 @@ void ListPanelBuilder::Refresh()
         Ref<GameObject> option = (*options)[c];
         Ref<OrvexEngine::UI::UIImage> image = option->GetComponent<OrvexEngine::UI::UIImage>();
         image->SetSprite(chosenSprite);
-        image->SetColor(kGreen);
+        image->SetColor(MenuTexts::kGreen);
         SetBadge(option, false);
         break;
     }
@@ -101,10 +108,10 @@ void ListPanelBuilder::Choose(int32_t option)
     if ((*looks)[option] == nullptr)
         (*looks)[option] = FilledRow("0");
     Ref<TextList> row = SaveTables::PaddedRow(looks, option, 8);
-    if (IsZeroText((*row)[column]))
+    if (RowValues::IsZeroText((*row)[column]))
         row->set_Item(column, Lit("1"));
     Refresh();
-    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && ui->menuIcons != nullptr)
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && ui->menuIcons != nullptr)
         ui->ApplyMenuLook();
 }
 
@@ -143,7 +150,7 @@ void ListRowSpawner::Build()
 void ListRowSpawner::Close()
 {
     DestroyAll(rows);
-    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && OrvexEngine::Object::IsAlive(ui->extraPanelC))
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->extraPanelC))
         ui->extraPanelC->SetActive(false);
 }
 

@@ -6,20 +6,28 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/RosterTabBar.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/windows/WindowControls.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerData.h"
+#include "game/story/GuidePager.h"
 #include "game/yard/SlotGridController.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 using OrvexEngine::GameObject;
 using RecordList = System::Collections::Generic::List<Ref<RosterEntry>>;
 
@@ -36,7 +44,7 @@ Ref<RecordList> RosterListView::Records(int32_t mode)
         {
             Ref<TextList> row = (*facilities)[k];
             // A cell that is not a number names nobody.
-            const int32_t member = IntOr(row, 6 + c, 0);
+            const int32_t member = RowValues::ParsedOr(row, 6 + c, 0);
             if (member != 0)
                 noted.push_back({member, c, k});
         }
@@ -50,10 +58,10 @@ Ref<RecordList> RosterListView::Records(int32_t mode)
         Ref<RosterEntry> r = zaltro::New<RosterEntry>();
         r->memberIndex = i;
         r->name = row->Count() > 0 ? (*row)[0] : String::Empty();
-        r->attackLevel = IntOr(row, 3, 0);
-        r->accuracyLevel = IntOr(row, 5, 0);
-        r->elementLevel = IntOr(row, 7, 0);
-        r->defenceLevel = IntOr(row, 9, 0);
+        r->attackLevel = RowValues::ParsedOr(row, 3, 0);
+        r->accuracyLevel = RowValues::ParsedOr(row, 5, 0);
+        r->elementLevel = RowValues::ParsedOr(row, 7, 0);
+        r->defenceLevel = RowValues::ParsedOr(row, 9, 0);
         for (const Assignment& a : noted)
             if (a.member == i)
             {
@@ -126,7 +134,7 @@ namespace
 {
 int32_t NameFontSize()
 {
-    return Language() == 0 ? 12 : 14;
+    return GameState::languageIndex == 0 ? 12 : 14;
 }
 
 // Whether a battle slot still runs with the member as its fighter.
@@ -146,7 +154,7 @@ void PartyMemberView::Refresh()
     memberIndex = record->memberIndex;
     if (GameState::assets != nullptr && GameState::assets->memberSprites != nullptr &&
         memberIndex < GameState::assets->memberSprites->Count())
-        portrait->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
+        portrait->SetSprite(SceneAssets::SpriteAt(GameState::assets->memberSprites, memberIndex));
     Ref<TextList> row = (*SaveTables::MemberRows())[memberIndex];
     Ref<OrvexEngine::UI::UIText> name = (*labels)[0];
     name->SetText(row != nullptr && row->Count() > 0 ? (*row)[0] : record->name);
@@ -154,33 +162,34 @@ void PartyMemberView::Refresh()
     if (OrvexEngine::Object::IsAlive(captionObject))
         if (Ref<OrvexEngine::UI::UIText> caption = captionObject->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
             caption != nullptr)
-            caption->SetText(Text(22));
+            caption->SetText(GameState::Text(22));
     const int32_t levels[4] = {record->attackLevel, record->accuracyLevel, record->elementLevel, record->defenceLevel};
     for (int32_t k = 1; k <= 4; ++k)
-        SetText((*labels)[k], Dec(levels[k - 1]), kWhite);
-    (*labels)[5]->SetText(Text(92));
-    (*labels)[6]->SetText(Text(189));
+        SetText((*labels)[k], Dec(levels[k - 1]), MenuTexts::kWhite);
+    (*labels)[5]->SetText(GameState::Text(92));
+    (*labels)[6]->SetText(GameState::Text(189));
     isAssigned = record->isAssigned;
     if (!record->isAssigned)
         return;
     assignedKind = record->assignedKind;
     const int32_t k = assignedKind;
-    const int32_t level = IntOr((*SaveTables::FacilityRows())[record->assignedPosition], k, 0);
-    (*labels)[5]->SetText(Value(KindRow(level + 4 * k + 1100), Language() + 1));
+    const int32_t level = RowValues::ParsedOr((*SaveTables::FacilityRows())[record->assignedPosition], k, 0);
+    (*labels)[5]->SetText(
+        RowValues::Text(GameState::masterData->KindRow(level + 4 * k + 1100), GameState::languageIndex + 1));
     (*labels)[5]->SetFontSize(NameFontSize());
-    (*labels)[6]->SetText(Text(188));
+    (*labels)[6]->SetText(GameState::Text(188));
     if (k == 4)
         for (int32_t j = 1; j <= 4; ++j)
-            (*labels)[j]->SetColor(kYellow);
+            (*labels)[j]->SetColor(MenuTexts::kYellow);
     else if (k == 0)
-        (*labels)[4]->SetColor(kGreen);
+        (*labels)[4]->SetColor(MenuTexts::kGreen);
     else
-        (*labels)[k]->SetColor(kGreen);
+        (*labels)[k]->SetColor(MenuTexts::kGreen);
 }
 
 void PartyMemberView::Setup()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     ui->statusWindow->SetActive(true);
     Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
     panel->memberIndex = memberIndex;
@@ -189,8 +198,11 @@ void PartyMemberView::Setup()
 
 void PartyMemberView::HandleEvent()
 {
+    // From the gate's worker on to the dispatch the guide keeps every worker
+    // where it stands; an idle member may still take a free workshop, so a
+    // player whose task took the only blade can have another one made.
     const int32_t step = SaveTables::StoryProgress();
-    if (step >= 7 && step <= 9 && GuideOn())
+    if (step >= 7 && step <= 9 && !GuidePager::SwitchedOff() && isAssigned)
         return;
     if (isAssigned)
     {
@@ -212,7 +224,7 @@ void PartyMemberView::HandleEvent()
         for (int32_t k = 0; k < 4; ++k)
             for (int32_t c = 0; c < 5; ++c)
                 before[k][c] = (*facilities)[k] != nullptr && String::Equals((*(*facilities)[k])[c + 6], me);
-        CoreLinks::System()->PlaceInGrid(memberIndex);
+        GameState::gameSystem->PlaceInGrid(memberIndex);
         for (int32_t k = 0; k < 4 && !isAssigned; ++k)
             for (int32_t c = 0; c < 5 && !isAssigned; ++c)
                 if ((*facilities)[k] != nullptr && !before[k][c] && String::Equals((*(*facilities)[k])[c + 6], me))
@@ -223,8 +235,8 @@ void PartyMemberView::HandleEvent()
                     isAssigned = true;
                 }
     }
-    CoreLinks::System()->CollectTaggedEntries();
-    Ref<UIManager> ui = CoreLinks::UI();
+    GameState::gameSystem->CollectTaggedEntries();
+    Ref<UIManager> ui = GameState::uiManager;
     if (ui != nullptr && OrvexEngine::Object::IsAlive(ui->rosterWindow))
         if (Ref<RosterTabBar> bar = ui->rosterWindow->GetComponent<RosterTabBar>(); bar != nullptr)
             bar->rosterList->Rebuild(bar->selectedTab);

@@ -1,12 +1,20 @@
 #include "game/menus/lists/ScrollListPanel.h"
 
 #include "core/objects/Transform.h"
-#include "game/menus/lists/ListLinks.h"
-#include "game/scene/CoreLinks.h"
+#include "game/core/GameState.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
+#include "game/menus/windows/WindowControls.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 
 namespace
 {
@@ -16,7 +24,7 @@ int32_t NextLevel(int32_t level)
 }
 bool RepeatOwned()
 {
-    return !IsZeroText((*SaveTables::QueueRow(ScrollListPanel::kRepeatRow))[ScrollListPanel::kRepeatValue]);
+    return !RowValues::IsZeroText((*SaveTables::QueueRow(ScrollListPanel::kRepeatRow))[ScrollListPanel::kRepeatValue]);
 }
 } // namespace
 
@@ -27,11 +35,12 @@ void ScrollListPanel::OnShown()
 
 void ScrollListPanel::Show(int32_t position, int32_t row, bool soldOut)
 {
-    Ref<TextList> r = UpgradeRow(row);
-    (*entryTitles)[position]->SetText(Value(r, Language()));
-    (*entryDescriptions)[position]->SetText(Value(r, Language() + 4));
+    Ref<TextList> r = GameState::masterData->UpgradeRow(row);
+    (*entryTitles)[position]->SetText(RowValues::Text(r, GameState::languageIndex));
+    (*entryDescriptions)[position]->SetText(RowValues::Text(r, GameState::languageIndex + 4));
     Ref<OrvexEngine::UI::UIText> price = (*entryPrices)[position];
-    price->SetText(soldOut ? Value(OfferRow(7), Language()) : Value(r, 8));
+    price->SetText(soldOut ? RowValues::Text(GameState::masterData->OfferRow(7), GameState::languageIndex)
+                           : RowValues::Text(r, 8));
     SetObjectInteractable(price->get_transform()->get_parent()->get_gameObject(), !soldOut);
 }
 
@@ -64,25 +73,25 @@ void ScrollListPanel::Buy(int32_t entry)
         // A level above 3 (a damaged save) would reach the next upgrade's rows.
         if ((*levels)[entry] >= 3)
             return;
-        price = IntValue(UpgradeRow(4 * entry + NextLevel((*levels)[entry])), 8);
+        price = RowValues::Int(GameState::masterData->UpgradeRow(4 * entry + NextLevel((*levels)[entry])), 8);
     }
     else if (entry == 5)
     {
         if ((*levels)[5] >= 0)
             return;
-        price = IntValue(UpgradeRow(kOfferARow), 8);
+        price = RowValues::Int(GameState::masterData->UpgradeRow(kOfferARow), 8);
     }
     else if (entry == 6)
     {
         if (RepeatOwned())
             return;
-        price = IntValue(UpgradeRow(kOfferBRow), 8);
+        price = RowValues::Int(GameState::masterData->UpgradeRow(kOfferBRow), 8);
     }
     else
         return;
-    if (CoreLinks::GetMoney() < price)
+    if (GameSystem::GetMoney() < price)
         return;
-    CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+    GameSystem::SetMoney(GameSystem::GetMoney() - price);
     if (entry <= 4)
     {
         const int32_t next = NextLevel((*levels)[entry]);

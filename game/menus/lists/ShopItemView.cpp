@@ -2,11 +2,15 @@
 
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/menus/workshop/MenuScreen.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/yard/FieldObjectSpawner.h"
 #include "graphics/Sprite.h"
@@ -14,7 +18,10 @@
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 
 namespace
 {
@@ -25,16 +32,16 @@ Ref<MenuScreen> MenuScreenOf(const Ref<UIManager>& ui)
 
 Ref<OrvexEngine::Sprite> KindSprite(int32_t kind)
 {
-    return SpriteAt(GameState::assets->sprites, kind);
+    return SceneAssets::SpriteAt(GameState::assets->sprites, kind);
 }
 } // namespace
 
 void ShopItemView::Refresh()
 {
-    menu = MenuScreenOf(CoreLinks::UI());
+    menu = MenuScreenOf(GameState::uiManager);
     const int32_t c = menu->category;
     const int32_t k = menu->column;
-    const int32_t v = IntOr((*SaveTables::FacilityRows())[k], c, 0);
+    const int32_t v = RowValues::ParsedOr((*SaveTables::FacilityRows())[k], c, 0);
     for (int32_t i = 0; i < 3; ++i)
         (*optionPanels)[i]->SetActive(false);
     if (v == 1)
@@ -46,29 +53,30 @@ void ShopItemView::Refresh()
     }
     else
         return;
-    const int32_t money = CoreLinks::GetMoney();
+    const int32_t money = GameSystem::GetMoney();
     for (int32_t i = 0; i < 3; ++i)
     {
         if (!(*optionPanels)[i]->get_activeSelf())
             continue;
         const int32_t id = kSlotKindBase + 2 + 4 * c + i;
-        Ref<TextList> row = KindRow(id);
+        Ref<TextList> row = GameState::masterData->KindRow(id);
         (*optionSprites)[i]->set_sprite(KindSprite(id));
-        (*optionTexts)[6 * i]->SetText(Value(row, Language() + 1));
-        (*optionTexts)[6 * i + 1]->SetText(Value(row, Language() + 5));
+        (*optionTexts)[6 * i]->SetText(RowValues::Text(row, GameState::languageIndex + 1));
+        (*optionTexts)[6 * i + 1]->SetText(RowValues::Text(row, GameState::languageIndex + 5));
         for (int32_t m = 0; m < 2; ++m)
         {
-            const int32_t mid = IntValue(row, 17 + 2 * m);
-            const int32_t need = IntValue(row, 18 + 2 * m);
+            const int32_t mid = RowValues::Int(row, 17 + 2 * m);
+            const int32_t need = RowValues::Int(row, 18 + 2 * m);
             const int32_t have = (*SaveTables::StockCounts())[mid];
             (*optionImages)[4 * i + m]->SetSprite(KindSprite(mid));
             SetText((*optionTexts)[6 * i + 2 + m],
-                    Join({Value(KindRow(mid), Language() + 1), Lit(ListTexts::kTextWrapPoint), Dec(have),
-                          Lit(ListTexts::kTextTagSlash), Dec(need)}),
-                    have < need ? kGrey : kWhite);
+                    Join({RowValues::Text(GameState::masterData->KindRow(mid), GameState::languageIndex + 1),
+                          Lit(ListTexts::kTextWrapPoint), Dec(have), Lit(ListTexts::kTextTagSlash), Dec(need)}),
+                    have < need ? MenuTexts::kGrey : MenuTexts::kWhite);
         }
         (*optionImages)[4 * i + 3]->SetSprite(GameState::assets->moneyIcon);
-        SetText((*optionTexts)[6 * i + 5], Value(row, 14), money < IntValue(row, 14) ? kGrey : kWhite);
+        SetText((*optionTexts)[6 * i + 5], RowValues::Text(row, 14),
+                money < RowValues::Int(row, 14) ? MenuTexts::kGrey : MenuTexts::kWhite);
         (*optionButtons)[i]->GetComponent<ShopItemSelector>()->kindId = id;
     }
 }
@@ -76,26 +84,26 @@ void ShopItemView::Refresh()
 void ShopItemView::Buy(int32_t kindId, int32_t levelIndex)
 {
     if (menu == nullptr)
-        menu = MenuScreenOf(CoreLinks::UI());
+        menu = MenuScreenOf(GameState::uiManager);
     const int32_t c = menu->category;
     const int32_t k = menu->column;
-    Ref<TextList> row = KindRow(kindId);
+    Ref<TextList> row = GameState::masterData->KindRow(kindId);
     int32_t mid[2], need[2];
     for (int32_t m = 0; m < 2; ++m)
     {
-        mid[m] = IntValue(row, 17 + 2 * m);
-        need[m] = IntValue(row, 18 + 2 * m);
+        mid[m] = RowValues::Int(row, 17 + 2 * m);
+        need[m] = RowValues::Int(row, 18 + 2 * m);
         if ((*SaveTables::StockCounts())[mid[m]] < need[m])
             return;
     }
-    const int32_t price = IntValue(row, 14);
-    if (CoreLinks::GetMoney() < price)
+    const int32_t price = RowValues::Int(row, 14);
+    if (GameSystem::GetMoney() < price)
         return;
     for (int32_t m = 0; m < 2; ++m)
         (*SaveTables::StockCounts())[mid[m]] -= need[m];
-    CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+    GameSystem::SetMoney(GameSystem::GetMoney() - price);
     SaveTables::FacilityRow(k)->set_Item(c, Dec(levelIndex + 1));
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     if (ui != nullptr && OrvexEngine::Object::IsAlive(ui->fieldSpawnerObject))
         if (Ref<FieldObjectSpawner> spawner = ui->fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
             spawner != nullptr)
@@ -114,7 +122,7 @@ void ShopItemView::Close()
 
 void ShopItemSelector::OnPressed()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->menuSubWindow))
         return;
     if (Ref<ShopItemView> view = ui->menuSubWindow->GetComponent<ShopItemView>(); view != nullptr)

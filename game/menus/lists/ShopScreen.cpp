@@ -2,10 +2,13 @@
 
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/scene/GameSystem.h"
 #include "game/yard/FieldObjectSpawner.h"
 #include "ui-library/controls/Button.h"
@@ -13,31 +16,34 @@
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 
 namespace
 {
 // A facility row's value k; a row not written yet reads "0".
 int32_t FacilityValue(int32_t column, int32_t k)
 {
-    return IntOr((*SaveTables::FacilityRows())[column], k, 0);
+    return RowValues::ParsedOr((*SaveTables::FacilityRows())[column], k, 0);
 }
 
 Ref<String> OfferTitle(int32_t row)
 {
-    Ref<TextList> r = OfferRow(row);
-    return Join({Lit(ListTexts::kTextOfferHead), Value(r, Language()), Lit(ListTexts::kTextOfferBreak),
-                 Value(r, Language() + 4)});
+    Ref<TextList> r = GameState::masterData->OfferRow(row);
+    return Join({Lit(ListTexts::kTextOfferHead), RowValues::Text(r, GameState::languageIndex),
+                 Lit(ListTexts::kTextOfferBreak), RowValues::Text(r, GameState::languageIndex + 4)});
 }
 
 int32_t OfferPrice(int32_t row)
 {
-    return IntValue(OfferRow(row), 8);
+    return RowValues::Int(GameState::masterData->OfferRow(row), 8);
 }
 
 Ref<FieldObjectSpawner> Spawner()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->fieldSpawnerObject))
         return nullptr;
     return ui->fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
@@ -71,7 +77,7 @@ void ShopScreen::Refresh()
             if (opened == 4)
             {
                 title->SetText(OfferTitle(7));
-                price->SetText(Value(OfferRow(7), Language()));
+                price->SetText(RowValues::Text(GameState::masterData->OfferRow(7), GameState::languageIndex));
                 SetPriceButton(i, false);
                 (*offerButtons)[i]->SetInteractable(false);
             }
@@ -87,24 +93,24 @@ void ShopScreen::Refresh()
         Ref<OrvexEngine::UI::UIImage> icon = (*columnIcons)[k];
         if (level <= 0)
         {
-            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite));
+            icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite));
             title->SetText(OfferTitle(5));
-            price->SetText(Value(OfferRow(5), 8));
+            price->SetText(RowValues::Text(GameState::masterData->OfferRow(5), 8));
             SetPriceButton(i, true);
         }
         else if (level <= 4)
         {
-            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite + level));
+            icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite + level));
             title->SetText(OfferTitle(6));
             // The single step price, though a purchase takes level times it.
-            price->SetText(Value(OfferRow(6), 8));
+            price->SetText(RowValues::Text(GameState::masterData->OfferRow(6), 8));
             SetPriceButton(i, true);
         }
         else
         {
-            icon->SetSprite(SpriteAt(GameState::assets->sprites, kStorehouseSprite + 4));
+            icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite + 4));
             title->SetText(OfferTitle(7));
-            price->SetText(Value(OfferRow(7), Language()));
+            price->SetText(RowValues::Text(GameState::masterData->OfferRow(7), GameState::languageIndex));
             SetPriceButton(i, false);
             (*offerButtons)[i]->SetInteractable(false);
         }
@@ -136,9 +142,9 @@ void ShopScreen::Buy(int32_t offer)
         if (t > 3)
             return;
         const int32_t price = (t + 1) * OfferPrice(c);
-        if (CoreLinks::GetMoney() < price)
+        if (GameSystem::GetMoney() < price)
             return;
-        CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+        GameSystem::SetMoney(GameSystem::GetMoney() - price);
         SaveTables::FacilityRow(t)->set_Item(c, Lit("1"));
         if (Ref<FieldObjectSpawner> spawner = Spawner(); spawner != nullptr)
             spawner->RebuildSlotObject(c, t, false);
@@ -158,9 +164,9 @@ void ShopScreen::Buy(int32_t offer)
             price = level * OfferPrice(6);
             next = level + 1;
         }
-        if (CoreLinks::GetMoney() < price)
+        if (GameSystem::GetMoney() < price)
             return;
-        CoreLinks::SetMoney(CoreLinks::GetMoney() - price);
+        GameSystem::SetMoney(GameSystem::GetMoney() - price);
         SaveTables::FacilityRow(k)->set_Item(5, Dec(next));
         SaveTables::PartyLimit() += 10;
         if (Ref<FieldObjectSpawner> spawner = Spawner(); spawner != nullptr)
@@ -172,21 +178,21 @@ void ShopScreen::Buy(int32_t offer)
 
 void ShopScreen::GuidedStep()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     switch (SaveTables::StoryProgress())
     {
     case 0:
         SaveTables::StoryProgress() = 1;
         if (ui != nullptr)
             ui->SetGuidedMenuState(0);
-        CoreLinks::OpenPopup(2);
+        GameState::gameSystem->OpenPopup(2);
         Refresh();
         break;
     case 1:
         SaveTables::StoryProgress() = 2;
         if (ui != nullptr)
             ui->SetGuidedMenuState(1);
-        CoreLinks::OpenPopup(3);
+        GameState::gameSystem->OpenPopup(3);
         if (ui != nullptr)
             ui->shopWindow->SetActive(false);
         break;
@@ -194,7 +200,7 @@ void ShopScreen::GuidedStep()
         SaveTables::StoryProgress() = 6;
         if (ui != nullptr)
             ui->SetGuidedMenuState(4);
-        CoreLinks::OpenPopup(13);
+        GameState::gameSystem->OpenPopup(13);
         if (ui != nullptr)
             ui->shopWindow->SetActive(false);
         break;

@@ -1,9 +1,10 @@
 #include "game/menus/lists/WindowOpener.h"
 
 #include "core/objects/Transform.h"
+#include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "ui-library/controls/Button.h"
 #include "zaltro/register.h"
 
@@ -11,7 +12,7 @@ namespace
 {
 void HideMarker()
 {
-    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker1))
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker1))
         ui->guideMarker1->SetActive(false);
 }
 } // namespace
@@ -21,8 +22,8 @@ void WindowOpener::Open()
     if (SaveTables::StoryProgress() == 0)
     {
         // Page 2 first, so the guide ends on page 1 with page 2 reachable.
-        CoreLinks::OpenPopup(2);
-        CoreLinks::OpenPopup(1);
+        GameState::gameSystem->OpenPopup(2);
+        GameState::gameSystem->OpenPopup(1);
     }
     ShowPage(0);
 }

@@ -6,13 +6,16 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/EntryRecord.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/GameFormula.h"
 #include "graphics/Sprite.h"
@@ -21,7 +24,10 @@
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 using OrvexEngine::GameObject;
 using OrvexEngine::UI::UIText;
 using IntList = System::Collections::Generic::List<int32_t>;
@@ -38,7 +44,7 @@ bool Has(const Ref<IntList>& ids, int32_t id)
 
 int32_t Member()
 {
-    return CoreLinks::UI()->statusWindow->GetComponent<UIStatusPanel>()->memberIndex;
+    return GameState::uiManager->statusWindow->GetComponent<UIStatusPanel>()->memberIndex;
 }
 
 Ref<IntList> Techniques(int32_t member)
@@ -46,7 +52,7 @@ Ref<IntList> Techniques(int32_t member)
     Ref<IntList> ids = zaltro::New<IntList>();
     Ref<TextList> row = (*SaveTables::MemberRows())[member];
     for (int32_t k = 13; k <= 17; ++k)
-        if (const int32_t id = IntOr(row, k, 999); id != 999)
+        if (const int32_t id = RowValues::ParsedOr(row, k, 999); id != 999)
             ids->Add(id);
     return ids;
 }
@@ -98,7 +104,7 @@ bool EquipPlaceButton::IsVariantKind(int32_t kind)
 void EquipPlaceButton::OpenChooser()
 {
     const int32_t mode = PickerMode(place, Techniques(Member()));
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     ui->itemListWindow->SetActive(true);
     ui->rewardWindow->SetActive(true);
     Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
@@ -109,8 +115,8 @@ void EquipPlaceButton::OpenChooser()
 
 void EquipPlaceButton::Remove()
 {
-    Ref<UIStatusPanel> panel = CoreLinks::UI()->statusWindow->GetComponent<UIStatusPanel>();
-    CoreLinks::UI()->Unequip(panel->memberIndex, place);
+    Ref<UIStatusPanel> panel = GameState::uiManager->statusWindow->GetComponent<UIStatusPanel>();
+    GameState::uiManager->Unequip(panel->memberIndex, place);
     panel->Refresh();
 }
 
@@ -121,7 +127,7 @@ void EquipPlaceButton::ShowInfo()
     Ref<TextList> equip = (*SaveTables::EquipRows())[slot];
     if (equip == nullptr)
         return;
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     ui->itemListWindow->SetActive(true);
     if (Ref<OrvexEngine::Transform> shade =
             ui->itemListWindow->get_transform()->Find(Lit(ListTexts::kChildItemListShade));
@@ -146,21 +152,21 @@ void EquipPlaceButton::ShowInfo()
     panel->get_transform()->set_position({0, -11, 0});
     SizeParent(titleText, 150, 34);
     titleText->get_transform()->get_parent()->set_localPosition({76, 160, 0});
-    titleText->SetText(Text(55));
+    titleText->SetText(GameState::Text(55));
 
-    const int32_t kind = IntValue(equip, 0);
-    Ref<TextList> kindRow = KindRow(kind);
+    const int32_t kind = RowValues::Int(equip, 0);
+    Ref<TextList> kindRow = GameState::masterData->KindRow(kind);
     panel->kindId = kind;
     Ref<OrvexEngine::SpriteRenderer> icon = panel->icon;
-    icon->set_sprite(SpriteAt(GameState::assets->sprites, kind));
+    icon->set_sprite(SceneAssets::SpriteAt(GameState::assets->sprites, kind));
     const int32_t b7 = (*GameState::IdBounds())[7];
     if (kind < b7)
     {
-        const int32_t hold = IntOr(kindRow, 16, 0);
+        const int32_t hold = RowValues::ParsedOr(kindRow, 16, 0);
         if (hold == 2)
-            typeText->SetText(Text(4));
+            typeText->SetText(GameState::Text(4));
         else if (hold == 1)
-            typeText->SetText(Text(3));
+            typeText->SetText(GameState::Text(3));
     }
     else
         typeText->SetText(Lit(ListTexts::kTextWrapPoint));
@@ -171,24 +177,24 @@ void EquipPlaceButton::ShowInfo()
     const bool variant = IsVariantKind(kind);
     const int32_t valueLabel = kind < b7 ? 324 : 323;
     if (variant)
-        valueText->SetText(Join({Text(314 + e->valueA), Lit(ListTexts::kTextStatSep), Dec(e->valueB)}));
+        valueText->SetText(Join({GameState::Text(314 + e->valueA), Lit(ListTexts::kTextStatSep), Dec(e->valueB)}));
     else
-        valueText->SetText(Join({Text(valueLabel), wrap, Dec(e->valueA), range, Dec(e->valueB)}));
+        valueText->SetText(Join({GameState::Text(valueLabel), wrap, Dec(e->valueA), range, Dec(e->valueB)}));
     Ref<MaterialColorSetter> setter = icon->get_gameObject()->GetComponent<MaterialColorSetter>();
     if (e->refineLevel != 0)
     {
-        Ref<String> head = Join({Text(e->refineLevel + 4), wrap});
+        Ref<String> head = Join({GameState::Text(e->refineLevel + 4), wrap});
         if (!variant)
-            refineText->SetText(Join({head, Text(valueLabel), wrap, Dec(e->valueC), range, Dec(e->valueD)}));
+            refineText->SetText(Join({head, GameState::Text(valueLabel), wrap, Dec(e->valueC), range, Dec(e->valueD)}));
         else if (e->valueC >= 0 && e->valueC <= 3)
         {
             const int32_t label = e->valueC <= 1 ? 324 : 323;
-            Ref<String> line = Join({head, Text(label), wrap, Dec(e->valueD)});
+            Ref<String> line = Join({head, GameState::Text(label), wrap, Dec(e->valueD)});
             if (e->valueC == 1 || e->valueC == 3)
                 line = Join({line, Lit(ListTexts::kTextValueSuffix)});
             refineText->SetText(line);
         }
-        const OrvexEngine::Color colour = Colour255(e->refineLevel - 1);
+        const OrvexEngine::Color colour = GameState::KindColour(e->refineLevel - 1);
         refineText->SetColor(colour);
         if (setter != nullptr)
         {
@@ -202,32 +208,35 @@ void EquipPlaceButton::ShowInfo()
         if (setter != nullptr)
             setter->set_enabled(false);
     }
-    bonusText->SetText(
-        Join({Text(314 + IntOr(kindRow, 12, 0)), wrap, Text(11), Lit(ListTexts::kTextBonusSep), Value(kindRow, 11)}));
-    const int32_t t = IntOr(kindRow, 13, 0);
+    bonusText->SetText(Join({GameState::Text(314 + RowValues::ParsedOr(kindRow, 12, 0)), wrap, GameState::Text(11),
+                             Lit(ListTexts::kTextBonusSep), RowValues::Text(kindRow, 11)}));
+    const int32_t t = RowValues::ParsedOr(kindRow, 13, 0);
     panel->techniqueId = t;
     if (Ref<OrvexEngine::UI::UIImage> ti = panel->techniqueIcon;
         ti != nullptr && t >= 0 && t < GameState::assets->techniqueIcons->Count())
-        ti->SetSprite(SpriteAt(GameState::assets->techniqueIcons, t));
-    Ref<TextList> techniqueRow =
-        t >= 0 && t < GameState::masterData->GetRows528()->get_Length() ? TechniqueRow(t) : nullptr;
-    techniqueText->SetText(Join({Text(BandText(t)), Lit(ListTexts::kTextLineBreak),
-                                 techniqueRow != nullptr ? Value(techniqueRow, Language()) : String::Empty()}));
-    descriptionText->SetText(Value(kindRow, Language() + 5));
-    priceText->SetText(Join({Text(16), Value(equip, 9)}));
-    Ref<TextList> producer = (*SaveTables::MemberRows())[IntOr(equip, 8, 0)];
-    producerText->SetText(Join({Text(17), wrap, producer != nullptr ? (*producer)[0] : String::Empty()}));
-    actionText->SetText(Text(18));
+        ti->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, t));
+    Ref<TextList> techniqueRow = t >= 0 && t < GameState::masterData->GetRows528()->get_Length()
+                                     ? GameState::masterData->TechniqueRow(t)
+                                     : nullptr;
+    techniqueText->SetText(
+        Join({GameState::Text(BandText(t)), Lit(ListTexts::kTextLineBreak),
+              techniqueRow != nullptr ? RowValues::Text(techniqueRow, GameState::languageIndex) : String::Empty()}));
+    descriptionText->SetText(RowValues::Text(kindRow, GameState::languageIndex + 5));
+    priceText->SetText(Join({GameState::Text(16), RowValues::Text(equip, 9)}));
+    Ref<TextList> producer = (*SaveTables::MemberRows())[RowValues::ParsedOr(equip, 8, 0)];
+    producerText->SetText(Join({GameState::Text(17), wrap, producer != nullptr ? (*producer)[0] : String::Empty()}));
+    actionText->SetText(GameState::Text(18));
     masteryText->get_gameObject()->SetActive(true);
-    const int32_t p =
-        t >= 0 && t < SaveTables::TechniqueRows()->get_Length() ? IntOr((*SaveTables::TechniqueRows())[t], m, 0) : 0;
+    const int32_t p = t >= 0 && t < SaveTables::TechniqueRows()->get_Length()
+                          ? RowValues::ParsedOr((*SaveTables::TechniqueRows())[t], m, 0)
+                          : 0;
     if (p == 999)
-        SetText(masteryText, Text(28), kParchmentDone);
+        SetText(masteryText, GameState::Text(28), MenuTexts::kParchmentDone);
     else
         SetText(masteryText,
                 Join({Lit(ListTexts::kTextMasteryPrefix), Dec(p), Lit(ListTexts::kTextOutOf),
-                      techniqueRow != nullptr ? Value(techniqueRow, 8) : Dec(0)}),
-                kParchmentInk);
+                      techniqueRow != nullptr ? RowValues::Text(techniqueRow, 8) : Dec(0)}),
+                MenuTexts::kParchmentInk);
 }
 
 ZALTRO_CLASS(EquipPlaceButton, "", "Game.dll", zaltro::TypeAttr::Public)

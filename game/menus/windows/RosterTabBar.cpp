@@ -1,20 +1,25 @@
 #include "game/menus/windows/RosterTabBar.h"
 
 #include "core/objects/GameObject.h"
+#include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/lists/RosterListView.h"
 #include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/controls/Selectable.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 
 void RosterTabBar::SelectTab(int32_t index)
 {
@@ -28,10 +33,10 @@ void RosterTabBar::SelectTab(int32_t index)
 
 void RosterTabBar::Close()
 {
-    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker4))
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker4))
         ui->guideMarker4->SetActive(false);
     if (SaveTables::StoryProgress() == 9)
-        CoreLinks::OpenPopup(23);
+        GameState::gameSystem->OpenPopup(23);
     get_gameObject()->SetActive(false);
 }
 
@@ -41,22 +46,22 @@ namespace
 {
 Ref<UIStatusPanel> StatusPanel()
 {
-    return CoreLinks::UI()->statusWindow->GetComponent<UIStatusPanel>();
+    return GameState::uiManager->statusWindow->GetComponent<UIStatusPanel>();
 }
 } // namespace
 
 Ref<String> TechniquePlaceButton::Progress(int32_t member, int32_t technique)
 {
-    const int32_t points = IntOr((*SaveTables::TechniqueRows())[technique], member, 0);
+    const int32_t points = RowValues::ParsedOr((*SaveTables::TechniqueRows())[technique], member, 0);
     if (points == 999)
-        return Join({Lit(ListTexts::kTextMarkHead), Text(28), Lit(ListTexts::kTextMarkTail)});
+        return Join({Lit(ListTexts::kTextMarkHead), GameState::Text(28), Lit(ListTexts::kTextMarkTail)});
     return Join({Lit(ListTexts::kTextMasteryPrefix), Dec(points), Lit(ListTexts::kTextOutOf),
-                 Value(TechniqueRow(technique), 8)});
+                 RowValues::Text(GameState::masterData->TechniqueRow(technique), 8)});
 }
 
 void TechniquePlaceButton::OpenList()
 {
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     ui->listWindow->SetActive(true);
     Ref<UIListController> list = ui->listWindow->GetComponent<UIListController>();
     list->catalogueMode = false;
@@ -68,7 +73,7 @@ void TechniquePlaceButton::OpenList()
 void TechniquePlaceButton::Remove()
 {
     Ref<UIStatusPanel> panel = StatusPanel();
-    CoreLinks::UI()->ClearTechnique(place, panel->memberIndex);
+    GameState::uiManager->ClearTechnique(place, panel->memberIndex);
     panel->Refresh();
 }
 
@@ -77,13 +82,14 @@ void TechniquePlaceButton::ShowInfo()
     const int32_t m = StatusPanel()->memberIndex;
     Ref<TextList> row = (*SaveTables::MemberRows())[m];
     // A place whose cell is not a number counts as empty.
-    const int32_t t = IntOr(row, place + 13, 999);
+    const int32_t t = RowValues::ParsedOr(row, place + 13, 999);
     if (t == 999 || t < 0 || t >= GameState::masterData->GetRows528()->get_Length())
         return;
-    Ref<TextList> technique = TechniqueRow(t);
-    CoreLinks::System()->ShowMessageWindow(
-        Value(technique, Language()),
-        Join({Value(technique, Language() + 4), Lit(ListTexts::kTextLineBreak), Progress(m, t)}), Text(18));
+    Ref<TextList> technique = GameState::masterData->TechniqueRow(t);
+    GameState::gameSystem->ShowMessageWindow(RowValues::Text(technique, GameState::languageIndex),
+                                             Join({RowValues::Text(technique, GameState::languageIndex + 4),
+                                                   Lit(ListTexts::kTextLineBreak), Progress(m, t)}),
+                                             GameState::Text(18));
 }
 
 ZALTRO_CLASS(RosterTabBar, "", "Game.dll", zaltro::TypeAttr::Public)

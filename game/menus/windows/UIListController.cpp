@@ -4,12 +4,15 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/InventoryViews.h"
-#include "game/menus/lists/ListLinks.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/windows/WindowControls.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "ui-library/controls/Button.h"
@@ -18,7 +21,10 @@
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 using OrvexEngine::GameObject;
 
 namespace
@@ -59,7 +65,7 @@ void UIListController::ShowTab(int32_t tab, int32_t category, int32_t text)
     Ref<GameObject> t = (*tabButtons)[tab];
     t->SetActive(true);
     if (Ref<OrvexEngine::UI::UIText> label = t->GetComponentInChildren<OrvexEngine::UI::UIText>(true); label != nullptr)
-        label->SetText(Text(text));
+        label->SetText(GameState::Text(text));
     if (Ref<ListTab> holder = t->GetComponent<ListTab>(); holder != nullptr)
         holder->category = category;
 }
@@ -74,7 +80,7 @@ void UIListController::Open()
 
 void UIListController::OpenCatalogue()
 {
-    titleText->SetText(Text(63));
+    titleText->SetText(GameState::Text(63));
     cataloguePanel->SetActive(true);
     techniquePanel->SetActive(false);
     for (int32_t i = 0; i < tabButtons->Count(); ++i)
@@ -86,7 +92,7 @@ void UIListController::OpenCatalogue()
         {
             Ref<TextList> row = (*rows)[c < 4 ? c + 4 * j : 32 + j];
             for (int32_t v = 15; row != nullptr && v <= 21 && !flagged[c]; ++v)
-                flagged[c] = IntOr(row, v, 0) > 0;
+                flagged[c] = RowValues::ParsedOr(row, v, 0) > 0;
         }
     int32_t shown = 0;
     for (int32_t c = 0; c < 5; ++c)
@@ -101,8 +107,8 @@ void UIListController::OpenCatalogue()
 void UIListController::OpenTechniques()
 {
     if (SaveTables::StoryProgress() == 8)
-        CoreLinks::OpenPopup(21);
-    titleText->SetText(Text(56));
+        GameState::gameSystem->OpenPopup(21);
+    titleText->SetText(GameState::Text(56));
     cataloguePanel->SetActive(false);
     techniquePanel->SetActive(true);
     for (int32_t i = 0; i < tabButtons->Count(); ++i)
@@ -110,10 +116,10 @@ void UIListController::OpenTechniques()
     bool flagged[5] = {};
     Ref<SaveTables::Rows> techniques = SaveTables::TechniqueRows();
     for (int32_t i = 0; i < techniques->get_Length(); ++i)
-        if (IntOr((*techniques)[i], memberIndex, 0) == 999)
+        if (RowValues::ParsedOr((*techniques)[i], memberIndex, 0) == 999)
             if (const int32_t c = TechniqueCategory(i); c >= 0)
                 flagged[c] = true;
-    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr)
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
     {
         Ref<System::Collections::Generic::List<int32_t>> equipped = ui->GetEquipTechniques(memberIndex);
         for (int32_t i = 0; i < equipped->Count(); ++i)
@@ -129,7 +135,7 @@ void UIListController::OpenTechniques()
         }
     if (shown == 0)
     {
-        CoreLinks::System()->ShowMessageWindow(Text(47), Text(27), Text(18));
+        GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(27), GameState::Text(18));
         Close();
         return;
     }
@@ -157,22 +163,22 @@ void UIListController::ShowDetail(int32_t id)
 void UIListController::ShowCatalogueDetail(int32_t id)
 {
     selectedId = id;
-    (*catalogueImages)[0]->SetSprite(SpriteAt(GameState::assets->opponentIcons, CatalogueSprite(id)));
+    (*catalogueImages)[0]->SetSprite(SceneAssets::SpriteAt(GameState::assets->opponentIcons, CatalogueSprite(id)));
     Ref<TextList> row = (*GameState::masterData->GetRows278())[id];
-    const int32_t language = Language();
-    (*catalogueTexts)[0]->SetText(Value(row, language));
-    const int32_t k = IntOr(row, 14, 0);
+    const int32_t language = GameState::languageIndex;
+    (*catalogueTexts)[0]->SetText(RowValues::Text(row, language));
+    const int32_t k = RowValues::ParsedOr(row, 14, 0);
     if (k != 0)
-        SetText((*catalogueTexts)[1], Text(k + 4), Colour255(k - 1));
+        SetText((*catalogueTexts)[1], GameState::Text(k + 4), GameState::KindColour(k - 1));
     else
-        SetText((*catalogueTexts)[1], Text(44), kWhite);
-    (*catalogueTexts)[2]->SetText(Value(row, language + 4));
+        SetText((*catalogueTexts)[1], GameState::Text(44), MenuTexts::kWhite);
+    (*catalogueTexts)[2]->SetText(RowValues::Text(row, language + 4));
     ShowParts();
 }
 
 void UIListController::ShowParts()
 {
-    const int32_t language = Language();
+    const int32_t language = GameState::languageIndex;
     for (int32_t n = 0; n < 3; ++n)
     {
         Ref<OrvexEngine::UI::UIImage> image = (*catalogueImages)[n + 1];
@@ -182,9 +188,9 @@ void UIListController::ShowParts()
             Ref<TextList> unlocks = (*SaveTables::UnlockRows())[selectedId];
             if (unlocks != nullptr && String::Equals((*unlocks)[n + 1], Lit("1")))
             {
-                const int32_t kind = IntValue((*GameState::masterData->GetRows278())[selectedId], n + 9);
-                Ref<String> name = Value(KindRow(kind), language + 1);
-                image->SetSprite(SpriteAt(GameState::assets->sprites, kind));
+                const int32_t kind = RowValues::Int((*GameState::masterData->GetRows278())[selectedId], n + 9);
+                Ref<String> name = RowValues::Text(GameState::masterData->KindRow(kind), language + 1);
+                image->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kind));
                 text->SetText(name);
                 continue;
             }
@@ -194,27 +200,28 @@ void UIListController::ShowParts()
             // A part that cannot be read shows as locked.
         }
         image->SetSprite(GameState::assets->emptySprite);
-        text->SetText(Text(91));
+        text->SetText(GameState::Text(91));
     }
 }
 
 void UIListController::ShowTechniqueDetail(int32_t id)
 {
-    const int32_t language = Language();
-    Ref<TextList> row = TechniqueRow(id);
-    techniqueNameText->SetText(Value(row, language));
+    const int32_t language = GameState::languageIndex;
+    Ref<TextList> row = GameState::masterData->TechniqueRow(id);
+    techniqueNameText->SetText(RowValues::Text(row, language));
     if (const int32_t c = TechniqueCategory(id); c >= 0 && c <= 3)
-        techniqueCategoryText->SetText(Text(12 + c));
-    techniqueIcon->SetSprite(SpriteAt(GameState::assets->techniqueIcons, id));
-    techniqueDescriptionText->SetText(Value(row, language + 4));
+        techniqueCategoryText->SetText(GameState::Text(12 + c));
+    techniqueIcon->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, id));
+    techniqueDescriptionText->SetText(RowValues::Text(row, language + 4));
     selectedId = id;
-    const int32_t v = IntOr((*SaveTables::TechniqueRows())[id], memberIndex, 0);
+    const int32_t v = RowValues::ParsedOr((*SaveTables::TechniqueRows())[id], memberIndex, 0);
     if (v == 999)
-        SetText(masteryText, Text(28), kYellow);
+        SetText(masteryText, GameState::Text(28), MenuTexts::kYellow);
     else
         SetText(masteryText,
-                Join({Text(359), Lit(ListTexts::kTextWrapPoint), Dec(v), Lit(ListTexts::kTextOutOf), Value(row, 8)}),
-                kWhite);
+                Join({GameState::Text(359), Lit(ListTexts::kTextWrapPoint), Dec(v), Lit(ListTexts::kTextOutOf),
+                      RowValues::Text(row, 8)}),
+                MenuTexts::kWhite);
 }
 
 void UIListController::ConfirmTechnique()
@@ -223,10 +230,10 @@ void UIListController::ConfirmTechnique()
     for (int32_t i = 0; i < learned->Count(); ++i)
         if ((*learned)[i] == selectedId)
         {
-            CoreLinks::System()->ShowMessageWindow(Text(47), Text(50), Text(18));
+            GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(50), GameState::Text(18));
             return;
         }
-    Ref<UIManager> ui = CoreLinks::UI();
+    Ref<UIManager> ui = GameState::uiManager;
     if (!ui->ClearTechnique(techniquePlace, memberIndex))
         return;
     if (selectedId == 203)
@@ -236,9 +243,10 @@ void UIListController::ConfirmTechnique()
             return;
         if (Ref<TextList> main = (*equip)[memberIndex * 5]; main != nullptr)
         {
-            const int32_t kind = IntValue(main, 0);
+            const int32_t kind = RowValues::Int(main, 0);
             const bool upper = kind >= (*GameState::IdBounds())[7];
-            if ((upper || IntOr(KindRow(kind), 16, -1) == 2) && !ui->Unequip(memberIndex, 0))
+            if ((upper || RowValues::ParsedOr(GameState::masterData->KindRow(kind), 16, -1) == 2) &&
+                !ui->Unequip(memberIndex, 0))
                 return;
         }
     }
@@ -249,12 +257,12 @@ void UIListController::ConfirmTechnique()
     if (SaveTables::StoryProgress() == 8)
     {
         SaveTables::StoryProgress() = 9;
-        CoreLinks::OpenPopup(23);
+        GameState::gameSystem->OpenPopup(23);
         ui->SetGuidedMenuState(5);
         ui->statusWindow->SetActive(false);
         ui->rosterWindow->SetActive(false);
     }
-    CoreLinks::System()->CollectTaggedEntries();
+    GameState::gameSystem->CollectTaggedEntries();
     Close();
 }
 
@@ -262,7 +270,7 @@ void UIListController::HideMarker()
 {
     if (!catalogueMode)
         return;
-    if (Ref<UIManager> ui = CoreLinks::UI(); ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker3))
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker3))
         ui->guideMarker3->SetActive(false);
 }
 

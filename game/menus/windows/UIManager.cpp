@@ -1,18 +1,23 @@
 #include "game/menus/windows/UIManager.h"
+#include "audio/Audio.h"
 
 #include "core/app/Application.h"
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/battle/view/BattleResultPanel.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
 #include "game/story/SpeechBubble.h"
+#include "game/story/StoryEventPlayer.h"
 #include "game/yard/FieldObjectSpawner.h"
 #include "game/yard/SlotGridController.h"
 #include "ui-library/controls/Button.h"
@@ -37,12 +42,14 @@ void SetActive(const Ref<GameObject>& go, bool on)
 
 Vector2 AnimateButton::GetShownPosition() const
 {
-    return CoreLinks::IsNotchScreen() ? notchShownPosition : shownPosition;
+    return (PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen) ? notchShownPosition
+                                                                                                : shownPosition;
 }
 
 Vector2 AnimateButton::GetHiddenPosition() const
 {
-    return CoreLinks::IsNotchScreen() ? notchHiddenPosition : hiddenPosition;
+    return (PlatformServices::Instance != nullptr && PlatformServices::Instance->isNotchScreen) ? notchHiddenPosition
+                                                                                                : hiddenPosition;
 }
 
 // ---- set-up and menu look
@@ -95,21 +102,21 @@ void UIManager::ApplyMenuLook()
 
 bool UIManager::GuideOn()
 {
-    return !CoreLinks::GuideOff();
+    return !GuidePager::SwitchedOff();
 }
 
 void UIManager::FrameUpdate()
 {
     if (SaveTables::StoryProgress() <= 49 && GuideOn())
         return; // no shortcut works during the guided start
-    if (CoreLinks::StoryRunning())
+    if (StoryEventPlayer::EventPlaying())
         return;
     // The battle-view key and the middle button come with the battle view.
     if (Input::GetMouseButtonDown(1))
         CloseTopWindow();
-    if (Input::GetKeyDown(27))
+    if (Input::GetKeyDown(KeyCodes::kEscape))
         HandleEscape();
-    if (Input::GetKeyDown(286) && !pauseMenu->get_activeSelf())
+    if (Input::GetKeyDown(KeyCodes::kF5) && !pauseMenu->get_activeSelf())
     {
         if (GameState::saveSlot->IsSaving())
             return;
@@ -117,12 +124,15 @@ void UIManager::FrameUpdate()
     }
     for (int32_t speed = 1; speed <= 3; ++speed)
     {
-        if (!Input::GetKeyDown(48 + speed))
+        if (!Input::GetKeyDown(KeyCodes::kDigit0 + speed))
             continue;
         Time::set_timeScale(float(speed));
-        if (speedIndicator->get_gameObject()->get_activeSelf())
-            speedIndicator->RefreshButtons();
-        CoreLinks::GameSpeed() = speed;
+        // The speed panel comes up to ring the speed the key chose (it hides
+        // itself again after a while), so a key press is seen.
+        if (Ref<GameObject> panel = speedIndicator->get_gameObject(); !panel->get_activeSelf())
+            panel->SetActive(true);
+        speedIndicator->RefreshButtons();
+        GameState::gameSystem->gameSpeed = speed;
     }
 }
 
@@ -181,7 +191,12 @@ void UIManager::HandleEscape()
     if (!pauseMenu->get_activeSelf())
         pauseMenu->SetActive(true);
     else if (!pauseDialog->get_activeSelf())
-        CoreLinks::ResumePauseMenu(pauseMenu);
+    {
+        // Resumed: the time scale from the game speed (0 gives 1), then the menu hides.
+        const int32_t speed = GameState::gameSystem->gameSpeed;
+        OrvexEngine::Time::set_timeScale(float(speed == 0 ? 1 : speed));
+        pauseMenu->SetActive(false);
+    }
 }
 
 // ---- guided state and collapse
@@ -249,7 +264,7 @@ void UIManager::SetGuidedMenuState(int32_t mode)
 
 void UIManager::ToggleMenuCollapse()
 {
-    if (CoreLinks::MenuCollapsed())
+    if (GameState::menuCollapsed)
     {
         if (SaveTables::StoryProgress() == 6)
         {
@@ -257,20 +272,20 @@ void UIManager::ToggleMenuCollapse()
             if (String::Equals(blocker, ZSTR(u"0")) && GuideOn())
                 return;
             SaveTables::StoryProgress() = 7;
-            CoreLinks::OpenPopup(15);
+            GameState::gameSystem->OpenPopup(15);
             SetGuidedMenuState(1);
         }
-        CoreLinks::MenuCollapsed() = false;
+        GameState::menuCollapsed = false;
         collapseButtonImage->SetSprite((*collapseIcons)[0]);
     }
     else
     {
         if (SaveTables::StoryProgress() == 6)
-            CoreLinks::OpenPopup(14);
-        CoreLinks::MenuCollapsed() = true;
+            GameState::gameSystem->OpenPopup(14);
+        GameState::menuCollapsed = true;
         collapseButtonImage->SetSprite((*collapseIcons)[1]);
     }
-    const bool shown = !CoreLinks::MenuCollapsed();
+    const bool shown = !GameState::menuCollapsed;
     for (int32_t i = 0; i < collapsibleParts->Count(); ++i)
         (*collapsibleParts)[i]->get_gameObject()->SetActive(shown);
     for (int32_t i = 0; i < menuButtons->Count(); ++i)
@@ -286,7 +301,7 @@ void UIManager::ShowExtraPanelA()
 
 void UIManager::ShowExtraPanelB()
 {
-    if (!CoreLinks::StoryRunning())
+    if (!StoryEventPlayer::EventPlaying())
         extraPanelB->SetActive(true);
 }
 
@@ -307,43 +322,44 @@ void UIManager::ShareScreenshot()
 
 void UIManager::LeadTalk()
 {
-    if (CoreLinks::StoryRunning())
+    if (StoryEventPlayer::EventPlaying())
         return;
-    Ref<SpeechBubble> bubble = CoreLinks::LeadCharacter()->GetComponent<SpeechBubble>();
+    Ref<SpeechBubble> bubble = GameState::gameSystem->leadCharacter->GetComponent<SpeechBubble>();
     bubble->Close();
-    bubble->Show(CoreLinks::GetText(OrvexEngine::Random::RangeInteger(226, 232)), true, 1.0f);
+    bubble->Show(GameState::Text(OrvexEngine::Random::RangeInteger(226, 232)), true, 1.0f);
 }
 
 void UIManager::AddCoinCount(int32_t n)
 {
-    CoreLinks::AddCoinCounter(n);
+    AchievementManager::AddCounterB(n);
 }
 
 void UIManager::CompanionTap()
 {
-    if (CoreLinks::StoryRunning())
+    if (StoryEventPlayer::EventPlaying())
         return;
     const bool smallKind = companionKind <= 3;
     auto playSound = [](int32_t entry)
-    { CoreLinks::PlaySound((*GameState::assets->soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
+    { GameSystem::PlaySound((*GameState::assets->soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
     const int32_t r = OrvexEngine::Random::RangeInteger(0, 100);
     if (r < 30)
     {
-        const Vector3 at = CoreLinks::CompanionCharacter()->get_transform()->get_position() - Vector3{0, 5, 0};
+        const Vector3 at =
+            GameState::gameSystem->companionCharacter->get_transform()->get_position() - Vector3{0, 5, 0};
         Ref<GameObject> coin = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(coinPrefab));
         coin->get_transform()->set_position(at);
-        CoreLinks::PlaySound(coin->GetComponent<OrvexEngine::AudioSource>());
+        GameSystem::PlaySound(coin->GetComponent<OrvexEngine::AudioSource>());
         playSound(smallKind ? 4 : 6);
         const bool bigPurse = (*SaveTables::MemberRows())[40] != nullptr;
         const int32_t coins =
             bigPurse ? OrvexEngine::Random::RangeInteger(2, 5) : OrvexEngine::Random::RangeInteger(1, 3);
         AddCoinCount(coins);
-        CoreLinks::SetMoney(CoreLinks::GetMoney() + coins);
+        GameSystem::SetMoney(GameSystem::GetMoney() + coins);
     }
     else
     {
-        CoreLinks::CompanionCharacter()->GetComponent<SpeechBubble>()->Show(CoreLinks::GetText(smallKind ? 279 : 280),
-                                                                            true, 1.0f);
+        GameState::gameSystem->companionCharacter->GetComponent<SpeechBubble>()->Show(
+            GameState::Text(smallKind ? 279 : 280), true, 1.0f);
         playSound(smallKind ? 3 : 5);
     }
 }

@@ -39,6 +39,9 @@ struct AnimateButton
     OrvexEngine::Vector2 GetHiddenPosition() const;
 };
 
+class UIListController;
+class UIStatusPanel;
+
 class UIManager final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(UIManager)
@@ -129,6 +132,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void OpenRoster();
     void OpenCatalogue();
     void OpenShop();
+    // The status panel on the status window and the list controller on the list window.
+    Ref<UIStatusPanel> StatusPanel();
+    Ref<UIListController> ListController();
     void LeadTalk();
     void CompanionTap();
     static void AddCoinCount(int32_t n);

@@ -11,7 +11,6 @@
 #include "game/battle/view/BattleSlotPanel.h"
 #include "game/core/GameState.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/SoundPlayer.h"
 #include "zaltro/metadata.h"
 

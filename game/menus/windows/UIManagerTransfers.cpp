@@ -11,7 +11,6 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/yard/SlotGridController.h"
@@ -243,7 +242,7 @@ bool UIManager::Unequip(int32_t member, int32_t k)
         RecheckTechniques(member);
         return true;
     }
-    GameState::gameSystem->ShowMessageWindow(CoreLinks::GetText(47), CoreLinks::GetText(102), CoreLinks::GetText(18));
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(102), GameState::Text(18));
     return false;
 }
 

@@ -5,16 +5,20 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/EntryRecord.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/data/RowValues.h"
+#include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/menus/lists/ListLinks.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
+#include "game/menus/windows/WindowControls.h"
+#include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/BattlerData.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
+#include "game/story/GuidePager.h"
 #include "game/yard/SlotGridController.h"
 #include "graphics/Sprite.h"
 #include "ui-library/controls/Button.h"
@@ -23,7 +27,10 @@
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
-using namespace ListLinks;
+using namespace TextPieces;
+using namespace WindowControls;
+using String = System::String;
+using TextList = SaveTables::TextList;
 using OrvexEngine::GameObject;
 
 namespace
@@ -37,7 +44,7 @@ Ref<BattlerData> FilledBattler(int32_t member)
 
 bool Mastered(int32_t member, int32_t technique)
 {
-    return IntOr((*SaveTables::TechniqueRows())[technique], member, 0) == 999;
+    return RowValues::ParsedOr((*SaveTables::TechniqueRows())[technique], member, 0) == 999;
 }
 
 void SetGlow(const Ref<OrvexEngine::SpriteRenderer>& slot, bool on, OrvexEngine::Color colour)
@@ -67,14 +74,14 @@ void UIStatusPanel::Refresh()
     for (int32_t k = 0; k < equipSlots->Count(); ++k)
         (*equipSlots)[k]->get_gameObject()->SetActive(true);
     const int32_t step = SaveTables::StoryProgress();
-    if (GuideOn() && step <= 7)
+    if (!GuidePager::SwitchedOff() && step <= 7)
     {
-        CoreLinks::OpenPopup(17);
+        GameState::gameSystem->OpenPopup(17);
         SetButtons(guidedButtonsA, false);
     }
-    else if (GuideOn() && step <= 8)
+    else if (!GuidePager::SwitchedOff() && step <= 8)
     {
-        CoreLinks::OpenPopup(20);
+        GameState::gameSystem->OpenPopup(20);
         SetButtons(guidedButtonsB, false);
         SetButtons(guidedButtonsA, true);
     }
@@ -102,16 +109,16 @@ void UIStatusPanel::Refresh()
             t->SetText(name);
     nameInput->SetText(name);
     if (GameState::assets->memberSprites != nullptr && memberIndex < GameState::assets->memberSprites->Count())
-        portraitImage->SetSprite(SpriteAt(GameState::assets->memberSprites, memberIndex));
+        portraitImage->SetSprite(SceneAssets::SpriteAt(GameState::assets->memberSprites, memberIndex));
     Ref<BattlerData> battler = FilledBattler(memberIndex);
-    const int32_t language = Language();
+    const int32_t language = GameState::languageIndex;
     // A character row without its descriptions shows none.
     Ref<MasterTables::Table> characters = GameState::masterData->GetRows164();
-    descriptionText->SetText(
-        ValueOr(memberIndex < characters->get_Length() ? (*characters)[memberIndex] : nullptr, language + 22));
+    descriptionText->SetText(RowValues::TextOr(
+        memberIndex < characters->get_Length() ? (*characters)[memberIndex] : nullptr, language + 22));
     descriptionText->SetFontSize(language == 0 ? 10 : 12);
     Ref<TextList> flags = (*SaveTables::FlagRows())[178];
-    badge->SetActive(flags != nullptr && IntOr(flags, memberIndex, 0) > 0);
+    badge->SetActive(flags != nullptr && RowValues::ParsedOr(flags, memberIndex, 0) > 0);
 
     for (int32_t j = 0; j < 6; ++j)
     {
@@ -121,61 +128,61 @@ void UIStatusPanel::Refresh()
         if (b < s)
         {
             bonus->get_gameObject()->SetActive(true);
-            SetText(bonus, Join({Lit(ListTexts::kTextLevelUpPrefix), Dec(s - b)}), kGreen);
+            SetText(bonus, Join({Lit(ListTexts::kTextLevelUpPrefix), Dec(s - b)}), MenuTexts::kGreen);
         }
         else
             bonus->get_gameObject()->SetActive(false);
-        SetText((*statTexts)[j + 2], Dec(b), kWhite);
-        const int32_t p = IntOr(row, 2 + 2 * j, 0);
+        SetText((*statTexts)[j + 2], Dec(b), MenuTexts::kWhite);
+        const int32_t p = RowValues::ParsedOr(row, 2 + 2 * j, 0);
         const int32_t n = j == 0 ? GameFormula::QuadraticRewardFifth(b) : GameFormula::QuadraticReward(b);
         Ref<OrvexEngine::UI::UIImage> bar = (*growthBars)[j];
         bar->SetFillFraction(float(p) / float(n));
-        bar->SetColor(kGreen);
+        bar->SetColor(MenuTexts::kGreen);
     }
 
     for (int32_t k = 0; k < 5; ++k)
     {
         Ref<OrvexEngine::SpriteRenderer> slot = (*equipSlots)[k];
-        SetGlow(slot, false, kWhite);
+        SetGlow(slot, false, MenuTexts::kWhite);
         const int32_t place = memberIndex * 5 + k;
         Ref<TextList> r = (*SaveTables::EquipRows())[place];
         if (r != nullptr)
         {
-            const int32_t kind = IntValue(r, 0);
-            slot->set_sprite(SpriteAt(GameState::assets->sprites, kind));
-            const int32_t refine = IntValue(r, 5);
+            const int32_t kind = RowValues::Int(r, 0);
+            slot->set_sprite(SceneAssets::SpriteAt(GameState::assets->sprites, kind));
+            const int32_t refine = RowValues::Int(r, 5);
             if (refine > 0)
-                SetGlow(slot, true, Colour255(refine - 1));
+                SetGlow(slot, true, GameState::KindColour(refine - 1));
             Ref<EntryRecord> e = zaltro::New<EntryRecord>();
             UIManager::ReadEquipEntry(place, e);
             (*equipTexts)[k]->SetText(GameFormula::GetEntryText(e));
-            const int32_t boosted = IntOr(KindRow(kind), 12, -1);
+            const int32_t boosted = RowValues::ParsedOr(GameState::masterData->KindRow(kind), 12, -1);
             if (boosted >= 0 && boosted + 2 < statTexts->Count())
-                (*statTexts)[boosted + 2]->SetColor(kGreen);
+                (*statTexts)[boosted + 2]->SetColor(MenuTexts::kGreen);
         }
         else
         {
-            slot->set_sprite(SpriteAt(emptySlotSprites, k));
-            (*equipTexts)[k]->SetText(Text(48));
+            slot->set_sprite(SceneAssets::SpriteAt(emptySlotSprites, k));
+            (*equipTexts)[k]->SetText(GameState::Text(48));
         }
     }
 
     Ref<System::Collections::Generic::List<int32_t>> learned = BattlerFactory::GetLearnedIds(memberIndex);
     for (int32_t m = 0; m < techniqueRowObjects->Count(); ++m)
         (*techniqueRowObjects)[m]->SetActive(false);
-    const int32_t open = IntOr(row, 18, 0);
+    const int32_t open = RowValues::ParsedOr(row, 18, 0);
     for (int32_t m = 0; m < open && m < 5 && m < techniqueRowObjects->Count(); ++m)
     {
         (*techniqueRowObjects)[m]->SetActive(true);
         const int32_t id = (*learned)[m];
         if (id == 999)
         {
-            (*techniqueIcons)[m]->SetSprite(SpriteAt(emptyTechniqueSprites, m));
-            (*techniqueTexts)[m]->SetText(Text(49));
+            (*techniqueIcons)[m]->SetSprite(SceneAssets::SpriteAt(emptyTechniqueSprites, m));
+            (*techniqueTexts)[m]->SetText(GameState::Text(49));
             continue;
         }
-        (*techniqueIcons)[m]->SetSprite(SpriteAt(GameState::assets->techniqueIcons, id));
-        Ref<String> techniqueName = Value(TechniqueRow(id), language);
+        (*techniqueIcons)[m]->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, id));
+        Ref<String> techniqueName = RowValues::Text(GameState::masterData->TechniqueRow(id), language);
         if (Mastered(memberIndex, id))
             techniqueName = Join({Lit(ListTexts::kTextMarkHead), techniqueName, Lit(ListTexts::kTextMarkTail)});
         (*techniqueTexts)[m]->SetText(techniqueName);
@@ -190,7 +197,7 @@ void UIStatusPanel::ToggleDetail()
     if (detailPanel->get_activeSelf())
     {
         detailPanel->SetActive(false);
-        detailToggleText->SetText(Text(22));
+        detailToggleText->SetText(GameState::Text(22));
         for (int32_t k = 0; k < equipSlots->Count(); ++k)
             (*equipSlots)[k]->get_gameObject()->SetActive(true);
         return;
@@ -199,24 +206,24 @@ void UIStatusPanel::ToggleDetail()
         (*equipSlots)[k]->get_gameObject()->SetActive(false);
     Ref<BattlerData> b = FilledBattler(memberIndex);
     detailPanel->SetActive(true);
-    detailToggleText->SetText(Text(18));
+    detailToggleText->SetText(GameState::Text(18));
     auto range = [](int32_t lo, int32_t hi) { return Join({Dec(lo), Lit(ListTexts::kTextValueSep), Dec(hi)}); };
     for (int32_t i = 0; i < 6; ++i)
     {
         const int32_t e = i + 1;
-        SetText((*detailLabels)[i], Join({Text(5 + i), Text(320)}), Colour255(i));
+        SetText((*detailLabels)[i], Join({GameState::Text(5 + i), GameState::Text(320)}), GameState::KindColour(i));
         const int32_t lo = (b->mainElement == e ? b->mainElementMin : 0) + (b->offElement == e ? b->offElementMin : 0);
         const int32_t hi = (b->mainElement == e ? b->mainElementMax : 0) + (b->offElement == e ? b->offElementMax : 0);
         (*detailValues)[i]->SetText(range(lo, hi));
     }
     for (int32_t r = 6; r < 12; ++r)
     {
-        SetText((*detailLabels)[r], Join({Text(r - 1), Text(321)}), Colour255(r - 6));
+        SetText((*detailLabels)[r], Join({GameState::Text(r - 1), GameState::Text(321)}), GameState::KindColour(r - 6));
         (*detailValues)[r]->SetText(range((*b->resistMin)[r - 6], (*b->resistMax)[r - 6]));
     }
-    (*detailLabels)[12]->SetText(Join({Text(322), Text(320)}));
+    (*detailLabels)[12]->SetText(Join({GameState::Text(322), GameState::Text(320)}));
     (*detailValues)[12]->SetText(range(b->mainAttackMin + b->offAttackMin, b->mainAttackMax + b->offAttackMax));
-    (*detailLabels)[13]->SetText(Join({Text(322), Text(321)}));
+    (*detailLabels)[13]->SetText(Join({GameState::Text(322), GameState::Text(321)}));
     (*detailValues)[13]->SetText(range(b->defenceMin, b->defenceMax));
 }
 
@@ -260,7 +267,7 @@ void UIStatusPanel::ApplyName()
 
 void UIStatusPanel::ShowRenameHelp()
 {
-    CoreLinks::System()->ShowMessageWindow(Text(282), Text(283), Text(74));
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(282), GameState::Text(283), GameState::Text(74));
 }
 
 ZALTRO_CLASS(UIStatusPanel, "", "Game.dll", zaltro::TypeAttr::Public)

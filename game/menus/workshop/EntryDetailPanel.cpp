@@ -13,9 +13,11 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
 #include "game/menus/lists/InventoryViews.h"
+#include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
-#include "game/menus/workshop/MenuLinks.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
@@ -23,6 +25,7 @@
 #include "game/scene/formulas/GameFormula.h"
 #include "game/yard/CharacterSpriteAnimator.h"
 #include "game/yard/Customers.h"
+#include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
@@ -208,7 +211,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         ParentOf(toggleText)->SetActive(true);
         toggleText->SetText(Text(1));
         masteryText->get_gameObject()->SetActive(true);
-        const int32_t m = MenuLinks::StatusPanel()->memberIndex;
+        const int32_t m = GameState::uiManager->StatusPanel()->memberIndex;
         Ref<SaveTables::Rows> mastery = SaveTables::TechniqueRows();
         int32_t p = 0;
         if ((*mastery)[techniqueId] == nullptr)
@@ -244,7 +247,7 @@ void EntryDetailPanel::HandleEvent()
         SellEntry(shownIndex);
     else if (EquipMode(mode))
     {
-        Ref<UIStatusPanel> status = MenuLinks::StatusPanel();
+        Ref<UIStatusPanel> status = GameState::uiManager->StatusPanel();
         ui->Equip(status->memberIndex, shownIndex, picker->targetPlace);
         status->Refresh();
         Close();

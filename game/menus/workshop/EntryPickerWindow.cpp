@@ -133,10 +133,28 @@ void EntryPickerWindow::MakeEmpty(Ref<GameObject> cell)
     SetButton(cell, false);
 }
 
+bool EntryPickerWindow::AnyOwnedPasses()
+{
+    Ref<System::Collections::Generic::List<Ref<TextList>>> owned = SaveTables::EntryRows();
+    for (int32_t j = 0; j < owned->Count(); ++j)
+        if (IncludesKind(RowValues::Int((*owned)[j], 0)))
+            return true;
+    return false;
+}
+
+void EntryPickerWindow::Close()
+{
+    // The picker and the detail panel are two windows side by side: an
+    // empty result closes both, or the grid would stay over the yard with
+    // nothing in it to tap.
+    GameState::uiManager->itemListWindow->SetActive(false);
+    get_gameObject()->SetActive(false);
+}
+
 void EntryPickerWindow::CloseWithMessage(int32_t body)
 {
     GameState::gameSystem->ShowMessageWindow(Text(47), Text(body), Text(18));
-    GameState::uiManager->itemListWindow->SetActive(false);
+    Close();
 }
 
 void EntryPickerWindow::Show(int32_t selection)
@@ -146,8 +164,16 @@ void EntryPickerWindow::Show(int32_t selection)
     header = nullptr;
     if (mode == 1 && SaveTables::StoryProgress() == 7)
     {
-        GameState::gameSystem->OpenPopup(19);
-        GameState::gameSystem->OpenPopup(18);
+        // The guide's equip step: with no blade owned (a task took the
+        // only one) its page says how to make another rather than asking
+        // the player to choose from an empty grid.
+        if (AnyOwnedPasses())
+        {
+            GameState::gameSystem->OpenPopup(19);
+            GameState::gameSystem->OpenPopup(18);
+        }
+        else
+            GameState::gameSystem->OpenPopup(kPageNoBlade);
     }
     if (mode == 10)
     {
@@ -260,7 +286,7 @@ void EntryPickerWindow::Refresh(int32_t selection)
             passing->Add(j);
     if (passing->Count() == 0)
     {
-        GameState::uiManager->itemListWindow->SetActive(false);
+        Close();
         return;
     }
     for (int32_t i = 0; i < cells->Count(); ++i)
@@ -296,4 +322,5 @@ ZALTRO_CLASS(EntryPickerWindow, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&W::Show>("Show");
     c.Method<&W::Select>("Select");
     c.Method<&W::Refresh>("Refresh");
+    c.Method<&W::Close>("Close");
 }

@@ -41,6 +41,12 @@ class EntryPickerWindow : public OrvexEngine::NovaBehaviour
     virtual void Show(int32_t selection);
     void Select(int32_t index);
     void Refresh(int32_t selection);
+    // Closes the picker together with the detail panel beside it.
+    void Close();
+
+    // The guide page that says how to make a blade when the equip step
+    // finds none owned.
+    static constexpr int32_t kPageNoBlade = 22;
 
     // The grid's world position of grid place (col, row): eight columns 38
     // units apart from (−212, 110), in the window's own depth.
@@ -54,4 +60,5 @@ private:
     void FillEntryCell(Ref<GameObject> cell, int32_t row, int32_t order);
     void MakeEmpty(Ref<GameObject> cell);
     void CloseWithMessage(int32_t body);
+    bool AnyOwnedPasses();
 };

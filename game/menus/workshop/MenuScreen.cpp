@@ -11,10 +11,11 @@
 #include "game/core/data/SaveTables.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/lists/ShopItemView.h"
+#include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/menus/workshop/MenuButtons.h"
-#include "game/menus/workshop/MenuLinks.h"
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -38,7 +39,7 @@ Ref<UIManager> UI()
 }
 Ref<OrvexEngine::UI::UIButton> ButtonAbove(const Ref<OrvexEngine::UI::UIText>& text)
 {
-    return MenuLinks::ButtonAbove(text);
+    return WindowControls::ButtonAbove(text);
 }
 } // namespace
 

@@ -10,9 +10,11 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
+#include "game/menus/windows/WindowControls.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
-#include "game/menus/workshop/MenuLinks.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
@@ -118,7 +120,7 @@ void MenuScreen::ShowArea(int32_t a)
         }
     }
     (*dispatchTexts)[4]->SetText(Text(39));
-    MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
+    WindowControls::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
     if (t == 4)
         seventh->SetActive(false);
 }
@@ -173,7 +175,7 @@ void MenuScreen::RunDispatch(bool record)
 void MenuScreen::ShowSupplyPanel()
 {
     (*dispatchTexts)[0]->SetText(Text(31));
-    MenuLinks::ButtonAbove((*dispatchTexts)[4])->SetInteractable(true);
+    WindowControls::ButtonAbove((*dispatchTexts)[4])->SetInteractable(true);
     // Area a opens with its first stage's save row (row 4a); a press on a
     // closed one does nothing, and its button says so before the press.
     Ref<SaveTables::Rows> areas = SaveTables::CategoryRows();

@@ -6,6 +6,7 @@
 
 #include "core/math/Color.h"
 #include "game/core/GameState.h"
+#include "game/core/texts/TextPieces.h"
 #include "game/scene/GameSystem.h"
 #include "zaltro/string.h"
 
@@ -43,25 +44,12 @@ inline constexpr OrvexEngine::Color kParchmentShort = {148.f / 255.f, 58.f / 255
 // A technique mastered, on the same parchment: the palette's pine (#285c40).
 inline constexpr OrvexEngine::Color kParchmentDone = {40.f / 255.f, 92.f / 255.f, 64.f / 255.f, 1};
 
-inline Ref<System::String> Lit(const char* text)
-{
-    return System::String::FromUtf8(text);
-}
+using TextPieces::Dec;
+using TextPieces::Join;
+using TextPieces::Lit;
 inline Ref<System::String> Text(int32_t id)
 {
     return GameState::gameSystem->GetText(id);
-}
-inline Ref<System::String> Dec(int32_t v)
-{
-    return System::String::FromUtf8(std::to_string(v).c_str());
-}
-// Joins the pieces in order.
-inline Ref<System::String> Join(std::initializer_list<Ref<System::String>> parts)
-{
-    Ref<System::String> s = System::String::Empty();
-    for (const Ref<System::String>& p : parts)
-        s = System::String::Concat(s, p);
-    return s;
 }
 } // namespace MenuTexts
 

@@ -5,14 +5,15 @@
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Color.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Routines.h"
 #include "game/story/SpeechBubble.h"
+#include "game/story/StoryEventPlayer.h"
 #include "game/yard/FieldDragController.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
@@ -292,7 +293,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
 {
     Show(framesDown, 1);
     co_yield Units(float(R(20, 100)), speed);
-    const bool chatter = OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(CoreLinks::kPrefIdleChatter)) != 0;
+    const bool chatter = OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC)) != 0;
     const int32_t action = chatter ? R(0, 5) : R(0, 4);
     if (action == 0)
     {
@@ -345,7 +346,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
             co_yield Units(1.5f, speed);
         }
     }
-    else if (!CoreLinks::StoryRunning())
+    else if (!StoryEventPlayer::EventPlaying())
     {
         const int32_t j = R(0, 3);
         const int32_t row =

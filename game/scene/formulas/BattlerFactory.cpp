@@ -1,9 +1,11 @@
 #include "game/scene/formulas/BattlerFactory.h"
 
 #include "game/core/GameState.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "zaltro/register.h"
 
@@ -30,7 +32,7 @@ bool IsWeapon(int32_t id)
 // The equipment row of a member's place 0 to 4, null when the place is empty.
 Ref<TextList> EquipRow(int32_t member, int32_t place)
 {
-    return (*Save()->state290)[member * 5 + place];
+    return (*SaveTables::EquipRows(Save()))[member * 5 + place];
 }
 // Entry 16 of the item's master row: the weapon kind of what a hand holds, 0 for an empty hand.
 int32_t HandKind(const Ref<TextList>& row)
@@ -52,7 +54,7 @@ void BattlerFactory::Fill(Ref<BattlerData>& battler, int32_t m)
     battler->id = m;
     battler->isPartyMember = true;
     battler->flagA = false;
-    Ref<TextList> row = (*Save()->state60)[m];
+    Ref<TextList> row = (*SaveTables::MemberRows(Save()))[m];
     battler->displayName = String::Concat(String::FromUtf8(kTextNameOpen), (*row)[0], String::FromUtf8(kTextMarkTail));
     battler->name = (*row)[0];
     battler->hp = Int(row, 1);
@@ -73,7 +75,7 @@ void BattlerFactory::Fill(Ref<BattlerData>& battler, int32_t m)
 
 Ref<BattlerFactory::IntList> BattlerFactory::GetLearnedIds(int32_t m)
 {
-    Ref<TextList> row = (*Save()->state60)[m];
+    Ref<TextList> row = (*SaveTables::MemberRows(Save()))[m];
     auto ids = zaltro::New<IntList>(5);
     for (int32_t k = 13; k <= 17; ++k)
         ids->Add(Int(row, k));
@@ -190,7 +192,8 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     int32_t offKind = party ? HandKind(off) : 0;
 
     // 1. A lone main-hand weapon of kind 1.
-    if (party && b->HasTrait(203) && main.get() && Int(main, 0) < Bound(7) && mainKind == 1 && !off.get())
+    if (party && b->HasTrait(TraitIds::kSoleMainWeaponBoost) && main.get() && Int(main, 0) < Bound(7) &&
+        mainKind == 1 && !off.get())
         ScaleRange(b->mainAttackMin, b->mainAttackMax, 1.5f);
     // 2, 3. Members with a favoured weapon kind.
     auto favoured = [&](int32_t kind, float f)
@@ -205,13 +208,13 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     if (party && b->id == 57)
         favoured(1, 1.1f);
     // 4. Action weights.
-    if (b->HasTrait(207))
+    if (b->HasTrait(TraitIds::kLeansToSkills))
         b->skillWeight += 1.0f;
-    if (b->HasTrait(208))
+    if (b->HasTrait(TraitIds::kLeansToAttacks))
         b->attackWeight += 2.0f;
-    if (b->HasTrait(209))
+    if (b->HasTrait(TraitIds::kLeansStronglyToSkills))
         b->skillWeight += 2.0f;
-    if (b->HasTrait(210))
+    if (b->HasTrait(TraitIds::kNeverAttacks))
         b->attackWeight = 0.0f;
     // 5. Every attack bound, rounded.
     const float allBounds[3] = {1.1f, 1.2f, 1.3f};
@@ -224,7 +227,7 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
         if (party && b->HasTrait(214 + i))
             favoured(2, allBounds[i]);
     // 7. Guard down, aim and attack up.
-    if (b->HasTrait(226))
+    if (b->HasTrait(TraitIds::kDefenceForStat2))
     {
         ScaleRange(b->defenceMin, b->defenceMax, 0.5f);
         (*b->stats)[2] = Times((*b->stats)[2], 1.25f);
@@ -233,7 +236,9 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     // 8. Guards held in the hands count towards defence and affinity.
     if (party)
     {
-        const bool apply[4] = {b->id == 38, b->HasTrait(252), b->HasTrait(253), b->HasTrait(254)};
+        const bool apply[4] = {b->id == 38, b->HasTrait(TraitIds::kGuardsCountHalf),
+                               b->HasTrait(TraitIds::kGuardsCountThreeQuarters),
+                               b->HasTrait(TraitIds::kGuardsCountFully)};
         const float q[4] = {0.1f, 0.5f, 0.75f, 1.0f};
         for (int32_t i = 0; i < 4; ++i)
         {
@@ -267,7 +272,7 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
             stat += Times(stat, 0.3f);
     }
     // 10. Every stat +30 %.
-    if (b->HasTrait(345))
+    if (b->HasTrait(TraitIds::kStatsUpThirtyPercent))
         for (int32_t k = 1; k <= 5; ++k)
             (*b->stats)[k] += Times((*b->stats)[k], 0.3f);
 }

@@ -4,8 +4,10 @@
 
 #include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/yard/SlotGridController.h"
 #include "zaltro/register.h"
@@ -126,20 +128,20 @@ void BattlerTraitRules::TickStatuses(Ref<BattlerData>& battler)
         {
             Stat(b, 2) = Trunc(float(Stat(b, 2)) * 2.0f);
             Stat(b, 4) = Trunc(float(Stat(b, 4)) / 1.5f);
-            if (b->HasTrait(294))
+            if (b->HasTrait(TraitIds::kPermanentStatus16))
                 ApplyStatus(battler, 16, kPermanent);
         }
-        else if (i == 17 && b->HasTrait(295))
+        else if (i == 17 && b->HasTrait(TraitIds::kPermanentStatus17))
             ApplyStatus(battler, 17, kPermanent);
-        else if (i == 18 && b->HasTrait(296))
+        else if (i == 18 && b->HasTrait(TraitIds::kPermanentStatus18))
             ApplyStatus(battler, 18, kPermanent);
-        else if (i == 19 && b->HasTrait(297))
+        else if (i == 19 && b->HasTrait(TraitIds::kPermanentStatus19))
             ApplyStatus(battler, 19, kPermanent);
-        else if (i == 22 && b->HasTrait(298))
+        else if (i == 22 && b->HasTrait(TraitIds::kPermanentStatus22))
             ApplyStatus(battler, 22, kPermanent);
         else if (i == 25)
             b->attackWeight -= 5.0f;
-        else if (i == 0 && b->HasTrait(293))
+        else if (i == 0 && b->HasTrait(TraitIds::kPermanentStatus0))
             ApplyStatus(battler, 0, kPermanent);
     }
 }
@@ -182,7 +184,7 @@ void BattlerTraitRules::AddRewardWeights(Ref<BattleController> controller, Ref<B
     SlotGridController* slot = controller->slot.get();
     if (!slot)
         return;
-    Ref<RowValues::TextList> facility = (*GameState::saveSlot->record->state4)[slot->column];
+    Ref<RowValues::TextList> facility = (*SaveTables::FacilityRows(GameState::saveSlot->record))[slot->column];
     if (facility.get() && RowValues::Int(facility, slot->category) == 3)
         w[3] += 3.0f;
 }

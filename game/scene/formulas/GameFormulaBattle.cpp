@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/core/EngineApi.h"
+#include "game/core/TraitIds.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/scene/formulas/GameFormula.h"
 #include "zaltro/register.h"
@@ -62,7 +63,7 @@ int32_t ElementDamage(BattlerData* a, BattlerData* d, int32_t e, int32_t p, cons
     }
     // 2. The partner element's index and the weakness factor.
     int32_t o = (e % 2 == 1) ? e : e - 2;
-    int32_t m = a->HasTrait(246) ? 4 : 2;
+    int32_t m = a->HasTrait(TraitIds::kDoubledAffinityWeight) ? 4 : 2;
     // 3 to 5. Spread over the affinities the defender has.
     int32_t sum = 0;
     for (int32_t j = 0; j < 6; ++j)
@@ -105,14 +106,14 @@ int32_t ElementDamage(BattlerData* a, BattlerData* d, int32_t e, int32_t p, cons
             scale(0.6f);
         if (e == 2 && a->isPartyMember && a->id == 18)
             scale(1.1f);
-        if (d->HasTrait(328))
+        if (d->HasTrait(TraitIds::kDefenceAffinityScale))
             scale(k.d1);
-        if (a->HasTrait(319))
+        if (a->HasTrait(TraitIds::kAttackAffinityScale))
             scale(k.a3);
     }
     if (e == 5 && a->isPartyMember && a->id == 27)
         scale(1.2f);
-    if (d->HasTrait(329))
+    if (d->HasTrait(TraitIds::kHalvesElementDamageTaken))
         scale(0.5f);
     if (a->isPartyMember && a->id == 53)
         scale(1.05f);
@@ -165,7 +166,7 @@ int32_t GameFormula::ComputeDamage(Ref<BattlerData> attacker, Ref<BattlerData> d
     int32_t lo = useMainWeapon ? a->mainElementMin : a->offElementMin;
     int32_t hi = useMainWeapon ? a->mainElementMax : a->offElementMax;
     int32_t p = RandomRangeInt(lo, hi);
-    if (a->HasTrait(348))
+    if (a->HasTrait(TraitIds::kExtraWeaponElementDamage))
         p += RandomRangeInt(lo, hi);
     return base + ComputeWeaponElementDamage(attacker, defender, e, p);
 }

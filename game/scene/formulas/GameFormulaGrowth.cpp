@@ -5,6 +5,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/scene/formulas/GameFormula.h"
 
@@ -47,7 +48,7 @@ int32_t GameFormula::GetFee(int32_t m, int32_t id)
         fee = 5 * Int((*GameState::masterData->GetRows1130())[id], 9);
     else
     {
-        Ref<RowValues::TextList> row = (*save->state60)[m];
+        Ref<RowValues::TextList> row = (*SaveTables::MemberRows(save))[m];
         int32_t sum = 0;
         for (int32_t k : {3, 5, 7, 9, 11})
             sum += Int(row, k);
@@ -57,7 +58,7 @@ int32_t GameFormula::GetFee(int32_t m, int32_t id)
         else if (m == 22)
             fee = Round(float(fee) * 0.9f);
     }
-    int32_t discount = (*save->intsB)[0];
+    int32_t discount = (*SaveTables::Counters6(save))[0];
     if (discount < 0)
         return fee;
     float factor = discount == 1 ? 0.8f : discount == 2 ? 0.7f : discount == 3 ? 0.5f : 0.9f;

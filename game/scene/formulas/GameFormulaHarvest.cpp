@@ -6,6 +6,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/scene/formulas/GameFormula.h"
 #include "game/yard/SlotGridController.h"
@@ -41,7 +42,7 @@ Ref<TextList> ItemRow(int32_t kind)
 }
 Ref<TextList> MemberRow(int32_t m)
 {
-    return (*GameState::saveSlot->record->state60)[m];
+    return (*SaveTables::MemberRows(GameState::saveSlot->record))[m];
 }
 // The level of stat k: entry 2k + 1 of the member row.
 int32_t Level(const Ref<TextList>& member, int32_t k)
@@ -83,11 +84,11 @@ float UpgradeFactor(int32_t level)
 
 float GameFormula::RollWorkerFactor(int32_t m)
 {
-    if (Save()->storyStep == 4)
+    if (SaveTables::StoryProgress(Save()) == 4)
         return 1.0f;
     int32_t a = Level(MemberRow(m), 5);
     int32_t r = RandomRangeInt(0, 2000);
-    int32_t v = (*Save()->intsB)[2];
+    int32_t v = (*SaveTables::Counters6(Save()))[2];
     double g = 200.0, h = 25.5;
     if (v >= 0)
     {
@@ -240,7 +241,7 @@ void GameFormula::ComputeEntryPrice(Ref<EntryRecord> entry)
     EntryRecord* e = entry.operator->();
     Ref<TextList> item = ItemRow(e->kindId);
     int32_t p = Int(item, 14), b9 = Int(item, 9), b10 = Int(item, 10);
-    int32_t upgrade = (*Save()->intsB)[3];
+    int32_t upgrade = (*SaveTables::Counters6(Save()))[3];
     if (Bound(10) <= e->kindId && e->kindId < Bound(11))
     {
         int32_t price = p + (e->valueB - b9) * 4;

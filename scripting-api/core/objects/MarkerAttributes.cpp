@@ -35,6 +35,18 @@ ZALTRO_CLASS(SerializeField, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro
     c.Ctor<&SerializeField::ctor>();
 }
 
+ZALTRO_CLASS(ImageEffectOpaque, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<System::Attribute>();
+    c.Ctor<&ImageEffectOpaque::ctor>();
+}
+
+ZALTRO_CLASS(ImageEffectTransformsToLDR, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<System::Attribute>();
+    c.Ctor<&ImageEffectTransformsToLDR::ctor>();
+}
+
 ZALTRO_CLASS(SerializePrivateVariables, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
     c.Base<System::Attribute>();

@@ -34,6 +34,24 @@ public:
     void ctor() {}
 };
 
+// On a behaviour's OnRenderImage: the effect runs after the opaque geometry,
+// not at the end of the camera.
+class ImageEffectOpaque : public System::Attribute
+{
+    ZALTRO_DECLARE(ImageEffectOpaque)
+public:
+    void ctor() {}
+};
+
+// On a behaviour's OnRenderImage: the effect's output is low dynamic range,
+// so the effects after it get LDR temporaries.
+class ImageEffectTransformsToLDR : public System::Attribute
+{
+    ZALTRO_DECLARE(ImageEffectTransformsToLDR)
+public:
+    void ctor() {}
+};
+
 // Components that must sit beside the marked behaviour; unused slots are null.
 class RequireComponent : public System::Attribute
 {

@@ -312,6 +312,12 @@ const std::map<std::string, CapsField>& CapsFields()
         CAPS_FIELD(isDesktopFeatureLevel),
         CAPS_FIELD(vertexFormatDimensionMasks[kVertexFormatFloat16]),
         CAPS_FIELD(textureFormatCaps[kTexFormatRGBAHalf]),
+        CAPS_FIELD(formatUsage[1]),  // SR8
+        CAPS_FIELD(formatUsage[2]),  // SRG8
+        CAPS_FIELD(formatUsage[9]),  // R8_SNORM
+        CAPS_FIELD(formatUsage[13]), // R8UI
+        CAPS_FIELD(formatUsage[56]), // RGB10_A2
+        CAPS_FIELD(formatUsage[88]), // GL_DEPTH_COMPONENT24
         CAPS_FIELD(gles.maxSamples),
         CAPS_FIELD(gles.hasMultisampleBlit),
         CAPS_FIELD(gles.hasTextureSRGBDecode),
@@ -470,8 +476,25 @@ TEST(CapsGLES, FeaturesFollowLevelExtensionsAndSwitches)
                                  {},
                                  {{GL_MAJOR_VERSION, 3}, {GL_MINOR_VERSION, 0}}};
 
+    // Rows of the format usage table that only their own extensions turn on.
+    RecordedDriver es31Rows = es31;
+    for (const char* e : {"GL_EXT_texture_sRGB_R8", "GL_EXT_texture_sRGB_RG8", "GL_EXT_render_snorm"})
+        es31Rows.extensions.push_back(e);
+    RecordedDriver sgxPacked = sgx;
+    sgxPacked.extensions.push_back("GL_EXT_texture_type_2_10_10_10_REV");
+    // Sampled 2, rendered 8; neither level here is desktop, so no load/store on these rows.
+    const std::vector<std::pair<const char*, int64_t>> es31Rows0 = {{"formatUsage[1]", 0},   {"formatUsage[2]", 0},
+                                                                    {"formatUsage[9]", 2},   {"formatUsage[13]", 10},
+                                                                    {"formatUsage[56]", 10}, {"formatUsage[88]", 10}};
+
     const std::vector<Case> cases = {
-        {"es31 with extensions", es31, 3, {}, join(es31Optional, es31Level)},
+        {"es31 with extensions", es31, 3, {}, join(join(es31Optional, es31Level), es31Rows0)},
+        {"es31 with the sRGB R8, RG8 and SNORM render extensions",
+         es31Rows,
+         3,
+         {},
+         {{"formatUsage[1]", 2}, {"formatUsage[2]", 2}, {"formatUsage[9]", 10}}},
+        {"es2 with 2_10_10_10_REV", sgxPacked, 1, {}, {{"formatUsage[56]", 10}}},
         {"es31 no-extensions", es31, 3, {"-no-extensions"}, join(es31Bare, es31Level)},
         {"es31 force-clamped", es31, 3, {"-force-clamped"}, join(es31Clamped, es31Level)},
         {"desktop 4.5",
@@ -558,7 +581,11 @@ TEST(CapsGLES, FeaturesFollowLevelExtensionsAndSwitches)
           {"gles.hasFenceSync", 0},
           {"gles.needsProgramPointSize", 0},
           {"gles.hasRenderToMipLevels", 1},
-          {"singlePassStereoSupport", 0}}},
+          {"singlePassStereoSupport", 0},
+          {"formatUsage[13]", 0}, // no integer formats on level 1
+          {"formatUsage[56]", 0}, // 10-10-10-2 only with its extension
+          {"formatUsage[88]", 0}, // no GL_OES_depth24
+          {"formatUsage[9]", 0}}},
         {"es2 powervr",
          sgx,
          1,

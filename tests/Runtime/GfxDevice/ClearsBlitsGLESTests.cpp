@@ -110,6 +110,44 @@ TEST_F(ClearsBlitsGLESTest, AnEmptyClearSendsNothingAndAnAlphaClearWritesAlphaAl
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 10, 10), {51, 102, 153, 26})) << ToString(ReadPixel(*m_Device, 10, 10));
 }
 
+// The alpha-only clear sends its colour masks itself: whatever the cache
+// believes and whatever outside code left, it writes alpha alone and leaves
+// every channel writable.
+TEST_F(ClearsBlitsGLESTest, TheAlphaClearSendsItsMasksWhateverTheCacheBelieves)
+{
+    GLESApi& api = m_Device->GetApi();
+    struct Row
+    {
+        const char* name;
+        uint8_t cached;              // what the cache was told
+        std::array<bool, 4> outside; // what outside code then set directly
+    };
+    const Row rows[] = {
+        {"cache alpha alone, driver all", kColorWriteA, {true, true, true, true}},
+        {"cache all, driver none", kColorWriteAll, {false, false, false, false}},
+        {"cache red, driver green", kColorWriteR, {false, true, false, false}},
+    };
+    const float base[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    const float clear[4] = {1.0f, 1.0f, 1.0f, 0.1f};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        api.SetColorMask(kColorWriteAll);
+        api.Clear(GL_COLOR_BUFFER_BIT, base, false, 0, 1.0f);
+        api.SetColorMask(row.cached);
+        api.glColorMask(row.outside[0], row.outside[1], row.outside[2], row.outside[3]);
+        g_Calls = Calls{};
+        api.Clear(GL_COLOR_BUFFER_BIT, clear, true, 0, 1.0f);
+        const std::vector<std::array<bool, 4>> masks = {{false, false, false, true}, {true, true, true, true}};
+        EXPECT_EQ(g_Calls.colorMasks, masks);
+        EXPECT_TRUE(Near(ReadPixel(*m_Device, 10, 10), {51, 102, 153, 26})) << ToString(ReadPixel(*m_Device, 10, 10));
+        // Every channel writable afterwards: a plain clear changes them all.
+        const float green[4] = {0, 1, 0, 1};
+        api.Clear(GL_COLOR_BUFFER_BIT, green, false, 0, 1.0f);
+        EXPECT_TRUE(Near(ReadPixel(*m_Device, 10, 10), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 10, 10));
+    }
+}
+
 TEST_F(ClearsBlitsGLESTest, AScaledResolveWithoutScaledBlitsGoesThroughTheIntermediate)
 {
     if (GetGfxCaps().gles.maxSamples < 4 || GetGfxCaps().gles.hasScaledMultisampleBlit)

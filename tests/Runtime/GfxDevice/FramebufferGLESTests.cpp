@@ -263,3 +263,56 @@ TEST_F(FramebufferGLESTest, DiscardedContentsAreInvalidatedOrClearedAsTheCapabil
     device().DestroyRenderSurface(depth);
 }
 } // namespace
+
+// A two-slice array depth surface beside a two-slice colour array: each slice
+// keeps its own depth. Slice 0 holds depth 0.2, slice 1 depth 0.8; a quad at
+// 0.5 drawn with a less-than test then shows only on slice 1.
+TEST_F(FramebufferGLESTest, AnArrayDepthSurfaceKeepsADepthPerSlice)
+{
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    const TextureID colorId = GfxDevice::CreateTextureID(), depthId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(colorId, 16, 16, 1, 2, kTexDim2DArray, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(depthId, 16, 16, 1, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0, 2);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->flags & kSurfaceCreateNeverUsed, 0u) << "an array depth surface is made";
+    EXPECT_EQ(depth->depth, 2);
+    auto bindSlice = [&](int slice)
+    {
+        RenderTargetSetup s = Setup(color);
+        s.depth = depth;
+        s.depthSlice = slice;
+        device().SetRenderTargets(s);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+    };
+    const float clipZ[2] = {-0.6f, 0.6f}; // depths 0.2 and 0.8
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        bindSlice(slice);
+        device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        SetPlainStates(device(), kFuncAlways, true);
+        device().SetShaders(colored, &static_cast<GlslGpuProgramGLES*>(colored)->GetParameters(), nullptr);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, clipZ[slice], kRed));
+    }
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        bindSlice(slice);
+        SetPlainStates(device(), kFuncLess, false);
+        device().SetShaders(colored, &static_cast<GlslGpuProgramGLES*>(colored)->GetParameters(), nullptr);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0.0f, kGreen));
+    }
+    const std::array<int, 4> expected[2] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        bindSlice(slice);
+        EXPECT_TRUE(Near(ReadPixel(device(), 8, 8), expected[slice]))
+            << "slice " << slice << ": " << ToString(ReadPixel(device(), 8, 8));
+    }
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+    EXPECT_TRUE(CheckGLError(device().GetApi(), "array depth", __FILE__, __LINE__));
+}

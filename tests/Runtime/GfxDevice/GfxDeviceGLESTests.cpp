@@ -98,6 +98,52 @@ TEST_F(GfxDeviceGLESTest, AnAbsentColourChannelReadsWhite)
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 0, 255})) << "right half untouched";
 }
 
+// Vertex ids 0..3 are the corners of the left half, 4..7 of the right half.
+const char* kHalvesByVertexId = R"(#version 300 es
+#ifdef VERTEX
+void main()
+{
+    int corner = gl_VertexID % 4;
+    float left = gl_VertexID < 4 ? -1.0 : 0.0;
+    gl_Position = vec4(left + ((corner == 1 || corner == 2) ? 1.0 : 0.0), corner >= 2 ? 1.0 : -1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+out highp vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }
+#endif
+)";
+
+// Procedural indexed draws read from their first index: from index 6 the
+// second quad of the index buffer, the right half.
+TEST_F(GfxDeviceGLESTest, AProceduralIndexedDrawStartsAtItsFirstIndex)
+{
+    GpuProgram* halves = Program(kHalvesByVertexId);
+    ASSERT_TRUE(halves->IsSupported());
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    struct Row
+    {
+        int firstIndex;
+        std::array<int, 4> left, right;
+    };
+    const Row rows[] = {
+        {0, {255, 0, 255, 255}, {0, 0, 0, 255}},
+        {6, {0, 0, 0, 255}, {255, 0, 255, 255}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.firstIndex);
+        ClearTo(kBlack);
+        device().SetShaders(halves, Params(halves), nullptr);
+        device().DrawNullGeometryIndexed(kPrimitiveTriangles, ib, 6, 1, row.firstIndex);
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), row.left)) << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), row.right)) << ToString(ReadPixel(device(), 48, 32));
+    }
+    device().DeleteBuffer(ib);
+}
+
 // Every format the capabilities accept, uploaded as one texel and sampled back.
 TEST_F(GfxDeviceGLESTest, EveryAcceptedTextureFormatUploadsAndSamplesBack)
 {

@@ -24,6 +24,7 @@ struct Calls
     int patchParameters = 0, genSamplers = 0;
     std::vector<std::pair<GLuint, GLuint>> samplerBindings; // unit, sampler
     std::vector<std::pair<GLenum, GLint>> samplerParameters;
+    int stencilFuncs = 0, stencilOps = 0, stencilMasks = 0, cullFaces = 0;
 };
 Calls g_Calls;
 bool g_Counting = false;
@@ -35,6 +36,35 @@ PFNGLPATCHPARAMETERIPROC g_PatchParameteri;
 PFNGLGENSAMPLERSPROC g_GenSamplers;
 PFNGLBINDSAMPLERPROC g_BindSampler;
 PFNGLSAMPLERPARAMETERIPROC g_SamplerParameteri;
+PFNGLSTENCILFUNCSEPARATEPROC g_StencilFuncSeparate;
+PFNGLSTENCILOPSEPARATEPROC g_StencilOpSeparate;
+PFNGLSTENCILMASKPROC g_StencilMask;
+PFNGLCULLFACEPROC g_CullFace;
+
+void GL_APIENTRY CountStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask)
+{
+    if (g_Counting)
+        ++g_Calls.stencilFuncs;
+    g_StencilFuncSeparate(face, func, ref, mask);
+}
+void GL_APIENTRY CountStencilOpSeparate(GLenum face, GLenum fail, GLenum depthFail, GLenum pass)
+{
+    if (g_Counting)
+        ++g_Calls.stencilOps;
+    g_StencilOpSeparate(face, fail, depthFail, pass);
+}
+void GL_APIENTRY CountStencilMask(GLuint mask)
+{
+    if (g_Counting)
+        ++g_Calls.stencilMasks;
+    g_StencilMask(mask);
+}
+void GL_APIENTRY CountCullFace(GLenum face)
+{
+    if (g_Counting)
+        ++g_Calls.cullFaces;
+    g_CullFace(face);
+}
 
 void GL_APIENTRY CountEnable(GLenum c)
 {
@@ -107,6 +137,10 @@ const GlProcHook kCounted[] = {
     {"glTexParameterf", WrapInto<g_TexParameterf, &RecordTexParameterf>},
     {"glPolygonMode", ReplaceWith<&RecordPolygonMode>},
     {"glSamplerParameteri", WrapInto<g_SamplerParameteri, &CountSamplerParameteri>},
+    {"glStencilFuncSeparate", WrapInto<g_StencilFuncSeparate, &CountStencilFuncSeparate>},
+    {"glStencilOpSeparate", WrapInto<g_StencilOpSeparate, &CountStencilOpSeparate>},
+    {"glStencilMask", WrapInto<g_StencilMask, &CountStencilMask>},
+    {"glCullFace", WrapInto<g_CullFace, &CountCullFace>},
 };
 
 // At the OpenGL ES 3.1 level, for the indexed bindings and sampler objects.
@@ -188,6 +222,106 @@ TEST_F(StateCacheBindingsGLESTest, PatchVerticesAndIndexedBindingsAreSentOnlyWhe
     api.BindShaderStorageBufferBase(2, again);
     EXPECT_EQ(g_Calls.bufferBases.size(), 1u);
     api.DeleteBuffer(&again);
+}
+
+// The cache's rules at their edges, each a short sequence of calls and what
+// reached the driver.
+TEST_F(StateCacheBindingsGLESTest, EdgesOfTheCacheRules)
+{
+    GLESApi& api = m_Device->GetApi();
+    struct Row
+    {
+        const char* name;
+        void (*run)(GfxDeviceGLES&, GLESApi&);
+    };
+    const Row rows[] = {
+        {"the same stencil state with another reference re-sends the whole stencil state",
+         [](GfxDeviceGLES& device, GLESApi& a)
+         {
+             StencilStateDesc desc;
+             desc.stencilEnable = true;
+             desc.stencilFuncFront = desc.stencilFuncBack = kFuncEqual;
+             const DeviceStencilState* state = device.CreateStencilState(desc);
+             a.SetStencilState(state, 1);
+             g_Calls = Calls{};
+             a.SetStencilState(state, 1);
+             EXPECT_EQ(g_Calls.stencilFuncs + g_Calls.stencilOps + g_Calls.stencilMasks, 0) << "unchanged";
+             a.SetStencilState(state, 2);
+             EXPECT_EQ(g_Calls.stencilFuncs, 2);
+             EXPECT_EQ(g_Calls.stencilOps, 2);
+             EXPECT_EQ(g_Calls.stencilMasks, 1);
+             EXPECT_EQ(a.GetInteger(GL_STENCIL_REF), 2);
+             EXPECT_EQ(a.GetInteger(GL_STENCIL_BACK_REF), 2);
+         }},
+        {"a cull mode other than 0, 1 or 2 is recorded and sends nothing",
+         [](GfxDeviceGLES&, GLESApi& a)
+         {
+             a.SetCullMode(2);
+             g_Calls = Calls{};
+             a.SetCullMode(7);
+             EXPECT_EQ(g_Calls.cullFaces, 0);
+             EXPECT_TRUE(g_Calls.switches.empty());
+             // Recorded: back culling is sent again afterwards.
+             a.SetCullMode(2);
+             EXPECT_EQ(g_Calls.cullFaces, 1);
+         }},
+        {"deleting the framebuffer that is its own fallback binds name 0",
+         [](GfxDeviceGLES&, GLESApi& a)
+         {
+             GLuint framebuffer = 0;
+             a.glGenFramebuffers(1, &framebuffer);
+             a.BindFramebuffer(0, framebuffer);
+             a.BindFramebuffer(1, framebuffer);
+             a.DeleteFramebuffer(&framebuffer, a.GetFramebufferBinding(0));
+             EXPECT_EQ(framebuffer, GLuint(-1));
+             EXPECT_EQ(a.GetFramebufferBinding(0), 0u);
+             EXPECT_EQ(a.GetFramebufferBinding(1), 0u);
+             EXPECT_EQ(a.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+             EXPECT_EQ(a.GetInteger(GL_READ_FRAMEBUFFER_BINDING), 0);
+         }},
+        {"deleting buffer 0 or -1 does nothing",
+         [](GfxDeviceGLES&, GLESApi& a)
+         {
+             g_Calls = Calls{};
+             GLuint none = 0, dead = GLuint(-1);
+             a.DeleteBuffer(&none);
+             a.DeleteBuffer(&dead);
+             EXPECT_EQ(none, 0u);
+             EXPECT_EQ(dead, GLuint(-1));
+             EXPECT_EQ(a.glGetError(), GLenum(GL_NO_ERROR));
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Device->InvalidateState();
+        g_Calls = Calls{};
+        row.run(*m_Device, api);
+    }
+    m_Device->InvalidateState();
+    EXPECT_TRUE(CheckGLError(api, "cache edges", __FILE__, __LINE__));
+}
+
+// After a resynchronisation the default state objects are current: a device
+// that is given no states draws with them.
+TEST_F(StateCacheBindingsGLESTest, AResynchronisationMakesTheDefaultStatesCurrent)
+{
+    GLESApi& api = m_Device->GetApi();
+    m_Device->InvalidateState();
+    EXPECT_TRUE(api.glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(api.GetInteger(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(api.GetInteger(GL_DEPTH_WRITEMASK), GL_TRUE);
+    EXPECT_FALSE(api.glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(api.glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(api.GetInteger(GL_STENCIL_WRITEMASK), 0xFF);
+    EXPECT_TRUE(api.glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(api.GetInteger(GL_CULL_FACE_MODE), GL_BACK);
+    // Setting the defaults again sends nothing: they are current.
+    g_Calls = Calls{};
+    m_Device->SetStencilState(m_Device->CreateStencilState(StencilStateDesc{}), 0);
+    m_Device->SetRasterState(m_Device->CreateRasterState(RasterStateDesc{}));
+    EXPECT_EQ(g_Calls.stencilFuncs + g_Calls.stencilOps + g_Calls.cullFaces, 0);
+    EXPECT_TRUE(g_Calls.switches.empty());
 }
 
 // Reads a buffer's bytes back through a read mapping.

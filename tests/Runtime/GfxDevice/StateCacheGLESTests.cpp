@@ -192,18 +192,24 @@ TEST_F(StateCacheGLESTest, AResynchronisationSendsEachStateOnce)
     ApplyStates();
     g_Counts = CallCounts{};
     m_Device->InvalidateState();
-    EXPECT_EQ(g_Counts.depthFunc, 1);
-    EXPECT_EQ(g_Counts.depthMask, 1);
+    // The resynchronisation leaves depth off (always, no writes); the default
+    // depth state made current after it compares less-or-equal and writes.
+    EXPECT_EQ(g_Counts.depthFunc, 2);
+    EXPECT_EQ(g_Counts.depthMask, 2);
+    EXPECT_EQ(m_Device->GetApi().GetInteger(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(m_Device->GetApi().GetInteger(GL_DEPTH_WRITEMASK), GL_TRUE);
+    // The default blend, stencil and raster states are what the resynchronisation sent.
     EXPECT_EQ(g_Counts.blendFunc, 1);
     EXPECT_EQ(g_Counts.colorMask, 1);
     EXPECT_EQ(g_Counts.useProgram, 1);
     EXPECT_EQ(g_Counts.frontFace, 1);
     EXPECT_EQ(g_Counts.cullFace, 1);
-    // The states asked for again go out again, once.
+    // The states asked for again go out again, once; the depth state asked
+    // for is the default one, current already.
     g_Counts = CallCounts{};
     ApplyStates();
-    EXPECT_EQ(g_Counts.depthFunc, 1);
-    EXPECT_EQ(g_Counts.depthMask, 1);
+    EXPECT_EQ(g_Counts.depthFunc, 0);
+    EXPECT_EQ(g_Counts.depthMask, 0);
     EXPECT_EQ(g_Counts.blendFunc, 1);
     EXPECT_EQ(g_Counts.colorMask, 1);
     EXPECT_EQ(g_Counts.useProgram, 1);

@@ -281,3 +281,44 @@ void main()
     m_Device->DestroyGpuProgram(program);
 }
 } // namespace
+
+// Block-compressed textures made with image calls (no immutable storage):
+// allocation leaves no driver error, and every level then takes its upload.
+TEST_F(TextureStorageGLESTest, CompressedTexturesWithoutStorageTakeEveryLevel)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = m_Device->GetApi();
+    GraphicsCaps imageCalls = GetGfxCaps();
+    imageCalls.gles.hasTextureStorage = false;
+    api.InitTranslation(imageCalls, api.GetLevel());
+    ASSERT_EQ(api.GetTranslation().GetFormat(kFormatRGB_ETC2_UNorm).flags & kGLESFormatTextureStorage, 0u);
+    struct Row
+    {
+        const char* name;
+        GLenum target;
+        int faces;
+    };
+    const Row rows[] = {{"2D", GL_TEXTURE_2D, 1}, {"cube", GL_TEXTURE_CUBE_MAP, 6}};
+    // ETC2 RGB: 8 bytes per 4 x 4 block. A 16 x 16 texture with five mips
+    // allocates the three levels of whole blocks: 16, 8 and 4 texels wide.
+    const std::vector<uint8_t> blocks(128, 0);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GLuint texture = api.GenTexture();
+        EXPECT_EQ(api.AllocateTexture(texture, row.target, kFormatRGB_ETC2_UNorm, 5, 16, 16, 1), 3);
+        EXPECT_TRUE(CheckGLError(api, "compressed allocation", __FILE__, __LINE__));
+        for (int face = 0; face < row.faces; ++face)
+            for (int level = 0; level < 3; ++level)
+            {
+                const int size = 16 >> level, bytes = (size / 4) * (size / 4) * 8;
+                api.UploadTextureLevel(texture, row.target, face, kFormatRGB_ETC2_UNorm, level, size, size, 1, bytes,
+                                       blocks.data());
+            }
+        EXPECT_TRUE(CheckGLError(api, "compressed level uploads", __FILE__, __LINE__));
+        api.DeleteTexture(&texture);
+    }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
+}

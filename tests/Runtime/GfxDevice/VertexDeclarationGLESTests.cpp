@@ -75,9 +75,31 @@ void CaptureConsole(void* text, const char* s, size_t n)
     static_cast<std::string*>(text)->append(s, n);
 }
 
+// Base-vertex draws and attribute pointer changes, counted.
+int g_BaseVertexDraws = 0, g_AttribPointers = 0;
+PFNGLDRAWELEMENTSBASEVERTEXPROC g_DrawElementsBaseVertex;
+PFNGLVERTEXATTRIBPOINTERPROC g_VertexAttribPointer;
+void GL_APIENTRY CountDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base)
+{
+    ++g_BaseVertexDraws;
+    g_DrawElementsBaseVertex(mode, count, type, indices, base);
+}
+void GL_APIENTRY CountVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                          const void* pointer)
+{
+    ++g_AttribPointers;
+    g_VertexAttribPointer(index, size, type, normalized, stride, pointer);
+}
+const GlProcHook kCounted[] = {
+    {"glDrawElementsBaseVertex", WrapInto<g_DrawElementsBaseVertex, &CountDrawElementsBaseVertex>},
+    {"glDrawElementsBaseVertexOES", WrapInto<g_DrawElementsBaseVertex, &CountDrawElementsBaseVertex>},
+    {"glVertexAttribPointer", WrapInto<g_VertexAttribPointer, &CountVertexAttribPointer>},
+};
+
 class VertexDeclarationGLESTest : public GLESFrameTest
 {
 protected:
+    GLProcResolver Resolver() override { return HookedResolver<kCounted>; }
     void SetUpDevice() override
     {
         // Twenty bytes a vertex: position (x, y, z) and (u, v).
@@ -210,17 +232,31 @@ TEST_F(VertexDeclarationGLESTest, IndexedRangesDrawFromTheirBaseVertex)
     struct Case
     {
         const char* what;
+        bool baseVertexDraws; // the device has base-vertex draws
         std::vector<int32_t> bases;
         std::array<int, 4> left, right;
+        int baseVertexCalls; // draws through the base-vertex entry point
+        int attributeSetups; // times the two attributes were pointed
     };
     const Case cases[] = {
-        {"base vertex 4 alone", {4}, {0, 0, 0, 255}, {0, 255, 0, 255}},
-        {"base 0 then base 4 in one call", {0, 4}, {255, 0, 0, 255}, {0, 255, 0, 255}},
+        {"base vertex 4 alone", true, {4}, {0, 0, 0, 255}, {0, 255, 0, 255}, 1, 1},
+        {"base 0 then base 4 in one call", true, {0, 4}, {255, 0, 0, 255}, {0, 255, 0, 255}, 1, 1},
+        {"base vertex 4 alone, no base-vertex draws", false, {4}, {0, 0, 0, 255}, {0, 255, 0, 255}, 0, 1},
+        {"base 0 then base 4, no base-vertex draws", false, {0, 4}, {255, 0, 0, 255}, {0, 255, 0, 255}, 0, 2},
     };
+    GLESApi& api = device().GetApi();
+    if (!api.GetFeatures().baseVertex)
+        GTEST_SKIP() << "no base-vertex draws on this context";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        GraphicsCaps caps = GetGfxCaps();
+        caps.gles.hasBaseVertex = c.baseVertexDraws;
+        api.InitTranslation(caps, api.GetLevel());
         device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        // Attributes pointed elsewhere first, so the first range points them afresh.
+        device().SetVertexStateGLES(program->GetChannelMask(), Declaration(TestVertexLayout()), &stream, 1, 1, 4);
+        g_BaseVertexDraws = g_AttribPointers = 0;
         std::vector<DrawBuffersRange> ranges;
         for (int32_t base : c.bases)
         {
@@ -234,7 +270,11 @@ TEST_F(VertexDeclarationGLESTest, IndexedRangesDrawFromTheirBaseVertex)
                              device().GetVertexDeclaration(TestVertexLayout()));
         EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), c.left)) << ToString(ReadPixel(device(), 16, 32));
         EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), c.right)) << ToString(ReadPixel(device(), 48, 32));
+        EXPECT_EQ(g_BaseVertexDraws, c.baseVertexCalls);
+        // Position and colour each pointed once per setup.
+        EXPECT_EQ(g_AttribPointers, 2 * c.attributeSetups);
     }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
     device().DeleteBuffer(vb);
     device().DeleteBuffer(ib);
 }

@@ -269,3 +269,84 @@ TEST_F(NovaBehaviourTest, ExecutionOrderComesFromTheScriptAndTypesKeepTheQueuesR
     early->GetScriptCache()->executionOrder = 0;
 }
 } // namespace
+
+namespace
+{
+// What the camera side was asked, in order: "add <opaque> <ldr>", "remove".
+struct FilterRequests
+{
+    static std::vector<std::string>& Seen()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    static NovaBehaviour*& Last()
+    {
+        static NovaBehaviour* last = nullptr;
+        return last;
+    }
+};
+} // namespace
+
+TEST_F(NovaBehaviourTest, OnRenderImageBecomesAnImageFilterFlaggedByItsAttributes)
+{
+    NovaImageFilterHooks hooks;
+    hooks.addImageFilter = [](GameObject&, NovaBehaviour& b, bool opaque, bool ldr)
+    {
+        FilterRequests::Seen().push_back(std::string("add ") + (opaque ? "1" : "0") + " " + (ldr ? "1" : "0"));
+        FilterRequests::Last() = &b;
+    };
+    hooks.removeImageFilter = [](GameObject&, NovaBehaviour& b)
+    {
+        FilterRequests::Seen().push_back("remove");
+        EXPECT_EQ(&b, FilterRequests::Last());
+    };
+    SetNovaImageFilterHooks(hooks);
+    struct Case
+    {
+        const char* script;
+        const char* added;
+    };
+    for (const Case& c : {Case{"ImageFilterScript", "add 0 0"}, Case{"OpaqueImageFilter", "add 1 0"},
+                          Case{"LDRImageFilter", "add 0 1"}, Case{"OpaqueLDRImageFilter", "add 1 1"}})
+    {
+        SCOPED_TRACE(c.script);
+        FilterRequests::Seen().clear();
+        GameObject* go = Host();
+        NovaBehaviour* b = Attach(go, Script(c.script));
+        ASSERT_NE(b->GetInstance(), nullptr);
+        EXPECT_EQ(FilterRequests::Seen(), std::vector<std::string>{c.added}) << "one filter";
+        EXPECT_EQ(FilterRequests::Last(), b);
+        b->SetEnabled(false);
+        EXPECT_EQ(FilterRequests::Seen(), (std::vector<std::string>{c.added, "remove"})) << "disabling removes it";
+    }
+    // A script without OnRenderImage asks for no filter.
+    FilterRequests::Seen().clear();
+    Attach(Host(), Script("Recorder"));
+    EXPECT_TRUE(FilterRequests::Seen().empty());
+    SetNovaImageFilterHooks(NovaImageFilterHooks());
+}
+
+TEST_F(NovaBehaviourTest, TheCamerasFilterCallRunsOnRenderImageWithTheTwoTextures)
+{
+    GameObject* go = Host();
+    NovaBehaviour* b = Attach(go, Script("ImageFilterScript"));
+    GameObject* source = Host();
+    GameObject* destination = Host();
+    Calls().clear();
+    ImageFilterScript::s_Source = ImageFilterScript::s_Destination = nullptr;
+    b->RenderImageFilter(source, destination);
+    EXPECT_EQ(Trace(), "Start OnRenderImage") << "Start first, then the filter once";
+    EXPECT_EQ(ImageFilterScript::s_Source, reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(source)));
+    EXPECT_EQ(ImageFilterScript::s_Destination,
+              reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(destination)));
+    b->RenderImageFilter(source, nullptr);
+    EXPECT_EQ(Trace(), "OnRenderImage");
+    EXPECT_EQ(ImageFilterScript::s_Destination, nullptr) << "no texture: the back buffer";
+
+    // With the class's callbacks suppressed nothing is called.
+    b->GetScriptCache()->suppressCallbacks = true;
+    b->RenderImageFilter(source, destination);
+    b->GetScriptCache()->suppressCallbacks = false;
+    EXPECT_EQ(Trace(), "");
+}

@@ -1,6 +1,7 @@
 #include "tests/Runtime/Nova/ScriptClasses.h"
 
 #include "System/Exception.h"
+#include "core/objects/MarkerAttributes.h"
 #include "zaltro/exception.h"
 
 namespace novatests
@@ -9,6 +10,17 @@ std::vector<std::string>& Calls()
 {
     static std::vector<std::string> calls;
     return calls;
+}
+
+System::Object* ImageFilterScript::s_Source = nullptr;
+System::Object* ImageFilterScript::s_Destination = nullptr;
+
+void ImageFilterScript::OnRenderImage(Ref<OrvexEngine::RenderTexture> source,
+                                      Ref<OrvexEngine::RenderTexture> destination)
+{
+    Calls().push_back("OnRenderImage");
+    s_Source = reinterpret_cast<System::Object*>(source.get());
+    s_Destination = reinterpret_cast<System::Object*>(destination.get());
 }
 
 void FailingAwake::Awake()
@@ -48,6 +60,33 @@ ZALTRO_CLASS_NAMED(CoroutineStart, "NovaTests", "CoroutineStart", "NovaTests.dll
     c.Base<Recorder>();
     c.Method<&CoroutineStart::Start>("Start");
     c.Method<&CoroutineStart::Update>("Update");
+}
+
+ZALTRO_CLASS_NAMED(ImageFilterScript, "NovaTests", "ImageFilterScript", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&ImageFilterScript::Start>("Start");
+    c.Method<&ImageFilterScript::OnRenderImage>("OnRenderImage");
+}
+
+ZALTRO_CLASS_NAMED(OpaqueImageFilter, "NovaTests", "OpaqueImageFilter", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<ImageFilterScript>();
+    c.Method<&ImageFilterScript::OnRenderImage>("OnRenderImage").Attr<OrvexEngine::ImageEffectOpaque>();
+}
+
+ZALTRO_CLASS_NAMED(LDRImageFilter, "NovaTests", "LDRImageFilter", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<ImageFilterScript>();
+    c.Method<&ImageFilterScript::OnRenderImage>("OnRenderImage").Attr<OrvexEngine::ImageEffectTransformsToLDR>();
+}
+
+ZALTRO_CLASS_NAMED(OpaqueLDRImageFilter, "NovaTests", "OpaqueLDRImageFilter", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<ImageFilterScript>();
+    c.Method<&ImageFilterScript::OnRenderImage>("OnRenderImage")
+        .Attr<OrvexEngine::ImageEffectOpaque>()
+        .Attr<OrvexEngine::ImageEffectTransformsToLDR>();
 }
 
 ZALTRO_CLASS_NAMED(WrongSignatures, "NovaTests", "WrongSignatures", "NovaTests.dll", zaltro::TypeAttr::Public)

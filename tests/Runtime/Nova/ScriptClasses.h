@@ -7,6 +7,7 @@
 
 #include "System/Collections/IEnumerator.h"
 #include "core/objects/Component.h"
+#include "graphics/Renderer.h"
 #include "zaltro/register.h"
 
 namespace novatests
@@ -60,6 +61,30 @@ public:
     void OnTransformParentChanged(int32_t, int32_t) {}
     void OnTransformChildrenChanged(int32_t) {}
     static void FixedUpdate() {}
+};
+
+// OnRenderImage, as each of the four combinations of the image-effect
+// attributes declares it; it records the wrappers it was handed.
+class ImageFilterScript : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(ImageFilterScript)
+public:
+    void Start() { Calls().push_back("Start"); }
+    void OnRenderImage(Ref<OrvexEngine::RenderTexture> source, Ref<OrvexEngine::RenderTexture> destination);
+    static System::Object* s_Source;
+    static System::Object* s_Destination;
+};
+class OpaqueImageFilter : public ImageFilterScript
+{
+    ZALTRO_DECLARE(OpaqueImageFilter)
+};
+class LDRImageFilter : public ImageFilterScript
+{
+    ZALTRO_DECLARE(LDRImageFilter)
+};
+class OpaqueLDRImageFilter : public ImageFilterScript
+{
+    ZALTRO_DECLARE(OpaqueLDRImageFilter)
 };
 
 // Native messages: one without an argument and one with a number.

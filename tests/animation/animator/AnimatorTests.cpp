@@ -4,12 +4,16 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/Skeleton.h"
 #include "engine/animation/skeleton/XformMath.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -222,6 +226,57 @@ TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
 // layout). A constant set from outside takes its place; setting none again
 // brings the default back at the next binding; an animator without a
 // transform hierarchy makes none.
+// A skinned mesh's bones map onto the avatar skeleton by their name hashes,
+// only for an animator whose bones are not real transforms.
+TEST_F(AnimatorTest, SkinnedBonesMapOntoTheAvatarSkeletonByTheirHashes)
+{
+    AnivexAnimation animation;
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[3] = {-1, 0, 1};
+    const uint32_t ids[3] = {11, 22, 33};
+    Skeleton* skeleton = CreateSkeleton(3, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(3, allocator);
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, XformIdentity(), allocator);
+    const char* kMismatch = "The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if the "
+                            "Avatar is generated in optimized mode, or if the Avatar is valid for the attached "
+                            "SkinnedMeshRenderer.";
+    const int16_t kUntouched = 77;
+    struct Case
+    {
+        const char* what;
+        bool hierarchy, avatar;
+        std::vector<int32_t> hashes;
+        bool result;
+        std::vector<int16_t> indices; // kUntouched where nothing is written
+        bool reported;
+    };
+    const Case cases[] = {
+        {"bones that are transforms", true, true, {11}, false, {kUntouched}, false},
+        {"no avatar skeleton", false, false, {11}, false, {kUntouched}, false},
+        {"no bones", false, true, {}, true, {}, false},
+        {"all found", false, true, {33, 11, 22}, true, {2, 0, 1}, false},
+        {"one not found", false, true, {22, 99, 11}, false, {1, -1, kUntouched}, true},
+    };
+    for (const Case& c : cases)
+    {
+        animator->m_HasTransformHierarchy = c.hierarchy;
+        ASSERT_TRUE(animator->SetAvatarConstant(c.avatar ? constant : nullptr)) << c.what;
+        std::vector<int16_t> indices(c.hashes.size(), kUntouched);
+        LogCapture log;
+        EXPECT_EQ(animation.MapBonesToSkeleton(*animator, c.hashes.data(), int32_t(c.hashes.size()), indices.data()),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(indices, c.indices) << c.what;
+        EXPECT_EQ(log.messages, c.reported ? std::vector<std::string>{kMismatch} : std::vector<std::string>{})
+            << c.what;
+    }
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, allocator);
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+}
+
 TEST_F(AnimatorTest, WithoutAnAvatarTheAnimatorOwnsADefaultConstant)
 {
     Frame();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ConstantIdTable.h"
 #include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/controller/ControllerTransfers.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -152,6 +156,11 @@ TEST(AnimatorControllerTest, StoredDataThatPointsOutsideItsArraysIsRefused)
     const DamageCase cases[] = {
         {"destination", [](Controller& d) { d.stateMachines[0].states[0].transitions[0].destination = 7; }},
         {"default state", [](Controller& d) { d.stateMachines[0].defaultState = 2; }},
+        // Below 30000 a destination is a state index, however large.
+        {"destination 29999", [](Controller& d) { d.stateMachines[0].states[0].transitions[0].destination = 29999; }},
+        // From 30000 up it names a selector: 30002 is the third, of which there is one.
+        {"destination 30002",
+         [](Controller& d) { d.stateMachines[0].states[0].transitions[0].destination = kSelectorStateEncoding + 2; }},
         {"clip", [](Controller& d) { d.stateMachines[0].states[1].tree[0].clip = 9; }},
         {"layer", [](Controller& d) { d.layers[0].stateMachine = 4; }},
         {"selector loop",
@@ -190,12 +199,81 @@ TEST(AnimatorControllerTest, StoredDataThatPointsOutsideItsArraysIsRefused)
             << log.messages[0];
     }
 }
+// Older stored state data: up to version 2 the leaves held clip ids, which a
+// leaf-info list turns into clip-list indices (offset plus position, the last
+// match winning); version 1 had no cycle offset, so it reads as 0.
+TEST(AnimatorControllerTest, OlderStoredStateDataIsUpgraded)
+{
+    const struct
+    {
+        std::vector<std::pair<std::vector<uint32_t>, uint32_t>> infos;
+        uint32_t clip, want;
+    } rows[] = {
+        {{{{10, 77}, 4}}, 77, 5},
+        {{{{77}, 0}, {{3, 77}, 8}}, 77, 9},
+        {{{{10, 11}, 4}}, 77, 77},
+    };
+    for (const auto& row : rows)
+    {
+        Controller desc = TwoStateController();
+        desc.stateMachines[0].states[0].tree[0].clip = row.clip;
+        auto controller = MakeObject<AnimatorController>();
+        ControllerConstant* c = BuildControllerConstant(desc, controller->GetAllocator(), nullptr);
+        StateConstant& idle = *c->m_StateMachineArray[0]->m_StateConstantArray[0];
+        dynamic_array<LeafInfoConstant> infos(kMemTempAlloc);
+        for (const auto& [ids, offset] : row.infos)
+        {
+            LeafInfoConstant& info = infos.emplace_back();
+            for (uint32_t id : ids)
+                info.m_IDArray.push_back(id);
+            info.m_IndexOffset = offset;
+        }
+        UpgradeLeafClipIDs(idle, infos);
+        EXPECT_EQ(idle.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID, row.want) << row.infos.size();
+        controller->SetControllerConstant(c, 4096);
+    }
+
+    for (uint16_t version : {1, 2, 3})
+    {
+        Controller desc = TwoStateController();
+        desc.stateMachines[0].states[0].cycleOffset = 0.25f;
+        auto controller = MakeController(desc);
+        TypeTree tree = BuildTree(*controller);
+        for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+            if (strcmp(TypeTreeIterator(&tree, i).Type(), "StateConstant") == 0)
+                tree.GetNode(i).version = version;
+        const std::vector<uint8_t> bytes = WriteObject(*controller);
+        auto back = MakeObject<AnimatorController>();
+        ConvertRead(*back, tree, bytes);
+        const ControllerConstant* read = back->GetControllerConstant(true);
+        ASSERT_NE(read, nullptr) << version;
+        EXPECT_EQ(read->m_StateMachineArray[0]->m_StateConstantArray[0]->m_CycleOffset, version == 1 ? 0.0f : 0.25f)
+            << version;
+    }
+}
 } // namespace
 
 // The well-known value names by index, each with the CRC-32 of its name
 // (reflected 0xEDB88320, worked out bit by bit here): the first, the gravity
 // weight the clip builder looks up, a dotted foot weight and the last; the
 // table is the same one on every call.
+// The controller's and the avatar's change messages are in the message
+// registry from start-up, without a parameter.
+TEST(AnimatorControllerTest, TheChangeMessagesAreDeclared)
+{
+    for (const char* name : {"OnDidModifyAnimatorController", "OnDidModifyOverrideClip", "OnDidModifyAvatar"})
+    {
+        const MessageDescriptor* found = nullptr;
+        for (int32_t id = 0; id < MessageDescriptor::GetMessageCount(); ++id)
+            if (const MessageDescriptor* m = MessageDescriptor::GetMessage(id))
+                if (std::strcmp(m->name, name) == 0)
+                    found = m;
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->options, 0) << name;
+        EXPECT_EQ(found->parameterType, nullptr) << name;
+    }
+}
+
 TEST(ConstantIdTable, WellKnownNamesHaveTheirIdsByIndex)
 {
     auto crc = [](const char* text)

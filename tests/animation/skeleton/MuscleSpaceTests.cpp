@@ -83,6 +83,56 @@ TEST(MuscleSpace, MusclesToRotationsAndBackForEveryAxesType)
     }
 }
 
+// Angles past a half turn wrap before halving, a half angle of a quarter turn
+// is held just inside it so its tangent stays finite, zero limits give no
+// angle at all, and Euler axes take the values as radians one way and
+// project by the limits the other.
+TEST(MuscleSpace, WrappedClampedAndUnlimitedAngles)
+{
+    const float wrapped = 3.5f - 2.0f * 3.14159265f; // 3.5 rad, one turn back
+    const float4 zero{0, 0, 0, 0};
+    struct Row
+    {
+        const char* what;
+        Axes axes;
+        float4 muscles;
+        float4 rotation;
+        float4 back;
+    };
+    const Row rows[] = {
+        {"wrapped",
+         Joint(kAxesTangent, {3.5f, 1, 1, 0}),
+         {1, 0, 0, 0},
+         {std::sin(wrapped / 2), 0, 0, std::cos(wrapped / 2)},
+         {wrapped / 3.5f, 0, 0, 0}},
+        // An angle of pi: a half turn about x, from a tangent that stays finite.
+        {"half turn", Joint(kAxesTangent, {3.14159265f, 1, 1, 0}), {1, 0, 0, 0}, {-1, 0, 0, 0}, {-1, 0, 0, 0}},
+        {"zero limits", Joint(kAxesTangent, zero), {0.7f, -0.3f, 1, 0}, {0, 0, 0, 1}, zero},
+        {"euler by limits",
+         Joint(kAxesEuler, {2, 2, 2, 0}),
+         {0.5f, 0, 0, 0},
+         {std::sin(0.25f), 0, 0, std::cos(0.25f)},
+         {0.25f, 0, 0, 0}},
+    };
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    for (const Row& r : rows)
+    {
+        const int32_t parents[] = {-1};
+        Skeleton* skeleton = CreateSkeleton(1, parents, nullptr, allocator);
+        SetSkeletonAxes(skeleton, &r.axes, 1, allocator);
+        SkeletonPose* pose = CreateSkeletonPose(1, allocator);
+        MusclesToBoneRotation(skeleton, pose, r.muscles, 0);
+        ExpectNear(pose->m_X[0].q, r.rotation, r.what);
+        EXPECT_TRUE(std::isfinite(pose->m_X[0].q.w)) << r.what;
+        const float4 back = BoneRotationToMuscles(skeleton, pose, 0);
+        EXPECT_NEAR(back.x, r.back.x, 1e-4f) << r.what;
+        EXPECT_NEAR(back.y, r.back.y, 1e-4f) << r.what;
+        EXPECT_NEAR(back.z, r.back.z, 1e-4f) << r.what;
+        DestroySkeletonPose(pose, allocator);
+        DestroySkeleton(skeleton, allocator);
+    }
+}
+
 TEST(MuscleSpace, NodesWithoutAxesAndTheKeptBoneAxis)
 {
     anivex::memory::AnivexAllocator allocator(kMemAnimation);

@@ -109,6 +109,28 @@ TEST_F(CommandBufferTest, CommandsAtCameraEventsClearDrawAndBlitInOrder)
 // A replay puts back the targets, depth bias and matrices but keeps the
 // viewport and global values it set; masks pick the buffers of an event;
 // a released temporary goes back at once; an unknown command ends the replay.
+// A buffer's blit through a material with a pass the material lacks is
+// refused with the message, which names no material; a direct blit names it.
+TEST_F(CommandBufferTest, ABlitWithAPassTheMaterialLacksIsRefusedNamingNoMaterial)
+{
+    Material* copy = NewMaterial(1, 1, 1, -1, 1, LoadShader(kBlitCopy));
+    copy->SetName("Copy material");
+    RenderTexture* source = NewRenderTexture(16);
+    RenderTexture* destination = NewRenderTexture(16);
+    auto* buffer = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "blit");
+    buffer->Blit(buffer->Target(source), buffer->Target(destination), copy, 1);
+    LogCapture log;
+    buffer->Execute(*GetGlobalShaderPassContextPtr(), nullptr);
+    EXPECT_NE(
+        log.Take().find("Invalid pass number (1) for Graphics.Blit (Material \"(Unknown material)\" with 1 passes)"),
+        std::string::npos);
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), source, destination, 0, *copy, 1, 1, -1, scale, offset);
+    EXPECT_NE(log.Take().find("Invalid pass number (1) for Graphics.Blit (Material \"Copy material\" with 1 passes)"),
+              std::string::npos);
+    buffer->Release();
+}
+
 TEST_F(CommandBufferTest, ReplayRestoresStateAndStopsAtUnknownCommands)
 {
     GfxDevice& device = GetGfxDevice();

@@ -443,3 +443,41 @@ TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
     EXPECT_TRUE(Near(ReadPixel(device, 30, 50), clear)) << ToString(ReadPixel(device, 30, 50));
 }
 } // namespace
+
+namespace
+{
+// The texel at (x, y) of one slice of a volume texture.
+std::array<int, 4> SliceTexelOf(RenderTexture* texture, int x, int y, int slice)
+{
+    RenderTexture::SetActiveTarget(texture, 0, -1, slice, 0);
+    const std::array<int, 4> p = ReadPixel(GetGfxDevice(), x, y);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    return p;
+}
+} // namespace
+
+// A volume of depth 4 whose one zone spans z 0.25 to 0.75: start trunc(0.25
+// x 4) = 1 and length trunc(0.5 x 4) = 2, so slices 1 and 2 are drawn red
+// and slices 0 and 3 keep the blue they were cleared to.
+TEST_F(CustomRenderTextureGLTest, AVolumeUpdatesTheSlicesItsZonesTouch)
+{
+    CustomRenderTexture* t = NewCustom("Fog", 8, NewMaterial(kZones), ColorRGBAf(0, 0, 1, 1));
+    t->Release();
+    t->SetDimension(kTexDim3D);
+    t->SetVolumeDepth(4);
+    CustomRenderTextureUpdateZone zone;
+    zone.center = {0.5f, 0.5f, 0.5f};
+    zone.size = {1.0f, 1.0f, 0.5f};
+    zone.passIndex = 0;
+    t->SetUpdateZones(&zone, 1);
+    RunFrame();
+    ASSERT_TRUE(t->IsCreated());
+    for (int slice = 0; slice < 4; ++slice)
+    {
+        const std::array<int, 4> expected =
+            slice == 1 || slice == 2 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 0, 255, 255};
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{4, 4}, std::pair{6, 2}})
+            EXPECT_TRUE(Near(SliceTexelOf(t, x, y, slice), expected))
+                << "slice " << slice << " at (" << x << ", " << y << "): " << ToString(SliceTexelOf(t, x, y, slice));
+    }
+}

@@ -131,6 +131,13 @@ TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
 
 TEST_F(RunOutcome, AStopWalksTheMemberOutAndMarksTheLaneFinished)
 {
+    // The member's HP gauge frame, shown while the member is hurt, and the
+    // count of returns for the achievements.
+    Ref<GameObject> gaugeFrame = (*panel->playerGauges)[0]->get_transform()->get_parent()->get_gameObject();
+    C()->player->hp = (*C()->player->stats)[0] - 1;
+    C()->UpdateGauges();
+    EXPECT_TRUE(gaugeFrame->get_activeSelf());
+    const int32_t returns = AchievementManager::GetCounterD();
     panel->MarkSlotFinished(0);
     EXPECT_TRUE(C()->stopRequested);
     EXPECT_TRUE((*panel->isFinished)[0]);
@@ -145,6 +152,8 @@ TEST_F(RunOutcome, AStopWalksTheMemberOutAndMarksTheLaneFinished)
     EXPECT_FALSE(C()->isWalking);
     EXPECT_FALSE(C()->isScrolling);
     EXPECT_EQ(C()->position, 0);
+    EXPECT_FALSE(gaugeFrame->get_activeSelf());
+    EXPECT_EQ(AchievementManager::GetCounterD(), returns + 1);
     // Walking in and back at once doubles the progress: out 40 past the start after 1 s.
     EXPECT_NEAR(lanes[0].figure->get_transform()->get_position().x, C()->walkFrom.x + C()->lineupOrigin.x - 40.0f,
                 0.01f);

@@ -21,6 +21,7 @@
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Setters.h"
 #include "tests/support/game/BattleWorld.h"
+#include "tests/support/game/FakeEngine.h"
 #include "ui-library/text/UIText.h"
 
 namespace
@@ -140,6 +141,44 @@ TEST_F(RunSequences, TheHazardsStatusGroups)
         Draw(c.draws);
         EXPECT_EQ(Play(C()->HazardRoundRoutine(), 5.0), c.lines);
         EXPECT_EQ((*C()->player->statusCounters)[c.status], c.turns);
+        C()->EndRun();
+        Frame();
+    }
+}
+
+// The guided first dispatch (story step 9) puts a hazard on its sixth place;
+// its member (id 2) has two hit points, so the harmful group (a blow against
+// himself, a countdown) would lose the run. On that line-up the group is
+// drawn from the harmless five only; on any other run member 2 still draws
+// from seven (five harmless, two harmful).
+TEST_F(RunSequences, TheGuidedRunsHazardDrawsOnlyFromTheHarmlessGroup)
+{
+    struct Case
+    {
+        int story;
+        std::pair<int, int> groupRange; // the group draw, as [min, max)
+        int hazardPlace;                // the line-up's hazard (kind B[5])
+    };
+    const Case cases[] = {{9, {0, 5}, 5}, {50, {0, 7}, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.story);
+        Save()->storyStep = c.story;
+        Member(2, {2, 3, 11, 2, 2, 2});
+        PlaceMember(0, 2, 3);
+        StartRun(0);
+        C()->StopAllCoroutines();
+        if (c.hazardPlace >= 0)
+        {
+            EXPECT_EQ((*C()->positionKinds)[c.hazardPlace], (*GameState::paramTableB)[5]);
+        }
+        Place(GameState::assets->pointPrefab)->GetComponent<HazardInfo>()->hazardId = 4;
+        gametest::FakeEngine::intRanges.clear();
+        Draw({4, 15, 3});
+        Play(C()->HazardRoundRoutine(), 5.0);
+        ASSERT_FALSE(gametest::FakeEngine::intRanges.empty());
+        EXPECT_EQ(gametest::FakeEngine::intRanges.front(), c.groupRange);
+        EXPECT_EQ((*C()->player->statusCounters)[15], 3);
         C()->EndRun();
         Frame();
     }

@@ -112,7 +112,8 @@ TEST(BusyRun, CarriesSwapsFourDispatchesAndEveryMenuBarWindowRunCleanly)
                                   "--lockstep-loading -randomSeed 4321"},
                                  BusyScript());
     proberun::ExpectClean(run);
-    EXPECT_EQ(run.log.find("is not there yet"), std::string::npos) << run.log;
+    // No button names an operation its target's class lacks.
+    EXPECT_EQ(run.log.find("which the button action on"), std::string::npos) << run.log;
     using List = std::vector<std::string>;
     // The carry moves Eda from the plot of column 0 (its cell empties) to
     // column 2's; Fen dropped on her changes places with her.

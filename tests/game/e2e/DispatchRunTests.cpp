@@ -163,7 +163,7 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     const int leader = run.When("lane 0 entry", "177");
     EXPECT_GT(leader, run.When("lane 0 position", "9"));
     EXPECT_EQ(run.When("battle track", "2"), leader);
-    EXPECT_EQ(run.When("log", "Ada spots the rare <b>Tatas Tide</b>!"), leader);
+    EXPECT_EQ(run.When("log", "Ada spots the rare <b>Tide Tatas</b>!"), leader);
 
     // The result panel applies the run: Ada's blade (item 11 of kind 140:
     // 23, boosting stat 1, item 12) turns the 159 points into 159 x 23 x 23 =

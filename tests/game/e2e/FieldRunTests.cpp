@@ -219,8 +219,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_NE(log[1].value.find(std::to_string(count)), std::string::npos) << log[1].value;
     EXPECT_NE(log[1].value.find(" made "), std::string::npos) << log[1].value;
     // The job's kind comes first; a rare by-product may follow it (" and 1
-    // of them, Mimon Ore.").
-    EXPECT_NE(log[1].value.find(" of them, Lowen Ore"), std::string::npos) << log[1].value;
+    // × Mimon Ore.").
+    EXPECT_NE(log[1].value.find(" × Lowen Ore"), std::string::npos) << log[1].value;
     EXPECT_EQ(log[1].value.back(), '.') << log[1].value;
     const auto level = run.Of("member 2 cell 9");
     ASSERT_EQ(level.size(), 2u) << run.log;
@@ -380,7 +380,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     EXPECT_EQ(points[0].value, "0");
     const auto log = run.Of("log");
     ASSERT_EQ(log.size(), 2u) << run.log;
-    EXPECT_EQ(log[1].value, "Brin made 1 of them, Lowen Ore.");
+    EXPECT_EQ(log[1].value, "Brin made 1 × Lowen Ore.");
 
     // At tick 300 of the job (frame 150 after its start) the bar over the
     // plot, screen (327..407, 649..666), is green on its left half and not
@@ -562,6 +562,45 @@ TEST(FieldRun, AWorkerLetGoOverABusyDispatchWorkshopGoesHome)
     };
     EXPECT_GT(outline(before), 60);
     EXPECT_GT(outline(after), outline(before) / 2);
+    fs::remove_all(root);
+}
+
+// The lead stands by the yard's first extra place (design (236, 0)) and at
+// no workshop, so she is not one to be carried: a press on her moved onto
+// the gate that is out (design (212, 115)) picks nothing up. Before, the
+// carry began with the work slot she does not have and failed in every
+// frame from then on, leaving a pick-up sprite over her head each time.
+constexpr const char* kLeadToGate = "4 key press d\n"
+                                    "10 touch down 0 569 184\n"
+                                    "14 touch move 0 560 140\n"
+                                    "18 touch move 0 545 73\n"
+                                    "24 touch up 0 545 73\n";
+
+TEST(FieldRun, TheLeadIsNoWorkerToCarry)
+{
+    const std::string root = (fs::temp_directory_path() / ("orvex-field-lead-" + std::to_string(::getpid()))).string();
+    const FieldRun run = RunField(root, BusyGateSlots(), 40, kLeadToGate, 39, DragSwitch(1));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const auto gate = run.Of("gate 0 busy"), gateCell = run.Of("facility 0 cell 10");
+    ASSERT_FALSE(gate.empty()) << run.log;
+    EXPECT_EQ(gate.back().value, "yes");
+    ASSERT_EQ(gateCell.size(), 1u) << run.log;
+    EXPECT_EQ(gateCell[0].value, "5");
+    // Where she stood (design (224..248, 0..32), screen pixels (1127..1175,
+    // 375..439) from the bottom left) the picture is the same before and
+    // after: she was not lifted.
+    const Picture before = Capture(run.captures + "/frame-000001.png");
+    const Picture after = Capture(run.captures + "/frame-000040.png");
+    int changed = 0;
+    for (int y = 375; y < 439; ++y)
+        for (int x = 1127; x < 1175; ++x)
+        {
+            const uint8_t* a = before.At(x, y);
+            const uint8_t* b = after.At(x, y);
+            changed += std::abs(a[0] - b[0]) > 40 || std::abs(a[1] - b[1]) > 40 || std::abs(a[2] - b[2]) > 40;
+        }
+    EXPECT_LT(changed, 300) << "the lead left her place";
     fs::remove_all(root);
 }
 

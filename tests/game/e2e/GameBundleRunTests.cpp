@@ -267,12 +267,14 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
             EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 2000);
     }
     // Frame 761, the game scene: the money box (24, 666, 300 x 60) shows "0"
-    // in the money colour (255, 219, 76) on its dark ground; the log box
+    // in the money colour (255, 219, 76) on its dark ground, and its unit
+    // "G" at its right end (x 272 to 312); the log box
     // (24, 4, 900 x 50, its text 40 high from 5 above its foot: y 9 to 49)
     // the first line in the log's colour (53, 65, 73) on its light ground.
     const Picture game = Capture(root + "/captures/frame-000761.png");
     EXPECT_GT(game.Count(40, 672, 60, 48, 255, 219, 76), 40);
-    EXPECT_EQ(game.Count(120, 672, 190, 48, 255, 219, 76), 0); // one digit only
+    EXPECT_EQ(game.Count(120, 672, 140, 48, 255, 219, 76), 0); // one digit only
+    EXPECT_GT(game.Count(272, 672, 40, 48, 255, 219, 76), 20);
     EXPECT_GT(game.Count(40, 9, 400, 40, 53, 65, 73), 200);
     EXPECT_GT(game.Count(40, 9, 400, 40, 234, 229, 209), 2000);
 

@@ -419,6 +419,36 @@ TEST(MenuProbeRun, TheBarsFirstAndLastTwoButtonsOpenThePauseMenuTheStockListAndT
     fs::remove_all(run.root);
 }
 
+// Escape and the right button close the stock list like any other window
+// of the stack (the lowest open one first); only with no window open does
+// escape open the pause menu.
+constexpr const char* kStockEscape = "wait \"story step\" 50\n"
+                                     "+90 touch down 0 602 310\n" // button 5
+                                     "+2 touch up 0 602 310\n"
+                                     "wait \"stock panel\" open\n"
+                                     "+10 key press escape\n"
+                                     "wait \"stock panel\" closed\n"
+                                     "+10 touch down 0 602 310\n" // button 5 again
+                                     "+2 touch up 0 602 310\n"
+                                     "wait \"stock panel\" open\n"
+                                     "+10 touch down 0 290 200\n" // a two-finger tap: the right button
+                                     "+0 touch down 1 300 200\n"
+                                     "+2 touch up 0 290 200\n"
+                                     "+0 touch up 1 300 200\n"
+                                     "wait \"stock panel\" closed\n"
+                                     "+10 key press escape\n"
+                                     "wait \"pause menu\" open\n";
+
+TEST(MenuProbeRun, EscapeClosesTheStockListBeforeItOpensThePauseMenu)
+{
+    const ProbeRun run = RunPlayer("stock-escape", StepFiftySave("stock-escape"), kStockEscape);
+    ExpectClean(run);
+    EXPECT_EQ(run.Of("stock panel"), (std::vector<std::string>{"closed", "open", "closed", "open", "closed"}));
+    EXPECT_EQ(run.Of("pause menu"), (std::vector<std::string>{"closed", "open"}));
+    EXPECT_GT(run.When("pause menu", "open"), run.Last("stock panel"));
+    fs::remove_all(run.root);
+}
+
 // The pause menu (button 0) and its Title (design (557..777, 360..420)):
 // the confirmation opens with text 353 of the text table, "Back to the
 // title", as its question, over a box that hides the menu's buttons. A tap

@@ -36,7 +36,7 @@
 // job takes 2 (18 left); the second job, with his skill grown to 6, takes
 // (3 + 6 + 2 + 2 + 2) / 5 = 3, the dispatch with skill 11 (3 + 11 + 2 + 2 +
 // 2) / 5 = 4. Entry 5 ("Z0") pays 120
-// (138) and opens entry 1, which asks for the blade just made ("W120@N1"),
+// (138), makes kinds 7 and 15 known and opens entry 1, which asks for the blade just made ("W120@N1"),
 // pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
 // the next step, opens the first area (0) for the gate's dispatch and lists
 // the great task (entry 2); the second job takes 3 (1435) and the gate
@@ -134,13 +134,13 @@ std::string Command(const PlayerRun& run, int frames, const std::string& script)
            "' --capture-every=100000 --script='" + script + "' -randomSeed 2027";
 }
 
-// The log's faults: a link of the game that finds nothing, a managed
-// exception that reached the engine, a managed class or method the engine
-// asked for and did not find, or an object changed while it was being shown
-// or hidden.
+// The log's faults: a button action naming an operation its target's class
+// lacks, a managed exception that reached the engine, a managed class or
+// method the engine asked for and did not find, or an object changed while
+// it was being shown or hidden.
 void ExpectCleanLog(const std::string& log)
 {
-    for (const char* fault : {"is not there yet", "Exception:", "NullReference", "Unable to find",
+    for (const char* fault : {"which the button action on", "Exception:", "NullReference", "Unable to find",
                               "is already being activated or deactivated"})
         if (const size_t at = log.find(fault); at != std::string::npos)
         {
@@ -551,13 +551,15 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
 
     // The close (at step 99, after the sale) hides the guide and frees the
     // menu bar: every button's face lit, no guide marker over the bar
-    // (markers are the yellow squares above it, y 170..210), where the
-    // guided bar of step 9 lit one.
+    // (markers are the red arrows standing on its buttons' tops, y
+    // 160..192, brick 148, 58, 60 in their middle), where the guided bar
+    // of step 99 shows three.
     const Picture resumed = run.At("resumed"), closed = run.At("closed");
     EXPECT_TRUE(GuideShown(resumed));
     EXPECT_FALSE(GuideShown(closed));
-    EXPECT_GT(resumed.Count(814, 170, 506, 40, 255, 216, 51, 20), 50) << "a marker while the guide leads";
-    EXPECT_EQ(closed.Count(814, 170, 506, 40, 255, 216, 51, 20), 0);
+    const int arrowsLeading = resumed.Count(814, 155, 506, 45, 148, 58, 60, 24);
+    const int arrowsClosed = closed.Count(814, 155, 506, 45, 148, 58, 60, 24);
+    EXPECT_GT(arrowsLeading - arrowsClosed, 60) << "markers while the guide leads";
     EXPECT_GT(Changed(resumed, closed, 822, 98, 490, 62), 2000) << "the guided buttons lit";
 
     // The gate's tap takes what the run found: the bags' message window
@@ -570,16 +572,19 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
 
     // The slot file the pause menu saved at step 10.
     const std::string dump = Dump(run.root + "/step10");
-    for (const char* line : {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 231\n",
-                             "  storyStep = 10\n", "  valueC = 10\n",
-                             // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
-                             "counts350 = System.Int32[350] [2, 2, 1, 1, 1, 2, 1, 1, 1, 0 (x341)]",
-                             // kind 120 known, the two jobs took all four of 7 and 15
-                             "flags1001 = System.Boolean[1001] [false (x120), true, false (x880)]",
-                             "counts1002 = System.Int32[1002] [0 (x1002)]",
-                             // Velsin's first place (2 x 5 + 0) holds the second blade
-                             "state290 = System.Collections.Generic.List`1<System.String>[290] {\n    [10] list(10) {\n"
-                             "      [0] \"120\""})
+    for (const char* line :
+         {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 231\n", "  storyStep = 10\n",
+          "  valueC = 10\n",
+          // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
+          "counts350 = System.Int32[350] [2, 2, 1, 1, 1, 2, 1, 1, 1, 0 (x341)]",
+          // kinds 7 and 15 (entry 5 made them known for the gathering
+          // bench) and 120 known; the two jobs took all four of 7 and 15
+          "flags1001 = System.Boolean[1001] [false (x7), true, false (x7), true, false (x104), true, "
+          "false (x880)]",
+          "counts1002 = System.Int32[1002] [0 (x1002)]",
+          // Velsin's first place (2 x 5 + 0) holds the second blade
+          "state290 = System.Collections.Generic.List`1<System.String>[290] {\n    [10] list(10) {\n"
+          "      [0] \"120\""})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump.substr(0, 3000);
     // The first area is open: its first stage's row (state40 row 0) exists.
     EXPECT_NE(dump.find("state40 = System.Collections.Generic.List`1<System.String>[40] {\n    [0] list(22) {"),

@@ -184,7 +184,11 @@ until grep -q . "$out/display" 2>/dev/null && [ "$(wc -l <"$out/display")" -ge 1
 done
 export DISPLAY=":$(head -1 "$out/display")"
 
-"$build/player-linux/orvex-player" --window --bundle="$out/bundle" --home="$out/home" >"$out/player.log" 2>&1 &
+# The scripts' random numbers start from a fixed seed, as in every run on the
+# virtual clock; the real clock still moves where they are drawn, so the road
+# leans on no roll: the guided dispatch is won by the game's own rules.
+"$build/player-linux/orvex-player" --window --bundle="$out/bundle" --home="$out/home" -randomSeed 1234 \
+    >"$out/player.log" 2>&1 &
 player=$!
 window=$(timeout $((60 * slow)) xdotool search --sync --onlyvisible --name '^Orvex$' | head -1)
 [ -n "$window" ] || { echo "window road: no window"; exit 1; }
@@ -283,7 +287,7 @@ done <"$out/road.txt"
 kill "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true
 player=
-if grep -E "is not there yet|Exception: " "$out/player.log" >"$out/log-faults.txt"; then
+if grep -E "which the button action on|Exception: " "$out/player.log" >"$out/log-faults.txt"; then
     echo "window road: the player's log has faults:"
     cat "$out/log-faults.txt"
     failed=1

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
@@ -12,7 +14,6 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"
@@ -58,9 +59,17 @@ TEST_F(GameSystemServices, TheLogKeepsTheTwentyNewestLinesAndShowsTheLastInItsCo
     ASSERT_EQ(system->logColours->Count(), 20);
     Frame();
     EXPECT_EQ(LogText(), "line 20");
+    // Drawn in a deeper red that reads on the log box's parchment (226,
+    // 225, 202): the same hue, a contrast of at least 4.5.
     const OrvexEngine::Color shown = TextOf(logObject)->GetColor();
-    EXPECT_EQ(shown.r, 1.0f);
+    EXPECT_GT(shown.r, 0.4f);
+    EXPECT_LT(shown.r, 0.8f);
     EXPECT_EQ(shown.g, 0.0f);
+    EXPECT_EQ(shown.b, 0.0f);
+    auto lum = [](double r, double g, double b)
+    { return 0.2126 * std::pow(r, 2.2) + 0.7152 * std::pow(g, 2.2) + 0.0722 * std::pow(b, 2.2); };
+    const double ink = lum(shown.r, shown.g, shown.b), paper = lum(226 / 255.0, 225 / 255.0, 202 / 255.0);
+    EXPECT_GE((paper + 0.05) / (ink + 0.05), 4.5);
     // The older lines keep the ordinary colour (53, 65, 73) / 255.
     EXPECT_FLOAT_EQ((*system->logColours)[0].g, 65.0f / 255.0f);
 }

@@ -7,10 +7,12 @@
 
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
+#include "engine/text-and-canvas/gui/GUIBindings.h"
+#include "engine/text-and-canvas/gui/GUIManager.h"
+#include "engine/text-and-canvas/gui/GUIState.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/DebugButtons.h"
@@ -18,9 +20,34 @@
 #include "game/story/SpeechBubble.h"
 #include "game/story/StoryEventPlayer.h"
 #include "game/story/TypedBalloon.h"
+#include "graphics/SendMouseEvents.h"
 #include "tests/support/game/StageFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/text/UIText.h"
+
+namespace balloontest
+{
+// Takes the debug buttons' two messages and writes down what came.
+class DebugReceiver final : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(DebugReceiver)
+    void OnNumber(int32_t n) { Heard().push_back("number " + std::to_string(n)); }
+    void OnText(Ref<System::String> text) { Heard().push_back("text " + text->ToUtf8()); }
+    static std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+};
+} // namespace balloontest
+
+ZALTRO_CLASS_NAMED(balloontest::DebugReceiver, "BalloonTests", "DebugReceiver", "GameFieldTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&balloontest::DebugReceiver::OnNumber>("OnDebugNumber");
+    c.Method<&balloontest::DebugReceiver::OnText>("OnDebugText");
+}
 
 namespace
 {
@@ -131,7 +158,7 @@ TEST_F(Balloons, HintsFollowTheGameSpeedAndTheChatterPreference)
         hints->StopAllCoroutines();
         bubble->Close();
         bubble->text = nullptr;
-        gametest::FakeEngine::prefs[CoreLinks::kPrefIdleChatter] = c.chatter ? 1 : 0;
+        gametest::FakeEngine::prefs[PrefKeys::kToggleC] = c.chatter ? 1 : 0;
         story->running = c.storyRuns;
         fieldtest::TimeScale() = c.scale;
         Draw({20, 335, 40});
@@ -203,5 +230,69 @@ TEST_F(Balloons, TheDebugButtonsRectanglesAndTexts)
     for (const auto& line : gametest::FakeEngine::log)
         logged = logged || line.text == DebugLogButton::kTextDebugLog1;
     EXPECT_TRUE(logged) << "the log button's message reaches its own receiver";
+}
+
+// A click, as the immediate-mode GUI sees one: a press and a release at the
+// same point, each event delivered through the layout and input passes.
+std::vector<InputEvent>& QueuedEvents()
+{
+    static std::vector<InputEvent> queue;
+    return queue;
+}
+bool PopQueuedEvent(InputEvent& out)
+{
+    if (QueuedEvents().empty())
+        return false;
+    out = QueuedEvents().front();
+    QueuedEvents().erase(QueuedEvents().begin());
+    return true;
+}
+void ClickAt(float x, float y)
+{
+    for (int32_t type : {int32_t(InputEvent::kMouseDown), int32_t(InputEvent::kMouseUp)})
+    {
+        InputEvent e(0);
+        e.type = type;
+        e.mousePosition = Vector2f(x, y);
+        DoGUIEvent(e, true);
+    }
+}
+
+TEST_F(Balloons, TheDebugMessageButtonsSendTheirMessagesOnEachClick)
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+        RegisterIMGUIInternalCalls();
+    s_Registered = true;
+    InitializeIMGUIModule();
+    GetIMGUIHostServices().popEvent = &PopQueuedEvent;
+    GetGUIUtilityState().hotControl = 0;
+    balloontest::DebugReceiver::Heard().clear();
+    Ref<OrvexEngine::GameObject> go = Make("Debug Buttons");
+    go->AddComponent<balloontest::DebugReceiver>();
+    go->AddComponent<DebugMessageButtons>();
+    Frame();
+    // A point inside each button's rectangle, clicked twice: each click sends
+    // its message once more.
+    const struct
+    {
+        float x, y;
+        const char* heard;
+    } cases[] = {
+        {20, 20, "number 100"},
+        {20, 20, "number 100"},
+        {100, 90, "text left, right"},
+        {100, 90, "text left, right"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+    {
+        ClickAt(c.x, c.y);
+        expected.push_back(c.heard);
+        EXPECT_EQ(balloontest::DebugReceiver::Heard(), expected) << c.x << ", " << c.y;
+    }
+    GetIMGUIHostServices() = IMGUIHostServices{};
+    OrvexEngine::SendMouseEvents::S().mouseUsed = false;
+    CleanupIMGUIModule();
 }
 } // namespace

@@ -122,6 +122,34 @@ TEST_F(Guide, ShowPageUsesTheLanguageAndPagingStopsAtTheEnds)
     GameState::languageIndex = 0;
 }
 
+TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageClosesTheGuide)
+{
+    // The story step: 11 shows the last pages, 99 and 100 follow them.
+    struct Case
+    {
+        int step;
+        bool closes;
+    } cases[] = {{11, false}, {99, true}, {100, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        pager->guideOff = false;
+        Save()->guideOff = false;
+        window->SetActive(true);
+        Save()->storyStep = c.step;
+        pager->ShowPage(3);
+        EXPECT_EQ(Red(next), c.closes) << "the on arrow is lit where it closes";
+        pager->StepPage(-1);
+        pager->StepPage(1); // back to the last page: paging still works
+        EXPECT_EQ(pager->currentPage, 3);
+        EXPECT_FALSE(pager->guideOff);
+        pager->StepPage(1);
+        EXPECT_EQ(pager->guideOff, c.closes);
+        EXPECT_EQ(Save()->guideOff, c.closes);
+        EXPECT_EQ(window->get_activeSelf(), !c.closes);
+    }
+}
+
 TEST_F(Guide, AfterTheCloseNothingShows)
 {
     pager->ShowPage(1);

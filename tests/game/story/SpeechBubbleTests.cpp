@@ -10,7 +10,6 @@
 #include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/effects/Movers.h"
 #include "game/story/SpeechBubble.h"
 #include "tests/support/game/FieldFixture.h"

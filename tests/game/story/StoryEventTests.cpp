@@ -21,7 +21,6 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/BalloonTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/EffectAnimator.h"
@@ -246,7 +245,7 @@ TEST_F(Story, BeginSpawnsTheCastAtItsPlacesAndSortsIt)
             << "the figure's own renderer sits one under its order i + 5";
     }
     EXPECT_TRUE(player->running);
-    EXPECT_TRUE(CoreLinks::StoryRunning());
+    EXPECT_TRUE(StoryEventPlayer::EventPlaying());
     EXPECT_FALSE(tapMark->get_activeSelf());
     EXPECT_EQ(music->fieldTrack, 1) << "the story tune";
 }
@@ -278,7 +277,7 @@ TEST_F(Story, ATapCompletesTheLineTheNextClosesItAndTheScriptGoesOn)
     EXPECT_FALSE(player->running);
     EXPECT_EQ(player->lastOutcome, 7);
     EXPECT_EQ(music->fieldTrack, 0);
-    EXPECT_FALSE(CoreLinks::StoryRunning());
+    EXPECT_FALSE(StoryEventPlayer::EventPlaying());
 }
 
 TEST_F(Story, SelectorHundredActsOnTheLeadAndSpeaksThroughIt)
@@ -504,7 +503,7 @@ TEST_F(Story, UnplayableScriptsEndTheEventWithOneErrorNamingTheToken)
         RunFor(2.5);
         SCOPED_TRACE(c.where);
         EXPECT_FALSE(player->running);
-        EXPECT_FALSE(CoreLinks::StoryRunning()) << "the window layer's shortcuts work again";
+        EXPECT_FALSE(StoryEventPlayer::EventPlaying()) << "the window layer's shortcuts work again";
         EXPECT_EQ(ErrorsNaming(c.where), 1);
         EXPECT_EQ(Errors(), 1);
         EXPECT_EQ(music->fieldTrack, 0);

@@ -121,6 +121,10 @@ TEST_F(NewGame, SetUpLabelsFromText209OnAndHidesTheSkipButton)
 TEST_F(NewGame, TheNameConfirmationTakesANameAndKeepsTheEarlierChoiceWithoutAToggle)
 {
     Start();
+    // The field's prompt, white until a Confirm finds no name.
+    Ref<OrvexEngine::UI::UIText> prompt = Make("Prompt")->AddComponent<OrvexEngine::UI::UIText>();
+    prompt->SetColor({1, 1, 1, 1});
+    screen->nameField->SetPlaceholder(prompt);
     const struct
     {
         const char* name;
@@ -128,16 +132,20 @@ TEST_F(NewGame, TheNameConfirmationTakesANameAndKeepsTheEarlierChoiceWithoutATog
         bool namePanelUp;
         int choice;
     } steps[] = {
-        {"", 1, true, 0},                   // no name: nothing changes
+        {"", 1, true, 0},                   // no name: nothing changes but the prompt
         {"", -1, true, 0},                  // nor without a toggle
         {"\x01\t\x7f\xc2\x85", 1, true, 0}, // control characters only (C0, DEL, C1): no name
         {"Ada", -1, false, 0},              // no toggle on a fresh scene: character 0
     };
     for (const auto& s : steps)
     {
+        prompt->SetColor({1, 1, 1, 1});
         Name(s.name, s.toggle);
         EXPECT_EQ(NamePanelUp(), s.namePanelUp) << "'" << s.name << "'";
         EXPECT_EQ(screen->heroChoice, s.choice) << "'" << s.name << "'";
+        // A refused Confirm turns the prompt red (0.75, 0.16, 0.1).
+        const OrvexEngine::Color c = prompt->GetColor();
+        EXPECT_EQ(c.r == 0.75f && c.g == 0.16f && c.b == 0.1f, s.namePanelUp) << "'" << s.name << "'";
     }
     EXPECT_TRUE((*screen->panels)[1]->get_activeSelf());
     // Back on the name panel: toggle 1 picks character 1, then no toggle keeps it.

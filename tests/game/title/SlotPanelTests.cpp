@@ -190,7 +190,7 @@ TEST_F(SlotPanel, TheComparisonShowsBothTimesAndOffersOnlyWhatCanBeSent)
     panel->OpenDownloadDialog(1);
     Frame();
     EXPECT_TRUE(panel->compareDialog->get_activeSelf());
-    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\nT369L0: T203L0\nT367L0");
+    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\n\u2601 T369L0: T203L0\nT367L0");
     EXPECT_FALSE(ConfirmOn()); // nothing to download
     EXPECT_EQ(U(panel->confirmText->GetText()), "T328L0");
     EXPECT_EQ(U(panel->cancelText->GetText()), "T329L0");
@@ -199,12 +199,12 @@ TEST_F(SlotPanel, TheComparisonShowsBothTimesAndOffersOnlyWhatCanBeSent)
     E().cloud["0_time"] = "Monday";
     panel->OpenUploadDialog(0);
     Frame();
-    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: T203L0\nT369L0: Monday\nT366L0");
+    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: T203L0\n\u2601 T369L0: Monday\nT366L0");
     EXPECT_FALSE(ConfirmOn());
     E().cloud["1_time"] = "Tuesday";
     panel->OpenUploadDialog(1);
     Frame();
-    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\nT369L0: Tuesday\nT366L0");
+    EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\n\u2601 T369L0: Tuesday\nT366L0");
     EXPECT_TRUE(ConfirmOn());
 }
 

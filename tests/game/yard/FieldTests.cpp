@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "game/core/GameKeys.h"
+#include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
 #include "game/core/texts/FieldTexts.h"
-#include "game/scene/CoreLinks.h"
+#include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/story/SpeechBubble.h"
 #include "game/yard/CharacterSpriteAnimator.h"
@@ -45,7 +46,7 @@ protected:
         assets->characterPrefabs = zaltro::New<UIManager::Objects>();
         for (int k = 0; k < 164; ++k)
             assets->characterPrefabs->Add(prefab);
-        gametest::FakeEngine::prefs[CoreLinks::kPrefFieldDrag] = 1;
+        gametest::FakeEngine::prefs[PrefKeys::kToggleB] = 1;
         SaveTables::StoryProgress() = 50;
     }
     Ref<GameObject> MakeCharacter(const char* name)
@@ -84,7 +85,7 @@ protected:
         drag->FrameUpdate();
         Input().buttonsUp.clear();
         EXPECT_EQ(drag->dragState, 0);
-        EXPECT_FALSE(CoreLinks::Dragging());
+        EXPECT_FALSE(GameState::gameSystem->dragging);
     }
     std::string Cell(int column, int category) { return U((*SaveTables::FacilityRow(column))[category + 6]); }
 
@@ -150,7 +151,8 @@ TEST_F(Field, ACarryEndsWithItsFieldAndWithANewScene)
     Ref<FieldDragController> again = Place(empty, 4);
     Carry(again, home);
     ASSERT_TRUE(FieldDragController::CarryUnderWay());
-    CoreLinks::Reset();
+    GameState::menuCollapsed = GameState::battleMode = false;
+    FieldDragController::ForgetCarry();
     EXPECT_FALSE(FieldDragController::CarryUnderWay()) << "a scene set up anew";
 }
 
@@ -184,7 +186,7 @@ TEST_F(Field, TheStartOfADragIsBlockedButNotADragUnderWay)
         {"time scale 0", [] { TimeScale() = 0.0f; }},
         {"a story running", [this] { SetStoryRunning(true); }},
         {"a window open", [this] { (*ui->windows)[0]->SetActive(true); }},
-        {"the battle view open", [] { CoreLinks::BattleViewOpen() = true; }},
+        {"the battle view open", [] { GameState::battleMode = true; }},
         {"the field button off",
          [this] { ui->fieldButton->GetComponent<OrvexEngine::UI::UIButton>()->SetInteractable(false); }},
     };
@@ -205,11 +207,11 @@ TEST_F(Field, TheStartOfADragIsBlockedButNotADragUnderWay)
         TimeScale() = 1.0f;
         SetStoryRunning(false);
         (*ui->windows)[0]->SetActive(false);
-        CoreLinks::BattleViewOpen() = false;
+        GameState::battleMode = false;
         ui->fieldButton->GetComponent<OrvexEngine::UI::UIButton>()->SetInteractable(true);
     }
     // With the preference off a held button does nothing else this frame.
-    gametest::FakeEngine::prefs[CoreLinks::kPrefFieldDrag] = 0;
+    gametest::FakeEngine::prefs[PrefKeys::kToggleB] = 0;
     drag->dragState = 1;
     Input().buttonsHeld = {0};
     Input().buttonsUp = {0};
@@ -360,7 +362,7 @@ protected:
         bubble = house->AddComponent<SpeechBubble>();
         animator = house->AddComponent<CharacterSpriteAnimator>();
         animator->frames = SpriteList(4);
-        gametest::FakeEngine::prefs[CoreLinks::kPrefIdleChatter] = 1;
+        gametest::FakeEngine::prefs[PrefKeys::kToggleC] = 1;
         Frame(); // the engine's start message begins the chatter loop
         animator->StopAllCoroutines();
     }

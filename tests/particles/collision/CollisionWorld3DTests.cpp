@@ -3,7 +3,9 @@
 // trigger box kills the particles that enter it.
 #include <gtest/gtest.h>
 
+#include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
+#include "engine/physics/Rigidbody.h"
 #include "tests/particles/collision/CollisionTestSupport.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/support/PhysicsTestCollider.h"
@@ -67,4 +69,39 @@ TEST_F(World3D, GravityIsThePhysicsSettingsAndNeedsNoWarning)
     s.ps().Simulate(0.5f, false, false);
     EXPECT_NEAR(s.Velocity(0).y, -2.0f, 1e-4f);
     EXPECT_EQ(log.Count("the Physics Module is stripped"), 0u);
+}
+
+// An emitter carried by a rigid body takes the body's velocity, plus how far
+// the emitter moved against the body over the frame; with the setting off
+// it takes its transform's own step.
+TEST_F(World3D, AnEmitterOnARigidbodyTakesTheBodysVelocity)
+{
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.deltaTime = [] { return 0.1f; };
+    host.unscaledDeltaTime = [] { return 0.1f; };
+    {
+        GameObject* carrier = MakeObject("Carrier", Vector3f(0, 0, 0));
+        Rigidbody* body = AddBody(*carrier);
+        ASSERT_NE(body, nullptr);
+        body->SetVelocity(Vector3f(3, 0, 0));
+        Emitter e;
+        e.go().GetTransformPtr()->SetParent(carrier->GetTransformPtr());
+        e.ps().Play();
+        auto frame = [&]
+        {
+            ParticleSystemsBeginUpdate();
+            ParticleSystemsEndUpdate();
+            return e.ps().GetState().emitterVelocity.x;
+        };
+        EXPECT_NEAR(frame(), 3.0f, 1e-4f);
+        // 0.5 against the body in a frame of 0.1 s: 5 more.
+        e.go().GetTransformPtr()->SetLocalPosition(Vector3f(0.5f, 0, 0));
+        EXPECT_NEAR(frame(), 8.0f, 1e-3f);
+        EXPECT_NEAR(frame(), 3.0f, 1e-4f);
+        e.ps().GetSettings().useRigidbodyForVelocity = false;
+        EXPECT_NEAR(frame(), 0.0f, 1e-4f);
+        e.go().GetTransformPtr()->SetParent(nullptr);
+    }
+    host = saved;
 }

@@ -418,3 +418,41 @@ TEST(SubEmitters, TheChildsStartValuesCarryWhatItInherits)
     EXPECT_EQ(initial.inheritedAxisOfRotation.y, 0.0f);
     EXPECT_EQ(initial.inheritedLifetimeScale, 1.0f);
 }
+
+// A stop that clears at once takes the spawner's sub-emitters with it, also
+// one that sits below it, which the walk then does not stop a second time;
+// a stop that lets particles run out leaves the sub-emitters emitting for
+// the spawner's living particles. Without children the walk ends at the spawner.
+TEST(SubEmitters, AStopAtOnceTakesTheSubEmittersWithIt)
+{
+    const struct
+    {
+        bool withChildren;
+        int behaviour;
+        bool childEmpty, childEmitting, otherEmpty;
+    } rows[] = {
+        {true, 1, false, true, false},
+        {true, 0, true, false, true},
+        {false, 0, true, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.withChildren << " " << row.behaviour);
+        Emitter spawner("Spawner"), child("Child"), other("Other");
+        child.go().GetTransformPtr()->SetParent(spawner.go().GetTransformPtr());
+        other.go().GetTransformPtr()->SetParent(spawner.go().GetTransformPtr());
+        Link(spawner, child, 0);
+        for (Emitter* e : {&spawner, &child, &other})
+        {
+            e->ps().Play();
+            e->Add({0, 0, 0}, {0, 0, 0});
+        }
+        spawner.ps().StopWithChildren(row.withChildren, row.behaviour);
+        EXPECT_EQ(child.p().Count() == 0, row.childEmpty);
+        EXPECT_EQ(child.ps().GetState().stopEmitting == 0, row.childEmitting);
+        EXPECT_EQ(other.p().Count() == 0, row.otherEmpty);
+        EXPECT_EQ(spawner.p().Count() == 0, row.behaviour == 0);
+        child.go().GetTransformPtr()->SetParent(nullptr);
+        other.go().GetTransformPtr()->SetParent(nullptr);
+    }
+}

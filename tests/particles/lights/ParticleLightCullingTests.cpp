@@ -181,3 +181,33 @@ TEST(ParticleLightCulling, CamerasTakeTheVisibleParticleLightsBesideTheScenesLig
     DestroyObjectWithChecks(inside);
     DestroyObjectWithChecks(lamp);
 }
+
+// Every particle light takes the template's shadow settings, and a change of
+// the template reaches the lights already made at the next culling.
+TEST(ParticleLightCulling, ParticleLightsTakeTheTemplatesShadows)
+{
+    GameObject* lamp = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+    lamp->GetTransformPtr()->SetPosition(Vector3f(0, 0, -50));
+    Light* light = lamp->QueryComponent<Light>();
+    light->SetType(kLightPoint);
+    light->SetRange(2.0f);
+    light->SetIntensity(1.0f);
+    light->SetShadowType(1);
+    GameObject* lit = MakeLitSystem("Lit", {0, 0, 20}, light->GetInstanceID(), 2);
+    BoxView view;
+    for (int32_t type : {1, 2, 0})
+    {
+        SCOPED_TRACE(type);
+        light->SetShadowType(type);
+        ActiveLights out;
+        CullLights(view.Parameters(), out);
+        ASSERT_EQ(out.lights.size(), 2u);
+        for (const ActiveLight& a : out.lights)
+        {
+            ASSERT_NE(a.light, nullptr);
+            EXPECT_EQ(a.light->shadows.type, type);
+        }
+    }
+    DestroyObjectWithChecks(lit);
+    DestroyObjectWithChecks(lamp);
+}

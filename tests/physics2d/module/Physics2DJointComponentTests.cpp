@@ -306,6 +306,43 @@ TEST_F(Physics2DJointComponents, LifeCycleFollowsTheComponentAndItsBodies)
     EXPECT_EQ(joint->GetSolverJoint(), nullptr);
 }
 
+TEST_F(Physics2DJointComponents, TheReactionIsReadAtTheStepTimeAndIsNoneForTinyStepsOrWithoutAJoint)
+{
+    // A 1 kg box pinned where it hangs: each 1/60 s step the joint's impulse
+    // holds it against gravity, 10 N x 1/60 s, upwards; read at a step time t
+    // the force is that impulse / t.
+    GameObject* go = Body("Pinned", {2, 10, 0});
+    auto* joint = Add<RevoluteJoint2D>(*go);
+    joint->m_ConnectedAnchor = Vector2f(2, 10);
+    joint->Recreate();
+    Run(60);
+    const float impulse = 10.0f / 60.0f;
+    struct Case
+    {
+        const char* what;
+        float stepTime;
+        bool disabled;
+        float forceY;
+    };
+    const Case cases[] = {
+        {"below 0.0001 s", 0.00009f, false, 0.0f},
+        {"0.0001 s", 0.0001f, false, impulse / 0.0001f},
+        {"the step", 1.0f / 60.0f, false, 10.0f},
+        {"no solver joint", 1.0f / 60.0f, true, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        joint->SetEnabled(!c.disabled);
+        if (!c.disabled)
+            Run(1);
+        ASSERT_EQ(joint->GetSolverJoint() == nullptr, c.disabled) << c.what;
+        const Vector2f f = JointReactionForce(*joint, c.stepTime);
+        EXPECT_NEAR(f.x, 0.0f, 1e-3f * (1.0f + c.forceY)) << c.what;
+        EXPECT_NEAR(f.y, c.forceY, 1e-2f * (1.0f + c.forceY)) << c.what;
+        EXPECT_NEAR(JointReactionTorque(*joint, c.stepTime), 0.0f, 1e-3f * (1.0f + c.forceY)) << c.what;
+    }
+}
+
 TEST_F(Physics2DJointComponents, GearGoesBeforeTheJointsItIsBuiltOn)
 {
     GameObject* a = Body("A", {0, 10, 0});

@@ -20,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace OrvexEngine::SocialPlatforms::GameCenter;
@@ -302,8 +305,12 @@ TEST_F(GameCenterTest, SignIn)
         EXPECT_EQ(GameCenterPlatform::Internal_Authenticated(), std::string(c.userName) == "Me");
         if (std::string(c.userName) == "Me")
         {
-            EXPECT_EQ(Utf8(GameCenterPlatform::LocalUserID()), "G:1");
-            EXPECT_TRUE(GameCenterPlatform::LocalUserUnderage());
+            Ref<SocialLocalUser> local = GameCenterPlatform::GetLocalUser();
+            EXPECT_EQ(Utf8(local->get_id()), "G:1");
+            EXPECT_EQ(Utf8(local->get_userName()), "Me");
+            EXPECT_TRUE(local->get_underage());
+            EXPECT_TRUE(local->get_authenticated());
+            EXPECT_EQ(local.get(), GameCenterPlatform::GetLocalUser().get()) << "one local user";
             EXPECT_EQ(TextureText(GameCenterPlatform::Internal_UserImage()), "64x32+png");
             // Signed in already: answered at once, GameKit not asked.
             SignIn();
@@ -321,22 +328,26 @@ TEST_F(GameCenterTest, SignIn)
 
 TEST_F(GameCenterTest, FriendsAndUsersWithPhotos)
 {
+    // As scripts do: the local player is read, then signed in, then asked for friends.
+    Ref<SocialLocalUser> local = GameCenterPlatform::GetLocalUser();
     SignIn();
     ASSERT_TRUE(PumpEvents(1));
     TakeEvents();
+    EXPECT_EQ(Utf8(local->get_id()), "G:1") << "filled by the sign-in result";
 
     GameCenterPlatform::Internal_LoadFriends(BoolEvent());
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"true"});
-    Ref<zaltro::Array<GcUserProfileData>> friends = GameCenterPlatform::Friends();
+    Ref<zaltro::Array<Ref<SocialUserProfile>>> friends = GameCenterPlatform::Friends();
     ASSERT_NE(friends.get(), nullptr);
     ASSERT_EQ(friends->get_Length(), 2);
-    const char* names[] = {"Ann G:2 1 16x16+png", "Bo G:3 1 8x4+png"};
+    EXPECT_EQ(GameCenterPlatform::GetLocalUser()->get_friends().get(), friends.get()) << "handed over, not copied";
+    const char* names[] = {"Ann G:2 1 3 16x16+png", "Bo G:3 1 3 8x4+png"};
     for (int i = 0; i < 2; ++i)
     {
-        const GcUserProfileData& p = (*friends)[i];
-        EXPECT_EQ(Utf8(p.userName) + " " + Utf8(p.userID) + " " + std::to_string(p.isFriend) + " " +
-                      TextureText(p.image),
+        Ref<SocialUserProfile> p = (*friends)[i];
+        EXPECT_EQ(Utf8(p->get_userName()) + " " + Utf8(p->get_id()) + " " + std::to_string(p->get_isFriend()) + " " +
+                      std::to_string(int(p->get_state())) + " " + TextureText(p->image),
                   names[i]);
     }
 
@@ -346,24 +357,25 @@ TEST_F(GameCenterTest, FriendsAndUsersWithPhotos)
     (*ids)[2] = System::String::FromUtf8("G:1");
     GameCenterPlatform::Internal_LoadUsers(
         ids, zaltro::BindLambda<UsersCallback>(
-                 [](Ref<zaltro::Array<GcUserProfileData>> users)
+                 [](Ref<zaltro::Array<Ref<SocialUserProfile>>> users)
                  { Record("users " + std::to_string(users.get() ? users->get_Length() : -1)); }));
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"users 3"});
-    Ref<zaltro::Array<GcUserProfileData>> users = GameCenterPlatform::Users();
+    Ref<zaltro::Array<Ref<SocialUserProfile>>> users = GameCenterPlatform::Users();
     const char* expected[] = {"Ann 1 16x16+png", "Cy 0 76x76", "Me 0 64x32+png"};
     for (int i = 0; i < 3; ++i)
     {
-        const GcUserProfileData& p = (*users)[i];
-        EXPECT_EQ(Utf8(p.userName) + " " + std::to_string(p.isFriend) + " " + TextureText(p.image), expected[i]);
+        Ref<SocialUserProfile> p = (*users)[i];
+        EXPECT_EQ(Utf8(p->get_userName()) + " " + std::to_string(p->get_isFriend()) + " " + TextureText(p->image),
+                  expected[i]);
     }
 
     // No ids: the callback is queued at once and no list is cleared.
     GameCenterPlatform::ResetState();
     GameCenterPlatform::Internal_LoadUsers(
         zaltro::Array<Ref<System::String>>::New(0),
-        zaltro::BindLambda<UsersCallback>([](Ref<zaltro::Array<GcUserProfileData>> u)
-                                          { Record(u.get() ? "users" : "no users"); }));
+        zaltro::BindLambda<UsersCallback>([](Ref<zaltro::Array<Ref<SocialUserProfile>>> u)
+                                          { Record(u.get() && u->get_Length() > 0 ? "users" : "no users"); }));
     EXPECT_EQ(GameCenterQueuedCallbackCount(), 1u);
     ProcessGameCenterCallbackQueue();
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"no users"});
@@ -455,20 +467,20 @@ TEST_F(GameCenterTest, AchievementDescriptionsWithImages)
     ASSERT_TRUE(PumpEvents(1));
     TakeEvents();
     GameCenterPlatform::Internal_LoadAchievementDescriptions(
-        zaltro::BindLambda<DescriptionsCallback>([](Ref<zaltro::Array<GcAchievementDescriptionData>> d)
+        zaltro::BindLambda<DescriptionsCallback>([](Ref<zaltro::Array<Ref<SocialAchievementDescription>>> d)
                                                  { Record("descriptions " + std::to_string(d->get_Length())); }));
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"descriptions 2"});
-    Ref<zaltro::Array<GcAchievementDescriptionData>> d = GameCenterPlatform::Descriptions();
-    const GcAchievementDescriptionData& a = (*d)[0];
-    const GcAchievementDescriptionData& b = (*d)[1];
-    EXPECT_EQ(Utf8(a.m_Identifier) + "|" + Utf8(a.m_Title) + "|" + Utf8(a.m_AchievedDescription) + "|" +
-                  Utf8(a.m_UnachievedDescription) + "|" + std::to_string(a.m_Hidden) + "|" +
-                  std::to_string(a.m_Points) + "|" + TextureText(a.m_Image),
+    Ref<zaltro::Array<Ref<SocialAchievementDescription>>> d = GameCenterPlatform::Descriptions();
+    Ref<SocialAchievementDescription> a = (*d)[0];
+    Ref<SocialAchievementDescription> b = (*d)[1];
+    EXPECT_EQ(Utf8(a->get_id()) + "|" + Utf8(a->get_title()) + "|" + Utf8(a->get_achievedDescription()) + "|" +
+                  Utf8(a->get_unachievedDescription()) + "|" + std::to_string(a->get_hidden()) + "|" +
+                  std::to_string(a->get_points()) + "|" + TextureText(a->image),
               "first|First|done|todo|0|10|16x16+png");
     // An image that fails to load still counts; the entry keeps no image.
-    EXPECT_EQ(Utf8(b.m_Identifier) + "|" + std::to_string(b.m_Hidden) + "|" + std::to_string(b.m_Points) + "|" +
-                  TextureText(b.m_Image),
+    EXPECT_EQ(Utf8(b->get_id()) + "|" + std::to_string(b->get_hidden()) + "|" + std::to_string(b->get_points()) + "|" +
+                  TextureText(b->image),
               "second|1|20|null");
 }
 
@@ -485,50 +497,305 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     EXPECT_EQ(Submissions(), std::vector<std::string>{"reportScore board 4294967302"});
 
     // The platform form asks for the single best score of all time.
-    auto scoresEvent = [](Ref<zaltro::Array<GcScoreData>> s)
+    auto scoresEvent = [](Ref<zaltro::Array<Ref<SocialScore>>> s)
     {
         std::string text = "scores";
         for (int i = 0; i < s->get_Length(); ++i)
         {
-            const GcScoreData& d = (*s)[i];
-            text += " " + Utf8(d.m_Category) + ":" + Utf8(d.m_PlayerID) + ":" + std::to_string(d.m_ValueLow) + "/" +
-                    std::to_string(d.m_ValueHigh) + ":" + std::to_string(d.m_Rank);
+            Ref<SocialScore> d = (*s)[i];
+            text += " " + Utf8(d->get_leaderboardID()) + ":" + Utf8(d->userID) + ":" + std::to_string(d->get_value()) +
+                    ":" + std::to_string(d->rank);
         }
         Record(text);
     };
     GameCenterPlatform::Internal_LoadScores(System::String::FromUtf8("board"),
                                             zaltro::BindLambda<ScoresCallback>(scoresEvent));
     ASSERT_TRUE(PumpEvents(1));
-    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"scores board:G:1:6/1:1 [GameKit]"});
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{"scores board:G:1:4294967302:1 [GameKit]"});
     GameCenterPlatform::Internal_LoadScores(System::String::FromUtf8("nowhere"),
                                             zaltro::BindLambda<ScoresCallback>(scoresEvent));
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"scores [GameKit]"});
 
-    // A leaderboard object gets its scores, local score, range and title, then the callback.
-    auto* board = static_cast<GcLeaderboard*>(ScriptingObjectNew(GcLeaderboard::StaticClass()));
-    Ref<GcLeaderboard> keep(board);
-    EXPECT_FALSE(board->Loading());
-    board->Internal_LoadScores(System::String::FromUtf8("board"), 2, 5, Ref<zaltro::Array<Ref<System::String>>>(), 0, 2,
-                               BoolEvent());
+    // A leaderboard's request fills it with its scores, local score, range
+    // and title, then calls back; it reports loading until the back end answers.
+    Ref<SocialLeaderboard> board = GameCenterPlatform::CreateLeaderboard();
+    board->set_id(System::String::FromUtf8("board"));
+    OrvexEngine::SocialPlatforms::ScoreRange range{};
+    range.ctor(2, 5);
+    board->set_range(range);
+    EXPECT_FALSE(GameCenterPlatform::IsLeaderboardLoading(Ref<ILeaderboard>(board.get()))) << "never loaded";
+    // GameKit's thread is held until the loading state has been seen.
+    static std::atomic<bool> s_Release;
+    s_Release = false;
+    plat::gamekit::detail::Dispatch(
+        []
+        {
+            while (!s_Release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    GameCenterPlatform::LoadScores(Ref<ILeaderboard>(board.get()), BoolEvent());
+    EXPECT_TRUE(GameCenterPlatform::IsLeaderboardLoading(Ref<ILeaderboard>(board.get())));
+    s_Release = true;
     ASSERT_TRUE(PumpEvents(1));
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"true"});
-    EXPECT_FALSE(board->Loading());
-    ASSERT_NE(board->m_Scores.get(), nullptr);
-    ASSERT_EQ(board->m_Scores->get_Length(), 2);
-    EXPECT_EQ(Utf8((*board->m_Scores)[0].m_PlayerID), "G:3");
-    EXPECT_EQ((*board->m_Scores)[0].m_ValueLow, 5);
-    EXPECT_EQ((*board->m_Scores)[0].m_ValueHigh, 1);
-    EXPECT_EQ((*board->m_Scores)[0].m_Rank, 2);
-    EXPECT_EQ(Utf8(board->m_Title), "Best");
-    EXPECT_EQ(board->m_MaxRange, 3u);
-    EXPECT_TRUE(board->m_HasLocalScore);
-    EXPECT_EQ(Utf8(board->m_LocalScore.m_PlayerID), "G:1");
-    EXPECT_NE(board->m_InternalLeaderboard, 0);
-    board->Dispose();
-    EXPECT_EQ(board->m_InternalLeaderboard, 0);
-    board->Dispose();
-    EXPECT_FALSE(board->Loading());
+    EXPECT_FALSE(GameCenterPlatform::IsLeaderboardLoading(Ref<ILeaderboard>(board.get())));
+    ASSERT_NE(board->scores.get(), nullptr);
+    ASSERT_EQ(board->scores->get_Length(), 2);
+    Ref<SocialScore> first = (*board->scores)[0];
+    EXPECT_EQ(Utf8(first->userID), "G:3");
+    EXPECT_EQ(first->get_value(), (int64_t(1) << 32) + 5);
+    EXPECT_EQ(first->rank, 2);
+    EXPECT_EQ(Utf8(board->title), "Best");
+    EXPECT_EQ(board->maxRange, 3u);
+    EXPECT_EQ(Utf8(board->localPlayerScore->userID), "G:1");
+    auto& requests = *GameCenterPlatform::S().s_LeaderboardRequests;
+    ASSERT_EQ(requests.get_Count(), 1);
+    Ref<GcLeaderboard> request = requests[0];
+    EXPECT_TRUE(request->Contains(board));
+    EXPECT_NE(request->m_NativeLeaderboard, 0);
+    request->Dispose();
+    EXPECT_EQ(request->m_NativeLeaderboard, 0);
+    request->Dispose();
+    EXPECT_FALSE(request->Loading());
+}
+
+TEST_F(GameCenterTest, WithoutSignInOperationsAnswerAtOnceAndEmpty)
+{
+    Ref<SocialLocalUser> local = GameCenterPlatform::GetLocalUser();
+    EXPECT_EQ(local.get(), GameCenterPlatform::GetLocalUser().get());
+    EXPECT_EQ(Utf8(local->get_id()), "0") << "the default user id";
+    EXPECT_FALSE(local->get_authenticated());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"LoadUsers",
+         []
+         {
+             auto ids = zaltro::Array<Ref<System::String>>::New(1);
+             (*ids)[0] = System::String::FromUtf8("G:2");
+             GameCenterPlatform::LoadUsers(
+                 ids, zaltro::BindLambda<ProfilesCallback>([](Ref<zaltro::Array<Ref<SocialUserProfile>>> u)
+                                                           { Record("profiles " + std::to_string(u->get_Length())); }));
+         },
+         "profiles 0"},
+        {"LoadAchievements",
+         []
+         {
+             GameCenterPlatform::LoadAchievements(zaltro::BindLambda<SocialAchievementsCallback>(
+                 [](Ref<zaltro::Array<Ref<SocialAchievement>>> a)
+                 { Record("achievements " + std::to_string(a->get_Length())); }));
+         },
+         "achievements 0"},
+        {"LoadAchievementDescriptions",
+         []
+         {
+             GameCenterPlatform::LoadAchievementDescriptions(zaltro::BindLambda<DescriptionsCallback>(
+                 [](Ref<zaltro::Array<Ref<SocialAchievementDescription>>> d)
+                 { Record("descriptions " + std::to_string(d->get_Length())); }));
+         },
+         "descriptions 0"},
+        {"LoadScores",
+         []
+         {
+             GameCenterPlatform::LoadScores(
+                 System::String::FromUtf8("board"),
+                 zaltro::BindLambda<ScoresCallback>([](Ref<zaltro::Array<Ref<SocialScore>>> sc)
+                                                    { Record("scores " + std::to_string(sc->get_Length())); }));
+         },
+         "scores 0"},
+        {"ReportScore", [] { GameCenterPlatform::ReportScore(10, System::String::FromUtf8("board"), BoolEvent()); },
+         "false"},
+        {"ReportProgress",
+         [] { GameCenterPlatform::ReportProgress(System::String::FromUtf8("first"), 5, BoolEvent()); }, "false"},
+        {"LoadFriends", [] { GameCenterPlatform::LoadFriends(Ref<ILocalUser>(), BoolEvent()); }, "false"},
+        {"LoadScores of a leaderboard",
+         [] {
+             GameCenterPlatform::LoadScores(Ref<ILeaderboard>(GameCenterPlatform::CreateLeaderboard().get()),
+                                            BoolEvent());
+         },
+         "false"},
+    };
+    for (const Case& c : cases)
+    {
+        c.call();
+        EXPECT_EQ(TakeEvents(), std::vector<std::string>{c.answer}) << c.name << ": answered at once";
+    }
+    EXPECT_EQ(GameCenterPlatform::S().s_LeaderboardRequests->get_Count(), 0) << "nothing was requested";
+    EXPECT_TRUE(Submissions().empty());
+}
+
+TEST_F(GameCenterTest, RecordsBecomeSocialObjects)
+{
+    auto text = [](const char* s) { return System::String::FromUtf8(s); };
+    Ref<OrvexEngine::Object> picture(reinterpret_cast<OrvexEngine::Object*>(MakeTestTexture(4, 4, nullptr, 0)));
+    // Profiles: friend only for exactly 1; always offline (state 3).
+    for (int32_t isFriend : {0, 1, 2})
+    {
+        GcUserProfileData record{};
+        record.userName = text("Ann");
+        record.userID = text("G:2");
+        record.isFriend = isFriend;
+        record.image = picture;
+        Ref<SocialUserProfile> p = GameCenterPlatform::ToProfile(record);
+        EXPECT_EQ(Utf8(p->get_userName()) + " " + Utf8(p->get_id()) + " " + std::to_string(p->get_isFriend()) + " " +
+                      std::to_string(int(p->get_state())),
+                  std::string("Ann G:2 ") + (isFriend == 1 ? "1" : "0") + " 3");
+        EXPECT_EQ(p->image.get(), picture.get());
+    }
+    GcAchievementDescriptionData description{};
+    description.m_Identifier = text("first");
+    description.m_Title = text("First");
+    description.m_Image = picture;
+    description.m_AchievedDescription = text("done");
+    description.m_UnachievedDescription = text("todo");
+    description.m_Hidden = 7;
+    description.m_Points = 25;
+    Ref<SocialAchievementDescription> d = GameCenterPlatform::ToDescription(description);
+    EXPECT_EQ(Utf8(d->get_id()) + "|" + Utf8(d->get_title()) + "|" + Utf8(d->get_achievedDescription()) + "|" +
+                  Utf8(d->get_unachievedDescription()) + "|" + std::to_string(d->get_hidden()) + "|" +
+                  std::to_string(d->get_points()),
+              "first|First|done|todo|1|25");
+
+    // Dates: 1970-01-01 00:00:00 without a time-zone kind, plus the seconds.
+    struct DateCase
+    {
+        int32_t seconds;
+        int32_t year, month, day, hour, minute, second;
+    };
+    for (const DateCase& c : {DateCase{0, 1970, 1, 1, 0, 0, 0}, DateCase{1500000000, 2017, 7, 14, 2, 40, 0}})
+    {
+        GcAchievementData achievement{};
+        achievement.m_Identifier = text("first");
+        achievement.m_PercentCompleted = 12.5;
+        achievement.m_Completed = c.seconds == 0 ? 0 : 3;
+        achievement.m_Hidden = 1;
+        achievement.m_LastReportedDate = c.seconds;
+        Ref<SocialAchievement> a = GameCenterPlatform::ToAchievement(achievement);
+        EXPECT_EQ(Utf8(a->get_id()), "first");
+        EXPECT_EQ(a->get_percentCompleted(), 12.5);
+        EXPECT_EQ(a->get_completed(), c.seconds != 0);
+        EXPECT_TRUE(a->get_hidden());
+        const System::DateTime when = a->get_lastReportedDate();
+        EXPECT_EQ(int(when.get_Kind()), int(System::DateTimeKind::Unspecified));
+        EXPECT_EQ(std::vector<int32_t>({when.get_Year(), when.get_Month(), when.get_Day(), when.get_Hour(),
+                                        when.get_Minute(), when.get_Second()}),
+                  std::vector<int32_t>({c.year, c.month, c.day, c.hour, c.minute, c.second}));
+
+        GcScoreData score{};
+        score.m_Category = text("board");
+        score.m_ValueLow = 5;
+        score.m_ValueHigh = 1;
+        score.m_Date = c.seconds;
+        score.m_FormattedValue = text("4,294,967,301");
+        score.m_PlayerID = text("G:3");
+        score.m_Rank = 2;
+        Ref<SocialScore> sc = GameCenterPlatform::ToScore(score);
+        EXPECT_EQ(Utf8(sc->get_leaderboardID()) + " " + std::to_string(sc->get_value()) + " " + Utf8(sc->userID) + " " +
+                      Utf8(sc->formattedValue) + " " + std::to_string(sc->rank),
+                  "board 4294967301 G:3 4,294,967,301 2");
+        EXPECT_EQ(sc->date.get_Year(), c.year);
+    }
+}
+
+TEST_F(GameCenterTest, SocialObjectsStartWithTheirDefaults)
+{
+    Ref<SocialLocalUser> local = zaltro::New<SocialLocalUser>();
+    EXPECT_EQ(Utf8(local->get_id()), "0");
+    EXPECT_EQ(Utf8(local->get_userName()), "Uninitialized");
+    EXPECT_EQ(int(local->get_state()), 3);
+    EXPECT_FALSE(local->get_authenticated());
+    EXPECT_FALSE(local->get_underage());
+    EXPECT_EQ(local->get_friends()->get_Length(), 0);
+    EXPECT_NE(local->image.get(), nullptr) << "a fresh profile has an image of its own";
+
+    Ref<SocialScore> score = zaltro::New<SocialScore>(System::String::FromUtf8("board"), int64_t(42));
+    EXPECT_EQ(score->rank, -1);
+    EXPECT_EQ(Utf8(score->userID), "0");
+    EXPECT_EQ(score->get_value(), 42);
+
+    Ref<SocialLeaderboard> board = GameCenterPlatform::CreateLeaderboard();
+    EXPECT_EQ(board->get_range().from, 1);
+    EXPECT_EQ(board->get_range().count, 10);
+    EXPECT_EQ(int(board->get_timeScope()), 2);
+    EXPECT_EQ(int(board->get_playerScope()), 0);
+    EXPECT_EQ(board->scores->get_Length(), 0);
+    EXPECT_EQ(board->GetPlayerIds()->get_Length(), 0);
+    EXPECT_FALSE(board->loading);
+    EXPECT_EQ(board->localPlayerScore->rank, -1);
+
+    Ref<SocialAchievement> achievement = GameCenterPlatform::CreateAchievement();
+    EXPECT_EQ(achievement->get_percentCompleted(), 0.0);
+    EXPECT_FALSE(achievement->get_completed());
+    EXPECT_EQ(achievement->get_lastReportedDate().get_Ticks(), 0) << "the runtime's minimum date";
+
+    // The text forms list their fields in a fixed order.
+    Ref<SocialUserProfile> profile = zaltro::New<SocialUserProfile>(
+        System::String::FromUtf8("Ann"), System::String::FromUtf8("G:2"), true,
+        OrvexEngine::SocialPlatforms::UserPresenceState::Offline, Ref<OrvexEngine::Object>());
+    Ref<SocialAchievementDescription> description = zaltro::New<SocialAchievementDescription>(
+        System::String::FromUtf8("first"), System::String::FromUtf8("First"), Ref<OrvexEngine::Object>(),
+        System::String::FromUtf8("done"), System::String::FromUtf8("todo"), false, 10);
+    const std::pair<Ref<System::String>, const char*> forms[] = {
+        {profile->ToString(), "G:2 - Ann - True - 3"},
+        {description->ToString(), "first - First - done - todo - 10 - False"},
+        {zaltro::New<SocialAchievement>(System::String::FromUtf8("first"), 50.0)->ToString(),
+         "first - 50 - False - False - "},
+        {score->ToString(), "Rank: '-1' Value: '42' Category: 'board' PlayerID: '0' Date: '"},
+        {board->ToString(), "ID: 'unknown' Title: 'unknown' Loading: 'False' Range: [1,10] MaxRange: '0' Scores: '0' "
+                            "UserScope: '0' TimeScope: '2' UserFilter: '0'"},
+    };
+    for (const auto& [got, prefix] : forms)
+        EXPECT_EQ(Utf8(got).rfind(prefix, 0), 0u) << Utf8(got);
+}
+
+TEST_F(GameCenterTest, ListsKeepTheirArrayWhileTheCountStays)
+{
+    GameCenterPlatform::GetLocalUser();
+    GameCenterPlatform::ClearFriends(3);
+    Ref<zaltro::Array<Ref<SocialUserProfile>>> three = GameCenterPlatform::Friends();
+    ASSERT_EQ(three->get_Length(), 3);
+    GcUserProfileData record{};
+    record.userName = System::String::FromUtf8("Ann");
+    record.userID = System::String::FromUtf8("G:2");
+    record.isFriend = 1;
+    for (int32_t i = 0; i < 3; ++i)
+        GameCenterPlatform::SetFriends(record, i);
+    GameCenterPlatform::SetFriends(record, 3); // outside: logged, nothing stored
+    Ref<OrvexEngine::Object> picture(reinterpret_cast<OrvexEngine::Object*>(MakeTestTexture(2, 2, nullptr, 0)));
+    GameCenterPlatform::SetFriendImage(picture, 5); // outside: logged, nothing changed
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ((*three)[i]->image.get(), nullptr) << i;
+    GameCenterPlatform::SetFriendImage(picture, 1);
+    EXPECT_EQ((*three)[1]->image.get(), picture.get());
+
+    GameCenterPlatform::ClearFriends(3);
+    EXPECT_EQ(GameCenterPlatform::Friends().get(), three.get()) << "the same count keeps the array";
+    GameCenterPlatform::ClearFriends(2);
+    EXPECT_NE(GameCenterPlatform::Friends().get(), three.get());
+    EXPECT_EQ(GameCenterPlatform::Friends()->get_Length(), 2);
+
+    // An empty achievement list still reaches the callback, as an empty array;
+    // a callback for the raw records gets them as they came.
+    auto none = zaltro::Array<GcAchievementData>::New(0);
+    GameCenterPlatform::AchievementCallbackWrapper(
+        Ref<System::Object>(
+            zaltro::BindLambda<SocialAchievementsCallback>([](Ref<zaltro::Array<Ref<SocialAchievement>>> a)
+                                                           { Record("social " + std::to_string(a->get_Length())); })
+                .get()),
+        none);
+    auto one = zaltro::Array<GcAchievementData>::New(1);
+    (*one)[0].m_Identifier = System::String::FromUtf8("first");
+    GameCenterPlatform::AchievementCallbackWrapper(
+        Ref<System::Object>(zaltro::BindLambda<AchievementsCallback>([](Ref<zaltro::Array<GcAchievementData>> a)
+                                                                     { Record("raw " + Utf8((*a)[0].m_Identifier)); })
+                                .get()),
+        one);
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"social 0", "raw first"}));
 }
 
 TEST_F(GameCenterTest, ViewsTakeFocusUntilClosed)

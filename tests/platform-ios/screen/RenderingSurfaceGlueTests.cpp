@@ -2,13 +2,16 @@
 // engine surfaces over the shell's objects, the back buffer, and the copy of
 // the rendered frame into it before present (real GL on a surfaceless
 // context; Metal through the recording stand-in's objects).
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/time/CommandLine.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglSurfacelessHost.h"
+#include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/mtl/Texture.h"
 #include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
 
@@ -214,3 +217,79 @@ TEST(MetalSurfaceGlue, BackBufferBlitTargetsTheNextDrawableOnceAndFlips)
     EXPECT_EQ(EngineCreateEmptySurface(nullptr, true, &system), nullptr);
 }
 } // namespace
+
+namespace
+{
+GfxDevice* s_MetalDevice = nullptr;
+RenderSurfaceBase* s_ShellColor = nullptr;
+RenderSurfaceBase* s_ShellDepth = nullptr;
+} // namespace
+
+// A Metal surface made again hands the device a new frame on it: the frame
+// number advances and the frame's first pass clears the back buffer (a pass
+// that loaded would keep the red painted before).
+TEST(MetalSurfaceGlue, ARecreatedSurfaceStartsAFrameWhoseFirstPassClears)
+{
+    plat::frameworks::SetPresent({"Metal"});
+    ASSERT_TRUE(plat::frameworks::Load("Metal"));
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    hooks.getBackBufferMetal = [](RenderSurfaceBase** color, RenderSurfaceBase** depth)
+    {
+        *color = s_ShellColor;
+        *depth = s_ShellDepth;
+        return s_ShellColor != nullptr;
+    };
+    SetGfxDeviceShellHooks(hooks);
+    auto* metal = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+    ASSERT_NE(metal, nullptr);
+    s_MetalDevice = metal;
+    SetGfxDeviceFactory([] { return s_MetalDevice; });
+    ASSERT_TRUE(CreateGfxDevice(0));
+    ASSERT_EQ(&GetRealGfxDevice(), metal);
+
+    auto c = plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatBGRA8Unorm, 16, 16, false);
+    c.usage = plat::mtl::kTextureUsageRenderTarget | plat::mtl::kTextureUsageShaderRead;
+    auto d = plat::mtl::TextureDescriptor::Texture2D(plat::mtl::kPixelFormatDepth32Float_Stencil8, 16, 16, false);
+    d.usage = plat::mtl::kTextureUsageRenderTarget;
+    std::shared_ptr<plat::mtl::Texture> colorTexture = metal->GetMetalDevice().newTexture(c);
+    std::shared_ptr<plat::mtl::Texture> depthTexture = metal->GetMetalDevice().newTexture(d);
+    RenderSurfaceBase color, depth;
+    for (RenderSurfaceBase* s : {&color, &depth})
+    {
+        s->width = s->height = 16;
+        s->api = 4;
+    }
+    color.metalTexture = colorTexture.get();
+    depth.colorSurface = false;
+    depth.metalTexture = depthTexture.get();
+    s_ShellColor = &color;
+    s_ShellDepth = &depth;
+
+    metal->BeginFrame();
+    const float red[4] = {1, 0, 0, 1};
+    metal->Clear(kGfxClearColor, red, 1.0f, 0);
+    metal->FinishCommands();
+    auto pixel = [&]
+    {
+        uint8_t bgra[16 * 16 * 4] = {};
+        EXPECT_TRUE(colorTexture->getBytes(bgra, 16 * 4, plat::mtl::Region::Make2D(0, 0, 16, 16), 0));
+        return std::vector<int>{bgra[2], bgra[1], bgra[0], bgra[3]};
+    };
+    EXPECT_EQ(pixel(), (std::vector<int>{255, 0, 0, 255}));
+
+    const int32_t frame = metal->FrameNumber();
+    EngineSurfaceRecreated(&color, &depth);
+    EXPECT_EQ(metal->FrameNumber(), frame + 1);
+    // A depth clear opens the frame's first pass: colour comes from the
+    // back buffer's load hint, a clear to opaque black.
+    metal->Clear(kGfxClearDepth, red, 1.0f, 0);
+    metal->FinishCommands();
+    EXPECT_EQ(pixel(), (std::vector<int>{0, 0, 0, 255}));
+
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    s_ShellColor = s_ShellDepth = nullptr;
+    plat::frameworks::SetPresent({"GameKit", "GameController"});
+}

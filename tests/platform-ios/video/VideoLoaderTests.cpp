@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -182,9 +183,47 @@ TEST(VideoLoader, LoopsBackToTheFirstFrame)
     EXPECT_EQ(h.FrameNow(), 2);
 }
 
+// A sound file of another container kind: a second of 8 kHz mono 16-bit PCM.
+std::string WriteWaveFile()
+{
+    const std::string path = TestVideoClips().dir + "/sound.wav";
+    const uint32_t dataBytes = 16000;
+    std::string bytes = "RIFF";
+    auto u32 = [&bytes](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&bytes](uint16_t v)
+    {
+        bytes.push_back(char(v & 0xFF));
+        bytes.push_back(char(v >> 8));
+    };
+    u32(36 + dataBytes);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);     // PCM
+    u16(1);     // mono
+    u32(8000);  // samples a second
+    u32(16000); // bytes a second
+    u16(2);     // block size
+    u16(16);    // bits a sample
+    bytes += "data";
+    u32(dataBytes);
+    bytes.append(dataBytes, '\0');
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f)
+    {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
 TEST(VideoLoader, ReportsErrorsWithTheirMessages)
 {
     const VideoClips& c = TestVideoClips();
+    const std::string wave = WriteWaveFile();
     struct Case
     {
         std::string path;
@@ -193,6 +232,8 @@ TEST(VideoLoader, ReportsErrorsWithTheirMessages)
         {c.missing, "Player failed to load \"file://" + c.missing + "\""},
         {c.garbage, "Player failed to load \"file://" + c.garbage + "\""},
         {c.audioOnly, "No video tracks found in file://" + c.audioOnly},
+        // Only movie containers are opened at all.
+        {wave, "Player failed to load \"file://" + wave + "\""},
     };
     for (const Case& k : cases)
     {

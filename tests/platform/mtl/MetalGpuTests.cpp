@@ -5,7 +5,12 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/mtl/CommandQueue.h"
 #include "platform/mtl/Device.h"
+#include "platform/mtl/GlQueue.h"
 #include "platform/mtl/GlUtil.h"
+
+#include <GLES3/gl32.h>
+// After the core header, whose types it uses.
+#include <GLES2/gl2ext.h>
 
 #include <gtest/gtest.h>
 
@@ -485,6 +490,31 @@ TEST_F(MetalGpu, TexturesSampleThroughIndicesAndConstantBlocks)
     EXPECT_TRUE(Near(px[7], {0, 255, 0, 128})) << Str(px[7]);
     EXPECT_TRUE(Near(px[56], {0, 0, 255, 128})) << Str(px[56]);
     EXPECT_TRUE(Near(px[63], {255, 255, 255, 128})) << Str(px[63]);
+}
+
+TEST_F(MetalGpu, SamplersFilterAnisotropicallyUpToTheirLevel)
+{
+    // The level reaches the GL sampler, capped by what the context offers;
+    // level 1 leaves GL's own default of no anisotropy.
+    GLfloat maximum = 0;
+    ASSERT_TRUE(GlQueue::Shared().run([&] { glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum); }));
+    ASSERT_GE(maximum, 16.0f) << "llvmpipe filters up to 16 samples";
+    for (uint32_t level : {1u, 4u, 9u, 16u})
+    {
+        SamplerDescriptor d;
+        d.minFilter = d.magFilter = kFilterLinear;
+        d.maxAnisotropy = level;
+        auto sampler = device->newSamplerState(d);
+        ASSERT_TRUE(sampler);
+        GLfloat applied = 0;
+        ASSERT_TRUE(GlQueue::Shared().run(
+            [&]
+            {
+                const GLuint name = sampler->glName();
+                glGetSamplerParameterfv(name, GL_TEXTURE_MAX_ANISOTROPY_EXT, &applied);
+            }));
+        EXPECT_EQ(applied, GLfloat(level)) << "level " << level;
+    }
 }
 
 TEST_F(MetalGpu, BlitsCopyAndMakeMipmaps)

@@ -170,6 +170,16 @@ TEST_F(ScriptBindings, BuiltinResourcesNeedATypeAndAnEntry)
     using OrvexEngine::Resources;
     EXPECT_EQ(Raised([] { Resources::GetBuiltinResource(nullptr, System::String::FromUtf8("x")); }),
               "NullReferenceException: (null)");
+    for (const char* empty : {static_cast<const char*>(""), static_cast<const char*>(nullptr)})
+        EXPECT_EQ(Raised(
+                      [empty]
+                      {
+                          Resources::GetBuiltinResource(
+                              System::Type::GetTypeFromClass(OrvexEngine::Object::StaticClass()),
+                              empty ? System::String::FromUtf8(empty) : Ref<System::String>());
+                      }),
+                  "ArgumentException: Invalid path")
+            << (empty ? "empty" : "null");
     EXPECT_TRUE(Resources::GetBuiltinResource(System::Type::GetTypeFromClass(OrvexEngine::Object::StaticClass()),
                                               System::String::FromUtf8("nothing.png")) == nullptr);
 }

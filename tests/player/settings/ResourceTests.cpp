@@ -2,8 +2,14 @@
 // (class and name lookups, its life cycle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/loading/LoadOperation.h"
+#include "engine/loading/PreloadOperationQueue.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/player/scripting/PlayerScriptBindings.h"
 #include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/settings/ResourceManager.h"
 #include "engine/serialize/PersistentManager.h"
@@ -80,6 +86,60 @@ TEST_F(ResourceTest, DependenciesAreCollectedOnceEvenInCycles)
         r->CollectDependencies(c.start, out);
         EXPECT_EQ(out, c.collected) << c.start;
     }
+}
+
+// The player's own collector behind scripts' asynchronous resource loads.
+TEST_F(ResourceTest, AsynchronousLoadsListTheResourcesOfTheirPath)
+{
+    RegisterPlayerScriptBindings();
+    const bool ownsPersistentManager = GetPersistentManagerPtr() == nullptr;
+    if (ownsPersistentManager)
+        CreatePersistentManager();
+    // Live objects, so that the load finds every one of them in memory.
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(CreateGameObject("Resource", "Transform", nullptr));
+    const InstanceID sword = objects[0]->GetInstanceID(), shield = objects[1]->GetInstanceID(),
+                     gem = objects[2]->GetInstanceID(), cloth = objects[3]->GetInstanceID();
+    {
+        ScopedManager<ResourceManager> resources(kManagerResourceManager);
+        resources->AddResource("items/sword", sword);
+        resources->AddResource("items/shield", shield);
+        resources->AddResource("cloth", cloth);
+        resources->AddDependencies(sword, {gem});
+        struct Case
+        {
+            const char* path;
+            std::vector<InstanceID> listed;
+        };
+        const Case cases[] = {
+            {"", {cloth, shield, sword, gem}},
+            {"Items/Sword", {sword, gem}},
+            {"nothing/here", {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            const size_t queuedBefore = GetPreloadOperationQueue().HasPendingOperations() ? 1 : 0;
+            ASSERT_EQ(queuedBefore, 0u);
+            LoadResourceOperation* op = CreateLoadResourceOperation(c.path);
+            ASSERT_NE(op, nullptr) << "an operation even when nothing matches";
+            std::vector<InstanceID> listed(op->GetInstanceIDs().begin(), op->GetInstanceIDs().end());
+            std::vector<InstanceID> expected = c.listed;
+            std::sort(listed.begin(), listed.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(listed, expected);
+            EXPECT_TRUE(GetPreloadOperationQueue().HasPendingOperations()) << "queued";
+            GetPreloadOperationQueue().WaitForAll();
+            EXPECT_TRUE(op->IsDone());
+            op->Release();
+        }
+    }
+    DestroyPreloadOperationQueue();
+    for (GameObject* o : objects)
+        DestroyObjectWithChecks(o);
+    if (ownsPersistentManager)
+        DestroyPersistentManager();
 }
 
 TEST_F(ResourceTest, PreloadingResolvesEveryDependencyOnceThroughACycle)

@@ -206,6 +206,8 @@ void EntriesWorld::BuildList()
     panel = list->panel = Make("Entry Panel");
     scrollbarObject = list->scrollbarObject = Make("Entry Scrollbar", root);
     scrollbarObject->AddComponent<OrvexEngine::UI::UIScrollbar>();
+    emptyNote = list->emptyNote = Make("Entry List Empty", root);
+    emptyNote->SetActive(false);
     for (int i = 0; i < 8; ++i)
         list->tabButtons->Add(Make(("Tab " + std::to_string(i)).c_str(), root)->AddComponent<UIButton>());
     listWindow = ui->listWindow = Make("List Window");

@@ -46,7 +46,7 @@ protected:
     bool Interactable(const Ref<OrvexEngine::UI::UISelectable>& control);
 
     Ref<EntryListView> list;
-    Ref<GameObject> rowPrefab, panel, scrollbarObject, listWindow;
+    Ref<GameObject> rowPrefab, panel, scrollbarObject, listWindow, emptyNote;
     // The portraits' sprite index of the row's icon, -1 for none.
     int IconOf(const Ref<EntryRowView>& row);
     Texture2D* texture_ = nullptr;

@@ -10,7 +10,6 @@
 #include "engine/sprites/SpriteRenderer.h"
 #include "game/core/GameState.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/scene/CoreLinks.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
 

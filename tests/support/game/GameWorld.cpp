@@ -7,13 +7,14 @@
 #include "core/objects/Transform.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
+#include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/SoundPlayer.h"
+#include "game/yard/FieldDragController.h"
 #include "gamecenter/GameCenterPlatform.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
@@ -349,7 +350,8 @@ void GameWorld::SetUp()
     DataCallback() = nullptr;
     CloudStore::stringAnswered = nullptr;
     GameCenterPlatform::ResetState();
-    CoreLinks::Reset();
+    GameState::menuCollapsed = GameState::battleMode = false;
+    FieldDragController::ForgetCarry();
     PlatformServices::Instance = nullptr;
     GetDelayedCallManager().ClearAll();
     gameTime = 0;
@@ -375,7 +377,8 @@ void GameWorld::TearDown()
     GameState::ResetForTests();
     GameState::masterData = masterData;
     GameState::saveSlot = saveSlot;
-    CoreLinks::Reset();
+    GameState::menuCollapsed = GameState::battleMode = false;
+    FieldDragController::ForgetCarry();
     gametest::GameplayFixture::TearDown();
 }
 
@@ -535,7 +538,7 @@ void GameWorld::BuildGameScene()
         (i < 2 ? player->fieldTracks : player->battleTracks)
             ->Add(Make("Tune", music)->AddComponent<OrvexEngine::AudioSource>());
     GameState::soundPlayer = player;
-    CoreLinks::uiManager = ui;
+    GameState::uiManager = ui;
 }
 
 Ref<PlatformServices> GameWorld::MakeFacade(int32_t kind)

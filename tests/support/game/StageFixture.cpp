@@ -6,7 +6,6 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/texts/BalloonTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/OrbitMover.h"
@@ -102,7 +101,7 @@ void StageFixture::BuildField()
     ui->balloonList = zaltro::New<UIManager::Objects>();
     ui->balloonPrefab = MakeBalloon();
     GameState::uiManager = ui;
-    CoreLinks::uiManager = ui;
+    GameState::uiManager = ui;
     Ref<OrvexEngine::GameObject> core = Make("Core");
     system = core->AddComponent<GameSystem>();
     system->set_enabled(false);

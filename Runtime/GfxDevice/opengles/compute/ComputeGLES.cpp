@@ -927,7 +927,7 @@ void ComputeGLES::Dispatch(ComputeProgramHandle handle, uint32_t x, uint32_t y, 
     const GLbitfield pending = m_Pending;
     m_Pending = 0;
     IssueNow(pending);
-    m_Api.glDispatchCompute(x, y, z);
+    m_Api.DispatchCompute(x, y, z);
     Raise(kKernelWriteBarriers);
 }
 
@@ -940,8 +940,7 @@ void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID 
     const GLbitfield pending = m_Pending;
     m_Pending = 0;
     IssueNow(pending);
-    m_Api.BindBuffer(kGLBindingDispatchIndirect, b->name);
-    m_Api.glDispatchComputeIndirect(GLintptr(offset));
+    m_Api.DispatchComputeIndirect(b->name, uintptr_t(offset));
     Raise(kKernelWriteBarriers);
 }
 

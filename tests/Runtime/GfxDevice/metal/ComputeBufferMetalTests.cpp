@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
@@ -76,6 +77,40 @@ TEST_F(MetalComputeBufferTest, BuffersAreLabelledZeroFilledAndKeepTheirCounterAp
     EXPECT_EQ(words[0], 0u) << "a read starts at the data, past the counter";
     device().DestroyComputeBuffer(plain);
     device().DestroyComputeBuffer(append);
+}
+
+// Reads by position and length: inside the buffer, cut at its end, at the
+// end (nothing), and of a buffer with a counter (whose bytes never come back).
+TEST_F(MetalComputeBufferTest, AReadPastTheEndIsCutAtTheEnd)
+{
+    const uint8_t data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    struct Row
+    {
+        const char* name;
+        uint32_t flags, position, length;
+        std::vector<uint8_t> expected; // the destination afterwards (0xEE: untouched)
+    };
+    const Row rows[] = {
+        {"inside", 0, 4, 4, {5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"running past the end", 0, 12, 8, {13, 14, 15, 16, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"at the end", 0, 16, 4, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"beyond the end", 0, 40, 4, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"with a counter, past the end", kComputeBufferCounter, 14, 8, {15, 16, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"with a counter, from the start", kComputeBufferCounter, 0, 2, {1, 2, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const ComputeBufferID id = device().CreateComputeBuffer(16, 4, row.flags);
+        ASSERT_NE(id, 0u);
+        device().SetComputeBufferData(id, data, sizeof data, 0);
+        if (row.flags & kComputeBufferCounter)
+            device().SetComputeBufferCounterValue(id, 0x77777777u);
+        std::vector<uint8_t> destination(8, 0xEE);
+        device().GetComputeBufferData(id, destination.data(), row.length, row.position);
+        EXPECT_EQ(destination, row.expected);
+        device().DestroyComputeBuffer(id);
+    }
 }
 
 // A read after a kernel wrote the buffer commits the recording command

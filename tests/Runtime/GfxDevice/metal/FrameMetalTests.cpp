@@ -167,6 +167,25 @@ TEST_F(MetalFrameTest, EveryPresentGivesItsFrameSlotBackOnceOrAtOnceWithoutABuff
     EXPECT_EQ(device().CompletedFrames(), completed + 2) << "the handler gave the slot back";
 }
 
+// Only the frame's own command buffer advances the last completed frame: a
+// buffer flushed in mid-frame that completes first leaves it where it was.
+TEST_F(MetalFrameTest, AFlushedBufferCompletingFirstLeavesTheLastCompletedFrame)
+{
+    mtl::SetCompletionHold(true);
+    const int32_t before = device().LastCompletedFrame();
+    const int32_t frame = device().FrameNumber();
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    device().FlushCommands();
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    device().EndFrame();
+    device().PresentFrame(0);
+    ASSERT_EQ(mtl::HeldCompletionCount(), 2u) << "the flushed buffer and the frame's";
+    EXPECT_EQ(mtl::ReleaseHeldCompletions(1), 1u);
+    EXPECT_EQ(device().LastCompletedFrame(), before) << "the flushed buffer is not the frame";
+    EXPECT_EQ(mtl::ReleaseHeldCompletions(1), 1u);
+    EXPECT_EQ(device().LastCompletedFrame(), frame) << "the frame's own buffer completed";
+}
+
 // The frame's resources: the device ring measures its chunks per frame at
 // each frame start (one chunk a frame: a reserve of three).
 TEST_F(MetalFrameTest, EachFrameStartMeasuresTheDeviceRing)

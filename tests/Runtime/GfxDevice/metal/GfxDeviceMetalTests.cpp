@@ -709,11 +709,14 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
     write(dynamic);
     EXPECT_NE(storage(dynamic), swapped) << "a second write in the frame takes a second block";
 
-    // The frame that wrote it and one after it complete: written in place.
+    // The frame that wrote it and one after it complete (only a frame's own
+    // command buffer counts, not a flush): written in place.
     mtl::Buffer* const last = storage(dynamic);
-    device().EndFrame();
-    device().PresentFrame(0);
-    device().FinishCommands();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device().EndFrame();
+        device().PresentFrame(0);
+    }
     write(dynamic);
     EXPECT_EQ(storage(dynamic), last);
     EXPECT_TRUE(patched(dynamic));
@@ -884,16 +887,32 @@ TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
     for (size_t i = 0; i < halves.size(); ++i)
         ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(top[i]), 1.0f) << i / 4 << " channel " << i % 4;
 
-    // Another level across formats needs a view the stand-in cannot make.
+    // Another level across formats is drawn from a view of that level: level
+    // 1 of the source into a 4 x 4 target of half floats.
+    const TextureID small = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* smallSurface =
+        device().CreateRenderColorSurface(small, 4, 4, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(smallSurface, nullptr);
+    ASSERT_TRUE(GetGfxCaps().metalHasTextureViewLevelsSlices);
+    EXPECT_TRUE(device().CopyTextureElement(source, 0, 1, small, 0, 0));
+    device().FinishCommands();
+    std::vector<uint16_t> smallHalves(16 * 4);
+    ASSERT_TRUE(texture(small)->getBytes(smallHalves.data(), 4 * 8, mtl::Region::Make2D(0, 0, 4, 4), 0));
+    for (size_t i = 0; i < smallHalves.size(); ++i)
+        ASSERT_NEAR(toFloat(smallHalves[i]) * 255.0f, float(mip[i]), 1.0f) << i / 4 << " channel " << i % 4;
+    // A device without views says so and skips the copy.
+    GetGfxCaps().metalHasTextureViewLevelsSlices = false;
     std::string console;
     SetConsolePrintHook(
         [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
     EXPECT_FALSE(device().CopyTextureElement(source, 0, 1, other, 0, 0));
     SetConsolePrintHook(nullptr);
+    GetGfxCaps().metalHasTextureViewLevelsSlices = true;
     EXPECT_NE(console.find("Metal: device doesn't support creating texture view with specific slice and level, "
                            "skipping blit\n"),
               std::string::npos)
         << console;
+    device().DestroyRenderSurface(smallSurface);
     EXPECT_FALSE(device().CopyTextureElement(source, 0, 0, GfxDevice::CreateTextureID(), 0, 0)) << "no destination";
     for (TextureID t : {source, whole, level, region})
         device().DeleteTexture(t);
@@ -1189,7 +1208,7 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         const uint32_t dims[13] = {15, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 15, 15};
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ(caps->vertexFormatDimensionMasks[i], dims[i]) << "vertex format " << i;
-        EXPECT_FALSE(caps->metalHasTextureViewLevelsSlices) << "the stand-in has no texture views";
+        EXPECT_TRUE(caps->metalHasTextureViewLevelsSlices) << "the stand-in makes texture views";
         EXPECT_TRUE(caps->metalHasTextureUsage);
 
         // What the feature sets and the system version decide.
@@ -1201,8 +1220,8 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         EXPECT_EQ(caps->metalOSBefore81, c.before81);
         EXPECT_EQ(caps->hasMemorylessSurfaces, c.memoryless);
         EXPECT_EQ(caps->metalOSFlag, c.osFlag);
-        // ASTC 4x4 (48, 54) and 8x8 (51, 57) upload here, with family 2.
-        for (int f : {48, 51, 54, 57})
+        // Every ASTC block size (48 to 59) uploads here, with family 2.
+        for (int f = 48; f <= 59; ++f)
             EXPECT_EQ(caps->SupportsTextureFormat(f), c.f2) << "texture format " << f;
         for (int f : {26, 27})
             EXPECT_EQ(caps->SupportsRenderTextureFormat(f), c.f3v2) << "render-texture format " << f;
@@ -1214,11 +1233,10 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
 
         // Formats: always (1 Alpha8, 4 RGBA32, 45 ETC2 RGB, 63 R8), never
         // (10-12 DXT, 24-27 BC), not written (0, 23, 34 ETC1, 60), and the
-        // stand-in's refusals (30-33 PVRTC, 49 ASTC 5x5: nothing to sample
-        // them with here).
+        // stand-in's refusals (30-33 PVRTC: nothing to sample them with here).
         for (int f : {1, 4, 45, 63})
             EXPECT_TRUE(caps->SupportsTextureFormat(f)) << "texture format " << f;
-        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 49, 60})
+        for (int f : {0, 10, 11, 12, 23, 24, 25, 26, 27, 30, 31, 32, 33, 34, 60})
             EXPECT_FALSE(caps->SupportsTextureFormat(f)) << "texture format " << f;
         for (int f : {0, 1, 2, 3, 11, 14, 15, 16})
             EXPECT_TRUE(caps->SupportsRenderTextureFormat(f)) << "render-texture format " << f;
@@ -1227,6 +1245,269 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
     }
     mtl::ResetSupportedFeatureSets();
     mtl::SetRespondsToSampleCountQuery(true);
+}
+
+// Every ASTC block size, RGB and RGBA: supported, uploaded as one block, and
+// sampled as the block's constant colour (a void-extent block of
+// (1, 0.5, 0, 1) in 16-bit channels).
+TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
+{
+    const int blockSizes[6] = {4, 5, 6, 8, 10, 12};
+    uint8_t block[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint16_t rgba[4] = {0xFFFF, 0x8000, 0x0000, 0xFFFF};
+    std::memcpy(block + 8, rgba, sizeof rgba);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (int format = kTexFormatASTCRGB4x4; format <= kTexFormatASTCRGBA12x12; ++format)
+    {
+        SCOPED_TRACE(format);
+        const int size = blockSizes[(format - kTexFormatASTCRGB4x4) % 6];
+        EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(format));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, block, sizeof block, size, size, format, 1, 0);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ASSERT_NE(device().GetNativeTexturePointer(tex), 0u) << "uploaded";
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {255, 128, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+}
+
+// Every render-texture format the device reports: its surface is made in
+// the table's pixel format, clears, and reads back the cleared value from
+// a 4 x 4 target (first pixel's bytes).
+TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
+{
+    auto u16 = [](uint16_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts)
+    {
+        std::vector<uint8_t> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    auto f32 = [](float v)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto i32 = [](int32_t v)
+    {
+        std::vector<uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto h16 = [&](float v) { return u16(v == 1.0f ? 0x3C00 : v == 0.5f ? 0x3800 : v == 2.0f ? 0x4000 : 0); };
+    struct Row
+    {
+        int format;
+        uint32_t pixelFormat;
+        std::vector<uint8_t> expected; // the first pixel after clearing to (1, 0.5, 0, 1) or (2, 1, 0, 1) for integers
+    };
+    const Row rows[] = {
+        {0, mtl::kPixelFormatBGRA8Unorm, {0, 128, 255, 255}},
+        {2, mtl::kPixelFormatRGBA16Float, join({h16(1), h16(0.5f), h16(0), h16(1)})},
+        {4, mtl::kPixelFormatB5G6R5Unorm, u16(uint16_t((31 << 11) | (32 << 5)))},
+        {5, mtl::kPixelFormatABGR4Unorm, u16(uint16_t((15 << 12) | (8 << 8) | 15))},
+        {6, mtl::kPixelFormatA1BGR5Unorm, u16(uint16_t((31 << 11) | (16 << 6) | 1))},
+        {8, mtl::kPixelFormatRGB10A2Unorm, i32(int32_t(1023u | (512u << 10) | (3u << 30)))},
+        {10, mtl::kPixelFormatRGBA16Unorm, join({u16(65535), u16(32768), u16(0), u16(65535)})},
+        {11, mtl::kPixelFormatRGBA32Float, join({f32(1), f32(0.5f), f32(0), f32(1)})},
+        {12, mtl::kPixelFormatRG32Float, join({f32(1), f32(0.5f)})},
+        {13, mtl::kPixelFormatRG16Float, join({h16(1), h16(0.5f)})},
+        {14, mtl::kPixelFormatR32Float, f32(1)},
+        {15, mtl::kPixelFormatR16Float, h16(1)},
+        {16, mtl::kPixelFormatR8Unorm, {255}},
+        {17, mtl::kPixelFormatRGBA32Sint, join({i32(2), i32(1), i32(0), i32(1)})},
+        {18, mtl::kPixelFormatRG32Sint, join({i32(2), i32(1)})},
+        {19, mtl::kPixelFormatR32Sint, i32(2)},
+        {23, mtl::kPixelFormatRG16Unorm, join({u16(65535), u16(32768)})},
+        {24, mtl::kPixelFormatRGBA16Uint, join({u16(2), u16(1), u16(0), u16(1)})},
+        {25, mtl::kPixelFormatRG8Unorm, {255, 128}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        EXPECT_TRUE(GetGfxCaps().SupportsRenderTextureFormat(row.format));
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface = device().CreateRenderColorSurface(id, 4, 4, 1, 1, kTexDim2D, row.format, 0);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->flags & kSurfaceCreateNeverUsed, 0u) << "made";
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+        const bool integer = (row.format >= 17 && row.format <= 19) || row.format == 24;
+        const float value[4] = {integer ? 2.0f : 1.0f, integer ? 1.0f : 0.5f, 0.0f, 1.0f};
+        device().Clear(kGfxClearColor, value, 1.0f, 0);
+        device().FinishCommands();
+        std::vector<uint8_t> pixel(16 * 16, 0xEE);
+        ASSERT_TRUE(texture->getBytes(pixel.data(), 64, mtl::Region::Make2D(0, 0, 4, 4), 0));
+        pixel.resize(row.expected.size());
+        // Normalised channels may round either way by one.
+        for (size_t i = 0; i < pixel.size(); ++i)
+            EXPECT_LE(std::abs(int(pixel[i]) - int(row.expected[i])), 1) << "byte " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(surface);
+    }
+}
+
+// The two-channel, packed, 16-bit, shared-exponent and EAC texture formats
+// upload as their table's pixel formats and sample back as their values
+// (the texel data of the OpenGL ES device's table).
+TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
+{
+    auto half = [](float f) -> std::vector<uint8_t>
+    {
+        const uint16_t h = f == 1.0f ? 0x3C00 : f == 0.5f ? 0x3800 : f == 0.25f ? 0x3400 : 0;
+        return {uint8_t(h & 0xFF), uint8_t(h >> 8)};
+    };
+    auto floats = [](std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), values.begin(), out.size());
+        return out;
+    };
+    auto eac = [](uint8_t base) { return std::vector<uint8_t>{base, 0x00, 0x92, 0x49, 0x24, 0x92, 0x49, 0x24}; };
+    auto twice = [](std::vector<uint8_t> block)
+    {
+        std::vector<uint8_t> both = block;
+        both.insert(both.end(), block.begin(), block.end());
+        return both;
+    };
+    std::vector<uint8_t> rgHalf = half(0.25f);
+    const std::vector<uint8_t> one = half(1.0f);
+    rgHalf.insert(rgHalf.end(), one.begin(), one.end());
+    struct Row
+    {
+        int format;
+        std::vector<uint8_t> texel;
+        std::array<int, 4> expected;
+        int tolerance;
+    };
+    const Row rows[] = {
+        // 5-6-5: red 31, green 32, blue 0.
+        {kTexFormatRGB565, {0x00, 0xFC}, {255, 130, 0, 255}, 3},
+        // 4-4-4-4 as one 16-bit value: r 15, g 8, b 0, a 15.
+        {kTexFormatRGBA4444, {0x0F, 0xF8}, {255, 136, 0, 255}, 2},
+        {kTexFormatRGHalf, rgHalf, {64, 255, 0, 255}, 2},
+        {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
+        {kTexFormatRG16, {64, 255}, {64, 255, 0, 255}, 2},
+        // Alpha in the top nibble: a 15, r 0, g 8, b 15.
+        {kTexFormatARGB4444, {0x8F, 0xF0}, {0, 136, 255, 255}, 2},
+        {kTexFormatR16, {0x00, 0x80}, {128, 0, 0, 255}, 2},
+        // 9-9-9-5: shared exponent 15, red mantissa 256 -> 0.5.
+        {kTexFormatRGB9e5Float, {0x00, 0x01, 0x00, 0x78}, {128, 0, 0, 255}, 2},
+        // EAC blocks of 4 x 4 texels: base 255 (signed 127), multiplier 0,
+        // table 0, every index 4 (modifier +2): full red (and green).
+        {kTexFormatEACFormat41, eac(0xFF), {255, 0, 0, 255}, 2},
+        {kTexFormatEACFormat42, eac(0x7F), {255, 0, 0, 255}, 2},
+        {kTexFormatEACFormat43, twice(eac(0xFF)), {255, 255, 0, 255}, 2},
+        {kTexFormatEACFormat44, twice(eac(0x7F)), {255, 255, 0, 255}, 2},
+    };
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(row.format));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        const int size = row.format >= kTexFormatEACFormat41 && row.format <= kTexFormatEACFormat44 ? 4 : 1;
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), size, size, row.format, 1, 0);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), row.expected, row.tolerance))
+            << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+}
+
+// A cross-format copy of a two-level, two-slice array and of a cube face
+// reaches every level and slice: each (slice, level) holds its own colour
+// and is drawn, through a view of it, into a half-float target of its size.
+TEST_F(GfxDeviceMetalTest, CrossFormatCopiesReachEveryLevelAndSliceOfArraysAndCubes)
+{
+    auto colour = [](uint32_t slice, uint32_t level) {
+        return std::array<uint8_t, 4>{uint8_t(40 + 100 * slice), uint8_t(60 * level + 30), uint8_t(200 - 50 * slice),
+                                      255};
+    };
+    auto fill = [&](std::vector<uint8_t>& data, uint32_t slice, uint32_t level, uint32_t texels)
+    {
+        for (uint32_t i = 0; i < texels; ++i)
+            for (uint8_t c : colour(slice, level))
+                data.push_back(c);
+    };
+    // The array: levels one after the other, each with both layers.
+    std::vector<uint8_t> array;
+    for (uint32_t level = 0; level < 2; ++level)
+        for (uint32_t slice = 0; slice < 2; ++slice)
+            fill(array, slice, level, (4 >> level) * (4 >> level));
+    // The cube: six faces one after the other, each with its two levels.
+    std::vector<uint8_t> cube;
+    for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < 2; ++level)
+            fill(cube, face, level, (4 >> level) * (4 >> level));
+    const size_t faceBytes = (16 + 4) * 4;
+    const TextureID arrayTex = GfxDevice::CreateTextureID(), cubeTex = GfxDevice::CreateTextureID();
+    device().UploadTexture2DArray(arrayTex, array.data(), array.size(), 4, 4, 2, kTexFormatRGBA32, 2, 0);
+    device().UploadTextureCube(cubeTex, cube.data(), cube.size(), faceBytes, 4, kTexFormatRGBA32, 2, 0);
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    ASSERT_TRUE(texture(arrayTex) && texture(cubeTex));
+    EXPECT_EQ(texture(arrayTex)->textureType(), mtl::kTextureType2DArray);
+    EXPECT_EQ(texture(cubeTex)->textureType(), mtl::kTextureTypeCube);
+    struct Row
+    {
+        const char* name;
+        TextureID source;
+        uint32_t slice, level;
+    };
+    const Row rows[] = {
+        {"array slice 0 level 0", arrayTex, 0, 0}, {"array slice 1 level 0", arrayTex, 1, 0},
+        {"array slice 0 level 1", arrayTex, 0, 1}, {"array slice 1 level 1", arrayTex, 1, 1},
+        {"cube face 3 level 0", cubeTex, 3, 0},    {"cube face 5 level 1", cubeTex, 5, 1},
+    };
+    auto toFloat = [](uint16_t h)
+    {
+        const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+        return exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 1024), exponent - 25);
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const uint32_t size = 4 >> row.level;
+        const TextureID target = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface =
+            device().CreateRenderColorSurface(target, int(size), int(size), 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(device().CopyTextureElement(row.source, int(row.slice), int(row.level), target, 0, 0));
+        device().FinishCommands();
+        std::vector<uint16_t> halves(size_t(size) * size * 4);
+        ASSERT_TRUE(texture(target)->getBytes(halves.data(), size * 8, mtl::Region::Make2D(0, 0, size, size), 0));
+        const std::array<uint8_t, 4> expected = colour(row.slice, row.level);
+        for (size_t i = 0; i < halves.size(); ++i)
+            ASSERT_NEAR(toFloat(halves[i]) * 255.0f, float(expected[i % 4]), 1.0f) << "texel " << i / 4;
+        device().DestroyRenderSurface(surface);
+    }
+    device().DeleteTexture(arrayTex);
+    device().DeleteTexture(cubeTex);
 }
 
 TEST(MetalProgramBlob, HostileCodeIsRefusedWithoutReadingPastItsEnd)
@@ -1372,10 +1653,11 @@ TEST_F(GfxDeviceMetalTest, AKernelWritesABufferThatReadsBackExactly)
     device().GetComputeBufferData(result, values.data(), 4096, 0);
     EXPECT_EQ(values[1023], 7u);
 
-    // Out-of-range reads and writes are refused whole.
+    // A read running past the end is cut at the end: of 8 bytes from byte
+    // 4092 only the last entry comes back.
     uint32_t probe = 5;
     device().GetComputeBufferData(result, &probe, 8, 4092);
-    EXPECT_EQ(probe, 5u);
+    EXPECT_EQ(probe, 7u);
     device().DestroyComputeProgram(squares);
     EXPECT_EQ(squares, nullptr);
     device().DestroyComputeBuffer(result);
@@ -1976,8 +2258,13 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
         GfxBufferDesc{sizeof vertices, kGfxBufferTargetVertex, kGfxBufferModeImmutable, sizeof(TestVertex)}, vertices);
     GfxBuffer* ib = device().CreateBuffer(
         GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    // Two cells of procedural indices: first 6..11, cell (0, 1), then 0..5,
+    // cell (0, 0). Taken as a base vertex, 6 would draw cell (0, 2).
+    const uint16_t twoCells[12] = {6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5};
+    GfxBuffer* twoCellsIb = device().CreateBuffer(
+        GfxBufferDesc{sizeof twoCells, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, twoCells);
     VertexDeclaration* declaration = device().GetVertexDeclaration(TestVertexLayout());
-    ASSERT_TRUE(vb && ib && declaration);
+    ASSERT_TRUE(vb && ib && twoCellsIb && declaration);
 
     // Counts in a vertex buffer, 16 bytes each: (6 vertices, 2 instances,
     // first vertex 6, first instance 0) at byte 16.
@@ -2050,6 +2337,15 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
          // the lower-right half of each cell.
          magenta,
          {{0, 0, true}, {1, 0, true}, {2, 0, false}},
+         1},
+        {"6 procedural indices from index 6: the index buffer's second cell, (0, 0)",
+         [&]
+         {
+             useProcedural();
+             device().DrawNullGeometryIndexed(kPrimitiveTriangles, twoCellsIb, 6, 1, 6);
+         },
+         magenta,
+         {{0, 0, true}, {0, 1, false}, {0, 2, false}},
          1},
         {"vertex-buffer counts at byte 16: row 1, two instances",
          [&]
@@ -2134,7 +2430,7 @@ TEST_F(GfxDeviceMetalTest, ProceduralAndIndirectDrawsFillTheCellsTheirCountsName
         << "an id without a buffer draws nothing and says nothing";
 
     device().DestroyComputeBuffer(args);
-    for (GfxBuffer* b : {vb, ib, argsBuffer})
+    for (GfxBuffer* b : {vb, ib, twoCellsIb, argsBuffer})
         device().DeleteBuffer(b);
 }
 
@@ -2476,6 +2772,142 @@ TEST_F(GfxDeviceMetalTest, WireframeSetsTheEncodersTriangleFillMode)
     }
     device().FinishCommands();
     EXPECT_EQ(bound.fillModes, (std::vector<uint64_t>{mtl::kFillModeLines, mtl::kFillModeFill}));
+}
+
+namespace
+{
+// What the encoder of one draw was given, by its recorded commands.
+struct DrawStates
+{
+    int pipelineBinds = 0, depthStencilBinds = 0, stencilReferences = 0;
+    std::vector<mtl::DepthStencilDescriptor> depthStencils;
+    DrawStates()
+    {
+        mtl::SetCommandExecutor(
+            [this](const mtl::CommandBuffer& b)
+            {
+                for (const mtl::RecordedCommand& c : b.m_Recorded)
+                    if (c.kind == mtl::kCmdSetPipeline)
+                        ++pipelineBinds;
+                    else if (c.kind == mtl::kCmdSetDepthStencil)
+                    {
+                        ++depthStencilBinds;
+                        depthStencils.push_back(static_cast<const mtl::DepthStencilState*>(c.p[0])->descriptor());
+                    }
+                    else if (c.kind == mtl::kCmdStencilRef)
+                        ++stencilReferences;
+            });
+    }
+    ~DrawStates() { mtl::SetCommandExecutor(nullptr); }
+};
+
+// The test quad through `strides.size()` streams of one buffer, each with its stride.
+void DrawQuadThroughStreams(GfxDevice& device, const std::vector<uint32_t>& strides)
+{
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    const auto quad = Quad(-1, -1, 1, 1, 0.5f, kRed);
+    GfxBufferDesc vbDesc{uint32_t(sizeof(TestVertex) * 4), kGfxBufferTargetVertex, kGfxBufferModeImmutable,
+                         sizeof(TestVertex)};
+    GfxBufferDesc ibDesc{sizeof kIndices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2};
+    GfxBuffer* vb = device.CreateBuffer(vbDesc, quad.data());
+    GfxBuffer* ib = device.CreateBuffer(ibDesc, kIndices);
+    std::vector<VertexStreamSource> streams;
+    for (uint32_t stride : strides)
+        streams.push_back(VertexStreamSource{vb, stride, 0});
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device.DrawBuffers(ib, streams.data(), int(streams.size()), &range, 1,
+                       device.GetVertexDeclaration(TestVertexLayout()));
+    device.DeleteBuffer(vb);
+    device.DeleteBuffer(ib);
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMadeFrom)
+{
+    const uint32_t stride = sizeof(TestVertex);
+    const TextureID colorOnlyTex = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* colorOnly =
+        device().CreateRenderColorSurface(colorOnlyTex, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(colorOnly, nullptr);
+    StencilStateDesc backOnly;
+    backOnly.stencilEnable = true;
+    backOnly.stencilFuncFront = 0;
+    backOnly.stencilPassOpFront = 2; // replace, were there a front descriptor
+    backOnly.stencilFuncBack = kFuncEqual;
+    struct Row
+    {
+        const char* name;
+        std::vector<uint32_t> first, second; // the two draws' stream strides
+        bool withoutDepth, backOnlyStencil;
+        size_t pipelinesMade;
+        int depthStencilBinds;
+    };
+    const Row rows[] = {
+        {"stream 2's stride differs", {stride, 16, 16}, {stride, 16, 32}, false, false, 2, 1},
+        {"streams 4 and beyond differ", {stride, 16, 16, 16, 16, 16}, {stride, 16, 16, 16, 64, 48}, false, false, 1, 1},
+        {"no depth surface", {stride}, {stride}, true, false, 1, 0},
+        {"a stencil state whose front compare is 0", {stride}, {stride}, false, true, 1, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RenderTargetSetup setup;
+        setup.color[0] = row.withoutDepth ? colorOnly : device().GetBackBufferColorSurface();
+        setup.depth = row.withoutDepth ? nullptr : device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(setup);
+        SetPlainStates(device(), kFuncLEqual, true);
+        if (row.backOnlyStencil)
+            device().SetStencilState(device().CreateStencilState(backOnly), 1);
+        // A fresh pass, and a fresh vertex program, so that every row makes its own pipelines.
+        device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        const Stages p = Program(kColored);
+        Use(p);
+        const size_t before = device().PipelineCount();
+        DrawStates states;
+        DrawQuadThroughStreams(device(), row.first);
+        DrawQuadThroughStreams(device(), row.second);
+        device().FinishCommands();
+        EXPECT_EQ(device().PipelineCount() - before, row.pipelinesMade);
+        EXPECT_EQ(states.pipelineBinds, int(row.pipelinesMade)) << "a pipeline is bound again only when it changes";
+        EXPECT_EQ(states.depthStencilBinds, row.depthStencilBinds);
+        EXPECT_GE(states.stencilReferences, 1) << "the stencil reference is set with or without depth";
+        if (row.backOnlyStencil)
+        {
+            ASSERT_EQ(states.depthStencils.size(), 1u);
+            const mtl::DepthStencilDescriptor& d = states.depthStencils[0];
+            EXPECT_TRUE(d.stencilEnabled);
+            EXPECT_EQ(d.frontFaceStencil, mtl::StencilDescriptor{}) << "no front descriptor";
+            EXPECT_EQ(d.backFaceStencil.stencilCompareFunction, uint32_t(mtl::kCompareEqual));
+            EXPECT_TRUE(d.depthWriteEnabled);
+        }
+        device().SetStencilState(device().CreateStencilState(StencilStateDesc{}), 0);
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(colorOnly);
+}
+
+TEST_F(GfxDeviceMetalTest, APipelineThatCannotBeMadeIsReportedOnceWithItsReason)
+{
+    // A stride of 8 bytes is shorter than the colour channel at byte 12.
+    Use(Program(kColored));
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    for (int i = 0; i < 2; ++i)
+        DrawQuadThroughStreams(device(), {8});
+    device().FinishCommands();
+    SetConsolePrintHook(nullptr);
+    const std::string head = "Metal: Error creating pipeline state (";
+    ASSERT_EQ(console.rfind(head), 0u) << console;
+    EXPECT_EQ(console.find(head, 1), std::string::npos) << "reported once";
+    EXPECT_NE(console.find("): The render pipeline state could not be made.\nattribute "), std::string::npos)
+        << console;
+    EXPECT_NE(console.find("runs past its buffer's stride"), std::string::npos) << "the reason follows";
 }
 
 namespace

@@ -543,3 +543,59 @@ TEST_F(BinaryScriptFieldTest, ValuesAreStoredInTheirNativeForms)
     EXPECT_EQ(std::count(bx.begin(), bx.end(), 1), std::count(by.begin(), by.end(), 1));
     EXPECT_EQ(bx.size(), by.size());
 }
+
+TEST_F(BinaryScriptFieldTest, WritingFillsNullClassFieldsAndStoresOnlyWhatIsThere)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a null field of a serializable class gets a default instance before its fields are written",
+         [this]
+         {
+             ScriptHost* host = MakeHost<AllFields>();
+             AllFields& s = *host->As<AllFields>();
+             ASSERT_EQ(s.item.get(), nullptr);
+             Write(*host);
+             ASSERT_NE(s.item.get(), nullptr) << "the write stored the new instance into the field";
+             EXPECT_EQ(s.item->weight, -1) << "made by its constructor";
+             EXPECT_EQ(s.item->beforeCalls, 1) << "and written as any other instance";
+         }},
+        {"a list of 3 elements with capacity 8 writes a count of 3 and 3 elements",
+         [this]
+         {
+             ScriptHost* host = MakeHost<AllFields>();
+             AllFields& s = *host->As<AllFields>();
+             auto list = zaltro::New<System::Collections::Generic::List<float>>(8);
+             for (float v : {1.5f, 2.5f, 3.5f})
+                 list->Add(v);
+             ASSERT_EQ(list->get_Capacity(), 8);
+             s.floats = list;
+             const std::vector<uint8_t> bytes = ScriptBytes(Write(*host));
+             // count 3, then 1.5f, 2.5f and 3.5f, little-endian
+             const std::vector<uint8_t> stored = {3, 0, 0, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0x20, 0x40, 0, 0, 0x60, 0x40};
+             EXPECT_NE(std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end()), bytes.end());
+             const std::vector<uint8_t> capacity = {8, 0, 0, 0, 0, 0, 0xC0, 0x3F};
+             EXPECT_EQ(std::search(bytes.begin(), bytes.end(), capacity.begin(), capacity.end()), bytes.end());
+             ScriptHost* copy = RoundTrip(*host);
+             EXPECT_EQ(copy->As<AllFields>()->floats->Count(), 3);
+         }},
+        {"a null engine-object reference writes file id 0 and path id 0, with or without file references",
+         [this]
+         {
+             for (TransferFlags flags : {TransferFlags(0), kTransferFileReferences})
+             {
+                 ScriptHost* host = MakeHost<Linked>();
+                 ASSERT_EQ(host->As<Linked>()->other.get(), nullptr);
+                 EXPECT_EQ(ScriptBytes(Write(*host, flags)), std::vector<uint8_t>(12, 0)) << "flags " << flags;
+             }
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
+}

@@ -248,7 +248,7 @@ TEST_F(MasterData, SampleTextsKeepTheirLettersThroughTheDatabase)
         for (const auto& [id, language, expected] : texts)
             EXPECT_EQ(U(text(id, language)), expected) << id << " " << language;
         // Entry 6 of an item row is its French description.
-        EXPECT_EQ(U((*(*m->GetRows1130())[130])[6]), "Une Mimon Lame faite à l'atelier.");
+        EXPECT_EQ(U((*(*m->GetRows1130())[130])[6]), "Une Lame de Mimon faite à l'atelier.");
     }
 }
 
@@ -295,9 +295,9 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         // special grade 30: variant 0, step 0, n = 1
         {0, 910, 30, 0, 0, 0, "★ Hearty Irvik Tool"},
         // French, grade 3: n = rounded(3) = 3 -> two stars
-        {1, 130, 3, 0, 0, 0, "★★ Fin Mimon Lame"},
+        {1, 130, 3, 0, 0, 0, "★★ Fin Lame de Mimon"},
         // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4
-        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grob Mimon Klinge"},
+        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grob Mimon-Klinge"},
     };
     for (const Case& c : cases)
     {

@@ -72,8 +72,10 @@ TEST_F(EntryList, ATabListsAvailableEntriesFirstAndStopsAtOneWithoutRequirement)
     scrollbarObject->GetComponent<OrvexEngine::UI::UIScrollbar>()->SetValue(0.25f);
     list->ShowCategory(4);
     EXPECT_EQ(Ids(), (std::vector<int>{40, 43, 41}));
-    // The list ended early: the scrollbar keeps its state.
+    // The list ended early: the scrollbar keeps its state; rows were shown,
+    // so the empty tab's note stays hidden.
     EXPECT_FALSE(scrollbarObject->get_activeSelf());
+    EXPECT_FALSE(emptyNote->get_activeSelf());
     EXPECT_EQ(scrollbarObject->GetComponent<OrvexEngine::UI::UIScrollbar>()->GetValue(), 1.0f);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Interactable((*list->tabButtons)[i]), i != 4) << i;
@@ -81,7 +83,7 @@ TEST_F(EntryList, ATabListsAvailableEntriesFirstAndStopsAtOneWithoutRequirement)
     EXPECT_FALSE(Interactable(Rows()[2]->actionButton));
 }
 
-TEST_F(EntryList, TheScrollbarShowsFromTwoRows)
+TEST_F(EntryList, TheScrollbarShowsFromTwoRowsAndAnEmptyTabSaysSo)
 {
     struct Case
     {
@@ -99,6 +101,8 @@ TEST_F(EntryList, TheScrollbarShowsFromTwoRows)
         list->ShowCategory(c.category);
         EXPECT_EQ(Ids(), c.ids) << c.category;
         EXPECT_EQ(scrollbarObject->get_activeSelf(), c.scrollbar) << c.category;
+        // A tab with no task says so.
+        EXPECT_EQ(emptyNote->get_activeSelf(), c.ids.empty()) << c.category;
         TearDown();
     }
 }
@@ -139,19 +143,28 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
         int language;
         int entry;
         const char *title, *description, *count, *reward;
+        bool member = false;
     };
     // Entry 43 (character 7, C10); entry 40 (character 3) with every reward
-    // letter: the named pieces in order, then 180, 184 and 185.
+    // letter: the named pieces in order, then 180, 184 and 185. With member 3
+    // in the party its growth names him, as the completion message does
+    // (English joins the words with a space).
     const Case cases[] = {
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "60 / 10", "T183L2 5G"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
          "T183L0 5G, T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0"},
+        {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
+         "T183L0 5G, Member3 T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0", true},
+        {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
+         "T183L1 5G, Member3T186L1, Item5_fr x2, T284L1, T180L1, T184L1, T185L1", true},
     };
     for (const Case& c : cases)
     {
         SetUp();
         GameState::languageIndex = c.language;
         Save()->money = 60;
+        if (c.member)
+            SetMember(3, {1, 1, 1, 1, 1, 1});
         Unlock({c.entry});
         list->ShowCategory(4);
         Ref<EntryRowView> row = Only();
@@ -197,17 +210,17 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          0,
          "W130@N1@M2",
          {{130, 0, 2, 0}, {130, 0, 1, 0}},
-         "T299L0T306L0T6L0T302L0, \"Item130\"",
+         "T299L0T306L0\"Item130\", T6L0T302L0.",
          "1 / 1",
          true},
-        {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0T6L0T302L0, \"Item130\"", "0 / 1", false},
+        {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0\"Item130\", T6L0T302L0.", "0 / 1", false},
         // Unit 700 is not below the bound 660: texts 301 and 304; 357 in language 3.
         {"A language 3",
          0,
          3,
          "W700@N1@A5@I7",
          {{700, 5, 0, 7}},
-         "T299L3T306L3T301L35T357L3T304L37T357L3 \"Item700_es\"",
+         "T299L3T306L3\"Item700_es\", T301L35T357L3, T304L37T357L3",
          "1 / 1",
          true},
         // 3 needed, 2 match: 358 after each condition in language 1.
@@ -216,7 +229,7 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          1,
          "W300@N3@A10@M1",
          {{300, 10, 1, 0}, {300, 12, 1, 0}, {300, 9, 1, 0}},
-         "T299L13T88L1T300L110T358L1T5L1T302L1T358L1 \"Item300L1\"",
+         "T299L13T88L1\"Item300L1\", T300L110T358L1, T5L1T302L1T358L1",
          "2 / 3",
          false},
     };
@@ -295,7 +308,7 @@ TEST_F(EntryList, TheCountdownRunsToANewOffer)
     EXPECT_EQ(Pref(OfferKeys::kOffers[0].stamp), "1/2/2027 10:05:01 AM");
     EXPECT_EQ(FakeEngine::prefs[OfferKeys::kOffers[0].claimed], 0);
     EXPECT_EQ(IconOf(a), 133);
-    EXPECT_EQ(Text(a->descriptionText), "T299L0T306L0, \"Item300L0\"");
+    EXPECT_EQ(Text(a->descriptionText), "T299L0T306L0\"Item300L0\".");
     EXPECT_EQ(Text(a->timerText), "T305L05:0");
     EXPECT_EQ(Text(b->timerText), "T305L024:59");
     EXPECT_EQ(Pref(OfferKeys::kOffers[1].requirement), "W130@N5");
@@ -325,7 +338,7 @@ TEST_F(EntryList, ADamagedOfferIsDrawnAnew)
         EXPECT_EQ(Pref(OfferKeys::kOffers[0].requirement), "W300@N1");
         EXPECT_EQ(Pref(OfferKeys::kOffers[0].stamp), "1/2/2027 10:00:00 AM");
         EXPECT_EQ(Text(a->timerText), "T305L05:0");
-        EXPECT_EQ(Text(a->descriptionText), "T299L0T306L0, \"Item300L0\"");
+        EXPECT_EQ(Text(a->descriptionText), "T299L0T306L0\"Item300L0\".");
         TearDown();
     }
 }

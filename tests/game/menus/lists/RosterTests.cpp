@@ -217,20 +217,33 @@ TEST_F(Roster, AFighterWhoseBattleRunsCannotBeTakenOff)
     EXPECT_EQ(FacilityCell(2, 10), "0");
 }
 
-TEST_F(Roster, TheGuidedStepsSevenToNineKeepTheAssignmentsWhileTheGuideIsOn)
+TEST_F(Roster, TheGuidedStepsSevenToNineKeepWorkersInPlaceButLetAnIdleMemberTakeAFreeWorkshop)
 {
-    SetMember(5, {1, 1, 1, 1, 1, 1});
-    SetFacility(0, {1});
-    for (int step : {7, 8, 9})
+    // Facility 0's first place is open; the worker cell is 6. A member
+    // already at work stays there while the guide is on; an idle one may
+    // still take the free workshop (to make a blade a task took).
+    struct Case
     {
-        Save()->storyStep = step;
+        int step;
+        const char* before;
+        const char* after;
+    } cases[] = {{7, "5", "5"}, {8, "5", "5"}, {9, "5", "5"}, {7, "0", "5"}, {9, "0", "5"}, {6, "5", "0"}};
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        SetFacility(0, {1, 0, 0, 0, 0, 0, std::atoi(c.before)});
+        Save()->storyStep = c.step;
         list->Rebuild(0);
         RowOf(5)->HandleEvent();
-        EXPECT_EQ(FacilityCell(0, 6), "0") << step;
+        EXPECT_EQ(FacilityCell(0, 6), c.after) << c.before;
     }
+    SetFacility(0, {1, 0, 0, 0, 0, 0, 5});
+    Save()->storyStep = 7;
     SetGuideOff(true);
+    list->Rebuild(0);
     RowOf(5)->HandleEvent();
-    EXPECT_EQ(FacilityCell(0, 6), "5");
+    EXPECT_EQ(FacilityCell(0, 6), "0");
 }
 
 TEST_F(Roster, TheTabBarKeepsItsTabDisabledAndTheOpenerStartsOnTabZero)

@@ -14,12 +14,13 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/GameSpeedSelector.h"
+#include "game/scene/GameSystem.h"
 #include "tests/support/game/FieldFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui-library/text/MeshEffects.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             ui->collapsibleParts->Add(Make("Part", root)->get_transform());
         GameState::uiManager = ui;
-        CoreLinks::GameSpeed() = 1;
+        GameState::gameSystem->gameSpeed = 1;
         SaveTables::StoryProgress() = 50;
     }
     bool Interactable(const Ref<GameObject>& button) { return button->GetComponent<UIButton>()->GetInteractable(); }
@@ -152,7 +153,7 @@ TEST_F(WindowLayer, EscapeClosesAWindowElseOpensThePauseMenuThenResumesIt)
     ui->HandleEscape();
     EXPECT_TRUE(ui->pauseMenu->get_activeSelf());
     TimeScale() = 0.0f;
-    CoreLinks::GameSpeed() = 2;
+    GameState::gameSystem->gameSpeed = 2;
     ui->pauseDialog->SetActive(true);
     ui->HandleEscape();
     EXPECT_TRUE(ui->pauseMenu->get_activeSelf()) << "its dialog is open";
@@ -174,14 +175,14 @@ TEST_F(WindowLayer, TheKeysWorkOnlyAfterTheGuidedStart)
     {
         SaveTables::StoryProgress() = c.step;
         SetGuideOff(c.guideOff);
-        CoreLinks::GameSpeed() = 1;
+        GameState::gameSystem->gameSpeed = 1;
         TimeScale() = 1.0f;
         (*ui->windows)[1]->SetActive(true);
         Input().keysDown = {49, 50, 51};
         Input().buttonsDown = {1};
         ui->FrameUpdate();
         // Keys 1, 2 and 3 in one frame end at speed 3.
-        EXPECT_EQ(CoreLinks::GameSpeed(), c.works ? 3 : 1) << c.step;
+        EXPECT_EQ(GameState::gameSystem->gameSpeed, c.works ? 3 : 1) << c.step;
         EXPECT_EQ(TimeScale(), c.works ? 3.0f : 1.0f) << c.step;
         EXPECT_EQ((*ui->windows)[1]->get_activeSelf(), !c.works) << "the right button is back";
         Input() = ScriptedInput{};
@@ -191,6 +192,40 @@ TEST_F(WindowLayer, TheKeysWorkOnlyAfterTheGuidedStart)
     Input().keysDown = {27};
     ui->FrameUpdate();
     EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "no shortcut while a story runs";
+}
+
+TEST_F(WindowLayer, ASpeedKeyBringsUpTheSpeedPanelRingingTheChosenSpeed)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<GameObject> b = Make("SpeedButton", ui->speedIndicator->get_gameObject());
+        b->AddComponent<OrvexEngine::UI::UIOutline>()->set_enabled(false);
+        ui->speedIndicator->speedButtons->Add(b);
+    }
+    ui->speedIndicator->get_gameObject()->SetActive(false);
+    auto rung = [&]
+    {
+        std::string s;
+        for (int i = 0; i < 3; ++i)
+            s += (*ui->speedIndicator->speedButtons)[i]->GetComponent<OrvexEngine::UI::UIOutline>()->get_enabled()
+                     ? char('1' + i)
+                     : '-';
+        return s;
+    };
+    struct Case
+    {
+        int key;
+        const char* rung;
+    } cases[] = {{50, "-2-"}, {51, "--3"}, {49, "1--"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        Input().keysDown = {c.key};
+        ui->FrameUpdate();
+        Input() = ScriptedInput{};
+        EXPECT_TRUE(ui->speedIndicator->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(rung(), c.rung);
+    }
 }
 
 TEST_F(WindowLayer, TheSaveKeyWritesTheSlot)
@@ -207,19 +242,19 @@ TEST_F(WindowLayer, TheSaveKeyWritesTheSlot)
 TEST_F(WindowLayer, CollapsingHidesTheBarAndTheGuideCanBlockExpanding)
 {
     ui->ToggleMenuCollapse();
-    EXPECT_TRUE(CoreLinks::MenuCollapsed());
+    EXPECT_TRUE(GameState::menuCollapsed);
     EXPECT_FALSE((*ui->menuButtons)[0]->get_activeSelf());
     EXPECT_FALSE((*ui->collapsibleParts)[2]->get_gameObject()->get_activeSelf());
     EXPECT_EQ(ui->collapseButtonImage->GetSprite().get(), (*ui->collapseIcons)[1].get());
     // Step 6, the blocking cell "0" and the guide on: expanding does nothing.
     SaveTables::StoryProgress() = 6;
     ui->ToggleMenuCollapse();
-    EXPECT_TRUE(CoreLinks::MenuCollapsed());
+    EXPECT_TRUE(GameState::menuCollapsed);
     EXPECT_EQ(SaveTables::StoryProgress(), 6);
     // With the cell set, expanding moves the guide on to step 7.
     (*SaveTables::FacilityRow(0))[10] = S("1");
     ui->ToggleMenuCollapse();
-    EXPECT_FALSE(CoreLinks::MenuCollapsed());
+    EXPECT_FALSE(GameState::menuCollapsed);
     EXPECT_EQ(SaveTables::StoryProgress(), 7);
     EXPECT_EQ(PagesOpened(), (std::vector<int>{15}));
     EXPECT_EQ(Buttons(), "2-----") << "guided mode 1";

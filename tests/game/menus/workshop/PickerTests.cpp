@@ -102,9 +102,47 @@ TEST_F(Picker, EmptyResultsCloseTheWindowWithTheirMessage)
         SCOPED_TRACE(c.mode);
         ui->statusWindow->SetActive(c.status);
         OpenPicker(c.mode);
+        // Both windows close: a grid left open with nothing in it has no
+        // cell and no button that would close it.
         EXPECT_FALSE(ui->itemListWindow->get_activeSelf());
+        EXPECT_FALSE(ui->rewardWindow->get_activeSelf());
         EXPECT_EQ(Message(), std::string("T47L0|") + c.body + "|T18L0");
     }
+}
+
+TEST_F(Picker, TheGuidesEquipStepAsksForAChoiceOnlyWhenABladeIsOwned)
+{
+    // Kind 140 is a blade (mode 1 lists it), 700 a guard (it does not).
+    struct Case
+    {
+        int kind;
+        std::vector<int> pages;
+        bool open;
+    } cases[] = {{140, {19, 18}, true}, {700, {22}, false}};
+    SaveTables::StoryProgress() = 7;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        SaveTables::EntryRows()->Clear();
+        Own({c.kind, 0, 0, 3, 7, 0, 0, 0, 5, 10});
+        const size_t before = PagesOpened().size();
+        ui->statusWindow->SetActive(true);
+        OpenPicker(1);
+        const std::vector<int> all = PagesOpened();
+        EXPECT_EQ(std::vector<int>(all.begin() + long(before), all.end()), c.pages);
+        EXPECT_EQ(Open(), c.open);
+    }
+}
+
+TEST_F(Picker, ARefreshThatLeavesNothingClosesBothWindows)
+{
+    Own({140, 0, 0, 3, 7, 0, 0, 0, 5, 10});
+    OpenPicker(1);
+    ASSERT_TRUE(Open());
+    SaveTables::EntryRows()->Clear();
+    picker->Refresh(-1);
+    EXPECT_FALSE(ui->itemListWindow->get_activeSelf());
+    EXPECT_FALSE(ui->rewardWindow->get_activeSelf());
 }
 
 TEST_F(Picker, RefreshKeepsTheCursorOrMovesItAndEmptiesTrailingCells)

@@ -11,11 +11,11 @@
 #include "audio/Audio.h"
 
 #include "core/objects/Transform.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/BalloonTexts.h"
 #include "game/menus/windows/UIManager.h"
-#include "game/scene/CoreLinks.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Movers.h"
@@ -235,7 +235,7 @@ TEST_F(EffectAnimators, IdleLifeChattersWithTheWorkersLineAndStartsAnotherPass)
     ui->balloonPrefab = prefab;
     Ref<SpeechBubble> bubble = figure->AddComponent<SpeechBubble>();
     figure->AddComponent<FieldDragController>()->memberIndex = 5;
-    gametest::FakeEngine::prefs[CoreLinks::kPrefIdleChatter] = 1;
+    gametest::FakeEngine::prefs[PrefKeys::kToggleC] = 1;
 
     struct Case
     {

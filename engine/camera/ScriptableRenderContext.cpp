@@ -1,0 +1,53 @@
+#include "engine/camera/ScriptableRenderContext.h"
+
+#include "engine/core/log/LogReport.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/textures/TempRenderTexturePool.h"
+
+namespace
+{
+Material* s_BlitMaterial = nullptr;
+constexpr size_t kReservedCommands = 128;
+} // namespace
+
+ScriptableRenderContext::ScriptableRenderContext(ScriptableCameraRenderCallback callback, void* userData)
+    : m_Callback(callback), m_UserData(userData)
+{
+    m_Commands.reserve(kReservedCommands);
+    if (!s_BlitMaterial)
+    {
+        Shader* shader = FindShaderThroughNameFinder(CoreString("Hidden/BlitCopyWithDepth"));
+        if (!shader)
+            // The next context tries again.
+            ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        else
+            // Hidden and never saved; kept for the rest of the run.
+            s_BlitMaterial = Material::CreateMaterial(shader, 61);
+    }
+}
+
+ScriptableRenderContext::~ScriptableRenderContext()
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        for (const Temporary& t : m_Temporaries)
+            if (t.texture)
+                pool->ReleaseTempBuffer(t.texture);
+    m_Temporaries.clear();
+}
+
+void ScriptableRenderContext::AddTemporaryRT(int32_t nameId, RenderTexture* texture)
+{
+    m_Temporaries.push_back({nameId, texture});
+}
+
+Material* ScriptableRenderContext::GetBlitMaterial()
+{
+    return s_BlitMaterial;
+}
+
+void ScriptableRenderContext::ForgetBlitMaterial()
+{
+    s_BlitMaterial = nullptr;
+}

@@ -1,0 +1,260 @@
+#include "engine/network/TransportManager.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "engine/core/memory/MemoryManager.h"
+
+namespace
+{
+constexpr size_t kWorkBufferBytes = 4096;
+constexpr size_t kLinearAllocatorBytes = 16384;
+} // namespace
+
+std::atomic<int32_t> TransportManager::s_LiveWorkers{0};
+
+MemoryLabel GetOrvexNetMemoryLabel()
+{
+    static const MemoryLabel label = CreateMemoryLabel("OrvexNet");
+    return label;
+}
+
+// ---- pools and allocators
+
+TransportMessagePool::TransportMessagePool(uint8_t index, uint32_t count)
+    : m_Index(index), m_Count(count), m_Free(GetOrvexNetMemoryLabel())
+{
+    m_Nodes = static_cast<TransportMessage*>(
+        ORVEX_MALLOC(GetOrvexNetMemoryLabel(), sizeof(TransportMessage) * (count ? count : 1)));
+    if (!m_Nodes)
+    {
+        m_Count = 0;
+        return;
+    }
+    m_Free.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        TransportMessage* node = new (&m_Nodes[i]) TransportMessage();
+        node->pool = m_Index;
+        m_Free.push_back(node);
+    }
+}
+
+TransportMessagePool::~TransportMessagePool()
+{
+    for (uint32_t i = 0; i < m_Count; ++i)
+        m_Nodes[i].~TransportMessage();
+    ORVEX_FREE(GetOrvexNetMemoryLabel(), m_Nodes);
+}
+
+TransportMessage* TransportMessagePool::Acquire()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (m_Free.empty())
+        return nullptr;
+    TransportMessage* node = m_Free.back();
+    m_Free.pop_back();
+    node->references = 1;
+    return node;
+}
+
+void TransportMessagePool::Release(TransportMessage* message)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Free.push_back(message);
+}
+
+uint32_t TransportMessagePool::GetFreeCount() const
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return uint32_t(m_Free.size());
+}
+
+TransportLinearAllocator::TransportLinearAllocator(size_t capacity) : m_Capacity(capacity)
+{
+    m_Block = static_cast<uint8_t*>(ORVEX_MALLOC(GetOrvexNetMemoryLabel(), capacity));
+    if (!m_Block)
+        m_Capacity = 0;
+}
+
+TransportLinearAllocator::~TransportLinearAllocator()
+{
+    ORVEX_FREE(GetOrvexNetMemoryLabel(), m_Block);
+}
+
+void* TransportLinearAllocator::Allocate(size_t size)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    size = (size + 15) & ~size_t(15);
+    if (m_Used + size > m_Capacity)
+        return nullptr;
+    void* p = m_Block + m_Used;
+    m_Used += size;
+    return p;
+}
+
+// ---- manager
+
+TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool)
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(GetOrvexNetMemoryLabel(), sizeof(TransportManager), 16);
+    if (!memory)
+        return nullptr;
+    auto* m = new (memory) TransportManager();
+    m->mode = mode;
+    m->m_Hosts = dynamic_array<Host*>(GetOrvexNetMemoryLabel());
+    for (uint32_t i = 0; i < hostCount; ++i)
+        m->m_Hosts.push_back(NewWithLabel(Host, GetOrvexNetMemoryLabel()));
+    for (int i = 0; i < kPoolCount; ++i)
+        m->m_Pools[i] = NewWithLabel(TransportMessagePool, GetOrvexNetMemoryLabel(), uint8_t(i), messagesPerPool);
+    for (auto& a : m->m_Allocators)
+        a = NewWithLabel(TransportLinearAllocator, GetOrvexNetMemoryLabel(), kLinearAllocatorBytes);
+    for (void*& b : m->m_WorkBuffers)
+        b = ORVEX_MALLOC(GetOrvexNetMemoryLabel(), kWorkBufferBytes);
+    m->running = true;
+    if (mode != kModeNoWorker)
+        m->m_Worker.thread = std::thread([m] { m->WorkerLoop(); });
+    return m;
+}
+
+void TransportManager::Destroy(TransportManager* manager)
+{
+    if (!manager)
+        return;
+    manager->Shutdown();
+    manager->~TransportManager();
+    ORVEX_FREE(GetOrvexNetMemoryLabel(), manager);
+}
+
+TransportManager::~TransportManager()
+{
+    Shutdown();
+    running = false;
+    for (TransportMessagePool*& p : m_Pools)
+    {
+        DeleteWithLabel(p, GetOrvexNetMemoryLabel());
+        p = nullptr;
+    }
+    for (TransportLinearAllocator*& a : m_Allocators)
+    {
+        DeleteWithLabel(a, GetOrvexNetMemoryLabel());
+        a = nullptr;
+    }
+}
+
+void TransportManager::WorkerLoop()
+{
+    ++s_LiveWorkers;
+    // The worker's sends and receives belong to a transport that is not in
+    // this engine; it waits to be woken and leaves when told to.
+    while (!m_Worker.quit.load())
+        m_Worker.semaphore.WaitForSignal();
+    --s_LiveWorkers;
+}
+
+void TransportManager::DrainHost(Host& host)
+{
+    std::lock_guard<std::mutex> guard(host.lock);
+    for (TransportMessage* message : host.received)
+        ReleaseMessage(message);
+    host.received.clear();
+}
+
+void TransportManager::Shutdown()
+{
+    if (m_ShutDown)
+        return;
+    m_ShutDown = true;
+    // 1. The worker stops before anything it shares goes.
+    if (mode != kModeNoWorker && m_Worker.thread.joinable())
+    {
+        m_Worker.quit.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_Worker.wakeTimeMs = uint64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        m_Worker.semaphore.Signal();
+        m_Worker.thread.join();
+    }
+    // 2. What the hosts received goes back to its pools.
+    for (Host* host : m_Hosts)
+        if (host->inUse)
+            DrainHost(*host);
+    // 3. The buffers, the worker's semaphore, the hosts and the host table.
+    for (void*& b : m_WorkBuffers)
+    {
+        ORVEX_FREE(GetOrvexNetMemoryLabel(), b);
+        b = nullptr;
+    }
+    m_Worker.semaphore.Destroy();
+    {
+        std::lock_guard<std::mutex> guard(m_HostLock);
+        for (Host*& host : m_Hosts)
+        {
+            DrainHost(*host);
+            host->inUse = false;
+            DeleteWithLabel(host, GetOrvexNetMemoryLabel());
+        }
+        m_Hosts.clear();
+    }
+    // 4. Not running any more; the pools and allocators go with the manager.
+    running = false;
+}
+
+int32_t TransportManager::OpenHost()
+{
+    std::lock_guard<std::mutex> guard(m_HostLock);
+    for (size_t i = 0; i < m_Hosts.size(); ++i)
+        if (!m_Hosts[i]->inUse)
+        {
+            m_Hosts[i]->inUse = true;
+            return int32_t(i);
+        }
+    return -1;
+}
+
+bool TransportManager::Deliver(int32_t host, int pool, const void* bytes, uint32_t size)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || pool < 0 || pool >= kPoolCount ||
+        size > kTransportMessageBytes)
+        return false;
+    TransportMessage* message = m_Pools[pool]->Acquire();
+    if (!message)
+        return false;
+    message->size = size;
+    if (size)
+        std::memcpy(message->data, bytes, size);
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    h.received.push_back(message);
+    return true;
+}
+
+TransportMessage* TransportManager::Receive(int32_t host)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size())
+        return nullptr;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    if (h.received.empty())
+        return nullptr;
+    TransportMessage* message = h.received.front();
+    h.received.erase(h.received.begin());
+    return message;
+}
+
+void TransportManager::ReleaseMessage(TransportMessage* message)
+{
+    if (message && --message->references == 0 && message->pool < kPoolCount && m_Pools[message->pool])
+        m_Pools[message->pool]->Release(message);
+}
+
+size_t TransportManager::GetQueuedCount(int32_t host)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size())
+        return 0;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.received.size();
+}

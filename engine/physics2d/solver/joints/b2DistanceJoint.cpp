@@ -1,0 +1,152 @@
+#include "engine/physics2d/solver/joints/b2DistanceJoint.h"
+
+#include "engine/physics2d/solver/joints/b2JointSteps.h"
+
+void b2DistanceJointDef::Initialize(b2Body* b1, b2Body* b2, const b2Vec2& anchor1, const b2Vec2& anchor2)
+{
+    bodyA = b1;
+    bodyB = b2;
+    localAnchorA = bodyA->GetLocalPoint(anchor1);
+    localAnchorB = bodyB->GetLocalPoint(anchor2);
+    length = (anchor2 - anchor1).Length();
+}
+
+b2DistanceJoint::b2DistanceJoint(const b2DistanceJointDef* def) : b2Joint(def)
+{
+    m_b = b2JointBodies{};
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    m_length = def->length;
+    m_frequencyHz = def->frequencyHz;
+    m_dampingRatio = def->dampingRatio;
+    m_impulse = 0.0f;
+    m_gamma = 0.0f;
+    m_bias = 0.0f;
+    m_u.SetZero();
+    m_rA.SetZero();
+    m_rB.SetZero();
+    m_mass = 0.0f;
+}
+
+void b2DistanceJoint::InitVelocityConstraints(const b2SolverData& data)
+{
+    CacheBodies(&m_b, m_bodyA, m_bodyB);
+    BodyState A = Load(data, m_b.indexA), B = Load(data, m_b.indexB);
+    b2Rot qA(A.a), qB(B.a);
+    m_rA = b2Mul(qA, m_localAnchorA - m_b.localCenterA);
+    m_rB = b2Mul(qB, m_localAnchorB - m_b.localCenterB);
+    m_u = B.c + m_rB - A.c - m_rA;
+    float32 length = m_u.Length();
+    if (length > b2_linearSlop)
+        m_u *= 1.0f / length;
+    else
+        m_u.Set(0.0f, 0.0f);
+    float32 crAu = b2Cross(m_rA, m_u);
+    float32 crBu = b2Cross(m_rB, m_u);
+    float32 invMass = m_b.invMassA + m_b.invIA * crAu * crAu + m_b.invMassB + m_b.invIB * crBu * crBu;
+    m_mass = invMass != 0.0f ? 1.0f / invMass : 0.0f;
+    if (m_frequencyHz > 0.0f)
+    {
+        float32 C = length - m_length;
+        float32 omega = 2.0f * b2_pi * m_frequencyHz;
+        float32 d = 2.0f * m_mass * m_dampingRatio * omega;
+        float32 k = m_mass * omega * omega;
+        float32 h = data.step.dt;
+        m_gamma = h * (d + h * k);
+        m_gamma = m_gamma != 0.0f ? 1.0f / m_gamma : 0.0f;
+        m_bias = C * h * k * m_gamma;
+        invMass += m_gamma;
+        m_mass = invMass != 0.0f ? 1.0f / invMass : 0.0f;
+    }
+    else
+    {
+        m_gamma = 0.0f;
+        m_bias = 0.0f;
+    }
+    if (data.step.warmStarting)
+    {
+        m_impulse *= data.step.dtRatio;
+        b2Vec2 P = m_impulse * m_u;
+        A.v -= m_b.invMassA * P;
+        A.w -= m_b.invIA * b2Cross(m_rA, P);
+        B.v += m_b.invMassB * P;
+        B.w += m_b.invIB * b2Cross(m_rB, P);
+    }
+    else
+    {
+        m_impulse = 0.0f;
+    }
+    StoreVelocity(data, m_b.indexA, A.v, A.w);
+    StoreVelocity(data, m_b.indexB, B.v, B.w);
+}
+
+void b2DistanceJoint::SolveVelocityConstraints(const b2SolverData& data)
+{
+    BodyState A = Load(data, m_b.indexA), B = Load(data, m_b.indexB);
+    b2Vec2 vpA = A.v + b2Cross(A.w, m_rA);
+    b2Vec2 vpB = B.v + b2Cross(B.w, m_rB);
+    float32 Cdot = b2Dot(m_u, vpB - vpA);
+    float32 impulse = -m_mass * (Cdot + m_bias + m_gamma * m_impulse);
+    m_impulse += impulse;
+    b2Vec2 P = impulse * m_u;
+    A.v -= m_b.invMassA * P;
+    A.w -= m_b.invIA * b2Cross(m_rA, P);
+    B.v += m_b.invMassB * P;
+    B.w += m_b.invIB * b2Cross(m_rB, P);
+    StoreVelocity(data, m_b.indexA, A.v, A.w);
+    StoreVelocity(data, m_b.indexB, B.v, B.w);
+}
+
+bool b2DistanceJoint::SolvePositionConstraints(const b2SolverData& data)
+{
+    if (m_frequencyHz > 0.0f)
+        return true;
+    b2Vec2 cA = data.positions[m_b.indexA].c;
+    float32 aA = data.positions[m_b.indexA].a;
+    b2Vec2 cB = data.positions[m_b.indexB].c;
+    float32 aB = data.positions[m_b.indexB].a;
+    b2Rot qA(aA), qB(aB);
+    b2Vec2 rA = b2Mul(qA, m_localAnchorA - m_b.localCenterA);
+    b2Vec2 rB = b2Mul(qB, m_localAnchorB - m_b.localCenterB);
+    b2Vec2 u = cB + rB - cA - rA;
+    float32 length = u.Normalize();
+    float32 C = b2Clamp(length - m_length, -b2_maxLinearCorrection, b2_maxLinearCorrection);
+    float32 impulse = -m_mass * C;
+    b2Vec2 P = impulse * u;
+    cA -= m_b.invMassA * P;
+    aA -= m_b.invIA * b2Cross(rA, P);
+    cB += m_b.invMassB * P;
+    aB += m_b.invIB * b2Cross(rB, P);
+    StorePosition(data, m_b.indexA, cA, aA);
+    StorePosition(data, m_b.indexB, cB, aB);
+    return b2Abs(C) < b2_linearSlop;
+}
+
+b2Vec2 b2DistanceJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+b2Vec2 b2DistanceJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+b2Vec2 b2DistanceJoint::GetReactionForce(float32 inv_dt) const
+{
+    return (inv_dt * m_impulse) * m_u;
+}
+float32 b2DistanceJoint::GetReactionTorque(float32) const
+{
+    return 0.0f;
+}
+
+void b2DistanceJoint::Dump()
+{
+    b2Log("  b2DistanceJointDef jd;\n");
+    b2Log("  jd.collideConnected = bool(%d);\n", m_collideConnected);
+    b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
+    b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));
+    b2Log("  jd.length = %.15lef;\n", double(m_length));
+    b2Log("  jd.frequencyHz = %.15lef;\n", double(m_frequencyHz));
+    b2Log("  jd.dampingRatio = %.15lef;\n", double(m_dampingRatio));
+    b2Log("  joints[%d] = m_world->CreateJoint(&jd);\n", m_index);
+}

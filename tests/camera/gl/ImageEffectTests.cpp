@@ -1,0 +1,161 @@
+// Image effects on pixels: an opaque effect changes what the opaque geometry
+// drew and nothing drawn after it; a chain of two effects feeds the first
+// one's output to the second through one temporary; an effect that reads
+// and writes the same texture renders into a temporary that is copied back;
+// an effect that turns the picture to low range makes the later temporaries
+// low range.
+#include "tests/camera/gl/CameraDrawFixture.h"
+
+#include "engine/camera/CameraStack.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
+
+namespace cameradraw
+{
+namespace
+{
+const char* kInvert = R"(#! shader "CameraTest/Invert"
+#! property _MainTex texture white "Texture"
+#! pass "BLIT"
+#! zwrite off
+#! ztest always
+#! cull off
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main() { vec4 c = texture2D(_MainTex, v_uv); gl_FragColor = vec4(1.0 - c.rgb, 1.0); }
+#endif
+)";
+
+struct EffectCall
+{
+    RenderTexture* source;
+    RenderTexture* destination;
+    bool destinationHDR;
+};
+std::vector<EffectCall> s_Calls;
+Material* s_InvertMaterial = nullptr;
+Shader* s_Blit = nullptr;
+
+void Record(RenderTexture* source, RenderTexture* destination)
+{
+    s_Calls.push_back({source, destination, destination && IsHDRRenderTextureFormat(destination->GetColorFormat())});
+}
+void InvertEffect(Orvex::Component*, RenderTexture* source, RenderTexture* destination)
+{
+    Record(source, destination);
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), source, destination, 0, *s_InvertMaterial, -1, 1, -1,
+                            scale, offset);
+}
+void CopyEffect(Orvex::Component*, RenderTexture* source, RenderTexture* destination)
+{
+    Record(source, destination);
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTexture(*GetGlobalShaderPassContextPtr(), source, destination, 0, scale, offset, false);
+}
+
+class ImageEffectTest : public CameraTargetTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTargetTest::SetUp();
+        if (!s_Device)
+            return;
+        s_Blit = LoadShader(kBlitCopy);
+        Shader* invert = LoadShader(kInvert);
+        ASSERT_TRUE(s_Blit && s_Blit->IsSupported() && invert && invert->IsSupported());
+        SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+        s_InvertMaterial = NewMaterial(1, 1, 1, -1, 1, invert);
+        s_Calls.clear();
+    }
+    void TearDown() override
+    {
+        s_Calls.clear();
+        CameraTargetTest::TearDown();
+    }
+    void AddEffect(ImageEffectCallback callback, bool opaque, bool toLDR = false)
+    {
+        m_Camera->AddImageEffect({m_Camera, callback, uint8_t(toLDR ? 1 : 0), uint8_t(opaque ? 1 : 0)});
+    }
+};
+
+TEST_F(ImageEffectTest, AnOpaqueEffectChangesOnlyWhatWasDrawnBeforeIt)
+{
+    MakeMeshObject("Opaque red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Transparent green", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0, 3000));
+    AddEffect(&InvertEffect, true);
+    ASSERT_TRUE(m_Camera->HasImageEffects());
+    RenderFrameWithTargets();
+    ASSERT_EQ(s_Calls.size(), 1u);
+    // It reads the camera's intermediate texture and, since that is also
+    // where its picture goes, writes a temporary that is copied back.
+    EXPECT_NE(s_Calls[0].source, nullptr);
+    ASSERT_NE(s_Calls[0].destination, nullptr);
+    EXPECT_NE(s_Calls[0].destination, s_Calls[0].source);
+    EXPECT_STREQ(s_Calls[0].destination->GetName(), "ImageEffects Temp");
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    ExpectTexels({{"the opaque red, inverted", nullptr, 16, 48, {0, 255, 255, 255}},
+                  {"the black clear, inverted", nullptr, 16, 16, {255, 255, 255, 255}},
+                  {"the transparent green drawn after the effect", nullptr, 48, 48, {0, 255, 0, 255}}});
+}
+
+TEST_F(ImageEffectTest, TwoFinalEffectsMeetInOneTemporary)
+{
+    MakeMeshObject("Red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    AddEffect(&InvertEffect, false);
+    AddEffect(&CopyEffect, false);
+    const int32_t createdBefore = GetTempRenderTexturePool()->GetCreatedCount();
+    RenderFrameWithTargets();
+    ASSERT_EQ(s_Calls.size(), 2u);
+    ASSERT_NE(s_Calls[0].destination, nullptr);
+    EXPECT_STREQ(s_Calls[0].destination->GetName(), "ImageEffects Temp");
+    EXPECT_EQ(s_Calls[1].source, s_Calls[0].destination) << "the first effect's picture feeds the second";
+    EXPECT_EQ(s_Calls[1].destination, nullptr) << "the last effect writes the camera's target, the screen";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetCreatedCount(), createdBefore + 2) << "the intermediate and one temporary";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+    ExpectTexels({{"the red quad, inverted", nullptr, 16, 48, {0, 255, 255, 255}},
+                  {"the black clear, inverted", nullptr, 48, 16, {255, 255, 255, 255}}});
+}
+
+TEST_F(ImageEffectTest, AnEffectThatMakesThePictureLowRangeMakesTheLaterTemporariesLowRange)
+{
+    // Project settings that let temporaries be high range.
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>(kMemDefault);
+    settings->m_TierSettings[0].useHDR = true;
+    settings->m_TierSettings[0].hdrMode = 1;
+    Object* savedSettings = GetGameManagerByIndex(kManagerGraphicsSettings);
+    SetGameManager(kManagerGraphicsSettings, settings);
+    RenderTexture* source = NewRenderTexture(32);
+    source->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(source->Create());
+    RenderTexture* destination = NewRenderTexture(32);
+    struct Case
+    {
+        bool firstToLDR;
+        bool secondHDR, thirdHDR;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, false, false}})
+    {
+        ImageEffectChain chain;
+        chain.Add({m_Camera, &InvertEffect, uint8_t(c.firstToLDR ? 1 : 0), 0});
+        chain.Add({m_Camera, &CopyEffect, 0, 0});
+        chain.Add(
+            {m_Camera, [](Orvex::Component* o, RenderTexture* s, RenderTexture* d) { CopyEffect(o, s, d); }, 0, 0});
+        s_Calls.clear();
+        chain.Render(*GetGlobalShaderPassContextPtr(), source, destination, false);
+        ASSERT_EQ(s_Calls.size(), 3u);
+        EXPECT_EQ(s_Calls[0].source, source);
+        EXPECT_EQ(s_Calls[0].destinationHDR, c.secondHDR) << "low range from the first: " << c.firstToLDR;
+        EXPECT_EQ(s_Calls[1].destinationHDR, c.thirdHDR) << "low range from the first: " << c.firstToLDR;
+        EXPECT_EQ(s_Calls[2].destination, destination) << "the last effect writes the destination";
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << "both temporaries handed back";
+    }
+    SetGameManager(kManagerGraphicsSettings, savedSettings);
+    Object::DestroyObject(settings);
+}
+} // namespace
+} // namespace cameradraw
