@@ -14,6 +14,7 @@
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/drawables/UIDrawable.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/layout/LayoutGroups.h"
 
 #include "zaltro/metadata.h"
@@ -136,6 +137,7 @@ TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMode", {"blockingObjects"}},
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
         {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
+        {OrvexEngine::EventSystems::EventTrigger::StaticClass(), "m_Delegates", {"delegates"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_Mode", {"mode"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnUp", {"selectOnUp"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnDown", {"selectOnDown"}},
