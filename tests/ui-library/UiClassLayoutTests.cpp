@@ -16,6 +16,7 @@
 #include "ui-library/drawables/UIDrawable.h"
 #include "ui-library/events/EventTrigger.h"
 #include "ui-library/layout/LayoutGroups.h"
+#include "ui-library/text/UIText.h"
 
 #include "zaltro/metadata.h"
 #include "zaltro/string.h"
@@ -139,6 +140,12 @@ TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
         {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
         {OrvexEngine::EventSystems::EventTrigger::StaticClass(), "m_Delegates", {"delegates"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_Mode", {"mode"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "fontAsset", {"font"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "pointSize", {"fontSize"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "textStyle", {"fontStyle"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "autoSize", {}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "anchor", {"alignment"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "markupEnabled", {"richText"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnUp", {"selectOnUp"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnDown", {"selectOnDown"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnLeft", {"selectOnLeft"}},
