@@ -14,7 +14,9 @@
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/drawables/UIDrawable.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/layout/LayoutGroups.h"
+#include "ui-library/text/UIText.h"
 
 #include "zaltro/metadata.h"
 #include "zaltro/string.h"
@@ -120,8 +122,8 @@ TEST(UiLibraryClasses, MetadataCoversTheLayout)
     EXPECT_GE(checked, 40);
 }
 
-// Stored fields that were renamed name the keys older data stores them under.
-TEST(UiLibraryClasses, RenamedStoredFieldsNameTheirOlderKeys)
+// Stored fields are marked stored and name the keys older data stores them under.
+TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
 {
     struct Case
     {
@@ -136,12 +138,36 @@ TEST(UiLibraryClasses, RenamedStoredFieldsNameTheirOlderKeys)
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMode", {"blockingObjects"}},
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
         {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
+        {OrvexEngine::EventSystems::EventTrigger::StaticClass(), "m_Delegates", {"delegates"}},
+        {OrvexEngine::UI::Navigation::StaticClass(), "m_Mode", {"mode"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "fontAsset", {"font"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "pointSize", {"fontSize"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "textStyle", {"fontStyle"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "autoSize", {}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "anchor", {"alignment"}},
+        {OrvexEngine::UI::TextFontSettings::StaticClass(), "markupEnabled", {"richText"}},
+        {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnUp", {"selectOnUp"}},
+        {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnDown", {"selectOnDown"}},
+        {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnLeft", {"selectOnLeft"}},
+        {OrvexEngine::UI::Navigation::StaticClass(), "m_SelectOnRight", {"selectOnRight"}},
+        {OrvexEngine::UI::SpriteState::StaticClass(), "m_HighlightedSprite", {"highlightedSprite", "m_SelectedSprite"}},
+        {OrvexEngine::UI::SpriteState::StaticClass(), "m_PressedSprite", {"pressedSprite"}},
+        {OrvexEngine::UI::SpriteState::StaticClass(), "m_DisabledSprite", {"disabledSprite"}},
+        {OrvexEngine::UI::SelectableAnimationTriggers::StaticClass(), "normalTrigger", {}},
+        {OrvexEngine::UI::SelectableAnimationTriggers::StaticClass(), "highlightedTrigger", {"m_SelectedTrigger"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "normalTint", {"normalColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "highlightTint", {"highlightedColor", "m_SelectedColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "pressedTint", {"pressedColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "disabledTint", {"disabledColor"}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "tintMultiplier", {}},
+        {OrvexEngine::UI::SelectableColors::StaticClass(), "fadeSeconds", {"fadeDuration"}},
     };
     for (const Case& c : cases)
     {
         zaltro::EnsureClass(c.klass);
         zaltro::Field* field = zaltro::ClassGetField(c.klass, c.field);
         ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_TRUE(zaltro::FieldHasAttribute(field, OrvexEngine::SerializeField::StaticClass())) << c.field;
         std::vector<std::string> keys;
         for (zaltro::Attribute* a : field->attributes)
             if (a->attributeClass == OrvexEngine::Serialization::FormerlySerializedAsAttribute::StaticClass())

@@ -256,7 +256,7 @@ void UISelectable::FireAnimatorTrigger(Ref<System::String> trigger)
 {
     if (transition != SelectableTransition::AnimatorTriggers)
         return;
-    Ref<Animator> animator = GetComponent<Animator>();
+    Ref<Animator> animator = GetAnimator();
     if (animator == nullptr || !animator->get_isActiveAndEnabled() || !animator->get_hasBoundPlayables() ||
         trigger == nullptr || trigger->get_Length() == 0)
         return;
@@ -270,6 +270,16 @@ void UISelectable::FireAnimatorTrigger(Ref<System::String> trigger)
 Ref<UIImage> UISelectable::GetImage()
 {
     return zaltro::IsInst<UIImage>(stateDrawable);
+}
+
+void UISelectable::SetImage(Ref<UIImage> image)
+{
+    stateDrawable = Ref<UIDrawable>(image.get());
+}
+
+Ref<Animator> UISelectable::GetAnimator()
+{
+    return GetComponent<Animator>();
 }
 
 void UISelectable::ShowSprite(Ref<Sprite> sprite)
@@ -549,11 +559,23 @@ using OrvexEngine::Serialization::FormerlySerializedAsAttribute;
 ZALTRO_VALUE(Navigation, "OrvexEngine.UI", "Navigation", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
     using T = Navigation;
-    c.Field("m_Mode", &T::m_Mode).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnUp", &T::m_SelectOnUp).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnDown", &T::m_SelectOnDown).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnLeft", &T::m_SelectOnLeft).Private().Attr<SerializeField>();
-    c.Field("m_SelectOnRight", &T::m_SelectOnRight).Private().Attr<SerializeField>();
+    c.Field("m_Mode", &T::m_Mode).Private().Attr<SerializeField>().Attr<FormerlySerializedAsAttribute>("mode");
+    c.Field("m_SelectOnUp", &T::m_SelectOnUp)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnUp");
+    c.Field("m_SelectOnDown", &T::m_SelectOnDown)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnDown");
+    c.Field("m_SelectOnLeft", &T::m_SelectOnLeft)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnLeft");
+    c.Field("m_SelectOnRight", &T::m_SelectOnRight)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("selectOnRight");
 }
 
 ZALTRO_VALUE(SpriteState, "OrvexEngine.UI", "SpriteState", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)

@@ -11,6 +11,11 @@
 #include "ui-library/events/EventListeners.h"
 #include "ui-library/events/UIComponentBase.h"
 
+namespace OrvexEngine
+{
+class Animator;
+}
+
 namespace OrvexEngine::UI
 {
 class UISelectable;
@@ -148,6 +153,10 @@ public:
     virtual void ClearVisualsNow();
     // The target drawable when it is an image.
     Ref<UIImage> GetImage();
+    // Stores the image as the state drawable; the look is not refreshed.
+    void SetImage(Ref<UIImage> image);
+    // Looked up on every call: an animator added later is found.
+    Ref<Animator> GetAnimator();
     virtual void ApplyStateVisuals(SelectionVisualState state, bool instant);
     virtual Ref<UISelectable> NeighbourLeft();
     virtual Ref<UISelectable> NeighbourRight();

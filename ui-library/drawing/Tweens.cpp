@@ -1,5 +1,7 @@
 #include "ui-library/drawing/Tweens.h"
 
+#include "core/objects/MarkerAttributes.h"
+
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -109,10 +111,29 @@ ZALTRO_VALUE(FloatTween, "OrvexEngine.UI.CoroutineTween", "FloatTween", "OrvexEn
 }
 ZALTRO_VALUE(SelectableColors, "OrvexEngine.UI", "SelectableColors", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
-    c.Field("normalTint", &SelectableColors::normalTint).Private();
-    c.Field("highlightTint", &SelectableColors::highlightTint).Private();
-    c.Field("pressedTint", &SelectableColors::pressedTint).Private();
-    c.Field("disabledTint", &SelectableColors::disabledTint).Private();
-    c.Field("tintMultiplier", &SelectableColors::tintMultiplier).Private();
-    c.Field("fadeSeconds", &SelectableColors::fadeSeconds).Private();
+    using OrvexEngine::SerializeField;
+    using OrvexEngine::Serialization::FormerlySerializedAsAttribute;
+    using T = SelectableColors;
+    c.Field("normalTint", &T::normalTint)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("normalColor");
+    c.Field("highlightTint", &T::highlightTint)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("highlightedColor")
+        .Attr<FormerlySerializedAsAttribute>("m_SelectedColor");
+    c.Field("pressedTint", &T::pressedTint)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("pressedColor");
+    c.Field("disabledTint", &T::disabledTint)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("disabledColor");
+    c.Field("tintMultiplier", &T::tintMultiplier).Private().Attr<SerializeField>();
+    c.Field("fadeSeconds", &T::fadeSeconds)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("fadeDuration");
 }

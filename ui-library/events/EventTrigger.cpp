@@ -62,7 +62,10 @@ ZALTRO_CLASS_NAMED(EventTrigger, "OrvexEngine.EventSystems", "EventTrigger", "Or
     c.Implements<MoveListener>();
     c.Implements<SubmitListener>();
     c.Implements<CancelListener>();
-    // Stored as "delegates" in older data; the stored name is kept.
-    c.Field("m_Delegates", &EventTrigger::m_Delegates).Private().Attr<OrvexEngine::SerializeField>();
+    // Older data stores the list as "delegates".
+    c.Field("m_Delegates", &EventTrigger::m_Delegates)
+        .Private()
+        .Attr<OrvexEngine::SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("delegates");
     c.Ctor<&EventTrigger::ctor>();
 }

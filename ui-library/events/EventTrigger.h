@@ -77,6 +77,9 @@ public:
     void ctor() { NovaBehaviour::ctor(); }
     Ref<EntryList> get_triggers();
     void set_triggers(Ref<EntryList> v) { m_Delegates = v; }
+    // The former name of the list.
+    [[deprecated("Use triggers instead.")]] Ref<EntryList> get_delegates() { return get_triggers(); }
+    [[deprecated("Use triggers instead.")]] void set_delegates(Ref<EntryList> v) { set_triggers(v); }
     void Run(TriggerKind kind, Ref<EventDataBase> record);
 
     void HandleHoverEnter(Ref<PointerEventRecord> r) override { Run(TriggerKind::HoverEnter, Base(r)); }

@@ -47,15 +47,25 @@ ZALTRO_CLASS_NAMED(TextFontSettings, "OrvexEngine.UI", "TextFontSettings", "Orve
 {
     using T = TextFontSettings;
     using OrvexEngine::SerializeField;
-    c.Field("fontAsset", &T::fontAsset).Private().Attr<SerializeField>();
-    c.Field("pointSize", &T::pointSize).Private().Attr<SerializeField>();
-    c.Field("textStyle", &T::textStyle).Private().Attr<SerializeField>();
+    using OrvexEngine::Serialization::FormerlySerializedAsAttribute;
+    c.Field("fontAsset", &T::fontAsset).Private().Attr<SerializeField>().Attr<FormerlySerializedAsAttribute>("font");
+    c.Field("pointSize", &T::pointSize)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("fontSize");
+    c.Field("textStyle", &T::textStyle)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("fontStyle");
     c.Field("autoSize", &T::autoSize).Private().Attr<SerializeField>();
     c.Field("autoSizeMin", &T::autoSizeMin).Private().Attr<SerializeField>();
     c.Field("autoSizeMax", &T::autoSizeMax).Private().Attr<SerializeField>();
-    c.Field("anchor", &T::anchor).Private().Attr<SerializeField>();
+    c.Field("anchor", &T::anchor).Private().Attr<SerializeField>().Attr<FormerlySerializedAsAttribute>("alignment");
     c.Field("alignToGlyphBounds", &T::alignToGlyphBounds).Private().Attr<SerializeField>();
-    c.Field("markupEnabled", &T::markupEnabled).Private().Attr<SerializeField>();
+    c.Field("markupEnabled", &T::markupEnabled)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerlySerializedAsAttribute>("richText");
     c.Field("horizontalWrap", &T::horizontalWrap).Private().Attr<SerializeField>();
     c.Field("verticalWrap", &T::verticalWrap).Private().Attr<SerializeField>();
     c.Field("lineSpacingFactor", &T::lineSpacingFactor).Private().Attr<SerializeField>();

@@ -19,6 +19,7 @@
 #include "tests/ui-library/canvas/ScriptedTouchInput.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
+#include "ui-library/drawables/UIImage.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/events/StandaloneInputModule.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -392,6 +393,26 @@ TEST_F(UiButtonTap, OfTwoEqualCandidatesTheOneEnabledEarlierIsChosen)
     left->set_enabled(false);
     left->set_enabled(true);
     EXPECT_EQ(mid->NeighbourUp().get(), right.get());
+}
+
+TEST_F(UiButtonTap, TheImageSetterStoresTheDrawableWithoutRefreshingItsLook)
+{
+    Ref<UIButton> button = Button("b", 0, 0);
+    Ref<OrvexEngine::GameObject> other = Wrap<OrvexEngine::GameObject>(CreateGameObject("i", "RectTransform", nullptr));
+    other->get_transform()->SetParent(root->get_transform(), false);
+    other->AddComponent<OrvexEngine::CanvasRenderer>();
+    Ref<UIImage> image = other->AddComponent<UIImage>();
+    image->GetCanvasRenderer()->SetColor(OrvexEngine::Color{0.5f, 0.5f, 0.5f, 1});
+    button->SetImage(image);
+    EXPECT_EQ(button->GetStateDrawable().get(), static_cast<UIDrawable*>(image.get()));
+    EXPECT_EQ(button->GetImage().get(), image.get());
+    // Nothing was faded onto the new image.
+    EXPECT_EQ(image->GetCanvasRenderer()->GetColor().r, 0.5f);
+    // The button's own drawable is no image.
+    button->SetStateDrawable(button->GetComponent<UIDrawable>());
+    EXPECT_EQ(button->GetImage(), nullptr);
+    // (This suite has no animator component: only the absent case is seen.)
+    EXPECT_EQ(button->GetAnimator(), nullptr);
 }
 
 TEST(UiNavigationRecord, EqualityComparesModeAndEveryTarget)

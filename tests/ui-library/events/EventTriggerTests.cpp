@@ -65,6 +65,15 @@ TEST(EventTrigger, EntriesOfTheKindRunInOrderUntilOneThrows)
     EventDispatch::SendToObject<PressListener>(go, record, EventDispatch::pressHandler());
     EXPECT_EQ(Heard(), std::vector<std::string>{"fails"});
     EXPECT_EQ(log.Count("response failure"), 1);
+
+    // The former name reads and writes the same list.
+    Ref<EventTrigger::EntryList> replaced = zaltro::New<EventTrigger::EntryList>();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    EXPECT_EQ(trigger->get_delegates().get(), trigger->get_triggers().get());
+    trigger->set_delegates(replaced);
+#pragma GCC diagnostic pop
+    EXPECT_EQ(trigger->get_triggers().get(), replaced.get());
     UiTests::DestroyNow(go);
 }
 } // namespace

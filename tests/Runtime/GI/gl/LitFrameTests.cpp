@@ -706,7 +706,12 @@ TEST_F(LitFrameTest, ACapturedSkyHasABlackSunAndTheSkyKeepsTheEyesStereoMatrices
     {
         device.SetBuiltinVectorParam(BuiltinIndex::kLightColor0, Vector4f(9, 9, 9, 9));
         if (c.capture)
+        {
             ASSERT_NE(GetReflectionProbeManager().RenderSkyReflection(16), 0) << c.what;
+            // The manager outlives this suite's engine: it goes with the
+            // device its sky textures were made on.
+            DestroyReflectionProbeManager();
+        }
         else
             DrawSkybox(faces, *m_Camera);
         const Vector4f direction = device.GetBuiltinVectorParam(BuiltinIndex::kWorldSpaceLightPos0);
