@@ -488,6 +488,34 @@ constexpr const char* kConfirm = "wait \"story step\" 50\n"
                                  "+2 touch up 0 333 265\n"
                                  "wait \"pause confirm\" closed\n";
 
+// The pause menu's Quit, then the confirmation's Confirm (design
+// (567..767, 290..350), view (333, 215)): the application ends as an
+// application does, through its delegate's terminate ("->
+// applicationWillTerminate()" once), well before the run's 20000 frames.
+constexpr const char* kQuit = "wait \"story step\" 50\n"
+                              "+90 touch down 0 427 310\n" // button 0
+                              "+2 touch up 0 427 310\n"
+                              "wait \"pause menu\" open\n"
+                              "+10 touch down 0 333 220\n" // Quit
+                              "+2 touch up 0 333 220\n"
+                              "wait \"pause question\" Quit\n"
+                              "+10 touch down 0 333 215\n" // Confirm
+                              "+2 touch up 0 333 215\n";
+
+TEST(MenuProbeRun, QuitFromThePauseMenuEndsThroughTheApplicationsTerminate)
+{
+    const ProbeRun run = RunPlayer("quit", StepFiftySave("quit"), kQuit);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const std::string terminated = "-> applicationWillTerminate()";
+    const size_t at = run.log.find(terminated);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(terminated, at + 1), std::string::npos) << "terminated twice";
+    ASSERT_FALSE(run.probe.empty());
+    EXPECT_LT(run.probe.back().frame, 19000) << "the run went on after the quit";
+    fs::remove_all(run.root);
+}
+
 TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
 {
     const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);
