@@ -2,8 +2,8 @@
 // driver runs the frames, script, captures, trace) are taken off the command
 // line; everything else goes on to the shell's main unchanged, so the
 // engine's own single-dash switches work as they stand.
-#include "Classes/OrvexAppController.h"
 #include "Classes/main.h"
+#include "Classes/OrvexAppController.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/platform-ios/EngineShellApi.h"
