@@ -94,6 +94,14 @@ inline constexpr const char* kProgressSuffix = "%";
 inline constexpr const char* kVersionPrefix = "Orvex Workshop ";
 // Between a resolution's width and height in the settings' list.
 inline constexpr const char* kResolutionSeparator = " x ";
+// In place of the loading text when the master data cannot be loaded, by
+// language: the text table is part of what failed, so these live here.
+inline constexpr const char* kDataFailure[4] = {
+    "The game's data could not be read. Please reinstall the game.",
+    "Les données du jeu sont illisibles. Veuillez réinstaller le jeu.",
+    "Die Spieldaten sind nicht lesbar. Bitte installiere das Spiel neu.",
+    "No se pueden leer los datos del juego. Reinstala el juego.",
+};
 } // namespace TitleLiterals
 
 namespace PlatformIds

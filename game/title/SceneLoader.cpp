@@ -57,19 +57,40 @@ zaltro::Iterator SceneLoader::Routine1()
         PlayerPrefs::SetInt(Key(PrefKeys::kStartupNotice), 1);
     }
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(wait);
-    titleMenu->ShowTitleMenu();
+    try
+    {
+        titleMenu->ShowTitleMenu();
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        ShowStartFailure(e);
+    }
+}
+
+void SceneLoader::ShowStartFailure(const zaltro::ManagedException& e)
+{
+    // A damaged or unwritable master-data cache (or database) stops the
+    // start here: the player is told in words instead of watching the
+    // loading text cycle forever, and the log keeps the cause.
+    GameApi::LogError(String::Concat(ZSTR(u"The title could not load the game's data: "),
+                                     reinterpret_cast<System::Exception*>(e.Object())->get_Message()));
+    startFailed = true;
+    int32_t language = PlayerPrefs::GetInt(Key(PrefKeys::kLanguage));
+    if (language < 0 || language > 3)
+        language = 0;
+    loadingText->SetText(Key(TitleLiterals::kDataFailure[language]));
 }
 
 // Each pass runs the cycle once, as a fresh start of the routine would:
 // the base is taken again, so a language changed meanwhile shows.
 zaltro::Iterator SceneLoader::Routine2()
 {
-    for (;;)
+    while (!startFailed)
     {
         const Ref<String> base = BaseText();
         loadingText->SetText(base);
         co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kTextStep);
-        for (int32_t count = 1; count < 4; ++count)
+        for (int32_t count = 1; count < 4 && !startFailed; ++count)
         {
             Ref<String> shown = base;
             for (int32_t k = 0; k < count; ++k)

@@ -13,6 +13,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
 #include "graphics/Sprite.h"
+#include "zaltro/exception.h"
 #include "zaltro/iterator.h"
 
 namespace OrvexEngine::UI
@@ -42,6 +43,9 @@ class SceneLoader final : public OrvexEngine::NovaBehaviour
     bool loadingStarted;
     Ref<OrvexEngine::AsyncOperation> loadOperation;
     Ref<String> progressPrefix;
+    // Set when the title could not load its data: the loading text then
+    // holds the failure line instead of cycling.
+    bool startFailed;
 
     void Setup();
     void HandleEvent();
@@ -65,4 +69,5 @@ class SceneLoader final : public OrvexEngine::NovaBehaviour
 
 private:
     Ref<String> BaseText();
+    void ShowStartFailure(const zaltro::ManagedException& e);
 };

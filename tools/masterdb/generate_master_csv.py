@@ -194,6 +194,7 @@ def work_slot_names(i):
 # the only workshop of the guided start, and its first dispatch needs a
 # weapon in the worker's hand.
 FIRST_BLADE = 120
+FIRST_CONSUMABLE, LAST_CONSUMABLE = 701, 748
 
 
 def item_category(i):
@@ -201,6 +202,8 @@ def item_category(i):
         return min((i - 1100) // 4, 4)
     if i == FIRST_BLADE:
         return 2
+    if FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
+        return 0
     g = group_of(i)
     if g in (3, 4, 5, 6, 9, 12):
         return 1
@@ -217,6 +220,161 @@ MONEY_BAG_TEXTS = (["Money bag", "Sac d'argent", "Geldbeutel", "Bolsa de dinero"
                     "Un lourd sac de pièces ; le résultat d'une course le paie.",
                     "Ein schwerer Beutel Münzen; das Ergebnis eines Laufs zahlt ihn aus.",
                     "Una pesada bolsa de monedas; el resultado de una carrera la paga."])
+
+
+# The battle consumables 701-748, each a field-plot kind (category 0) that a
+# member carries in its item slot: lures bring an area's rare foe to the
+# tenth place, the turn items heal or clear an ailment when their moment
+# comes, the gathering tools add finds at a gathering point, and the charms
+# of plenty add rolls to what a beaten foe drops.
+LURE_TEXT = (["Lure", "Leurre", "Köder", "Señuelo"],
+             ["Carried into battle, it draws the area's rarest foe out to the tenth place.",
+              "Emporté au combat, il attire l'ennemi le plus rare de la zone à la dixième place.",
+              "In den Kampf mitgenommen, lockt er den seltensten Gegner des Gebiets auf den zehnten Platz.",
+              "Llevado al combate, atrae al enemigo más raro de la zona al décimo puesto."])
+TURN_ITEMS = {
+    726: (["Green Salve", "Baume vert", "Grüne Salbe", "Ungüento verde"],
+          ["Used on its own once HP falls to half: restores 30% of max HP.",
+           "S'utilise seul quand les PV tombent à moitié : rend 30 % des PV max.",
+           "Wirkt von selbst, sobald die LP auf die Hälfte fallen: stellt 30 % der max. LP her.",
+           "Se usa solo cuando los PV caen a la mitad: devuelve el 30 % de los PV máx."], 40),
+    727: (["Deep Salve", "Baume profond", "Tiefe Salbe", "Ungüento hondo"],
+          ["Used on its own once HP falls to half: restores half of max HP.",
+           "S'utilise seul quand les PV tombent à moitié : rend la moitié des PV max.",
+           "Wirkt von selbst, sobald die LP auf die Hälfte fallen: stellt die Hälfte der max. LP her.",
+           "Se usa solo cuando los PV caen a la mitad: devuelve la mitad de los PV máx."], 90),
+    728: (["Dawnwater Flask", "Fiole d'eau d'aube", "Morgentauflasche", "Frasco de agua del alba"],
+          ["Used on its own once HP falls to a third: restores all HP.",
+           "S'utilise seule quand les PV tombent au tiers : rend tous les PV.",
+           "Wirkt von selbst, sobald die LP auf ein Drittel fallen: stellt alle LP her.",
+           "Se usa solo cuando los PV caen a un tercio: devuelve todos los PV."], 200),
+    729: (["Steady Drops", "Gouttes d'aplomb", "Ruhetropfen", "Gotas de aplomo"],
+          ["Used on its own in the member's turn: clears the first ailment.",
+           "S'utilisent seules pendant le tour du membre : dissipent le premier mal.",
+           "Wirken von selbst im Zug des Mitglieds: heben das erste Leiden auf.",
+           "Se usan solas en el turno del miembro: quitan el primer mal."], 60),
+    730: (["Waking Bell", "Clochette d'éveil", "Weckglöckchen", "Campanilla del despertar"],
+          ["Used on its own against sleep: wakes its holder.",
+           "S'utilise seule contre le sommeil : réveille son porteur.",
+           "Wirkt von selbst gegen Schlaf: weckt seinen Träger.",
+           "Se usa sola contra el sueño: despierta a quien la lleva."], 60),
+    731: (["Bitterleaf", "Feuille amère", "Bitterblatt", "Hoja amarga"],
+          ["Used on its own in the member's turn: draws out poison.",
+           "S'utilise seule pendant le tour du membre : chasse le poison.",
+           "Wirkt von selbst im Zug des Mitglieds: zieht das Gift heraus.",
+           "Se usa sola en el turno del miembro: saca el veneno."], 60),
+    732: (["Clear Mind Incense", "Encens d'esprit clair", "Klargeistweihrauch", "Incienso de mente clara"],
+          ["Used on its own against confusion: clears its holder's head.",
+           "S'utilise seul contre la confusion : éclaircit l'esprit du porteur.",
+           "Wirkt von selbst gegen Verwirrung: klärt den Kopf des Trägers.",
+           "Se usa solo contra la confusión: despeja la mente de quien lo lleva."], 60),
+    733: (["Smelling Salts", "Sels vifs", "Riechsalz", "Sales de olor"],
+          ["Used on its own against a stun: brings its holder round.",
+           "S'utilisent seuls contre l'étourdissement : ranime le porteur.",
+           "Wirkt von selbst gegen Betäubung: bringt den Träger zu sich.",
+           "Se usan solas contra el aturdimiento: reaniman a quien las lleva."], 60),
+    734: (["Cold Water Vial", "Fiole d'eau froide", "Kaltwasserfläschchen", "Vial de agua fría"],
+          ["Used on its own in the member's turn: shakes off drowsiness.",
+           "S'utilise seule pendant le tour du membre : chasse la somnolence.",
+           "Wirkt von selbst im Zug des Mitglieds: vertreibt die Schläfrigkeit.",
+           "Se usa solo en el turno del miembro: quita la somnolencia."], 60),
+    735: (["Cleansing Draught", "Potion de pureté", "Reinigungstrank", "Poción purificadora"],
+          ["Used on its own in the member's turn: clears every ailment at once.",
+           "S'utilise seule pendant le tour du membre : dissipe tous les maux d'un coup.",
+           "Wirkt von selbst im Zug des Mitglieds: hebt alle Leiden auf einmal auf.",
+           "Se usa sola en el turno del miembro: quita todos los males a la vez."], 240),
+    736: (["Rough Root Tonic", "Tonique de racine rude", "Derber Wurzeltrank", "Tónico de raíz áspera"],
+          ["Used on its own once HP falls to half: restores 30% of max HP but weakens the arm for three turns.",
+           "S'utilise seul quand les PV tombent à moitié : rend 30 % des PV max mais affaiblit le bras trois tours.",
+           "Wirkt von selbst, sobald die LP auf die Hälfte fallen: stellt 30 % der max. LP her, schwächt aber den Arm drei Züge lang.",
+           "Se usa solo cuando los PV caen a la mitad: devuelve el 30 % de los PV máx. pero debilita el brazo tres turnos."], 30),
+}
+# Three tools per kind of gathering point, and three charms of plenty for a
+# beaten foe's drops: the first gives four rolls, the second five, the third
+# three rolls with better odds of the rarer finds.
+TOOL_TIERS = [(["Worn", "usé", "Alte", "gastado"], 80), (["Sturdy", "solide", "Feste", "sólido"], 160),
+              (["Keen-eyed", "de l'œil vif", "Scharfäugige", "de ojo vivo"], 320)]
+TOOL_NOUNS = {737: ["Pick", "Pic", "Spitzhacke", "Pico"], 740: ["Sickle", "Faucille", "Sichel", "Hoz"],
+              743: ["Spade", "Bêche", "Schaufel", "Pala"], 746: ["Charm of Plenty", "Charme d'abondance",
+                                                             "Fülleamulett", "Amuleto de abundancia"]}
+TIER_EFFECT = [["Four tries at each find.", "Quatre essais à chaque trouvaille.", "Vier Versuche bei jedem Fund.",
+                "Cuatro intentos en cada hallazgo."],
+               ["Five tries at each find.", "Cinq essais à chaque trouvaille.", "Fünf Versuche bei jedem Fund.",
+                "Cinco intentos en cada hallazgo."],
+               ["Three tries, with better odds of the rare finds.",
+                "Trois essais, avec plus de chances de trouvailles rares.",
+                "Drei Versuche, mit besseren Aussichten auf seltene Funde.",
+                "Tres intentos, con más suerte en los hallazgos raros."]]
+TOOL_USE = {737: ["At a rock seam: ", "Sur un filon : ", "An einer Felsader: ", "En una veta: "],
+            740: ["At a thicket: ", "Dans un fourré : ", "An einem Dickicht: ", "En un matorral: "],
+            743: ["At soft ground: ", "Sur une terre meuble : ", "An weichem Boden: ", "En tierra blanda: "],
+            746: ["From a beaten foe: ", "Sur un ennemi vaincu : ", "Bei einem besiegten Gegner: ",
+                  "De un enemigo vencido: "]}
+
+
+def battle_consumable(i):
+    """Names, descriptions and price of battle consumable i (701 to 748)."""
+    if i <= 725:
+        names = [of_place(proper(i), LURE_TEXT[0][k], k) for k in range(4)]
+        return names, list(LURE_TEXT[1]), 120 + (i - 701) * 10
+    if i in TURN_ITEMS:
+        names, descs, price = TURN_ITEMS[i]
+        return list(names), list(descs), price
+    first = 737 + (i - 737) // 3 * 3
+    word, price = TOOL_TIERS[(i - first)]
+    noun = TOOL_NOUNS[first]
+    names = [word[0] + " " + noun[0], noun[1] + " " + word[1], word[2] + " " + noun[2], noun[3] + " " + word[3]]
+    if first == 746:
+        price += 70
+    return names, [TOOL_USE[first][k] + TIER_EFFECT[i - first][k] for k in range(4)], price
+
+
+# The weapon techniques 0 to 36, by what each does in a strike: 0-2 strike
+# more than once, 3-4 drain, 5-7 end the battle at once, 8-13 turn the
+# weapon into an element (Ember, Gale, Stone, Tide, Dusk, Dawn), 14 strips
+# the element, 15 pours the attack into it, 16-17 add the power, 18-20 and
+# 24-27 carry an ailment, 21-23 spend the striker's own HP, 28 is sure, 29
+# bites harder into a wounded foe, 30 pierces armour, 31-33 are flurries,
+# 34-35 critical strikes and 36 steals.
+TECHNIQUE_NAMES = [
+    ["Twin Cut", "Double entaille", "Doppelschnitt", "Corte doble"],
+    ["Triple Cut", "Triple entaille", "Dreifachschnitt", "Corte triple"],
+    ["Whirlwind Cut", "Entaille tourbillon", "Wirbelschnitt", "Corte torbellino"],
+    ["Leech Bite", "Morsure sangsue", "Egelbiss", "Mordisco sanguijuela"],
+    ["Life Siphon", "Siphon de vie", "Lebenssog", "Sifón vital"],
+    ["Parting Blow", "Coup d'adieu", "Abschiedshieb", "Golpe de despedida"],
+    ["Final Verdict", "Verdict final", "Letztes Urteil", "Veredicto final"],
+    ["Curtain Fall", "Tombée du rideau", "Vorhangfall", "Caída del telón"],
+    ["Ember Edge", "Fil de braise", "Glutschneide", "Filo de brasa"],
+    ["Gale Edge", "Fil de rafale", "Böenschneide", "Filo de ráfaga"],
+    ["Stone Edge", "Fil de pierre", "Steinschneide", "Filo de piedra"],
+    ["Tide Edge", "Fil de marée", "Flutschneide", "Filo de marea"],
+    ["Dusk Edge", "Fil du crépuscule", "Abendschneide", "Filo del ocaso"],
+    ["Dawn Edge", "Fil de l'aube", "Morgenschneide", "Filo del alba"],
+    ["Bare Steel", "Acier nu", "Blanker Stahl", "Acero desnudo"],
+    ["Kindred Blow", "Coup de l'essence", "Wesensschlag", "Golpe de esencia"],
+    ["Braced Blow", "Coup appuyé", "Gestemmter Hieb", "Golpe apoyado"],
+    ["Full Might", "Pleine puissance", "Volle Wucht", "Fuerza plena"],
+    ["Beguiling Cut", "Entaille charmeuse", "Betörender Schnitt", "Corte seductor"],
+    ["Rending Cut", "Entaille déchirante", "Reißender Schnitt", "Corte desgarrador"],
+    ["Dread Cut", "Entaille d'effroi", "Schreckensschnitt", "Corte del pavor"],
+    ["Blood Offering", "Offrande de sang", "Blutopfer", "Ofrenda de sangre"],
+    ["Heart Offering", "Offrande du cœur", "Herzopfer", "Ofrenda del corazón"],
+    ["Last Breath", "Dernier souffle", "Letzter Atem", "Último aliento"],
+    ["Lullaby Blow", "Coup berceuse", "Wiegenhieb", "Golpe de nana"],
+    ["Muddling Blow", "Coup troublant", "Wirrhieb", "Golpe confuso"],
+    ["Numbing Blow", "Coup engourdissant", "Lähmhieb", "Golpe entumecedor"],
+    ["Stunning Blow", "Coup assommant", "Betäubungshieb", "Golpe aturdidor"],
+    ["True Aim", "Visée juste", "Sicherer Treffer", "Puntería certera"],
+    ["Mercy's End", "Fin de la pitié", "Gnadenende", "Fin de la piedad"],
+    ["Armour Breaker", "Brise-armure", "Rüstungsbrecher", "Rompearmaduras"],
+    ["Flurry", "Rafale de coups", "Hiebhagel", "Ráfaga de golpes"],
+    ["Greater Flurry", "Grande rafale de coups", "Großer Hiebhagel", "Gran ráfaga de golpes"],
+    ["Endless Flurry", "Rafale sans fin", "Endloser Hiebhagel", "Ráfaga sin fin"],
+    ["Vital Strike", "Frappe vitale", "Vitalstoß", "Golpe vital"],
+    ["Deadeye Strike", "Frappe d'œil sûr", "Meisterstoß", "Golpe infalible"],
+    ["Pilfering Strike", "Frappe chapardeuse", "Diebesstoß", "Golpe ladrón"],
+]
 
 
 def items():
@@ -241,6 +399,8 @@ def items():
         weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
         technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
         price = base * 3 + tier * 5
+        if FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
+            names, descs, price = battle_consumable(i)
         job = 20 + tier * 6
         mats = ["", "", "", "", "", ""]
         if i >= 60:
@@ -274,6 +434,8 @@ def traits():
         kind = 0 if i < 37 else 1 if i < 200 else 2 if i < 400 else 3
         w = TRAIT_WORDS[i % len(TRAIT_WORDS)]
         names = [w[k] + " " + KIND_WORDS[kind][k] + " " + str(i) for k in range(4)]
+        if i < len(TECHNIQUE_NAMES):
+            names = list(TECHNIQUE_NAMES[i])
         points = 50 + (i % 20) * 25
         rows.append([i] + names + technique_description(points) + [points])
     write("traits", ["id"] + lang_cols("name") + lang_cols("description") + ["points"], rows)

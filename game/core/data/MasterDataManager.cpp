@@ -53,46 +53,39 @@ void MasterDataManager::LoadOrBuildCache()
 {
     if (File::Exists(cachePath))
     {
+        // A cache that does not read back raises out of here: it is never
+        // silently replaced, so a damaged install shows up at start-up.
         tables = ReadCache();
-        if (tables.get())
-            return;
-        // A damaged or foreign cache costs one rebuild, never the start of the game.
-        GameApi::LogWarning(String::Concat(ZSTR(u"Master data cache is unreadable, rebuilding it: "), cachePath));
+        return;
     }
     GameApi::Log("Building the master tables from the database");
     LoadAllTables();
-    // The tables are loaded; a cache that cannot be written (a read-only or
-    // missing folder) only means the next start reads the database again.
-    try
-    {
-        WriteCache();
-    }
-    catch (const zaltro::ManagedException& e)
-    {
-        GameApi::LogWarning(("The master-data cache was not written: " + std::string(e.what())).c_str());
-    }
+    // The tables are built; a cache that cannot be written raises, so a
+    // read-only install is reported rather than rebuilt on every start.
+    WriteCache();
 }
 
 Ref<MasterTables> MasterDataManager::ReadCache()
 {
-    Ref<System::IO::FileStream> stream;
+    Ref<System::IO::FileStream> stream = File::Open(cachePath, FileMode::Open, FileAccess::Read, FileShare::Read);
+    Ref<System::Object> root;
     try
     {
-        stream = File::Open(cachePath, FileMode::Open, FileAccess::Read, FileShare::Read);
-        auto serializer = zaltro::New<BinaryObjectSerializer>();
-        Ref<System::Object> root = serializer->Deserialize(stream);
-        stream->Close();
-        Ref<MasterTables> read = zaltro::IsInst<MasterTables>(root);
-        if (read.get() && read->HasExpectedShape())
-            return read;
+        root = zaltro::New<BinaryObjectSerializer>()->Deserialize(stream);
     }
-    catch (const zaltro::ManagedException& e)
+    catch (...)
     {
-        if (stream.get())
-            stream->Close();
-        GameApi::LogWarning(reinterpret_cast<System::Exception*>(e.Object())->get_Message());
+        stream->Close();
+        throw;
     }
-    return nullptr;
+    stream->Close();
+    Ref<MasterTables> read = zaltro::Cast<MasterTables>(root);
+    // Every getter indexes a table by the ids its readers know; a table of
+    // another length is a cache of another build.
+    if (read.get() == nullptr || !read->HasExpectedShape())
+        zaltro::Throw<System::Runtime::Serialization::SerializationException>(
+            u"The master-data cache holds tables of another size");
+    return read;
 }
 
 void MasterDataManager::ShareEqualTexts()
@@ -178,26 +171,16 @@ void MasterDataManager::LoadTable(const MasterTables::Shape& shape)
     {
         Ref<System::Data::DataRow> row = (*rows)[r];
         int32_t columns = row->_items->get_Length();
-        int32_t id = 0;
-        if (columns < 1 || !System::Int32::TryParse(Zaltro::Data::Sqlite::CellText(row->get_Item(0)), id))
-        {
-            // One bad row is reported and left out; the rest of the table still loads.
-            GameApi::LogError(String::Concat(ZSTR(u"Master table "), name, ZSTR(u": a row without a decimal id at "),
-                                             System::Int32::ToString(r)));
-            continue;
-        }
-        if (id < 0)
-            continue;
-        if (id >= shape.capacity)
-        {
-            GameApi::LogError(String::Concat(ZSTR(u"Master table "), name, ZSTR(u": id beyond the capacity: "),
-                                             System::Int32::ToString(id)));
-            continue;
-        }
         auto cells = zaltro::New<TextList>(columns > 1 ? columns - 1 : 0);
         for (int32_t c = 1; c < columns; ++c)
             cells->Add(Zaltro::Data::Sqlite::CellText(row->get_Item(c)));
-        table->Data()[id] = cells;
+        // A row without a decimal id raises the parse error and one at or
+        // past the capacity the index error: either aborts the load, since a
+        // table with a row missing would fail far from its cause.
+        int32_t id = System::Int32::Parse(Zaltro::Data::Sqlite::CellText(row->get_Item(0)));
+        if (id < 0)
+            continue;
+        (*table)[id] = cells;
     }
 }
 

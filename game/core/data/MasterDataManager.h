@@ -1,7 +1,8 @@
 #pragma once
 // MasterDataManager: loads the master tables once per construction, from the
-// binary cache file when it holds a readable copy, otherwise from the
-// master-data database, after which it writes the cache.
+// binary cache file when there is one (a cache that does not read back
+// raises), otherwise from the master-data database, after which it writes
+// the cache.
 
 #include "game/core/data/MasterTables.h"
 #include "game/core/data/SqliteDatabase.h"
@@ -59,7 +60,7 @@ class MasterDataManager final : public System::Object
 
 private:
     void LoadOrBuildCache();
-    // Reads the cache; null when it is unreadable or not a complete set of tables.
+    // Reads the cache; one that does not read back as a full set of tables raises.
     Ref<MasterTables> ReadCache();
     void WriteCache();
     // Equal cell texts become one shared text object (the cache then stores each once).

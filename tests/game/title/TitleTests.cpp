@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
@@ -196,6 +197,44 @@ TEST_F(Title, TheLoadingWordReadsInTheLanguageOfThePreference)
         // Three dots later the word is still the language's own.
         RunFor(1.6);
         EXPECT_EQ(Loading(), std::string(c.base) + "...");
+    }
+}
+
+// Master data that cannot be loaded stops the start on the loading screen,
+// which says so in the preference's language and stops cycling.
+TEST_F(Title, DataThatCannotBeLoadedStopsTheStartWithALineThePlayerCanRead)
+{
+    const struct
+    {
+        int language;
+        const char* line;
+    } cases[] = {
+        {0, "The game's data could not be read. Please reinstall the game."},
+        {1, "Les données du jeu sont illisibles. Veuillez réinstaller le jeu."},
+        {2, "Die Spieldaten sind nicht lesbar. Bitte installiere das Spiel neu."},
+        {3, "No se pueden leer los datos del juego. Reinstala el juego."},
+        {7, "The game's data could not be read. Please reinstall the game."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("language " + std::to_string(c.language));
+        GameWorld::TearDown();
+        GameWorld::SetUp();
+        const std::string cache = FakeEngine::streamingAssetsPath + "/master.cache";
+        std::ofstream(cache, std::ios::binary | std::ios::trunc) << std::string(64, 'Z');
+        FakeEngine::prefs[PrefKeys::kLanguage] = c.language;
+        FakeEngine::prefs[PrefKeys::kStartupNotice] = 1;
+        BuildTitle(true, true);
+        RunFor(0.2);
+        EXPECT_FALSE(menu->titleRoot->get_activeSelf());
+        EXPECT_EQ(Loading(), c.line);
+        EXPECT_TRUE(FakeEngine::Logged("The title could not load the game's data: ", 0));
+        // Two seconds on, no dot was added and no menu came.
+        RunFor(2.0);
+        EXPECT_EQ(Loading(), c.line);
+        EXPECT_FALSE(menu->mainPanel->get_activeSelf());
+        // The next case's fixture reads the master data again.
+        std::remove(cache.c_str());
     }
 }
 

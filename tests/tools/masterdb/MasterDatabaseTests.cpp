@@ -61,4 +61,52 @@ TEST(MasterDatabaseBuilder, SameTablesSameBytes)
     EXPECT_FALSE(std::filesystem::exists(dir + "/a.db.tmp"));
     std::filesystem::remove_all(dir);
 }
+// The shipped tables (kept equal to the generator's output by its own
+// check): the battle consumables are field-plot kinds, and the weapon
+// techniques carry names of their own rather than a numbered word.
+TEST(MasterDatabaseBuilder, ConsumablesAreFieldKindsAndTechniquesHaveNames)
+{
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    auto find = [&](const std::string& name) -> const masterdb::Table*
+    {
+        for (const masterdb::Table& t : tables)
+            if (t.name == name)
+                return &t;
+        return nullptr;
+    };
+    const masterdb::Table* items = find("items");
+    const masterdb::Table* traits = find("traits");
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(traits, nullptr);
+    int consumables = 0;
+    for (const auto& row : items->rows)
+    {
+        const int id = std::stoi(row.at(0));
+        if (id < 701 || id > 748)
+            continue;
+        ++consumables;
+        EXPECT_EQ(row.at(1), "0") << "item " << id;
+    }
+    EXPECT_EQ(consumables, 48);
+    int techniques = 0;
+    for (const auto& row : traits->rows)
+    {
+        const int id = std::stoi(row.at(0));
+        if (id > 36)
+            continue;
+        ++techniques;
+        const std::string& number = row.at(0);
+        for (int k = 1; k <= 4; ++k)
+        {
+            const std::string& name = row.at(size_t(k));
+            EXPECT_FALSE(name.empty()) << "technique " << id;
+            EXPECT_FALSE(name.size() >= number.size() &&
+                         name.compare(name.size() - number.size(), number.size(), number) == 0)
+                << "technique " << id << ": " << name;
+        }
+    }
+    EXPECT_EQ(techniques, 37);
+}
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 #include "game/core/GameState.h"
@@ -101,34 +102,24 @@ TEST_F(MasterData, RowsByIdNegativeIdsDuplicatesAndGaps)
     EXPECT_FALSE(FakeEngine::Logged("Master table", 0));
 }
 
-// One malformed row is reported with its table; every other row still loads.
-TEST_F(MasterData, MalformedRowsAreReportedAndTheRestLoads)
+// What a failed load raises: the class of the managed error out of the
+// constructor, or "none" when it returned.
+std::string RaisedBy(const std::function<void()>& load)
 {
-    struct Case
+    try
     {
-        std::vector<std::string> row;
-        const char* report;
-    };
-    const Case cases[] = {
-        {{"1130", "beyond", "capacity"}, "id beyond the capacity: 1130"},
-        {{"", "no", "id"}, "a row without a decimal id"},
-        {{"x7", "not", "decimal"}, "a row without a decimal id"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.report);
-        SetUp();
-        std::filesystem::remove(Cache());
-        gametest::FindTable(tables_, "items")->rows.push_back(c.row);
-        WriteDatabase();
-        auto m = Load();
-        EXPECT_TRUE(FakeEngine::Logged(std::string("Master table items: ") + c.report, 0));
-        EXPECT_EQ(U((*(*m->GetRows1130())[1129])[0]), "items-1129-a");
-        EXPECT_EQ(U((*(*m->GetRows131())[130])[1]), "achievements-130-b");
+        load();
     }
+    catch (const zaltro::ManagedException& e)
+    {
+        return e.Object()->klass->FullName();
+    }
+    return "none";
 }
 
-TEST_F(MasterData, UnreadableCacheIsRebuiltFromTheDatabase)
+// A cache that does not read back, a malformed row and a cache that cannot be
+// written each raise out of the constructor; none falls back to another source.
+TEST_F(MasterData, FailedLoadsRaiseOutOfTheConstructor)
 {
     WriteDatabase();
     std::string good = gametest::Dump(Load()->tables.get());
@@ -143,34 +134,71 @@ TEST_F(MasterData, UnreadableCacheIsRebuiltFromTheDatabase)
         (*first)[i] = (*shortTexts->texts)[i];
     shortTexts->texts = first;
     std::vector<uint8_t> cut = System::Runtime::Serialization::BinaryObjectSerializer::ToBytes(shortTexts.get());
+
+    enum class Source
+    {
+        Cache,       // the cache file holds `bytes`
+        ItemRow,     // no cache; the items table gains `row`
+        CacheFolder, // no cache, and its folder does not exist
+    };
     struct Case
     {
         const char* what;
+        Source source;
         std::vector<char> bytes;
+        std::vector<std::string> row;
+        const char* raised;
     };
+    const char* const serialization = "System.Runtime.Serialization.SerializationException";
     const Case cases[] = {
-        {"garbage", std::vector<char>(64, '\x5a')},
-        {"empty", {}},
-        {"truncated", std::vector<char>(cache.begin(), cache.begin() + long(cache.size() / 2))},
-        {"another class", std::vector<char>(foreign.begin(), foreign.end())},
-        {"a short text table", std::vector<char>(cut.begin(), cut.end())},
+        {"garbage cache", Source::Cache, std::vector<char>(64, '\x5a'), {}, serialization},
+        {"empty cache", Source::Cache, {}, {}, serialization},
+        {"truncated cache",
+         Source::Cache,
+         std::vector<char>(cache.begin(), cache.begin() + long(cache.size() / 2)),
+         {},
+         serialization},
+        {"cache of another class",
+         Source::Cache,
+         std::vector<char>(foreign.begin(), foreign.end()),
+         {},
+         "System.InvalidCastException"},
+        {"cache with a short text table", Source::Cache, std::vector<char>(cut.begin(), cut.end()), {}, serialization},
+        {"id not decimal", Source::ItemRow, {}, {"x7", "not", "decimal"}, "System.FormatException"},
+        {"id empty", Source::ItemRow, {}, {"", "no", "id"}, "System.FormatException"},
+        {"id at the capacity", Source::ItemRow, {}, {"1130", "beyond", "capacity"}, "System.IndexOutOfRangeException"},
+        {"cache folder missing", Source::CacheFolder, {}, {}, "System.IO.DirectoryNotFoundException"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        SetUp();
+        std::filesystem::remove(Cache());
+        if (c.source == Source::ItemRow)
+            gametest::FindTable(tables_, "items")->rows.push_back(c.row);
+        WriteDatabase();
+        if (c.source == Source::Cache)
         {
             std::ofstream out(Cache(), std::ios::binary | std::ios::trunc);
             out.write(c.bytes.data(), std::streamsize(c.bytes.size()));
         }
-        FakeEngine::log.clear();
-        auto m = Load();
-        EXPECT_TRUE(FakeEngine::Logged("cache is unreadable", 2));
-        EXPECT_EQ(gametest::Dump(m->tables.get()), good);
-        // Rewritten: the next load reads it without the database.
-        FakeEngine::log.clear();
-        EXPECT_EQ(gametest::Dump(Load()->tables.get()), good);
-        EXPECT_FALSE(FakeEngine::Logged("Building the master tables"));
+        if (c.source == Source::CacheFolder)
+            FakeEngine::streamingAssetsPath = dir_ / "absent";
+        EXPECT_EQ(RaisedBy([&] { Load(); }), c.raised);
+        // A bad cache is left as it is and the database is not read in its place.
+        EXPECT_EQ(FakeEngine::Logged("Building the master tables"), c.source != Source::Cache);
+        if (c.source == Source::Cache)
+            EXPECT_EQ(std::filesystem::file_size(Cache()), c.bytes.size());
+        else
+            EXPECT_FALSE(std::filesystem::exists(Cache()));
+        EXPECT_FALSE(FakeEngine::Logged("Master data cache written"));
     }
+    // The same database without the bad row, and a cache that reads back, load.
+    SetUp();
+    std::filesystem::remove(Cache());
+    WriteDatabase();
+    EXPECT_EQ(gametest::Dump(Load()->tables.get()), good);
+    EXPECT_EQ(gametest::Dump(Load()->tables.get()), good);
 }
 
 TEST_F(MasterData, MissingDatabaseRaisesOutOfTheConstructorAfterLogging)
