@@ -457,6 +457,30 @@ void ShaderPropertySheet::SetTextureScaleOffset(ShaderTexturePropertyName& name,
     SetCompanion(at, name, 0, st);
 }
 
+bool ShaderPropertySheet::CopyTexturePropertyFrom(FastPropertyName name, const ShaderPropertySheet& source)
+{
+    const ShaderTextureValue* from = source.GetTextureValueAtOffset(source.FindTextureProperty(name));
+    if (!from)
+        return false;
+    // Read everything first: the source may be this sheet.
+    const ShaderTextureValue copied = *from;
+    ShaderTexturePropertyName record(name);
+    const int32_t offset = GetOrAddTextureProperty(record);
+    ShaderTextureValue& to = TextureValueAt(offset);
+    to.textureID = copied.textureID;
+    to.textureDimension = copied.textureDimension;
+    to.declaredDimension = copied.declaredDimension;
+    to.extra = copied.extra;
+    to.defaultTextureName = copied.defaultTextureName;
+    to.stIndex = to.texelSizeIndex = to.hdrIndex = -1;
+    const int32_t sourceVectors = source.GetKindStart(kVector);
+    const int32_t sourceVectorEnd = source.GetKindEnd(kVector);
+    for (const int32_t relative : {copied.stIndex, copied.texelSizeIndex, copied.hdrIndex})
+        if (relative >= 0 && sourceVectors + relative < sourceVectorEnd)
+            CopyVectorEntryFrom(source, sourceVectors + relative);
+    return true;
+}
+
 void ShaderPropertySheet::ClearTextureReferences(TextureID texture)
 {
     for (int32_t i = m_Starts[kTexture]; i < m_Starts[kTexture + 1]; ++i)

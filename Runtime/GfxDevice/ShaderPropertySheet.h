@@ -153,6 +153,11 @@ public:
     // `declaredDimension` and `defaultTextureName` from the shader's property (1 and null: none).
     int32_t AddTextureProperty(ShaderTexturePropertyName& name, int32_t declaredDimension = 1,
                                const char* defaultTextureName = nullptr);
+    // Copies a texture property of `source` (binding, both dimensions, extra,
+    // default texture name) and each companion vector it has; the copied
+    // value's companion indices are dropped, since they are relative to the
+    // source's vectors. False and nothing changed when the source lacks it.
+    bool CopyTexturePropertyFrom(FastPropertyName name, const ShaderPropertySheet& source);
     // Every texture value with that id becomes id 0 (the texture was destroyed).
     void ClearTextureReferences(TextureID texture);
 

@@ -256,3 +256,102 @@ TEST_F(ShaderPropertySheetTest, HashesFollowContentAndCopiesAreIndependent)
     EXPECT_EQ(bound.m_ID, 0);
 }
 } // namespace
+
+// A texture property copied between sheets takes the binding, both
+// dimensions, the extra value and the default name with it, and its
+// companions by name: the target's own vector layout decides where they land.
+TEST_F(ShaderPropertySheetTest, ATexturePropertyCopiesWithItsCompanionsIntoAnotherLayout)
+{
+    ShaderPropertySheet source;
+    ShaderTexturePropertyName sourceName(FastPropertyName("_CopiedTex"));
+    source.AddTextureProperty(sourceName, kTexDimCUBE, "white");
+    TextureID id;
+    id.m_ID = 7;
+    const float texel[4] = {0.25f, 0.5f, 4.0f, 2.0f};
+    const float hdr[4] = {2.0f, 1.0f, 0.0f, 0.0f};
+    source.SetTextureWithCompanions(sourceName, id, kTexDimCUBE, 3, texel, hdr);
+    const float scale[2] = {2.0f, 3.0f}, offset[2] = {0.5f, 0.25f};
+    source.SetTextureScaleOffset(sourceName, scale, offset);
+
+    struct Case
+    {
+        const char* what;
+        bool targetHasProperty; // bound to something else beforehand
+        bool targetHasOtherVectors;
+    };
+    const Case cases[] = {
+        {"empty target", false, false},
+        {"target with vectors first", false, true},
+        {"target already holding the property", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet target;
+        if (c.targetHasOtherVectors)
+        {
+            const float v[4] = {9, 9, 9, 9};
+            target.SetVector(FastPropertyName("_FirstVector"), v);
+            target.SetVector(FastPropertyName("_SecondVector"), v);
+        }
+        if (c.targetHasProperty)
+        {
+            ShaderTexturePropertyName own(FastPropertyName("_CopiedTex"));
+            target.AddTextureProperty(own, kTexDim2D);
+            TextureID other;
+            other.m_ID = 40;
+            target.SetTexture(own.name, other, kTexDim2D, 0);
+        }
+        EXPECT_TRUE(target.CopyTexturePropertyFrom(FastPropertyName("_CopiedTex"), source)) << c.what;
+
+        const int32_t offsetInTarget = target.FindTextureProperty(FastPropertyName("_CopiedTex"));
+        const ShaderTextureValue* v = target.GetTextureValueAtOffset(offsetInTarget);
+        ASSERT_NE(v, nullptr) << c.what;
+        EXPECT_EQ(v->textureID, 7) << c.what;
+        EXPECT_EQ(v->textureDimension, kTexDimCUBE) << c.what;
+        EXPECT_EQ(v->declaredDimension, kTexDimCUBE) << c.what;
+        EXPECT_EQ(v->extra, 3) << c.what;
+        EXPECT_EQ(uint32_t(v->defaultTextureName), 0xC0000000u) << c.what; // builtin texture 0, "white"
+        EXPECT_EQ(v->stIndex, -1) << c.what;
+        EXPECT_EQ(v->texelSizeIndex, -1) << c.what;
+        EXPECT_EQ(v->hdrIndex, -1) << c.what;
+
+        const struct
+        {
+            const char* name;
+            float expected[4];
+        } companions[] = {
+            {"_CopiedTex_ST", {2.0f, 3.0f, 0.5f, 0.25f}},
+            {"_CopiedTex_TexelSize", {0.25f, 0.5f, 4.0f, 2.0f}},
+            {"_CopiedTex_HDR", {2.0f, 1.0f, 0.0f, 0.0f}},
+        };
+        for (const auto& companion : companions)
+        {
+            const int32_t at = target.FindPropertyIndex(FastPropertyName(companion.name), ShaderPropertySheet::kVector);
+            ASSERT_GE(at, 0) << c.what << " " << companion.name;
+            EXPECT_NE(target.GetDescriptorAt(at) & ShaderPropertySheet::kCompanionBit, 0u) << companion.name;
+            const float* got =
+                target.GetValues(FastPropertyName(companion.name), ShaderPropertySheet::kVector, nullptr);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(got[k], companion.expected[k]) << c.what << " " << companion.name << " " << k;
+        }
+
+        // The indices were dropped, so a later write finds the target's own vector.
+        ShaderTexturePropertyName targetName(FastPropertyName("_CopiedTex"));
+        const float newScale[2] = {5.0f, 6.0f}, newOffset[2] = {0.0f, 0.0f};
+        target.SetTextureScaleOffset(targetName, newScale, newOffset);
+        const float* st = target.GetValues(FastPropertyName("_CopiedTex_ST"), ShaderPropertySheet::kVector, nullptr);
+        EXPECT_EQ(st[0], 5.0f) << c.what;
+        EXPECT_EQ(st[1], 6.0f) << c.what;
+        if (c.targetHasOtherVectors)
+        {
+            const float* first =
+                target.GetValues(FastPropertyName("_FirstVector"), ShaderPropertySheet::kVector, nullptr);
+            EXPECT_EQ(first[0], 9.0f) << c.what;
+        }
+    }
+
+    // A source without the property changes nothing.
+    ShaderPropertySheet target;
+    EXPECT_FALSE(target.CopyTexturePropertyFrom(FastPropertyName("_NotInSource"), source));
+    EXPECT_EQ(target.GetEntryCount(), 0);
+}
