@@ -168,6 +168,17 @@ public:
     void ReserveValueBytes(size_t bytes);
     void CopyVectorEntryFrom(const ShaderPropertySheet& source, int32_t sourceIndex);
     void ComputeHash();
+    // The flat image the sheet crosses threads in: the six kind starts, the
+    // names, the descriptors, the value bytes, then the full and the layout
+    // hash, each word 4 bytes.
+    size_t GetFlatSize() const { return m_Values.size() + 8 * m_Names.size() + 32; }
+    // `buffer` holds GetFlatSize() bytes, 4-byte aligned.
+    void WriteFlat(void* buffer) const;
+    // Makes this sheet a view of an image (4-byte aligned) without copying or
+    // owning it: the image must outlive the view, and the view is read only.
+    // An image that does not hold a whole, consistent sheet is refused with
+    // false and leaves this sheet empty.
+    bool ReadFlatView(void* buffer, size_t size);
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
     // Asks for what a render node takes from the sheet: the reference count's
