@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 // Sections: colour space, construction, lookups, adding and setting,
-// textures, whole sheet.
+// textures, whole sheet, flat image.
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -457,6 +457,30 @@ void ShaderPropertySheet::SetTextureScaleOffset(ShaderTexturePropertyName& name,
     SetCompanion(at, name, 0, st);
 }
 
+bool ShaderPropertySheet::CopyTexturePropertyFrom(FastPropertyName name, const ShaderPropertySheet& source)
+{
+    const ShaderTextureValue* from = source.GetTextureValueAtOffset(source.FindTextureProperty(name));
+    if (!from)
+        return false;
+    // Read everything first: the source may be this sheet.
+    const ShaderTextureValue copied = *from;
+    ShaderTexturePropertyName record(name);
+    const int32_t offset = GetOrAddTextureProperty(record);
+    ShaderTextureValue& to = TextureValueAt(offset);
+    to.textureID = copied.textureID;
+    to.textureDimension = copied.textureDimension;
+    to.declaredDimension = copied.declaredDimension;
+    to.extra = copied.extra;
+    to.defaultTextureName = copied.defaultTextureName;
+    to.stIndex = to.texelSizeIndex = to.hdrIndex = -1;
+    const int32_t sourceVectors = source.GetKindStart(kVector);
+    const int32_t sourceVectorEnd = source.GetKindEnd(kVector);
+    for (const int32_t relative : {copied.stIndex, copied.texelSizeIndex, copied.hdrIndex})
+        if (relative >= 0 && sourceVectors + relative < sourceVectorEnd)
+            CopyVectorEntryFrom(source, sourceVectors + relative);
+    return true;
+}
+
 void ShaderPropertySheet::ClearTextureReferences(TextureID texture)
 {
     for (int32_t i = m_Starts[kTexture]; i < m_Starts[kTexture + 1]; ++i)
@@ -531,4 +555,62 @@ void ShaderPropertySheet::ComputeHash()
     layout = XXH32(m_Descriptors.data(), m_Descriptors.size() * sizeof(uint32_t), layout);
     m_LayoutHash = layout;
     m_Hash = XXH32(m_Values.data(), m_Values.size(), layout);
+}
+
+// ---------------------------------------------------------------- flat image
+
+void ShaderPropertySheet::WriteFlat(void* buffer) const
+{
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    std::memcpy(out, m_Starts, sizeof m_Starts);
+    out += sizeof m_Starts;
+    std::memcpy(out, m_Names.data(), m_Names.size() * sizeof(int32_t));
+    out += m_Names.size() * sizeof(int32_t);
+    std::memcpy(out, m_Descriptors.data(), m_Descriptors.size() * sizeof(uint32_t));
+    out += m_Descriptors.size() * sizeof(uint32_t);
+    std::memcpy(out, m_Values.data(), m_Values.size());
+    out += m_Values.size();
+    std::memcpy(out, &m_Hash, 4);
+    std::memcpy(out + 4, &m_LayoutHash, 4);
+}
+
+bool ShaderPropertySheet::ReadFlatView(void* buffer, size_t size)
+{
+    Clear(false);
+    uint8_t* in = static_cast<uint8_t*>(buffer);
+    if (!in || (reinterpret_cast<uintptr_t>(in) & 3) != 0 || size < 32 || (size & 3) != 0)
+        return false;
+    int32_t starts[kKindCount + 1];
+    std::memcpy(starts, in, sizeof starts);
+    if (starts[0] != 0)
+        return false;
+    for (int k = 0; k < kKindCount; ++k)
+        if (starts[k + 1] < starts[k])
+            return false;
+    const size_t count = size_t(starts[kKindCount]);
+    if (count > (size - 32) / 8)
+        return false;
+    const size_t valueBytes = size - 32 - 8 * count;
+    if (valueBytes > kOffsetMask + 1)
+        return false;
+    int32_t* names = reinterpret_cast<int32_t*>(in + sizeof starts);
+    uint32_t* descriptors = reinterpret_cast<uint32_t*>(names + count);
+    uint8_t* values = reinterpret_cast<uint8_t*>(descriptors + count);
+    // Every entry's value must lie inside the image's value bytes.
+    for (int k = 0; k < kKindCount; ++k)
+        for (int32_t i = starts[k]; i < starts[k + 1]; ++i)
+        {
+            const uint32_t d = descriptors[i];
+            const size_t elements = (d >> kArraySizeShift) & kArraySizeMask;
+            const size_t offset = d & kOffsetMask;
+            if (elements == 0 || (offset & 3) != 0 || offset + elements * size_t(KindSize(Kind(k))) > valueBytes)
+                return false;
+        }
+    std::memcpy(m_Starts, starts, sizeof starts);
+    m_Names.assign_external(names, count, count);
+    m_Descriptors.assign_external(descriptors, count, count);
+    m_Values.assign_external(values, valueBytes, valueBytes);
+    std::memcpy(&m_Hash, values + valueBytes, 4);
+    std::memcpy(&m_LayoutHash, values + valueBytes + 4, 4);
+    return true;
 }

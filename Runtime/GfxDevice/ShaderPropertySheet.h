@@ -153,6 +153,11 @@ public:
     // `declaredDimension` and `defaultTextureName` from the shader's property (1 and null: none).
     int32_t AddTextureProperty(ShaderTexturePropertyName& name, int32_t declaredDimension = 1,
                                const char* defaultTextureName = nullptr);
+    // Copies a texture property of `source` (binding, both dimensions, extra,
+    // default texture name) and each companion vector it has; the copied
+    // value's companion indices are dropped, since they are relative to the
+    // source's vectors. False and nothing changed when the source lacks it.
+    bool CopyTexturePropertyFrom(FastPropertyName name, const ShaderPropertySheet& source);
     // Every texture value with that id becomes id 0 (the texture was destroyed).
     void ClearTextureReferences(TextureID texture);
 
@@ -163,6 +168,17 @@ public:
     void ReserveValueBytes(size_t bytes);
     void CopyVectorEntryFrom(const ShaderPropertySheet& source, int32_t sourceIndex);
     void ComputeHash();
+    // The flat image the sheet crosses threads in: the six kind starts, the
+    // names, the descriptors, the value bytes, then the full and the layout
+    // hash, each word 4 bytes.
+    size_t GetFlatSize() const { return m_Values.size() + 8 * m_Names.size() + 32; }
+    // `buffer` holds GetFlatSize() bytes, 4-byte aligned.
+    void WriteFlat(void* buffer) const;
+    // Makes this sheet a view of an image (4-byte aligned) without copying or
+    // owning it: the image must outlive the view, and the view is read only.
+    // An image that does not hold a whole, consistent sheet is refused with
+    // false and leaves this sheet empty.
+    bool ReadFlatView(void* buffer, size_t size);
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
     // Asks for what a render node takes from the sheet: the reference count's

@@ -123,7 +123,7 @@ Shader* ScriptMapper::FindShader(const CoreString& name) const
 {
     if (Shader* s = m_Shaders.Find(name))
         return s;
-    if (const char* current = GetLegacyShaderName(name))
+    if (const char* current = FindLegacyShaderAlias(name))
         return m_Shaders.Find(CoreString(current, kMemShader));
     return nullptr;
 }

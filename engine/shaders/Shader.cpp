@@ -140,7 +140,7 @@ const LegacyName kLegacyNames[] = {
 static_assert(sizeof kLegacyNames / sizeof kLegacyNames[0] == 78);
 } // namespace
 
-const char* GetLegacyShaderName(const CoreString& oldName)
+const char* FindLegacyShaderAlias(const CoreString& oldName)
 {
     for (const LegacyName& n : kLegacyNames)
         if (oldName == n.oldName)
@@ -450,7 +450,7 @@ Shader* FindShaderForDependency(const CoreString& name, dynamic_array<InstanceID
     Shader* found = nullptr;
     if (baked)
     {
-        const char* legacy = GetLegacyShaderName(name);
+        const char* legacy = FindLegacyShaderAlias(name);
         for (InstanceID id : dependencies)
         {
             Shader* s = ResolveShader(id);

@@ -121,7 +121,7 @@ void ProcessShaderResetQueues();
 void SetForgetDestroyedShaderHook(void (*hook)(Shader* shader));
 
 // The current name of an old shader name, or null.
-const char* GetLegacyShaderName(const CoreString& oldName);
+const char* FindLegacyShaderAlias(const CoreString& oldName);
 
 // Messages name the shader by its object name, else its shader name.
 const char* GetShaderMessageName(const Shader* shader);

@@ -7,6 +7,7 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/transfer/AllTransfers.h"
@@ -48,6 +49,10 @@ Texture::~Texture() = default;
 
 void Texture::CleanupBeforeDestroy()
 {
+    // The id may be handed out again: a global value still naming it would
+    // draw whatever texture gets it next.
+    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr(); context && m_TexID.IsValid())
+        context->properties.ClearTextureReferences(m_TexID);
     UnregisterTextureIDOwner(m_TexID);
     m_TexID = TextureID();
     Super::CleanupBeforeDestroy();

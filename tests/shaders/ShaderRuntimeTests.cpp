@@ -291,10 +291,10 @@ TEST_F(ShaderRuntimeTest, NameMapFindsShadersByNameAndLegacyName)
     map.RebuildNameToObject();
     EXPECT_EQ(map.Find(CoreString("Legacy Shaders/Diffuse")), diffuse);
     EXPECT_EQ(map.Find(CoreString("Diffuse")), nullptr);
-    EXPECT_STREQ(GetLegacyShaderName(CoreString("Diffuse")), "Legacy Shaders/Diffuse");
-    EXPECT_STREQ(GetLegacyShaderName(CoreString(" Diffuse")), "Legacy Shaders/Diffuse");
-    EXPECT_STREQ(GetLegacyShaderName(CoreString("RenderFX/Skybox")), "Skybox/6 Sided");
-    EXPECT_EQ(GetLegacyShaderName(CoreString("Nothing")), nullptr);
+    EXPECT_STREQ(FindLegacyShaderAlias(CoreString("Diffuse")), "Legacy Shaders/Diffuse");
+    EXPECT_STREQ(FindLegacyShaderAlias(CoreString(" Diffuse")), "Legacy Shaders/Diffuse");
+    EXPECT_STREQ(FindLegacyShaderAlias(CoreString("RenderFX/Skybox")), "Skybox/6 Sided");
+    EXPECT_EQ(FindLegacyShaderAlias(CoreString("Nothing")), nullptr);
     // A second name for the same shader keeps the first.
     map.Add(diffuse->GetInstanceID(), CoreString("Other"));
     map.RebuildNameToObject();

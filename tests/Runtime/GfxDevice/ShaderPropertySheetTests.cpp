@@ -256,3 +256,187 @@ TEST_F(ShaderPropertySheetTest, HashesFollowContentAndCopiesAreIndependent)
     EXPECT_EQ(bound.m_ID, 0);
 }
 } // namespace
+
+// A texture property copied between sheets takes the binding, both
+// dimensions, the extra value and the default name with it, and its
+// companions by name: the target's own vector layout decides where they land.
+TEST_F(ShaderPropertySheetTest, ATexturePropertyCopiesWithItsCompanionsIntoAnotherLayout)
+{
+    ShaderPropertySheet source;
+    ShaderTexturePropertyName sourceName(FastPropertyName("_CopiedTex"));
+    source.AddTextureProperty(sourceName, kTexDimCUBE, "white");
+    TextureID id;
+    id.m_ID = 7;
+    const float texel[4] = {0.25f, 0.5f, 4.0f, 2.0f};
+    const float hdr[4] = {2.0f, 1.0f, 0.0f, 0.0f};
+    source.SetTextureWithCompanions(sourceName, id, kTexDimCUBE, 3, texel, hdr);
+    const float scale[2] = {2.0f, 3.0f}, offset[2] = {0.5f, 0.25f};
+    source.SetTextureScaleOffset(sourceName, scale, offset);
+
+    struct Case
+    {
+        const char* what;
+        bool targetHasProperty; // bound to something else beforehand
+        bool targetHasOtherVectors;
+    };
+    const Case cases[] = {
+        {"empty target", false, false},
+        {"target with vectors first", false, true},
+        {"target already holding the property", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet target;
+        if (c.targetHasOtherVectors)
+        {
+            const float v[4] = {9, 9, 9, 9};
+            target.SetVector(FastPropertyName("_FirstVector"), v);
+            target.SetVector(FastPropertyName("_SecondVector"), v);
+        }
+        if (c.targetHasProperty)
+        {
+            ShaderTexturePropertyName own(FastPropertyName("_CopiedTex"));
+            target.AddTextureProperty(own, kTexDim2D);
+            TextureID other;
+            other.m_ID = 40;
+            target.SetTexture(own.name, other, kTexDim2D, 0);
+        }
+        EXPECT_TRUE(target.CopyTexturePropertyFrom(FastPropertyName("_CopiedTex"), source)) << c.what;
+
+        const int32_t offsetInTarget = target.FindTextureProperty(FastPropertyName("_CopiedTex"));
+        const ShaderTextureValue* v = target.GetTextureValueAtOffset(offsetInTarget);
+        ASSERT_NE(v, nullptr) << c.what;
+        EXPECT_EQ(v->textureID, 7) << c.what;
+        EXPECT_EQ(v->textureDimension, kTexDimCUBE) << c.what;
+        EXPECT_EQ(v->declaredDimension, kTexDimCUBE) << c.what;
+        EXPECT_EQ(v->extra, 3) << c.what;
+        EXPECT_EQ(uint32_t(v->defaultTextureName), 0xC0000000u) << c.what; // builtin texture 0, "white"
+        EXPECT_EQ(v->stIndex, -1) << c.what;
+        EXPECT_EQ(v->texelSizeIndex, -1) << c.what;
+        EXPECT_EQ(v->hdrIndex, -1) << c.what;
+
+        const struct
+        {
+            const char* name;
+            float expected[4];
+        } companions[] = {
+            {"_CopiedTex_ST", {2.0f, 3.0f, 0.5f, 0.25f}},
+            {"_CopiedTex_TexelSize", {0.25f, 0.5f, 4.0f, 2.0f}},
+            {"_CopiedTex_HDR", {2.0f, 1.0f, 0.0f, 0.0f}},
+        };
+        for (const auto& companion : companions)
+        {
+            const int32_t at = target.FindPropertyIndex(FastPropertyName(companion.name), ShaderPropertySheet::kVector);
+            ASSERT_GE(at, 0) << c.what << " " << companion.name;
+            EXPECT_NE(target.GetDescriptorAt(at) & ShaderPropertySheet::kCompanionBit, 0u) << companion.name;
+            const float* got =
+                target.GetValues(FastPropertyName(companion.name), ShaderPropertySheet::kVector, nullptr);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(got[k], companion.expected[k]) << c.what << " " << companion.name << " " << k;
+        }
+
+        // The indices were dropped, so a later write finds the target's own vector.
+        ShaderTexturePropertyName targetName(FastPropertyName("_CopiedTex"));
+        const float newScale[2] = {5.0f, 6.0f}, newOffset[2] = {0.0f, 0.0f};
+        target.SetTextureScaleOffset(targetName, newScale, newOffset);
+        const float* st = target.GetValues(FastPropertyName("_CopiedTex_ST"), ShaderPropertySheet::kVector, nullptr);
+        EXPECT_EQ(st[0], 5.0f) << c.what;
+        EXPECT_EQ(st[1], 6.0f) << c.what;
+        if (c.targetHasOtherVectors)
+        {
+            const float* first =
+                target.GetValues(FastPropertyName("_FirstVector"), ShaderPropertySheet::kVector, nullptr);
+            EXPECT_EQ(first[0], 9.0f) << c.what;
+        }
+    }
+
+    // A source without the property changes nothing.
+    ShaderPropertySheet target;
+    EXPECT_FALSE(target.CopyTexturePropertyFrom(FastPropertyName("_NotInSource"), source));
+    EXPECT_EQ(target.GetEntryCount(), 0);
+}
+
+// The flat image a sheet crosses threads in: kind starts, names, descriptors,
+// values, then both hashes; a view of it answers what the sheet answers.
+TEST_F(ShaderPropertySheetTest, AFlatImageHoldsTheWholeSheetAndAViewReadsItInPlace)
+{
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_FlatFloat"), 0.75f);
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 0.5f};
+    sheet.SetVector(FastPropertyName("_FlatColour"), colour, ShaderPropertySheet::kFlagGammaColor);
+    float matrix[16];
+    for (int k = 0; k < 16; ++k)
+        matrix[k] = float(k);
+    sheet.SetMatrix(FastPropertyName("_FlatMatrix"), matrix);
+    ShaderTexturePropertyName tex(FastPropertyName("_FlatTex"));
+    sheet.AddTextureProperty(tex, 1);
+    TextureID id;
+    id.m_ID = 12;
+    sheet.SetTexture(tex.name, id, kTexDim2D);
+    sheet.SetBuffer(FastPropertyName("_FlatBuffer"), 99u);
+    sheet.ComputeHash();
+
+    // float 4 + vector 16 + matrix 64 + texture 32 + its three companions 48
+    // + buffer 4 = 168 value bytes over 8 entries: 168 + 8 * 8 + 32.
+    ASSERT_EQ(sheet.GetFlatSize(), 264u);
+    std::vector<uint32_t> image(264 / 4);
+    sheet.WriteFlat(image.data());
+    const int32_t expectedStarts[6] = {0, 1, 5, 6, 7, 8};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(int32_t(image[size_t(k)]), expectedStarts[k]) << k;
+    EXPECT_EQ(int32_t(image[6]), FastPropertyName("_FlatFloat").index);
+    EXPECT_EQ(image[264 / 4 - 2], sheet.GetHash());
+    EXPECT_EQ(image[264 / 4 - 1], sheet.GetLayoutHash());
+
+    ShaderPropertySheet view;
+    ASSERT_TRUE(view.ReadFlatView(image.data(), 264));
+    EXPECT_EQ(view.GetEntryCount(), 8);
+    EXPECT_EQ(view.GetHash(), sheet.GetHash());
+    EXPECT_EQ(view.GetLayoutHash(), sheet.GetLayoutHash());
+    EXPECT_EQ(StoredFloat(view, FastPropertyName("_FlatFloat")), 0.75f);
+    const int32_t colourAt = view.FindPropertyIndex(FastPropertyName("_FlatColour"), ShaderPropertySheet::kVector);
+    ASSERT_GE(colourAt, 0);
+    EXPECT_NE(view.GetDescriptorAt(colourAt) & ShaderPropertySheet::kGammaBit, 0u);
+    const float* m = view.GetValues(FastPropertyName("_FlatMatrix"), ShaderPropertySheet::kMatrix, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m[15], 15.0f);
+    TextureID bound;
+    int32_t dimension = 0;
+    ASSERT_TRUE(view.GetTexture(tex.name, &bound, &dimension));
+    EXPECT_EQ(bound.m_ID, 12);
+    EXPECT_EQ(dimension, kTexDim2D);
+    // In place: the view reads what is in the image now.
+    const size_t floatValueWord = (24 + 8 * 8) / 4; // the float's value is the first value word
+    const float changed = 2.5f;
+    std::memcpy(&image[floatValueWord], &changed, 4);
+    EXPECT_EQ(StoredFloat(view, FastPropertyName("_FlatFloat")), 2.5f);
+
+    // Images that do not hold a sheet are refused and leave the view empty.
+    struct Bad
+    {
+        const char* what;
+        size_t size;
+        size_t word; // word to overwrite, or SIZE_MAX
+        uint32_t value;
+    };
+    const Bad bad[] = {
+        {"shorter than the fixed part", 28, SIZE_MAX, 0},
+        {"one byte short", 263, SIZE_MAX, 0},
+        {"first start not 0", 264, 0, 1},
+        {"starts going down", 264, 2, 0},
+        {"more entries than the image holds", 264, 5, 40},
+        {"value offset past the values", 264, 6 + 8 + 2, (1u << 20) | 160u},
+        {"array past the values", 264, 6 + 8 + 3, (2u << 20) | 148u},
+        {"an entry of no elements", 264, 6 + 8 + 0, 0u},
+    };
+    for (const Bad& b : bad)
+    {
+        std::vector<uint32_t> copy(image);
+        if (b.word != SIZE_MAX)
+            copy[b.word] = b.value;
+        ShaderPropertySheet refused;
+        refused.SetFloat(FastPropertyName("_Before"), 1.0f);
+        EXPECT_FALSE(refused.ReadFlatView(copy.data(), b.size)) << b.what;
+        EXPECT_EQ(refused.GetEntryCount(), 0) << b.what;
+    }
+}

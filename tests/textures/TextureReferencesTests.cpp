@@ -1,0 +1,55 @@
+// A destroyed texture must not stay bound in the global values: its device id
+// may be handed to another texture later, which would then be drawn in its
+// place.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/Texture2D.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+TEST(TextureReferences, ADestroyedTextureLeavesTheGlobalValuesWithIdZero)
+{
+    InitFastPropertyNames();
+    const bool hadContext = GetGlobalShaderPassContextPtr() != nullptr;
+    InitGlobalShaderPassContext();
+    ShaderPropertySheet& global = GetGlobalShaderPassContext().properties;
+
+    ObjectPtr<Texture2D> plain = MakeObject<Texture2D>();
+    ObjectPtr<RenderTexture> target = MakeObject<RenderTexture>();
+    ObjectPtr<Texture2D> kept = MakeObject<Texture2D>();
+    const struct
+    {
+        const char* property;
+        Texture* texture;
+        bool destroyed;
+    } cases[] = {
+        {"_DestroyedPlain", plain.get(), true},
+        {"_DestroyedTarget", target.get(), true},
+        {"_KeptTexture", kept.get(), false},
+    };
+    TextureID ids[3];
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ids[i] = cases[i].texture->GetTextureID();
+        ASSERT_TRUE(ids[i].IsValid()) << cases[i].property;
+        global.SetTexture(FastPropertyName(cases[i].property), ids[i], kTexDim2D);
+    }
+    for (const auto& c : cases)
+        if (c.destroyed)
+            c.texture->CleanupBeforeDestroy();
+    for (size_t i = 0; i < 3; ++i)
+    {
+        TextureID bound;
+        int32_t dimension = -1;
+        ASSERT_TRUE(global.GetTexture(FastPropertyName(cases[i].property), &bound, &dimension)) << cases[i].property;
+        EXPECT_EQ(bound.m_ID, cases[i].destroyed ? 0 : ids[i].m_ID) << cases[i].property;
+    }
+    kept->CleanupBeforeDestroy();
+    if (!hadContext)
+        CleanupGlobalShaderPassContext();
+}
+} // namespace
