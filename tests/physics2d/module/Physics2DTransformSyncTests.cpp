@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/colliders/Collider2D.h"
@@ -168,5 +170,55 @@ TEST_F(Physics2DTransformSync, ColliderInterestIsCountedPerGameObject)
 
     second->SetEnabled(false);
     EXPECT_EQ(manager->GetColliderInterestCount(go->GetInstanceID()), 0);
+}
+} // namespace
+
+namespace
+{
+bool s_PlayMode = true;
+bool PlayModeNow()
+{
+    return s_PlayMode;
+}
+
+// A simulation step always takes the transform edits made since the last
+// one, even where queries are told not to sync them.
+TEST_F(Physics2DTransformSync, ASimulationStepTakesTransformEditsEvenWithoutAutoSync)
+{
+    settings->m_AutoSyncTransforms = false;
+    Rigidbody2D* rb = Body("Edited", {0, 0, 0}, Rigidbody2D::kDynamic);
+    rb->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(2.0f, 3.0f, 0.0f));
+    ASSERT_TRUE(manager->Simulate(0.0f));
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().y, 3.0f);
+    EXPECT_FLOAT_EQ(rb->GetGameObject().GetTransformPtr()->GetPosition().x, 2.0f) << "not written back over";
+}
+
+// Outside play mode the fixed step only syncs transforms, and a step run by
+// hand sends no contact messages; in play mode the fixed step simulates and
+// the messages go out.
+TEST_F(Physics2DTransformSync, OutsidePlayModeTheFixedStepOnlySyncsAndNoMessagesAreSent)
+{
+    PhysicsManager2D::TimeSource source;
+    source.isInPlayMode = &PlayModeNow;
+    manager->SetTimeSource(source);
+    MakeGround();
+    GameObject* go = MakeObject("Crate", {0, 3, 0}, true, true);
+    physics2dtest::MessageLog* log = AddLog(*go);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    go->GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.45f, 0.0f)); // overlaps the ground
+
+    s_PlayMode = false;
+    gFrameSteps.physics2DSimulate();
+    EXPECT_EQ(rb->GetBody()->GetPosition().y, 0.45f) << "synced, not stepped";
+    ASSERT_TRUE(manager->Simulate(0.02f));
+    EXPECT_NE(manager->GetContactRecordCount(), 0u) << "the contact is still recorded";
+    EXPECT_TRUE(log->events.empty());
+
+    s_PlayMode = true;
+    gFrameSteps.physics2DSimulate();
+    EXPECT_NE(rb->GetBody()->GetPosition().y, 0.45f);
+    EXPECT_FALSE(log->events.empty());
+    manager->SetTimeSource(PhysicsManager2D::TimeSource());
 }
 } // namespace
