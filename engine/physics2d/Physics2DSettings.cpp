@@ -236,6 +236,7 @@ void InitializeComponentClasses()
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
                                                nullptr, kLayersChanged.parameterType);
     BoxCollider2D::RegisterTilingMessage();
+    Collider2D::RegisterPolygonMessage();
     RegisterSpriteTilingServices();
 }
 } // namespace
