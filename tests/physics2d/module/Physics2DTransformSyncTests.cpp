@@ -110,6 +110,55 @@ TEST_F(Physics2DTransformSync, AKinematicChildFollowsItsTransformOnlyUnderAnAwak
     EXPECT_FLOAT_EQ(child->GetGameObject().GetTransformPtr()->GetPosition().y, 9.0f);
 }
 
+// A transform edit that moves a body ends a pending move of the same kind:
+// a turn ends a pending rotation move (the saved angular velocity and the
+// angular drag come back), a shift alone leaves it pending.
+TEST_F(Physics2DTransformSync, ATeleportEndsThePendingMoveOfItsKind)
+{
+    const struct
+    {
+        Vector3f position;
+        float angle;
+        bool stillPending;
+    } edits[] = {
+        {{0.5f, 0, 0}, 0.0f, true},
+        {{0, 0, 0}, 0.5f, false},
+    };
+    for (const auto& e : edits)
+    {
+        Rigidbody2D* rb = Body("Turning", {0, 0, 0}, Rigidbody2D::kDynamic);
+        rb->GetBody()->SetAngularVelocity(0.75f);
+        rb->MoveRotation(90.0f);
+        ASSERT_TRUE(rb->GetPoseRecord().rotationMovePending);
+        ASSERT_EQ(rb->GetBody()->GetAngularDamping(), 0.0f);
+        rb->GetGameObject().GetTransformPtr()->SetPositionAndRotation(
+            e.position, Quaternionf(0, 0, std::sin(e.angle / 2), std::cos(e.angle / 2)));
+        manager->SyncTransforms();
+        EXPECT_EQ(rb->GetPoseRecord().rotationMovePending, e.stillPending) << e.angle;
+        if (!e.stillPending)
+        {
+            EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularVelocity(), 0.75f);
+            EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularDamping(), rb->m_AngularDrag);
+        }
+    }
+}
+
+// A kinematic body carried by an awake parent body starts its sleep
+// countdown again at each write-back, so it never falls asleep while carried.
+TEST_F(Physics2DTransformSync, ACarriedKinematicBodyRestartsItsSleepCountdown)
+{
+    Rigidbody2D* parent = Body("Carrier", {0, 0, 0}, Rigidbody2D::kDynamic);
+    Rigidbody2D* child = Body("Rider", {2, 0, 0}, Rigidbody2D::kKinematic);
+    child->GetGameObject().GetTransformPtr()->SetParent(parent->GetGameObject().GetTransformPtr());
+    manager->SyncTransforms();
+    manager->WriteBackPoses();
+    parent->GetBody()->SetAwake(true);
+    child->GetBody()->SetAwake(true);
+    child->GetBody()->SetSleepTime(0.4f);
+    manager->WriteBackPoses();
+    EXPECT_EQ(child->GetBody()->GetSleepTime(), 0.0f);
+}
+
 // At the time of the last step the interpolated pose is the previous one
 // (t = 0); a whole step or more later it is the next one (t = 1).
 TEST_F(Physics2DTransformSync, InterpolationAtBothEndsOfAStep)
