@@ -116,7 +116,10 @@ void PhysicsManager2D::SetGravity(const Vector2f& gravity)
     for (b2Body* body = m_World->GetBodyList(); body; body = body->GetNext())
     {
         if (body->GetType() == b2_dynamicBody && body->GetGravityScale() != 0.0f)
+        {
             body->SetAwake(true);
+            body->SetSleepTime(0.0f);
+        }
     }
 }
 

@@ -137,6 +137,10 @@ TEST_F(Physics2DModule, GravityFromSettingsWakesOnlyWhenNonZero)
     EXPECT_TRUE(body->IsAwake());
     EXPECT_FALSE(floating->IsAwake());
     EXPECT_EQ(manager->GetWorld()->GetGravity().y, -20.0f);
+    // An awake body's sleep countdown starts again as well.
+    body->SetSleepTime(0.3f);
+    settings->AwakeAfterLoad(kAwakeAfterFileLoad);
+    EXPECT_EQ(body->GetSleepTime(), 0.0f);
 }
 
 TEST_F(Physics2DModule, SimulateRefusesNegativeTimeAndSkipsAnEmptyWorld)
