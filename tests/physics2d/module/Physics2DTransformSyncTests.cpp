@@ -143,6 +143,31 @@ TEST_F(Physics2DTransformSync, ATeleportEndsThePendingMoveOfItsKind)
     }
 }
 
+// Changing the body type ends a pending rotation move: the angular drag comes
+// back, and the saved angular velocity unless the body is now static.
+TEST_F(Physics2DTransformSync, ChangingTheBodyTypeEndsAPendingMove)
+{
+    const struct
+    {
+        int32_t type;
+        float angularVelocity;
+    } rows[] = {
+        {Rigidbody2D::kKinematic, 0.75f},
+        {Rigidbody2D::kStatic, 0.0f},
+    };
+    for (const auto& r : rows)
+    {
+        Rigidbody2D* rb = Body("Retyped", {0, 0, 0}, Rigidbody2D::kDynamic);
+        rb->GetBody()->SetAngularVelocity(0.75f);
+        rb->MoveRotation(90.0f);
+        ASSERT_TRUE(rb->GetPoseRecord().rotationMovePending);
+        rb->SetBodyType(r.type, false);
+        EXPECT_FALSE(rb->GetPoseRecord().rotationMovePending) << r.type;
+        EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularDamping(), rb->m_AngularDrag) << r.type;
+        EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularVelocity(), r.angularVelocity) << r.type;
+    }
+}
+
 // A kinematic body carried by an awake parent body starts its sleep
 // countdown again at each write-back, so it never falls asleep while carried.
 TEST_F(Physics2DTransformSync, ACarriedKinematicBodyRestartsItsSleepCountdown)
