@@ -5,6 +5,7 @@
 
 #include "Runtime/Nova/messages/NativeMessages.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/ClassIDs.h"
@@ -179,6 +180,14 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
 
 namespace
 {
+// After a scene load destroyed the previous scene's objects, an emptied world
+// is rebuilt with the project's gravity.
+void RecreateWorldAfterUnload()
+{
+    if (PhysicsManager2D* manager = PhysicsManager2D::Get())
+        manager->RecreateWorldIfEmpty();
+}
+
 void InitializePhysics2DSettingsClass()
 {
     RegisterFieldRename("Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks");
@@ -187,10 +196,12 @@ void InitializePhysics2DSettingsClass()
     RegisterFieldRename("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
     if (PhysicsManager2D* manager = PhysicsManager2D::Get())
         manager->InstallWorldAndSteps();
+    GetEngineEventCallbacks().afterSceneObjectsUnloaded().Register(&RecreateWorldAfterUnload);
 }
 
 void CleanupPhysics2DSettingsClass()
 {
+    GetEngineEventCallbacks().afterSceneObjectsUnloaded().Unregister(&RecreateWorldAfterUnload);
     if (PhysicsManager2D* manager = PhysicsManager2D::Get())
         manager->DestroyWorld();
 }
@@ -225,6 +236,7 @@ void InitializeComponentClasses()
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
                                                nullptr, kLayersChanged.parameterType);
     BoxCollider2D::RegisterTilingMessage();
+    Collider2D::RegisterPolygonMessage();
     RegisterSpriteTilingServices();
 }
 } // namespace

@@ -116,21 +116,31 @@ void PhysicsManager2D::SetGravity(const Vector2f& gravity)
     for (b2Body* body = m_World->GetBodyList(); body; body = body->GetNext())
     {
         if (body->GetType() == b2_dynamicBody && body->GetGravityScale() != 0.0f)
+        {
             body->SetAwake(true);
+            body->SetSleepTime(0.0f);
+        }
     }
 }
 
 namespace
 {
+// Outside play mode the solver only follows the edited transforms.
 void FixedUpdateStep()
 {
-    if (PhysicsManager2D* manager = PhysicsManager2D::Get())
+    PhysicsManager2D* manager = PhysicsManager2D::Get();
+    if (!manager)
+        return;
+    if (manager->IsInPlayMode())
         manager->FixedUpdate();
+    else
+        manager->SyncTransforms();
 }
 
 void InterpolateStep()
 {
-    if (PhysicsManager2D* manager = PhysicsManager2D::Get())
+    PhysicsManager2D* manager = PhysicsManager2D::Get();
+    if (manager && manager->IsInPlayMode())
         manager->Interpolate();
 }
 
@@ -241,7 +251,8 @@ bool PhysicsManager2D::Simulate(float stepTime)
         return false;
     }
     m_Simulating = true;
-    SyncTransformsIfAuto();
+    // The step always starts from the transforms as they are now.
+    SyncTransforms();
     m_LastSimulationTime = FixedTime();
     m_LastStepTime = stepTime;
     Physics2DSettings* settings = GetPhysics2DSettings();
@@ -252,7 +263,8 @@ bool PhysicsManager2D::Simulate(float stepTime)
     m_World->Step(stepTime, velocityIterations, positionIterations);
     WriteBackPoses();
     BreakJoints(stepTime);
-    ReportContacts(nullptr, true);
+    // Contacts are tracked in every mode; scripts hear of them only in play mode.
+    ReportContacts(nullptr, IsInPlayMode());
     m_Simulating = false;
     return true;
 }
@@ -301,7 +313,9 @@ void PhysicsManager2D::ApplyParticleForces(const ParticleForce* forces, int coun
         b2Body* body = f.rigidbody ? f.rigidbody->GetBody() : nullptr;
         if (!body || body->GetType() != b2_dynamicBody)
             continue;
+        // A pushed body starts its sleep countdown again, awake or not.
         body->SetAwake(true);
+        body->SetSleepTime(0.0f);
         body->ApplyForce(b2Vec2(f.force.x, f.force.y), b2Vec2(f.point.x, f.point.y), false);
     }
 }

@@ -62,6 +62,7 @@ public:
     // The fixed timestep the time source gives (0.02 s without one).
     float GetFixedDeltaTime() const { return FixedDeltaTime(); }
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
+    bool IsInPlayMode() const { return m_TimeSource.isInPlayMode ? m_TimeSource.isInPlayMode() : true; }
     float GetLastStepTime() const { return m_LastStepTime; }
 
     // Where the fixed timestep and the fixed clock come from (the player's
@@ -70,6 +71,8 @@ public:
     {
         float (*fixedDeltaTime)() = nullptr;
         double (*fixedTime)() = nullptr;
+        // Whether this frame runs the game; without one it always does.
+        bool (*isInPlayMode)() = nullptr;
     };
     void SetTimeSource(const TimeSource& source) { m_TimeSource = source; }
 

@@ -95,7 +95,9 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
         {
             bool kinematic = m_BodyType == kKinematic;
             transfer.Transfer(kinematic, "m_IsKinematic");
-            m_BodyType = kinematic ? kKinematic : kDynamic;
+            // Without the old switch the body type stays as read.
+            if (transfer.DidReadLastField())
+                m_BodyType = kinematic ? kKinematic : kDynamic;
         }
     }
 }
@@ -291,6 +293,9 @@ void Rigidbody2D::SetBodyType(int32_t type, bool force)
         collider->Recreate(nullptr);
     m_Body->SetType(SolverType(type));
     ResetPoseRecord();
+    // A move started for the old type does not carry over.
+    EndPositionMove();
+    EndRotationMove();
     UpdateConstraints(false);
     RefreshColliders();
     FindParentBody(nullptr);

@@ -77,6 +77,8 @@ struct BodyMove
     b2Body* body;
     Vector2f position;
     float angle;
+    bool positionChanged;
+    bool angleChanged;
 };
 
 struct BodyMoveParts
@@ -123,7 +125,8 @@ void FindMovedBodies(const TransformAccess* transforms, size_t count, int part, 
         pose.transformPosition = p;
         pose.transformRotation = q;
         if (moved || turned)
-            out.push_back(BodyMove{rb, body, Vector2f(p.x, p.y), body->GetAngle() + (turned ? turnedBy : 0.0f)});
+            out.push_back(
+                BodyMove{rb, body, Vector2f(p.x, p.y), body->GetAngle() + (turned ? turnedBy : 0.0f), moved, turned});
     }
 }
 
@@ -399,6 +402,11 @@ void PhysicsManager2D::SyncTransforms()
             {
                 m.body->SetTransform(b2Vec2(m.position.x, m.position.y), m.angle);
                 m.rigidbody->OnTeleported();
+                // The edit wins over a move still pending of the same kind.
+                if (m.positionChanged)
+                    m.rigidbody->EndPositionMove();
+                if (m.angleChanged)
+                    m.rigidbody->EndRotationMove();
             }
     }
     if (m_ColliderTransformSystem >= 0)
@@ -475,6 +483,9 @@ void PhysicsManager2D::WriteBackPoses()
                     // The parent carries it: the solver follows the transform.
                     body->SetTransform(b2Vec2(p.x, p.y), ZAngleOf(q));
                     body->SetAwake(body->GetType() != b2_staticBody);
+                    // While carried it never counts down to sleep.
+                    if (body->GetType() != b2_staticBody)
+                        body->SetSleepTime(0.0f);
                 }
                 pose.currentPosition = p;
                 pose.currentRotation = q;

@@ -4,6 +4,7 @@
 #include "engine/physics2d/Physics2DBindings.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
+#include "engine/player/loop/PlayerLoop.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -35,6 +36,7 @@ void InstallClocks()
     PhysicsManager2D::TimeSource source;
     source.fixedDeltaTime = &FixedDelta;
     source.fixedTime = &FixedTime;
+    source.isInPlayMode = [] { return IsInPlayModeThisFrame(); };
     manager->SetTimeSource(source);
     PhysicsManager2D::FrameClock clock;
     clock.time = &FrameTime;

@@ -2,6 +2,7 @@
 // BoxCollider2D.
 #include "engine/physics2d/colliders/Collider2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <type_traits>
@@ -110,6 +111,8 @@ void Collider2D::CheckConsistency()
         m_Density = 1000000.0f;
     if (!std::isfinite(m_Offset.x) || !std::isfinite(m_Offset.y))
         m_Offset = Vector2f(0.0f, 0.0f);
+    if (!CanBeUsedByComposite())
+        m_UsedByComposite = false;
 }
 
 void Collider2D::AddToManager()
@@ -545,4 +548,39 @@ void BoxCollider2D::RegisterTilingMessage()
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kSpriteTilingPropertyChange,
                                                &OnSpriteTilingPropertyChange, nullptr,
                                                &kTypeRecordSpriteTilingProperty);
+}
+
+void BoxCollider2D::FitToPolygon(const Polygon2D& polygon)
+{
+    if (polygon.IsEmpty())
+        return;
+    Vector2f lo(INFINITY, INFINITY), hi(-INFINITY, -INFINITY);
+    for (size_t i = 0; i < polygon.GetPathCount(); ++i)
+    {
+        for (const Vector2f& p : polygon.GetPath(i))
+        {
+            lo = Vector2f(std::min(lo.x, p.x), std::min(lo.y, p.y));
+            hi = Vector2f(std::max(hi.x, p.x), std::max(hi.y, p.y));
+        }
+    }
+    SetOffset(Vector2f((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f));
+    SetSize(Vector2f(hi.x - lo.x, hi.y - lo.y));
+}
+
+const TypeRecord kTypeRecordPolygon2D = {nullptr, nullptr, "Polygon2D", "", -1, 8};
+MessageDescriptor kSetPolygon2D("OnSetPolygon2D", 0, &kTypeRecordPolygon2D);
+
+namespace
+{
+void OnSetPolygon2D(void* receiver, int32_t, MessageData& data)
+{
+    if (const Polygon2D* polygon = data.GetData<const Polygon2D*>())
+        static_cast<Collider2D*>(receiver)->FitToPolygon(*polygon);
+}
+} // namespace
+
+void Collider2D::RegisterPolygonMessage()
+{
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kSetPolygon2D, &OnSetPolygon2D, nullptr,
+                                               &kTypeRecordPolygon2D);
 }

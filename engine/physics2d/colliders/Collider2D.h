@@ -75,6 +75,16 @@ public:
     // The body and collider-to-body matrix fixtures would be created with.
     b2Body* FindBodyAndShapeMatrix(const Rigidbody2D* excluded, ShapeMatrix2D* matrix, Vector3f* bodyScale) const;
 
+    // Whether a composite collider may merge this collider's shapes; without
+    // it "m_UsedByComposite" is cleared by the consistency check.
+    virtual bool CanBeUsedByComposite() const = 0;
+    // The outline a composite would merge; no collider here supplies one.
+    virtual bool GetCompositePaths(Polygon2D&) const { return false; }
+    // Handles "OnSetPolygon2D": concrete colliders that can take an outline fit themselves to it.
+    virtual void FitToPolygon(const Polygon2D&) {}
+    // Handles "OnSetPolygon2D" (registered with the module's classes).
+    static void RegisterPolygonMessage();
+
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
     // The world that held the fixtures is gone: drop them without touching it.
     void ForgetFixtures() { m_Fixtures.clear(); }
@@ -125,6 +135,10 @@ public:
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void SetAutoTiling(bool autoTiling);
+    bool CanBeUsedByComposite() const override { return true; }
+    // Offset and size become the centre and extent of the bounds of every
+    // point of the polygon; a polygon without points changes nothing.
+    void FitToPolygon(const Polygon2D& polygon) override;
     // The tiling changed: the outline is made again.
     void OnTilingChanged() override { Recreate(nullptr); }
     // Handles "OnSpriteTilingPropertyChange" (registered with the module's classes).
@@ -136,3 +150,8 @@ public:
 protected:
     bool CreateShapes(dynamic_array<b2Shape*>& shapes, const ShapeMatrix2D& matrix) override;
 };
+
+// "OnSetPolygon2D": an outline (a Polygon2D) for the collider to fit.
+extern MessageDescriptor kSetPolygon2D;
+// The non-object type of that message's parameter.
+extern const TypeRecord kTypeRecordPolygon2D;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/ClassIDs.h"
@@ -136,6 +137,10 @@ TEST_F(Physics2DModule, GravityFromSettingsWakesOnlyWhenNonZero)
     EXPECT_TRUE(body->IsAwake());
     EXPECT_FALSE(floating->IsAwake());
     EXPECT_EQ(manager->GetWorld()->GetGravity().y, -20.0f);
+    // An awake body's sleep countdown starts again as well.
+    body->SetSleepTime(0.3f);
+    settings->AwakeAfterLoad(kAwakeAfterFileLoad);
+    EXPECT_EQ(body->GetSleepTime(), 0.0f);
 }
 
 TEST_F(Physics2DModule, SimulateRefusesNegativeTimeAndSkipsAnEmptyWorld)
@@ -207,6 +212,25 @@ TEST_F(Physics2DModule, RecreateOnlyAnEmptyWorld)
     manager->RecreateWorldIfEmpty();
     ASSERT_NE(manager->GetWorld(), nullptr);
     EXPECT_FLOAT_EQ(manager->GetWorld()->GetGravity().y, -9.81f);
+}
+
+// Unloading a scene's objects leaves the world with only the ground body; the
+// engine's after-unload list rebuilds it with the project's gravity, and a
+// world that still holds bodies is kept.
+TEST_F(Physics2DModule, UnloadingASceneRebuildsAnEmptyWorldWithTheProjectGravity)
+{
+    settings->m_Gravity = Vector2f(1.0f, -4.0f);
+    b2World* before = manager->GetWorld();
+    AddDynamicBox(0, 0);
+    GetEngineEventCallbacks().afterSceneObjectsUnloaded().Invoke<>();
+    EXPECT_EQ(manager->GetWorld(), before) << "not empty";
+    EXPECT_EQ(manager->GetWorld()->GetGravity().y, -10.0f);
+    manager->DestroyWorld();
+    manager->CreateWorld(Vector2f(0.0f, 0.0f));
+    GetEngineEventCallbacks().afterSceneObjectsUnloaded().Invoke<>();
+    ASSERT_NE(manager->GetWorld(), nullptr);
+    EXPECT_EQ(manager->GetWorld()->GetGravity().x, 1.0f);
+    EXPECT_EQ(manager->GetWorld()->GetGravity().y, -4.0f);
 }
 
 TEST(Physics2DPolygonValidity, Cases)

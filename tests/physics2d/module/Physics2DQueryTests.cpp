@@ -240,7 +240,11 @@ TEST_F(Physics2DQueries, ModuleInterfaceAnswersRaysAndHitObjects)
     EXPECT_EQ(physics->GetHitGameObject(RaycastHit2D()), nullptr);
     EXPECT_FALSE(physics->IsKinematic(*parent->QueryComponent<Rigidbody2D>()));
     IPhysics2D::ParticleForce push{{10.0f, 0.0f}, {0.0f, 0.0f}, parent->QueryComponent<Rigidbody2D>()};
+    b2Body* solverBody = parent->QueryComponent<Rigidbody2D>()->GetBody();
+    ASSERT_TRUE(solverBody->IsAwake());
+    solverBody->SetSleepTime(0.3f); // an awake body well into its countdown
     physics->ApplyParticleForces(&push, 1);
+    EXPECT_EQ(solverBody->GetSleepTime(), 0.0f) << "a push restarts the countdown";
     manager->Simulate(0.02f);
     EXPECT_GT(physics->GetRigidbodyVelocity(*parent->QueryComponent<Rigidbody2D>()).x, 0.0f);
 }

@@ -1,10 +1,12 @@
 // Colliders and rigid bodies on game objects, stepped by the manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/core/geometry/Polygon2D.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -45,6 +47,44 @@ TEST_F(Physics2DScene, DefaultBoxOnTheGroundBody)
     box->SetEdgeRadius(0.25f);
     ASSERT_EQ(box->GetFixtures().size(), 1u);
     EXPECT_FLOAT_EQ(box->GetFixtures()[0]->GetShape()->m_radius, 0.25f + b2_polygonRadius);
+}
+
+// A polygon sent to a box collider fits the box around all its points: the
+// centre of their bounds becomes the offset, their extent the size. A polygon
+// without points has no bounds and leaves the box as it was.
+TEST_F(Physics2DScene, APolygonMessageFitsTheBoxAroundItsPoints)
+{
+    GameObject* go = MakeObject("Fitted", {0, 0, 0}, false, true);
+    BoxCollider2D* box = go->QueryComponent<BoxCollider2D>();
+    Polygon2D outline(kMemTempAlloc);
+    outline.SetPathCount(2);
+    const Vector2f first[] = {{1, 2}, {3, 2}, {2, 5}};
+    const Vector2f second[] = {{-1, 3}, {0, 6}};
+    outline.SetPath(0, first, 3);
+    outline.SetPath(1, second, 2);
+    MessageData data(&kTypeRecordPolygon2D, &outline);
+    go->SendNativeMessage(kSetPolygon2D, data);
+    EXPECT_EQ(box->GetOffset().x, 1.0f); // x from -1 to 3
+    EXPECT_EQ(box->GetOffset().y, 4.0f); // y from 2 to 6
+    EXPECT_EQ(box->GetSize().x, 4.0f);
+    EXPECT_EQ(box->GetSize().y, 4.0f);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    const b2PolygonShape* shape = static_cast<const b2PolygonShape*>(box->GetFixtures()[0]->GetShape());
+    float minX = 1e9f, maxY = -1e9f;
+    for (int i = 0; i < shape->m_count; ++i)
+    {
+        minX = std::min(minX, shape->m_vertices[i].x);
+        maxY = std::max(maxY, shape->m_vertices[i].y);
+    }
+    EXPECT_FLOAT_EQ(minX, -1.0f) << "the fixtures were rebuilt";
+    EXPECT_FLOAT_EQ(maxY, 6.0f);
+
+    Polygon2D empty(kMemTempAlloc);
+    empty.Clear();
+    MessageData nothing(&kTypeRecordPolygon2D, &empty);
+    go->SendNativeMessage(kSetPolygon2D, nothing);
+    EXPECT_EQ(box->GetOffset().x, 1.0f);
+    EXPECT_EQ(box->GetSize().y, 4.0f);
 }
 
 TEST_F(Physics2DScene, DegenerateSizesAreClampedAndMakeNoShape)

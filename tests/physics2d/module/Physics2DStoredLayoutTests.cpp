@@ -156,6 +156,17 @@ struct OldRigidbody2D
     }
 };
 
+// Version-3 data that already names the body type but not the kinematic switch.
+struct TypedRigidbody2D
+{
+    int32_t bodyType;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(bodyType, "m_BodyType");
+    }
+};
+
 struct OldBoxCollider2D
 {
     Vector2f center;
@@ -211,6 +222,11 @@ TEST(Physics2DStoredLayout, OldFormsUpgrade)
         EXPECT_EQ(body->m_Constraints, c.expectConstraints) << c.version;
         EXPECT_EQ(body->m_BodyType, c.expectType) << c.version;
     }
+    ObjectPtr<Rigidbody2D> typed = MakeObject<Rigidbody2D>();
+    typed->Reset();
+    TypedRigidbody2D stored{Rigidbody2D::kStatic};
+    ReadOld(stored, "Rigidbody2D", *typed);
+    EXPECT_EQ(typed->m_BodyType, Rigidbody2D::kStatic) << "no kinematic switch: the type stays as read";
     ObjectPtr<BoxCollider2D> box = MakeObject<BoxCollider2D>();
     box->Reset();
     OldBoxCollider2D oldBox{{0.5f, 0.0f}, {3.0f, 1.0f}};

@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/physics2d/colliders/Collider2D.h"
@@ -108,6 +110,80 @@ TEST_F(Physics2DTransformSync, AKinematicChildFollowsItsTransformOnlyUnderAnAwak
     EXPECT_FLOAT_EQ(child->GetGameObject().GetTransformPtr()->GetPosition().y, 9.0f);
 }
 
+// A transform edit that moves a body ends a pending move of the same kind:
+// a turn ends a pending rotation move (the saved angular velocity and the
+// angular drag come back), a shift alone leaves it pending.
+TEST_F(Physics2DTransformSync, ATeleportEndsThePendingMoveOfItsKind)
+{
+    const struct
+    {
+        Vector3f position;
+        float angle;
+        bool stillPending;
+    } edits[] = {
+        {{0.5f, 0, 0}, 0.0f, true},
+        {{0, 0, 0}, 0.5f, false},
+    };
+    for (const auto& e : edits)
+    {
+        Rigidbody2D* rb = Body("Turning", {0, 0, 0}, Rigidbody2D::kDynamic);
+        rb->GetBody()->SetAngularVelocity(0.75f);
+        rb->MoveRotation(90.0f);
+        ASSERT_TRUE(rb->GetPoseRecord().rotationMovePending);
+        ASSERT_EQ(rb->GetBody()->GetAngularDamping(), 0.0f);
+        rb->GetGameObject().GetTransformPtr()->SetPositionAndRotation(
+            e.position, Quaternionf(0, 0, std::sin(e.angle / 2), std::cos(e.angle / 2)));
+        manager->SyncTransforms();
+        EXPECT_EQ(rb->GetPoseRecord().rotationMovePending, e.stillPending) << e.angle;
+        if (!e.stillPending)
+        {
+            EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularVelocity(), 0.75f);
+            EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularDamping(), rb->m_AngularDrag);
+        }
+    }
+}
+
+// Changing the body type ends a pending rotation move: the angular drag comes
+// back, and the saved angular velocity unless the body is now static.
+TEST_F(Physics2DTransformSync, ChangingTheBodyTypeEndsAPendingMove)
+{
+    const struct
+    {
+        int32_t type;
+        float angularVelocity;
+    } rows[] = {
+        {Rigidbody2D::kKinematic, 0.75f},
+        {Rigidbody2D::kStatic, 0.0f},
+    };
+    for (const auto& r : rows)
+    {
+        Rigidbody2D* rb = Body("Retyped", {0, 0, 0}, Rigidbody2D::kDynamic);
+        rb->GetBody()->SetAngularVelocity(0.75f);
+        rb->MoveRotation(90.0f);
+        ASSERT_TRUE(rb->GetPoseRecord().rotationMovePending);
+        rb->SetBodyType(r.type, false);
+        EXPECT_FALSE(rb->GetPoseRecord().rotationMovePending) << r.type;
+        EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularDamping(), rb->m_AngularDrag) << r.type;
+        EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularVelocity(), r.angularVelocity) << r.type;
+    }
+}
+
+// A kinematic body carried by an awake parent body starts its sleep
+// countdown again at each write-back, so it never falls asleep while carried.
+TEST_F(Physics2DTransformSync, ACarriedKinematicBodyRestartsItsSleepCountdown)
+{
+    Rigidbody2D* parent = Body("Carrier", {0, 0, 0}, Rigidbody2D::kDynamic);
+    Rigidbody2D* child = Body("Rider", {2, 0, 0}, Rigidbody2D::kKinematic);
+    child->GetGameObject().GetTransformPtr()->SetParent(parent->GetGameObject().GetTransformPtr());
+    manager->SyncTransforms();
+    manager->WriteBackPoses();
+    parent->GetBody()->SetAwake(true);
+    child->GetBody()->SetAwake(true);
+    child->GetBody()->SetSleepTime(0.4f);
+    manager->WriteBackPoses();
+    EXPECT_EQ(child->GetBody()->GetSleepTime(), 0.0f);
+}
+
 // At the time of the last step the interpolated pose is the previous one
 // (t = 0); a whole step or more later it is the next one (t = 1).
 TEST_F(Physics2DTransformSync, InterpolationAtBothEndsOfAStep)
@@ -168,5 +244,55 @@ TEST_F(Physics2DTransformSync, ColliderInterestIsCountedPerGameObject)
 
     second->SetEnabled(false);
     EXPECT_EQ(manager->GetColliderInterestCount(go->GetInstanceID()), 0);
+}
+} // namespace
+
+namespace
+{
+bool s_PlayMode = true;
+bool PlayModeNow()
+{
+    return s_PlayMode;
+}
+
+// A simulation step always takes the transform edits made since the last
+// one, even where queries are told not to sync them.
+TEST_F(Physics2DTransformSync, ASimulationStepTakesTransformEditsEvenWithoutAutoSync)
+{
+    settings->m_AutoSyncTransforms = false;
+    Rigidbody2D* rb = Body("Edited", {0, 0, 0}, Rigidbody2D::kDynamic);
+    rb->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(2.0f, 3.0f, 0.0f));
+    ASSERT_TRUE(manager->Simulate(0.0f));
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().x, 2.0f);
+    EXPECT_FLOAT_EQ(rb->GetBody()->GetPosition().y, 3.0f);
+    EXPECT_FLOAT_EQ(rb->GetGameObject().GetTransformPtr()->GetPosition().x, 2.0f) << "not written back over";
+}
+
+// Outside play mode the fixed step only syncs transforms, and a step run by
+// hand sends no contact messages; in play mode the fixed step simulates and
+// the messages go out.
+TEST_F(Physics2DTransformSync, OutsidePlayModeTheFixedStepOnlySyncsAndNoMessagesAreSent)
+{
+    PhysicsManager2D::TimeSource source;
+    source.isInPlayMode = &PlayModeNow;
+    manager->SetTimeSource(source);
+    MakeGround();
+    GameObject* go = MakeObject("Crate", {0, 3, 0}, true, true);
+    physics2dtest::MessageLog* log = AddLog(*go);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    go->GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.45f, 0.0f)); // overlaps the ground
+
+    s_PlayMode = false;
+    gFrameSteps.physics2DSimulate();
+    EXPECT_EQ(rb->GetBody()->GetPosition().y, 0.45f) << "synced, not stepped";
+    ASSERT_TRUE(manager->Simulate(0.02f));
+    EXPECT_NE(manager->GetContactRecordCount(), 0u) << "the contact is still recorded";
+    EXPECT_TRUE(log->events.empty());
+
+    s_PlayMode = true;
+    gFrameSteps.physics2DSimulate();
+    EXPECT_NE(rb->GetBody()->GetPosition().y, 0.45f);
+    EXPECT_FALSE(log->events.empty());
+    manager->SetTimeSource(PhysicsManager2D::TimeSource());
 }
 } // namespace

@@ -118,6 +118,7 @@ public:
     void SetFixedRotation(bool flag);
     bool IsFixedRotation() const { return (m_flags & e_fixedRotationFlag) != 0; }
     float32 GetSleepTime() const { return m_sleepTime; }
+    void SetSleepTime(float32 time) { m_sleepTime = time; }
 
     b2Fixture* GetFixtureList() { return m_fixtureList; }
     const b2Fixture* GetFixtureList() const { return m_fixtureList; }
