@@ -98,7 +98,8 @@ int GenericSlowGarbageCollector::Run()
         m_Index.push_back({m_Objects[i]->GetInstanceID(), i});
 
     for (Object* object : m_Objects)
-        if (IsSceneObject(*object) || IsNeverCollected(*object))
+        if (IsSceneObject(*object) || object->Is<GameManager>() ||
+            (object->GetHideFlags() & kDontUnloadUnusedAsset) != 0)
             MarkReachable(object->GetInstanceID());
     GetEngineEventCallbacks().collectUnusedAssetRoots().Invoke<GenericSlowGarbageCollector*>(this);
     if (AssetBundleManager* bundles = GetAssetBundleManager())
