@@ -164,6 +164,7 @@ ZALTRO_CLASS(SceneLoader, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("loadingStarted", &SceneLoader::loadingStarted).Private();
     c.Field("loadOperation", &SceneLoader::loadOperation).Private();
     c.Field("progressPrefix", &SceneLoader::progressPrefix).Private();
+    c.Field("startFailed", &SceneLoader::startFailed).Private();
     c.Method<&SceneLoader::Setup>("Start").Private();
     c.Method<&SceneLoader::HandleEvent>("Update").Private();
     c.Method<&SceneLoader::LoadSceneAsync>("LoadSceneAsync");

@@ -292,11 +292,18 @@ TURN_ITEMS = {
 # Three tools per kind of gathering point, and three charms of plenty for a
 # beaten foe's drops: the first gives four rolls, the second five, the third
 # three rolls with better odds of the rarer finds.
-TOOL_TIERS = [(["Worn", "usé", "Alte", "gastado"], 80), (["Sturdy", "solide", "Feste", "sólido"], 160),
-              (["Keen-eyed", "de l'œil vif", "Scharfäugige", "de ojo vivo"], 320)]
-TOOL_NOUNS = {737: ["Pick", "Pic", "Spitzhacke", "Pico"], 740: ["Sickle", "Faucille", "Sichel", "Hoz"],
-              743: ["Spade", "Bêche", "Schaufel", "Pala"], 746: ["Charm of Plenty", "Charme d'abondance",
-                                                             "Fülleamulett", "Amuleto de abundancia"]}
+# A tier's word agrees with its noun: French and Spanish by gender (m, f),
+# German by gender (f, n) before the noun.
+TOOL_TIERS = [({"en": "Worn", "fr": {"m": "usé", "f": "usée"}, "de": {"f": "Alte", "n": "Altes"},
+                "es": {"m": "gastado", "f": "gastada"}}, 80),
+              ({"en": "Sturdy", "fr": {"m": "solide", "f": "solide"}, "de": {"f": "Feste", "n": "Festes"},
+                "es": {"m": "sólido", "f": "sólida"}}, 160),
+              ({"en": "Keen-eyed", "fr": {"m": "de l'œil vif", "f": "de l'œil vif"},
+                "de": {"f": "Scharfäugige", "n": "Scharfäugiges"}, "es": {"m": "de ojo vivo", "f": "de ojo vivo"}}, 320)]
+# Each noun with its French, German and Spanish genders.
+TOOL_NOUNS = {737: (["Pick", "Pic", "Spitzhacke", "Pico"], "mfm"), 740: (["Sickle", "Faucille", "Sichel", "Hoz"], "fff"),
+              743: (["Spade", "Bêche", "Schaufel", "Pala"], "fff"),
+              746: (["Charm of Plenty", "Charme d'abondance", "Fülleamulett", "Amuleto de abundancia"], "mnm")}
 TIER_EFFECT = [["Four tries at each find.", "Quatre essais à chaque trouvaille.", "Vier Versuche bei jedem Fund.",
                 "Cuatro intentos en cada hallazgo."],
                ["Five tries at each find.", "Cinq essais à chaque trouvaille.", "Fünf Versuche bei jedem Fund.",
@@ -321,9 +328,10 @@ def battle_consumable(i):
         names, descs, price = TURN_ITEMS[i]
         return list(names), list(descs), price
     first = 737 + (i - 737) // 3 * 3
-    word, price = TOOL_TIERS[(i - first)]
-    noun = TOOL_NOUNS[first]
-    names = [word[0] + " " + noun[0], noun[1] + " " + word[1], word[2] + " " + noun[2], noun[3] + " " + word[3]]
+    word, price = TOOL_TIERS[i - first]
+    noun, (fr, de, es) = TOOL_NOUNS[first]
+    names = [word["en"] + " " + noun[0], noun[1] + " " + word["fr"][fr], word["de"][de] + " " + noun[2],
+             noun[3] + " " + word["es"][es]]
     if first == 746:
         price += 70
     return names, [TOOL_USE[first][k] + TIER_EFFECT[i - first][k] for k in range(4)], price

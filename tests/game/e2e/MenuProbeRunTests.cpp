@@ -216,7 +216,7 @@ TEST(MenuProbeRun, TheRostersWorkButtonPutsTheFirstMemberBySkillOnTheFreeFieldPl
 // - bonus: item 12 is stat 1, text 315 "Strength", text 11 "bonus", " +"
 //   and item 11 "3";
 // - technique: item 13 is 9, in the first band (0 to 100), text 12 "Blade
-//   art", a line break and the technique's name "Calm Strike 9";
+//   art", a line break and the technique's name "Gale Edge";
 // - price: text 16 "Price: " and the entry's 40; maker: text 17 "Made by",
 //   the member's name "Brin";
 // - the owned list's two buttons: text 1 "Sell" and text 297 "Sell all".
@@ -239,7 +239,7 @@ TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
         {"detail value", "Strike value 3 - 7"},
         {"detail refine", " "},
         {"detail bonus", "Strength bonus +3"},
-        {"detail technique", "Blade art\\nCalm Strike 9"},
+        {"detail technique", "Blade art\\nGale Edge"},
         {"detail price", "Price: 40"},
         {"detail maker", "Made by Brin"},
         {"detail action", "Sell"},
