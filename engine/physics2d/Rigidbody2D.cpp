@@ -232,6 +232,28 @@ void Rigidbody2D::FindParentBody(const Rigidbody2D* excluded)
     }
 }
 
+namespace
+{
+// For each child branch, the first rigid body found depth-first looks for its parent body again.
+void FindParentBodiesUnder(Transform& transform, const Rigidbody2D* excluded)
+{
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        Transform& child = transform.GetChild(i);
+        if (Rigidbody2D* body = child.GetGameObject().QueryComponent<Rigidbody2D>())
+            body->FindParentBody(excluded);
+        else
+            FindParentBodiesUnder(child, excluded);
+    }
+}
+} // namespace
+
+void Rigidbody2D::FindParentBodiesBelow(const Rigidbody2D* excluded)
+{
+    if (Transform* transform = GetGameObjectPtr() ? GetGameObject().GetTransformPtr() : nullptr)
+        FindParentBodiesUnder(*transform, excluded);
+}
+
 Rigidbody2D* Rigidbody2D::FindRigidbodyForCollider(GameObject& go, const Rigidbody2D* excluded)
 {
     for (Transform* t = go.GetTransformPtr(); t; t = t->GetParent())
@@ -494,6 +516,7 @@ void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
             if (collider->GetGameObjectPtr() && FindRigidbodyForCollider(collider->GetGameObject(), nullptr) == this)
                 collider->RecreateIfEnabled();
         }
+        FindParentBodiesBelow(nullptr);
     }
     if (mode == 0 || (mode & (kAwakeCreatedFromCode | kAwakeAnimatedFields)))
     {
@@ -512,6 +535,9 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     if (!m_Body)
         return;
     PhysicsManager2D* manager = PhysicsManager2D::Get();
+    // The bodies below pass over this one, unless all of them are being unloaded.
+    if (kind != kDeactivateForLoad)
+        FindParentBodiesBelow(this);
     if (m_Body->GetFixtureCount() > 0)
     {
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);

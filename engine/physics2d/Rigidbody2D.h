@@ -92,6 +92,8 @@ public:
     // Angular velocity in degrees per second (the saved one while a rotation move runs).
     float GetAngularVelocityDegrees() const;
     Rigidbody2D* GetParentBody() const { return m_ParentBody; }
+    // The nearest rigid body of each child branch finds its parent body again.
+    void FindParentBodiesBelow(const Rigidbody2D* excluded);
     void FindParentBody(const Rigidbody2D* excluded);
     // The distinct colliders that own fixtures on the solver body.
     int GetAttachedColliders(dynamic_array<Collider2D*>& out) const;
