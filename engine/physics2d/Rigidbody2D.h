@@ -15,6 +15,7 @@
 
 class b2Joint;
 class Collider2D;
+struct RootMotionData;
 
 // The pose record used for interpolation between fixed steps.
 struct PoseRecord2D
@@ -86,6 +87,9 @@ public:
     void AddForceToBody(const Vector2f& force, int mode);
     // Turns the body to the angle (degrees) over the next world step.
     void MoveRotation(float degrees);
+    // The animator's root motion ("OnAnimatorMoveBuiltin"): a kinematic body
+    // is moved, a dynamic one driven by velocity and a rotation move.
+    void ApplyRootMotion(RootMotionData& motion);
     // Ends a pending rotation or position move after the step that carried it.
     void EndRotationMove();
     void EndPositionMove();
