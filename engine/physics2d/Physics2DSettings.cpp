@@ -214,6 +214,12 @@ void OnLayersChangedRigidbody(void* receiver, int32_t, MessageData&)
     static_cast<Rigidbody2D*>(receiver)->SetAwakeState(false);
 }
 
+void OnAnimatorMoveRigidbody(void* receiver, int32_t, MessageData& data)
+{
+    if (RootMotionData* motion = data.GetData<RootMotionData*>())
+        static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
+}
+
 void OnLayersChangedCollider(void* receiver, int32_t, MessageData&)
 {
     static_cast<Collider2D*>(receiver)->RefilterFixtures();
@@ -233,6 +239,8 @@ void InitializeComponentClasses()
     SetNativeMessageArgumentFactory(&kTypeRecordCollision2D, &Collision2DForScripts);
     MessageDispatcher::RegisterMessageCallback(&Rigidbody2D::s_TypeRecord, kLayersChanged, &OnLayersChangedRigidbody,
                                                nullptr, kLayersChanged.parameterType);
+    MessageDispatcher::RegisterMessageCallback(&Rigidbody2D::s_TypeRecord, kAnimatorMoveBuiltin,
+                                               &OnAnimatorMoveRigidbody, nullptr, kAnimatorMoveBuiltin.parameterType);
     MessageDispatcher::RegisterMessageCallback(&Collider2D::s_TypeRecord, kLayersChanged, &OnLayersChangedCollider,
                                                nullptr, kLayersChanged.parameterType);
     BoxCollider2D::RegisterTilingMessage();

@@ -73,8 +73,11 @@ public:
         double (*fixedTime)() = nullptr;
         // Whether this frame runs the game; without one it always does.
         bool (*isInPlayMode)() = nullptr;
+        // One over the frame's delta time (root motion turns moves into velocities).
+        float (*inverseFrameTime)() = nullptr;
     };
     void SetTimeSource(const TimeSource& source) { m_TimeSource = source; }
+    const TimeSource& GetTimeSource() const { return m_TimeSource; }
 
     // Called for each contact callback, so that callbacks can be observed
     // (script messages are sent from here once colliders report them).

@@ -6,7 +6,9 @@
 #include <type_traits>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/colliders/Collider2D.h"
@@ -230,6 +232,28 @@ void Rigidbody2D::FindParentBody(const Rigidbody2D* excluded)
             return;
         }
     }
+}
+
+namespace
+{
+// For each child branch, the first rigid body found depth-first looks for its parent body again.
+void FindParentBodiesUnder(Transform& transform, const Rigidbody2D* excluded)
+{
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        Transform& child = transform.GetChild(i);
+        if (Rigidbody2D* body = child.GetGameObject().QueryComponent<Rigidbody2D>())
+            body->FindParentBody(excluded);
+        else
+            FindParentBodiesUnder(child, excluded);
+    }
+}
+} // namespace
+
+void Rigidbody2D::FindParentBodiesBelow(const Rigidbody2D* excluded)
+{
+    if (Transform* transform = GetGameObjectPtr() ? GetGameObject().GetTransformPtr() : nullptr)
+        FindParentBodiesUnder(*transform, excluded);
 }
 
 Rigidbody2D* Rigidbody2D::FindRigidbodyForCollider(GameObject& go, const Rigidbody2D* excluded)
@@ -494,6 +518,7 @@ void Rigidbody2D::AwakeAfterLoad(AwakeFromLoadMode mode)
             if (collider->GetGameObjectPtr() && FindRigidbodyForCollider(collider->GetGameObject(), nullptr) == this)
                 collider->RecreateIfEnabled();
         }
+        FindParentBodiesBelow(nullptr);
     }
     if (mode == 0 || (mode & (kAwakeCreatedFromCode | kAwakeAnimatedFields)))
     {
@@ -512,6 +537,9 @@ void Rigidbody2D::Deactivate(DeactivateKind kind)
     if (!m_Body)
         return;
     PhysicsManager2D* manager = PhysicsManager2D::Get();
+    // The bodies below pass over this one, unless all of them are being unloaded.
+    if (kind != kDeactivateForLoad)
+        FindParentBodiesBelow(this);
     if (m_Body->GetFixtureCount() > 0)
     {
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
@@ -565,6 +593,49 @@ void Rigidbody2D::MoveRotation(float degrees)
     }
     m_Body->SetAngularDamping(0.0f);
     m_Pose.rotationMovePending = true;
+}
+
+void Rigidbody2D::ApplyRootMotion(RootMotionData& motion)
+{
+    if (!m_Body || m_BodyType == kStatic || motion.handled)
+        return;
+    const float angle = ZAngleOf(motion.rotation);
+    if (m_BodyType == kKinematic)
+    {
+        const b2Vec2& p = m_Body->GetPosition();
+        m_Body->SetTransform(b2Vec2(p.x + motion.deltaPosition.x, p.y + motion.deltaPosition.y), angle);
+    }
+    else
+    {
+        PhysicsManager2D* manager = PhysicsManager2D::Get();
+        const PhysicsManager2D::TimeSource* time = manager ? &manager->GetTimeSource() : nullptr;
+        const float inverseFrame = time && time->inverseFrameTime ? time->inverseFrameTime() : 0.0f;
+        const Vector3f v = motion.deltaPosition * inverseFrame;
+        const float g = motion.gravityWeight;
+        // A weight below 1 takes that share of gravity away.
+        if (m_GravityScale > 0.0f)
+        {
+            const Physics2DSettings* settings = GetPhysics2DSettings();
+            const Vector2f gravity = settings ? settings->m_Gravity : Vector2f(0.0f, 0.0f);
+            const float scale = -(1.0f - g) * m_GravityScale * m_Body->GetMass();
+            AddForceToBody(Vector2f(gravity.x * scale, gravity.y * scale), 0);
+        }
+        // In the transform's frame: the move's sideways and depth parts, and a
+        // blend of the body's own and the move's upward part by the weight.
+        Quaternionf r;
+        Vector3f unused;
+        GetGameObject().GetTransformPtr()->GetPositionAndRotation(unused, r);
+        const Quaternionf inverse = Conjugate(r);
+        const b2Vec2& current = m_Body->GetLinearVelocity();
+        const Vector3f localMove = RotateVectorByQuat(inverse, v);
+        const Vector3f localNow = RotateVectorByQuat(inverse, Vector3f(current.x, current.y, 0.0f));
+        const Vector3f local(localMove.x, g * localNow.y + (1.0f - g) * localMove.y, localMove.z);
+        const Vector3f world = RotateVectorByQuat(r, local);
+        m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+        MoveRotation(angle * 57.29578f);
+    }
+    m_Body->SetAwake(true);
+    motion.handled = 1;
 }
 
 void Rigidbody2D::EndRotationMove()

@@ -15,6 +15,7 @@
 
 class b2Joint;
 class Collider2D;
+struct RootMotionData;
 
 // The pose record used for interpolation between fixed steps.
 struct PoseRecord2D
@@ -86,12 +87,17 @@ public:
     void AddForceToBody(const Vector2f& force, int mode);
     // Turns the body to the angle (degrees) over the next world step.
     void MoveRotation(float degrees);
+    // The animator's root motion ("OnAnimatorMoveBuiltin"): a kinematic body
+    // is moved, a dynamic one driven by velocity and a rotation move.
+    void ApplyRootMotion(RootMotionData& motion);
     // Ends a pending rotation or position move after the step that carried it.
     void EndRotationMove();
     void EndPositionMove();
     // Angular velocity in degrees per second (the saved one while a rotation move runs).
     float GetAngularVelocityDegrees() const;
     Rigidbody2D* GetParentBody() const { return m_ParentBody; }
+    // The nearest rigid body of each child branch finds its parent body again.
+    void FindParentBodiesBelow(const Rigidbody2D* excluded);
     void FindParentBody(const Rigidbody2D* excluded);
     // The distinct colliders that own fixtures on the solver body.
     int GetAttachedColliders(dynamic_array<Collider2D*>& out) const;

@@ -19,6 +19,12 @@ double FixedTime()
     TimeManager* t = GetTimeManagerPtr();
     return t ? t->GetFixedClock().curFrameTime : 0.0;
 }
+float InverseFrameTime()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    const float dt = t ? t->GetDeltaTime() : 0.0f;
+    return dt > 0.0f ? 1.0f / dt : 0.0f;
+}
 // Interpolation blends by how far the frame clock has run past the last step.
 double FrameTime()
 {
@@ -37,6 +43,7 @@ void InstallClocks()
     source.fixedDeltaTime = &FixedDelta;
     source.fixedTime = &FixedTime;
     source.isInPlayMode = [] { return IsInPlayModeThisFrame(); };
+    source.inverseFrameTime = &InverseFrameTime;
     manager->SetTimeSource(source);
     PhysicsManager2D::FrameClock clock;
     clock.time = &FrameTime;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/core/geometry/Polygon2D.h"
+#include "engine/core/math/AABB.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics2d/PhysicsManager2D.h"
@@ -430,6 +431,20 @@ void BoxCollider2D::Reset()
     ResetTiling();
     m_Size = Vector2f(1.0f, 1.0f);
     m_EdgeRadius = 0.0f;
+}
+
+void BoxCollider2D::ResetForNewComponent()
+{
+    Super::ResetForNewComponent();
+    if (!GetGameObjectPtr())
+        return;
+    RefreshTilingFromRenderer(GetGameObject());
+    AABB bounds;
+    if (GetSpriteBounds(GetGameObject(), bounds))
+    {
+        m_Size = Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y);
+        m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+    }
 }
 
 void BoxCollider2D::CheckConsistency()

@@ -128,6 +128,9 @@ public:
     static constexpr int kStoredVersion = 2;
 
     void Reset() override;
+    // A box added to a game object takes the sprite's tiling description and
+    // fits itself to the sprite's bounds (its fixtures come with the awake).
+    void ResetForNewComponent() override;
     void CheckConsistency() override;
     void SetSize(const Vector2f& size);
     const Vector2f& GetSize() const { return m_Size; }

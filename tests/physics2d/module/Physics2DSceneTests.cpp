@@ -273,6 +273,28 @@ TEST_F(Physics2DScene, DeactivatingTheBodyMovesItsCollidersToTheGround)
     EXPECT_EQ(box->GetFixtures()[0]->GetBody(), manager->GetGroundBody());
 }
 
+// Bodies below learn of a rigid body added above them, and of its going:
+// a grandchild's nearest body changes from the root's to the new one and back.
+TEST_F(Physics2DScene, BodiesBelowFindTheirParentBodyWhenOneIsAddedOrRemovedAbove)
+{
+    GameObject* root = MakeObject("Root", {0, 0, 0}, true, false);
+    GameObject* middle = MakeObject("Middle", {0, 0, 0}, false, false);
+    GameObject* leaf = MakeObject("Leaf", {0, 0, 0}, true, false);
+    middle->GetTransformPtr()->SetParent(root->GetTransformPtr());
+    leaf->GetTransformPtr()->SetParent(middle->GetTransformPtr());
+    manager->SyncTransforms();
+    Rigidbody2D* rootBody = root->QueryComponent<Rigidbody2D>();
+    Rigidbody2D* leafBody = leaf->QueryComponent<Rigidbody2D>();
+    ASSERT_EQ(leafBody->GetParentBody(), rootBody);
+
+    AddComponent(*middle, &Rigidbody2D::s_TypeRecord, nullptr, nullptr);
+    Rigidbody2D* middleBody = middle->QueryComponent<Rigidbody2D>();
+    EXPECT_EQ(leafBody->GetParentBody(), middleBody);
+
+    middleBody->Deactivate(kDeactivateNormal);
+    EXPECT_EQ(leafBody->GetParentBody(), rootBody) << "the removed body is passed over";
+}
+
 TEST_F(Physics2DScene, InterpolationBlendsBetweenSteps)
 {
     GameObject* go = MakeObject("Smooth", {0, 10, 0}, true, true);

@@ -201,6 +201,34 @@ TEST_F(Physics2DTiling, TheRenderersPropertyIsTakenWhenTheColliderAwakes)
     EXPECT_EQ(box->GetFixtures().size(), 3u);
 }
 
+// A box added to a game object that draws a sprite fits the sprite: twice
+// the bounds' extent as its size, their centre as its offset; the sprite's
+// tiling description is taken at the same time.
+TEST_F(Physics2DTiling, ANewBoxFitsTheSpriteOnItsGameObject)
+{
+    SpriteTilingServices services;
+    services.getSpriteBounds = [](GameObject&, AABB& out)
+    {
+        out = AABB(Vector3f(0.5f, -0.25f, 0.0f), Vector3f(2.0f, 1.0f, 0.0f));
+        return true;
+    };
+    services.getTilingProperty = &SpriteProperty;
+    SetSpriteTilingServices(services);
+    GameObject* go = MakeObject("Sign", {0, 0, 0}, false, true);
+    BoxCollider2D* box = go->QueryComponent<BoxCollider2D>();
+    EXPECT_EQ(box->GetSize().x, 4.0f);
+    EXPECT_EQ(box->GetSize().y, 2.0f);
+    EXPECT_EQ(box->GetOffset().x, 0.5f);
+    EXPECT_EQ(box->GetOffset().y, -0.25f);
+    EXPECT_EQ(box->m_SpriteTilingProperty.drawMode, 2);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    const b2PolygonShape* shape = static_cast<const b2PolygonShape*>(box->GetFixtures()[0]->GetShape());
+    float maxX = -1e9f;
+    for (int i = 0; i < shape->m_count; ++i)
+        maxX = std::max(maxX, shape->m_vertices[i].x);
+    EXPECT_FLOAT_EQ(maxX, 2.5f) << "the fixtures are made from the fitted box";
+}
+
 TEST_F(Physics2DTiling, SpriteBoundsComeFirstThenTheRenderers)
 {
     struct Case

@@ -8,6 +8,7 @@
 
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/physics2d/Physics2DSettings.h"
@@ -166,6 +167,65 @@ TEST_F(Physics2DTransformSync, ChangingTheBodyTypeEndsAPendingMove)
         EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularDamping(), rb->m_AngularDrag) << r.type;
         EXPECT_FLOAT_EQ(rb->GetBody()->GetAngularVelocity(), r.angularVelocity) << r.type;
     }
+}
+
+float s_InverseFrameTime = 50.0f;
+float InverseFrameTimeNow()
+{
+    return s_InverseFrameTime;
+}
+
+// Root motion: a kinematic body jumps by the move and takes the message's
+// angle; a dynamic one gets the move as a velocity over the frame (50 frames
+// a second), keeps part of its own vertical velocity by the gravity weight and
+// starts a rotation move; a static body and a handled message are left alone.
+TEST_F(Physics2DTransformSync, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
+{
+    PhysicsManager2D::TimeSource source;
+    source.inverseFrameTime = &InverseFrameTimeNow;
+    manager->SetTimeSource(source);
+    const float half = 0.5f * 1.5707964f; // a quarter turn about z
+    const Quaternionf quarter(0, 0, std::sin(half), std::cos(half));
+
+    Rigidbody2D* kinematic = Body("Walker", {1, 2, 0}, Rigidbody2D::kKinematic);
+    RootMotionData walk{Vector3f(0.5f, -0.25f, 0.0f), quarter, 0.0f, 0};
+    MessageData walkData(&kTypeRecordRootMotionData, &walk);
+    kinematic->GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, walkData);
+    EXPECT_FLOAT_EQ(kinematic->GetBody()->GetPosition().x, 1.5f);
+    EXPECT_FLOAT_EQ(kinematic->GetBody()->GetPosition().y, 1.75f);
+    EXPECT_NEAR(kinematic->GetBody()->GetAngle(), 1.5707964f, 1e-6f);
+    EXPECT_EQ(walk.handled, 1);
+
+    // Unrotated transform, gravity weight 0.25: the new vertical velocity is
+    // 0.25 x 4 (its own) + 0.75 x (0.1 x 50) = 4.75; horizontal 0.2 x 50 = 10.
+    Rigidbody2D* dynamic = Body("Runner", {0, 0, 0}, Rigidbody2D::kDynamic);
+    dynamic->GetBody()->SetLinearVelocity(b2Vec2(-3.0f, 4.0f));
+    RootMotionData run{Vector3f(0.2f, 0.1f, 0.0f), quarter, 0.25f, 0};
+    MessageData runData(&kTypeRecordRootMotionData, &run);
+    dynamic->GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, runData);
+    EXPECT_FLOAT_EQ(dynamic->GetBody()->GetLinearVelocity().x, 10.0f);
+    EXPECT_FLOAT_EQ(dynamic->GetBody()->GetLinearVelocity().y, 4.75f);
+    EXPECT_TRUE(dynamic->GetPoseRecord().rotationMovePending);
+    EXPECT_EQ(run.handled, 1);
+    EXPECT_EQ(dynamic->GetBody()->GetForce().y, 0.0f) << "no gravity to take away at scale 0";
+
+    // With gravity scale 2 and mass 3, weight 0.25 takes 0.75 of gravity away:
+    // force y = 0.75 x 9.81 x 2 x 3 = 44.145.
+    Rigidbody2D* heavy = Body("Heavy", {5, 0, 0}, Rigidbody2D::kDynamic);
+    heavy->SetGravityScale(2.0f);
+    heavy->SetMass(3.0f);
+    RootMotionData fall{Vector3f(0.0f, 0.0f, 0.0f), Quaternionf(0, 0, 0, 1), 0.25f, 0};
+    MessageData fallData(&kTypeRecordRootMotionData, &fall);
+    heavy->GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, fallData);
+    EXPECT_NEAR(heavy->GetBody()->GetForce().y, 44.145f, 1e-3f);
+
+    Rigidbody2D* pinned = Body("Pinned", {0, 0, 0}, Rigidbody2D::kStatic);
+    RootMotionData still{Vector3f(1.0f, 1.0f, 0.0f), quarter, 0.0f, 0};
+    MessageData stillData(&kTypeRecordRootMotionData, &still);
+    pinned->GetGameObject().SendNativeMessage(kAnimatorMoveBuiltin, stillData);
+    EXPECT_EQ(pinned->GetBody()->GetPosition().x, 0.0f);
+    EXPECT_EQ(still.handled, 0);
+    manager->SetTimeSource(PhysicsManager2D::TimeSource());
 }
 
 // A kinematic body carried by an awake parent body starts its sleep
