@@ -142,7 +142,7 @@ template <class T, class Init> void CreateDefaultLayered(const char* name, int32
 Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t height, int32_t format,
                                   BuiltinPixelFill fill, bool sRGB, bool mips)
 {
-    Texture2D* t = CreateObjectFromCode<Texture2D>(kMemTexture);
+    Texture2D* t = CreateTexture2DObject(kAwakeCreatedFromCode, kMemTexture);
     if (!t)
         return nullptr;
     t->SetHideFlags(kBuiltinHideFlags);

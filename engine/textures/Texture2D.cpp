@@ -158,6 +158,17 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
+Texture2D* CreateTexture2DObject(AwakeFromLoadMode mode, MemoryLabel label)
+{
+    Texture2D* texture = CreateObjectStorage<Texture2D>(label, kCreateObjectDefault);
+    if (!texture)
+        return nullptr;
+    Object::AssignNewInstanceID(texture);
+    texture->Reset();
+    texture->AwakeAfterLoad(mode);
+    return texture;
+}
+
 Texture2D::~Texture2D()
 {
     if (m_TexData)

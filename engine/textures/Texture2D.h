@@ -173,3 +173,8 @@ protected:
     AsyncUploadRequest* m_AsyncRequest = nullptr;
     int32_t m_AsyncTicket = 0;
 };
+
+// A 2D texture made by engine code: allocated under `label`, given a new
+// run-time id, reset and awoken with `mode`. The caller gives it a size and
+// format.
+Texture2D* CreateTexture2DObject(AwakeFromLoadMode mode, MemoryLabel label);
