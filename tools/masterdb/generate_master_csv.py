@@ -219,6 +219,11 @@ MONEY_BAG_TEXTS = (["Money bag", "Sac d'argent", "Geldbeutel", "Bolsa de dinero"
                     "Una pesada bolsa de monedas; el resultado de una carrera la paga."])
 
 
+# The price of a work slot's row by its level (0-3): levels II and III are
+# bought in the workshop's menu; the level-0 row is that menu's third offer.
+WORK_SLOT_LEVEL_PRICES = [40000, 10000, 15000, 40000]
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -241,6 +246,10 @@ def items():
         weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
         technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
         price = base * 3 + tier * 5
+        if 1100 <= i < 1120:
+            # A workshop's next level is bought from its menu after the
+            # guided start, so it is priced against the first dispatch's bags.
+            price = WORK_SLOT_LEVEL_PRICES[(i - 1100) % 4]
         job = 20 + tier * 6
         mats = ["", "", "", "", "", ""]
         if i >= 60:

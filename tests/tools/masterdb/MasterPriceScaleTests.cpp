@@ -4,7 +4,7 @@
 // least 90,000 G and at most 899,991 G. The great task asks for no more
 // than that least, and everything bought after the guided start (the
 // gathering bench, forge and refinery, the bigger storehouse, every upgrade
-// level and the two single upgrades) is priced between one bag's least and
+// level, the two single upgrades and a workshop's levels) is priced between one bag's least and
 // the dispatch's most, so the bags pay for the guide and purchases still
 // weigh against them. The workbench, the storehouse and the gate are
 // bought before the bags come and keep prices the first tasks pay for.
@@ -105,6 +105,11 @@ TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
         later.push_back({upgrades, id});
     later.push_back({upgrades, 20});
     later.push_back({upgrades, 21});
+    // A workshop's levels, bought from its menu: the rows 1100 + 4 x category + level.
+    const masterdb::Table* items = t.Find("items");
+    ASSERT_NE(items, nullptr);
+    for (int id = 1100; id < 1120; ++id)
+        later.push_back({items, id});
     for (const Case& c : later)
     {
         const std::vector<std::string>* r = Row(*c.table, c.id);
