@@ -383,6 +383,9 @@ TECHNIQUE_NAMES = [
     ["Deadeye Strike", "Frappe d'œil sûr", "Meisterstoß", "Golpe infalible"],
     ["Pilfering Strike", "Frappe chapardeuse", "Diebesstoß", "Golpe ladrón"],
 ]
+# The price of a work slot's row by its level (0-3): levels II and III are
+# bought in the workshop's menu; the level-0 row is that menu's third offer.
+WORK_SLOT_LEVEL_PRICES = [40000, 10000, 15000, 40000]
 
 
 def items():
@@ -409,6 +412,10 @@ def items():
         price = base * 3 + tier * 5
         if FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
             names, descs, price = battle_consumable(i)
+        if 1100 <= i < 1120:
+            # A workshop's next level is bought from its menu after the
+            # guided start, so it is priced against the first dispatch's bags.
+            price = WORK_SLOT_LEVEL_PRICES[(i - 1100) % 4]
         job = 20 + tier * 6
         mats = ["", "", "", "", "", ""]
         if i >= 60:
@@ -615,19 +622,23 @@ add_role_texts(LIST_TEXTS)
 # The shop's offers: rows 0-4 open a work slot of categories 0-4 (a price per
 # column already open), 5 builds a storehouse, 6 raises one a level (times its
 # level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
+# The guided start pays for the workbench, the storehouse and the gate out of
+# the first tasks' rewards, so those keep small prices; everything bought
+# later is priced against the first dispatch's bags, so that
+# a bench or an upgrade still asks for a good part of that money.
 SHOP_OFFERS = [
     (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
      ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",
-      "Un banco para hierbas y mineral."], 400),
+      "Un banco para hierbas y mineral."], 20000),
     (["Forge", "Forge", "Schmiede", "Forja"],
      ["Blades and guards are made here.", "On y forge lames et gardes.", "Hier entstehen Klingen und Schilde.",
-      "Aquí se forjan hojas y guardias."], 600),
+      "Aquí se forjan hojas y guardias."], 30000),
     (["Workbench", "Établi", "Werkbank", "Banco de trabajo"],
      ["The first bench of every workshop.", "Le premier établi de tout atelier.", "Die erste Bank jeder Werkstatt.",
       "El primer banco de todo taller."], 200),
     (["Refinery", "Raffinerie", "Veredelung", "Refinería"],
      ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
-      "Las piezas salen más finas."], 900),
+      "Las piezas salen más finas."], 45000),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
      ["Members set out to fight in the areas.", "Les membres partent combattre dans les zones.",
       "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
@@ -636,7 +647,7 @@ SHOP_OFFERS = [
       "Sitio para diez piezas más."], 300),
     (["Bigger storehouse", "Entrepôt agrandi", "Größeres Lagerhaus", "Almacén mayor"],
      ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coûte plus.",
-      "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 500),
+      "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 10000),
     (["Sold out", "Épuisé", "Ausverkauft", "Agotado"],
      ["Nothing more to buy here.", "Plus rien à acheter ici.", "Hier gibt es nichts mehr.", "Nada más que comprar."],
      0),
@@ -645,31 +656,31 @@ SHOP_OFFERS = [
 # row, prices rising) and the two single offers (20 renaming, 21 restarting).
 UPGRADE_KINDS = [
     (["Haggling", "Marchandage", "Feilschen", "Regateo"], ["Fees drop", "Les frais baissent", "Gebühren sinken",
-                                                           "Bajan las tarifas"], 800),
+                                                           "Bajan las tarifas"], 20000),
     (["Quick hands", "Mains agiles", "Flinke Hände", "Manos ágiles"], ["Jobs take less time", "Les travaux vont plus vite",
                                                                       "Arbeiten gehen schneller",
-                                                                      "Los trabajos tardan menos"], 1000),
+                                                                      "Los trabajos tardan menos"], 25000),
     (["Good teachers", "Bons maîtres", "Gute Lehrer", "Buenos maestros"], ["Workers make finer pieces",
                                                                            "Les ouvriers font mieux",
                                                                            "Arbeiter machen feinere Stücke",
-                                                                           "Los obreros hacen mejores piezas"], 1200),
+                                                                           "Los obreros hacen mejores piezas"], 30000),
     (["Fair prices", "Prix justes", "Faire Preise", "Precios justos"], ["Pieces sell for more", "Les pièces se vendent mieux",
                                                                         "Stücke bringen mehr ein",
-                                                                        "Las piezas se venden mejor"], 1500),
+                                                                        "Las piezas se venden mejor"], 40000),
     (["Long queues", "Longues files", "Lange Reihen", "Colas largas"], ["Two more jobs wait in line",
                                                                         "Deux travaux de plus en attente",
                                                                         "Zwei Arbeiten mehr in der Reihe",
-                                                                        "Dos trabajos más en cola"], 2000),
+                                                                        "Dos trabajos más en cola"], 50000),
 ]
-UPGRADE_STEPS = [1, 3, 8, 20]
+UPGRADE_STEPS = [1, 2, 4, 8]
 UPGRADE_SINGLES = [
     (["Name cards", "Cartes de nom", "Namenskarten", "Tarjetas de nombre"],
      ["Members may be renamed.", "Les membres peuvent être renommés.", "Mitglieder lassen sich umbenennen.",
-      "Los miembros pueden cambiar de nombre."], 5000),
+      "Los miembros pueden cambiar de nombre."], 50000),
     (["Standing orders", "Commandes permanentes", "Daueraufträge", "Pedidos fijos"],
      ["Idle benches restart their repeated job.", "Les établis libres relancent leur travail répété.",
       "Freie Bänke beginnen ihre wiederholte Arbeit neu.", "Los bancos libres reanudan su trabajo repetido."],
-     30000),
+     300000),
 ]
 LEVEL_WORDS = ["I", "II", "III", "IV"]
 
@@ -1308,11 +1319,13 @@ def battle_names():
 # new worker's weapon fells, and no accuracy, so it never lands a strike of
 # its own; three wins over it move the story on. Every drop of it is a money
 # bag: the first dispatch's three wins roll nine, which a result pays as
-# nine times one draw of 10000 to 99999, so the great task's 50000 that
-# follows is always within reach of the guided road; past the great task a
+# nine times one draw of 10000 to 99999: at least GUIDED_LEAST, which the
+# great task that follows asks for in full, so it is always within reach of
+# the guided road and takes the least of what the bags can bring; past the great task a
 # bag it drops starts the next story event instead. Its own name, so that no
 # member shares it.
 GUIDED_FOE = 2
+GUIDED_LEAST = 9 * 10000
 GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
 
@@ -1469,7 +1482,7 @@ FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C50000", "", "E10", "", "A32@G7^2@G15^2", 4),
+    2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2", 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),

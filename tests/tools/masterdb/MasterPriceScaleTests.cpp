@@ -1,0 +1,134 @@
+// The money of the guided start, read from the generated tables: the guided
+// foe drops nothing but money bags, so its first dispatch (three wins of
+// three drop rolls each, every bag one draw of 10,000 to 99,999) brings at
+// least 90,000 G and at most 899,991 G. The great task asks for no more
+// than that least, and everything bought after the guided start (the
+// gathering bench, forge and refinery, the bigger storehouse, every upgrade
+// level, the two single upgrades and a workshop's levels) is priced between one bag's least and
+// the dispatch's most, so the bags pay for the guide and purchases still
+// weigh against them. The workbench, the storehouse and the gate are
+// bought before the bags come and keep prices the first tasks pay for.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/BuildTreePath.h"
+#include "tools/masterdb/MasterDatabase.h"
+
+namespace
+{
+constexpr int kMoneyBag = 112;
+constexpr int kGuidedFoe = 2;
+constexpr int kGuidedWins = 3, kRollsPerWin = 3;
+constexpr long kBagLeast = 10000, kBagMost = 99999;
+constexpr long kGuidedLeast = kGuidedWins * kRollsPerWin * kBagLeast; // 90,000
+constexpr long kGuidedMost = kGuidedWins * kRollsPerWin * kBagMost;   // 899,991
+
+struct Tables
+{
+    std::vector<masterdb::Table> all;
+    const masterdb::Table* Find(const std::string& name) const
+    {
+        for (const masterdb::Table& t : all)
+            if (t.name == name)
+                return &t;
+        return nullptr;
+    }
+};
+
+Tables Read()
+{
+    Tables t;
+    std::string error;
+    EXPECT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", t.all, error)) << error;
+    return t;
+}
+
+int Column(const masterdb::Table& t, const std::string& name)
+{
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i] == name)
+            return int(i);
+    ADD_FAILURE() << t.name << " has no column " << name;
+    return 0;
+}
+
+const std::vector<std::string>* Row(const masterdb::Table& t, int id)
+{
+    for (const std::vector<std::string>& r : t.rows)
+        if (!r.empty() && r[0] == std::to_string(id))
+            return &r;
+    ADD_FAILURE() << t.name << " has no row " << id;
+    return nullptr;
+}
+
+TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
+{
+    const Tables t = Read();
+    const masterdb::Table* units = t.Find("units");
+    const masterdb::Table* entries = t.Find("entries");
+    ASSERT_NE(units, nullptr);
+    ASSERT_NE(entries, nullptr);
+    const std::vector<std::string>* foe = Row(*units, kGuidedFoe);
+    ASSERT_NE(foe, nullptr);
+    // Every drop roll, whatever its tier, is a bag.
+    for (const char* cell : {"drop1", "drop2", "drop3"})
+        EXPECT_EQ((*foe)[size_t(Column(*units, cell))], std::to_string(kMoneyBag)) << cell;
+    const std::vector<std::string>* great = Row(*entries, 2);
+    ASSERT_NE(great, nullptr);
+    const std::string requirement = (*great)[size_t(Column(*entries, "requirement"))];
+    ASSERT_EQ(requirement.substr(0, 1), "C");
+    const long price = std::stol(requirement.substr(1));
+    EXPECT_LE(price, kGuidedLeast);
+    // It still takes most of the least, so the bags are not a windfall past it.
+    EXPECT_GE(price, kGuidedLeast / 2);
+    EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find(std::to_string(price) + " G"),
+              std::string::npos);
+}
+
+TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
+{
+    const Tables t = Read();
+    const masterdb::Table* offers = t.Find("offers");
+    const masterdb::Table* upgrades = t.Find("upgrades");
+    ASSERT_NE(offers, nullptr);
+    ASSERT_NE(upgrades, nullptr);
+    struct Case
+    {
+        const masterdb::Table* table;
+        int id;
+    };
+    std::vector<Case> later = {{offers, 0}, {offers, 1}, {offers, 3}, {offers, 6}};
+    for (int id = 0; id < 20; ++id)
+        later.push_back({upgrades, id});
+    later.push_back({upgrades, 20});
+    later.push_back({upgrades, 21});
+    // A workshop's levels, bought from its menu: the rows 1100 + 4 x category + level.
+    const masterdb::Table* items = t.Find("items");
+    ASSERT_NE(items, nullptr);
+    for (int id = 1100; id < 1120; ++id)
+        later.push_back({items, id});
+    for (const Case& c : later)
+    {
+        const std::vector<std::string>* r = Row(*c.table, c.id);
+        ASSERT_NE(r, nullptr);
+        const long price = std::stol((*r)[size_t(Column(*c.table, "price"))]);
+        EXPECT_GE(price, kBagLeast) << c.table->name << " " << c.id;
+        EXPECT_LE(price, kGuidedMost) << c.table->name << " " << c.id;
+    }
+    // Bought on the guided road before any bag: within the first tasks' pay.
+    struct Early
+    {
+        int id;
+        long price;
+    };
+    for (const Early& e : {Early{2, 200}, Early{5, 300}, Early{4, 1200}})
+    {
+        const std::vector<std::string>* r = Row(*offers, e.id);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::stol((*r)[size_t(Column(*offers, "price"))]), e.price) << e.id;
+    }
+}
+} // namespace
