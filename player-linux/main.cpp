@@ -3,6 +3,7 @@
 // line; everything else goes on to the shell's main unchanged, so the
 // engine's own single-dash switches work as they stand.
 #include "Classes/main.h"
+#include "Classes/OrvexAppController.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/platform-ios/EngineShellApi.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +212,22 @@ bool TakeEngineSwitches(int& argc, char** argv)
     argc = out;
     return ok;
 }
+
+// The engine's quit request ends the process as the desktop ends an
+// application: through the application's terminate, so the delegate hears
+// applicationWillTerminate (its shutdown then finds the engine already
+// down) before the exit. `terminate` is the host's way to do it.
+void EndQuitsThroughTerminate(std::function<void()> terminate)
+{
+    if (OrvexAppController* app = GetAppController())
+        app->setQuitHandler(
+            [terminate = std::move(terminate)]
+            {
+                terminate();
+                plat::ExitProcess(0);
+            });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -288,7 +306,12 @@ int main(int argc, char** argv)
         if (!host.open(&error))
             RefuseStart(error);
         host.setTraceExtra(&PlayerTraceMembers);
-        plat::ui::SetApplicationRunner([&host] { return host.run(); });
+        plat::ui::SetApplicationRunner(
+            [&host]
+            {
+                EndQuitsThroughTerminate([] { plat::ui::Application::Shared().terminate(); });
+                return host.run();
+            });
         return OrvexMain(shellArgc, shellArgv.data());
 #else
         RefuseStart("built without SDL2; use --headless");
@@ -299,7 +322,12 @@ int main(int argc, char** argv)
     if (!host.prepare(&error))
         RefuseStart(error);
     host.setTraceExtra(&PlayerTraceMembers);
-    plat::ui::SetApplicationRunner([&host] { return host.run(); });
+    plat::ui::SetApplicationRunner(
+        [&host]
+        {
+            EndQuitsThroughTerminate([&host] { host.terminate(); });
+            return host.run();
+        });
     // The headless start renders through the EGL display: its driver loads
     // while the shell and the engine start.
     if (config.gl == plat::GlMode::Egl)

@@ -98,8 +98,7 @@ int GenericSlowGarbageCollector::Run()
         m_Index.push_back({m_Objects[i]->GetInstanceID(), i});
 
     for (Object* object : m_Objects)
-        if (IsSceneObject(*object) || object->Is<GameManager>() ||
-            (object->GetHideFlags() & kDontUnloadUnusedAsset) != 0)
+        if (IsSceneObject(*object) || IsNeverCollected(*object))
             MarkReachable(object->GetInstanceID());
     GetEngineEventCallbacks().collectUnusedAssetRoots().Invoke<GenericSlowGarbageCollector*>(this);
     if (AssetBundleManager* bundles = GetAssetBundleManager())

@@ -97,6 +97,9 @@ struct EntryState
     int64_t frames = 0;
     // The first scene loading behind the splash screen (held until it is in).
     AsyncOperation* firstSceneLoad = nullptr;
+    // Set once PlayerShutdown ran: the application's terminate that follows
+    // a quit request finds the engine already down.
+    bool shutDown = false;
 };
 
 EntryState& State()
@@ -229,6 +232,7 @@ extern "C" void PlayerReadBootConfigAndArguments(int argc, const char* const* ar
 
 extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
 {
+    State().shutDown = false;
     const CoreString bundle = bundlePath ? bundlePath : "";
     const CoreString dataPath = JoinPath(bundle, "Data");
     const CoreString managedPath = JoinPath(dataPath, "Managed");
@@ -580,6 +584,9 @@ int GetQueuedLocalNotificationCount()
 
 extern "C" void PlayerShutdown()
 {
+    if (State().shutDown)
+        return;
+    State().shutDown = true;
     // A quit while the splash still holds the first scene's load.
     if (AsyncOperation*& load = State().firstSceneLoad)
     {

@@ -1,7 +1,9 @@
 #pragma once
-// The Game Center view (achievements or leaderboards). It stays on screen
-// until the host closes it ("gc close"), which tells its delegate that it
-// finished; the delegate dismisses it.
+// The Game Center view (achievements or leaderboards). It covers the window
+// and stays until it finishes: a tap on it (its Done button) or the host's
+// "gc close" tells its delegate, which dismisses it. Shown while Game Center
+// is unavailable, it says so in the log and finishes on its own at the next
+// main-thread pass, so the app behind it goes on.
 #include "platform/uikit/ViewController.h"
 
 #include <memory>
@@ -43,6 +45,11 @@ public:
     // Host side: tells the delegate of every presented view that it
     // finished, oldest first. Returns how many.
     static int FinishPresented();
+    // Tells the delegate that the view finished (its Done button).
+    void finish();
+
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     GameCenterControllerDelegate* m_Delegate = nullptr;

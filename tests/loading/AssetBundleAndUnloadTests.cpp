@@ -189,10 +189,23 @@ TEST_F(AssetBundleTest, UnusedAssetsAreThoseNoRootReaches)
     SceneTestAsset* protectedAsset = make("protected"); // marked "don't unload"
     SceneTestAsset* bundled = make("bundled");          // kept alive by a bundle
     SceneTestAsset* listed = make("listed");            // only a preload table lists it
+    SceneTestAsset* prefabbed = make("prefabbed");      // held by a loaded prefab's component
     used->m_Ref = PPtr<Object>(chained);
     protectedAsset->SetHideFlags(kDontUnloadUnusedAsset);
     GameObject* go = CreateGameObject("Holder", "Transform", "SceneTestHolder", nullptr);
     go->QueryComponent<SceneTestHolder>()->m_Asset = PPtr<Object>(used);
+    // A prefab's objects are stored ones, not the scene's: no scene holds it,
+    // yet game objects and components are never unloaded, so what they
+    // refer to must stay loaded for the clones made of it later.
+    GameObject* prefab = CreateGameObject("Prefab", "Transform", "SceneTestHolder", nullptr);
+    prefab->QueryComponent<SceneTestHolder>()->m_Asset = PPtr<Object>(prefabbed);
+    auto setStored = [prefab](bool stored)
+    {
+        prefab->SetIsPersistent(stored);
+        for (size_t i = 0; i < prefab->GetComponentCount(); ++i)
+            prefab->GetComponentAtIndex(i)->SetIsPersistent(stored);
+    };
+    setStored(true);
     PreloadData* table = CreateObjectFromCode<PreloadData>();
     table->m_Assets.push_back(PPtr<Object>(listed));
     AssetBundle bundle;
@@ -215,11 +228,14 @@ TEST_F(AssetBundleTest, UnusedAssetsAreThoseNoRootReaches)
         {bundled->GetInstanceID(), "bundled", true},
         {listed->GetInstanceID(), "listed", false},
         {table->GetInstanceID(), "preload table", false},
+        {prefabbed->GetInstanceID(), "prefabbed", true},
+        {prefab->GetInstanceID(), "prefab", true},
     };
     EXPECT_EQ(UnloadUnusedAssetsImmediate(0), 3);
     for (const Expect& e : expectations)
         EXPECT_EQ(InstanceIDToLoadedObject(e.id) != nullptr, e.survives) << e.name;
     EXPECT_NE(InstanceIDToLoadedObject(go->GetInstanceID()), nullptr);
+    setStored(false);
 }
 
 // The scan reads only what is in memory: a reference to a stored asset that

@@ -488,6 +488,69 @@ constexpr const char* kConfirm = "wait \"story step\" 50\n"
                                  "+2 touch up 0 333 265\n"
                                  "wait \"pause confirm\" closed\n";
 
+// The pause menu's Quit, then the confirmation's Confirm (design
+// (567..767, 290..350), view (333, 215)): the application ends as an
+// application does, through its delegate's terminate ("->
+// applicationWillTerminate()" once), well before the run's 20000 frames.
+constexpr const char* kQuit = "wait \"story step\" 50\n"
+                              "+90 touch down 0 427 310\n" // button 0
+                              "+2 touch up 0 427 310\n"
+                              "wait \"pause menu\" open\n"
+                              "+10 touch down 0 333 220\n" // Quit
+                              "+2 touch up 0 333 220\n"
+                              "wait \"pause question\" Quit\n"
+                              "+10 touch down 0 333 215\n" // Confirm
+                              "+2 touch up 0 333 215\n";
+
+TEST(MenuProbeRun, QuitFromThePauseMenuEndsThroughTheApplicationsTerminate)
+{
+    const ProbeRun run = RunPlayer("quit", StepFiftySave("quit"), kQuit);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    const std::string terminated = "-> applicationWillTerminate()";
+    const size_t at = run.log.find(terminated);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(terminated, at + 1), std::string::npos) << "terminated twice";
+    ASSERT_FALSE(run.probe.empty());
+    EXPECT_LT(run.probe.back().frame, 19000) << "the run went on after the quit";
+    fs::remove_all(run.root);
+}
+
+// Pause, Title and its Confirm (view (333, 215)), then the title's Start
+// (view (333, 211)) and slot 0's Play (view (348, 120)) in the same process:
+// the game scene comes back as it was. The lead stands at her place right
+// of the yard (screen pixels (1110..1165, 310..380) from the top left) in
+// both pictures; her prefab's look must outlive the title's clean-up of
+// unused assets.
+constexpr const char* kTitleAndBack = "wait \"story step\" 50\n"
+                                      "+200 capture first\n"
+                                      "+1 touch down 0 427 310\n" // button 0
+                                      "+2 touch up 0 427 310\n"
+                                      "wait \"pause menu\" open\n"
+                                      "+10 touch down 0 333 180\n" // Title
+                                      "+2 touch up 0 333 180\n"
+                                      "wait \"pause confirm\" open\n"
+                                      "+10 touch down 0 333 215\n" // Confirm
+                                      "+2 touch up 0 333 215\n"
+                                      "+300 touch down 0 333 211\n" // the title's Start
+                                      "+2 touch up 0 333 211\n"
+                                      "+100 touch down 0 348 120\n" // slot 0's Play
+                                      "+2 touch up 0 348 120\n"
+                                      "+600 capture second\n";
+
+TEST(MenuProbeRun, TitleThenPlayInOneProcessBringsTheYardBackWithItsLead)
+{
+    const ProbeRun run = RunPlayer("title-back", StepFiftySave("title-back"), kTitleAndBack);
+    ExpectClean(run);
+    const Shot first = run.Picture("first"), second = run.Picture("second");
+    ASSERT_EQ(first.width, second.width);
+    ASSERT_EQ(first.height, second.height);
+    const int x0 = 1110, w = 55, h = 70, y0 = first.height - 380;
+    // The lead covers well over 600 pixels of the box over the grass.
+    EXPECT_LT(Changed(first, second, x0, y0, w, h), 150);
+    fs::remove_all(run.root);
+}
+
 TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
 {
     const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);

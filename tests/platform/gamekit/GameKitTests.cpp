@@ -12,7 +12,10 @@
 #include "platform/gamekit/Player.h"
 #include "platform/gamekit/Score.h"
 #include "platform/host/FrameCapture.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/Window.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -426,4 +429,56 @@ TEST_F(GameKit, CloseFinishesOnlyPresentedGameCenterViews)
     EXPECT_EQ(delegate.finished, (std::vector<GameCenterViewController*>{shown.get()}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(CloseViews(), 0);
+}
+
+TEST_F(GameKit, AShownViewClosesOnATapAndOnItsOwnWhenGameCenterIsUnavailable)
+{
+    struct Delegate : GameCenterControllerDelegate
+    {
+        int finished = 0;
+        void gameCenterViewControllerDidFinish(GameCenterViewController* vc) override
+        {
+            ++finished;
+            vc->presentingViewController()->dismissViewController(false, nullptr);
+        }
+    };
+    struct Case
+    {
+        bool fixture;
+        int finishedByItself; // after a main-thread pass, before any tap
+        bool unavailableLogged;
+    };
+    for (const Case& c : {Case{true, 0, false}, Case{false, 1, true}})
+    {
+        SCOPED_TRACE(c.fixture ? "with a fixture" : "without one");
+        configure(c.fixture ? dir.path + "/gc.json" : "");
+        std::vector<std::string> log;
+        LogSink previous = SetLogSink([&](const std::string& line) { log.push_back(line); });
+        ui::Screen::ResetScreens();
+        ui::Application::Shared().reset();
+        auto root = std::make_shared<ui::ViewController>();
+        auto window = std::make_shared<ui::Window>(ui::Screen::Main()->bounds());
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        Delegate delegate;
+        auto shown = GameCenterViewController::Create();
+        shown->setGameCenterDelegate(&delegate);
+        shown->setViewState(kViewStateLeaderboards);
+        root->presentViewController(shown, false, nullptr);
+        darwin::DrainMainQueue();
+        EXPECT_EQ(delegate.finished, c.finishedByItself);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Game Center is unavailable"), c.unavailableLogged ? 1 : 0);
+        // A tap: the shown view takes it and closes; a tap after that reaches
+        // the app's own view and closes nothing.
+        ui::Application& app = ui::Application::Shared();
+        for (int tap = 0; tap < 2; ++tap)
+        {
+            app.handleTouch(0, ui::TouchPhase::Began, {40, 40});
+            app.handleTouch(0, ui::TouchPhase::Ended, {40, 40});
+        }
+        EXPECT_EQ(delegate.finished, 1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        SetLogSink(previous);
+        ui::Application::Shared().reset();
+    }
 }
