@@ -12,15 +12,10 @@ namespace
 {
 // The engine's own texture and level-of-detail systems. The level-of-detail
 // manager exists only while the camera module runs.
-//
-// The anisotropic-filtering mode is left alone: forcing it on makes this
-// machine's software driver blur screen-aligned sprites and GUI skins (a GUI
-// box's rim comes out at 165 instead of 200), and the Metal device's software
-// rasterizer has no anisotropic filtering, so its frames would no longer match
-// the OpenGL ES ones. Textures keep their own anisotropy settings.
 QualityLevelReceivers MakeEngineReceivers()
 {
     QualityLevelReceivers r;
+    r.setAnisotropicFilteringMode = [](int32_t mode) { Texture::SetAnisotropicFilteringMode(mode); };
     r.setTextureQuality = [](int32_t quality) { Texture::SetTextureQuality(quality, true); };
     r.setLODBias = [](float bias)
     {

@@ -678,6 +678,10 @@ TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
     HostConfig cfg = HostConfig::Headless();
     cfg.home = dir.path;
     cfg.frameworks = {"GameKit", "GameController", "Metal"};
+    // A score service is there, so the shown view stays up until the
+    // script's line closes it (without one it would close itself at once).
+    dir.write("gc.json", "{\"authenticate\": \"ok\"}");
+    cfg.gameCenter = dir.path + "/gc.json";
     HeadlessHost host(cfg);
     InputScript script;
     std::string error;

@@ -155,7 +155,7 @@ TEST_F(QualitySettingsTest, CurrentLevelComesFromThePreferenceAndIsApplied)
 }
 
 // No receivers of the test's own: the level reaches the engine's texture
-// system and level-of-detail manager (all but the anisotropic mode).
+// system and level-of-detail manager.
 TEST(QualityLevelTest, ALoadedLevelReachesTheTextureAndLevelOfDetailSystems)
 {
     RegisterPlayerTestClasses();
@@ -179,7 +179,7 @@ TEST(QualityLevelTest, ALoadedLevelReachesTheTextureAndLevelOfDetailSystems)
     q->m_CurrentQuality = 0;
     q->AwakeAfterLoad(kAwakeAfterFileLoad);
 
-    EXPECT_EQ(gAnisoMode, anisoBefore) << "the anisotropic mode is not forced on this machine";
+    EXPECT_EQ(gAnisoMode, 2);
     EXPECT_EQ(Texture::GetTextureQuality(), 1);
     EXPECT_FLOAT_EQ(lod->lodBias, 0.4f);
     EXPECT_EQ(lod->maximumLODLevel, 2) << "the stripped maximum is the floor";
