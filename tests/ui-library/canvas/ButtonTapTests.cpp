@@ -324,7 +324,7 @@ TEST_F(UiButtonTap, MovesGoToTheNearestControlInTheirDirection)
 TEST_F(UiButtonTap, TheGroupsAboveAControlCountUpToOneThatIgnoresItsParentsOrForbids)
 {
     // root > outer (group) > inner (group) > control
-    auto rect = [this](const char* name, Ref<OrvexEngine::GameObject> parent)
+    auto rect = [](const char* name, Ref<OrvexEngine::GameObject> parent)
     {
         Ref<OrvexEngine::GameObject> g =
             Wrap<OrvexEngine::GameObject>(CreateGameObject(name, "RectTransform", nullptr));
