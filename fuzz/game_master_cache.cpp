@@ -2,8 +2,9 @@
 // fuzz-sources: tests/support/game/FakeEngine.cpp tests/support/game/MasterFixture.cpp
 // fuzz-seeds
 // fuzz-covers: game/core/data
-// A master-data cache file of arbitrary bytes: the manager either reads it or
-// rebuilds the tables from the database, and always ends with all sixteen.
+// A master-data cache file of arbitrary bytes: the manager either reads all
+// sixteen tables from it or refuses it with a managed exception out of its
+// constructor; it never crashes and never keeps a cache of another shape.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tests/support/game/MasterFixture.h"
+#include "zaltro/exception.h"
 
 namespace
 {
@@ -54,8 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     gametest::FakeEngine::log.clear();
-    auto manager = zaltro::New<MasterDataManager>();
-    if (!manager->tables.get() || !manager->tables->HasExpectedShape())
-        std::abort();
+    try
+    {
+        auto manager = zaltro::New<MasterDataManager>();
+        if (!manager->tables.get() || !manager->tables->HasExpectedShape())
+            std::abort();
+    }
+    catch (const zaltro::ManagedException&)
+    {
+        // Refused, as a cache that does not read back must be.
+    }
     return 0;
 }

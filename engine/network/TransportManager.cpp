@@ -169,8 +169,8 @@ void TransportManager::Shutdown()
     // 1. The worker stops before anything it shares goes.
     if (mode != kModeNoWorker && m_Worker.thread.joinable())
     {
-        m_Worker.quit.store(true);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // A sequentially consistent store: the worker sees it before the wake.
+        m_Worker.quit.store(true, std::memory_order_seq_cst);
         m_Worker.wakeTimeMs = uint64_t(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
