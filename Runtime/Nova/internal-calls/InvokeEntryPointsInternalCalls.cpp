@@ -8,24 +8,42 @@
 #include "Runtime/Nova/internal-calls/InternalCallRegistrations.h"
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
+
+#include <string>
 
 namespace
 {
-// The options (a receiver required or not) are the managed side's business:
-// a message without a receiver is dropped either way.
-void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
+// The managed side's SendMessageOptions: 0 requires a receiver, 1 does not.
+constexpr int32_t kRequireReceiver = 0;
+
+// With a receiver required, a message no behaviour of the object takes is
+// reported (a scripting error naming the message and the object) and the
+// caller carries on.
+void SendAndReport(GameObject& go, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t options)
+{
+    const std::string name = ScriptingStringToUTF8(methodName).c_str();
+    if (SendMessageChecked(go, name.c_str(), value) || options != kRequireReceiver)
+        return;
+    const std::string report = "The message '" + name + "' sent to '" + go.GetName() + "' reached no receiver";
+    LogReport(report.c_str(), 0, "", 0, kLogModeScriptingError, go.GetInstanceID());
+}
+
+void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value,
+                            int32_t options)
 {
     GameObject* go = dynamic_object_cast<GameObject>(GetNativeObjectOrThrow(&self));
     if (go)
-        SendMessageChecked(*go, ScriptingStringToUTF8(methodName).c_str(), value);
+        SendAndReport(*go, methodName, value, options);
 }
 
-void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
+void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value,
+                           int32_t options)
 {
     auto* component = dynamic_object_cast<Orvex::Component>(GetNativeObjectOrThrow(&self));
     if (component && component->GetGameObjectPtr())
-        SendMessageChecked(*component->GetGameObjectPtr(), ScriptingStringToUTF8(methodName).c_str(), value);
+        SendAndReport(*component->GetGameObjectPtr(), methodName, value, options);
 }
 
 CoroutineList* ScriptHostOf(ScriptingObjectPtr self)

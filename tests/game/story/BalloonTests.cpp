@@ -21,6 +21,7 @@
 #include "game/story/StoryEventPlayer.h"
 #include "game/story/TypedBalloon.h"
 #include "graphics/SendMouseEvents.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/game/StageFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/text/UIText.h"
@@ -258,7 +259,8 @@ void ClickAt(float x, float y)
     }
 }
 
-TEST_F(Balloons, TheDebugMessageButtonsSendTheirMessagesOnEachClick)
+// The immediate-mode GUI fed from the queue above, for one test.
+void StartImmediateGUI()
 {
     static bool s_Registered = false;
     if (!s_Registered)
@@ -267,6 +269,17 @@ TEST_F(Balloons, TheDebugMessageButtonsSendTheirMessagesOnEachClick)
     InitializeIMGUIModule();
     GetIMGUIHostServices().popEvent = &PopQueuedEvent;
     GetGUIUtilityState().hotControl = 0;
+}
+void StopImmediateGUI()
+{
+    GetIMGUIHostServices() = IMGUIHostServices{};
+    OrvexEngine::SendMouseEvents::S().mouseUsed = false;
+    CleanupIMGUIModule();
+}
+
+TEST_F(Balloons, TheDebugMessageButtonsSendTheirMessagesOnEachClick)
+{
+    StartImmediateGUI();
     balloontest::DebugReceiver::Heard().clear();
     Ref<OrvexEngine::GameObject> go = Make("Debug Buttons");
     go->AddComponent<balloontest::DebugReceiver>();
@@ -291,8 +304,49 @@ TEST_F(Balloons, TheDebugMessageButtonsSendTheirMessagesOnEachClick)
         expected.push_back(c.heard);
         EXPECT_EQ(balloontest::DebugReceiver::Heard(), expected) << c.x << ", " << c.y;
     }
-    GetIMGUIHostServices() = IMGUIHostServices{};
-    OrvexEngine::SendMouseEvents::S().mouseUsed = false;
-    CleanupIMGUIModule();
+    StopImmediateGUI();
+}
+
+// Nobody on the object takes the messages: each send is reported once, naming
+// the message, and the buttons keep working, so a receiver added later hears
+// the next click.
+TEST_F(Balloons, AMessageNobodyTakesIsReportedAndTheButtonStillWorks)
+{
+    StartImmediateGUI();
+    balloontest::DebugReceiver::Heard().clear();
+    auto reportsOf = [](const LogCapture& capture, const std::string& message)
+    {
+        int n = 0;
+        for (const std::string& m : capture.messages)
+            n += m.find("'" + message + "'") != std::string::npos && m.find("no receiver") != std::string::npos;
+        return n;
+    };
+    Ref<OrvexEngine::GameObject> go = Make("Lonely Debug Buttons");
+    {
+        LogCapture capture;
+        go->AddComponent<DebugMessageButtons>();
+        Frame();
+        EXPECT_EQ(reportsOf(capture, DebugMessageButtons::kMsgDebugStart), 1) << capture.Take();
+    }
+    for (int click = 1; click <= 2; ++click)
+    {
+        LogCapture capture;
+        ClickAt(20, 20);
+        EXPECT_EQ(reportsOf(capture, DebugMessageButtons::kMsgDebugNumber), 1) << "click " << click << "\n"
+                                                                               << capture.Take();
+    }
+    {
+        LogCapture capture;
+        ClickAt(100, 90);
+        EXPECT_EQ(reportsOf(capture, DebugMessageButtons::kMsgDebugText), 1) << capture.Take();
+    }
+    go->AddComponent<balloontest::DebugReceiver>();
+    {
+        LogCapture capture;
+        ClickAt(20, 20);
+        EXPECT_EQ(balloontest::DebugReceiver::Heard(), std::vector<std::string>{"number 100"});
+        EXPECT_EQ(reportsOf(capture, DebugMessageButtons::kMsgDebugNumber), 0) << capture.Take();
+    }
+    StopImmediateGUI();
 }
 } // namespace
