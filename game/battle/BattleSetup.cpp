@@ -21,6 +21,7 @@
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Fades.h"
+#include "game/scene/effects/Movers.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
 #include "game/yard/SlotGridController.h"
@@ -205,6 +206,8 @@ void BattleController::DressPlayerSprite()
             const Color c = (*GameState::KindColours())[kind - 1];
             glow->colour = Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
         }
+        if (Ref<SwingEffect> swing = hand->GetComponent<SwingEffect>(); swing != nullptr)
+            swing->largeItem = id >= (*GameState::IdBounds())[7];
     }
 }
 

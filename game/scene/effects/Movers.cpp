@@ -356,6 +356,7 @@ ZALTRO_CLASS(SwingEffect, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("active", &T::active);
     c.Field("reverse", &T::reverse);
     c.Field("slideMode", &T::slideMode);
+    c.Field("largeItem", &T::largeItem);
     c.Field("swingRestPosition", &T::swingRestPosition);
     c.Field("slideRestPosition", &T::slideRestPosition);
     c.Method<&T::Begin>("Begin");

@@ -96,6 +96,8 @@ class SwingEffect final : public OrvexEngine::NovaBehaviour
     bool active;
     bool reverse;
     bool slideMode;
+    // The hand holds a large item (the battle figure's dressing sets it).
+    bool largeItem;
     OrvexEngine::Vector3 swingRestPosition;
     OrvexEngine::Vector3 slideRestPosition;
 

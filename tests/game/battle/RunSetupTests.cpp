@@ -11,6 +11,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Fades.h"
+#include "game/scene/effects/Movers.h"
 #include "tests/support/game/BattleWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -107,6 +108,28 @@ TEST_F(RunSetup, TheHandsShowTheEquippedItemsAndTheirKindColours)
     EXPECT_FLOAT_EQ(glowA->colour.b, kind3.b / 255.0f);
     // No row for hand B: an empty hand whose glow is left as it was.
     EXPECT_TRUE(animator->propLeftA->GetComponent<WeaponGlow>()->get_enabled());
+}
+
+// Items from the id bound 660 on (entry 7 of the bounds) are the large ones a
+// hand holds: the hand's swing is told so, at each run's dressing.
+TEST_F(RunSetup, AHandHoldingALargeItemIsMarkedLarge)
+{
+    const struct
+    {
+        int item;
+        bool large;
+    } cases[] = {{659, false}, {660, true}, {1000, true}, {130, false}};
+    StartRun(0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        SetEquipment(3, 0, {c.item, 0, 0, 5, 9, 0, 1, 2});
+        SetEquipment(3, 1, {c.large ? 130 : 700, 0, 0, 5, 9, 0, 1, 2});
+        C()->DressPlayerSprite();
+        Ref<EffectAnimator> animator = lanes[0].figure->GetComponent<EffectAnimator>();
+        EXPECT_EQ(animator->propRightA->GetComponent<SwingEffect>()->largeItem, c.large);
+        EXPECT_EQ(animator->propLeftA->GetComponent<SwingEffect>()->largeItem, !c.large);
+    }
 }
 
 TEST_F(RunSetup, TheBackgroundTilesComeFromTheAreaGroupsRange)
