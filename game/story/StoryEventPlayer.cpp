@@ -618,7 +618,7 @@ zaltro::Iterator StoryEventPlayer::EventRoutine(int32_t selector, int32_t action
             SetCurtain(action == 15);
             break;
         default:
-            co_return; // no action of that number: nothing happens, no wait
+            break; // no action of that number: nothing happens but the closing wait
         }
     }
     catch (const zaltro::ManagedException& e)

@@ -76,6 +76,7 @@ const EventRow kEvents[] = {
     {25, "", "", "99~hello"},
     {26, "", "200|0", "^16"},
     {27, "", "2|0", "^16$x~words"},
+    {28, "", "2|0", "^9917$^16"},
 };
 
 class Story : public StageFixture
@@ -390,7 +391,8 @@ TEST_F(Story, ActionWaitsFollowTheTable)
     // Action 3 on two members: 0.5 s after each, then 1.0 s: 2.0 s after 1.0.
     // Action 6 on one: three pairs of 0.2 s waits, then 1.0 s: 2.2 s after 1.0.
     // Action 0 on two, all at once: 2.0 s, then 1.0 s.
-    const Case cases[] = {{2, 3.0}, {3, 3.2}, {7, 4.0}};
+    // Action 17 does nothing but still holds its closing 1.0 s.
+    const Case cases[] = {{2, 3.0}, {3, 3.2}, {7, 4.0}, {28, 2.0}};
     for (const Case& c : cases)
     {
         s_Curtain.clear();
