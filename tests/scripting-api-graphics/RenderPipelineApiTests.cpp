@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/app/RenderPipeline.h"
 #include "core/objects/GameObject.h"
@@ -147,6 +148,33 @@ TEST_F(RenderPipelineApi, TheDisplaysCamerasGoToThePipelineInListOrderWithTheCon
             << "the lower depth first";
         EXPECT_EQ(frame.cameras[1], reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(second)));
         EXPECT_NE(frame.context, 0) << "the native context's address";
+    }
+}
+
+TEST_F(RenderPipelineApi, AScriptsRenderOfOneCameraGoesToThePipelineAlone)
+{
+    // The render needs a device: the null one does (API 1).
+    const bool madeDevice = !IsGfxDeviceCreated();
+    const GfxDeviceShellHooks savedHooks = GetGfxDeviceShellHooks();
+    if (madeDevice)
+    {
+        GfxDeviceShellHooks hooks = savedHooks;
+        hooks.selectedRenderingAPI = [] { return 1; };
+        SetGfxDeviceShellHooks(hooks);
+        ASSERT_TRUE(CreateGfxDevice());
+    }
+    MakeCamera("Other", 0.0f);
+    Camera* rendered = MakeCamera("Rendered", 1.0f);
+    UsePipelineAsset();
+    rendered->ManualRenderDefault(0, nullptr, nullptr);
+    ASSERT_EQ(PipelineFrames().size(), 1u);
+    ASSERT_EQ(PipelineFrames()[0].cameras.size(), 1u) << "the camera alone";
+    EXPECT_EQ(PipelineFrames()[0].cameras[0], reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(rendered)));
+    EXPECT_FALSE(rendered->IsRendering()) << "the render is over";
+    if (madeDevice)
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(savedHooks);
     }
 }
 
