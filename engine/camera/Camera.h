@@ -365,6 +365,11 @@ public:
     {
         ManualRender(renderFlags, replacementShader, replacementTag, &DefaultPerformRender);
     }
+    // The camera alone handed to the graphics settings' render pipeline
+    // asset, which draws it (ManualRender and the cube faces go this way
+    // while one is named); `callback` and `userData` travel with the context.
+    void RenderWithCustomPipeline(ShaderPassContext& context, uint32_t renderFlags,
+                                  void (*callback)(Camera& camera, void* userData), void* userData);
 
     // --- cube maps ---
     // Renders the faces of `faceMask` (bit i: face i) from the camera's

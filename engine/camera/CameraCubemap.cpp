@@ -13,6 +13,7 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/ImageEffects.h"
+#include "engine/camera/RenderPipelineHooks.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -194,11 +195,20 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderS
                 continue;
             m_CurrentTargetTexture = temp;
             SetWorldToCameraMatrix(CubeFaceWorldToCamera(face, position));
-            CameraCullingResults results;
-            CullForScriptRender(nullptr, results);
-            UpdateVelocity();
-            Render(results, context, nullptr, kCameraRenderForce | 4u, &DefaultPerformRender);
-            ClearCameraIntermediateRenderers(GetInstanceID());
+            // A render pipeline asset draws the face itself, culling included.
+            if (IsScriptableRenderPipelineActive())
+            {
+                UpdateVelocity();
+                RenderWithCustomPipeline(context, kCameraRenderForce | 4u, nullptr, nullptr);
+            }
+            else
+            {
+                CameraCullingResults results;
+                CullForScriptRender(nullptr, results);
+                UpdateVelocity();
+                Render(results, context, nullptr, kCameraRenderForce | 4u, &DefaultPerformRender);
+                ClearCameraIntermediateRenderers(GetInstanceID());
+            }
             if (cubeTexture)
             {
                 // Same size: the face is a plain copy; a larger capture is

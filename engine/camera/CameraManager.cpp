@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraStack.h"
+#include "engine/camera/RenderPipelineHooks.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/IParticleSystem.h"
 #include "engine/core/registration/RenderObjectListeners.h"
@@ -228,7 +229,27 @@ void CameraManager::RenderOffscreenCameras()
 
 void CameraManager::RenderOnscreenCameras(int32_t display)
 {
+    if (RenderCustomPipelineCameras(display))
+        return;
     RenderStacks(m_Onscreen, display);
+}
+
+bool CameraManager::RenderCustomPipelineCameras(int32_t display)
+{
+    if (!IsScriptableRenderPipelineActive())
+        return false;
+    // The pipeline decides what each camera draws, enabled or not; it takes
+    // them as they stand, without stacks.
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    for (InstanceID id : m_Onscreen)
+        if (Camera* camera = ResolveCamera(id))
+            if (camera->GetTargetDisplay() == display && IsDisplayActive(display))
+                cameras.push_back(camera);
+    RendererScene& scene = GetRendererScene();
+    scene.PrepareForCamera();
+    RenderCamerasWithScriptablePipeline(cameras, nullptr, nullptr);
+    scene.ApplyPendingChanges();
+    return true;
 }
 
 bool CameraManager::AnyCameraWantsMotionVectors() const

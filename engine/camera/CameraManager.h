@@ -32,6 +32,9 @@ public:
 
     void RenderOffscreenCameras();
     void RenderOnscreenCameras(int32_t display);
+    // The display's on-screen cameras handed to the render pipeline asset
+    // when the graphics settings name one (true), else nothing (false).
+    bool RenderCustomPipelineCameras(int32_t display);
 
     bool AnyCameraWantsMotionVectors() const;
     void SavePreviousCameraMatrices();

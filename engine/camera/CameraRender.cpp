@@ -10,6 +10,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/RenderPipelineHooks.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/flares/FlareLayer.h"
 #include "engine/camera/flares/FlareManager.h"
@@ -282,6 +283,32 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         GetCameraCommandBuffers(*this).ReleaseFrameResources();
 }
 
+void Camera::RenderWithCustomPipeline(ShaderPassContext& context, uint32_t renderFlags,
+                                      void (*callback)(Camera& camera, void* userData), void* userData)
+{
+    if (!IsValidToRender() || m_IsRendering)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = 1;
+    if (!IsValidToRender())
+    {
+        m_IsRendering = 0;
+        LogReport("After executing OnPreRender callback Camera is no longer valid to render.", 0, __FILE__, __LINE__,
+                  kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    PrepareSceneForRender();
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    cameras.push_back(this);
+    RenderCamerasWithScriptablePipeline(cameras, callback, userData);
+    m_CurrentTargetTexture = ResolvedTargetTexture();
+    m_IsRendering = 0;
+    if ((renderFlags & kCameraRenderForce) || GetEnabled())
+        RenderGUILayer(context);
+}
+
 void Camera::RenderGUILayer(ShaderPassContext& context)
 {
     GUILayer* layer = QueryComponent<GUILayer>();
@@ -323,6 +350,14 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     if (FrameStepFunction rebuild = gFrameSteps.canvasHookB)
         rebuild();
     GetEngineEventCallbacks().beforeCameraRender().Invoke<Camera*>(this);
+    if (IsScriptableRenderPipelineActive())
+    {
+        ShaderPassContext* context = GetGlobalShaderPassContextPtr();
+        static ShaderPassContext s_PipelineEmpty;
+        RenderWithCustomPipeline(context ? *context : s_PipelineEmpty, renderFlags | kCameraRenderForce, nullptr,
+                                 nullptr);
+    }
+    else
     {
         CameraCullingResults results;
         CullForScriptRender(replacementTag, results);

@@ -215,7 +215,8 @@ void CopyWithoutEffects(ShaderPassContext& context, RenderTexture* source, Rende
     Camera* camera = stack ? stack->GetCurrentCamera() : nullptr;
     // The screen counts as a destination: the last camera copies into its own part of it.
     const bool keepViewport = camera && stack->IsLastCamera();
-    DiscardTargetContents(destination);
+    // The destination keeps what it holds: a copy into the last camera's
+    // part of it leaves the rest as the cameras before drew it.
     if (keepViewport)
     {
         int32_t v[4];
@@ -304,13 +305,15 @@ void ImageEffectChain::Render(ShaderPassContext& context, RenderTexture* source,
     const ImageEffectEntry& last = list.back();
     const bool extra = destination == cur;
     RenderTexture* target = extra ? TemporaryFor(destination, hdr) : destination;
-    DiscardTargetContents(target);
+    // Only a temporary gives up its contents: the destination may be drawn
+    // in part (a camera's viewport) over what it holds.
+    if (extra)
+        DiscardTargetContents(target);
     last.callback(last.component, cur, target);
     if (cur != source)
         ReleaseImageEffectTemporary(cur);
     if (extra)
     {
-        DiscardTargetContents(destination);
         const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
         BlitTexture(context, target, destination, DepthSliceFor(destination), scale, offset, false);
         ReleaseImageEffectTemporary(target);

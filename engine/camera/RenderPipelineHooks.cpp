@@ -3,9 +3,12 @@
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/camera/Camera.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/shaders/materials/Material.h"
 
 namespace
@@ -57,4 +60,47 @@ Material* GetDefaultMaterialFromPipeline(int32_t kind)
     if (!result || exception)
         return nullptr;
     return dynamic_object_cast<Material>(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(result)));
+}
+
+void RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_array<Camera*>& cameras)
+{
+    ScriptingObjectPtr asset = PipelineAssetObject();
+    if (!asset)
+        return;
+    const CoreModuleClassHandles& classes = GetCoreModuleClassHandles();
+    ScriptingMethodPtr loop = classes.renderPipelineManager_DoRenderLoop_Internal;
+    if (!loop)
+        return;
+    ScriptingClassPtr cameraClass = classes.camera;
+    if (!cameraClass)
+        for (Camera* camera : cameras)
+            if (ScriptingObjectPtr wrapper = camera ? GetOrCreateScriptingWrapper(camera) : nullptr)
+            {
+                cameraClass = ScriptingObjectGetClass(wrapper);
+                break;
+            }
+    if (!cameraClass)
+        return;
+    ScriptingArrayPtr array = ScriptingArrayNew(cameraClass, sizeof(ScriptingObjectPtr), cameras.size());
+    if (!array)
+        return;
+    for (size_t i = 0; i < cameras.size(); ++i)
+        ScriptingArraySetRef(array, i, cameras[i] ? GetOrCreateScriptingWrapper(cameras[i]) : nullptr);
+    ManagedCall call(loop);
+    call.AddObject(asset);
+    call.AddArray(array);
+    call.AddNativePointer(&context);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
+void RenderCamerasWithScriptablePipeline(const dynamic_array<Camera*>& cameras, ScriptableCameraRenderCallback callback,
+                                         void* userData)
+{
+    {
+        ScriptableRenderContext context(callback, userData);
+        RunScriptableRenderLoop(context, cameras);
+    }
+    // What was queued for these cameras this frame goes with the frame.
+    ClearEveryCameraIntermediateRenderers();
 }

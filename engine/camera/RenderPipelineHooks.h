@@ -6,6 +6,10 @@
 // their builtin materials.
 #include <cstdint>
 
+#include "engine/camera/ScriptableRenderContext.h"
+#include "engine/core/containers/dynamic_array.h"
+
+class Camera;
 class Material;
 
 // Kinds of default material a pipeline asset may answer for.
@@ -27,3 +31,12 @@ const char* GetDefaultMaterialMethodName(int32_t kind);
 bool IsScriptableRenderPipelineActive();
 // The asset's answer for the kind, or none (no asset, no such method, no material returned).
 Material* GetDefaultMaterialFromPipeline(int32_t kind);
+
+// Hands `cameras` (in their order) to the pipeline asset's managed render
+// loop with `context`; nothing without the scripting runtime or an asset
+// that resolves. The managed end reads the context's address.
+void RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_array<Camera*>& cameras);
+// One pipeline frame: a context of its own around the render loop, then
+// every camera's intermediate renderers deleted.
+void RenderCamerasWithScriptablePipeline(const dynamic_array<Camera*>& cameras, ScriptableCameraRenderCallback callback,
+                                         void* userData);

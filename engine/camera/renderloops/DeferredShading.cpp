@@ -362,8 +362,10 @@ DeferredAmbientSource& GetDeferredAmbientSource()
 // ---------------------------------------------------------------- the path
 
 bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
-                         dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext)
+                         dynamic_array<RenderObjectData>& leftovers, RenderPathDepthTextures& textures,
+                         ShaderPassContext& passContext)
 {
+    textures = RenderPathDepthTextures();
     Camera& camera = *context.camera;
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     Material* material = DeferredMaterial();
@@ -525,8 +527,14 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     device.ReleaseAsyncCommandArg(loop);
     if (reflectionTarget)
         ReturnDeferredTarget(reflectionTarget);
-    if (depthNormals)
-        ReturnDeferredTarget(depthNormals);
+    // The depth-normals texture stays borrowed: the objects drawn forward
+    // after the path go into it too, and the caller gives it back.
+    textures.depthNormals = depthNormals;
+    // The scene's depth for the passes after the path: the resolved depth
+    // where it stays, else the camera's target, whose depth the G-buffer
+    // drew (the G-buffer's own targets go back to the pool here).
+    textures.standalone = resolvedDepth && !depthOwned;
+    textures.depth = textures.standalone ? resolvedDepth : g.camera;
     // The resolved depth (holding the leftovers the receiver depth drew)
     // stays the scene's depth for the passes after the path. A depth the
     // pool lent goes back now: the camera's own depth texture stands in.

@@ -35,9 +35,12 @@ int32_t ChooseDeferredShadowmaskMode(bool usesShadowmask, int32_t maxRenderTarge
 // Draws `opaqueList` by the path; what it cannot draw goes to `leftovers`.
 // False when the path could not run at all (no deferred shader, or no
 // G-buffer: the camera draws into the back buffer, or the device has too
-// few targets): then every object is a leftover.
+// few targets): then every object is a leftover and `textures` is empty.
+// `textures` says the scene's depth and the depth-normals texture made
+// (when the camera asks for it), which the caller gives back.
 bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
-                         dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext);
+                         dynamic_array<RenderObjectData>& leftovers, RenderPathDepthTextures& textures,
+                         ShaderPassContext& passContext);
 // Forgets the path's builtin materials (graphics shut-down, tests).
 void CleanupDeferredShadingMaterial();
 // The shader of the path's depth-normals texture, "Hidden/Internal-

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -16,17 +17,21 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
+#include "engine/camera/renderloops/DepthPass.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/LegacyDeferredLighting.h"
 #include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/camera/renderloops/ReplacementPass.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/TempRenderTexturePool.h"
 
 namespace
@@ -535,8 +540,67 @@ void ApplyCameraMatricesToDevice(Camera& camera, bool)
     device.SetViewMatrix(camera.GetWorldToCameraMatrixOnly());
 }
 
-void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, dynamic_array<RenderObjectData>& leftovers,
-                            ShaderPassContext& passContext)
+namespace
+{
+// The depth the camera's own target draws with: its texture's, else its
+// explicit depth buffer's, else the back buffer's (none).
+RenderSurfaceBase* CameraTargetDepthSurface(const Camera& camera)
+{
+    if (RenderTexture* target = camera.GetCurrentTargetTexture())
+        return target->GetDepthSurface();
+    return camera.GetTargetDepthSurface();
+}
+
+void BindColorWithCameraDepth(RenderTexture& texture, const Camera& camera)
+{
+    if (!texture.IsCreated() && !texture.Create())
+        return;
+    RenderSurfaceBase* color = texture.GetColorSurface();
+    RenderTexture* textures[1] = {&texture};
+    SetRenderTargetsFromSurfaces(1, &color, CameraTargetDepthSurface(camera), textures, 0, -1, 0, 0);
+}
+
+void ReapplyCameraTargetAndMatrices(Camera& camera)
+{
+    camera.ApplyTargetAndViewport();
+    ApplyCameraMatricesToDevice(camera, false);
+}
+} // namespace
+
+void RenderObjectsIntoCameraDepthTextures(RenderLoopContext& context, const RenderPathDepthTextures& textures,
+                                          const dynamic_array<RenderObjectData>& list, bool skipDepth,
+                                          ShaderPassContext& passContext)
+{
+    if (!textures.depth || list.empty() || !context.camera || !context.nodeQueue)
+        return;
+    Camera& camera = *context.camera;
+    const int32_t mode = camera.GetDepthTextureMode();
+    if (!skipDepth && GetGfxCaps().hasDepthTextures && (mode & 1))
+    {
+        if (textures.standalone)
+            RenderTexture::SetActiveTarget(textures.depth, 0, -1, 0, 0);
+        else
+            BindColorWithCameraDepth(*textures.depth, camera);
+        RenderDepthPass(camera, *context.nodeQueue, &list, passContext);
+        ReapplyCameraTargetAndMatrices(camera);
+    }
+    if (!textures.depthNormals || !(mode & 2))
+        return;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
+        return;
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = builtin.m_Mode == 0 ? nullptr : dynamic_object_cast<Shader>(PPtrToObject(builtin.m_Shader.id));
+    if (!shader)
+        return;
+    BindColorWithCameraDepth(*textures.depthNormals, camera);
+    GetGfxDevice().SetViewMatrix(context.worldToCamera);
+    RenderReplacementPass(camera, *context.nodeQueue, &list, *shader, "RenderType", passContext);
+    ReapplyCameraTargetAndMatrices(camera);
+}
+
+void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, const RenderPathDepthTextures& textures,
+                            dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext)
 {
     if (leftovers.empty())
         return;
@@ -546,7 +610,9 @@ void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, dyna
     const bool fogWasOn = renderPath == kRenderPathDeferredShading && fog.getFog && fog.getFog();
     if (fogWasOn)
         fog.setFog(false);
-    ForwardRenderPass(context, leftovers, passContext, renderPath, true, true, false, kForwardListTaken);
+    // The depth-normals texture reads the objects after their pass.
+    ForwardRenderPass(context, leftovers, passContext, renderPath, true, true, false, kForwardListKept);
+    RenderObjectsIntoCameraDepthTextures(context, textures, leftovers, true, passContext);
     if (fogWasOn)
         fog.setFog(true);
 }
@@ -565,15 +631,16 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     // (the lists were made for them) instead of copying them.
     // The motion vectors read the opaque list after the opaque pass.
     const bool motion = context.camera && CameraWantsMotionVectors(*context.camera);
+    RenderPathDepthTextures depthTextures;
     if ((renderPath == kRenderPathDeferredShading || renderPath == kRenderPathLegacyDeferred) && context.camera)
     {
         // The path draws what its shaders serve; the rest goes forward after it.
         dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
         if (renderPath == kRenderPathDeferredShading)
-            DeferredShadingPath(context, context.opaqueList, leftovers, passContext);
+            DeferredShadingPath(context, context.opaqueList, leftovers, depthTextures, passContext);
         else
             LegacyDeferredLightingPath(context, context.opaqueList, leftovers, passContext);
-        RenderForwardLeftovers(renderPath, context, leftovers, passContext);
+        RenderForwardLeftovers(renderPath, context, depthTextures, leftovers, passContext);
     }
     else
         ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false,
@@ -589,7 +656,11 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     RenderImageEffectStage(loop, true);
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->SetCameraStereoMode(0);
+    const bool transparentToDepth = depthTextures.depth != nullptr;
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
-                      kForwardListTaken);
+                      transparentToDepth ? kForwardListKept : kForwardListTaken);
+    RenderObjectsIntoCameraDepthTextures(context, depthTextures, context.transparentList, false, passContext);
+    if (depthTextures.depthNormals)
+        ReturnDeferredTarget(depthTextures.depthNormals);
     device.SetWireframe(wireframe);
 }

@@ -12,6 +12,7 @@
 #include "engine/core/math/Vector3f.h"
 
 class Camera;
+class RenderTexture;
 class Shader;
 class SharedMaterialData;
 struct RenderNodeQueue;
@@ -135,10 +136,31 @@ void ReleaseRenderLoopContext(RenderLoopContext* context);
 void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& passContext, const void* shadowState,
                        bool skipQueueEvents);
 
+// The camera's depth textures a deferred path hands to the passes after it:
+// the scene's depth (`standalone` when it is a texture of its own, made the
+// target alone) and the depth-normals texture the path borrowed, which the
+// caller gives back (`ReturnDeferredTarget`) once the passes are done.
+struct RenderPathDepthTextures
+{
+    RenderTexture* depth = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    bool standalone = false;
+};
+
 // The forward pass over what a deferred path could not draw (nothing for an
-// empty list); the deferred shading path's leftovers draw without fog.
-void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, dynamic_array<RenderObjectData>& leftovers,
-                            ShaderPassContext& passContext);
+// empty list); the deferred shading path's leftovers draw without fog. They
+// then go into the depth-normals texture (their depth is in the path's
+// depth already).
+void RenderForwardLeftovers(int32_t renderPath, RenderLoopContext& context, const RenderPathDepthTextures& textures,
+                            dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext);
+// The objects of `list` drawn into the camera's depth texture (unless
+// `skipDepth`, when the camera asks for depth) and into its depth-normals
+// texture (when it asks for it) with the project's depth-normals shader;
+// nothing without a depth texture or objects. The camera's target and
+// matrices are set again after each.
+void RenderObjectsIntoCameraDepthTextures(RenderLoopContext& context, const RenderPathDepthTextures& textures,
+                                          const dynamic_array<RenderObjectData>& list, bool skipDepth,
+                                          ShaderPassContext& passContext);
 
 // Camera-space depth of `p`, and its sort distance by the context's mode.
 void ComputeRenderObjectSortDistance(const RenderLoopContext& context, const Vector3f& p, float& sortDistance,

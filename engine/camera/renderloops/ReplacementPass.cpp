@@ -30,44 +30,70 @@ uint64_t DepthSortKey(float depth)
 }
 } // namespace
 
-void BuildReplacementPassItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& replacement,
-                               ShaderTagID tag, dynamic_array<ReplacementPassItem>& out)
+namespace
+{
+void AppendReplacementItem(const RenderNode& node, uint32_t nodeIndex, int32_t j, float depth, Shader& replacement,
+                           ShaderTagID tag, dynamic_array<ReplacementPassItem>& out)
+{
+    SharedMaterialData* material = node.materialSlots[j].sharedMaterial;
+    Shader* own = material ? material->shader : nullptr;
+    if (!own)
+        return;
+    const int32_t sub = FindReplacementSubShader(*own, &replacement, tag, material->FindTagOverride(tag));
+    if (sub < 0)
+        return;
+    uint32_t subMesh = uint32_t(j);
+    if (node.subMeshCount != 0 && subMesh >= node.subMeshCount)
+        subMesh = node.subMeshCount - 1u;
+    ReplacementPassItem item;
+    item.sortKey = DepthSortKey(depth);
+    item.nodeIndex = nodeIndex;
+    item.subShaderIndex = sub;
+    item.shader = &replacement;
+    item.material = material;
+    item.materialIndex = uint32_t(j);
+    item.lodFade = node.lodFade;
+    item.sortingValue = node.sortKey;
+    item.sortingGroupWord = node.sortingGroupWord;
+    item.intermediateOrder = node.sortField;
+    item.subMesh = uint16_t(node.firstSubMesh + subMesh);
+    out.push_back(item);
+}
+} // namespace
+
+void BuildReplacementPassItems(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
+                               const Matrix4x4f& worldToCamera, Shader& replacement, ShaderTagID tag,
+                               dynamic_array<ReplacementPassItem>& out)
 {
     out.clear();
     const uint32_t nodeCount = queue.GetCallbackNodeFirst();
-    out.reserve(nodeCount);
-    for (uint32_t i = 0; i < nodeCount; ++i)
+    if (list)
     {
-        const RenderNode& node = queue.nodes[i];
-        if (node.materialCount < 1 || !node.materialSlots)
-            continue;
-        // Shadows-only renderers are not left out here.
-        const float depth = worldToCamera.MultiplyPoint3(node.worldAABB.m_Center).z;
-        for (int32_t j = 0; j < node.materialCount; ++j)
+        // A draw list names its node and material: only those are drawn.
+        out.reserve(list->size());
+        for (const RenderObjectData& object : *list)
         {
-            SharedMaterialData* material = node.materialSlots[j].sharedMaterial;
-            Shader* own = material ? material->shader : nullptr;
-            if (!own)
+            if (object.nodeIndex >= nodeCount)
                 continue;
-            const int32_t sub = FindReplacementSubShader(*own, &replacement, tag, material->FindTagOverride(tag));
-            if (sub < 0)
+            const RenderNode& node = queue.nodes[object.nodeIndex];
+            if (!node.materialSlots || int32_t(object.materialIndex) >= node.materialCount)
                 continue;
-            uint32_t subMesh = uint32_t(j);
-            if (node.subMeshCount != 0 && subMesh >= node.subMeshCount)
-                subMesh = node.subMeshCount - 1u;
-            ReplacementPassItem item;
-            item.sortKey = DepthSortKey(depth);
-            item.nodeIndex = i;
-            item.subShaderIndex = sub;
-            item.shader = &replacement;
-            item.material = material;
-            item.materialIndex = uint32_t(j);
-            item.lodFade = node.lodFade;
-            item.sortingValue = node.sortKey;
-            item.sortingGroupWord = node.sortingGroupWord;
-            item.intermediateOrder = node.sortField;
-            item.subMesh = uint16_t(node.firstSubMesh + subMesh);
-            out.push_back(item);
+            AppendReplacementItem(node, object.nodeIndex, object.materialIndex,
+                                  worldToCamera.MultiplyPoint3(node.worldAABB.m_Center).z, replacement, tag, out);
+        }
+    }
+    else
+    {
+        out.reserve(nodeCount);
+        for (uint32_t i = 0; i < nodeCount; ++i)
+        {
+            const RenderNode& node = queue.nodes[i];
+            if (node.materialCount < 1 || !node.materialSlots)
+                continue;
+            // Shadows-only renderers are not left out here.
+            const float depth = worldToCamera.MultiplyPoint3(node.worldAABB.m_Center).z;
+            for (int32_t j = 0; j < node.materialCount; ++j)
+                AppendReplacementItem(node, i, j, depth, replacement, tag, out);
         }
     }
     std::stable_sort(out.begin(), out.end(),
@@ -98,12 +124,18 @@ int32_t SplitReplacementPassJobs(uint32_t itemCount, int32_t deviceJobs, uint32_
 void RenderReplacementPassForNodes(Camera& camera, const RenderNodeQueue& queue, Shader& replacement,
                                    const char* tagName, ShaderPassContext& passContext)
 {
+    RenderReplacementPass(camera, queue, nullptr, replacement, tagName, passContext);
+}
+
+void RenderReplacementPass(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
+                           Shader& replacement, const char* tagName, ShaderPassContext& passContext)
+{
     ShaderLabShader* runtime = replacement.GetShaderLabShader();
     if (!runtime || runtime->GetSubShaderCount() == 0 || !IsGfxDeviceCreated())
         return;
     const ShaderTagID tag = GetShaderTagID(CoreString(tagName ? tagName : ""));
     dynamic_array<ReplacementPassItem> items(kMemTempJobAlloc);
-    BuildReplacementPassItems(queue, camera.GetWorldToCameraMatrixOnly(), replacement, tag, items);
+    BuildReplacementPassItems(queue, list, camera.GetWorldToCameraMatrixOnly(), replacement, tag, items);
     if (items.empty())
         return;
     GfxDevice& device = GetGfxDevice();

@@ -8,6 +8,7 @@
 // least 256 items.
 #include <cstdint>
 
+#include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/shaders/ShaderTags.h"
@@ -34,9 +35,11 @@ struct ReplacementPassItem
 };
 
 // The items of every node of the queue and every one of its materials that
-// has a matching sub-shader, sorted.
-void BuildReplacementPassItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& replacement,
-                               ShaderTagID tag, dynamic_array<ReplacementPassItem>& out);
+// has a matching sub-shader (with `list`, only the node and material each
+// of its objects names), sorted.
+void BuildReplacementPassItems(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
+                               const Matrix4x4f& worldToCamera, Shader& replacement, ShaderTagID tag,
+                               dynamic_array<ReplacementPassItem>& out);
 // The job ranges over `itemCount` items: min(device jobs, items / 256 + 1)
 // jobs (at least 1), each `items / jobs` long, the remainder to the last.
 // Fills first/count (room for maxJobs) and answers the job count.
@@ -46,3 +49,7 @@ int32_t SplitReplacementPassJobs(uint32_t itemCount, int32_t deviceJobs, uint32_
 // target; the camera's matrices are set. `tagName` is converted to its id.
 void RenderReplacementPassForNodes(Camera& camera, const RenderNodeQueue& queue, Shader& replacement,
                                    const char* tagName, ShaderPassContext& passContext);
+// The same over the objects of a draw list (items of `queue`); with none,
+// over every node.
+void RenderReplacementPass(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
+                           Shader& replacement, const char* tagName, ShaderPassContext& passContext);

@@ -3,9 +3,10 @@
 // one's output to the second through one temporary; an effect that reads
 // and writes the same texture renders into a temporary that is copied back;
 // an effect that turns the picture to low range makes the later temporaries
-// low range.
+// low range; the destination keeps what the last effect does not draw over.
 #include "tests/camera/gl/CameraDrawFixture.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -55,6 +56,27 @@ void CopyEffect(Orvex::Component*, RenderTexture* source, RenderTexture* destina
     Record(source, destination);
     const float scale[2] = {1, 1}, offset[2] = {0, 0};
     BlitTexture(*GetGlobalShaderPassContextPtr(), source, destination, 0, scale, offset, false);
+}
+
+// Draws the inverted source into the left half of the destination only, as
+// an effect drawing a camera's part of a shared target does.
+void InvertLeftHalfEffect(Orvex::Component*, RenderTexture* source, RenderTexture* destination)
+{
+    Record(source, destination);
+    RenderTexture::SetActiveTarget(destination, 0, -1, 0, 0);
+    GetGfxDevice().SetViewport(RectInt{0, 0, destination->GetWidth() / 2, destination->GetHeight()});
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), source, destination, 0, *s_InvertMaterial, -1, 4, -1,
+                            scale, offset);
+}
+
+void FillTexture(RenderTexture* texture, float r, float g, float b)
+{
+    ASSERT_TRUE(texture->Create());
+    RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0);
+    const float colour[4] = {r, g, b, 1};
+    GetGfxDevice().Clear(kGfxClearColor, colour, 1.0f, 0);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
 class ImageEffectTest : public CameraTargetTest
@@ -156,6 +178,40 @@ TEST_F(ImageEffectTest, AnEffectThatMakesThePictureLowRangeMakesTheLaterTemporar
     }
     SetGameManager(kManagerGraphicsSettings, savedSettings);
     Object::DestroyObject(settings);
+}
+
+TEST_F(ImageEffectTest, TheDestinationKeepsWhatTheLastEffectLeavesUndrawn)
+{
+    // A device that clears what it is told it may forget shows a lost
+    // destination as black.
+    GetGfxCaps().gles.clearDontCareAttachments = true;
+    RenderTexture* source = NewRenderTexture(32);
+    RenderTexture* destination = NewRenderTexture(32);
+    FillTexture(source, 1, 0, 0);
+    FillTexture(destination, 0, 1, 0);
+    struct Case
+    {
+        const char* what;
+        size_t effects;
+    };
+    for (const Case c : {Case{"one effect", 1}, Case{"two effects", 2}})
+    {
+        FillTexture(destination, 0, 1, 0);
+        ImageEffectChain chain;
+        if (c.effects == 2)
+            chain.Add({m_Camera, &CopyEffect, 0, 0});
+        chain.Add({m_Camera, &InvertLeftHalfEffect, 0, 0});
+        s_Calls.clear();
+        chain.Render(*GetGlobalShaderPassContextPtr(), source, destination, false);
+        ASSERT_EQ(s_Calls.size(), c.effects) << c.what;
+        EXPECT_EQ(s_Calls.back().destination, destination) << c.what;
+        EXPECT_TRUE(Near(TexelOf(destination, 8, 16), {0, 255, 255, 255}))
+            << c.what << ", the inverted red: " << ToString(TexelOf(destination, 8, 16));
+        EXPECT_TRUE(Near(TexelOf(destination, 24, 16), {0, 255, 0, 255}))
+            << c.what << ", the green it held: " << ToString(TexelOf(destination, 24, 16));
+        EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
+    }
+    GetGfxCaps().gles.clearDontCareAttachments = false;
 }
 } // namespace
 } // namespace cameradraw

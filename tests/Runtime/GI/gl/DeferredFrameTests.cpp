@@ -2375,4 +2375,63 @@ TEST_F(DeferredStereoFrameTest, TheSunsMapStaysInTheCacheUntilTheLastEyeAndItsMa
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     }
 }
+TEST_F(DeferredFrameTest, AnObjectDrawnForwardAfterThePathGoesIntoTheDepthNormalsTexture)
+{
+    // Deferred shading with depth normals asked for: the floor on the left
+    // has a forward pass only (and the tag "RenderType" "Opaque"), the one
+    // on the right is drawn by the path. The project's depth-normals shader
+    // stands in as one that writes (0.25, 0.75, 0, 1) for "Opaque": the
+    // forward floor takes it, (64, 191, 0, 255), after its forward pass;
+    // the deferred floor keeps what the path combined from its G-buffer,
+    // (128, 128, 25, 128) as above, and the clear stays past both.
+    const char* kForwardOnlyOpaque = R"(#! shader "DeferredTest/ForwardOnlyOpaque"
+#! tag RenderType Opaque
+#! property _Color color 0.8 0.8 0.8 1
+#! pass "BASE"
+#! tag LightMode ForwardBase
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+void main() { gl_FragColor = _Color; }
+#endif
+)";
+    const char* kDepthNormalsStandIn = R"(#! shader "DeferredTest/DepthNormals"
+#! tag RenderType Opaque
+#! pass "MAIN"
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.25, 0.75, 0.0, 1.0); }
+#endif
+)";
+    Shader* forwardOnly = LoadShader(kForwardOnlyOpaque);
+    Shader* standIn = LoadShader(kDepthNormalsStandIn);
+    ASSERT_TRUE(forwardOnly && forwardOnly->IsSupported() && standIn && standIn->IsSupported());
+    s_DepthNormalsShader = LoadShaderFile("InternalCombineDepthNormals.shader");
+    ASSERT_TRUE(s_DepthNormalsShader && s_DepthNormalsShader->IsSupported());
+    SetCombineDepthNormalsShaderGetter([] { return s_DepthNormalsShader; });
+    ObjectPtr<GraphicsSettings> settings = MakeObject<GraphicsSettings>();
+    Object::AssignNewInstanceID(settings.get());
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Mode = 1;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader.id = standIn->GetInstanceID();
+    SetGameManager(kManagerGraphicsSettings, settings.get());
+    m_Camera->SetDepthTextureMode(2);
+    MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f), forwardOnly);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    RenderFrame(3);
+    SetCombineDepthNormalsShaderGetter(nullptr);
+    const struct
+    {
+        const char* what;
+        float x;
+        std::array<int, 4> texel;
+    } cases[] = {{"the floor drawn forward", -2.5f, {64, 191, 0, 255}},
+                 {"the floor the path drew", 2.5f, {128, 128, 25, 128}},
+                 {"nothing drawn", 0.0f, {128, 128, 255, 255}}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", c.x, 0), c.texel, 1))
+            << c.what << ": " << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", c.x, 0));
+    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {204, 204, 204, 255}, 1))
+        << "the forward floor's own colour on screen: " << ToString(PixelAt(-2.5f, 0));
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+}
 } // namespace
