@@ -298,3 +298,25 @@ bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, phy
         mesh->release();
     return mesh != nullptr;
 }
+
+physkit::Cooking* CreateFastCooker(physkit::Foundation* foundation)
+{
+    if (!foundation)
+    {
+        WarningString("Could not initialize FastCooker because PxFoundation is null.");
+        return nullptr;
+    }
+    physkit::ToleranceScale scale;
+    physkit::CookingParams params(scale);
+    params.skinWidth = 0.025f;
+    params.areaTestEpsilon = 0.06f;
+    params.further1 = 1;
+    return physkit::CreateCooking(physkit::kVersion, *foundation, params);
+}
+
+void ReleaseFastCooker(physkit::Cooking*& cooker)
+{
+    if (cooker)
+        cooker->release();
+    cooker = nullptr;
+}

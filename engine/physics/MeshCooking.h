@@ -54,3 +54,8 @@ bool CreateKitMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f
 void CookMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool bigEndianTarget, std::vector<uint8_t>& bytes);
 bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, physkit::ConvexMesh** convexOut,
                             physkit::TriangleMesh** trianglesOut);
+
+// The physics manager's own cooking object (the kit's defaults with the second
+// further word set); it cooks nothing here. Without a foundation: a warning and none.
+physkit::Cooking* CreateFastCooker(physkit::Foundation* foundation);
+void ReleaseFastCooker(physkit::Cooking*& cooker);

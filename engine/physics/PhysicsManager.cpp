@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsManager.h"
+#include "engine/physics/MeshCooking.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +75,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     m_LayerCollisionMatrix.resize_uninitialized(32);
     for (size_t i = 0; i < 32; ++i)
         m_LayerCollisionMatrix[i] = 0xFFFFFFFFu;
+    m_FastCooker = CreateFastCooker(g_Globals.foundation);
     if (g_Globals.physics)
     {
         ApplyDefaultMaterial();
@@ -87,6 +89,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
 
 PhysicsManager::~PhysicsManager()
 {
+    ReleaseFastCooker(m_FastCooker);
     if (g_Globals.scene && g_Globals.scene->getSimulationEventCallback() == this)
         g_Globals.scene->setSimulationEventCallback(nullptr);
 }

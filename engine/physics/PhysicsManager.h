@@ -150,6 +150,7 @@ public:
     float GetLastStepLength() const { return m_LastStepLength; }
     void SetReportKitErrors(bool value) { m_ReportKitErrors = value; }
     bool GetReportKitErrors() const { return m_ReportKitErrors; }
+    physkit::Cooking* GetFastCooker() const { return m_FastCooker; }
 
     // ---- bodies, ordering and interpolation
     void SetBodyDepth(Rigidbody& body, int depth);
@@ -250,6 +251,8 @@ private:
     PhysicsTimeSource m_Time;
     double m_LastStepTime = 0.0;
     float m_LastStepLength = 0.0f;
+    // The manager's own cooking object, made with it and released with it.
+    physkit::Cooking* m_FastCooker = nullptr;
     bool m_ReportKitErrors = true;
     bool m_InterpolationAvailable = true;
     bool m_InSimulation = false;

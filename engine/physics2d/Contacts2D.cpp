@@ -1,6 +1,7 @@
 // Index: messages; the world contact filter; the contact listener; reports
 // and message delivery; collider bookkeeping.
 #include "engine/physics2d/Contacts2D.h"
+#include "engine/physics2d/Effector2D.h"
 #include "engine/physics2d/joints/Joint2D.h"
 
 #include <algorithm>
@@ -63,8 +64,8 @@ bool PhysicsManager2D::WorldContactFilter2D::ShouldCollide(b2Fixture* fixtureA, 
     Collider2D* b = ColliderOf(fixtureB);
     if (!a || !b || !a->GetEnabled() || !b->GetEnabled())
         return false;
-    // A collider marked for an effector refers to none here, so it never collides.
-    if (a->m_UsedByEffector || b->m_UsedByEffector)
+    // A collider marked for an effector that refers to none never collides.
+    if (!EffectorAllowsCollision(a, b))
         return false;
     const b2Body* bodyA = fixtureA->GetBody();
     const b2Body* bodyB = fixtureB->GetBody();
@@ -169,6 +170,7 @@ void PhysicsManager2D::BeginContact(b2Contact* contact)
 {
     if (m_ContactObserver)
         m_ContactObserver(m_ContactObserverData, kBeginContact, contact);
+    EffectorBeginContact(contact);
     ContactEntry2D* entry;
     bool existed = false;
     {
@@ -201,6 +203,7 @@ void PhysicsManager2D::PreSolve(b2Contact* contact, const b2Manifold*)
         contact->SetEnabled(false);
     if (m_ContactObserver)
         m_ContactObserver(m_ContactObserverData, kPreSolve, contact);
+    EffectorStepContact(contact);
     ContactEntry2D* entry;
     ContactRecord2D* record = LookUp(contact, false, &entry, true);
     if (!record || !entry)
@@ -243,6 +246,7 @@ void PhysicsManager2D::EndContact(b2Contact* contact)
 {
     if (m_ContactObserver)
         m_ContactObserver(m_ContactObserverData, kEndContact, contact);
+    EffectorEndContact(contact);
     // A contact the engine disabled is enabled again once it ends.
     contact->SetEngineDisabled(false);
     contact->SetEnabled(true);

@@ -6,6 +6,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/physics/MeshCooking.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace physicstest
@@ -143,6 +144,36 @@ TEST_F(CookingTest, StreamGrowth)
     EXPECT_EQ(out[150], 2);
     std::vector<uint8_t> rest(20000);
     EXPECT_EQ(reader.read(rest.data(), 20000), 9900u);
+}
+
+// The manager's own cooking object takes the kit's defaults with the second
+// further word set; without a foundation there is none, with a warning.
+TEST_F(CookingTest, TheManagerHasItsOwnFastCooker)
+{
+    physkit::Cooking* fast = manager->GetFastCooker();
+    ASSERT_NE(fast, nullptr);
+    EXPECT_NE(fast, GetPhysicsGlobals().cooking);
+    const physkit::CookingParams p = fast->getParams();
+    EXPECT_EQ(p.targetPlatform, 3);
+    EXPECT_FLOAT_EQ(p.skinWidth, 0.025f);
+    EXPECT_FLOAT_EQ(p.areaTestEpsilon, 0.06f);
+    EXPECT_FALSE(p.flag0);
+    EXPECT_FALSE(p.flag1);
+    EXPECT_FLOAT_EQ(p.scale.length, 1.0f);
+    EXPECT_FLOAT_EQ(p.scale.mass, 1000.0f);
+    EXPECT_FLOAT_EQ(p.scale.speed, 10.0f);
+    EXPECT_EQ(p.further0, 0u);
+    EXPECT_EQ(p.further1, 1u);
+    EXPECT_EQ(p.further2, 0u);
+    EXPECT_FLOAT_EQ(p.sizePerformanceTradeOff, 0.55f);
+    EXPECT_EQ(GetPhysicsGlobals().cooking->getParams().further1, 0u);
+
+    LogCapture log;
+    EXPECT_EQ(CreateFastCooker(nullptr), nullptr);
+    EXPECT_NE(log.Take().find("Could not initialize FastCooker because PxFoundation is null."), std::string::npos);
+    physkit::Cooking* none = nullptr;
+    ReleaseFastCooker(none);
+    EXPECT_EQ(none, nullptr);
 }
 } // namespace
 } // namespace physicstest

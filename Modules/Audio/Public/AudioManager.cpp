@@ -18,6 +18,7 @@
 #include "engine/files/FileHelpers.h"
 #include "engine/files/FileSystemHandler.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/serialize/PersistentManager.h"
 #include "engine/transfer/AllTransfers.h"
 
 #include <algorithm>
@@ -761,7 +762,12 @@ void AudioManager::ResetSoundSystem()
     {
         auto* clip = static_cast<AudioClip*>(o);
         clip->m_ModifiedNode.Unlink();
-        clip->AwakeAfterLoad(kAwakeCreatedFromCode);
+        // A clip from a file is read again from it, which opens its sound on
+        // the new system; one made by code has no file, so it only asks for
+        // its sound again (left alone it would stay silent after every reset).
+        PersistentManager* files = GetPersistentManagerPtr();
+        if (!(clip->IsPersistent() && files && files->ReloadFromDisk(*clip)))
+            clip->AwakeAfterLoad(kAwakeCreatedFromCode);
     }
     objects.clear();
     Object::FindAllObjectsOfType(&AudioSource::s_TypeRecord, objects, false);

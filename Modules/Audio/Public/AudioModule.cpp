@@ -45,6 +45,7 @@ void InitializeAudioModule()
     if (!s_Module)
         s_Module = NewWithLabel(AudioModule, kMemAudio);
     SetAudioInterface(s_Module);
+    SetVideoAudioSinkFactory(&VideoAudioProvider::CreateForVideoTrack);
     gFrameSteps.audioFixedUpdate = &AudioFixedUpdateStep;
     gFrameSteps.audioUpdate = &AudioUpdateStep;
     gFrameSteps.audioLateUpdate = &AudioAfterRenderStep;
@@ -56,6 +57,7 @@ void ShutdownAudioModule()
     gFrameSteps.audioUpdate = nullptr;
     gFrameSteps.audioLateUpdate = nullptr;
     SetAudioInterface(nullptr);
+    SetVideoAudioSinkFactory(nullptr);
     if (s_Module)
         DeleteWithLabel(s_Module, kMemAudio);
     s_Module = nullptr;

@@ -662,8 +662,8 @@ void AudioSource::ReleaseVideoAudioProviders()
         VideoAudioProvider* provider = n->owner;
         n->Unlink();
         provider->detached = true;
-        // The video side no longer reaches it once the source is gone.
-        DeleteWithLabel(provider, kMemVideo);
+        // A video track that still writes to it sees it detached and lets go last.
+        provider->Release();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/VideoAudioProvider.h"
+#include "Modules/Audio/Public/AudioSource.h"
 
 #include "engine/core/memory/MemoryManager.h"
 
@@ -91,9 +92,27 @@ uint32_t AudioSampleRingBuffer::Drop(uint32_t bytes)
 
 uint32_t VideoAudioProvider::WriteFrames(const float* samples, uint32_t frames)
 {
-    if (channels <= 0)
+    if (channels <= 0 || detached.load())
         return 0;
     return ring.Write(samples, frames * uint32_t(channels), channels) / uint32_t(channels);
+}
+
+void VideoAudioProvider::Release()
+{
+    if (references.fetch_sub(1) == 1)
+        DeleteWithLabel(this, kMemVideo);
+}
+
+VideoAudioSink* VideoAudioProvider::CreateForVideoTrack(void* audioSource, uint32_t channels, uint32_t sampleRate)
+{
+    if (!audioSource || channels == 0 || sampleRate == 0 || channels > 0x7FFFFFFF || sampleRate > 0x7FFFFFFF)
+        return nullptr;
+    VideoAudioProvider* provider =
+        static_cast<AudioSource*>(audioSource)->CreateVideoAudioProvider(int32_t(channels), int32_t(sampleRate));
+    if (!provider)
+        return nullptr;
+    provider->Retain();
+    return provider;
 }
 
 AudioKit::Result VideoAudioProvider::ReadCallback(AudioKit::DSPState* state, float*, float* out, unsigned length, int,

@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/sound/AudioKitReport.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "engine/core/memory/MemoryLabel.h"
+#include "engine/meshes/video/VideoTrackTable.h"
 #include "platform/audiokit/AudioKit.h"
 
 #include <atomic>
@@ -44,7 +45,9 @@ private:
     std::atomic<uint32_t> m_Write{0};
 };
 
-struct VideoAudioProvider
+// Held by its source and, once a video track writes to it, by the track too:
+// the last of the two to let go frees it.
+struct VideoAudioProvider final : VideoAudioSink
 {
     VideoAudioProvider(int32_t channelCount, int32_t rate)
         : ring(AudioSampleRingBuffer::CapacityFor(channelCount, rate)), channels(channelCount), sampleRate(rate)
@@ -62,9 +65,20 @@ struct VideoAudioProvider
     // Frames the reader is to drop before it reads again (a seek of the video).
     std::atomic<int64_t> pendingSkip{0};
 
-    // Writer side: frames of interleaved samples; answers the frames queued.
-    uint32_t WriteFrames(const float* samples, uint32_t frames);
-    void SkipFrames(int64_t frames) { pendingSkip.fetch_add(frames); }
+    std::atomic<int32_t> references{1};
+
+    // Writer side: frames of interleaved samples; answers the frames queued
+    // (none once detached).
+    uint32_t WriteFrames(const float* samples, uint32_t frames) override;
+    void SkipFrames(int64_t frames) override { pendingSkip.fetch_add(frames); }
+    bool IsDetached() const override { return detached.load(); }
+    void ReleaseFromVideo() override { Release(); }
+    void Retain() { references.fetch_add(1); }
+    void Release();
+
+    // The factory the video side reaches through (registered by the module):
+    // the output of the AudioSource at audioSource, with the track's reference.
+    static VideoAudioSink* CreateForVideoTrack(void* audioSource, uint32_t channels, uint32_t sampleRate);
 
     static AudioKit::Result ReadCallback(AudioKit::DSPState* state, float* in, float* out, unsigned length,
                                          int inChannels, int outChannels);

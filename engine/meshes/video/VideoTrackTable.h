@@ -9,6 +9,34 @@
 #include <memory>
 #include <vector>
 
+// Where a track's samples go when it plays through an engine audio source:
+// that source's video output, made by the audio module (which registers the
+// factory at its start-up). The output may outlive its source; it then
+// answers detached and takes nothing.
+class VideoAudioSink
+{
+public:
+    // Frames of interleaved samples; answers the frames queued.
+    virtual uint32_t WriteFrames(const float* samples, uint32_t frames) = 0;
+    // Frames the reader is to drop before it reads again (a seek).
+    virtual void SkipFrames(int64_t frames) = 0;
+    virtual bool IsDetached() const = 0;
+    // The video side lets go of it.
+    virtual void ReleaseFromVideo() = 0;
+
+protected:
+    ~VideoAudioSink() = default;
+};
+// audioSource is the track's source (not owned); null answers when no output could be made.
+using VideoAudioSinkFactory = VideoAudioSink* (*)(void* audioSource, uint32_t channels, uint32_t sampleRate);
+void SetVideoAudioSinkFactory(VideoAudioSinkFactory factory);
+VideoAudioSinkFactory GetVideoAudioSinkFactory();
+
+struct VideoAudioSinkRelease
+{
+    void operator()(VideoAudioSink* sink) const { sink->ReleaseFromVideo(); }
+};
+
 struct VideoAudioOutput
 {
     VideoAudioOutput(uint32_t capacityBytes, uint32_t channels, uint32_t sampleRate)
@@ -24,6 +52,8 @@ struct VideoAudioOutput
 struct VideoTrack
 {
     std::unique_ptr<VideoAudioOutput> output;
+    // With an audio source and the audio module present, the source's output.
+    std::unique_ptr<VideoAudioSink, VideoAudioSinkRelease> sink;
     // The engine audio source the track plays through (not owned); null when none.
     void* audioSource = nullptr;
     uint16_t channelCount = 0;
@@ -46,13 +76,17 @@ public:
     bool TrackIsEnabled(size_t index) const { return index < m_Tracks.size() && m_Tracks[index].enabled != 0; }
 
     // Channel count or rate 0: nothing, true. Otherwise stores the channel
-    // count; without an audio source answers true; else creates the
-    // track's output (a ring of kRingSeconds) and answers whether it was made.
+    // count; without an audio source answers true; else asks the audio module
+    // for the source's output (or, without the module, creates the track's
+    // own ring of kRingSeconds) and answers whether it was made.
     bool ConfigureVideoAudioTrack(size_t index, uint32_t channels, uint32_t sampleRate);
     // Queues n frames of interleaved samples; false for an unknown,
     // inactive or unconfigured track. Samples that do not fit are dropped
     // with a warning.
     bool PushVideoAudioSamples(size_t index, const float* samples, uint32_t frames);
+    // After a seek: the source's output drops this many frames before it
+    // reads again; false when the track plays through no source output.
+    bool SkipVideoAudioFrames(size_t index, int64_t frames);
 
 private:
     std::vector<VideoTrack> m_Tracks;

@@ -19,6 +19,7 @@
 class b2Body;
 class b2Fixture;
 class b2Shape;
+class Effector2D;
 class Rigidbody2D;
 
 // Collider space to body space: body = (a, b; c, d) collider + (tx, ty).
@@ -85,6 +86,11 @@ public:
     // Handles "OnSetPolygon2D" (registered with the module's classes).
     static void RegisterPolygonMessage();
 
+    // The effector a collider marked "used by effector" hands its contacts to
+    // (not stored: effectors attach themselves at run time).
+    Effector2D* GetEffector() const { return m_Effector; }
+    void SetEffector(Effector2D* effector) { m_Effector = effector; }
+
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
     // The world that held the fixtures is gone: drop them without touching it.
     void ForgetFixtures() { m_Fixtures.clear(); }
@@ -108,6 +114,7 @@ public:
     bool m_UsedByComposite = false;
 
 private:
+    Effector2D* m_Effector = nullptr;
     bool m_ShapesMissing = false;
     dynamic_array<b2Fixture*> m_Fixtures;
     ShapeMatrix2D m_ShapeMatrix;

@@ -553,22 +553,42 @@ size_t OrvexConnectClient::GetPendingEventCount()
     return m_Pending.size();
 }
 
+namespace
+{
+// Where the values live when the service has no folder of its own.
+const char kPersistentValuesKey[] = "orvex.analytics_values";
+} // namespace
+
 void OrvexConnectClient::LoadPersistentValues()
 {
-    if (m_UseServiceFiles && m_Container != nullptr)
+    CoreString text;
+    if (m_UseServiceFiles)
     {
-        CoreString text;
-        if (m_Container->ReadFile("values", text))
+        if (m_Container != nullptr && m_Container->ReadFile("values", text))
             PersistentValuesFromText(m_Values, text.c_str(), text.size());
+        return;
     }
+    const ConnectPreferences& prefs = GetConnectPreferences();
+    if (prefs.getString == nullptr)
+        return;
+    text = prefs.getString(kPersistentValuesKey, "");
+    if (!text.empty())
+        PersistentValuesFromText(m_Values, text.c_str(), text.size());
 }
 
 void OrvexConnectClient::SavePersistentValues()
 {
     CoreString text;
     PersistentValuesToText(m_Values, text);
-    if (m_UseServiceFiles && m_Container != nullptr)
-        m_Container->WriteFile("values", text.c_str(), text.size());
+    if (m_UseServiceFiles)
+    {
+        if (m_Container != nullptr)
+            m_Container->WriteFile("values", text.c_str(), text.size());
+        return;
+    }
+    const ConnectPreferences& prefs = GetConnectPreferences();
+    if (prefs.setString != nullptr)
+        prefs.setString(kPersistentValuesKey, text.c_str());
 }
 
 void CreateConnectClient()

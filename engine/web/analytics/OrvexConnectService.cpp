@@ -73,6 +73,11 @@ void SetConnectPreferences(const ConnectPreferences& preferences)
     s_Prefs = preferences;
 }
 
+const ConnectPreferences& GetConnectPreferences()
+{
+    return s_Prefs;
+}
+
 void SetConnectWallClock(uint64_t (*now)())
 {
     s_Now = now;

@@ -28,6 +28,7 @@ struct ConnectPreferences
     void (*save)() = nullptr;
 };
 void SetConnectPreferences(const ConnectPreferences& preferences);
+const ConnectPreferences& GetConnectPreferences();
 // Wall-clock milliseconds since 1970; replaceable for tests (null: the real clock).
 void SetConnectWallClock(uint64_t (*now)());
 // Where the legacy "values" files are looked for, and the cloud project id.

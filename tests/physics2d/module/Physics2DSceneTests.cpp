@@ -11,6 +11,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics2d/Effector2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
@@ -516,5 +517,122 @@ TEST_F(Physics2DScene, ExtrapolationRunsAheadOnTheVelocity)
     EXPECT_NEAR(p.x, x + 2.0f * 0.01f, 1e-4f);
     EXPECT_EQ(p.z, 3.0f);
     manager->SetFrameClock({});
+}
+} // namespace
+
+namespace
+{
+// An effector of the test's own: answers its tests from fields and counts
+// what it is handed.
+struct RecordingEffector : Effector2D
+{
+    bool enabled = true;
+    bool accept = true;
+    const Collider2D* excluded = nullptr;
+    int begins = 0;
+    int steps = 0;
+    EffectorContact2D lastBegin;
+    bool IsEffectorEnabled() const override { return enabled; }
+    bool IsExcluded(const Collider2D& other) const override { return &other == excluded; }
+    bool AcceptContact(int, Collider2D&, Collider2D&, b2Contact*) override { return accept; }
+    void ContactBegin(const EffectorContact2D& record) override
+    {
+        ++begins;
+        lastBegin = record;
+    }
+    void ContactStep(const EffectorContact2D&) override { ++steps; }
+};
+
+struct EffectorRuleCase
+{
+    const char* what;
+    bool marked;
+    bool hasEffector;
+    bool useMask;
+    int32_t mask;
+    bool excludeOther;
+    bool otherDisabled;
+    bool expected;
+};
+
+TEST_F(Physics2DScene, TheEffectorRuleHoldsBothWays)
+{
+    // The other collider sits on layer 9.
+    const EffectorRuleCase cases[] = {
+        {"two ordinary colliders", false, false, false, 0, false, false, true},
+        {"marked, no effector", true, false, false, 0, false, false, false},
+        {"effector without a mask", true, true, false, 0, false, false, true},
+        {"mask holds layer 9", true, true, true, 1 << 9, false, false, true},
+        {"mask lacks layer 9", true, true, true, ~(1 << 9), false, false, false},
+        {"other excluded", true, true, true, -1, true, false, false},
+        {"other disabled", false, false, false, 0, false, true, false},
+    };
+    GameObject* own = MakeObject("Own", {0, 0, 0}, false, true);
+    GameObject* other = MakeObject("Other", {5, 0, 0}, false, true);
+    other->SetLayer(9);
+    BoxCollider2D* ownBox = own->QueryComponent<BoxCollider2D>();
+    BoxCollider2D* otherBox = other->QueryComponent<BoxCollider2D>();
+    for (const EffectorRuleCase& c : cases)
+    {
+        RecordingEffector effector;
+        effector.m_UseColliderMask = c.useMask;
+        effector.m_ColliderMask = c.mask;
+        effector.excluded = c.excludeOther ? otherBox : nullptr;
+        ownBox->m_UsedByEffector = c.marked;
+        ownBox->SetEffector(c.hasEffector ? &effector : nullptr);
+        otherBox->SetEnabled(!c.otherDisabled);
+        EXPECT_EQ(EffectorAllowsCollision(ownBox, otherBox), c.expected) << c.what;
+        EXPECT_EQ(EffectorAllowsCollision(otherBox, ownBox), c.expected) << c.what << " (reversed)";
+        otherBox->SetEnabled(true);
+    }
+    ownBox->m_UsedByEffector = false;
+    ownBox->SetEffector(nullptr);
+}
+
+TEST_F(Physics2DScene, AnEffectorHearsItsContactsBeginStepAndEnd)
+{
+    GameObject* ground = MakeGround();
+    BoxCollider2D* groundBox = ground->QueryComponent<BoxCollider2D>();
+    RecordingEffector effector;
+    groundBox->m_UsedByEffector = true;
+    groundBox->SetEffector(&effector);
+    groundBox->Recreate(nullptr);
+    GameObject* box = MakeObject("Box", {0, 0.6f, 0}, true, true);
+    BoxCollider2D* boxCollider = box->QueryComponent<BoxCollider2D>();
+    for (int i = 0; i < 30; ++i)
+        manager->Simulate(0.02f);
+    // It lands: the effector without a mask lets the pair collide.
+    EXPECT_NEAR(box->GetTransformPtr()->GetPosition().y, 0.5f, 0.02f);
+    EXPECT_EQ(effector.begins, 1);
+    EXPECT_GT(effector.steps, 10);
+    ASSERT_EQ(effector.m_Contacts.size(), 1u);
+    const EffectorContact2D& r = effector.m_Contacts[0];
+    EXPECT_EQ(r.collider, groundBox);
+    EXPECT_EQ(r.otherCollider, boxCollider);
+    EXPECT_EQ(r.body, manager->GetGroundBody());
+    EXPECT_EQ(r.otherBody, box->QueryComponent<Rigidbody2D>()->GetBody());
+    EXPECT_EQ(r.fixture, groundBox->GetFixtures()[0]);
+    EXPECT_EQ(r.ownIsFixtureA, r.contact->GetFixtureA() == groundBox->GetFixtures()[0]);
+    EXPECT_EQ(effector.lastBegin.contact, r.contact);
+
+    // A disabled effector is told nothing more; the end still drops the record.
+    effector.enabled = false;
+    int steps = effector.steps;
+    manager->Simulate(0.02f);
+    EXPECT_EQ(effector.steps, steps);
+    box->GetTransformPtr()->SetPosition(Vector3f(0.0f, 10.0f, 0.0f));
+    for (int i = 0; i < 3; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_TRUE(effector.m_Contacts.empty());
+
+    // An effector that refuses the contact keeps no record but still hears it begin.
+    effector.enabled = true;
+    effector.accept = false;
+    box->GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.55f, 0.0f));
+    for (int i = 0; i < 5; ++i)
+        manager->Simulate(0.02f);
+    EXPECT_EQ(effector.begins, 2);
+    EXPECT_TRUE(effector.m_Contacts.empty());
+    groundBox->SetEffector(nullptr);
 }
 } // namespace

@@ -230,3 +230,43 @@ TEST_F(ConnectClientTest, IdentifiersStayOutOfTheLogAndOffOtherHosts)
     }
 }
 } // namespace
+
+namespace
+{
+// Without a data folder the values are kept in the player preferences, and
+// the next run reads them back from there (an installed app sends no second
+// install).
+TEST_F(ConnectClientTest, WithoutADataFolderTheValuesLiveInThePreferences)
+{
+    DestroyConnectClient();
+    ConnectEnvironment env;
+    env.cloudProjectId = [] { return CoreString("proj-1"); };
+    env.productGuid = [] { return CoreString("0123456789abcdef0123456789abcdef"); };
+    env.isInteractive = [] { return false; };
+    env.deviceId = [] { return CoreString("device-1"); };
+    env.appVersion = [] { return CoreString("1.0"); };
+    SetConnectEnvironment(env);
+    CreateConnectClient();
+    OrvexConnectClient* client = GetConnectClient();
+    GetConnectService()->SetSessionState(kSessionStarted);
+    ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.appInstall.v2") == 1; }));
+    const std::string stored = s_Prefs["orvex.analytics_values"];
+    ASSERT_FALSE(stored.empty());
+    PersistentValues read;
+    ASSERT_TRUE(PersistentValuesFromText(read, stored.c_str(), stored.size()));
+    EXPECT_TRUE(read.appInstalled);
+    EXPECT_STREQ(read.configEtag.c_str(), "\"c1\"");
+    EXPECT_STREQ(client->GetPersistentValues().configEtag.c_str(), "\"c1\"");
+    EXPECT_FALSE(std::filesystem::exists(s_Docs + "/Orvex/proj-1/Analytics/values"));
+
+    // The next run: the preference says the app is installed.
+    GetConnectService()->SetSessionState(kSessionStopped);
+    DestroyConnectClient();
+    DestroyConnectService();
+    CreateConnectService();
+    CreateConnectClient();
+    GetConnectService()->SetSessionState(kSessionStarted);
+    ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.appStart.v2") == 2; }));
+    EXPECT_EQ(CountIn(m_Server, "/events", "analytics.appInstall.v2"), 1u);
+}
+} // namespace

@@ -6,6 +6,11 @@
 
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/serialize/PersistentManager.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tools/serialize/SerializedFileBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +210,60 @@ TEST_F(ManagerTest, ConfigurationNoticeRecursionStopsAfterTwoLevels)
     EXPECT_EQ(calls, 2);
     EXPECT_NE(log.Take().find("It appears that OnAudioConfigurationChanged is being called recursively"),
               std::string::npos);
+}
+
+// A clip that came from a file is read again from it at a reset, so what the
+// file says wins over edits made since; a clip made by code keeps its fields
+// and gets its sound back.
+TEST_F(ManagerTest, AResetReadsAStoredClipAgainFromItsFile)
+{
+    AudioManager* m = StartManager("reset-reload.wav");
+    CreateAsyncReadManager();
+    CreatePersistentManager();
+    std::string wav = kittest::TempPath("reset-reload-clip.wav");
+    kittest::WriteFile(wav, kittest::FloatWav(kittest::Sine(4800, 1, 440.0, 48000, 0.5f), 1, 48000));
+
+    auto prototype = ::MakeObject<AudioClip>();
+    prototype->Reset();
+    prototype->m_Resource.m_Source = wav.c_str();
+    prototype->m_Channels = 1;
+    prototype->m_Frequency = 48000;
+    prototype->m_Length = 0.1f;
+    prototype->m_PreloadAudioData = true;
+    TypeTree tree = BuildTree(*prototype);
+    SerializedFileBuilder builder;
+    SerializedFileBuilder::Type type;
+    type.classID = AudioClip::s_TypeRecord.classID;
+    type.tree = &tree;
+    builder.types.push_back(type);
+    SerializedFileBuilder::ObjectEntry entry;
+    entry.localID = 1;
+    entry.bytes = WriteObject(*prototype);
+    builder.objects.push_back(entry);
+    std::string filePath = kittest::TempPath("reset-reload.assets");
+    kittest::WriteFile(filePath, builder.Build());
+
+    PersistentManager& pm = GetPersistentManager();
+    auto* stored = static_cast<AudioClip*>(PPtrToObject(pm.InstanceIDForPathAndLocalID(filePath.c_str(), 1)));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->IsPersistent());
+    EXPECT_TRUE(stored->m_Sound.IsValid());
+    stored->m_Frequency = 11025;
+    AudioClip* made = MakeClip(wav, 1, 22050, 0.1f);
+    EXPECT_TRUE(made->m_Sound.IsValid());
+
+    LogCapture log;
+    m->ResetSoundSystem();
+    EXPECT_EQ(stored->m_Frequency, 48000);
+    EXPECT_TRUE(stored->m_Sound.IsValid());
+    EXPECT_EQ(made->m_Frequency, 22050);
+    EXPECT_TRUE(made->m_Sound.IsValid());
+    EXPECT_EQ(log.Take().find("Trying to reload"), std::string::npos);
+
+    Object::DestroyObject(stored);
+    DestroyAll();
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
 }
 
 TEST_F(ManagerTest, SelectingTheCurrentDeviceOrTheDefaultSucceeds)

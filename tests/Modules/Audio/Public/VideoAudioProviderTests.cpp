@@ -120,3 +120,39 @@ TEST_F(ProviderTest, DestroyingTheSourceReleasesItsOutputs)
     ASSERT_TRUE(DestroyObjectWithChecks(source));
     RunAudioTo(4096); // no unit of the destroyed source is read any more
 }
+
+// A video track that plays through a source writes into that source's
+// output; once the source is gone the track's output is detached and takes
+// nothing, and the track lets go of it last.
+TEST_F(ProviderTest, AVideoTrackWithASourcePlaysThroughTheSourcesOutput)
+{
+    AudioSource* source = MakeSource();
+    VideoTrackTable table(2);
+    table.track(0)->audioSource = source;
+    ASSERT_TRUE(table.ConfigureVideoAudioTrack(0, 2, 48000));
+    ASSERT_TRUE(table.ConfigureVideoAudioTrack(1, 2, 48000)) << "a track without a source needs no output";
+    EXPECT_EQ(source->GetVideoAudioProviderCount(), 1u);
+    EXPECT_EQ(table.track(0)->output, nullptr) << "no ring of the track's own";
+    ASSERT_NE(table.track(0)->sink, nullptr);
+    auto* provider = static_cast<VideoAudioProvider*>(table.track(0)->sink.get());
+    EXPECT_EQ(provider->ring.GetCapacity(), 524288u);
+
+    std::vector<float> frames(200);
+    for (int i = 0; i < 100; ++i)
+    {
+        frames[size_t(2 * i)] = float(i + 1);
+        frames[size_t(2 * i + 1)] = -float(i + 1);
+    }
+    ASSERT_TRUE(table.PushVideoAudioSamples(0, frames.data(), 100));
+    EXPECT_EQ(provider->ring.GetBufferedBytes(), 100u * 2u * 4u);
+    ASSERT_TRUE(table.SkipVideoAudioFrames(0, 10));
+    std::vector<float> heard = ReadFrames(*provider, 4);
+    EXPECT_EQ(heard, (std::vector<float>{11, -11, 12, -12, 13, -13, 14, -14}));
+    EXPECT_FALSE(table.SkipVideoAudioFrames(1, 10)) << "the sourceless track has no source output";
+
+    ASSERT_TRUE(DestroyObjectWithChecks(source));
+    EXPECT_TRUE(table.track(0)->sink->IsDetached());
+    EXPECT_FALSE(table.PushVideoAudioSamples(0, frames.data(), 100));
+    EXPECT_FALSE(table.SkipVideoAudioFrames(0, 1));
+    table.resize(0); // the track's reference was the last one
+}
