@@ -257,6 +257,8 @@ TEST_F(NovaBehaviourTest, ALayoutMismatchNamesTheScriptOnlyWhenItIsLoaded)
     NovaScript* script = Script("Recorder");
     NovaBehaviour* named = Attach(Host(), script);
     EXPECT_STREQ(LoadedScriptDisplayName(*named).c_str(), "NovaTests.Recorder");
+    // Script-field warnings about the class are reported against the same asset.
+    EXPECT_EQ(FindNovaScriptOfClass(script->GetScriptClass()), script->GetInstanceID());
 
     // A script that is not loaded (its object is gone), no script, not a behaviour.
     NovaScript* gone = Script("Recorder");
