@@ -24,6 +24,7 @@
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/serialize/AwakeAfterLoadQueue.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/serialize/SerializedFile.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(NovaBehaviour, "NovaBehaviour", "", kClassID_NovaBehaviour, false, true)
@@ -80,8 +81,19 @@ int BehaviourExecutionOrder(Object* object)
 }
 } // namespace
 
+CoreString LoadedScriptDisplayName(Object& object)
+{
+    // Only a script already loaded is named: the message must not load anything.
+    NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(&object);
+    if (behaviour == nullptr || behaviour->GetScriptID() == 0)
+        return CoreString();
+    NovaScript* script = dynamic_object_cast<NovaScript>(InstanceIDToLoadedObject(behaviour->GetScriptID()));
+    return script ? script->GetDisplayName() : CoreString();
+}
+
 void InstallNovaBehaviourLoadHooks()
 {
+    SetBehaviourScriptNameFunction(&LoadedScriptDisplayName);
     PersistentManagerScriptHooks hooks;
     hooks.setupBehaviour = &SetupBehaviourForLoad;
     SetPersistentManagerScriptHooks(hooks);

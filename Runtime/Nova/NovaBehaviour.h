@@ -146,6 +146,9 @@ private:
     IDList* m_GUIIDList = nullptr; // made on first request
 };
 
+// The display name of the script a behaviour refers to when that script is
+// loaded, else empty (the file reader's layout-mismatch message names it).
+CoreString LoadedScriptDisplayName(Object& behaviour);
 // The persistent manager's hook: a behaviour produced for loading takes its
 // script (and creates its instance) before its fields are read.
 void InstallNovaBehaviourLoadHooks();

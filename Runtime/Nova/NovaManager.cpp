@@ -310,6 +310,7 @@ void NovaManager::AwakeAfterLoad(AwakeFromLoadMode mode)
     FillCommonScriptingClasses();
     RebuildClassMaps();
     SetScriptStackTraceCallback(&ScriptStackTraceForLog);
+    SetScriptFieldWarningObjectFinder(&FindNovaScriptOfClass);
     RebuildScriptFieldTransferCaches();
     GetEngineEventCallbacks().scriptDomainReloaded().Invoke();
 }
@@ -322,6 +323,13 @@ ScriptingClassPtr NovaManager::FindClassInAssembly(const char* assembly, const c
 NovaManager* GetNovaManagerIfLoaded()
 {
     return dynamic_object_cast<NovaManager>(GetGameManagerByIndex(kManagerNovaManager));
+}
+
+InstanceID FindNovaScriptOfClass(ScriptingClassPtr klass)
+{
+    NovaManager* manager = GetNovaManagerIfLoaded();
+    NovaScript* script = manager && klass ? manager->FindScriptForClass(klass) : nullptr;
+    return script ? script->GetInstanceID() : 0;
 }
 
 NovaManager& GetNovaManager()

@@ -94,6 +94,9 @@ public:
 };
 
 NovaManager& GetNovaManager();
+// The first loaded script asset of the script manager's list whose class is
+// `klass` (0 when none): what script-field warnings are reported against.
+InstanceID FindNovaScriptOfClass(ScriptingClassPtr klass);
 ScriptingManager& GetScriptingManager();
 NovaManager* GetNovaManagerIfLoaded();
 

@@ -148,6 +148,11 @@ CoreString NovaScript::GetScriptFullClassName() const
     return m_Namespace.empty() ? m_ClassName : m_Namespace + "." + m_ClassName;
 }
 
+CoreString NovaScript::GetDisplayName() const
+{
+    return m_ClassName.empty() ? CoreString(GetName()) : GetScriptFullClassName();
+}
+
 NovaScript* CreateNovaScriptForClass(ScriptingClassPtr klass)
 {
     NovaScript* script = CreateObjectStorage<NovaScript>(kMemBaseObject, kCreateObjectDefault);

@@ -40,6 +40,9 @@ public:
     const CoreString& GetNameSpace() const { return m_Namespace; }
     const CoreString& GetAssemblyName() const { return m_AssemblyName; }
     CoreString GetScriptFullClassName() const;
+    // How messages name the script: its class with namespace, or the asset's
+    // name when it names no class.
+    CoreString GetDisplayName() const;
     int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
     bool IsEditorScript() const { return m_IsEditorScript; }

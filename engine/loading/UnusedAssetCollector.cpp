@@ -23,7 +23,7 @@ class MarkFunctor : public GenerateIDFunctor
 {
 public:
     explicit MarkFunctor(GenericSlowGarbageCollector& collector) : m_Collector(collector) {}
-    InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags) override
+    InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags) override
     {
         m_Collector.MarkReachable(oldID);
         return oldID;

@@ -9,6 +9,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 
 namespace
 {
@@ -32,6 +33,8 @@ void RegisterAllNativeClasses()
           &GameManager::s_TypeRecord, &GlobalGameManager::s_TypeRecord, &LevelGameManager::s_TypeRecord,
           &DelayedCallManager::s_TypeRecord, &TagManager::s_TypeRecord})
         TypeRegistry::RegisterType({r});
+    // Rect transforms of older data stored their anchored position as "m_Position".
+    RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     static bool s_RulesRegistered = false;
     if (!s_RulesRegistered)
     {

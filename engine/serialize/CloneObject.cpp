@@ -11,7 +11,7 @@
 
 const char* const kCloneNullSourceMessage = "Cannot clone an object that is null or has been destroyed.";
 
-InstanceID RemapFunctorTempRemapTable::GenerateInstanceID(InstanceID id, TransferMetaFlags)
+InstanceID RemapFunctorTempRemapTable::MapInstanceID(InstanceID id, TransferMetaFlags)
 {
     auto it = std::lower_bound(m_Table.begin(), m_Table.end(), id,
                                [](const std::pair<InstanceID, InstanceID>& entry, InstanceID key)
@@ -82,7 +82,7 @@ void LinkCopies(const dynamic_array<Object*>& originals, const dynamic_array<Obj
 {
     RemapFunctorTempRemapTable remap(table);
     auto copyOf = [&](Object* original)
-    { return InstanceIDToLoadedObject(remap.GenerateInstanceID(original->GetInstanceID(), 0)); };
+    { return InstanceIDToLoadedObject(remap.MapInstanceID(original->GetInstanceID(), 0)); };
     for (size_t i = 0; i < originals.size(); ++i)
     {
         if (auto* component = dynamic_object_cast<Orvex::Component>(originals[i]))

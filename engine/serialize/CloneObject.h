@@ -37,7 +37,7 @@ class RemapFunctorTempRemapTable : public GenerateIDFunctor
 {
 public:
     explicit RemapFunctorTempRemapTable(const TempRemapTable& table) : m_Table(table) {}
-    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags metaFlags) override;
+    InstanceID MapInstanceID(InstanceID id, TransferMetaFlags metaFlags) override;
 
 private:
     const TempRemapTable& m_Table;

@@ -687,15 +687,34 @@ void SerializedFile::CollectProducibleLocalIDs(dynamic_array<int64_t>& out) cons
 
 // --- reading objects ------------------------------------------------------------------------
 
-void SerializedFile::ReportSizeMismatch(const TypeRecord* type, uint64_t read, uint64_t expected)
+namespace
+{
+BehaviourScriptNameFunction s_BehaviourScriptName = nullptr;
+}
+
+void SetBehaviourScriptNameFunction(BehaviourScriptNameFunction function)
+{
+    s_BehaviourScriptName = function;
+}
+
+void SerializedFile::ReportSizeMismatch(const TypeRecord* type, Object& object, uint64_t read, uint64_t expected)
 {
     CoreString message;
     int r = static_cast<int>(read), e = static_cast<int>(expected);
     if (type && type->classID == 114)
+    {
+        CoreString script("script unknown or not yet loaded");
+        if (s_BehaviourScriptName)
+        {
+            CoreString name = s_BehaviourScriptName(object);
+            if (!name.empty())
+                script = FormatString("probably %s?", name.c_str());
+        }
         message = FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
                                "bytes but expected %d bytes)\nDid you #ifdef ORVEX_EDITOR a section of your serialized "
                                "properties in any of your scripts?",
-                               "script unknown or not yet loaded", r, e);
+                               script.c_str(), r, e);
+    }
     else if (type == nullptr)
         message =
             FormatString("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", r, e);
@@ -801,7 +820,7 @@ const TypeTree* SerializedFile::ReadDirect(const SerializedObjectInfo& info, Ser
     // call: the run and the reader's range are read again after it.
     m_ReadDepth = 0;
     if (end == nullptr || !m_BinaryRun->GetReader().EndedAt(end))
-        FinishDirectRead(type.type);
+        FinishDirectRead(type.type, object);
     if (m_Options & kSerializedFileBuiltinResources)
         object.SetHideFlags(63);
     // A binary-direct type with a tree has a non-empty one.
@@ -906,7 +925,7 @@ const TypeTree* SerializedFile::ReadObjectOther(const SerializedObjectInfo& obje
     return haveTree ? type.tree : nullptr;
 }
 
-void SerializedFile::FinishDirectRead(const TypeRecord* type)
+void SerializedFile::FinishDirectRead(const TypeRecord* type, Object& object)
 {
     // The reader's range is the object's: reads nested in this one use
     // transfers of their own and leave the run's reader alone.
@@ -915,7 +934,7 @@ void SerializedFile::FinishDirectRead(const TypeRecord* type)
     const uint64_t size = reader.GetRangeEnd() - start;
     const uint64_t end = reader.FinishRead();
     if (end != start + size)
-        ReportSizeMismatch(type, end > start ? end - start : 0, size);
+        ReportSizeMismatch(type, object, end > start ? end - start : 0, size);
 }
 
 void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
@@ -927,7 +946,7 @@ void SerializedFile::ReadBinary(BinaryReadTransfer& transfer, Object& object, ui
     uint64_t end = keepBlock ? reader.FinishRead() : reader.EndRead();
     uint64_t consumed = end > start ? end - start : 0;
     if (consumed != size)
-        ReportSizeMismatch(type, consumed, size);
+        ReportSizeMismatch(type, object, consumed, size);
 }
 
 void SerializedFile::ReadConverting(ConvertingReadTransfer& transfer, Object& object, uint64_t start, uint32_t size,
@@ -939,7 +958,7 @@ void SerializedFile::ReadConverting(ConvertingReadTransfer& transfer, Object& ob
     uint64_t end = keepBlock ? transfer.GetReader().FinishRead() : transfer.EndRead();
     uint64_t consumed = end > start ? end - start : 0;
     if (consumed > size)
-        ReportSizeMismatch(type, consumed, size);
+        ReportSizeMismatch(type, object, consumed, size);
 }
 
 bool SerializedFile::ReadThroughProgram(const StoredLayoutProgram& program, Object& object, uint64_t start,
@@ -991,7 +1010,7 @@ bool SerializedFile::ReadThroughProgram(const StoredLayoutProgram& program, Obje
     object.TransferBinaryRead(*m_ProgramRun);
     uint64_t consumed = out.FinishRead();
     if (consumed != length)
-        ReportSizeMismatch(type, consumed, length);
+        ReportSizeMismatch(type, object, consumed, length);
     return true;
 }
 

@@ -91,6 +91,12 @@ constexpr int32_t kSerializedFileHighestVersion = 17;
 constexpr const char* kSerializedFileEngineVersion = "7.3.0f1";
 
 // ---------------------------------------------------------------------------
+// The name of the script a script behaviour refers to, when that script is
+// loaded (empty otherwise): the scripting side installs it, so that a layout
+// mismatch of a behaviour can say which script it probably is.
+typedef CoreString (*BehaviourScriptNameFunction)(Object& behaviour);
+void SetBehaviourScriptNameFunction(BehaviourScriptNameFunction function);
+
 // 2. SerializedFile
 class SerializedFile
 {
@@ -152,7 +158,7 @@ private:
                                               bool persistent, Object& object);
     const TypeTree* ReadObjectOther(const SerializedObjectInfo& info, int mode, bool persistent, Object& object,
                                     bool* converted);
-    void ReportSizeMismatch(const TypeRecord* type, uint64_t read, uint64_t expected);
+    void ReportSizeMismatch(const TypeRecord* type, Object& object, uint64_t read, uint64_t expected);
 
     MemoryLabel m_Label;
     dynamic_array<SerializedType> m_Types;
@@ -193,7 +199,7 @@ private:
                     bool keepBlock);
     // The end of a binary-direct read that did not stop exactly at its
     // range's end within the block it began in: the checked finish.
-    void FinishDirectRead(const TypeRecord* type);
+    void FinishDirectRead(const TypeRecord* type, Object& object);
     // Reads an object of a type with a layout program: the stored bytes are
     // rewritten into the class's layout and read with the binary read. False
     // (the object untouched) when the stored bytes do not fit their tree.

@@ -117,6 +117,9 @@ void ConverterRegistry::Clear()
 
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* currentName)
 {
+    // The old names of a field are a set: a class registered again adds nothing.
+    if (IsRenamedField(typeName, currentName, oldName))
+        return;
     Renames().push_back({typeName, currentName, oldName});
 }
 

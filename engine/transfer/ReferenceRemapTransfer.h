@@ -11,7 +11,7 @@ class GenerateIDFunctor
 public:
     virtual ~GenerateIDFunctor() = default;
     // The id to store in place of `oldID` (ignored without write-back).
-    virtual InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) = 0;
+    virtual InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) = 0;
 };
 
 class ReferenceRemapTransfer
@@ -78,7 +78,7 @@ public:
 
     void TransferPPtr(InstanceID& id)
     {
-        InstanceID result = m_Functor.GenerateInstanceID(id, m_MetaStack.back());
+        InstanceID result = m_Functor.MapInstanceID(id, m_MetaStack.back());
         if (m_WriteBack)
             id = result;
     }

@@ -28,7 +28,7 @@ protected:
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
-    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags meta) override
+    InstanceID MapInstanceID(InstanceID id, TransferMetaFlags meta) override
     {
         seen.push_back({id, meta});
         return id;

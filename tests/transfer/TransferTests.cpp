@@ -154,7 +154,7 @@ TEST_F(TransferTest, ConvertingReadOfTheSameLayoutEqualsTheBinaryRead)
 class AddTen : public GenerateIDFunctor
 {
 public:
-    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags) override
+    InstanceID MapInstanceID(InstanceID id, TransferMetaFlags) override
     {
         seen.push_back(id);
         return id + 10;

@@ -10,6 +10,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/threads/ThreadId.h"
 #include "engine/transfer/AllTransfers.h"
 
 // ---------------------------------------------------------------------------
@@ -107,8 +108,14 @@ bool IsArrayOrList(uint32_t kind, ScriptingClassPtr klass)
     return kind == kScriptingTypeSzArray || ScriptingClassIsCorlibList(klass);
 }
 
+ScriptFieldWarningObjectFinder s_WarningObjectFinder = nullptr;
+
 void LogDepthWarning(const ScriptFieldInfo& refused)
 {
+    // Other threads do not search the script list: it belongs to the main thread.
+    InstanceID object = 0;
+    if (s_WarningObjectFinder && CurrentThreadIsMainThread())
+        object = s_WarningObjectFinder(ScriptingFieldGetParent(refused.field));
     CoreString hierarchy;
     int number = refused.depth;
     for (const ScriptFieldInfo* info = &refused; info; info = info->container, --number)
@@ -118,7 +125,7 @@ void LogDepthWarning(const ScriptFieldInfo& refused)
                      "composition cycle in one or more of your serialized classes.\n\n"
                      "Serialization hierarchy:\n%s",
                      kScriptFieldMaxDepth, FormatScriptFieldPath(refused.field).c_str(), hierarchy.c_str());
-    LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning);
+    LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning, object);
 }
 
 void AddSerializationCallbackCommand(const ScriptFieldBuildContext& context, ScriptFieldCommandList& list,
@@ -267,6 +274,11 @@ void AddScriptFieldCommands(const ScriptFieldBuildContext& context, const Script
     AppendNested(list, command, inner);
 }
 } // namespace
+
+void SetScriptFieldWarningObjectFinder(ScriptFieldWarningObjectFinder finder)
+{
+    s_WarningObjectFinder = finder;
+}
 
 CoreString FormatScriptFieldPath(ScriptingFieldPtr field)
 {

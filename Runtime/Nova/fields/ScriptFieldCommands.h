@@ -94,6 +94,12 @@ struct ScriptFieldCommand
     bool afterRead = false;
 };
 
+// The script asset a depth-limit warning is reported against: the scripting
+// side installs it (the first loaded script of the declaring class, else 0);
+// it is asked only on the main thread.
+typedef InstanceID (*ScriptFieldWarningObjectFinder)(ScriptingClassPtr declaringClass);
+void SetScriptFieldWarningObjectFinder(ScriptFieldWarningObjectFinder finder);
+
 // Kinds register their tables here; indexed by kind id.
 void RegisterScriptFieldCommandTable(int kind, ScriptFieldCommandTable* table);
 ScriptFieldCommandTable* GetScriptFieldCommandTable(ScriptFieldCommandKey key);

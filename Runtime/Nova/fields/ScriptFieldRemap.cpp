@@ -30,7 +30,7 @@ struct MetaScope
 
 InstanceID MapID(ReferenceRemapTransfer& transfer, InstanceID id)
 {
-    InstanceID answer = transfer.GetFunctor().GenerateInstanceID(id, transfer.GetCurrentMetaFlags());
+    InstanceID answer = transfer.GetFunctor().MapInstanceID(id, transfer.GetCurrentMetaFlags());
     return transfer.IsWriteBack() ? answer : id;
 }
 

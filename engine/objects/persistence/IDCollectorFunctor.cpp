@@ -1,6 +1,6 @@
 #include "engine/objects/persistence/IDCollectorFunctor.h"
 
-InstanceID IDCollectorFunctor::GenerateInstanceID(InstanceID id, TransferMetaFlags metaFlags)
+InstanceID IDCollectorFunctor::MapInstanceID(InstanceID id, TransferMetaFlags metaFlags)
 {
     if ((metaFlags & kFollowReference) == 0)
         return id;
@@ -31,5 +31,5 @@ InstanceID IDCollectorFunctor::GenerateInstanceID(InstanceID id, TransferMetaFla
 void CollectReferencedObjects(Object& root, std::set<InstanceID>& ids)
 {
     IDCollectorFunctor functor(ids);
-    functor.GenerateInstanceID(root.GetInstanceID(), kFollowReference);
+    functor.MapInstanceID(root.GetInstanceID(), kFollowReference);
 }

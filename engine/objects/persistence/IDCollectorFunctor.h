@@ -15,7 +15,7 @@ public:
     explicit IDCollectorFunctor(std::set<InstanceID>& ids) : m_IDs(ids), m_Pending(kMemTempAlloc) {}
     // Enters a followed reference that resolves to an object into the set and
     // walks that object's own references; answers the id unchanged.
-    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags metaFlags) override;
+    InstanceID MapInstanceID(InstanceID id, TransferMetaFlags metaFlags) override;
 
 private:
     std::set<InstanceID>& m_IDs;

@@ -252,6 +252,30 @@ TEST_F(NovaBehaviourTest, StoredBehavioursComeBackWithTheirScriptAndFields)
 
 namespace
 {
+TEST_F(NovaBehaviourTest, ALayoutMismatchNamesTheScriptOnlyWhenItIsLoaded)
+{
+    NovaScript* script = Script("Recorder");
+    NovaBehaviour* named = Attach(Host(), script);
+    EXPECT_STREQ(LoadedScriptDisplayName(*named).c_str(), "NovaTests.Recorder");
+    // Script-field warnings about the class are reported against the same asset.
+    EXPECT_EQ(FindNovaScriptOfClass(script->GetScriptClass()), script->GetInstanceID());
+
+    // A script that is not loaded (its object is gone), no script, not a behaviour.
+    NovaScript* gone = Script("Recorder");
+    NovaBehaviour* orphan = Attach(Host(), gone);
+    m_Scripts.pop_back();
+    Object::DestroyObject(gone);
+    EXPECT_STREQ(LoadedScriptDisplayName(*orphan).c_str(), "");
+    EXPECT_STREQ(LoadedScriptDisplayName(*Attach(Host(), nullptr)).c_str(), "");
+    EXPECT_STREQ(LoadedScriptDisplayName(*script).c_str(), "");
+
+    // A script asset naming no class is known by its own name.
+    NovaScript* unnamed = CreateObjectFromCode<NovaScript>();
+    m_Scripts.push_back(unnamed);
+    unnamed->SetName("Leftover");
+    EXPECT_STREQ(unnamed->GetDisplayName().c_str(), "Leftover");
+}
+
 TEST_F(NovaBehaviourTest, ExecutionOrderComesFromTheScriptAndTypesKeepTheQueuesRule)
 {
     NovaScript* early = Script("Recorder");

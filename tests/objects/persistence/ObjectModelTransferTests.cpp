@@ -39,7 +39,7 @@ protected:
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
-    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags meta) override
+    InstanceID MapInstanceID(InstanceID id, TransferMetaFlags meta) override
     {
         seen.push_back({id, meta});
         return id;
@@ -178,6 +178,31 @@ TEST_F(ObjectModelTransferTest, ConvertingReadOfATransformWithRenamedAndMissingF
     t->LinkLoadedHierarchy(); // nothing stored to link
     EXPECT_EQ(t->GetParent(), nullptr);
     EXPECT_EQ(t->GetChildrenCount(), 0u);
+}
+
+TEST_F(ObjectModelTransferTest, ARectTransformStoredWithItsOldPositionNameReadsIntoTheAnchoredPosition)
+{
+    // The class's own registration, as at start-up (the fixture clears renames after each test).
+    RegisterAllNativeClasses();
+    GameObject* go = Make("Old", "RectTransform", nullptr);
+    auto* stored = static_cast<UI::RectTransform*>(go->GetTransformPtr());
+    stored->SetAnchoredPosition({7, -3});
+    std::vector<uint8_t> bytes = WriteObject(*stored);
+    TypeTree tree = BuildTree(*stored);
+    // The same layout with the field under its older name.
+    bool renamed = false;
+    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+        if (strcmp(TypeTreeIterator(&tree, i).Name(), "m_AnchoredPosition") == 0)
+        {
+            uint32_t offset = tree.InternString("m_Position");
+            tree.GetNode(i).fieldNameOffset = offset;
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+
+    auto read = MakeObject<UI::RectTransform>();
+    ConvertRead(*read, tree, bytes);
+    EXPECT_EQ(read->GetAnchoredPosition(), Vector2f(7, -3));
 }
 
 namespace

@@ -345,7 +345,7 @@ TEST_F(OrvexPropertySheetTest, ConvertingReadTakesTheOldKeyRecordAndLeavesAbsent
 
 struct Renumber : GenerateIDFunctor
 {
-    InstanceID GenerateInstanceID(InstanceID old, TransferMetaFlags) override { return old + 1000; }
+    InstanceID MapInstanceID(InstanceID old, TransferMetaFlags) override { return old + 1000; }
 };
 
 TEST_F(OrvexPropertySheetTest, RemapVisitsEveryTexture)

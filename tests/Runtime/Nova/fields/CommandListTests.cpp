@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Runtime/Nova/fields/ScriptFieldValueTypes.h"
+#include "engine/core/threads/ThreadId.h"
 #include "tests/Runtime/Nova/fields/ScriptFieldTestFixture.h"
 #include "tests/support/LogCapture.h"
 #include "zaltro/api.h"
@@ -141,6 +142,52 @@ TEST_F(CommandListTest, DepthLimitDropsDeepClassFieldsWithOneWarning)
               std::string::npos)
         << all;
     EXPECT_NE(all.find("1: Game::ChainA.next\n0: ChainRoot.head\n"), std::string::npos) << all;
+}
+
+namespace
+{
+InstanceID ScriptOfChainB(ScriptingClassPtr klass)
+{
+    return klass == ChainB::StaticClass() ? 90 : 0;
+}
+void KeepDepthWarningObject(void* seen, const LogEntry& entry, LogType, bool)
+{
+    if (strstr(entry.message, "Serialization depth limit") != nullptr)
+        *static_cast<InstanceID*>(seen) = entry.instanceID;
+}
+} // namespace
+
+TEST_F(CommandListTest, TheDepthWarningIsReportedAgainstTheDeclaringClassesScriptOnTheMainThreadOnly)
+{
+    SetScriptFieldWarningObjectFinder(&ScriptOfChainB);
+    const ThreadId mainThread = GetMainThreadID();
+    SetMainThreadID(CurrentThreadID());
+    struct Case
+    {
+        bool onMainThread;
+        InstanceID reported;
+    };
+    for (const Case& c : {Case{true, 90}, Case{false, 0}})
+    {
+        InstanceID seen = -1;
+        RegisterLogEntryCallback(&KeepDepthWarningObject, &seen);
+        NovaScriptCache cache(ChainRoot::StaticClass());
+        if (c.onMainThread)
+            ListOf(cache, kTransferKindBinaryRead);
+        else
+            std::thread(
+                [&]
+                {
+                    System::Threading::Thread* attached = ZaltroThreadAttach(ZaltroGetRootDomain());
+                    ListOf(cache, kTransferKindBinaryRead);
+                    ZaltroThreadDetach(attached);
+                })
+                .join();
+        UnregisterLogEntryCallback(&KeepDepthWarningObject, &seen);
+        EXPECT_EQ(seen, c.reported) << (c.onMainThread ? "main thread" : "other thread");
+    }
+    SetMainThreadID(mainThread);
+    SetScriptFieldWarningObjectFinder(nullptr);
 }
 
 TEST_F(CommandListTest, ConcurrentFirstUsesInstallOneSet)

@@ -10,6 +10,7 @@
 #include "engine/files/FileHelpers.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/serialize/SerializedFile.h"
 #include "tests/Runtime/Nova/fields/ScriptFieldTestFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tools/serialize/SerializedFileBuilder.h"
@@ -140,6 +141,47 @@ TEST_F(LoadedBehaviourTest, ScriptFieldsAreReadWithTheLayoutTheFileStores)
     EXPECT_EQ(converted->As<Reshaped>()->tail, 6);
     ClearFieldRenames();
     EXPECT_EQ(log.Take().find("different serialization layout"), std::string::npos) << log.Take();
+}
+
+namespace
+{
+CoreString NameTheGoldenScript(Object&)
+{
+    return CoreString("Tests.Golden");
+}
+} // namespace
+
+TEST_F(LoadedBehaviourTest, ABehaviourReadShortOfItsBytesIsReportedWithItsScriptWhenKnown)
+{
+    ScriptHost* golden = MakeHost<Golden>();
+    TypeTree tree = BuildTree(*golden);
+    NovaScriptCache cache(Golden::StaticClass());
+    std::vector<uint8_t> bytes = Write(*golden);
+    bytes.insert(bytes.end(), 4, 0); // four bytes the layout does not read
+    struct Case
+    {
+        BehaviourScriptNameFunction name;
+        const char* said;
+    };
+    const Case cases[] = {
+        {nullptr, "A script behaviour (script unknown or not yet loaded) has a different serialization layout"},
+        {&NameTheGoldenScript, "A script behaviour (probably Tests.Golden?) has a different serialization layout"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SetBehaviourScriptNameFunction(c.name);
+        LogCapture log;
+        std::string file = "short" + std::to_string(n++);
+        ASSERT_TRUE(Load(WriteBehaviourFile(file.c_str(), *golden, tree, &bytes), Golden::StaticClass(), &cache));
+        std::string text = log.Take();
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_NE(text.find("(Read " + std::to_string(bytes.size() - 4) + " bytes but expected " +
+                            std::to_string(bytes.size()) + " bytes)"),
+                  std::string::npos)
+            << text;
+    }
+    SetBehaviourScriptNameFunction(nullptr);
 }
 
 TEST_F(LoadedBehaviourTest, ReferencesInScriptFieldsResolveToObjectsOfTheFile)

@@ -13,7 +13,7 @@ namespace
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
-    InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) override
+    InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags metaFlags) override
     {
         seen.emplace_back(oldID, metaFlags);
         auto it = replacements.find(oldID);

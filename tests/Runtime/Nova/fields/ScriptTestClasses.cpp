@@ -285,8 +285,7 @@ void ScriptHost::TransferBinaryRead(BinaryReadTransfer& transfer)
 }
 void ScriptHost::TransferRemap(ReferenceRemapTransfer& transfer)
 {
-    InstanceID script =
-        transfer.GetFunctor().GenerateInstanceID(m_Script.GetInstanceID(), transfer.GetCurrentMetaFlags());
+    InstanceID script = transfer.GetFunctor().MapInstanceID(m_Script.GetInstanceID(), transfer.GetCurrentMetaFlags());
     if (transfer.IsWriteBack())
         m_Script.SetInstanceID(script);
     if (ScriptingObjectPtr instance = Instance())
