@@ -133,6 +133,9 @@ TEST_F(ResourceTest, AsynchronousLoadsListTheResourcesOfTheirPath)
             GetPreloadOperationQueue().WaitForAll();
             EXPECT_TRUE(op->IsDone());
             op->Release();
+            // The next case reads its operation's list before any thread may
+            // take it: a running preload thread would perform it at once.
+            GetPreloadOperationQueue().Stop();
         }
     }
     DestroyPreloadOperationQueue();
