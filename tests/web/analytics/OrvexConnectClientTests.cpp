@@ -259,14 +259,20 @@ TEST_F(ConnectClientTest, WithoutADataFolderTheValuesLiveInThePreferences)
     EXPECT_STREQ(client->GetPersistentValues().configEtag.c_str(), "\"c1\"");
     EXPECT_FALSE(std::filesystem::exists(s_Docs + "/Orvex/proj-1/Analytics/values"));
 
-    // The next run: the preference says the app is installed.
+    // The next run, an hour later (a new session, so a new start): the
+    // preference says the app is installed.
+    static uint64_t s_Later = 0;
+    s_Later = 0;
+    SetConnectWallClock([] { return OrvexEngine::CloudWebService::CurrentTimeMilliseconds() + s_Later; });
     GetConnectService()->SetSessionState(kSessionStopped);
     DestroyConnectClient();
     DestroyConnectService();
+    s_Later = 3600000;
     CreateConnectService();
     CreateConnectClient();
     GetConnectService()->SetSessionState(kSessionStarted);
     ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.appStart.v2") == 2; }));
     EXPECT_EQ(CountIn(m_Server, "/events", "analytics.appInstall.v2"), 1u);
+    SetConnectWallClock(nullptr);
 }
 } // namespace
