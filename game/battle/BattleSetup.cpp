@@ -15,6 +15,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
@@ -89,7 +90,7 @@ void BattleController::Setup()
     (*menu->battleSlots)[slotIndex] = this;
 
     (*menu->statusGraphics)[slotIndex]->get_gameObject()->SetActive(false);
-    (*menu->statusLabels)[slotIndex]->SetText(Text(119));
+    (*menu->statusLabels)[slotIndex]->SetText(Text(TextIds::kOnTheWay));
     (*menu->keepAllRewards)[slotIndex] = true;
     ShowStopButton(true);
 
@@ -104,7 +105,7 @@ void BattleController::Setup()
     slot->progressBar->get_transform()->set_localScale(Vector3{1.0f, 1.0f, 1.0f});
     slot->progressBar->GetComponent<SpriteRenderer>()->set_color(Color{0.0f, 1.0f, 0.0f, 1.0f});
 
-    Run(MessageRoutine(Text(72)));
+    Run(MessageRoutine(Text(TextIds::kOffIntoTheArea)));
 
     playerObject = slot->workerObject;
     playerAnimator = playerObject->GetComponent<EffectAnimator>();
@@ -119,7 +120,7 @@ void BattleController::Setup()
     areaRow = MasterDataManager::GetRowWithId(areaId, GameState::masterData->GetRows40());
 
     GameState::gameSystem->AddLogLine(
-        String::Concat(player->name, Text(275), (*areaRow)[GameState::languageIndex + 1]));
+        String::Concat(player->name, Text(TextIds::kSetsOutFor), (*areaRow)[GameState::languageIndex + 1]));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);

@@ -16,6 +16,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
 #include "game/story/GuidePager.h"
@@ -312,7 +313,7 @@ void GameSystem::Setup()
     quitting = false;
     logLines = zaltro::New<TextList>();
     logColours = zaltro::New<ColourList>();
-    AddLogLine(GetText(90));
+    AddLogLine(GetText(TextIds::kWorkshopOpens));
     if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
         text->SetText(Decimal(GetMoney()));
     ShowPrefab();

@@ -11,6 +11,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -359,7 +360,7 @@ void UIManager::CompanionTap()
     else
     {
         GameState::gameSystem->companionCharacter->GetComponent<SpeechBubble>()->Show(
-            GameState::Text(smallKind ? 279 : 280), true, 1.0f);
+            GameState::Text(smallKind ? TextIds::kSqueak : TextIds::kHoot), true, 1.0f);
         playSound(smallKind ? 3 : 5);
     }
 }
