@@ -17,7 +17,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/Fades.h"

@@ -18,7 +18,7 @@
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Fades.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"

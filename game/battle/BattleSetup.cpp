@@ -16,7 +16,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
@@ -24,7 +24,7 @@
 #include "game/scene/effects/Fades.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 

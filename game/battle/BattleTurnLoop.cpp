@@ -17,14 +17,14 @@
 #include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Flipbooks.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using OrvexEngine::Object;
 using OrvexEngine::Quaternion;

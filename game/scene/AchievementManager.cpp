@@ -240,6 +240,13 @@ bool AchievementManager::IsPlatformAchievement29Unlocked()
     return OrvexEngine::Object::IsAlive(facade) && facade->IsAchievementUnlocked(29);
 }
 
+namespace
+{
+// The shared state's achievements field is of this class.
+const GameState::FieldType kAchievementManagerField{"achievements",
+                                                    [] { return zaltro::TypeOf<Ref<AchievementManager>>(); }};
+} // namespace
+
 ZALTRO_CLASS(AchievementManager, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();

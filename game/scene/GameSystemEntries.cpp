@@ -19,9 +19,9 @@
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using EntryRules::Dec;
 using EntryRules::Lit;

@@ -9,7 +9,7 @@
 #include "game/core/data/SaveTableRecord.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"

@@ -16,7 +16,7 @@
 #include "game/core/texts/TextIds.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/OrbitMover.h"
-#include "game/story/TypedBalloon.h"
+#include "game/story/StorySeam.h"
 #include "game/title/GameBootstrap.h"
 #include "game/title/OptionSelector.h"
 #include "game/title/SceneLoader.h"

@@ -7,7 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/title/GameBootstrap.h"

@@ -8,13 +8,11 @@
 #include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/windows/UIManager.h"
-#include "game/menus/workshop/EntryPickerWindow.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Routines.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "zaltro/register.h"
 
 using OrvexEngine::Random;

@@ -15,8 +15,7 @@
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/OrbitMover.h"
 #include "game/scene/effects/Setters.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 

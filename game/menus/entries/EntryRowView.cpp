@@ -15,7 +15,7 @@
 #include "game/core/texts/TextIds.h"
 #include "game/menus/entries/EntryListView.h"
 #include "game/scene/GameSystem.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

@@ -5,7 +5,7 @@
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
-#include "game/battle/view/BattleResultPanel.h"
+#include "game/battle/BattleSeam.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
@@ -16,11 +16,8 @@
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/scene/GameSystem.h"
-#include "game/story/GuidePager.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
-#include "game/yard/FieldObjectSpawner.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -416,6 +413,12 @@ ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::P
     c.Field("notchShownPosition", &AnimateButton::notchShownPosition);
     c.Field("notchHiddenPosition", &AnimateButton::notchHiddenPosition);
 }
+
+namespace
+{
+// The shared state's uiManager field is of this class.
+const GameState::FieldType kUIManagerField{"uiManager", [] { return zaltro::TypeOf<Ref<UIManager>>(); }};
+} // namespace
 
 ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
 {

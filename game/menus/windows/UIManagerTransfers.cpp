@@ -13,7 +13,7 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerFactory.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 #include "game/core/texts/TextIds.h"
 #include "game/menus/workshop/EntryPickerWindow.h"

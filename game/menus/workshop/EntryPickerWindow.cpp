@@ -15,7 +15,7 @@
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
-#include "game/yard/CharacterSpriteAnimator.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"

@@ -3,7 +3,7 @@
 // refill kind.
 
 #include "core/objects/Transform.h"
-#include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/BattleSeam.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
@@ -21,8 +21,8 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/story/GuidePager.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

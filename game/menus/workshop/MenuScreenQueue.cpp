@@ -20,7 +20,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/UIText.h"
 
 using namespace MenuTexts;

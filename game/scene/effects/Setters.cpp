@@ -12,7 +12,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/Customers.h"
+#include "game/yard/YardSeam.h"
 #include "graphics/Material.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"

@@ -368,6 +368,12 @@ void BattlerFactory::CopyFrom(Ref<BattlerData>& battler, Ref<BattlerData> source
     b->statusCounters = s->statusCounters;
 }
 
+namespace
+{
+// The shared state's battlerFactory field is of this class.
+const GameState::FieldType kBattlerFactoryField{"battlerFactory", [] { return zaltro::TypeOf<Ref<BattlerFactory>>(); }};
+} // namespace
+
 ZALTRO_CLASS(BattlerFactory, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
