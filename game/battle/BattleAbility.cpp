@@ -17,6 +17,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 
 using OrvexEngine::Quaternion;
 using OrvexEngine::Random;
@@ -75,16 +76,16 @@ zaltro::Iterator BattleController::AbilityRoutine(bool playerSide, bool selfTarg
         if (ability == 404 && (*actor->statusCounters)[0] > 0)
         {
             if (actor->HasTrait(TraitIds::kPermanentStatus0))
-                co_yield Run(MessageRoutine(Text(157)));
+                co_yield Run(MessageRoutine(Text(TextIds::kLastFoeStandsFirm)));
             else
             {
-                co_yield Run(MessageRoutine(String::Concat(actor->displayName, Text(155))));
+                co_yield Run(MessageRoutine(String::Concat(actor->displayName, Text(TextIds::kGathersStrength))));
                 (*actor->statusCounters)[0] = 0;
             }
         }
         else if (ability == 405 && (*actor->statusCounters)[2] >= 1)
         {
-            co_yield Run(MessageRoutine(String::Concat(actor->displayName, Text(156))));
+            co_yield Run(MessageRoutine(String::Concat(actor->displayName, Text(TextIds::kShakesOffPoison))));
             (*actor->statusCounters)[2] = 0;
         }
     }
@@ -102,7 +103,7 @@ zaltro::Iterator BattleController::AbilityRoutine(bool playerSide, bool selfTarg
             co_yield show(58, targetObject);
             co_yield show(58, actorObject);
             if (target->flagC)
-                co_yield Run(MessageRoutine(Text(159)));
+                co_yield Run(MessageRoutine(Text(TextIds::kNothingLeftToTake)));
             else
             {
                 StealFrom(target);
@@ -158,7 +159,7 @@ zaltro::Iterator BattleController::AbilityRoutine(bool playerSide, bool selfTarg
         if (Random::RangeInteger(0, 100) < 70)
             co_yield Run(InflictStatusRoutine(target, 1, randomTurns(2, 3)));
         else
-            co_yield Run(MessageRoutine(Text(157)));
+            co_yield Run(MessageRoutine(Text(TextIds::kLastFoeStandsFirm)));
     }
     else if (ability == 430)
     {
@@ -204,7 +205,7 @@ zaltro::Iterator BattleController::AbilityRoutine(bool playerSide, bool selfTarg
             co_yield Run(SimpleDamageRoutine(targetObject, actor, target, false, amount));
         }
         else
-            co_yield Run(MessageRoutine(Text(157)));
+            co_yield Run(MessageRoutine(Text(TextIds::kLastFoeStandsFirm)));
     }
     else if (ability == 436)
     {

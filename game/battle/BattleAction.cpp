@@ -13,6 +13,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Fades.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -38,7 +39,8 @@ zaltro::Iterator BattleController::UseItemRoutine(int32_t effect)
     const int32_t item = slotItemCode;
     playerAnimator->PlayAction(true, false, false, (*GameState::assets->itemSprites)[item], 1.0f);
     Ref<TextList> row = (*GameState::masterData->GetRows1130())[item];
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(126), (*row)[GameState::languageIndex + 1])));
+    co_yield Run(MessageRoutine(
+        String::Concat(player->displayName, Text(TextIds::kShows), (*row)[GameState::languageIndex + 1])));
     SpawnEffectAt(0, playerObject);
     PlayEffect(16);
     const int32_t maxHp = (*player->stats)[0];
@@ -159,13 +161,15 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
         if (Status(actor, 7) == 1)
         {
             co_yield zaltro::New<WaitForSeconds>(0.5f);
-            co_yield Run(MessageRoutine(String::Concat(Text(122), name, String::FromUtf8(kLineEnd))));
+            co_yield Run(
+                MessageRoutine(String::Concat(Text(TextIds::kALureDrawsOut), name, String::FromUtf8(kLineEnd))));
             co_yield Run(SimpleDamageRoutine(actorObject, actor, actor, false, actor->hp));
             co_return;
         }
         if (Status(actor, 7) >= 2)
-            co_yield Run(MessageRoutine(String::Concat(String::Concat(name, Text(123)),
-                                                       System::Int32::ToString(Status(actor, 7) - 1), Text(124))));
+            co_yield Run(MessageRoutine(String::Concat(String::Concat(name, Text(TextIds::kCountsDown)),
+                                                       System::Int32::ToString(Status(actor, 7) - 1),
+                                                       Text(TextIds::kTurnsLeft))));
         if (Status(actor, 0) > 0)
         {
             if (playerSide && slotItemCode == 729)
@@ -173,11 +177,11 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
             else
             {
                 co_yield zaltro::New<WaitForSeconds>(0.5f);
-                co_yield Run(MessageRoutine(String::Concat(name, Text(108))));
+                co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kCannotMove))));
                 const int32_t maxHp = (*actor->stats)[0];
                 if (actor->HasTrait(TraitIds::kRegeneration))
                 {
-                    co_yield Run(MessageRoutine(String::Concat(name, Text(125))));
+                    co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kKeepsItsFooting))));
                     co_yield Run(HealRoutine(actorObject, actor, int32_t(float(maxHp) * 0.1f + 0.5f), false));
                 }
                 else
@@ -205,7 +209,7 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
         {
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             canAct = false;
-            co_yield Run(MessageRoutine(String::Concat(name, Text(111))));
+            co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsFrozen))));
         }
     }
     else if (Status(actor, 1) >= 1)
@@ -216,7 +220,7 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
         {
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             canAct = false;
-            co_yield Run(MessageRoutine(String::Concat(name, Text(109))));
+            co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsAsleep))));
         }
     }
 
@@ -234,24 +238,24 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
     if (Status(actor, 2) > 0 && action != 405 && canAct)
     {
         co_yield zaltro::New<WaitForSeconds>(0.5f);
-        co_yield Run(MessageRoutine(String::Concat(name, Text(110))));
+        co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsConfused))));
         if (Random::RangeInteger(0, 100) <= 49)
         {
             canAct = false;
-            co_yield Run(MessageRoutine(String::Concat(name, Text(112))));
+            co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsStunned))));
         }
     }
     else if (Status(actor, 6) > 0 && action >= a1 && action < a2 && canAct)
     {
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         canAct = false;
-        co_yield Run(MessageRoutine(String::Concat(name, Text(114))));
+        co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsScaredStiff))));
     }
 
     if (Status(actor, 5) > 0 && canAct)
     {
         co_yield zaltro::New<WaitForSeconds>(0.5f);
-        co_yield Run(MessageRoutine(String::Concat(name, Text(113))));
+        co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsCharmed))));
         selfTarget = Random::RangeInteger(0, 100) > 40;
     }
 
@@ -279,7 +283,7 @@ zaltro::Iterator BattleController::ActionRoutine(bool playerSide, int32_t action
         }
         if (!another)
         {
-            co_yield Run(MessageRoutine(Text(154)));
+            co_yield Run(MessageRoutine(Text(TextIds::kSkillFails)));
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             co_return;
         }

@@ -252,9 +252,6 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr int32_t kUnitRewardCell = 9;
     static constexpr int32_t kUnitDropCell = 10;
     static constexpr const char* kRunCountError = "The area's save row is damaged: the run was not counted.";
-    // The status line of a lane whose member was knocked out (the running
-    // lane's text stays for the lane on its way).
-    static constexpr int32_t kTextKnockedOut = 29;
 
 private:
     // The lane's stop button: shown while a run is on the lane, from its

@@ -16,7 +16,8 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/Fades.h"
@@ -118,9 +119,9 @@ zaltro::Iterator BattleController::EncounterRoutine()
         {
             int32_t text = 0;
             if (u == RowValues::Int(areaRow, 24))
-                text = 277;
+                text = TextIds::kSpotsTheRare;
             else if (u == RowValues::Int(areaRow, 25))
-                text = 278;
+                text = TextIds::kComesUponTheMaster;
             if (text != 0)
             {
                 GameState::gameSystem->LogColoured(
@@ -136,7 +137,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
     }
     else
         GameState::gameSystem->LogColoured(
-            String::Concat(String::Concat(player->name, Text(67)), enemy->displayName, lineEnd), red);
+            String::Concat(String::Concat(player->name, Text(TextIds::kMeets)), enemy->displayName, lineEnd), red);
 
     BattlerTraitRules::ApplyStartTraits(enemy);
     SpawnStatusIcon(enemy, object);
@@ -164,8 +165,8 @@ zaltro::Iterator BattleController::EncounterRoutine()
             if (String::Equals((*bestiary)[cell], String::FromUtf8("0")))
                 (*bestiary)[cell] = String::FromUtf8("1");
     }
-    co_yield Run(
-        MessageRoutine(String::Concat(String::Concat(player->displayName, Text(67)), enemy->displayName, lineEnd)));
+    co_yield Run(MessageRoutine(
+        String::Concat(String::Concat(player->displayName, Text(TextIds::kMeets)), enemy->displayName, lineEnd)));
     co_yield Run(DuelRoundRoutine());
 }
 
@@ -250,10 +251,10 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
         bounce->Shake(50, 0.03f);
     Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
     rewardPoints += RowValues::Int(unitRow, kUnitRewardCell);
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(70), enemy->displayName)));
-    GameState::gameSystem->AddLogLine(String::Concat(player->name, Text(276), enemy->displayName));
+    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kDefeats), enemy->displayName)));
+    GameState::gameSystem->AddLogLine(String::Concat(player->name, Text(TextIds::kBeat), enemy->displayName));
     Object::Destroy(object);
-    co_yield Run(MessageRoutine(String::Concat(enemy->displayName, Text(71))));
+    co_yield Run(MessageRoutine(String::Concat(enemy->displayName, Text(TextIds::kLeavesSomethingBehind))));
     RollDrops(u);
     UnlockKillAchievement(u);
     if (u == 2 && SaveTables::StoryProgress(Record()) == 9 && (*SaveTables::FlagRows(Record()))[2] != nullptr &&

@@ -15,6 +15,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/effects/Movers.h"
 #include "ui-library/drawables/UIDrawable.h"
@@ -128,7 +129,7 @@ zaltro::Iterator BattleController::SimpleDamageRoutine(Ref<GameObject> target, R
         co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldLastStand, defender, target));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         SpawnEffectAt(55, target);
-        co_yield Run(MessageRoutine(String::Concat(defender->displayName, Text(151))));
+        co_yield Run(MessageRoutine(String::Concat(defender->displayName, Text(TextIds::kStandsAgain))));
         co_return;
     }
     co_yield Run(HpChangeRoutine(defender, -damage, target));
@@ -143,13 +144,15 @@ Ref<BattleController::String> BattleController::DamageLine(Ref<BattlerData> atta
                                                            bool critical, int32_t damage)
 {
     if (damage != 0)
-        return String::Concat(String::Concat(target->displayName, Text(83)), System::Int32::ToString(damage),
-                              Text(critical ? 85 : 84));
+        return String::Concat(String::Concat(target->displayName, Text(TextIds::kTakes)),
+                              System::Int32::ToString(damage),
+                              Text(critical ? TextIds::kCriticalDamage : TextIds::kDamage));
     if (SameBattler(attacker, target))
-        return String::Concat(target->displayName, Text(129));
-    const int32_t tail = Random::RangeInteger(130, 134);
-    return String::Concat(String::Concat(target->displayName, Text(129), String::FromUtf8(kLineBreak)),
-                          target->displayName, Text(tail));
+        return String::Concat(target->displayName, Text(TextIds::kHurtsItself));
+    const int32_t tail = Random::RangeInteger(TextIds::kHitRemarksFirst, TextIds::kHitRemarksEnd);
+    return String::Concat(
+        String::Concat(target->displayName, Text(TextIds::kHurtsItself), String::FromUtf8(kLineBreak)),
+        target->displayName, Text(tail));
 }
 
 zaltro::Iterator BattleController::DamageRoutine(Ref<GameObject> target, Ref<BattlerData> attacker,
@@ -177,7 +180,7 @@ zaltro::Iterator BattleController::DamageRoutine(Ref<GameObject> target, Ref<Bat
         co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldLastStand, defender, target));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         SpawnEffectAt(55, target);
-        co_yield Run(MessageRoutine(String::Concat(defender->displayName, Text(151))));
+        co_yield Run(MessageRoutine(String::Concat(defender->displayName, Text(TextIds::kStandsAgain))));
         co_return;
     }
     co_yield Run(HpChangeRoutine(defender, -damage, target));
@@ -201,9 +204,9 @@ zaltro::Iterator BattleController::HealRoutine(Ref<GameObject> target, Ref<Battl
     ShowNumber(target, amount, 10.0f, 15.0f, 14, Color{0.0f, 1.0f, 0.0f, 1.0f});
     co_yield Run(HpChangeRoutine(battler, amount, target));
     Tint(target, Color{0.0f, 0.5f, 0.0f, 1.0f});
-    co_yield Run(MessageRoutine(
-        String::Concat(String::Concat(battler->displayName, Text(127)), System::Int32::ToString(amount),
-                       String::Concat(String::FromUtf8(kAmountUnit), Text(314), String::FromUtf8(kHealClose)))));
+    co_yield Run(MessageRoutine(String::Concat(
+        String::Concat(battler->displayName, Text(TextIds::kHeals)), System::Int32::ToString(amount),
+        String::Concat(String::FromUtf8(kAmountUnit), Text(TextIds::kHitPoints), String::FromUtf8(kHealClose)))));
     Tint(target, Color{1.0f, 1.0f, 1.0f, 1.0f});
     co_yield zaltro::New<WaitForSeconds>(0.5f);
 }

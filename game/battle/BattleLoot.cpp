@@ -13,6 +13,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 
@@ -153,7 +154,7 @@ void BattleController::RollGathering(Ref<String> tag)
 
 void BattleController::ShowLoot(Ref<IntList> items)
 {
-    Ref<String> text = String::Concat(player->displayName, Text(141));
+    Ref<String> text = String::Concat(player->displayName, Text(TextIds::kPlus));
     Ref<GameObject> anchor = (*menu->lootAnchors)[slotIndex];
     for (int32_t i = 0; i < items->Count(); ++i)
     {

@@ -11,7 +11,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/scene/effects/Fades.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using OrvexEngine::Color;
 using OrvexEngine::Object;

@@ -12,12 +12,13 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Fades.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"
@@ -69,13 +70,14 @@ void ShowResultLabel(const Ref<OrvexEngine::UI::UIText>& label, const Ref<System
 void BattleController::OnAreaCleared()
 {
     Show((*menu->clearedBanners)[slotIndex], true);
-    Run(MessageRoutine(Text(116)));
+    Run(MessageRoutine(Text(TextIds::kAreaCleared)));
     PlayEffect(7);
-    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(116), Color{0.0f, 1.0f, 0.0f, 1.0f});
-    (*menu->statusLabels)[slotIndex]->SetText(Text(118));
+    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(TextIds::kAreaCleared), Color{0.0f, 1.0f, 0.0f, 1.0f});
+    (*menu->statusLabels)[slotIndex]->SetText(Text(TextIds::kCleared));
     (*menu->showResult)[slotIndex] = true;
     slot->progress = 1.0f;
-    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(273)), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(TextIds::kClearedTheArea)),
+                                       Color{1.0f, 0.0f, 0.0f, 1.0f});
     Show(slot->runIndicatorA, false);
     Show(slot->runIndicatorB, false);
     Show(slot->clearedIndicator, true);
@@ -88,21 +90,23 @@ void BattleController::OnDefeated()
     Show((*menu->defeatBanners)[slotIndex], true);
     if (Ref<FigureTint> tint = playerObject->GetComponent<FigureTint>(); tint != nullptr)
         tint->set_enabled(false);
-    Run(MessageRoutine(Text(117)));
+    Run(MessageRoutine(Text(TextIds::kDefeated)));
     if (player->HasTrait(TraitIds::kBonusRewardPoints))
     {
         rewardPoints += 10;
-        Run(MessageRoutine(String::Concat(player->displayName, Text(120))));
+        Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kLearnsFromDefeat))));
     }
     PlayEffect(5);
-    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(117), Color{1.0f, 0.0f, 0.0f, 1.0f});
-    // The lane is no longer on its way: its status line says so.
-    (*menu->statusLabels)[slotIndex]->SetText(Text(kTextKnockedOut));
+    ShowResultLabel((*menu->statusGraphics)[slotIndex], Text(TextIds::kDefeated), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    // The lane is no longer on its way: its status line says so (a running
+    // lane's text stays for the lane on its way).
+    (*menu->statusLabels)[slotIndex]->SetText(Text(TextIds::kKnockedOut));
     StopAllCoroutines();
     (*menu->keepAllRewards)[slotIndex] = false;
     (*menu->showResult)[slotIndex] = true;
     slot->progress = 1.0f;
-    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(272)), Color{1.0f, 0.0f, 0.0f, 1.0f});
+    GameState::gameSystem->LogColoured(String::Concat(player->name, Text(TextIds::kWasDefeated)),
+                                       Color{1.0f, 0.0f, 0.0f, 1.0f});
     Show(slot->runIndicatorA, false);
     Show(slot->runIndicatorB, false);
     Show(slot->defeatedIndicator, true);

@@ -15,6 +15,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -71,8 +72,9 @@ zaltro::Iterator BattleController::PhysicalAttackRoutine(bool playerSide, bool c
             first = last = 1;
         else
         {
-            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(68))));
-            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(69), enemy->displayName)));
+            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kStrikesEmptyHanded))));
+            co_yield Run(MessageRoutine(
+                String::Concat(player->displayName, Text(TextIds::kGetsTheFirstMove), enemy->displayName)));
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             co_return;
         }
@@ -159,7 +161,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         {
             d = Times(d, float(n) * 0.5f + 1.0f);
             co_yield Run(TraitAnnounceRoutine(TraitIds::kHitsHarderPerTargetAilment, attacker, attackerObject));
-            co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
+            co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(TextIds::kStrikesHarder))));
         }
     }
     if (attacker->HasTrait(TraitIds::kFullHealthStrike) && attacker->hp == (*attacker->stats)[0])
@@ -167,7 +169,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         SpawnEffectAt(52, attackerObject);
         d = Times(d, 1.5f);
         co_yield Run(TraitAnnounceRoutine(TraitIds::kFullHealthStrike, attacker, attackerObject));
-        co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
+        co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(TextIds::kStrikesHarder))));
     }
     if (attacker->HasTrait(TraitIds::kDoublesWhileAiling))
     {
@@ -178,7 +180,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         {
             d *= 2;
             co_yield Run(TraitAnnounceRoutine(TraitIds::kDoublesWhileAiling, attacker, attackerObject));
-            co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
+            co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(TextIds::kStrikesHarder))));
         }
     }
     if (attacker->HasTrait(TraitIds::kHitsHarderPerOwnBoon))
@@ -190,14 +192,14 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         {
             d = Times(d, float(n) * 0.5f + 1.0f);
             co_yield Run(TraitAnnounceRoutine(TraitIds::kHitsHarderPerOwnBoon, attacker, attackerObject));
-            co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(150))));
+            co_yield Run(MessageRoutine(String::Concat(attacker->displayName, Text(TextIds::kStrikesHarder))));
         }
     }
 
     if (Status(target, 32) > 0)
     {
         SpawnEffectAt(23, targetObject);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(151))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kStandsAgain))));
         co_return;
     }
     const bool awake = Status(target, 1) < 1 && Status(target, 3) < 1;
@@ -206,7 +208,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
     {
         co_yield Run(TraitAnnounceRoutine(TraitIds::kShieldParry, target, targetObject));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(153))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kDodges))));
         co_yield Run(CounterAttackRoutine(true));
         co_return;
     }
@@ -215,7 +217,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         co_yield Run(TraitAnnounceRoutine(TraitIds::kDodges, target, targetObject));
         co_yield zaltro::New<WaitForSeconds>(0.5f);
         SpawnEffectAt(55, targetObject);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(151))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kStandsAgain))));
         co_return;
     }
     if ((target->HasTrait(TraitIds::kShieldBlockLight) || target->HasTrait(TraitIds::kShieldBlockMedium) ||
@@ -241,7 +243,7 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
             spawnedObjects->Add(sound);
             GameSystem::PlaySoundWhenFlagged(sound->GetComponent<OrvexEngine::AudioSource>());
             d = Times(d, 0.5f);
-            co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(152))));
+            co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kBlocks))));
             if (hand == 1)
                 for (auto [trait, status] : {std::pair{257, 15}, std::pair{258, 12}})
                     if (target->HasTrait(trait))
@@ -257,18 +259,18 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
     if (Status(target, 27) > 0)
     {
         d = Times(d, 0.75f);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(160))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kHoldsBack))));
     }
     else if (Status(target, 28) > 0)
     {
         d = Times(d, 0.5f);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(160))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kHoldsBack))));
     }
     co_yield Run(DamageRoutine(targetObject, attacker, target, critical, d, false));
     if (Status(target, 3) > 0)
     {
         (*target->statusCounters)[3] = 0;
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(143))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kWakesUp))));
     }
 
     if (attacker->hp >= 1)
@@ -298,13 +300,13 @@ zaltro::Iterator BattleController::PhysicalHitRoutine(bool playerSide, bool self
         SpawnEffectAt(9, targetObject);
         target->defenceMin -= Times(target->defenceMin, 0.1f);
         target->defenceMax -= Times(target->defenceMax, 0.1f);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(148))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kLosesSomeGuard))));
     }
     if (attacker->HasTrait(TraitIds::kHitLowersStat3) && R() < 30)
     {
         SpawnEffectAt(9, targetObject);
         (*target->stats)[3] -= Times((*target->stats)[3], 0.1f);
-        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(149))));
+        co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kLosesSomeSpeed))));
     }
     if (attacker->HasTrait(TraitIds::kHitInflictsStatus0) && R() <= 39)
     {

@@ -15,7 +15,8 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
@@ -24,7 +25,7 @@
 #include "game/scene/effects/Movers.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -90,7 +91,7 @@ void BattleController::Setup()
     (*menu->battleSlots)[slotIndex] = this;
 
     (*menu->statusGraphics)[slotIndex]->get_gameObject()->SetActive(false);
-    (*menu->statusLabels)[slotIndex]->SetText(Text(119));
+    (*menu->statusLabels)[slotIndex]->SetText(Text(TextIds::kOnTheWay));
     (*menu->keepAllRewards)[slotIndex] = true;
     ShowStopButton(true);
 
@@ -105,7 +106,7 @@ void BattleController::Setup()
     slot->progressBar->get_transform()->set_localScale(Vector3{1.0f, 1.0f, 1.0f});
     slot->progressBar->GetComponent<SpriteRenderer>()->set_color(Color{0.0f, 1.0f, 0.0f, 1.0f});
 
-    Run(MessageRoutine(Text(72)));
+    Run(MessageRoutine(Text(TextIds::kOffIntoTheArea)));
 
     playerObject = slot->workerObject;
     playerAnimator = playerObject->GetComponent<EffectAnimator>();
@@ -120,7 +121,7 @@ void BattleController::Setup()
     areaRow = MasterDataManager::GetRowWithId(areaId, GameState::masterData->GetRows40());
 
     GameState::gameSystem->AddLogLine(
-        String::Concat(player->name, Text(275), (*areaRow)[GameState::languageIndex + 1]));
+        String::Concat(player->name, Text(TextIds::kSetsOutFor), (*areaRow)[GameState::languageIndex + 1]));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);

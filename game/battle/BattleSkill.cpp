@@ -14,6 +14,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -82,7 +83,8 @@ zaltro::Iterator BattleController::SkillRoutine(bool playerSide, bool selfTarget
         else if (reflectDepth >= 1)
         {
             SpawnEffectAt(21, targetObject);
-            co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(140), QuotedName(skillId))));
+            co_yield Run(
+                MessageRoutine(String::Concat(target->displayName, Text(TextIds::kReflects), QuotedName(skillId))));
             co_yield Run(SkillRoutine(!playerSide, selfTarget, reflectDepth - 1, skillId, false));
             co_return;
         }
@@ -213,7 +215,7 @@ zaltro::Iterator BattleController::SkillRoutine(bool playerSide, bool selfTarget
         const int32_t d = target->mainElement;
         if (d == 0)
         {
-            co_yield Run(MessageRoutine(Text(146)));
+            co_yield Run(MessageRoutine(Text(TextIds::kNothingHappens)));
             break;
         }
         if (skillId == 121)
@@ -227,9 +229,10 @@ zaltro::Iterator BattleController::SkillRoutine(bool playerSide, bool selfTarget
                 actor->offElement = e;
             if (hadKind)
                 co_yield Run(
-                    MessageRoutine(String::Concat(String::Concat(actor->displayName, Text(145)), Text(e + 4))));
+                    MessageRoutine(String::Concat(String::Concat(actor->displayName, Text(TextIds::kTakesOnTheKind)),
+                                                  Text(TextIds::ElementName(e)))));
             else
-                co_yield Run(MessageRoutine(Text(144)));
+                co_yield Run(MessageRoutine(Text(TextIds::kNoKindToTake)));
         }
         else
         {
@@ -241,7 +244,8 @@ zaltro::Iterator BattleController::SkillRoutine(bool playerSide, bool selfTarget
                 (*actor->resistMin)[d - 1] += add;
                 (*actor->resistMax)[d - 1] += add;
             }
-            co_yield Run(MessageRoutine(String::Concat(String::Concat(actor->displayName, Text(147)), Text(d + 4))));
+            co_yield Run(MessageRoutine(String::Concat(String::Concat(actor->displayName, Text(TextIds::kDropsTheKind)),
+                                                       Text(TextIds::ElementName(d)))));
         }
         break;
     }
@@ -322,7 +326,7 @@ zaltro::Iterator BattleController::SkillHitRoutine(Ref<GameObject> targetObject,
             spawnedObjects->Add(sound);
             GameSystem::PlaySoundWhenFlagged(sound->GetComponent<OrvexEngine::AudioSource>());
             amount = int32_t(float(amount) * 0.5f + 0.5f);
-            co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(152))));
+            co_yield Run(MessageRoutine(String::Concat(target->displayName, Text(TextIds::kBlocks))));
             if (hand == 1)
                 for (auto [trait, status] : {std::pair{257, 15}, std::pair{258, 12}})
                     if (target->HasTrait(trait))

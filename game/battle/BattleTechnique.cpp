@@ -10,6 +10,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/formulas/GameFormula.h"
 
@@ -32,8 +33,9 @@ zaltro::Iterator BattleController::TechniqueRoutine(bool playerSide, bool critic
     {
         if (!handA && !handB)
         {
-            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(68))));
-            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(69), enemy->displayName)));
+            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kStrikesEmptyHanded))));
+            co_yield Run(MessageRoutine(
+                String::Concat(player->displayName, Text(TextIds::kGetsTheFirstMove), enemy->displayName)));
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             co_return;
         }
@@ -63,7 +65,7 @@ zaltro::Iterator BattleController::TechniqueRoutine(bool playerSide, bool critic
                 const int32_t damage = GameFormula::ComputeDamage(attacker, defender, critical, h == 0);
                 if (damage < 1)
                 {
-                    co_yield Run(MessageRoutine(Text(128)));
+                    co_yield Run(MessageRoutine(Text(TextIds::kNoDamage)));
                     co_yield zaltro::New<WaitForSeconds>(0.8f);
                     continue;
                 }

@@ -10,6 +10,7 @@
 #include "game/battle/BattleController.h"
 #include "game/battle/view/BattleFigures.h"
 #include "game/core/GameState.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -146,8 +147,9 @@ zaltro::Iterator BattleController::SpecialTechniqueRoutine(bool playerSide, bool
                 sum += int32_t(float(GameFormula::ComputeDamage(attacker, defender, critical, handA)) * scale + 0.5f);
                 co_yield Run(HitSparksRoutine(defenderObject, critical));
             }
-            co_yield Run(MessageRoutine(String::Concat(String::Concat(defender->displayName, Text(138)),
-                                                       System::Int32::ToString(landed), Text(139))));
+            co_yield Run(
+                MessageRoutine(String::Concat(String::Concat(defender->displayName, Text(TextIds::kIsStruck)),
+                                              System::Int32::ToString(landed), Text(TextIds::kTimesExclaimed))));
             co_yield Run(PhysicalHitRoutine(playerSide, selfTarget, sum, critical, counter));
             continue;
         }
@@ -169,7 +171,7 @@ zaltro::Iterator BattleController::SpecialTechniqueRoutine(bool playerSide, bool
             SpawnEffectAt(58, attackerObject);
             co_yield zaltro::New<WaitForSeconds>(0.5f);
             if (defender->flagC)
-                co_yield Run(MessageRoutine(Text(159)));
+                co_yield Run(MessageRoutine(Text(TextIds::kNothingLeftToTake)));
             else
             {
                 StealFrom(defender);

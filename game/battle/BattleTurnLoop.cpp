@@ -16,14 +16,15 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Flipbooks.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using OrvexEngine::Object;
 using OrvexEngine::Quaternion;
@@ -104,8 +105,10 @@ zaltro::Iterator BattleController::GatherRoutineC()
         Run(ReturnRoutine());
         co_return;
     }
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(67), Text(80))));
-    GameState::gameSystem->AddLogLine(String::Concat(player->name, Text(67), Text(80)));
+    co_yield Run(
+        MessageRoutine(String::Concat(player->displayName, Text(TextIds::kMeets), Text(TextIds::kAGatheringPoint))));
+    GameState::gameSystem->AddLogLine(
+        String::Concat(player->name, Text(TextIds::kMeets), Text(TextIds::kAGatheringPoint)));
     PlayEffect(17);
     if (Ref<SpriteFlipbook> flipbook = CurrentPositionObject()->GetComponent<SpriteFlipbook>(); flipbook != nullptr)
         flipbook->Play();
@@ -134,7 +137,8 @@ zaltro::Iterator BattleController::GatherRoutine(bool kindA)
         Run(ReturnRoutine());
         co_return;
     }
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(67), Text(kindA ? 78 : 79))));
+    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kMeets),
+                                               Text(kindA ? TextIds::kARareGuest : TextIds::kAWanderingMaster))));
     int32_t tool;
     if (kindA)
         tool = slotItemCode == 738 || slotItemCode == 739 ? slotItemCode : 737;
@@ -179,9 +183,10 @@ zaltro::Iterator BattleController::GatherRoutine(bool kindA)
         Ref<String> text = String::FromUtf8("");
         for (int32_t i = 0; i < 5; ++i)
             if (gains[i] > 0)
-                text = String::Concat(String::Concat(text, Text(315 + i), String::FromUtf8(kGainSeparator)),
-                                      System::Int32::ToString(gains[i]), String::FromUtf8(kGainClose));
-        co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(121), text)));
+                text = String::Concat(
+                    String::Concat(text, Text(TextIds::StatName(1 + i)), String::FromUtf8(kGainSeparator)),
+                    System::Int32::ToString(gains[i]), String::FromUtf8(kGainClose));
+        co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kTrains), text)));
     }
     RollGathering(String::FromUtf8(kindA ? kTagGatherA : kTagGatherB));
     co_yield zaltro::New<WaitForSeconds>(0.5f);
@@ -198,10 +203,11 @@ zaltro::Iterator BattleController::HazardSlotRoutine()
     Ref<GameObject> hazard = CurrentPositionObject();
     const int32_t hazardId = hazard->GetComponent<HazardInfo>()->hazardId;
     Ref<String> hazardName = (*(*GameState::masterData->GetRows33())[hazardId])[GameState::languageIndex];
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(67), Text(81), hazardName)));
+    co_yield Run(MessageRoutine(
+        String::Concat(player->displayName, Text(TextIds::kMeets), Text(TextIds::kAHazard), hazardName)));
     if (player->HasTrait(TraitIds::kHazardProof))
     {
-        co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(106))));
+        co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kKnowsThisTrick))));
         co_return;
     }
     const int32_t rounds = player->HasTrait(TraitIds::kTwoHazardRounds) ? 2 : 1;
@@ -223,7 +229,7 @@ zaltro::Iterator BattleController::HazardSlotRoutine()
         co_yield Run(HazardRoundRoutine());
         if (player->HasTrait(TraitIds::kHazardStrengthens))
         {
-            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(105))));
+            co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kSensesTheDanger))));
             for (int32_t s = 1; s <= 5; ++s)
                 (*player->stats)[s] = int32_t(float((*player->stats)[s]) * 1.1f);
         }
@@ -265,33 +271,35 @@ zaltro::Iterator BattleController::HazardRoundRoutine()
     int32_t turns;
     if (e < 12)
     {
-        co_yield Run(MessageRoutine(String::Concat(hazardName, Text(99))));
+        co_yield Run(MessageRoutine(String::Concat(hazardName, Text(TextIds::kSprings))));
         if (player->HasTrait(TraitIds::kHazardAilmentProof))
         {
-            co_yield Run(MessageRoutine(String::Concat(name, Text(101))));
+            co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kStepsAroundIt))));
             co_return;
         }
-        co_yield Run(MessageRoutine(String::Concat(name, Text(100))));
-        co_yield Run(MessageRoutine(String::Concat(String::Concat(name, Text(141)), StatusName(e), Text(142))));
+        co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kGetsThroughUnharmed))));
+        co_yield Run(MessageRoutine(
+            String::Concat(String::Concat(name, Text(TextIds::kPlus)), StatusName(e), Text(TextIds::kEnds))));
         turns = e == 7 ? 10 : Random::RangeInteger(2, 5);
     }
     else
     {
-        co_yield Run(MessageRoutine(String::Concat(hazardName, Text(103))));
-        co_yield Run(MessageRoutine(String::Concat(name, Text(104))));
-        co_yield Run(MessageRoutine(String::Concat(String::Concat(name, Text(141)), StatusName(e), Text(142))));
+        co_yield Run(MessageRoutine(String::Concat(hazardName, Text(TextIds::kFadesAway))));
+        co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kIsCaught))));
+        co_yield Run(MessageRoutine(
+            String::Concat(String::Concat(name, Text(TextIds::kPlus)), StatusName(e), Text(TextIds::kEnds))));
         turns = Random::RangeInteger(2, 5);
     }
     if (BattlerTraitRules::ApplyStatus(player, e, turns) != 0)
         co_return;
-    co_yield Run(MessageRoutine(String::Concat(name, Text(107), StatusName(e))));
+    co_yield Run(MessageRoutine(String::Concat(name, Text(TextIds::kShrugsOff), StatusName(e))));
 }
 
 zaltro::Iterator BattleController::InflictStatusRoutine(Ref<BattlerData> battler, int32_t status, int32_t turns)
 {
     BattlerTraitRules::ApplyStatus(battler, status, turns);
-    co_yield Run(
-        MessageRoutine(String::Concat(String::Concat(battler->displayName, Text(141)), StatusName(status), Text(142))));
+    co_yield Run(MessageRoutine(String::Concat(String::Concat(battler->displayName, Text(TextIds::kPlus)),
+                                               StatusName(status), Text(TextIds::kEnds))));
 }
 
 zaltro::Iterator BattleController::ResultFlagRoutine()
@@ -308,7 +316,7 @@ zaltro::Iterator BattleController::ReturnRoutine()
     (*menu->playerGauges)[slotIndex]->get_transform()->get_parent()->get_gameObject()->SetActive(false);
     walkProgress = 0.0f;
     isReturning = true;
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(175))));
+    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kTurnsBackHome))));
     co_yield zaltro::New<WaitForSeconds>(1.0f);
     isReturning = false;
     isWalking = false;

@@ -1,18 +1,15 @@
 #include "game/core/GameState.h"
 
+#include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/menus/windows/UIManager.h"
-#include "game/scene/AchievementManager.h"
-#include "game/scene/GameSystem.h"
-#include "game/scene/SoundPlayer.h"
-#include "game/scene/formulas/BattlerFactory.h"
-#include "game/scene/formulas/BattlerTraitRules.h"
-#include "game/scene/formulas/GameFormula.h"
-#include "game/story/StoryEventPlayer.h"
 #include "zaltro/register.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -35,6 +32,27 @@ constexpr int32_t kParamTableB[7] = {0, 7, 8, 9, 10, 11, 12};
 constexpr int32_t kParamTableC[9] = {0, 3, 6, 9, 12, 15, 18, 21, 24};
 constexpr int32_t kTripleA[3] = {3, 6, 9};
 constexpr int32_t kTripleShared[3] = {2, 5, 8};
+
+// The entered types of the fields whose classes sit above the base, by field name.
+std::vector<std::pair<std::string, GameState::TypeOfField>>& EnteredTypes()
+{
+    static std::vector<std::pair<std::string, GameState::TypeOfField>> entered;
+    return entered;
+}
+
+// A scene field of the class record, with the type its class's file entered.
+template <class M> void EnteredField(zaltro::ClassBuilder<GameState>& c, const char* name, M* address)
+{
+    for (const auto& [field, type] : EnteredTypes())
+        if (field == name)
+        {
+            c.AddField(name, type(), 0, zaltro::FieldAttr::Public | zaltro::FieldAttr::Static, address);
+            return;
+        }
+    GameApi::LogError(
+        (std::string("The shared state's field ") + name + " has no class entered; the class record leaves it out")
+            .c_str());
+}
 
 template <size_t N> Ref<zaltro::Array<int32_t>> IntsFrom(const int32_t (&data)[N])
 {
@@ -118,20 +136,25 @@ Ref<System::String> GameState::Text(int32_t id)
     return (*row)[column];
 }
 
+GameState::FieldType::FieldType(const char* field, TypeOfField type)
+{
+    EnteredTypes().emplace_back(field, type);
+}
+
 bool GameState::SceneRunning()
 {
-    return OrvexEngine::Object::IsAlive(gameSystem);
+    return facadeCalls.running && facadeCalls.running();
 }
 
 bool GameState::SceneQuitting()
 {
-    return SceneRunning() && gameSystem->quitting;
+    return SceneRunning() && facadeCalls.quitting();
 }
 
 void GameState::QuitScene()
 {
     if (SceneRunning())
-        gameSystem->Quit();
+        facadeCalls.quit();
 }
 
 void GameState::ResetForTests()
@@ -160,15 +183,15 @@ ZALTRO_CLASS(GameState, "", "Game.dll", zaltro::TypeAttr::Public)
     c.StaticField("menuCollapsed", &GameState::menuCollapsed);
     c.StaticField("masterData", &GameState::masterData);
     c.StaticField("saveSlot", &GameState::saveSlot);
-    c.StaticField("formula", &GameState::formula);
+    EnteredField(c, "formula", &GameState::formula);
     c.StaticField("assets", &GameState::assets);
-    c.StaticField("gameSystem", &GameState::gameSystem);
-    c.StaticField("battlerFactory", &GameState::battlerFactory);
-    c.StaticField("traitRules", &GameState::traitRules);
-    c.StaticField("achievements", &GameState::achievements);
-    c.StaticField("storyPlayer", &GameState::storyPlayer);
-    c.StaticField("soundPlayer", &GameState::soundPlayer);
-    c.StaticField("uiManager", &GameState::uiManager);
+    EnteredField(c, "gameSystem", &GameState::gameSystem);
+    EnteredField(c, "battlerFactory", &GameState::battlerFactory);
+    EnteredField(c, "traitRules", &GameState::traitRules);
+    EnteredField(c, "achievements", &GameState::achievements);
+    EnteredField(c, "storyPlayer", &GameState::storyPlayer);
+    EnteredField(c, "soundPlayer", &GameState::soundPlayer);
+    EnteredField(c, "uiManager", &GameState::uiManager);
     c.StaticField("languageIndex", &GameState::languageIndex);
     c.StaticField("kindNames", &GameState::kindNames);
     c.StaticField("kindColours", &GameState::kindColours);

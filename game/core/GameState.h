@@ -11,6 +11,11 @@
 #include "zaltro/array.h"
 #include "zaltro/string.h"
 
+namespace zaltro
+{
+struct Type;
+}
+
 class MasterDataManager;
 class SaveSlot;
 class GameFormula;
@@ -53,6 +58,27 @@ class GameState final : public System::Object
     // The story event player and the music player.
     static inline Ref<StoryEventPlayer> storyPlayer;
     static inline Ref<SoundPlayer> soundPlayer;
+
+    // The classes of the scene objects above sit above the base, which names
+    // none of them: each class's own file enters, when the program starts,
+    // its field's type for this class record and, for the facade, the calls
+    // below (see FieldType and FacadeCalls).
+    using TypeOfField = const zaltro::Type* (*)();
+    struct FieldType
+    {
+        FieldType(const char* field, TypeOfField type);
+    };
+    struct FacadeCalls
+    {
+        bool (*running)();
+        bool (*quitting)();
+        void (*quit)();
+    };
+    static inline FacadeCalls facadeCalls;
+    struct FacadeEntry
+    {
+        explicit FacadeEntry(const FacadeCalls& calls) { facadeCalls = calls; }
+    };
 
     // The current language, 0 to 3: the column of the text table.
     static inline int32_t languageIndex;

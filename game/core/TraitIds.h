@@ -13,6 +13,10 @@ inline constexpr int32_t kLeansToSkills = 207;
 inline constexpr int32_t kLeansToAttacks = 208;
 inline constexpr int32_t kLeansStronglyToSkills = 209;
 inline constexpr int32_t kNeverAttacks = 210;
+// Three grades each, from the first: every attack bound x1.1, x1.2, x1.3;
+// the same for kind-2 weapons on the party's side.
+inline constexpr int32_t kAttackBoundsUpFirst = 211;
+inline constexpr int32_t kKind2WeaponsUpFirst = 214;
 inline constexpr int32_t kDefenceForStat2 = 226; // defence halved, stat 2 up a quarter
 inline constexpr int32_t kGuardsCountHalf = 252; // held guards add to defence and affinity
 inline constexpr int32_t kGuardsCountThreeQuarters = 253;

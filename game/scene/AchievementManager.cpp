@@ -10,6 +10,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
@@ -133,7 +134,7 @@ void AchievementManager::ShowPopup(int32_t id)
     Ref<String> description = (*row)[language + 4];
     if (IsWithheldOnThisPlatform(id))
         description = String::Concat(String::Concat(description, Key(GameLiterals::kAchievementNoteSeparator)),
-                                     GameState::gameSystem->GetText(364));
+                                     GameState::gameSystem->GetText(TextIds::kShownOnThePhoneOnly));
     descriptionText->SetText(description);
     GetComponent<OrvexEngine::Animator>()->SetBool(Key(GameLiterals::kAchievementShowParameter), true);
 }
@@ -238,6 +239,13 @@ bool AchievementManager::IsPlatformAchievement29Unlocked()
     Ref<PlatformServices> facade = PlatformServices::Instance;
     return OrvexEngine::Object::IsAlive(facade) && facade->IsAchievementUnlocked(29);
 }
+
+namespace
+{
+// The shared state's achievements field is of this class.
+const GameState::FieldType kAchievementManagerField{"achievements",
+                                                    [] { return zaltro::TypeOf<Ref<AchievementManager>>(); }};
+} // namespace
 
 ZALTRO_CLASS(AchievementManager, "", "Game.dll", zaltro::TypeAttr::Public)
 {

@@ -16,11 +16,11 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/AchievementManager.h"
-#include "game/story/GuidePager.h"
-#include "game/story/StoryEventPlayer.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -312,7 +312,7 @@ void GameSystem::Setup()
     quitting = false;
     logLines = zaltro::New<TextList>();
     logColours = zaltro::New<ColourList>();
-    AddLogLine(GetText(90));
+    AddLogLine(GetText(TextIds::kWorkshopOpens));
     if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
         text->SetText(Decimal(GetMoney()));
     ShowPrefab();
@@ -424,6 +424,16 @@ ZALTRO_CLASS(MessageWindow, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("bodyText", &MessageWindow::bodyText);
     c.Field("footerText", &MessageWindow::footerText);
 }
+
+namespace
+{
+// The shared state's gameSystem field is of this class.
+const GameState::FieldType kGameSystemField{"gameSystem", [] { return zaltro::TypeOf<Ref<GameSystem>>(); }};
+// What the base asks of the facade it cannot name (GameState::SceneRunning and its kin).
+const GameState::FacadeEntry kFacadeCalls{{[] { return OrvexEngine::Object::IsAlive(GameState::gameSystem); },
+                                           [] { return GameState::gameSystem->quitting; },
+                                           [] { GameState::gameSystem->Quit(); }}};
+} // namespace
 
 ZALTRO_CLASS(GameSystem, "", "Game.dll", zaltro::TypeAttr::Public)
 {

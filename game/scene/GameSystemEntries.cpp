@@ -18,9 +18,10 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using EntryRules::Dec;
 using EntryRules::Lit;
@@ -439,15 +440,17 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
         case u'I':
             BumpMemberCounter(plan.member);
             piece(String::Concat(Cell((*SaveTables::MemberRows(r))[plan.member], 0),
-                                 L == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(), GetText(186)));
+                                 L == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(),
+                                 GetText(TextIds::kGrowsStronger)));
             break;
         case u'R':
             MarkObtained(w.n);
-            piece(Cat(Cell((*GameState::masterData->GetRows1130())[w.n], L + 1), GetText(269)));
+            piece(
+                Cat(Cell((*GameState::masterData->GetRows1130())[w.n], L + 1), GetText(TextIds::kJoinsTheCollection)));
             break;
         case u'D':
             SaveTables::LookGroupsOpen(r) = w.n;
-            piece(GetText(285));
+            piece(GetText(TextIds::kNewChapterBegins));
             break;
         case u'S':
             RecruitMember(w.n);
@@ -457,10 +460,10 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
         {
             OpenArea(w.n);
             Ref<String> kind =
-                w.n > 31 ? String::Concat(Lit(EntryTexts::kAreaOpenNight), GetText(350))
+                w.n > 31 ? String::Concat(Lit(EntryTexts::kAreaOpenNight), GetText(TextIds::kLateNight))
                          : String::Concat(Lit(w.n % 4 <= 1 ? EntryTexts::kAreaOpenDay : EntryTexts::kAreaOpenNight),
-                                          GetText(35 + w.n % 4));
-            piece(String::Concat(String::Concat(GetText(182), Lit(EntryTexts::kAreaJoin)),
+                                          GetText(TextIds::TimeOfDay(w.n % 4)));
+            piece(String::Concat(String::Concat(GetText(TextIds::kNewArea), Lit(EntryTexts::kAreaJoin)),
                                  Cell((*GameState::masterData->GetRows40())[w.n], L), kind,
                                  Lit(EntryTexts::kAreaClose)));
             break;
@@ -469,15 +472,17 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
             break;
         }
     if (recruited)
-        message = String::Concat(message, Lit(EntryTexts::kRecruitOpen), GetText(178), Lit(EntryTexts::kRecruitClose));
+        message = String::Concat(message, Lit(EntryTexts::kRecruitOpen), GetText(TextIds::kNewMemberJoins),
+                                 Lit(EntryTexts::kRecruitClose));
 
     if (e == 10)
     {
-        ShowMessageWindow(GetText(270), GetText(271), GetText(74));
+        ShowMessageWindow(GetText(TextIds::kWorkshopOfYourOwn), GetText(TextIds::kTownCountsOnYou),
+                          GetText(TextIds::kTapToClose));
         SaveTables::StoryProgress(r) = 100;
     }
     else
-        ShowMessageWindow(GetText(179), message, GetText(74));
+        ShowMessageWindow(GetText(TextIds::kTaskDone), message, GetText(TextIds::kTapToClose));
 
     if (e == 2)
     {

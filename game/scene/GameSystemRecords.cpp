@@ -9,10 +9,9 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/FieldObjectSpawner.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using RowValues::Int;
 using System::String;

@@ -4,10 +4,10 @@
 #include "core/app/Application.h"
 #include "core/app/Debug.h"
 #include "core/objects/Transform.h"
-#include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/BattleSeam.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "zaltro/register.h"
 
@@ -103,6 +103,12 @@ void SoundPlayer::PlaySpotSound1(float x, float y, float z)
 {
     PlaySpot(1, x, y, z);
 }
+
+namespace
+{
+// The shared state's soundPlayer field is of this class.
+const GameState::FieldType kSoundPlayerField{"soundPlayer", [] { return zaltro::TypeOf<Ref<SoundPlayer>>(); }};
+} // namespace
 
 ZALTRO_CLASS(SoundPlayer, "", "Game.dll", zaltro::TypeAttr::Public)
 {

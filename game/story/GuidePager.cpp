@@ -8,7 +8,8 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTableRecord.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -113,7 +114,8 @@ void GuidePager::ShowPage(int32_t page)
     const int32_t language = GameState::languageIndex;
     Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
     Ref<String> source = (*(*pages)[page])[language];
-    bodyText->SetText(Format(GameState::gameSystem->GetText(216), source, language == 0 ? 40 : 20, language == 0));
+    bodyText->SetText(
+        Format(GameState::gameSystem->GetText(TextIds::kGuideTitle), source, language == 0 ? 40 : 20, language == 0));
     UpdateButtons();
 }
 

@@ -6,6 +6,7 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/Routines.h"
@@ -32,8 +33,9 @@ zaltro::Iterator RandomHintSpawner::HintRoutine()
     if (!storyRuns && OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC), 0) == 1)
     {
         const int32_t scale = int32_t(OrvexEngine::Time::get_timeScale());
-        const int32_t id =
-            scale == 1 ? OrvexEngine::Random::RangeInteger(334, 338) : OrvexEngine::Random::RangeInteger(336, 340);
+        const int32_t id = scale == 1
+                               ? OrvexEngine::Random::RangeInteger(TextIds::kHintsFirst, TextIds::kHintsEnd)
+                               : OrvexEngine::Random::RangeInteger(TextIds::kHintsFastFirst, TextIds::kHintsFastEnd);
         GetComponent<SpeechBubble>()->Show(GameState::gameSystem->GetText(id), true, 0.5f);
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }

@@ -6,7 +6,7 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 #include "ui-library/text/UIText.h"

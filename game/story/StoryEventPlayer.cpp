@@ -14,14 +14,14 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/OrbitMover.h"
 #include "game/story/SpeechBubble.h"
-#include "game/yard/Customers.h"
+#include "game/yard/YardSeam.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -647,6 +647,13 @@ bool StoryEventPlayer::EventPlaying()
     Ref<StoryEventPlayer> story = GameState::storyPlayer;
     return OrvexEngine::Object::IsAlive(story) && story->running;
 }
+
+namespace
+{
+// The shared state's storyPlayer field is of this class.
+const GameState::FieldType kStoryEventPlayerField{"storyPlayer",
+                                                  [] { return zaltro::TypeOf<Ref<StoryEventPlayer>>(); }};
+} // namespace
 
 ZALTRO_CLASS(StoryEventPlayer, "", "Game.dll", zaltro::TypeAttr::Public)
 {

@@ -10,6 +10,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/title/SceneLoader.h"
 #include "game/title/SettingsManager.h"
 #include "game/title/SlotDeletionConfirm.h"
@@ -50,7 +51,7 @@ void CloudSaveSync::RefreshSlotLabels()
     {
         slot = zaltro::New<SaveSlot>(s);
         Ref<OrvexEngine::UI::UIText> name = (*slotNameTexts)[s];
-        name->SetText(Text(344));
+        name->SetText(Text(TextIds::kUnreadableSave));
         // A file that could not be read was set aside and the slot starts
         // anew: its line keeps text 344 instead of the new-game name.
         if (!slot->damagedFile.get())
@@ -58,17 +59,17 @@ void CloudSaveSync::RefreshSlotLabels()
             try
             {
                 Ref<String> label = SaveTables::SlotLabel(slot->record);
-                name->SetText(String::IsNullOrEmpty(label) ? Text(203) : label);
+                name->SetText(String::IsNullOrEmpty(label) ? Text(TextIds::kEmptySlot) : label);
             }
             catch (const zaltro::ManagedException&)
             {
                 // The record could not be read: its line keeps text 344.
             }
         }
-        (*slotTextsA)[s]->SetText(Text(204));
-        (*slotTextsB)[s]->SetText(Text(205));
+        (*slotTextsA)[s]->SetText(Text(TextIds::kPlay));
+        (*slotTextsB)[s]->SetText(Text(TextIds::kDeleteSlot));
     }
-    (*slotTextsA)[3]->SetText(Text(202));
+    (*slotTextsA)[3]->SetText(Text(TextIds::kQuit));
     Ref<PlatformServices> facade = PlatformServices::Instance;
     if (OrvexEngine::Object::IsAlive(facade) && facade->kind == 2 && cloudButtons.get())
         for (int32_t i = 0; i < cloudButtons->Count(); ++i)
@@ -89,7 +90,8 @@ void CloudSaveSync::SelectSlot(int32_t s)
 void CloudSaveSync::AskDeleteSlot(int32_t s)
 {
     deleteDialog->SetActive(true);
-    deleteDialog->GetComponent<SlotDeletionConfirm>()->Show(s, Text(206), Text(207), Text(208));
+    deleteDialog->GetComponent<SlotDeletionConfirm>()->Show(s, Text(TextIds::kDeleteThisSave),
+                                                            Text(TextIds::kDeleteConfirm), Text(TextIds::kKeep));
 }
 
 void CloudSaveSync::DeleteSlot(int32_t s)
@@ -155,7 +157,7 @@ zaltro::Iterator CloudSaveSync::DialogRoutine(int32_t s, bool upload)
     Ref<String> localTime = slot->GetSaveTimestamp();
     if (!localTime.get())
     {
-        localTime = Text(203);
+        localTime = Text(TextIds::kEmptySlot);
         if (upload)
             SetConfirmInteractable(false); // nothing to upload
     }
@@ -167,18 +169,19 @@ zaltro::Iterator CloudSaveSync::DialogRoutine(int32_t s, bool upload)
     {
         // No cloud copy: the same word as a slot without a local one (the
         // title's Quit label is no time).
-        cloudTime = Text(203);
+        cloudTime = Text(TextIds::kEmptySlot);
         if (!upload)
             SetConfirmInteractable(false); // nothing to download
     }
-    Ref<String> body = String::Concat(Text(368), Text(369), Literal(kSeparatorA), localTime);
+    Ref<String> body =
+        String::Concat(Text(TextIds::kDeviceThenCloud), Text(TextIds::kSavedMark), Literal(kSeparatorA), localTime);
     body = String::Concat(body, Literal(kLineEnd));
-    body = String::Concat(body, Literal(kLineStart), Text(369), Literal(kSeparatorB));
+    body = String::Concat(body, Literal(kLineStart), Text(TextIds::kSavedMark), Literal(kSeparatorB));
     body = String::Concat(body, cloudTime, Literal(kLineEnd));
-    body = String::Concat(body, Text(upload ? 366 : 367));
+    body = String::Concat(body, Text(upload ? TextIds::kSendSaveToCloud : TextIds::kTakeCloudCopy));
     compareText->SetText(body);
-    confirmText->SetText(Text(328));
-    cancelText->SetText(Text(329));
+    confirmText->SetText(Text(TextIds::kSend));
+    cancelText->SetText(Text(TextIds::kCancel));
     compareDialog->SetActive(true);
 }
 

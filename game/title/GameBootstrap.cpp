@@ -9,14 +9,14 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "zaltro/register.h"
 
 using OrvexEngine::PlayerPrefs;

@@ -10,7 +10,7 @@
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/OrbitMover.h"
-#include "game/story/TypedBalloon.h"
+#include "game/story/StorySeam.h"
 #include "game/title/NewGameScreen.h"
 #include "graphics/Sprite.h"
 #include "particles/ParticleSystem.h"

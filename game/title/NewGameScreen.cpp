@@ -13,9 +13,10 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/OrbitMover.h"
-#include "game/story/TypedBalloon.h"
+#include "game/story/StorySeam.h"
 #include "game/title/GameBootstrap.h"
 #include "game/title/OptionSelector.h"
 #include "game/title/SceneLoader.h"
@@ -84,8 +85,8 @@ void NewGameScreen::Setup()
     saveSlot = zaltro::New<SaveSlot>(GameBootstrap::CurrentSlotIndex());
     saveSlot->record = zaltro::New<SaveTableRecord>();
     for (int32_t i = 0; buttonLabels.get() && i < buttonLabels->Count(); ++i)
-        (*buttonLabels)[i]->SetText(TableText(false, 209 + i));
-    skipLabel->SetText(TableText(false, 173));
+        (*buttonLabels)[i]->SetText(TableText(false, TextIds::NewGameLabel(i)));
+    skipLabel->SetText(TableText(false, TextIds::kSkip));
     skipLabel->get_transform()->get_parent()->get_gameObject()->SetActive(false);
     ApplyMusicVolume();
 }

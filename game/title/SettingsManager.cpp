@@ -11,6 +11,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/title/CloudSaveSync.h"
 #include "game/title/GameBootstrap.h"
 #include "ui-library/text/UIText.h"
@@ -114,11 +115,11 @@ Ref<String> SettingsManager::TitleText(int32_t n)
 
 void SettingsManager::RefreshTexts()
 {
-    (*labels)[0]->SetText(TitleText(200));
-    (*labels)[1]->SetText(TitleText(201));
-    int32_t quit = 202;
+    (*labels)[0]->SetText(TitleText(TextIds::kStart));
+    (*labels)[1]->SetText(TitleText(TextIds::kSettings));
+    int32_t quit = TextIds::kQuit;
     if (IsMobilePlatform())
-        quit = FacadeKind() == 6 ? 365 : 363;
+        quit = FacadeKind() == 6 ? TextIds::kStorePage : TextIds::kLeaderboards;
     (*labels)[2]->SetText(TitleText(quit));
 }
 

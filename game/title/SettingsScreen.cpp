@@ -6,7 +6,8 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/title/GameBootstrap.h"
@@ -86,23 +87,23 @@ void SettingsScreen::Setup()
 void SettingsScreen::Relabel(int32_t language, bool inGameLabel)
 {
     for (int32_t i = 0; i < 5; ++i)
-        (*labels)[i]->SetText(Text(190 + i));
+        (*labels)[i]->SetText(Text(TextIds::SettingsLabel(i)));
     if (!inGameLabel)
-        (*labels)[5]->SetText(Text(195));
+        (*labels)[5]->SetText(Text(TextIds::kTitleScreen));
     else if (OrvexEngine::Object::IsAlive(GameState::gameSystem))
-        (*labels)[5]->SetText(Text(353));
-    (*labels)[6]->SetText(Text(196));
-    (*labels)[7]->SetText(Text(197));
+        (*labels)[5]->SetText(Text(TextIds::kBackToTheTitle));
+    (*labels)[6]->SetText(Text(TextIds::kDragFigures));
+    (*labels)[7]->SetText(Text(TextIds::kSaveAfterEachTask));
     if (OrvexEngine::Object::IsAlive(resetLabel))
-        resetLabel->SetText(Text(kTextReset));
+        resetLabel->SetText(Text(TextIds::kReset));
     if (OrvexEngine::Object::IsAlive(applyLabel))
-        applyLabel->SetText(Text(kTextApply));
+        applyLabel->SetText(Text(TextIds::kApply));
     Guarded(
         [&]
         {
-            (*extraLabels)[0]->SetText(Text(332));
-            (*extraLabels)[1]->SetText(Text(333));
-            (*extraLabels)[2]->SetText(Text(345));
+            (*extraLabels)[0]->SetText(Text(TextIds::kCredits));
+            (*extraLabels)[1]->SetText(Text(TextIds::kMadeWithTheEngine));
+            (*extraLabels)[2]->SetText(Text(TextIds::kThankYouForPlaying));
         });
     resolutionDropdown->ClearEntries();
     auto options = zaltro::New<System::Collections::Generic::List<Ref<String>>>();
@@ -110,7 +111,7 @@ void SettingsScreen::Relabel(int32_t language, bool inGameLabel)
         options->Add(String::Concat(System::Int32::ToString((*resolutions)[2 * i]),
                                     Key(TitleLiterals::kResolutionSeparator),
                                     System::Int32::ToString((*resolutions)[2 * i + 1])));
-    options->Add(Text(199));
+    options->Add(Text(TextIds::kFullScreen));
     resolutionDropdown->AddEntries(options);
     resolutionDropdown->SetChosenIndex(shownResolution);
     resolutionDropdown->RefreshCaption();

@@ -45,10 +45,6 @@ class SettingsScreen final : public OrvexEngine::NovaBehaviour
     int32_t shownResolution;
     Ref<zaltro::Array<int32_t>> resolutions; // six rows of width, height
 
-    // The texts of the reset and apply buttons' labels.
-    static constexpr int32_t kTextReset = 20;
-    static constexpr int32_t kTextApply = 198;
-
     void ctor();
 
     void Setup();

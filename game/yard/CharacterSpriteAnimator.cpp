@@ -7,13 +7,12 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/windows/UIManager.h"
-#include "game/menus/workshop/EntryPickerWindow.h"
+#include "game/core/texts/TextIds.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Routines.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "zaltro/register.h"
 
 using OrvexEngine::Random;
@@ -51,9 +50,10 @@ zaltro::Iterator CharacterSpriteAnimator::ChatterRoutine()
         OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC)) == 1)
     {
         const int32_t n = SaveTables::EntryRows()->Count();
-        const int32_t id = n == 0                          ? Random::RangeInteger(289, 292)
-                           : n == SaveTables::PartyLimit() ? Random::RangeInteger(292, 295)
-                                                           : Random::RangeInteger(295, 297);
+        const int32_t id = n == 0 ? Random::RangeInteger(TextIds::kChatterEmptyFirst, TextIds::kChatterFullFirst)
+                           : n == SaveTables::PartyLimit()
+                               ? Random::RangeInteger(TextIds::kChatterFullFirst, TextIds::kChatterInOrderFirst)
+                               : Random::RangeInteger(TextIds::kChatterInOrderFirst, TextIds::kChatterEnd);
         get_gameObject()->GetComponent<SpeechBubble>()->Show(GameState::Text(id), true, 0.5f);
         StartCoroutine(TalkRoutine().AsEnumerator());
         co_yield zaltro::New<WaitForSeconds>(1.0f);
@@ -94,7 +94,8 @@ zaltro::Iterator CharacterSpriteAnimator::ReactionRoutine()
         picker->Show(0); // the selection
         co_return;       // open until the list closes
     }
-    GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(58), GameState::Text(18));
+    GameState::gameSystem->ShowMessageWindow(
+        GameState::Text(TextIds::kNotice), GameState::Text(TextIds::kNothingStored), GameState::Text(TextIds::kClose));
     StartCoroutine(CloseRoutine().AsEnumerator());
 }
 

@@ -9,13 +9,13 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/OrbitMover.h"
 #include "game/scene/effects/Setters.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -97,7 +97,7 @@ void Customer::Resolve()
         coin->get_transform()->set_position(get_transform()->get_position() + Vector3{0, 40, 0});
         GameSystem::PlaySound(coin->GetComponent<OrvexEngine::AudioSource>());
         GameSystem::SetMoney(GameSystem::GetMoney() + value);
-        GameState::gameSystem->AddLogLine(String::Concat(GameState::gameSystem->GetText(141),
+        GameState::gameSystem->AddLogLine(String::Concat(GameState::gameSystem->GetText(TextIds::kPlus),
                                                          System::Int32::ToString(value),
                                                          String::FromUtf8(kTextCurrencySuffix)));
     }

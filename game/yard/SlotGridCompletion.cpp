@@ -14,10 +14,9 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/WorkshopTexts.h"
-#include "game/menus/lists/InventoryViews.h"
-#include "game/menus/windows/UIManager.h"
-#include "game/menus/workshop/MenuScreen.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
@@ -245,8 +244,9 @@ void SlotGridController::CompleteJob()
         GameFormula::GradeEntry(result);
         GameFormula::ComputeEntryPrice(result);
         Ref<String> text = GameFormula::GetEntryText(result);
-        GameState::gameSystem->LogColoured(Join({memberName, Text(87), text, String::FromUtf8(kTextLogEnd)}),
-                                           RefineColour(result->refineLevel));
+        GameState::gameSystem->LogColoured(
+            Join({memberName, Text(TextIds::kRefinedLog), text, String::FromUtf8(kTextLogEnd)}),
+            RefineColour(result->refineLevel));
         if (room)
         {
             UIManager::AddEntry(result);
@@ -257,7 +257,7 @@ void SlotGridController::CompleteJob()
         {
             // The list is full: the entry waits in the slot's held place.
             UIManager::PutEntryInGrid(result, column, category);
-            GameState::gameSystem->LogColoured(Text(287), OrvexEngine::Color{1, 0, 0, 1});
+            GameState::gameSystem->LogColoured(Text(TextIds::kListFullPieceWaits), OrvexEngine::Color{1, 0, 0, 1});
         }
         AchievementManager::SubmitBestC(result->valueD);
         experienceKind = gem;
@@ -275,7 +275,8 @@ void SlotGridController::CompleteJob()
         GameFormula::GradeEntry(result);
         GameFormula::ComputeEntryPrice(result);
         Ref<String> text = GameFormula::GetEntryText(result);
-        GameState::gameSystem->AddLogLine(Join({memberName, Text(86), text, String::FromUtf8(kTextLogEnd)}));
+        GameState::gameSystem->AddLogLine(
+            Join({memberName, Text(TextIds::kMadeLog), text, String::FromUtf8(kTextLogEnd)}));
         if (room)
         {
             UIManager::AddEntry(result);
@@ -285,7 +286,7 @@ void SlotGridController::CompleteJob()
         else
         {
             UIManager::PutEntryInGrid(result, column, category);
-            GameState::gameSystem->LogColoured(Text(287), OrvexEngine::Color{1, 0, 0, 1});
+            GameState::gameSystem->LogColoured(Text(TextIds::kListFullPieceWaits), OrvexEngine::Color{1, 0, 0, 1});
         }
         AchievementManager::SubmitBestB(result->valueB);
         if (SaveTables::StoryProgress() == 4)
@@ -309,11 +310,13 @@ void SlotGridController::CompleteJob()
         const int32_t byproduct = RowValues::Int(KindRow(k), 11);
         (*stock)[byproduct] += extra;
         const int32_t language = GameState::languageIndex;
-        Ref<String> line = Join({memberName, Text(86), Decimal(count), Text(88), (*KindRow(k))[1 + language]});
+        Ref<String> line = Join(
+            {memberName, Text(TextIds::kMadeLog), Decimal(count), Text(TextIds::kTimes), (*KindRow(k))[1 + language]});
         if (extra >= 1)
         {
             StartCoroutine(StartDelayedIcon(byproduct, extra, 0, true).AsEnumerator());
-            line = Join({line, Text(89), Decimal(extra), Text(88), (*KindRow(byproduct))[1 + language]});
+            line = Join({line, Text(TextIds::kAnd), Decimal(extra), Text(TextIds::kTimes),
+                         (*KindRow(byproduct))[1 + language]});
         }
         GameState::gameSystem->AddLogLine(String::Concat(line, String::FromUtf8(kTextLogEnd)));
         PopQueue();
@@ -413,7 +416,7 @@ zaltro::Iterator SlotGridController::StartExperienceRoutine(int32_t amount)
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(1.0f);
     Ref<GameObject> popup = Spawn(GameState::assets->levelUpPopup, jobMarker->get_transform()->get_position());
     popup->get_transform()->SetParent(GameState::uiManager->get_transform(), true);
-    popup->GetComponent<OrvexEngine::UI::UIText>()->SetText(Text(314 + stat));
+    popup->GetComponent<OrvexEngine::UI::UIText>()->SetText(Text(TextIds::StatName(stat)));
     popup->get_transform()
         ->Find(String::FromUtf8(kChildLevelUpCount))
         ->GetComponent<OrvexEngine::UI::UIText>()

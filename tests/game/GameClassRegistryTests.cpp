@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zaltro/metadata.h"
 
@@ -41,4 +43,51 @@ TEST(GameClasses, MetadataCoversTheLayout)
         }
     }
     EXPECT_GE(checked, 15);
+}
+
+// The shared state's scene fields are typed by classes above the base, which
+// enter their types from their own files: the class record names each field
+// in its place, static, with its class and its address.
+TEST(GameClasses, TheSharedStatesSceneFieldsCarryTheClassesTheirFilesEnter)
+{
+    zaltro::Class* state = nullptr;
+    for (zaltro::Class* k : zaltro::CompiledClasses())
+        if (k->image && k->image->fileName == "Game.dll" && k->FullName() == "GameState")
+            state = k;
+    ASSERT_NE(state, nullptr);
+    zaltro::EnsureClass(state);
+    std::vector<std::string> order;
+    for (const zaltro::Field* f : state->fields)
+        order.push_back(f->name);
+    const std::vector<std::string> expectedOrder = {
+        "initialised",   "dragMode",    "battleMode",  "menuCollapsed",  "masterData",  "saveSlot",
+        "formula",       "assets",      "gameSystem",  "battlerFactory", "traitRules",  "achievements",
+        "storyPlayer",   "soundPlayer", "uiManager",   "languageIndex",  "kindNames",   "kindColours",
+        "languageNames", "idBounds",    "paramTableA", "paramTableB",    "paramTableC", "tripleA",
+        "tripleB",       "tripleC",     "tripleD"};
+    EXPECT_EQ(order, expectedOrder);
+    const struct
+    {
+        const char* field;
+        const char* className;
+    } cases[] = {{"formula", "GameFormula"},
+                 {"gameSystem", "GameSystem"},
+                 {"battlerFactory", "BattlerFactory"},
+                 {"traitRules", "BattlerTraitRules"},
+                 {"achievements", "AchievementManager"},
+                 {"storyPlayer", "StoryEventPlayer"},
+                 {"soundPlayer", "SoundPlayer"},
+                 {"uiManager", "UIManager"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        const zaltro::Field* f = zaltro::ClassGetField(state, c.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f->flags & zaltro::FieldAttr::Static, 0);
+        EXPECT_NE(f->staticAddress, nullptr);
+        ASSERT_NE(f->type, nullptr);
+        ASSERT_NE(f->type->klass, nullptr);
+        EXPECT_EQ(f->type->klass->FullName(), c.className);
+        EXPECT_FALSE(f->type->byRef);
+    }
 }

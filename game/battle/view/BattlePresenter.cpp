@@ -11,6 +11,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/effects/Fades.h"
 #include "game/scene/effects/Movers.h"
 #include "ui-library/text/UIText.h"
@@ -52,7 +53,7 @@ zaltro::Iterator BattleController::MissRoutine(Ref<GameObject> target, Ref<Strin
     marker->get_transform()->SetParent(StageRoot()->get_transform(), true);
     if (Ref<WorldMoveLerp> rise = marker->GetComponent<WorldMoveLerp>(); rise != nullptr)
         rise->Begin(from, from + Vector3{0.0f, 10.0f, 0.0f}, 1.0f);
-    const int32_t taunt = Random::RangeInteger(134, 138);
+    const int32_t taunt = Random::RangeInteger(TextIds::kTauntsFirst, TextIds::kTauntsEnd);
     co_yield Run(MessageRoutine(String::Concat(attackerName, Text(taunt))));
     if (Ref<BounceEffect> bounce = target->GetComponent<BounceEffect>(); bounce != nullptr)
         bounce->Shake(1, 0.5f);
@@ -78,5 +79,5 @@ zaltro::Iterator BattleController::TraitAnnounceRoutine(int32_t traitId, Ref<Bat
         r->set_sprite((*GameState::assets->iconSprites)[iconId]);
     if (Ref<HitFlashEffect> flash = icon->GetComponent<HitFlashEffect>(); flash != nullptr)
         flash->Play();
-    co_yield Run(MessageRoutine(String::Concat(battler->displayName, Text(126), traitName)));
+    co_yield Run(MessageRoutine(String::Concat(battler->displayName, Text(TextIds::kShows), traitName)));
 }

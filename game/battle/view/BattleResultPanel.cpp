@@ -13,13 +13,14 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/WorkshopTexts.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/story/StoryEventPlayer.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -156,7 +157,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
     specialDrop = false;
     if (!keepAllLoot)
     {
-        lootTitle->SetText(Text(187));
+        lootTitle->SetText(Text(TextIds::kNoLoot));
         Ref<SlotGridController> grid = battle->slot;
         const int32_t rank = RowValues::Int((*SaveTables::FacilityRows(Record()))[grid->column], grid->category);
         const bool m54 = member == 54;
@@ -198,14 +199,14 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
             continue;
         }
         UnlockSkillAchievement(v);
-        Ref<String> line =
-            String::Concat(String::Concat((*unit)[0], Text(76)), (*row)[GameState::languageIndex], Lit(kSkillLineEnd));
+        Ref<String> line = String::Concat(String::Concat((*unit)[0], Text(TextIds::kHasMastered)),
+                                          (*row)[GameState::languageIndex], Lit(kSkillLineEnd));
         mastered = any ? String::Concat(mastered, Lit(kLineBreak), line) : line;
         any = true;
         (*progress)[member] = Lit("999");
     }
     if (any)
-        GameState::gameSystem->ShowMessageWindow(Text(77), mastered, Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kTechniqueMastered), mastered, Text(TextIds::kClose));
 
     animating = true;
     if (Ref<SlotGridController> grid = battle->slot; grid != nullptr)
@@ -227,17 +228,17 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
             GameSystem::OpenArea(area + 1);
             Ref<SaveTableRecord::TextList> next =
                 MasterDataManager::GetRowWithId(area + 1, GameState::masterData->GetRows40());
-            Ref<String> body = String::Concat(String::Concat(Text(182), Lit(kAreaOpen)),
+            Ref<String> body = String::Concat(String::Concat(Text(TextIds::kNewArea), Lit(kAreaOpen)),
                                               (*next)[GameState::languageIndex + 1], Lit(kAreaClose));
-            body = String::Concat(body, String::Concat(Lit(kNoteOpen), Text(350), Lit(kNoteClose)));
-            GameState::gameSystem->ShowMessageWindow(Text(179), body, Text(74));
+            body = String::Concat(body, String::Concat(Lit(kNoteOpen), Text(TextIds::kLateNight), Lit(kNoteClose)));
+            GameState::gameSystem->ShowMessageWindow(Text(TextIds::kTaskDone), body, Text(TextIds::kTapToClose));
         }
     }
 }
 
 void BattleResultPanel::GrantLoot(Ref<IntList> loot)
 {
-    lootTitle->SetText(Text(73));
+    lootTitle->SetText(Text(TextIds::kLoot));
     // The grid's places are those of the open battle view, whose root the
     // panel lives under: with the view slid away (a result taken from the
     // field) the icons go with it instead of lying over the field's windows.
@@ -279,7 +280,9 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
         const int32_t money = bags * OrvexEngine::Random::RangeInteger(10000, 100000);
         GameSystem::SetMoney(GameSystem::GetMoney() + money);
         GameState::gameSystem->ShowMessageWindow(
-            Text(97), String::Concat(Text(98), System::Int32::ToString(money), Lit(kMoneyUnit)), Text(74));
+            Text(TextIds::kMoneyBags),
+            String::Concat(Text(TextIds::kTheBagsHeld), System::Int32::ToString(money), Lit(kMoneyUnit)),
+            Text(TextIds::kTapToClose));
     }
     if ((*SaveTables::QueueRows(Record()))[10] != nullptr)
     {
@@ -364,7 +367,8 @@ void BattleResultPanel::EndLane()
     if (slot >= 0 && slot < slotObjects->Count() && Object::IsAlive((*slotObjects)[slot]))
         (*slotObjects)[slot]->SetActive(false);
     battle->EndRun();
-    GameState::gameSystem->AddLogLine(String::Concat((*(*SaveTables::MemberRows(Record()))[member])[0], Text(274)));
+    GameState::gameSystem->AddLogLine(
+        String::Concat((*(*SaveTables::MemberRows(Record()))[member])[0], Text(TextIds::kBackFromDispatch)));
 }
 
 void BattleResultPanel::CloseWithStory()
@@ -395,7 +399,8 @@ void BattleResultPanel::RunAgain()
     const int32_t cost = GameFormula::GetFee(grid->workerIndex, 0);
     if (GameSystem::GetMoney() < cost)
     {
-        GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake), Text(TextIds::kDispatchWaitsForFee),
+                                                 Text(TextIds::kClose));
         return;
     }
     Ref<SaveTableRecord::TextList> settings = (*SaveTables::FacilityRows(Record()))[slot];

@@ -10,19 +10,20 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
-#include "game/menus/windows/UIManager.h"
+#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Routines.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/story/StoryEventPlayer.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
 #include "System/Number.h"
+#include "game/core/texts/TextIds.h"
 
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
@@ -114,7 +115,7 @@ zaltro::Iterator BattleSlotPanel::Routine1()
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(1.0f);
     Ref<MasterTables::Table> tips = GameState::masterData->GetRows59();
     const int32_t row = OrvexEngine::Random::RangeInteger(35, 59);
-    tipText->SetText(String::Concat(GameState::gameSystem->GetText(281), String::FromUtf8(kTextLineBreak),
+    tipText->SetText(String::Concat(GameState::gameSystem->GetText(TextIds::kTip), String::FromUtf8(kTextLineBreak),
                                     (*(*tips)[row])[GameState::languageIndex]));
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(8.0f);
     StartAgain(this, [this] { return Routine1(); });
@@ -323,12 +324,14 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         }
         UnlockTechniqueAchievement(u);
         points->set_Item(m, Decimal(999));
-        Ref<String> line = String::Concat(String::Concat((*row)[0], GameState::gameSystem->GetText(76)),
-                                          (*(*traits)[u])[GameState::languageIndex], Text(kTextLogEnd));
+        Ref<String> line =
+            String::Concat(String::Concat((*row)[0], GameState::gameSystem->GetText(TextIds::kHasMastered)),
+                           (*(*traits)[u])[GameState::languageIndex], Text(kTextLogEnd));
         lines = lines == nullptr ? line : String::Concat(lines, Text(kTextLineBreak), line);
     }
     if (lines != nullptr)
-        ShowMessage(GameState::gameSystem->GetText(77), lines, GameState::gameSystem->GetText(18));
+        ShowMessage(GameState::gameSystem->GetText(TextIds::kTechniqueMastered), lines,
+                    GameState::gameSystem->GetText(TextIds::kClose));
     // 6. The slot stops working and its job objects go.
     if (slot != nullptr)
     {
@@ -347,18 +350,21 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         if (flags != nullptr && RowValues::Int(flags, m) > 0 && (next == nullptr || next->Count() == 0))
         {
             GameSystem::OpenArea(s + 1);
-            Ref<String> body = String::Concat(
-                String::Concat(GameState::gameSystem->GetText(182), Text(kTextNameOpen),
-                               (*(*areas)[s + 1])[GameState::languageIndex], Text(kTextMarkTail)),
-                String::Concat(Text(kTextNoteOpen), GameState::gameSystem->GetText(350), Text(kTextNoteClose)));
-            ShowMessage(GameState::gameSystem->GetText(179), body, GameState::gameSystem->GetText(74));
+            Ref<String> body =
+                String::Concat(String::Concat(GameState::gameSystem->GetText(TextIds::kNewArea), Text(kTextNameOpen),
+                                              (*(*areas)[s + 1])[GameState::languageIndex], Text(kTextMarkTail)),
+                               String::Concat(Text(kTextNoteOpen), GameState::gameSystem->GetText(TextIds::kLateNight),
+                                              Text(kTextNoteClose)));
+            ShowMessage(GameState::gameSystem->GetText(TextIds::kTaskDone), body,
+                        GameState::gameSystem->GetText(TextIds::kTapToClose));
         }
     }
     // 8. The run's mark goes and the log tells who came back.
     if (runningMarks != nullptr && b < runningMarks->Count() && OrvexEngine::Object::IsAlive((*runningMarks)[b]))
         (*runningMarks)[b]->SetActive(false);
     ctrl->ResetView();
-    GameState::gameSystem->AddLogLine(String::Concat((*row)[0], GameState::gameSystem->GetText(274)));
+    GameState::gameSystem->AddLogLine(
+        String::Concat((*row)[0], GameState::gameSystem->GetText(TextIds::kBackFromDispatch)));
     // 9. The money bag at story step 99 starts the story after the battle.
     if (rewards->Contains(kMoneyBag) && SaveTables::StoryProgress() == 99)
     {
@@ -373,8 +379,9 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
     const int32_t fee = GameFormula::GetFee(worker, 0);
     if (GameSystem::GetMoney() < fee)
     {
-        ShowMessage(GameState::gameSystem->GetText(45), GameState::gameSystem->GetText(174),
-                    GameState::gameSystem->GetText(18));
+        ShowMessage(GameState::gameSystem->GetText(TextIds::kMake),
+                    GameState::gameSystem->GetText(TextIds::kDispatchWaitsForFee),
+                    GameState::gameSystem->GetText(TextIds::kClose));
         return;
     }
     GameSystem::SetMoney(GameSystem::GetMoney() - fee);

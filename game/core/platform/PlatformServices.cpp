@@ -11,6 +11,7 @@
 #include "game/core/platform/CrossPlatformServices.h"
 #include "game/core/platform/RailServices.h"
 #include "game/core/platform/SteamServices.h"
+#include "game/core/texts/TextIds.h"
 #include "web/Texture2D.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
@@ -183,7 +184,8 @@ void PlatformServices::OpenStorePage()
 
 Ref<String> PlatformServices::ShareMessage()
 {
-    Ref<String> message = String::Concat(Text(362), String::FromUtf8(GameLiterals::kShareSeparator));
+    Ref<String> message =
+        String::Concat(Text(TextIds::kLookAtMyWorkshop), String::FromUtf8(GameLiterals::kShareSeparator));
     if (Ref<String> url = GetStoreUrl(); url.get())
         message = String::Concat(message, url);
     return message;
@@ -198,7 +200,7 @@ zaltro::Iterator PlatformServices::CaptureAndShareRoutine()
     OrvexEngine::Rect screen{0.0f, 0.0f, float(w), float(h)};
     texture->ReadPixels(screen, 0, 0);
     texture->Apply();
-    mobile->Share(Text(361), ShareMessage(), Ref<OrvexEngine::Object>(texture.get()));
+    mobile->Share(Text(TextIds::kMyWorkshop), ShareMessage(), Ref<OrvexEngine::Object>(texture.get()));
 }
 
 ZALTRO_ENUM(BackendKind, "", "BackendKind", "Game.dll")

@@ -12,9 +12,10 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/entries/EntryListView.h"
 #include "game/scene/GameSystem.h"
-#include "game/story/StoryEventPlayer.h"
+#include "game/story/StorySeam.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
@@ -80,14 +81,15 @@ Ref<String> KindText(int32_t a, int32_t& kind)
 Ref<String> AreaPiece(int32_t r)
 {
     Ref<String> name = Cell(Master(GameState::masterData->GetRows40(), r), GameState::languageIndex);
-    return String::Concat(name, Lit(EntryTexts::kPlaceJoin), r >= 32 ? T(350) : T(35 + r % 4));
+    return String::Concat(name, Lit(EntryTexts::kPlaceJoin),
+                          r >= 32 ? T(TextIds::kLateNight) : T(TextIds::TimeOfDay(r % 4)));
 }
 Ref<String> UnitPiece(int32_t r)
 {
     Ref<String> name = Cell(Master(GameState::masterData->GetRows278(), r), GameState::languageIndex);
     Ref<String> sep = Lit(EntryTexts::kTimeSeparator);
-    Ref<String> times = r >= 100 ? T(38) : String::Concat(T(35), sep, T(36));
-    return String::Concat(String::Concat(name, Lit(EntryTexts::kPlaceJoin)), T(37), sep, times);
+    Ref<String> times = r >= 100 ? T(TextIds::kNight) : String::Concat(T(TextIds::kMorning), sep, T(TextIds::kDay));
+    return String::Concat(String::Concat(name, Lit(EntryTexts::kPlaceJoin)), T(TextIds::kEvening), sep, times);
 }
 } // namespace
 
@@ -108,8 +110,8 @@ void EntryRowView::Fill(Ref<ListEntry> shown, Ref<EntryListView> owner)
         if (PlayerPrefs::GetInt(Lit(keys.claimed), 0) == 1)
         {
             entryId = id;
-            titleText->SetText(T(298));
-            descriptionText->SetText(T(308));
+            titleText->SetText(T(TextIds::kWanted));
+            descriptionText->SetText(T(TextIds::kOfferClaimed));
             countText->SetText(String::Empty());
             ShowIcon(PlayerPrefs::GetInt(Lit(keys.icon), 0));
             rewardText->SetText(String::Empty());
@@ -146,7 +148,7 @@ void EntryRowView::FillOffer()
     ShowIcon(PlayerPrefs::GetInt(Lit(keys.icon), 0));
     if (Object::IsAlive(timerText))
         timerText->get_gameObject()->SetActive(true);
-    titleText->SetText(T(298));
+    titleText->SetText(T(TextIds::kWanted));
     Ref<EntryRules::Tokens> tokens = EntryRules::Split(Pref(keys.requirement));
     const int32_t u = EntryRules::Number((*tokens)[0]);
     const bool multi = id == -2;
@@ -155,7 +157,8 @@ void EntryRowView::FillOffer()
     // The piece's name comes right after the amount, each condition after
     // it behind a comma: "A trader asks for 7 × "Riquilsa Blade", Ember
     // kind, with skill at least 4" (conditions before the name ran into it).
-    Ref<String> text = multi ? String::Concat(T(299), Dec(need), T(88)) : Cat(T(299), T(306));
+    Ref<String> text = multi ? String::Concat(T(TextIds::kATraderAsksFor), Dec(need), T(TextIds::kTimes))
+                             : Cat(T(TextIds::kATraderAsksFor), T(TextIds::kOneTimes));
     text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
     for (int32_t t = 2; t < tokens->get_Length(); ++t)
     {
@@ -167,17 +170,18 @@ void EntryRowView::FillOffer()
         text = Cat(text, Lit(EntryTexts::kOfferConditionJoin));
         if (letter == u'M')
         {
-            text = String::Concat(text, T(n + 4), T(302));
+            text = String::Concat(text, T(TextIds::ElementName(n)), T(TextIds::kKindSuffix));
             if (multi && (L == 1 || L == 2))
-                text = Cat(text, T(358));
+                text = Cat(text, T(TextIds::kRequirementGap));
             continue;
         }
-        const int32_t label = letter == u'A' ? (low ? 300 : 301) : (low ? 303 : 304);
+        const int32_t label = letter == u'A' ? (low ? TextIds::kWithPowerAtLeast : TextIds::kWithStrengthAtLeast)
+                                             : (low ? TextIds::kWithSkillAtLeast : TextIds::kWithSpiritAtLeast);
         text = String::Concat(text, T(label), Dec(n));
         if (L == 3)
-            text = Cat(text, T(357));
+            text = Cat(text, T(TextIds::kLevelJoin));
         else if (multi && (L == 1 || L == 2))
-            text = Cat(text, T(358));
+            text = Cat(text, T(TextIds::kRequirementGap));
     }
     if (L == 0)
         text = Cat(text, Lit(EntryTexts::kOfferEnglishTail));
@@ -252,11 +256,11 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
             add(grower.get() != nullptr
                     ? String::Concat(grower,
                                      GameState::languageIndex == 0 ? Lit(EntryTexts::kMemberJoin) : String::Empty(),
-                                     T(186))
-                    : T(186));
+                                     T(TextIds::kGrowsStronger))
+                    : T(TextIds::kGrowsStronger));
             break;
         case u'D':
-            add(T(284));
+            add(T(TextIds::kANewChapter));
             break;
         case u'S':
             member = true;
@@ -272,12 +276,12 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
         }
     }
     if (member)
-        add(T(180));
+        add(T(TextIds::kANewMember));
     if (area)
-        add(T(184));
+        add(T(TextIds::kANewArea));
     if (item)
-        add(T(185));
-    rewardText->SetText(String::Concat(T(183), Lit(EntryTexts::kRewardPrefixSeparator), line));
+        add(T(TextIds::kACollectionMark));
+    rewardText->SetText(String::Concat(T(TextIds::kReward), Lit(EntryTexts::kRewardPrefixSeparator), line));
 }
 
 void EntryRowView::Setup()
@@ -305,7 +309,8 @@ void EntryRowView::Setup()
     }
     if (!Object::IsAlive(timerText))
         return;
-    const int32_t prefix = PlayerPrefs::GetInt(Lit(keys.claimed), 0) == 1 ? 307 : 305;
+    const int32_t prefix =
+        PlayerPrefs::GetInt(Lit(keys.claimed), 0) == 1 ? TextIds::kClaimedNextIn : TextIds::kNextOfferIn;
     timerText->SetText(String::Concat(T(prefix), Dec(remaining.get_Minutes()), Lit(EntryTexts::kTimerSeparator),
                                       Dec(remaining.get_Seconds())));
 }
@@ -354,7 +359,7 @@ void EntryRowView::ShowDetails()
     {
         int32_t kind = -1;
         if (Ref<String> text = KindText(a, kind); text.get() && (kind == 1 || kind == 2))
-            system->ShowMessageWindow(T(347), text, T(18));
+            system->ShowMessageWindow(T(TextIds::kWhatItIs), text, T(TextIds::kClose));
         return;
     }
     case u'K':
@@ -364,7 +369,7 @@ void EntryRowView::ShowDetails()
             for (int32_t column : {5, 6, 7, 8, 9, 24, 25})
                 if (matches((*areas)[r], column))
                     add(AreaPiece(r));
-        system->ShowMessageWindow(T(354), body, T(18));
+        system->ShowMessageWindow(T(TextIds::kWhereToFindIt), body, T(TextIds::kClose));
         return;
     }
     case u'G':
@@ -394,8 +399,9 @@ void EntryRowView::ShowDetails()
         Ref<SaveTableRecord::Flags> flags = SaveTables::KindKnown(GameState::saveSlot->record);
         const bool obtained = a >= 0 && a < flags->get_Length() && (*flags)[a];
         body = String::Concat(body, Lit(obtained ? EntryTexts::kObtainedOpen : EntryTexts::kNotObtainedOpen),
-                              T(obtained ? 355 : 356), Lit(EntryTexts::kObtainedClose));
-        system->ShowMessageWindow(T(354), body, T(18));
+                              T(obtained ? TextIds::kAlreadyObtained : TextIds::kNotObtainedYet),
+                              Lit(EntryTexts::kObtainedClose));
+        system->ShowMessageWindow(T(TextIds::kWhereToFindIt), body, T(TextIds::kClose));
         return;
     }
     case u'S':
@@ -407,8 +413,9 @@ void EntryRowView::ShowDetails()
             return;
         }
         system->ShowMessageWindow(
-            T(56), Cell(Master(GameState::masterData->GetRows1130(), (*linked)[0]), GameState::languageIndex + 1),
-            T(18));
+            T(TextIds::kAboutIt),
+            Cell(Master(GameState::masterData->GetRows1130(), (*linked)[0]), GameState::languageIndex + 1),
+            T(TextIds::kClose));
         return;
     }
     default:

@@ -8,6 +8,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/WindowControls.h"
@@ -79,11 +80,12 @@ void AchievementListItem::Fill(int32_t id)
     nameText->SetText(RowValues::Text(row, GameState::languageIndex));
     Ref<String> description = RowValues::Text(row, GameState::languageIndex + 4);
     if (OrvexEngine::Application::get_platform() == kIPhone && id >= 77 && id <= 122)
-        description = Join({description, Lit(ListTexts::kTextWrapPoint), GameState::Text(364)});
+        description =
+            Join({description, Lit(ListTexts::kTextWrapPoint), GameState::Text(TextIds::kShownOnThePhoneOnly)});
     descriptionText->SetText(description);
     Ref<String> state;
     if (OrvexEngine::PlayerPrefs::HasKey(UnlockKey(id)))
-        state = GameState::Text(351);
+        state = GameState::Text(TextIds::kUnlocked);
     else if (const int32_t threshold = Threshold(id); threshold >= 0)
     {
         try
@@ -92,11 +94,11 @@ void AchievementListItem::Fill(int32_t id)
         }
         catch (const zaltro::ManagedException&)
         {
-            state = GameState::Text(352);
+            state = GameState::Text(TextIds::kLocked);
         }
     }
     else
-        state = GameState::Text(352);
+        state = GameState::Text(TextIds::kLocked);
     stateText->SetText(state);
 }
 

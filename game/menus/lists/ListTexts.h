@@ -5,7 +5,7 @@
 
 #include "game/core/texts/BalloonTexts.h"
 #include "game/core/texts/FieldTexts.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 namespace ListTexts
 {

@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/RosterTabBar.h"
@@ -18,8 +19,8 @@
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerData.h"
-#include "game/story/GuidePager.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -162,12 +163,12 @@ void PartyMemberView::Refresh()
     if (OrvexEngine::Object::IsAlive(captionObject))
         if (Ref<OrvexEngine::UI::UIText> caption = captionObject->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
             caption != nullptr)
-            caption->SetText(GameState::Text(22));
+            caption->SetText(GameState::Text(TextIds::kStatus));
     const int32_t levels[4] = {record->attackLevel, record->accuracyLevel, record->elementLevel, record->defenceLevel};
     for (int32_t k = 1; k <= 4; ++k)
         SetText((*labels)[k], Dec(levels[k - 1]), MenuTexts::kWhite);
-    (*labels)[5]->SetText(GameState::Text(92));
-    (*labels)[6]->SetText(GameState::Text(189));
+    (*labels)[5]->SetText(GameState::Text(TextIds::kFree));
+    (*labels)[6]->SetText(GameState::Text(TextIds::kResting));
     isAssigned = record->isAssigned;
     if (!record->isAssigned)
         return;
@@ -177,7 +178,7 @@ void PartyMemberView::Refresh()
     (*labels)[5]->SetText(
         RowValues::Text(GameState::masterData->KindRow(level + 4 * k + 1100), GameState::languageIndex + 1));
     (*labels)[5]->SetFontSize(NameFontSize());
-    (*labels)[6]->SetText(GameState::Text(188));
+    (*labels)[6]->SetText(GameState::Text(TextIds::kWorksAt));
     if (k == 4)
         for (int32_t j = 1; j <= 4; ++j)
             (*labels)[j]->SetColor(MenuTexts::kYellow);

@@ -12,7 +12,7 @@
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/FieldObjectSpawner.h"
+#include "game/yard/YardSeam.h"
 #include "graphics/Sprite.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

@@ -10,7 +10,7 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/WindowControls.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/FieldObjectSpawner.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"

@@ -8,6 +8,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
@@ -87,12 +88,12 @@ int32_t EquipPlaceButton::PickerMode(int32_t place, const Ref<IntList>& techniqu
 int32_t EquipPlaceButton::BandText(int32_t t)
 {
     if (t >= 500)
-        return 346;
+        return TextIds::kTraitClass;
     Ref<GameState::Ints> bands = GameState::paramTableA;
     for (int32_t i = 0; i < 4; ++i)
         if ((*bands)[i] <= t && t < (*bands)[i + 1])
-            return 12 + i;
-    return 0;
+            return TextIds::TechniqueCategory(i);
+    return TextIds::kTrait;
 }
 
 bool EquipPlaceButton::IsVariantKind(int32_t kind)
@@ -152,7 +153,7 @@ void EquipPlaceButton::ShowInfo()
     panel->get_transform()->set_position({0, -11, 0});
     SizeParent(titleText, 150, 34);
     titleText->get_transform()->get_parent()->set_localPosition({76, 160, 0});
-    titleText->SetText(GameState::Text(55));
+    titleText->SetText(GameState::Text(TextIds::kEquipped));
 
     const int32_t kind = RowValues::Int(equip, 0);
     Ref<TextList> kindRow = GameState::masterData->KindRow(kind);
@@ -164,9 +165,9 @@ void EquipPlaceButton::ShowInfo()
     {
         const int32_t hold = RowValues::ParsedOr(kindRow, 16, 0);
         if (hold == 2)
-            typeText->SetText(GameState::Text(4));
+            typeText->SetText(GameState::Text(TextIds::kTwoHanded));
         else if (hold == 1)
-            typeText->SetText(GameState::Text(3));
+            typeText->SetText(GameState::Text(TextIds::kOneHanded));
     }
     else
         typeText->SetText(Lit(ListTexts::kTextWrapPoint));
@@ -175,20 +176,21 @@ void EquipPlaceButton::ShowInfo()
     nameText->SetText(GameFormula::GetEntryText(e));
     const Ref<String> wrap = Lit(ListTexts::kTextWrapPoint), range = Lit(ListTexts::kTextRangeSep);
     const bool variant = IsVariantKind(kind);
-    const int32_t valueLabel = kind < b7 ? 324 : 323;
+    const int32_t valueLabel = kind < b7 ? TextIds::kStrikeValue : TextIds::kGuardValue;
     if (variant)
-        valueText->SetText(Join({GameState::Text(314 + e->valueA), Lit(ListTexts::kTextStatSep), Dec(e->valueB)}));
+        valueText->SetText(
+            Join({GameState::Text(TextIds::StatName(e->valueA)), Lit(ListTexts::kTextStatSep), Dec(e->valueB)}));
     else
         valueText->SetText(Join({GameState::Text(valueLabel), wrap, Dec(e->valueA), range, Dec(e->valueB)}));
     Ref<MaterialColorSetter> setter = icon->get_gameObject()->GetComponent<MaterialColorSetter>();
     if (e->refineLevel != 0)
     {
-        Ref<String> head = Join({GameState::Text(e->refineLevel + 4), wrap});
+        Ref<String> head = Join({GameState::Text(TextIds::ElementName(e->refineLevel)), wrap});
         if (!variant)
             refineText->SetText(Join({head, GameState::Text(valueLabel), wrap, Dec(e->valueC), range, Dec(e->valueD)}));
         else if (e->valueC >= 0 && e->valueC <= 3)
         {
-            const int32_t label = e->valueC <= 1 ? 324 : 323;
+            const int32_t label = e->valueC <= 1 ? TextIds::kStrikeValue : TextIds::kGuardValue;
             Ref<String> line = Join({head, GameState::Text(label), wrap, Dec(e->valueD)});
             if (e->valueC == 1 || e->valueC == 3)
                 line = Join({line, Lit(ListTexts::kTextValueSuffix)});
@@ -208,8 +210,9 @@ void EquipPlaceButton::ShowInfo()
         if (setter != nullptr)
             setter->set_enabled(false);
     }
-    bonusText->SetText(Join({GameState::Text(314 + RowValues::ParsedOr(kindRow, 12, 0)), wrap, GameState::Text(11),
-                             Lit(ListTexts::kTextBonusSep), RowValues::Text(kindRow, 11)}));
+    bonusText->SetText(
+        Join({GameState::Text(TextIds::StatName(RowValues::ParsedOr(kindRow, 12, 0))), wrap,
+              GameState::Text(TextIds::kBonus), Lit(ListTexts::kTextBonusSep), RowValues::Text(kindRow, 11)}));
     const int32_t t = RowValues::ParsedOr(kindRow, 13, 0);
     panel->techniqueId = t;
     if (Ref<OrvexEngine::UI::UIImage> ti = panel->techniqueIcon;
@@ -222,16 +225,17 @@ void EquipPlaceButton::ShowInfo()
         Join({GameState::Text(BandText(t)), Lit(ListTexts::kTextLineBreak),
               techniqueRow != nullptr ? RowValues::Text(techniqueRow, GameState::languageIndex) : String::Empty()}));
     descriptionText->SetText(RowValues::Text(kindRow, GameState::languageIndex + 5));
-    priceText->SetText(Join({GameState::Text(16), RowValues::Text(equip, 9)}));
+    priceText->SetText(Join({GameState::Text(TextIds::kPriceLabel), RowValues::Text(equip, 9)}));
     Ref<TextList> producer = (*SaveTables::MemberRows())[RowValues::ParsedOr(equip, 8, 0)];
-    producerText->SetText(Join({GameState::Text(17), wrap, producer != nullptr ? (*producer)[0] : String::Empty()}));
-    actionText->SetText(GameState::Text(18));
+    producerText->SetText(
+        Join({GameState::Text(TextIds::kMadeBy), wrap, producer != nullptr ? (*producer)[0] : String::Empty()}));
+    actionText->SetText(GameState::Text(TextIds::kClose));
     masteryText->get_gameObject()->SetActive(true);
     const int32_t p = t >= 0 && t < SaveTables::TechniqueRows()->get_Length()
                           ? RowValues::ParsedOr((*SaveTables::TechniqueRows())[t], m, 0)
                           : 0;
     if (p == 999)
-        SetText(masteryText, GameState::Text(28), MenuTexts::kParchmentDone);
+        SetText(masteryText, GameState::Text(TextIds::kMastered), MenuTexts::kParchmentDone);
     else
         SetText(masteryText,
                 Join({Lit(ListTexts::kTextMasteryPrefix), Dec(p), Lit(ListTexts::kTextOutOf),

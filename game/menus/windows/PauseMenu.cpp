@@ -5,6 +5,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -76,7 +77,7 @@ void PauseMenu::BeginSequence()
 
 void PauseMenu::ShowInfo()
 {
-    messageText->SetText(GameState::gameSystem->GetText(331));
+    messageText->SetText(GameState::gameSystem->GetText(TextIds::kSaved));
 }
 
 zaltro::Iterator PauseMenu::Routine1()
@@ -85,13 +86,13 @@ zaltro::Iterator PauseMenu::Routine1()
         co_return;
     Time::set_timeScale(1.0f);
     messagePanel->SetActive(true);
-    messageText->SetText(GameState::gameSystem->GetText(330));
+    messageText->SetText(GameState::gameSystem->GetText(TextIds::kSaving));
     savingIndicator->SetActive(true);
     GameState::saveSlot->Save();
     if (GameState::saveSlot->IsSaving())
         co_yield nullptr;
     doneButton->SetActive(true);
-    messageText->SetText(GameState::gameSystem->GetText(331));
+    messageText->SetText(GameState::gameSystem->GetText(TextIds::kSaved));
     savingIndicator->SetActive(false);
     Time::set_timeScale(0.0f);
 }

@@ -5,6 +5,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/lists/RosterListView.h"
@@ -54,7 +55,8 @@ Ref<String> TechniquePlaceButton::Progress(int32_t member, int32_t technique)
 {
     const int32_t points = RowValues::ParsedOr((*SaveTables::TechniqueRows())[technique], member, 0);
     if (points == 999)
-        return Join({Lit(ListTexts::kTextMarkHead), GameState::Text(28), Lit(ListTexts::kTextMarkTail)});
+        return Join(
+            {Lit(ListTexts::kTextMarkHead), GameState::Text(TextIds::kMastered), Lit(ListTexts::kTextMarkTail)});
     return Join({Lit(ListTexts::kTextMasteryPrefix), Dec(points), Lit(ListTexts::kTextOutOf),
                  RowValues::Text(GameState::masterData->TechniqueRow(technique), 8)});
 }
@@ -89,7 +91,7 @@ void TechniquePlaceButton::ShowInfo()
     GameState::gameSystem->ShowMessageWindow(RowValues::Text(technique, GameState::languageIndex),
                                              Join({RowValues::Text(technique, GameState::languageIndex + 4),
                                                    Lit(ListTexts::kTextLineBreak), Progress(m, t)}),
-                                             GameState::Text(18));
+                                             GameState::Text(TextIds::kClose));
 }
 
 ZALTRO_CLASS(RosterTabBar, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -6,6 +6,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/lists/ListTexts.h"
@@ -80,7 +81,7 @@ void UIListController::Open()
 
 void UIListController::OpenCatalogue()
 {
-    titleText->SetText(GameState::Text(63));
+    titleText->SetText(GameState::Text(TextIds::kCatalogue));
     cataloguePanel->SetActive(true);
     techniquePanel->SetActive(false);
     for (int32_t i = 0; i < tabButtons->Count(); ++i)
@@ -98,7 +99,7 @@ void UIListController::OpenCatalogue()
     for (int32_t c = 0; c < 5; ++c)
         if (flagged[c])
         {
-            ShowTab(kCatalogueTabs + shown, c, shown == 4 ? 350 : 35 + c);
+            ShowTab(kCatalogueTabs + shown, c, shown == 4 ? TextIds::kLateNight : TextIds::TimeOfDay(c));
             ++shown;
         }
     SelectTab(kCatalogueTabs);
@@ -108,7 +109,7 @@ void UIListController::OpenTechniques()
 {
     if (SaveTables::StoryProgress() == 8)
         GameState::gameSystem->OpenPopup(21);
-    titleText->SetText(GameState::Text(56));
+    titleText->SetText(GameState::Text(TextIds::kAboutIt));
     cataloguePanel->SetActive(false);
     techniquePanel->SetActive(true);
     for (int32_t i = 0; i < tabButtons->Count(); ++i)
@@ -130,12 +131,14 @@ void UIListController::OpenTechniques()
     for (int32_t c = 0; c < 5; ++c)
         if (flagged[c])
         {
-            ShowTab(kTechniqueTabs + shown, c, c == 4 ? 347 : 93 + c);
+            ShowTab(kTechniqueTabs + shown, c, c == 4 ? TextIds::kWhatItIs : TextIds::TechniqueTab(c));
             ++shown;
         }
     if (shown == 0)
     {
-        GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(27), GameState::Text(18));
+        GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                                 GameState::Text(TextIds::kNoTechniqueLearned),
+                                                 GameState::Text(TextIds::kClose));
         Close();
         return;
     }
@@ -169,9 +172,9 @@ void UIListController::ShowCatalogueDetail(int32_t id)
     (*catalogueTexts)[0]->SetText(RowValues::Text(row, language));
     const int32_t k = RowValues::ParsedOr(row, 14, 0);
     if (k != 0)
-        SetText((*catalogueTexts)[1], GameState::Text(k + 4), GameState::KindColour(k - 1));
+        SetText((*catalogueTexts)[1], GameState::Text(TextIds::ElementName(k)), GameState::KindColour(k - 1));
     else
-        SetText((*catalogueTexts)[1], GameState::Text(44), MenuTexts::kWhite);
+        SetText((*catalogueTexts)[1], GameState::Text(TextIds::kCommonKind), MenuTexts::kWhite);
     (*catalogueTexts)[2]->SetText(RowValues::Text(row, language + 4));
     ShowParts();
 }
@@ -200,7 +203,7 @@ void UIListController::ShowParts()
             // A part that cannot be read shows as locked.
         }
         image->SetSprite(GameState::assets->emptySprite);
-        text->SetText(GameState::Text(91));
+        text->SetText(GameState::Text(TextIds::kStillHidden));
     }
 }
 
@@ -210,17 +213,17 @@ void UIListController::ShowTechniqueDetail(int32_t id)
     Ref<TextList> row = GameState::masterData->TechniqueRow(id);
     techniqueNameText->SetText(RowValues::Text(row, language));
     if (const int32_t c = TechniqueCategory(id); c >= 0 && c <= 3)
-        techniqueCategoryText->SetText(GameState::Text(12 + c));
+        techniqueCategoryText->SetText(GameState::Text(TextIds::TechniqueCategory(c)));
     techniqueIcon->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, id));
     techniqueDescriptionText->SetText(RowValues::Text(row, language + 4));
     selectedId = id;
     const int32_t v = RowValues::ParsedOr((*SaveTables::TechniqueRows())[id], memberIndex, 0);
     if (v == 999)
-        SetText(masteryText, GameState::Text(28), MenuTexts::kYellow);
+        SetText(masteryText, GameState::Text(TextIds::kMastered), MenuTexts::kYellow);
     else
         SetText(masteryText,
-                Join({GameState::Text(359), Lit(ListTexts::kTextWrapPoint), Dec(v), Lit(ListTexts::kTextOutOf),
-                      RowValues::Text(row, 8)}),
+                Join({GameState::Text(TextIds::kMastery), Lit(ListTexts::kTextWrapPoint), Dec(v),
+                      Lit(ListTexts::kTextOutOf), RowValues::Text(row, 8)}),
                 MenuTexts::kWhite);
 }
 
@@ -230,7 +233,9 @@ void UIListController::ConfirmTechnique()
     for (int32_t i = 0; i < learned->Count(); ++i)
         if ((*learned)[i] == selectedId)
         {
-            GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(50), GameState::Text(18));
+            GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                                     GameState::Text(TextIds::kTechniqueAlreadyPlaced),
+                                                     GameState::Text(TextIds::kClose));
             return;
         }
     Ref<UIManager> ui = GameState::uiManager;

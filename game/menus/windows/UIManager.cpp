@@ -5,21 +5,19 @@
 #include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
-#include "game/battle/view/BattleResultPanel.h"
+#include "game/battle/BattleSeam.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/scene/GameSystem.h"
-#include "game/story/GuidePager.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
-#include "game/yard/FieldObjectSpawner.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -359,7 +357,7 @@ void UIManager::CompanionTap()
     else
     {
         GameState::gameSystem->companionCharacter->GetComponent<SpeechBubble>()->Show(
-            GameState::Text(smallKind ? 279 : 280), true, 1.0f);
+            GameState::Text(smallKind ? TextIds::kSqueak : TextIds::kHoot), true, 1.0f);
         playSound(smallKind ? 3 : 5);
     }
 }
@@ -415,6 +413,12 @@ ZALTRO_VALUE(AnimateButton, "", "AnimateButton", "Game.dll", zaltro::TypeAttr::P
     c.Field("notchShownPosition", &AnimateButton::notchShownPosition);
     c.Field("notchHiddenPosition", &AnimateButton::notchHiddenPosition);
 }
+
+namespace
+{
+// The shared state's uiManager field is of this class.
+const GameState::FieldType kUIManagerField{"uiManager", [] { return zaltro::TypeOf<Ref<UIManager>>(); }};
+} // namespace
 
 ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
 {

@@ -13,8 +13,9 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/BattlerFactory.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
+#include "game/core/texts/TextIds.h"
 #include "game/menus/workshop/EntryPickerWindow.h"
 #include "game/menus/workshop/MenuScreen.h"
 
@@ -242,7 +243,9 @@ bool UIManager::Unequip(int32_t member, int32_t k)
         RecheckTechniques(member);
         return true;
     }
-    GameState::gameSystem->ShowMessageWindow(GameState::Text(47), GameState::Text(102), GameState::Text(18));
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                             GameState::Text(TextIds::kListFullMakeRoom),
+                                             GameState::Text(TextIds::kClose));
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
@@ -18,8 +19,8 @@
 #include "game/scene/formulas/BattlerData.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/story/GuidePager.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "graphics/Sprite.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
@@ -163,7 +164,7 @@ void UIStatusPanel::Refresh()
         else
         {
             slot->set_sprite(SceneAssets::SpriteAt(emptySlotSprites, k));
-            (*equipTexts)[k]->SetText(GameState::Text(48));
+            (*equipTexts)[k]->SetText(GameState::Text(TextIds::kNothingHeld));
         }
     }
 
@@ -178,7 +179,7 @@ void UIStatusPanel::Refresh()
         if (id == 999)
         {
             (*techniqueIcons)[m]->SetSprite(SceneAssets::SpriteAt(emptyTechniqueSprites, m));
-            (*techniqueTexts)[m]->SetText(GameState::Text(49));
+            (*techniqueTexts)[m]->SetText(GameState::Text(TextIds::kNoTechnique));
             continue;
         }
         (*techniqueIcons)[m]->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, id));
@@ -197,7 +198,7 @@ void UIStatusPanel::ToggleDetail()
     if (detailPanel->get_activeSelf())
     {
         detailPanel->SetActive(false);
-        detailToggleText->SetText(GameState::Text(22));
+        detailToggleText->SetText(GameState::Text(TextIds::kStatus));
         for (int32_t k = 0; k < equipSlots->Count(); ++k)
             (*equipSlots)[k]->get_gameObject()->SetActive(true);
         return;
@@ -206,24 +207,29 @@ void UIStatusPanel::ToggleDetail()
         (*equipSlots)[k]->get_gameObject()->SetActive(false);
     Ref<BattlerData> b = FilledBattler(memberIndex);
     detailPanel->SetActive(true);
-    detailToggleText->SetText(GameState::Text(18));
+    detailToggleText->SetText(GameState::Text(TextIds::kClose));
     auto range = [](int32_t lo, int32_t hi) { return Join({Dec(lo), Lit(ListTexts::kTextValueSep), Dec(hi)}); };
     for (int32_t i = 0; i < 6; ++i)
     {
         const int32_t e = i + 1;
-        SetText((*detailLabels)[i], Join({GameState::Text(5 + i), GameState::Text(320)}), GameState::KindColour(i));
+        SetText((*detailLabels)[i],
+                Join({GameState::Text(TextIds::ElementName(1 + i)), GameState::Text(TextIds::kAttackSuffix)}),
+                GameState::KindColour(i));
         const int32_t lo = (b->mainElement == e ? b->mainElementMin : 0) + (b->offElement == e ? b->offElementMin : 0);
         const int32_t hi = (b->mainElement == e ? b->mainElementMax : 0) + (b->offElement == e ? b->offElementMax : 0);
         (*detailValues)[i]->SetText(range(lo, hi));
     }
     for (int32_t r = 6; r < 12; ++r)
     {
-        SetText((*detailLabels)[r], Join({GameState::Text(r - 1), GameState::Text(321)}), GameState::KindColour(r - 6));
+        SetText((*detailLabels)[r],
+                Join({GameState::Text(TextIds::ElementName(r - 5)), GameState::Text(TextIds::kResistanceSuffix)}),
+                GameState::KindColour(r - 6));
         (*detailValues)[r]->SetText(range((*b->resistMin)[r - 6], (*b->resistMax)[r - 6]));
     }
-    (*detailLabels)[12]->SetText(Join({GameState::Text(322), GameState::Text(320)}));
+    (*detailLabels)[12]->SetText(Join({GameState::Text(TextIds::kWeapon), GameState::Text(TextIds::kAttackSuffix)}));
     (*detailValues)[12]->SetText(range(b->mainAttackMin + b->offAttackMin, b->mainAttackMax + b->offAttackMax));
-    (*detailLabels)[13]->SetText(Join({GameState::Text(322), GameState::Text(321)}));
+    (*detailLabels)[13]->SetText(
+        Join({GameState::Text(TextIds::kWeapon), GameState::Text(TextIds::kResistanceSuffix)}));
     (*detailValues)[13]->SetText(range(b->defenceMin, b->defenceMax));
 }
 
@@ -267,7 +273,9 @@ void UIStatusPanel::ApplyName()
 
 void UIStatusPanel::ShowRenameHelp()
 {
-    GameState::gameSystem->ShowMessageWindow(GameState::Text(282), GameState::Text(283), GameState::Text(74));
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kRenaming),
+                                             GameState::Text(TextIds::kRenameHowTo),
+                                             GameState::Text(TextIds::kTapToClose));
 }
 
 ZALTRO_CLASS(UIStatusPanel, "", "Game.dll", zaltro::TypeAttr::Public)

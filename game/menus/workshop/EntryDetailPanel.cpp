@@ -12,6 +12,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
@@ -23,8 +24,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/yard/CharacterSpriteAnimator.h"
-#include "game/yard/Customers.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -78,8 +78,8 @@ int32_t EntryDetailPanel::TechniqueBandText(int32_t t)
     int32_t n = 0;
     for (int32_t i = 0; i < 4; ++i)
         if (Band(i) <= t && t < Band(i + 1))
-            n = 12 + i;
-    return n == 0 ? 346 : n;
+            n = TextIds::TechniqueCategory(i);
+    return n == 0 ? TextIds::kTraitClass : n;
 }
 
 void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
@@ -97,9 +97,9 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         shownIndex = k;
         if (setter != nullptr)
             setter->set_enabled(false);
-        titleText->SetText(Text(40));
+        titleText->SetText(Text(TextIds::kProvision));
         icon->set_sprite((*GameState::assets->sprites)[k]);
-        typeText->SetText(Text(40));
+        typeText->SetText(Text(TextIds::kProvision));
         nameText->SetText((*KindRow(k))[language + 1]);
         valueText->SetText((*KindRow(k))[language + 5]);
         refineText->get_gameObject()->SetActive(false);
@@ -107,13 +107,13 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         ParentOf(techniqueText)->SetActive(false);
         descriptionText->get_gameObject()->SetActive(false);
         producerText->get_gameObject()->SetActive(false);
-        priceText->SetText(Join({Text(43), Lit(kTextWrapPoint), Dec((*SaveTables::StockCounts())[k])}));
-        actionText->SetText(Text(42));
+        priceText->SetText(Join({Text(TextIds::kInStock), Lit(kTextWrapPoint), Dec((*SaveTables::StockCounts())[k])}));
+        actionText->SetText(Text(TextIds::kTakeAlong));
         ButtonSize(actionText, Vector2{135, 30});
         ParentOf(toggleText)->SetActive(false);
         if (!String::Equals((*SaveTables::QueueRow(10))[12], ZSTR(u"1")))
             return;
-        actionText->SetText(Text(60));
+        actionText->SetText(Text(TextIds::kUse));
         ButtonSize(actionText, Vector2{67.5f, 30});
         ParentOf(toggleText)->SetActive(true);
         const int32_t column = MenuScreen::Current()->column;
@@ -133,7 +133,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
     ParentOf(techniqueText)->SetActive(true);
     descriptionText->get_gameObject()->SetActive(true);
     producerText->get_gameObject()->SetActive(true);
-    titleText->SetText(Text(59));
+    titleText->SetText(Text(TextIds::kPiece));
     shownIndex = index;
     Ref<TextList> entryRow = (*owned)[index];
     kindId = RowValues::Int(entryRow, 0);
@@ -144,9 +144,9 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
     {
         const int32_t cls = RowValues::IntOr(row, 16, 0);
         if (cls == 2)
-            typeText->SetText(Text(4));
+            typeText->SetText(Text(TextIds::kTwoHanded));
         else if (cls == 1)
-            typeText->SetText(Text(3));
+            typeText->SetText(Text(TextIds::kOneHanded));
     }
     else
         typeText->SetText(Lit(kTextWrapPoint));
@@ -155,19 +155,20 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
     nameText->SetText(GameFormula::GetEntryText(e));
     const bool variantKind = (B(10) <= kindId && kindId < B(11)) || (801 <= kindId && kindId <= 849);
     if (variantKind)
-        valueText->SetText(Join({Text(314 + e->valueA), Lit(kTextStatSep), Dec(e->valueB)}));
+        valueText->SetText(Join({Text(TextIds::StatName(e->valueA)), Lit(kTextStatSep), Dec(e->valueB)}));
     else
-        valueText->SetText(
-            Join({Text(lower ? 324 : 323), Lit(kTextWrapPoint), Dec(e->valueA), Lit(kTextRangeSep), Dec(e->valueB)}));
+        valueText->SetText(Join({Text(lower ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint),
+                                 Dec(e->valueA), Lit(kTextRangeSep), Dec(e->valueB)}));
     if (e->refineLevel != 0)
     {
-        Ref<String> head = Join({Text(e->refineLevel + 4), Lit(kTextWrapPoint)});
+        Ref<String> head = Join({Text(TextIds::ElementName(e->refineLevel)), Lit(kTextWrapPoint)});
         if (!variantKind)
-            refineText->SetText(Join({head, Text(lower ? 324 : 323), Lit(kTextWrapPoint), Dec(e->valueC),
-                                      Lit(kTextRangeSep), Dec(e->valueD)}));
+            refineText->SetText(Join({head, Text(lower ? TextIds::kStrikeValue : TextIds::kGuardValue),
+                                      Lit(kTextWrapPoint), Dec(e->valueC), Lit(kTextRangeSep), Dec(e->valueD)}));
         else if (e->valueC >= 0 && e->valueC <= 3)
-            refineText->SetText(Join({head, Text(e->valueC < 2 ? 324 : 323), Lit(kTextWrapPoint), Dec(e->valueD),
-                                      (e->valueC % 2) == 1 ? Lit(kTextValueSuffix) : String::Empty()}));
+            refineText->SetText(
+                Join({head, Text(e->valueC < 2 ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint),
+                      Dec(e->valueD), (e->valueC % 2) == 1 ? Lit(kTextValueSuffix) : String::Empty()}));
         const OrvexEngine::Color c =
             OrvexEngine::Color::Divide((*GameState::KindColours())[e->refineLevel - 1], 255.0f);
         refineText->SetColor(c);
@@ -183,33 +184,34 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         if (setter != nullptr)
             setter->set_enabled(false);
     }
-    bonusText->SetText(Join(
-        {Text(314 + RowValues::IntOr(row, 12, 0)), Lit(kTextWrapPoint), Text(11), Lit(kTextBonusSep), (*row)[11]}));
+    bonusText->SetText(Join({Text(TextIds::StatName(RowValues::IntOr(row, 12, 0))), Lit(kTextWrapPoint),
+                             Text(TextIds::kBonus), Lit(kTextBonusSep), (*row)[11]}));
     techniqueId = RowValues::Int(row, 13);
     Ref<TextList> technique = (*GameState::masterData->GetRows528())[techniqueId];
     techniqueText->SetText(Join({Text(TechniqueBandText(techniqueId)), Lit(kTextLineBreak), (*technique)[language]}));
     techniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[techniqueId]);
     descriptionText->SetText((*row)[language + 5]);
-    priceText->SetText(String::Concat(Text(16), (*entryRow)[9]));
+    priceText->SetText(String::Concat(Text(TextIds::kPriceLabel), (*entryRow)[9]));
     // A maker no longer in the member table leaves the name empty.
     Ref<SaveTables::Rows> members = SaveTables::MemberRows();
     Ref<TextList> maker = e->producer >= 0 && e->producer < members->get_Length() ? (*members)[e->producer] : nullptr;
-    producerText->SetText(Join({Text(17), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
+    producerText->SetText(
+        Join({Text(TextIds::kMadeBy), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
     const int32_t mode = picker->mode;
     if (mode == 0)
     {
-        actionText->SetText(Text(1));
+        actionText->SetText(Text(TextIds::kSell));
         ButtonSize(actionText, Vector2{67.5f, 30});
         ParentOf(toggleText)->SetActive(true);
-        toggleText->SetText(Text(297));
+        toggleText->SetText(Text(TextIds::kSellAll));
         masteryText->get_gameObject()->SetActive(false);
     }
     else if (EquipMode(mode))
     {
-        actionText->SetText(Text(60));
+        actionText->SetText(Text(TextIds::kUse));
         ButtonSize(actionText, Vector2{67.5f, 30});
         ParentOf(toggleText)->SetActive(true);
-        toggleText->SetText(Text(1));
+        toggleText->SetText(Text(TextIds::kSell));
         masteryText->get_gameObject()->SetActive(true);
         const int32_t m = GameState::uiManager->StatusPanel()->memberIndex;
         Ref<SaveTables::Rows> mastery = SaveTables::TechniqueRows();
@@ -221,7 +223,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
             p = 0;
         if (p == 999)
         {
-            masteryText->SetText(Text(28));
+            masteryText->SetText(Text(TextIds::kMastered));
             masteryText->SetColor(kParchmentDone);
         }
         else
@@ -308,7 +310,7 @@ void EntryDetailPanel::ShowTechniqueInfo()
     techniqueId = RowValues::Int(KindRow(kindId), 13);
     Ref<TextList> t = (*GameState::masterData->GetRows528())[techniqueId];
     GameState::gameSystem->ShowMessageWindow((*t)[GameState::languageIndex], (*t)[GameState::languageIndex + 4],
-                                             Text(18));
+                                             Text(TextIds::kClose));
 }
 
 void EntryDetailPanel::Close()

@@ -7,6 +7,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
@@ -14,7 +15,7 @@
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
-#include "game/yard/CharacterSpriteAnimator.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"
@@ -153,7 +154,7 @@ void EntryPickerWindow::Close()
 
 void EntryPickerWindow::CloseWithMessage(int32_t body)
 {
-    GameState::gameSystem->ShowMessageWindow(Text(47), Text(body), Text(18));
+    GameState::gameSystem->ShowMessageWindow(Text(TextIds::kNotice), Text(body), Text(TextIds::kClose));
     Close();
 }
 
@@ -177,7 +178,7 @@ void EntryPickerWindow::Show(int32_t selection)
     }
     if (mode == 10)
     {
-        CloseWithMessage(288);
+        CloseWithMessage(TextIds::kNothingToChoose);
         return;
     }
     for (int32_t i = 0; i < cells->Count(); ++i)
@@ -212,7 +213,7 @@ void EntryPickerWindow::Show(int32_t selection)
         }
         if (places == 0)
         {
-            CloseWithMessage(41);
+            CloseWithMessage(TextIds::kNothingToShow);
             return;
         }
     }
@@ -243,9 +244,9 @@ void EntryPickerWindow::Show(int32_t selection)
         }
         if (filled == 0)
         {
-            int32_t body = 115;
+            int32_t body = TextIds::kNoWorkerCanUse;
             if (GameState::uiManager->statusWindow->get_activeSelf())
-                body = 64;
+                body = TextIds::kNothingOwnedFits;
             else
             {
                 Ref<zaltro::Array<Ref<GameObject>>> characters =

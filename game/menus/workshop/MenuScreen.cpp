@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/lists/ShopItemView.h"
 #include "game/menus/windows/UIListController.h"
@@ -19,7 +20,7 @@
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -181,7 +182,7 @@ void MenuScreen::ShowUpgrade()
     upgradeNameText->SetText((*(*GameState::masterData->GetRows1130())[row])[GameState::languageIndex + 1]);
     upgradeIcon->set_sprite((*GameState::assets->sprites)[row]);
     const bool open = level < 3;
-    upgradeButtonText->SetText(Text(open ? 19 : 26));
+    upgradeButtonText->SetText(Text(open ? TextIds::kUpgrade : TextIds::kTopLevel));
     ButtonAbove(upgradeButtonText)->SetInteractable(open);
 }
 
@@ -193,13 +194,13 @@ void MenuScreen::ShowWorker()
     if (!Object::IsAlive(slot->workerObject))
     {
         workerIcon->set_sprite(nullptr);
-        workerNameText->SetText(Text(65));
+        workerNameText->SetText(Text(TextIds::kNoWorker));
         for (int32_t h = 0; h < workerStatTexts->Count(); ++h)
             (*workerStatTexts)[h]->get_gameObject()->SetActive(false);
         workerHintIcon->set_enabled(false);
         workerCostText->SetText(Lit(kTextWrapPoint));
-        workerHintText->SetText(Text(66));
-        workerActionText->SetText(Text(22));
+        workerHintText->SetText(Text(TextIds::kPutAWorkerFirst));
+        workerActionText->SetText(Text(TextIds::kStatus));
         action->SetInteractable(false);
         return;
     }
@@ -212,7 +213,8 @@ void MenuScreen::ShowWorker()
     {
         Ref<UIText> line = (*workerStatTexts)[h];
         line->get_gameObject()->SetActive(true);
-        line->SetText(Join({Text(315 + h), Lit(kTextWrapPoint), Dec(RowValues::Int(member, 3 + 2 * h))}));
+        line->SetText(
+            Join({Text(TextIds::StatName(1 + h)), Lit(kTextWrapPoint), Dec(RowValues::Int(member, 3 + 2 * h))}));
         line->SetColor(h == driving ? kGreen : kWhite);
     }
     if (driving >= 0)
@@ -220,17 +222,18 @@ void MenuScreen::ShowWorker()
         workerHintIcon->set_enabled(true);
         workerHintIcon->SetSprite((*GameState::assets->statIcons)[driving]);
         workerHintText->SetText(
-            Join({Text(315 + driving), Text(24), Lit(kTextLineBreak), Text(25), Text(315 + driving)}));
+            Join({Text(TextIds::StatName(1 + driving)), Text(TextIds::kDrivesThisWorkshop), Lit(kTextLineBreak),
+                  Text(TextIds::kJobsGoBetterWithMore), Text(TextIds::StatName(1 + driving))}));
     }
     else
     {
         workerHintIcon->set_enabled(false);
         workerHintText->SetText(Lit(kTextWrapPoint));
     }
-    workerCostText->SetText(Join({Text(21), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(w, 0))}));
+    workerCostText->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(w, 0))}));
     workerCostText->SetColor(kYellow);
     action->SetInteractable(true);
-    workerActionText->SetText(Text(22));
+    workerActionText->SetText(Text(TextIds::kStatus));
     for (int32_t i = 0; i < statMarkers->Count(); ++i)
         (*statMarkers)[i]->SetActive(false);
     auto mark = [&](int32_t i)

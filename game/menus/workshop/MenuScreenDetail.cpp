@@ -11,13 +11,14 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/menus/workshop/VariantSelector.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
@@ -71,14 +72,14 @@ Ref<String> TechniqueName(int32_t t)
 int32_t TechniqueClassText(int32_t t)
 {
     if (t > 500)
-        return 346;
+        return TextIds::kTraitClass;
     if (t >= U(3))
-        return 15;
+        return TextIds::TechniqueCategory(3);
     if (t >= U(2))
-        return 14;
+        return TextIds::TechniqueCategory(2);
     if (t >= U(1))
-        return 13;
-    return 12;
+        return TextIds::TechniqueCategory(1);
+    return TextIds::TechniqueCategory(0);
 }
 } // namespace
 
@@ -101,12 +102,12 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
     HidePanels();
     GameState::uiManager->menuPartB->SetActive(true);
     Ref<OrvexEngine::UI::UIText> makeText = makeButton->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
-    makeText->SetText(Text(45));
+    makeText->SetText(Text(TextIds::kMake));
     if (RepeatOwned() && category != 3)
     {
         repeatButton->SetActive(true);
         repeatButton->GetComponentInChildren<OrvexEngine::UI::UIText>(true)->SetText(
-            Text(entry == SavedRepeatKind() ? 310 : 309));
+            Text(entry == SavedRepeatKind() ? TextIds::kStopRepeating : TextIds::kRepeat));
         Rects::SetSizeDelta(makeButton->get_transform(), OrvexEngine::Vector2{70, 30});
     }
     else
@@ -128,25 +129,28 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         line(0)->SetText(String::Concat(
             (*(*GameState::masterData->GetRows54())[RowValues::Int(e, 1)])[GameState::languageIndex], Name(kind)));
         if (IsSpecial(kind))
-            line(1)->SetText(
-                Join({Text(RowValues::Int(e, 3) + 314), Lit(kTextStatSep), (*e)[4], Lit(kTextLineBreak), Text(91)}));
+            line(1)->SetText(Join({Text(RowValues::Int(e, 3) + 314), Lit(kTextStatSep), (*e)[4], Lit(kTextLineBreak),
+                                   Text(TextIds::kStillHidden)}));
         else
         {
             const bool first = kind < T(7);
-            line(1)->SetText(Join({Text(first ? 324 : 323), Lit(kTextWrapPoint), (*e)[3], Lit(kTextValueSep), (*e)[4],
-                                   Lit(kTextLineBreak), Text(first ? 342 : 343), Lit(kTextWrapPoint), (*row)[10]}));
+            line(1)->SetText(Join({Text(first ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint),
+                                   (*e)[3], Lit(kTextValueSep), (*e)[4], Lit(kTextLineBreak),
+                                   Text(first ? TextIds::kRefinedStrike : TextIds::kRefinedGuard), Lit(kTextWrapPoint),
+                                   (*row)[10]}));
         }
-        line(2)->SetText(Join({Text(RowValues::Int(row, 12) + 314), Lit(kTextWrapPoint), Text(11), Lit(kTextBonusSep),
-                               Dec(RowValues::Int(row, 11))}));
+        line(2)->SetText(Join({Text(RowValues::Int(row, 12) + 314), Lit(kTextWrapPoint), Text(TextIds::kBonus),
+                               Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));
         detailTechnique = RowValues::Int(row, 13);
         line(3)->SetText(
             Join({Text(TechniqueClassText(detailTechnique)), Lit(kTextLineBreak), TechniqueName(detailTechnique)}));
-        line(4)->SetText(Join({Text(21), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, 0))}));
-        line(5)->SetText(kind < T(7) ? Text(RowValues::Int(row, 16) + 2) : Lit(kTextWrapPoint));
+        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, 0))}));
+        line(5)->SetText(kind < T(7) ? Text(TextIds::HoldName(RowValues::Int(row, 16))) : Lit(kTextWrapPoint));
         Ref<SaveTables::Rows> members = SaveTables::MemberRows();
         const int32_t producer = RowValues::Int(e, 8);
         Ref<TextList> maker = producer >= 0 && producer < members->get_Length() ? (*members)[producer] : nullptr;
-        line(6)->SetText(Join({Text(17), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
+        line(6)->SetText(
+            Join({Text(TextIds::kMadeBy), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
         variantSelectorObject->SetActive(true);
         Ref<VariantSelector> selector = variantSelectorObject->GetComponent<VariantSelector>();
         selector->kind = kind;
@@ -163,7 +167,7 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         line(1)->SetText((*row)[GameState::languageIndex + 5]);
         ShowParent(line(2), false);
         ShowParent(line(3), false);
-        line(4)->SetText(Join({Text(21), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
+        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
         line(5)->SetText(Lit(kTextWrapPoint));
         line(6)->SetText(Dec((*SaveTables::StockCounts())[entry]));
     }
@@ -172,18 +176,19 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         ShowParent(line(2), true);
         ShowParent(line(3), true);
         if (IsSpecial(entry))
-            line(1)->SetText(Text(91));
+            line(1)->SetText(Text(TextIds::kStillHidden));
         else
-            line(1)->SetText(Join({Text(entry < T(7) ? 324 : 323), Lit(kTextWrapPoint), (*row)[9]}));
-        line(2)->SetText(Join({Text(RowValues::Int(row, 12) + 314), Lit(kTextWrapPoint), Text(11), Lit(kTextBonusSep),
-                               Dec(RowValues::Int(row, 11))}));
+            line(1)->SetText(Join(
+                {Text(entry < T(7) ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint), (*row)[9]}));
+        line(2)->SetText(Join({Text(RowValues::Int(row, 12) + 314), Lit(kTextWrapPoint), Text(TextIds::kBonus),
+                               Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));
         detailTechnique = RowValues::Int(row, 13);
         detailTechniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[detailTechnique]);
         line(3)->SetText(
             Join({Text(TechniqueClassText(detailTechnique)), Lit(kTextLineBreak), TechniqueName(detailTechnique)}));
-        line(4)->SetText(Join({Text(21), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
-        line(5)->SetText(entry < T(7) ? Text(RowValues::Int(row, 16) + 2) : Lit(kTextWrapPoint));
-        line(6)->SetText(String::Concat(Text(16), (*row)[14]));
+        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
+        line(5)->SetText(entry < T(7) ? Text(TextIds::HoldName(RowValues::Int(row, 16))) : Lit(kTextWrapPoint));
+        line(6)->SetText(String::Concat(Text(TextIds::kPriceLabel), (*row)[14]));
     }
     ShowMaterials(entry);
     variantSelectorObject->SetActive(false);
@@ -230,7 +235,7 @@ void MenuScreen::ShowTechniqueInfo()
     detailTechnique = RowValues::Int(KindRow(kind), 13);
     Ref<TextList> t = (*GameState::masterData->GetRows528())[detailTechnique];
     GameState::gameSystem->ShowMessageWindow((*t)[GameState::languageIndex], (*t)[GameState::languageIndex + 4],
-                                             Text(18));
+                                             Text(TextIds::kClose));
 }
 
 void MenuScreen::ShowMaterialSources(int32_t position)
@@ -257,12 +262,12 @@ void MenuScreen::ShowMaterialSources(int32_t position)
     Ref<MasterTables::Table> areas = GameState::masterData->GetRows40();
     for (int32_t r : unionOf(areas, 9, 22))
         if (r <= 31)
-            lines->Add(Join({(*(*areas)[r])[language], Lit(kTextWrapPoint), Text(35 + r % 4)}));
+            lines->Add(Join({(*(*areas)[r])[language], Lit(kTextWrapPoint), Text(TextIds::TimeOfDay(r % 4))}));
     Ref<MasterTables::Table> opponents = GameState::masterData->GetRows278();
     for (int32_t j : unionOf(opponents, 9, 11))
         lines->Add(Join({(*(*opponents)[j])[language], Lit(kTextWrapPoint),
-                         j > 99 ? Join({Text(37), Lit(kTextTagSlash), Text(38)})
-                                : Join({Text(35), Lit(kTextTagSlash), Text(36)})}));
+                         j > 99 ? Join({Text(TextIds::kEvening), Lit(kTextTagSlash), Text(TextIds::kNight)})
+                                : Join({Text(TextIds::kMorning), Lit(kTextTagSlash), Text(TextIds::kDay)})}));
     Ref<TextList> own = KindRow(kind);
     if (!String::IsNullOrEmpty((*own)[0]))
     {
@@ -271,17 +276,18 @@ void MenuScreen::ShowMaterialSources(int32_t position)
         if (k >= 0 && k <= 2)
             l = Name(1101 + 4 * k);
         const bool known = (*SaveTables::KindKnown())[kind];
-        l = Join(
-            {l, Lit(known ? kTextMarkHeadKnown : kTextMarkHeadUnknown), Text(known ? 355 : 356), Lit(kTextMarkTail)});
+        l = Join({l, Lit(known ? kTextMarkHeadKnown : kTextMarkHeadUnknown),
+                  Text(known ? TextIds::kAlreadyObtained : TextIds::kNotObtainedYet), Lit(kTextMarkTail)});
         lines->Add(l);
     }
     Ref<String> body = String::Empty();
     for (int32_t i = 0; i < lines->Count(); ++i)
         body = i == 0 ? (*lines)[i] : Join({body, Lit(kTextLineBreak), (*lines)[i]});
-    GameState::gameSystem->ShowMessageWindow(Text(354), body, Text(18));
+    GameState::gameSystem->ShowMessageWindow(Text(TextIds::kWhereToFindIt), body, Text(TextIds::kClose));
 }
 
 void MenuScreen::ShowHelp(int32_t topic)
 {
-    GameState::gameSystem->ShowMessageWindow(Text(225), Text(219 + topic), Text(74));
+    GameState::gameSystem->ShowMessageWindow(Text(TextIds::kHelp), Text(TextIds::HelpTopic(topic)),
+                                             Text(TextIds::kTapToClose));
 }

@@ -3,13 +3,14 @@
 // refill kind.
 
 #include "core/objects/Transform.h"
-#include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/BattleSeam.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
@@ -20,8 +21,8 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/story/GuidePager.h"
-#include "game/yard/SlotGridController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
@@ -84,7 +85,7 @@ void MenuScreen::ShowArea(int32_t a)
         if (Ref<TextList> row = (*saved)[4 * a + k]; row != nullptr && String::Equals((*row)[0], ZSTR(u"1")))
             fresh = true;
     areaNewBadge->SetActive(fresh);
-    (*dispatchTexts)[3]->SetText(Text(t < 4 ? 35 + t : 350));
+    (*dispatchTexts)[3]->SetText(Text(t < 4 ? TextIds::TimeOfDay(t) : TextIds::kLateNight));
     const int32_t r = AreaRow(a, t);
     Ref<TextList> area = (*areas)[r];
     Ref<TextList> row = (*saved)[r];
@@ -119,7 +120,7 @@ void MenuScreen::ShowArea(int32_t a)
             SetInfo(image, kind);
         }
     }
-    (*dispatchTexts)[4]->SetText(Text(39));
+    (*dispatchTexts)[4]->SetText(Text(TextIds::kSetOut));
     WindowControls::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
     if (t == 4)
         seventh->SetActive(false);
@@ -139,7 +140,8 @@ void MenuScreen::RunDispatch(bool record)
 {
     if (!Object::IsAlive(slot->workerObject))
     {
-        GameState::gameSystem->ShowMessageWindow(Text(47), Text(66), Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kNotice), Text(TextIds::kPutAWorkerFirst),
+                                                 Text(TextIds::kClose));
         return;
     }
     if (SaveTables::StoryProgress() <= 8)
@@ -150,7 +152,8 @@ void MenuScreen::RunDispatch(bool record)
     const int32_t cost = GameFormula::GetFee(slot->workerIndex, 0);
     if (GameSystem::GetMoney() < cost)
     {
-        GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake), Text(TextIds::kDispatchWaitsForFee),
+                                                 Text(TextIds::kClose));
         return;
     }
     if (selectedEntry < 0 || selectedEntry > 7)
@@ -174,7 +177,7 @@ void MenuScreen::RunDispatch(bool record)
 
 void MenuScreen::ShowSupplyPanel()
 {
-    (*dispatchTexts)[0]->SetText(Text(31));
+    (*dispatchTexts)[0]->SetText(Text(TextIds::kSupplies));
     WindowControls::ButtonAbove((*dispatchTexts)[4])->SetInteractable(true);
     // Area a opens with its first stage's save row (row 4a); a press on a
     // closed one does nothing, and its button says so before the press.
@@ -199,7 +202,7 @@ void MenuScreen::ShowSupply()
         else
         {
             (*supplyImages)[8]->SetSprite(GameState::assets->emptySprite);
-            (*dispatchTexts)[5]->SetText(Text(40));
+            (*dispatchTexts)[5]->SetText(Text(TextIds::kProvision));
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/MenuButtons.h"
@@ -19,7 +20,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/text/UIText.h"
 
 using namespace MenuTexts;
@@ -62,7 +63,7 @@ void MenuScreen::ShowQueue()
         (*queueIcons)[j]->set_sprite(nullptr);
     }
     (*queueSlots)[0]->SetActive(true);
-    queueHeadText->SetText(Text(23));
+    queueHeadText->SetText(Text(TextIds::kIdle));
     const int32_t col = SlotColumn();
     // A queue cell that is not a number ends the queue's drawing with one
     // error line; the save tables stay as they are.
@@ -134,7 +135,8 @@ void MenuScreen::StartJob()
     }
     if (!OrvexEngine::Object::IsAlive(slot->workerObject))
     {
-        GameState::gameSystem->ShowMessageWindow(Text(47), Text(66), Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kNotice), Text(TextIds::kPutAWorkerFirst),
+                                                 Text(TextIds::kClose));
         return;
     }
     // Nothing chosen (a refining job was just queued): nothing to pay for.
@@ -146,7 +148,8 @@ void MenuScreen::StartJob()
     const int32_t cost = GameFormula::GetFee(w, category == 3 ? 0 : selectedEntry);
     if (GameSystem::GetMoney() < cost)
     {
-        GameState::gameSystem->ShowMessageWindow(Text(45), Text(174), Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake), Text(TextIds::kDispatchWaitsForFee),
+                                                 Text(TextIds::kClose));
         return;
     }
     if (category == 3)
@@ -156,7 +159,8 @@ void MenuScreen::StartJob()
         if (!UIManager::HasFreeGridPlace())
         {
             GameApi::LogError("menu: all fifty grid places are in use; the refining job is refused before payment");
-            GameState::gameSystem->ShowMessageWindow(Text(47), Text(kTextGridFull), Text(18));
+            GameState::gameSystem->ShowMessageWindow(Text(TextIds::kNotice), Text(TextIds::kSlotGridFull),
+                                                     Text(TextIds::kClose));
             return;
         }
         const int32_t variant = variantSelectorObject->GetComponent<VariantSelector>()->variantKind;
@@ -186,7 +190,8 @@ void MenuScreen::RemoveQueued(int32_t kind, int32_t position)
     // it has nowhere to go, so the job stays queued and the player is told.
     if (category == 3 && SaveTables::EntryRows()->Count() >= SaveTables::PartyLimit())
     {
-        GameState::gameSystem->ShowMessageWindow(Text(47), Text(kTextOwnedListFull), Text(18));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kNotice), Text(TextIds::kOwnedListFullJobQueued),
+                                                 Text(TextIds::kClose));
         return;
     }
     int32_t last = 0;

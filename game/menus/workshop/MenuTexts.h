@@ -52,11 +52,3 @@ inline Ref<System::String> Text(int32_t id)
     return GameState::gameSystem->GetText(id);
 }
 } // namespace MenuTexts
-
-namespace MenuTexts
-{
-// Text ids of the two refusals this system adds: a refining job taken back
-// while the owned list is full, and a refining job with every grid place in use.
-inline constexpr int32_t kTextOwnedListFull = 311;
-inline constexpr int32_t kTextGridFull = 312;
-} // namespace MenuTexts

@@ -12,9 +12,8 @@
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Routines.h"
-#include "game/story/SpeechBubble.h"
-#include "game/story/StoryEventPlayer.h"
-#include "game/yard/FieldDragController.h"
+#include "game/story/StorySeam.h"
+#include "game/yard/YardSeam.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 

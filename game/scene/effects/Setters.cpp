@@ -10,8 +10,9 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/Customers.h"
+#include "game/yard/YardSeam.h"
 #include "graphics/Material.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -126,20 +127,20 @@ void InfoButtonA::Setup()
     if (monsterEntry)
     {
         Ref<MasterTables::TextList> row = (*GameState::masterData->GetRows278())[entryId];
-        system->ShowMessageWindow((*row)[language], (*row)[language + 4], system->GetText(18));
+        system->ShowMessageWindow((*row)[language], (*row)[language + 4], system->GetText(TextIds::kClose));
     }
     else
-        system->ShowMessageWindow(system->GetText(30),
+        system->ShowMessageWindow(system->GetText(TextIds::kDetails),
                                   (*(*GameState::masterData->GetRows1130())[entryId])[language + 1],
-                                  system->GetText(18));
+                                  system->GetText(TextIds::kClose));
 }
 
 void InfoButtonB::Setup()
 {
     Ref<GameSystem> system = GameState::gameSystem;
-    system->ShowMessageWindow(system->GetText(30),
+    system->ShowMessageWindow(system->GetText(TextIds::kDetails),
                               (*(*GameState::masterData->GetRows1130())[entryId])[GameState::languageIndex + 1],
-                              system->GetText(74));
+                              system->GetText(TextIds::kTapToClose));
 }
 
 void TableLabelSetter::ShowEntry(int32_t entry)

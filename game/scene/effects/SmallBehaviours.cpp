@@ -11,7 +11,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
-#include "game/title/SettingsManager.h"
+#include "game/title/TitleSeam.h"
 #include "graphics/Camera.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"

@@ -219,12 +219,12 @@ void BattlerFactory::ApplyTraitBonuses(Ref<BattlerData>& battler)
     // 5. Every attack bound, rounded.
     const float allBounds[3] = {1.1f, 1.2f, 1.3f};
     for (int32_t i = 0; i < 3; ++i)
-        if (b->HasTrait(211 + i))
+        if (b->HasTrait(TraitIds::kAttackBoundsUpFirst + i))
             for (int32_t* bound : {&b->mainAttackMin, &b->mainAttackMax, &b->offAttackMin, &b->offAttackMax})
                 *bound = Round(float(*bound) * allBounds[i]);
     // 6. Kind-2 weapons.
     for (int32_t i = 0; i < 3; ++i)
-        if (party && b->HasTrait(214 + i))
+        if (party && b->HasTrait(TraitIds::kKind2WeaponsUpFirst + i))
             favoured(2, allBounds[i]);
     // 7. Guard down, aim and attack up.
     if (b->HasTrait(TraitIds::kDefenceForStat2))
@@ -367,6 +367,12 @@ void BattlerFactory::CopyFrom(Ref<BattlerData>& battler, Ref<BattlerData> source
     b->skillWeight = s->skillWeight;
     b->statusCounters = s->statusCounters;
 }
+
+namespace
+{
+// The shared state's battlerFactory field is of this class.
+const GameState::FieldType kBattlerFactoryField{"battlerFactory", [] { return zaltro::TypeOf<Ref<BattlerFactory>>(); }};
+} // namespace
 
 ZALTRO_CLASS(BattlerFactory, "", "Game.dll", zaltro::TypeAttr::Public)
 {

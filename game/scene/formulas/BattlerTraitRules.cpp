@@ -2,14 +2,14 @@
 
 #include <initializer_list>
 
-#include "game/battle/BattleController.h"
+#include "game/battle/BattleSeam.h"
 #include "game/core/GameState.h"
 #include "game/core/TraitIds.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 #include "zaltro/register.h"
 
 using FormulaMath::Trunc;
@@ -188,6 +188,13 @@ void BattlerTraitRules::AddRewardWeights(Ref<BattleController> controller, Ref<B
     if (facility.get() && RowValues::Int(facility, slot->category) == 3)
         w[3] += 3.0f;
 }
+
+namespace
+{
+// The shared state's traitRules field is of this class.
+const GameState::FieldType kBattlerTraitRulesField{"traitRules",
+                                                   [] { return zaltro::TypeOf<Ref<BattlerTraitRules>>(); }};
+} // namespace
 
 ZALTRO_CLASS(BattlerTraitRules, "", "Game.dll", zaltro::TypeAttr::Public)
 {

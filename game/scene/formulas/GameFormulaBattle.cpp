@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/core/EngineApi.h"
+#include "game/core/GameState.h"
 #include "game/core/TraitIds.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -211,6 +212,12 @@ bool GameFormula::RollContest(Ref<BattlerData> attacker, Ref<BattlerData> defend
     float theirs = float(Stat(d, 2) + RandomRangeInt(0, Stat(d, 5) + 1));
     return mine >= theirs;
 }
+
+namespace
+{
+// The shared state's formula field is of this class.
+const GameState::FieldType kGameFormulaField{"formula", [] { return zaltro::TypeOf<Ref<GameFormula>>(); }};
+} // namespace
 
 ZALTRO_CLASS(GameFormula, "", "Game.dll", zaltro::TypeAttr::Public)
 {

@@ -9,7 +9,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/scene/formulas/FormulaMath.h"
 #include "game/scene/formulas/GameFormula.h"
-#include "game/yard/SlotGridController.h"
+#include "game/yard/YardSeam.h"
 
 using FormulaMath::Round;
 using FormulaMath::Trunc;
