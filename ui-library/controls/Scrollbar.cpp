@@ -203,7 +203,8 @@ void UIScrollbar::DragTo(Ref<PointerEventRecord> record)
 
 zaltro::Iterator UIScrollbar::PageRepeat(Ref<PointerEventRecord> record)
 {
-    while (heldWithoutDrag)
+    // A bare track has no handle to tell the pointer's side of: no page step.
+    while (heldWithoutDrag && handleTarget.get())
     {
         Ref<RectTransform> handleRect(static_cast<RectTransform*>(handleTarget.get()));
         Vector2 local;

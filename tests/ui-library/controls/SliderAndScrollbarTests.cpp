@@ -279,4 +279,23 @@ TEST(Scrollbar, ArrowKeysStepAlongItsAxis)
     rig.bar->HandleMove(move);
     EXPECT_FLOAT_EQ(rig.bar->GetValue(), 0.5f);
 }
+// A scrollbar whose handle is left unset (the entry list's is a bare track)
+// takes a press and its release on the track: the page steps need a handle
+// to compare the pointer with, so without one the press pages nothing and
+// nothing is thrown.
+TEST(Scrollbar, APressOnATrackWithoutAHandlePagesNothingAndThrowsNothing)
+{
+    Ref<OrvexEngine::GameObject> root = MakeRect("bare scrollbar", nullptr, 20, 200);
+    Ref<UIScrollbar> bar = root->AddComponent<UIScrollbar>();
+    bar->SetValue(0.5f);
+    UiTests::LogCapture log;
+    Ref<PointerEventRecord> press = zaltro::New<PointerEventRecord>(nullptr);
+    press->pointerButton = PointerButton::Left;
+    press->pointerPosition = Vector2{10, 20};
+    bar->HandlePress(press);
+    bar->HandleRelease(press);
+    EXPECT_EQ(log.Count("Exception"), 0) << (log.entries.empty() ? "" : log.entries.front());
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0.5f);
+    DestroyNow(root);
+}
 } // namespace
