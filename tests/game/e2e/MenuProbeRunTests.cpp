@@ -125,6 +125,33 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
     fs::remove_all(run.root);
 }
 
+// The menu's add-on button (its worker panel's, design (188, 82)) opens the
+// slot's upgrade window over the menu: the field plot at level 1 offers
+// level 2, kind 1102 of items.csv ("Gathering bench II", price 15000); the
+// window's close (design (138, 108)) closes it and leaves the menu open.
+constexpr const char* kAddOn = "wait \"money text\" 100\n"
+                               "+1 touch down 0 184 112\n" // the field plot
+                               "+2 touch up 0 184 112\n"
+                               "wait \"window 6\" open\n"
+                               "+10 touch down 0 521 105\n" // the add-on button
+                               "+2 touch up 0 521 105\n"
+                               "wait \"add-on window\" open\n"
+                               "+10 capture addon\n"
+                               "+1 touch down 0 471 79\n" // its close
+                               "+2 touch up 0 471 79\n"
+                               "wait \"add-on window\" closed\n";
+
+TEST(MenuProbeRun, TheAddOnButtonOpensTheSlotsUpgradeWindow)
+{
+    const ProbeRun run = RunPlayer("add-on", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kAddOn);
+    ExpectClean(run);
+    using List = std::vector<std::string>;
+    EXPECT_EQ(run.Of("add-on window"), (List{"closed", "open", "closed"}));
+    EXPECT_EQ(run.Of("add-on option 0"), (List{"Gathering bench II for 15000"}));
+    EXPECT_EQ(run.Of("window 6").back(), "open") << "the menu stays open under it";
+    fs::remove_all(run.root);
+}
+
 // The guided start: a save at step 0 with 500 money. The shop (menu button
 // 4) opens with the guide on page 1; a tap on offer 0's Buy button does
 // nothing; offer 2 (the workbench, 200 in offers.csv, column 0 empty so 1 ×
