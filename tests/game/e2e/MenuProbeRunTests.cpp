@@ -578,6 +578,50 @@ TEST(MenuProbeRun, TitleThenPlayInOneProcessBringsTheYardBackWithItsLead)
     fs::remove_all(run.root);
 }
 
+// The roster (bar button 2, view (496, 310); its Close at view (500, 82))
+// before and after Pause, Title, Start and Play in one process, on the menu
+// save: its one row (member 2, "Brin", working at the gathering bench) reads
+// the same, its name, stats and workshop lines in the row's box (screen
+// pixels (290..1010, 258..302) from the top) as they were; the rows are
+// made of a prefab whose font must outlive the title's clean-up.
+constexpr const char* kRosterAfterTitle = "wait \"money text\" 100\n"
+                                          "+100 touch down 0 496 310\n"
+                                          "+2 touch up 0 496 310\n"
+                                          "+60 capture roster1\n"
+                                          "+5 touch down 0 500 82\n"
+                                          "+2 touch up 0 500 82\n"
+                                          "+30 touch down 0 427 310\n" // button 0
+                                          "+2 touch up 0 427 310\n"
+                                          "wait \"pause menu\" open\n"
+                                          "+10 touch down 0 333 180\n" // Title
+                                          "+2 touch up 0 333 180\n"
+                                          "wait \"pause confirm\" open\n"
+                                          "+10 touch down 0 333 215\n" // Confirm
+                                          "+2 touch up 0 333 215\n"
+                                          "+300 touch down 0 333 211\n" // the title's Start
+                                          "+2 touch up 0 333 211\n"
+                                          "+100 touch down 0 348 120\n" // slot 0's Play
+                                          "+2 touch up 0 348 120\n"
+                                          "+600 touch down 0 496 310\n"
+                                          "+2 touch up 0 496 310\n"
+                                          "+60 capture roster2\n";
+
+TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheRostersRowTexts)
+{
+    const ProbeRun run = RunPlayer("title-roster", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kRosterAfterTitle);
+    ExpectClean(run);
+    const Shot first = run.Picture("roster1"), second = run.Picture("roster2");
+    ASSERT_EQ(first.width, second.width);
+    ASSERT_EQ(first.height, second.height);
+    const int x0 = 290, w = 720, h = 44, y0 = first.height - 302;
+    // The row's pale letters (242, 235, 214) on its dark face: about 170
+    // pixels of them in both pictures.
+    EXPECT_GT(first.Count(x0, y0, w, h, 242, 235, 214), 100);
+    EXPECT_GT(second.Count(x0, y0, w, h, 242, 235, 214), 100);
+    EXPECT_LT(Changed(first, second, x0, y0, w, h), 60);
+    fs::remove_all(run.root);
+}
+
 TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
 {
     const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);
