@@ -121,6 +121,10 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     void OnAreaCleared();
     void OnDefeated();
     void EndRun();
+    // A money bag found now is the story's token (event 10 follows and it
+    // pays nothing) rather than money: at story step 99, in the run whose
+    // tenth place the story fills (area 29).
+    static bool BagIsStoryToken(int32_t areaId);
     // The work slot's four run indicators go.
     void HideSlotButtons();
     // After a result is applied: the work slot shows its worker at rest again.

@@ -186,6 +186,15 @@ void BattleController::EndRun()
         (*settings)[11] = String::FromUtf8("0");
 }
 
+// Story step 99 holds from the end of the guided start until a later task;
+// the guided foe, who carries bags, is met in the first area all that time,
+// and its bags must pay there as the item says. Only the story's own run
+// turns a bag into the story's token.
+bool BattleController::BagIsStoryToken(int32_t areaId)
+{
+    return SaveTables::StoryProgress(Record()) == 99 && areaId == 29;
+}
+
 void BattleController::ShowStopButton(bool on)
 {
     Show((*menu->slotButtons)[slotIndex], on);

@@ -647,8 +647,26 @@ void SlotGridController::SetWorking(bool on)
     }
 }
 
+namespace
+{
+// A run keeps what it meets and finds in the save row of its area row; a
+// row not open yet has none, and the run would break at its first place.
+bool AreaOpen(int32_t areaRow)
+{
+    Ref<SaveTables::Rows> rows = SaveTables::CategoryRows();
+    return areaRow >= 0 && areaRow < rows->get_Length() && (*rows)[areaRow] != nullptr;
+}
+} // namespace
+
 bool SlotGridController::Restart(int32_t areaRow)
 {
+    if (!AreaOpen(areaRow))
+    {
+        GameApi::LogError(("dispatch slot " + zaltro::ToUtf8(get_gameObject()->get_name()) + ": area row " +
+                           std::to_string(areaRow) + " is not open")
+                              .c_str());
+        return false;
+    }
     Ref<BattleController> own = GetComponent<BattleController>();
     if (own == nullptr)
         return HandToLane(areaRow);
@@ -714,6 +732,11 @@ bool SlotGridController::HandToLane(int32_t areaRow)
     if (IsOut())
     {
         DispatchError(get_gameObject(), "the worker is already out");
+        return false;
+    }
+    if (!AreaOpen(areaRow))
+    {
+        DispatchError(get_gameObject(), "area row " + std::to_string(areaRow) + " is not open");
         return false;
     }
     Ref<UIManager> ui = GameState::uiManager;

@@ -15,6 +15,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
 #include "game/core/texts/WorkshopTexts.h"
+#include "game/menus/lists/ShopItemView.h"
 #include "game/menus/windows/PauseMenu.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
@@ -246,6 +247,16 @@ void GameProbe::Update()
     }
     if (OrvexEngine::Object::IsAlive(ui->extraPanelC))
         Watch("stock panel", ui->extraPanelC->get_activeSelf() ? "open" : "closed");
+    // The work slot's upgrade window and the name of its first option.
+    if (OrvexEngine::Object::IsAlive(ui->menuSubWindow))
+    {
+        Watch("add-on window", ui->menuSubWindow->get_activeSelf() ? "open" : "closed");
+        if (Ref<ShopItemView> view = ui->menuSubWindow->GetComponent<ShopItemView>();
+            view != nullptr && view->optionPanels.get() && view->optionPanels->Count() > 0 &&
+            (*view->optionPanels)[0]->get_activeInHierarchy())
+            Watch("add-on option 0",
+                  Text((*view->optionTexts)[0]->GetText()) + " for " + Text((*view->optionTexts)[5]->GetText()));
+    }
     // The entry list panel (the menu bar's second button), found only while
     // it is shown.
     Watch("entry list",

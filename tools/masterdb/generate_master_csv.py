@@ -1257,7 +1257,10 @@ def areas():
             specials = [177, 178]
             chances = [20, 10]
         kinds = [1 + (i * 3 + k) % 59 for k in range(14)]
-        names = [of_place(proper(i + 300), w, k) for k, w in enumerate(["Fields", "Champs", "Felder", "Campos"])]
+        # An area's four tiers and its final stage are one place: they share
+        # its name (the dispatch panel names the area by its first tier, the
+        # log by the tier the run goes to; the tier label tells them apart).
+        names = [of_place(proper(group * 4 + 300), w, k) for k, w in enumerate(["Fields", "Champs", "Felder", "Campos"])]
         rows.append([i] + names + opp + kinds + specials + chances + [i % 4, (i // 4) % 4])
     write("areas", ["id"] + lang_cols("name") + ["opponent%d" % k for k in range(5)] +
           ["kind%d" % k for k in range(14)] + ["special_a", "special_b", "chance_a", "chance_b", "point_a",

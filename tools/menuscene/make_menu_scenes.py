@@ -405,7 +405,53 @@ def item_list():
                   [rect("Reward Scrollbar", (152, 0), (8, 290), image("menus:panel/parchment", sliced=True), active=False)], active=False, root=True)
     # The shade dims nothing until a window colours it, and never takes a tap.
     shade = rect("Shade", (0, 0), (667, 375), image(None, {"r": 0, "g": 0, "b": 0, "a": 0}, raycast=False))
-    return canvas("Item List Layer", [shade, reward, detail], z=-2)
+    return canvas("Item List Layer", [shade, reward, detail, add_on_window()], z=-2)
+
+
+def add_on_window():
+    # The work slot's upgrade window (the menu's add-on button opens it): up
+    # to three options, each with its picture, name, description, the two
+    # materials with their icons and counts, and its price beside the money
+    # icon on the button that buys it. The view fills in what it shows.
+    w = "Add-on Window"
+    view = comp(w, "ShopItemView")
+    panels, texts, sprites, images, buttons = [], [], [], [], []
+    for i in range(3):
+        o = "Add-on Option %d" % i
+        n = lambda part: "%s %s" % (o, part)
+        buy = n("Buy")
+        children = [
+            sprite_icon(n("Picture"), (-118, 12)),
+            rect(n("Name"), (10, 24), (210, 14), text("", 9, INK, 3)),
+            rect(n("Description"), (10, 8), (210, 14), text("", 7, INK, 3)),
+            rect(n("Spare Text"), (0, 0), (0, 0), text("", 7, INK, 3)),
+            rect(n("Spare Image"), (0, 0), (0, 0), image(None, CLEAR, raycast=False)),
+        ]
+        for m in range(2):
+            children.append(rect(n("Material Icon %d" % m), (-90 + 110 * m, -12), (14, 14), image(None)))
+            children.append(rect(n("Material %d" % m), (-30 + 110 * m, -12), (96, 14), text("", 7, INK, 3)))
+        children.append(rect(buy, (90, 24), (60, 18), image("menus:button/normal", sliced=True) +
+                             button(buy, [{"script": "ShopItemSelector", "fields": {"levelIndex": 1 + i}},
+                                          action(comp(buy, "ShopItemSelector"), "OnPressed")]),
+                             [rect(n("Money Icon"), (-20, 0), (12, 12), image("menus:money", raycast=False)),
+                              rect(n("Price"), (8, 0), (40, 14), text("", 8, PALE, 3))]))
+        panels.append(rect(o, (0, 70 - 66 * i), (280, 60), image("menus:panel/parchment", sliced=True), children,
+                           active=False))
+        texts += [comp(n(part), "UIText") for part in ("Name", "Description", "Material 0", "Material 1",
+                                                       "Spare Text", "Price")]
+        sprites.append(comp(n("Picture"), "SpriteRenderer"))
+        images += [comp(n(part), "UIImage") for part in ("Material Icon 0", "Material Icon 1", "Spare Image",
+                                                         "Money Icon")]
+        buttons.append(buy)
+    close = rect("Add-on Close", (138, 108), (20, 20), image("menus:button/normal", sliced=True) +
+                 button("Add-on Close", [action(view, "Close")]),
+                 [rect("Add-on Close Label", (0, 0), (20, 20), text("x", 10, PALE))])
+    fields = {"optionPanels": [o["name"] for o in panels], "optionTexts": texts, "optionSprites": sprites,
+              "optionImages": images, "optionButtons": buttons}
+    window = rect(w, (0, 0), (300, 236), image("menus:frame/wood", sliced=True) +
+                  [{"script": "ShopItemView", "fields": fields}], panels + [close], active=False, root=True)
+    inactive_in_prefab(window)
+    return window
 
 
 def slot_buttons():
@@ -486,7 +532,8 @@ def main():
           "the entry detail with its material lines, make and repeat buttons and variant selector,\n"
           "the add-on and worker panel, and the dispatch slot's area and supply panels.")
     write("ItemList.json", item_list(),
-          "The item list window: the entry detail panel beside the reward window's picker grid.")
+          "The item list window: the entry detail panel beside the reward window's picker grid, and the\n"
+          "work slot's upgrade window.")
     write("SlotButtons.json", slot_buttons(),
           "The buttons over the field's buildings, placed by the field object spawner.")
     write("MenuPrefabs.json", prefabs(),

@@ -251,7 +251,7 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
         const int32_t id = (*loot)[i];
         if (id == 112)
         {
-            if (SaveTables::StoryProgress(Record()) == 99)
+            if (BattleController::BagIsStoryToken(battle->areaId))
                 specialDrop = true;
             else
                 ++bags;

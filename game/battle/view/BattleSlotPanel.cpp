@@ -158,7 +158,7 @@ void BattleSlotPanel::RaiseStat(int32_t stat, int32_t& level, int32_t& total)
     UnlockLevelAchievements(level);
 }
 
-void BattleSlotPanel::GrantRewards(Ref<IntList> rewards)
+void BattleSlotPanel::GrantRewards(Ref<IntList> rewards, int32_t areaId)
 {
     int32_t bags = 0;
     Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
@@ -167,7 +167,7 @@ void BattleSlotPanel::GrantRewards(Ref<IntList> rewards)
         const int32_t id = (*rewards)[i];
         if (id == kMoneyBag)
         {
-            if (SaveTables::StoryProgress() != 99)
+            if (!BattleController::BagIsStoryToken(areaId))
                 ++bags;
         }
         else
@@ -302,7 +302,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         if (const int32_t chance = KeepChance(level, m); chance >= 0)
             RollRewards(rewards, chance);
     }
-    GrantRewards(rewards);
+    GrantRewards(rewards, ctrl->areaId);
     // 5. Techniques mastered.
     Ref<SaveTables::Rows> techniques = SaveTables::TechniqueRows();
     Ref<MasterTables::Table> traits = GameState::masterData->GetRows528();
@@ -366,7 +366,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
     GameState::gameSystem->AddLogLine(
         String::Concat((*row)[0], GameState::gameSystem->GetText(TextIds::kBackFromDispatch)));
     // 9. The money bag at story step 99 starts the story after the battle.
-    if (rewards->Contains(kMoneyBag) && SaveTables::StoryProgress() == 99)
+    if (rewards->Contains(kMoneyBag) && BattleController::BagIsStoryToken(ctrl->areaId))
     {
         if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
             ui->CloseBattleView();

@@ -86,7 +86,7 @@ class BattleSlotPanel final : public OrvexEngine::NovaBehaviour
     // Raises a stat's level by its experience total along the cost ladder;
     // stat 0 climbs the fifth ladder to 9999, the others to 999.
     static void RaiseStat(int32_t stat, int32_t& level, int32_t& total);
-    static void GrantRewards(Ref<System::Collections::Generic::List<int32_t>> rewards);
+    static void GrantRewards(Ref<System::Collections::Generic::List<int32_t>> rewards, int32_t areaId);
     static void UnlockLevelAchievements(int32_t level);
     static void UnlockTechniqueAchievement(int32_t techniqueId);
     static int32_t FirstUnmaxedStatLevel(int32_t memberIndex);

@@ -38,13 +38,19 @@ Ref<GameObject> Badge(const Ref<GameObject>& option)
 
 void SetBadge(const Ref<GameObject>& option, bool on)
 {
-    if (Ref<GameObject> badge = Badge(option); badge != nullptr)
+    if (Ref<GameObject> badge = Badge(option); badge != nullptr && badge->get_activeSelf() != on)
         badge->SetActive(on);
 }
 } // namespace
 
 void ListPanelBuilder::OnShown()
 {
+    StartCoroutine(DeferredRefresh().AsEnumerator());
+}
+
+zaltro::Iterator ListPanelBuilder::DeferredRefresh()
+{
+    co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.0f);
     Refresh();
 }
 
@@ -63,12 +69,14 @@ void ListPanelBuilder::Refresh()
         for (int32_t j = 0; j < options->Count(); ++j, ++flat)
         {
             Ref<GameObject> option = (*options)[j];
-            if (g > SaveTables::LookGroupsOpen())
-            {
-                option->SetActive(false);
+            // The refresh runs as the chooser is shown, while its shown
+            // options are being activated with it: an option already in
+            // its state is not set again.
+            const bool open = g <= SaveTables::LookGroupsOpen();
+            if (option->get_activeSelf() != open)
+                option->SetActive(open);
+            if (!open)
                 continue;
-            }
-            option->SetActive(true);
             Ref<OrvexEngine::UI::UIImage> image = option->GetComponent<OrvexEngine::UI::UIImage>();
             image->SetSprite(normalSprite);
             image->SetColor(MenuTexts::kWhite);

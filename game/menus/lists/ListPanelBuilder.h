@@ -28,6 +28,12 @@ class ListPanelBuilder final : public OrvexEngine::NovaBehaviour
     void OnShown();
     void Refresh();
     void Choose(int32_t option);
+
+private:
+    // The refresh of a showing, run once the showing is over: its options
+    // and their badges are being activated with it until then, and their
+    // own activity cannot change in the middle of that.
+    zaltro::Iterator DeferredRefresh();
 };
 
 class ListRowSpawner final : public OrvexEngine::NovaBehaviour

@@ -1,7 +1,5 @@
 #include "game/menus/workshop/MenuButtons.h"
 
-#include <algorithm>
-
 #include "game/core/data/SaveTables.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "zaltro/register.h"
@@ -13,15 +11,23 @@ void MenuButtonA::OnPressed()
     Ref<SaveTables::Ints> tiers = SaveTables::CategoryTiers();
     const int32_t t = (*tiers)[a];
     Ref<SaveTables::Rows> rows = SaveTables::CategoryRows();
-    // The reachable tiers are counted, not read off the highest row: a save
-    // with a gap still reaches as many tiers as it holds rows.
-    int32_t reached = 0;
-    for (int32_t k = 1; k <= 3; ++k)
-        if ((*rows)[4 * a + k] != nullptr)
-            ++reached;
-    if ((*rows)[32 + a] != nullptr)
-        ++reached;
-    (*tiers)[a] = std::max(0, std::min(reached, t + step));
+    // A step goes to the nearest tier that way whose row is open: the tiers
+    // open out of order (a task opens the final stage before tiers 1 to 3),
+    // and a tier whose row is not open has no counters for a run to keep, so
+    // a dispatch there would break at its first place.
+    const auto open = [&](int32_t tier)
+    {
+        const int32_t r = MenuScreen::AreaRow(a, tier);
+        return r >= 0 && r < rows->get_Length() && (*rows)[r] != nullptr;
+    };
+    int32_t next = open(t) ? t : 0;
+    for (int32_t k = t + step; step != 0 && k >= 0 && k <= 4; k += step)
+        if (open(k))
+        {
+            next = k;
+            break;
+        }
+    (*tiers)[a] = next;
     menu->ShowArea(a);
 }
 

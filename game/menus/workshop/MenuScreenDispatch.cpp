@@ -77,6 +77,11 @@ void MenuScreen::ShowArea(int32_t a)
     GameState::uiManager->menuPartC->SetActive(true);
     Ref<MasterTables::Table> areas = GameState::masterData->GetRows40();
     (*dispatchTexts)[2]->SetText((*(*areas)[4 * a])[GameState::languageIndex]);
+    // A stored tier whose row is not open (a save from before the tier
+    // arrows skipped such tiers) shows the area's first stage instead.
+    if (const int32_t stored = AreaRow(a, (*SaveTables::CategoryTiers())[a]);
+        stored < 0 || stored >= saved->get_Length() || (*saved)[stored] == nullptr)
+        (*SaveTables::CategoryTiers())[a] = 0;
     const int32_t t = (*SaveTables::CategoryTiers())[a];
     Ref<GameObject> seventh = (*areaOpponentImages)[6]->get_transform()->get_parent()->get_gameObject();
     seventh->SetActive(true);

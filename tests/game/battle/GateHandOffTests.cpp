@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/yard/FieldDragController.h"
 #include "tests/support/game/BattleWorld.h"
@@ -101,6 +102,9 @@ TEST_F(GateHandOff, NothingStartsWithoutAWorkerOrAFreeLaneOfTheColumn)
         {"lane's end waiting", [this] { (*panel->isFinished)[1] = true; }},
         {"no lane in the scene", [this] { (*panel->battleSlots)[1] = nullptr; }},
         {"already out", [this] { gate->busy = true, gate->lane = lanes[1].grid; }},
+        // A run counts what it meets in its area row's save row: a row not
+        // open yet would break the run at its first place.
+        {"area row not open", [this] { (*SaveTables::CategoryRows())[3] = nullptr; }},
     };
     for (const Case& c : cases)
     {

@@ -43,14 +43,17 @@ using proberun::ProbeRun;
 // 0 has only the gate (level 1) with Ada on it; area 0 is open at its final
 // tier (tier 4: area row 32, open too), nothing met or found yet; no
 // discount is bought.
-std::string GateSlots()
+// `tier` is area 0's stored tier; `dispatched` the gate's recorded run
+// (area row + 1, 0 for none).
+std::string GateSlots(int tier = 4, int dispatched = 0)
 {
     std::ostringstream s;
     s << R"({"slots": [{"slot": 0, "slotLabel": "Gate", "money": 1000, "storyStep": 50,)"
-      << R"( "ints": {"intsB": {"0": -1}, "intsC": {"0": 4}}, "rows": {)";
+      << R"( "ints": {"intsB": {"0": -1}, "intsC": {"0": )" << tier << "}}, \"rows\": {";
     s << "\"state60\": {\"1\": " << gametest::BattleLaneMember("Ada", 9000, 900) << "}, ";
     s << R"("state290": {"5": ["140", "1", "0", "12", "18", "1", "3", "5"]}, )";
-    s << R"("state4": {"0": ["0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "1", "0", "0"]}, )";
+    s << R"("state4": {"0": ["0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "1", "0", "0", ")" << dispatched
+      << "\"]}, ";
     s << "\"state40\": {\"0\": " << gametest::BattleLaneZeros(22) << ", \"32\": " << gametest::BattleLaneZeros(22)
       << "}, \"state300a\": {";
     for (int e = 0; e < 300; ++e)
@@ -64,12 +67,12 @@ std::string GateSlots()
 
 // The save goes through savegen from the run's folder; the run loads in
 // lockstep with a fixed seed.
-ProbeRun RunPlayer(const std::string& name, const std::string& script)
+ProbeRun RunPlayer(const std::string& name, const std::string& script, const std::string& slots = GateSlots())
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-" + name,
-                                     [](const std::string& root)
+                                     [slots](const std::string& root)
                                      {
-                                         std::ofstream(root + "/slots.json") << GateSlots();
+                                         std::ofstream(root + "/slots.json") << slots;
                                          return "'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json'";
                                      },
                                      "--lockstep-loading -randomSeed 4321"},
@@ -147,7 +150,7 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     EXPECT_EQ(run.When("gate 0 marker", "shown"), out);
     EXPECT_EQ(run.When("gate 0 worker", "out"), out);
     EXPECT_EQ(run.When("lane 0 run", "1 in 32 busy"), out);
-    EXPECT_EQ(run.When("log", "Ada sets out for Gallum Fields"), out);
+    EXPECT_EQ(run.When("log", "Ada sets out for Gallumhu Fields"), out);
     EXPECT_EQ(run.Of("lane 0 run"), (List{"1 in 32 busy", "1 in 32 idle"})) << "one run, not restarted";
 
     // The run: the reward cell (item 9 of units.csv) of each opponent beaten
@@ -235,8 +238,48 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
     const List lane = again.Of("lane 0 run");
     ASSERT_FALSE(lane.empty()) << again.log;
     EXPECT_EQ(lane.front(), "1 in 32 busy");
-    EXPECT_EQ(again.When("log", "Ada sets out for Gallum Fields"), again.When("lane 0 run", "1 in 32 busy"));
+    EXPECT_EQ(again.When("log", "Ada sets out for Gallumhu Fields"), again.When("lane 0 run", "1 in 32 busy"));
     fs::remove_all(first.root);
     fs::remove_all(again.root);
+}
+// Area 0 with its first stage (row 0) and its final stage (row 32) open and
+// tiers 1 to 3 closed, as a task leaves it: a save whose area 0 tier is 1
+// (row 1, not open) and whose gate records a run there, as the tier arrows
+// used to allow. Row 1 has no save row for the run to count in, so such a
+// run broke at its first place and froze, again after every restart. Now
+// the recorded run is refused at load (the gate keeps its worker), the
+// panel shows the first stage, and Set out sends Ada to row 0, whose run
+// ends.
+constexpr const char* kClosedTier = "wait \"story step\" 50\n"
+                                    "+90 touch down 0 545 87\n" // the gate
+                                    "+2 touch up 0 545 87\n"
+                                    "wait \"window 6\" open\n"
+                                    "+10 touch down 0 141 227\n" // area 1
+                                    "+2 touch up 0 141 227\n"
+                                    "wait \"menu area panel\" shown\n"
+                                    "+10 touch down 0 451 309\n" // Set out
+                                    "+2 touch up 0 451 309\n"
+                                    "wait \"gate 0 busy\" yes\n"
+                                    "+2 key press 3\n"
+                                    "wait \"lane 0 position\" 10\n";
+
+TEST(DispatchRun, ARunIsNeverSentToATierWhoseAreaRowIsNotOpen)
+{
+    const ProbeRun run = RunPlayer("closed-tier", kClosedTier, GateSlots(1, 2));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    using List = std::vector<std::string>;
+    // The recorded run to row 1 does not go out again: the gate is here.
+    EXPECT_NE(run.log.find("area row 1 is not open"), std::string::npos) << run.log;
+    const List gate = run.Of("gate 0 busy");
+    ASSERT_FALSE(gate.empty());
+    EXPECT_EQ(gate.front(), "no");
+    // Set out runs the first stage for one fee (900) and the run ends.
+    EXPECT_EQ(run.Of("lane 0 run").front(), "1 in 0 busy");
+    EXPECT_EQ(run.Of("money"), (List{"1000", "100"}));
+    EXPECT_GT(run.When("lane 0 position", "10"), run.When("lane 0 run", "1 in 0 busy"));
+    EXPECT_NE(run.When("log", "Ada cleared the area."), -1);
+    fs::remove_all(run.root);
 }
 } // namespace

@@ -125,6 +125,33 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
     fs::remove_all(run.root);
 }
 
+// The menu's add-on button (its worker panel's, design (188, 82)) opens the
+// slot's upgrade window over the menu: the field plot at level 1 offers
+// level 2, kind 1102 of items.csv ("Gathering bench II", price 15000); the
+// window's close (design (138, 108)) closes it and leaves the menu open.
+constexpr const char* kAddOn = "wait \"money text\" 100\n"
+                               "+1 touch down 0 184 112\n" // the field plot
+                               "+2 touch up 0 184 112\n"
+                               "wait \"window 6\" open\n"
+                               "+10 touch down 0 521 105\n" // the add-on button
+                               "+2 touch up 0 521 105\n"
+                               "wait \"add-on window\" open\n"
+                               "+10 capture addon\n"
+                               "+1 touch down 0 471 79\n" // its close
+                               "+2 touch up 0 471 79\n"
+                               "wait \"add-on window\" closed\n";
+
+TEST(MenuProbeRun, TheAddOnButtonOpensTheSlotsUpgradeWindow)
+{
+    const ProbeRun run = RunPlayer("add-on", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kAddOn);
+    ExpectClean(run);
+    using List = std::vector<std::string>;
+    EXPECT_EQ(run.Of("add-on window"), (List{"closed", "open", "closed"}));
+    EXPECT_EQ(run.Of("add-on option 0"), (List{"Gathering bench II for 15000"}));
+    EXPECT_EQ(run.Of("window 6").back(), "open") << "the menu stays open under it";
+    fs::remove_all(run.root);
+}
+
 // The guided start: a save at step 0 with 500 money. The shop (menu button
 // 4) opens with the guide on page 1; a tap on offer 0's Buy button does
 // nothing; offer 2 (the workbench, 200 in offers.csv, column 0 empty so 1 ×
@@ -548,6 +575,50 @@ TEST(MenuProbeRun, TitleThenPlayInOneProcessBringsTheYardBackWithItsLead)
     const int x0 = 1110, w = 55, h = 70, y0 = first.height - 380;
     // The lead covers well over 600 pixels of the box over the grass.
     EXPECT_LT(Changed(first, second, x0, y0, w, h), 150);
+    fs::remove_all(run.root);
+}
+
+// The roster (bar button 2, view (496, 310); its Close at view (500, 82))
+// before and after Pause, Title, Start and Play in one process, on the menu
+// save: its one row (member 2, "Brin", working at the gathering bench) reads
+// the same, its name, stats and workshop lines in the row's box (screen
+// pixels (290..1010, 258..302) from the top) as they were; the rows are
+// made of a prefab whose font must outlive the title's clean-up.
+constexpr const char* kRosterAfterTitle = "wait \"money text\" 100\n"
+                                          "+100 touch down 0 496 310\n"
+                                          "+2 touch up 0 496 310\n"
+                                          "+60 capture roster1\n"
+                                          "+5 touch down 0 500 82\n"
+                                          "+2 touch up 0 500 82\n"
+                                          "+30 touch down 0 427 310\n" // button 0
+                                          "+2 touch up 0 427 310\n"
+                                          "wait \"pause menu\" open\n"
+                                          "+10 touch down 0 333 180\n" // Title
+                                          "+2 touch up 0 333 180\n"
+                                          "wait \"pause confirm\" open\n"
+                                          "+10 touch down 0 333 215\n" // Confirm
+                                          "+2 touch up 0 333 215\n"
+                                          "+300 touch down 0 333 211\n" // the title's Start
+                                          "+2 touch up 0 333 211\n"
+                                          "+100 touch down 0 348 120\n" // slot 0's Play
+                                          "+2 touch up 0 348 120\n"
+                                          "+600 touch down 0 496 310\n"
+                                          "+2 touch up 0 496 310\n"
+                                          "+60 capture roster2\n";
+
+TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheRostersRowTexts)
+{
+    const ProbeRun run = RunPlayer("title-roster", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kRosterAfterTitle);
+    ExpectClean(run);
+    const Shot first = run.Picture("roster1"), second = run.Picture("roster2");
+    ASSERT_EQ(first.width, second.width);
+    ASSERT_EQ(first.height, second.height);
+    const int x0 = 290, w = 720, h = 44, y0 = first.height - 302;
+    // The row's pale letters (242, 235, 214) on its dark face: about 170
+    // pixels of them in both pictures.
+    EXPECT_GT(first.Count(x0, y0, w, h, 242, 235, 214), 100);
+    EXPECT_GT(second.Count(x0, y0, w, h, 242, 235, 214), 100);
+    EXPECT_LT(Changed(first, second, x0, y0, w, h), 60);
     fs::remove_all(run.root);
 }
 

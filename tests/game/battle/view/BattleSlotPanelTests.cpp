@@ -263,16 +263,21 @@ TEST_F(SlotPanel, RewardsFillTheStockAndMoneyBagsPayOneRollEach)
     SaveTables::Money() = 100;
     (*SaveTables::StockCounts())[7] = 2;
     Draw({12345});
-    BattleSlotPanel::GrantRewards(List({7, 112, 7, 112, 112}));
+    BattleSlotPanel::GrantRewards(List({7, 112, 7, 112, 112}), 3);
     EXPECT_EQ((*SaveTables::StockCounts())[7], 4);
     EXPECT_EQ(SaveTables::Money(), 100 + 3 * 12345);
     EXPECT_EQ((*SaveTables::StockCounts())[112], 0) << "a money bag is not stock";
 
-    // At story step 99 the bags pay nothing.
+    // At story step 99 (the guided start is over) the bags pay as at any
+    // step, except in the story's own run, area 29, where a bag is the
+    // story's token and pays nothing.
     SaveTables::StoryProgress() = 99;
     Draw({50000});
-    BattleSlotPanel::GrantRewards(List({112, 112}));
-    EXPECT_EQ(SaveTables::Money(), 100 + 3 * 12345);
+    BattleSlotPanel::GrantRewards(List({112, 112}), 1);
+    EXPECT_EQ(SaveTables::Money(), 100 + 3 * 12345 + 2 * 50000);
+    Draw({40000});
+    BattleSlotPanel::GrantRewards(List({112, 112}), 29);
+    EXPECT_EQ(SaveTables::Money(), 100 + 3 * 12345 + 2 * 50000);
 }
 
 TEST_F(SlotPanel, TechniqueAchievementsAndTheFirstUnmaxedStat)

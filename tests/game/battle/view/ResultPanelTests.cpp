@@ -184,6 +184,35 @@ TEST_F(ResultPanel, TheLootGridAndMoneyBags)
     EXPECT_EQ(WindowTitle(), "T97L0");
 }
 
+// After the guided start (story step 99, until a later task) the guided
+// foe's bags found in an area pay and say so; only in the story's own run
+// (area 29) is a bag the story's token: no money, no message, the story's
+// event after the panel closes.
+TEST_F(ResultPanel, AtStoryStep99BagsPayOutsideTheStorysOwnRun)
+{
+    struct Case
+    {
+        int area;
+        int money;
+        const char* title;
+        bool token;
+    } cases[] = {{3, 1000 + 3 * 30000, "T97L0", false}, {0, 1000 + 3 * 30000, "T97L0", false}, {29, 1000, "", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.area);
+        messageWindow->SetActive(false);
+        Member(3, {100, 20, 20, 0, 20, 0});
+        Save()->money = 1000;
+        Save()->storyStep = 99;
+        Run(3, {112, 112, 112}, 0, true, c.area, {30000});
+        EXPECT_EQ(Save()->money, c.money);
+        EXPECT_EQ(WindowTitle(), c.title);
+        EXPECT_EQ(result->specialDrop, c.token);
+        C()->EndRun();
+        Frame();
+    }
+}
+
 // The grid's places are the open battle view's: a result taken while the
 // view is slid away (above the screen) puts its icons there with it, not
 // over the field.

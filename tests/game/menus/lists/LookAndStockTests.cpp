@@ -9,6 +9,7 @@
 #include "game/menus/lists/ListPanelBuilder.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/scene/effects/Setters.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/game/ListsFixture.h"
 
 namespace liststest
@@ -126,6 +127,24 @@ TEST_F(Looks, ClosedGroupsHideTheirOptionsEvenTheChosenOne)
     Save()->valueB = 3;
     builder->Refresh();
     EXPECT_EQ(Options(builder), "obbbbbbbbbbb");
+}
+
+// The chooser refreshes when it is shown (its OnEnable runs while its
+// options and their badges are being shown with it): the refresh waits for
+// the showing to end, so no option or badge changes in the middle of its own
+// activation (which the engine refuses, leaving it as it was), and the
+// chooser reads as a refresh leaves it.
+TEST_F(Looks, ShowingTheChooserRefreshesItOnceTheShowingIsOver)
+{
+    Save()->valueB = 1;
+    builder->get_gameObject()->SetActive(false);
+    builder->set_enabled(true);
+    LogCapture log;
+    builder->get_gameObject()->SetActive(true);
+    Frame();
+    Frame();
+    EXPECT_EQ(log.Take().find("already being activated or deactivated"), std::string::npos) << log.Take();
+    EXPECT_EQ(Options(builder), "Cbbbbbb.....");
 }
 
 // ---- the stock list

@@ -103,14 +103,20 @@ TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyed)
     EXPECT_EQ(open, "oo------");
 }
 
-TEST_F(Dispatch, TierArrowsStopAtTheNumberOfReachedRows)
+// The arrows step to the nearest tier that way whose row is open (area 2:
+// rows 8 to 11, final stage 34); a tier whose row is closed is passed over,
+// and a stored tier whose row is closed is shown as tier 0. With only the
+// final stage open besides the first (a task opens it), the up arrow goes
+// from tier 0 straight to tier 4.
+TEST_F(Dispatch, TierArrowsStepOnlyToTiersWhoseRowIsOpen)
 {
     struct Case
     {
         std::vector<int> rows;
         int from, step, to;
-    } cases[] = {{{9, 10}, 2, 1, 2}, {{9, 10}, 0, -1, 0}, {{9, 10, 11, 34}, 3, 1, 4},
-                 {{11}, 0, 1, 1},    {{11}, 1, 1, 1},     {{9, 10, 11, 34}, 4, 1, 4}};
+    } cases[] = {{{9, 10}, 2, 1, 2}, {{9, 10}, 0, -1, 0}, {{9, 10, 11, 34}, 3, 1, 4}, {{11}, 0, 1, 3},
+                 {{11}, 1, 1, 3},    {{11}, 3, -1, 0},    {{9, 10, 11, 34}, 4, 1, 4}, {{34}, 0, 1, 4},
+                 {{34}, 4, -1, 0},   {{34}, 1, 1, 4},     {{10, 34}, 4, -1, 2}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.rows.size()) + ":" + std::to_string(c.from));
@@ -127,6 +133,24 @@ TEST_F(Dispatch, TierArrowsStopAtTheNumberOfReachedRows)
         arrow->OnPressed();
         EXPECT_EQ((*SaveTables::CategoryTiers())[2], c.to);
     }
+}
+
+// A stored tier whose row is not open is shown, and sent out, as the
+// area's first stage: the run has a save row to count in.
+TEST_F(Dispatch, AStoredTierWhoseRowIsClosedShowsAndSendsTheFirstStage)
+{
+    Reach(8);
+    Reach(34);
+    SaveTables::StoryProgress() = 20;
+    SaveTables::Money() = 10;
+    Ref<BattleController> run = OpenGate()->get_gameObject()->AddComponent<BattleController>();
+    (*SaveTables::CategoryTiers())[2] = 1;
+    menu->ShowArea(2);
+    EXPECT_EQ((*SaveTables::CategoryTiers())[2], 0);
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[3]), "T35L0");
+    menu->DispatchAndRecord();
+    EXPECT_EQ(SaveTables::Money(), 6);
+    EXPECT_EQ(run->areaId, 8);
 }
 
 TEST_F(Dispatch, ADispatchPaysTheFeeRecordsTheRowAndClosesTheMenu)
