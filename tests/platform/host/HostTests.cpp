@@ -12,6 +12,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/host/InputScript.h"
 #include "platform/host/KeyInput.h"
+#include "platform/host/LiveInput.h"
 #include "platform/host/ScriptDelivery.h"
 #include "platform/host/WindowFit.h"
 #include "platform/mtl/CommandQueue.h"
@@ -31,6 +32,7 @@
 #include <sstream>
 
 #include <GLES3/gl3.h>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace plat;
@@ -743,4 +745,38 @@ TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
     buffer->commit();
     EXPECT_EQ(host.presents(), before + 1);
     manager->stopAccelerometerUpdates();
+}
+
+TEST(LiveInput, PostedEventsComeDueCountedFromTheHostsTickInPostingOrder)
+{
+    using K = ScriptEvent::Kind;
+    auto touch = [](K kind, double x)
+    {
+        ScriptEvent e;
+        e.kind = kind;
+        e.x = x;
+        return e;
+    };
+    TakeLiveEventsDue(INT64_MAX); // what earlier tests left
+    SetLiveTick(10);
+    PostLiveEvent(touch(K::TouchDown, 1), 2);   // due at 12
+    PostLiveEvent(touch(K::TouchUp, 2), 4);     // 14
+    PostLiveEvent(touch(K::TouchMove, 3), 2);   // 12, after the first
+    PostLiveEvent(touch(K::TouchCancel, 4), 0); // never the running tick: 11
+    EXPECT_EQ(LiveEventsWaiting(), 4u);
+    EXPECT_TRUE(TakeLiveEventsDue(10).empty());
+    std::vector<ScriptEvent> at11 = TakeLiveEventsDue(11);
+    ASSERT_EQ(at11.size(), 1u);
+    EXPECT_EQ(at11[0].x, 4);
+    EXPECT_EQ(at11[0].tick, 11);
+    // A host that skipped tick 12 still gets its events, in order, with the next.
+    SetLiveTick(13);
+    PostLiveEvent(touch(K::TouchDown, 5), 1); // 14, after the one due there
+    std::vector<ScriptEvent> late = TakeLiveEventsDue(14);
+    ASSERT_EQ(late.size(), 4u);
+    const double order[] = {1, 3, 2, 5};
+    for (size_t i = 0; i < late.size(); ++i)
+        EXPECT_EQ(late[i].x, order[i]) << i;
+    EXPECT_EQ(late[0].kind, K::TouchDown);
+    EXPECT_EQ(LiveEventsWaiting(), 0u);
 }
