@@ -209,7 +209,16 @@ bool InputScript::parse(const std::string& text, std::string* error)
             if (!ToInt(w[3], 0, kMaxFingers - 1, &finger))
                 return fail("bad finger \"" + w[3] + "\"");
             e.finger = int(finger);
-            if (!ToCoordinate(w[4], &e.x) || !ToCoordinate(w[5], &e.y))
+            if (w[4].size() > 0 && w[4][0] == '@')
+            {
+                int64_t pick;
+                if (w[4].size() > 65 || !ToInt(w[5], -int64_t(kMaxCoordinate), int64_t(kMaxCoordinate), &pick) ||
+                    (w[4].size() > 1 && pick < 0))
+                    return fail("a board point needs @LIST and a pick from 0, or @ and an offset");
+                e.board = w[4];
+                e.y = double(pick);
+            }
+            else if (!ToCoordinate(w[4], &e.x) || !ToCoordinate(w[5], &e.y))
                 return fail("bad point");
             ok = true;
         }
@@ -225,6 +234,8 @@ bool InputScript::parse(const std::string& text, std::string* error)
             ok = simple(K::MemoryWarning);
         else if (verb == "terminate")
             ok = simple(K::Terminate);
+        else if (verb == "kill")
+            ok = simple(K::Kill);
         else if (verb == "rotate")
         {
             int64_t o;

@@ -18,6 +18,21 @@
 //   13 gc close                 close what Game Center shows
 //   14 capture menu-open        (headless) the frame presented next is also
 //                               written as menu-open.png in the capture folder
+//   15 kill                     the process ends at once by SIGKILL, as a
+//                               phone ends an app it reclaims: no handler
+//                               runs and nothing more is written (the log's
+//                               lines printed so far are flushed first)
+//
+// A touch may take its point from the board (see below) where the script
+// cannot know it beforehand, as a player who taps what the screen shows:
+//
+//   20 touch down 0 @tappables 7   the 7th point (counted round, from 0) of
+//                               the list posted under "tappables", a list of
+//                               "X Y" points parted by ';'; an empty or
+//                               missing list makes the finger's gesture touch
+//                               nothing
+//   22 touch move 0 @ 15        the point the finger took last, 15 points to
+//                               the right (a move that starts a carry)
 //
 // '#' starts a comment. Events of one tick keep their line order; ticks may
 // appear in any order.
@@ -62,12 +77,17 @@ struct ScriptEvent
         KeyStateDown,
         KeyStateUp,
         Capture,
+        Kill,
     };
     int64_t tick = 0;
     Kind kind = Kind::Resign;
     int finger = 0;      // touches; orientation for Rotate; index for ScreenDisconnect; key code
     double x = 0, y = 0; // touches; pixel size for ScreenConnect
     std::string text;    // KeyType; the picture's name for Capture
+    // A touch whose point the board gives: the list's name (x is then
+    // unused and y the pick), or "@" alone for the finger's last point (y
+    // added to its x).
+    std::string board;
     int line = 0;
 };
 

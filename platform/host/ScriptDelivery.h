@@ -7,4 +7,7 @@
 namespace plat::host
 {
 void DeliverScriptEvent(const ScriptEvent& e);
-}
+// The point `pick` (counted round) of a board list of "X Y" points parted by
+// ';'; false for an empty list or one with a malformed or unbounded point.
+bool BoardListPoint(const std::string& list, int64_t pick, double* x, double* y);
+} // namespace plat::host

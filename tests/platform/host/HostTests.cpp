@@ -12,7 +12,6 @@
 #include "platform/host/HostOptions.h"
 #include "platform/host/InputScript.h"
 #include "platform/host/KeyInput.h"
-#include "platform/host/LiveInput.h"
 #include "platform/host/ScriptDelivery.h"
 #include "platform/host/WindowFit.h"
 #include "platform/mtl/CommandQueue.h"
@@ -32,7 +31,6 @@
 #include <sstream>
 
 #include <GLES3/gl3.h>
-#include <cstdint>
 #include <cstdlib>
 
 using namespace plat;
@@ -747,36 +745,67 @@ TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)
     manager->stopAccelerometerUpdates();
 }
 
-TEST(LiveInput, PostedEventsComeDueCountedFromTheHostsTickInPostingOrder)
+// A touch whose point the board gives: the list's name and the pick, or the
+// finger's last point moved by an offset; and the kill line.
+TEST(InputScript, BoardTouchesNameTheirListAndPickAndKillEndsTheProcess)
 {
-    using K = ScriptEvent::Kind;
-    auto touch = [](K kind, double x)
-    {
-        ScriptEvent e;
-        e.kind = kind;
-        e.x = x;
-        return e;
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.parse("5 touch down 0 \"@soak buttons\" 7\n"
+                        "7 touch move 0 @ 15\n"
+                        "8 touch up 0 @ 0\n"
+                        "9 kill\n",
+                        &error))
+        << error;
+    ASSERT_EQ(s.eventsAt(5).size(), 1u);
+    EXPECT_EQ(s.eventsAt(5)[0].board, "@soak buttons");
+    EXPECT_EQ(s.eventsAt(5)[0].y, 7);
+    EXPECT_EQ(s.eventsAt(7)[0].board, "@");
+    EXPECT_EQ(s.eventsAt(7)[0].y, 15);
+    EXPECT_EQ(s.eventsAt(9)[0].kind, ScriptEvent::Kind::Kill);
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 touch down 0 @list -1", "line 1: a board point needs"},
+        {"1 touch down 0 @list x", "line 1: a board point needs"},
+        {"1 kill now", "line 1: \"kill\" takes no arguments"},
     };
-    TakeLiveEventsDue(INT64_MAX); // what earlier tests left
-    SetLiveTick(10);
-    PostLiveEvent(touch(K::TouchDown, 1), 2);   // due at 12
-    PostLiveEvent(touch(K::TouchUp, 2), 4);     // 14
-    PostLiveEvent(touch(K::TouchMove, 3), 2);   // 12, after the first
-    PostLiveEvent(touch(K::TouchCancel, 4), 0); // never the running tick: 11
-    EXPECT_EQ(LiveEventsWaiting(), 4u);
-    EXPECT_TRUE(TakeLiveEventsDue(10).empty());
-    std::vector<ScriptEvent> at11 = TakeLiveEventsDue(11);
-    ASSERT_EQ(at11.size(), 1u);
-    EXPECT_EQ(at11[0].x, 4);
-    EXPECT_EQ(at11[0].tick, 11);
-    // A host that skipped tick 12 still gets its events, in order, with the next.
-    SetLiveTick(13);
-    PostLiveEvent(touch(K::TouchDown, 5), 1); // 14, after the one due there
-    std::vector<ScriptEvent> late = TakeLiveEventsDue(14);
-    ASSERT_EQ(late.size(), 4u);
-    const double order[] = {1, 3, 2, 5};
-    for (size_t i = 0; i < late.size(); ++i)
-        EXPECT_EQ(late[i].x, order[i]) << i;
-    EXPECT_EQ(late[0].kind, K::TouchDown);
-    EXPECT_EQ(LiveEventsWaiting(), 0u);
+    for (const auto& [text, want] : bad)
+    {
+        InputScript t;
+        std::string why;
+        EXPECT_FALSE(t.parse(text, &why)) << text;
+        EXPECT_EQ(why.rfind(want, 0), 0u) << text << " gave " << why;
+    }
+}
+
+// The points of a board list, picked round; an empty or malformed list
+// gives none.
+TEST(InputScript, ABoardListsPointIsPickedRoundAndAMalformedListGivesNone)
+{
+    struct Case
+    {
+        const char* list;
+        int64_t pick;
+        bool found;
+        double x, y;
+    } cases[] = {
+        {"10 20;30 40;50 60", 0, true, 10, 20},
+        {"10 20;30 40;50 60", 2, true, 50, 60},
+        {"10 20;30 40;50 60", 4, true, 30, 40},
+        {"10 20;;30 40", 1, true, 30, 40},
+        {"", 0, false, 0, 0},
+        {"10", 0, false, 0, 0},
+        {"10 20 30", 0, false, 0, 0},
+        {"10 nan", 0, false, 0, 0},
+        {"1e300 5", 0, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        double x = -1, y = -1;
+        EXPECT_EQ(BoardListPoint(c.list, c.pick, &x, &y), c.found) << c.list << " pick " << c.pick;
+        if (c.found)
+        {
+            EXPECT_EQ(x, c.x) << c.list;
+            EXPECT_EQ(y, c.y) << c.list;
+        }
+    }
 }
