@@ -11,6 +11,7 @@
 #include "game/core/texts/TextIds.h"
 #include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -176,6 +177,28 @@ void GuidePager::UpdateButtons()
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
 }
 
+OrvexEngine::Vector2 GuidePager::BandPlace(bool taskListOpen, bool pauseMenuOpen)
+{
+    return {kBandX, taskListOpen || pauseMenuOpen ? kBandBottomY : kBandTopY};
+}
+
+void GuidePager::LateUpdate()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!OrvexEngine::Object::IsAlive(ui))
+        return;
+    auto open = [](const Ref<OrvexEngine::GameObject>& w)
+    { return OrvexEngine::Object::IsAlive(w) && w->get_activeInHierarchy(); };
+    // The task list is the HUD's entry list: a screen overlay drawn over
+    // every canvas, found by its name while it is shown.
+    const bool taskList = OrvexEngine::GameObject::Find(ZSTR(u"Entry List")).get() != nullptr;
+    const OrvexEngine::Vector2 place = BandPlace(taskList, open(ui->pauseMenu));
+    Ref<OrvexEngine::Transform> band = get_transform();
+    const OrvexEngine::Vector2 now = OrvexEngine::UI::RectGeometry::AnchoredPosition(band);
+    if (now.x != place.x || now.y != place.y)
+        OrvexEngine::UI::RectGeometry::SetAnchoredPosition(band, place);
+}
+
 bool GuidePager::SwitchedOff()
 {
     if (!OrvexEngine::Object::IsAlive(GameState::gameSystem))
@@ -202,4 +225,5 @@ ZALTRO_CLASS(GuidePager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::HideExtra>("HideExtra");
     c.Method<&T::Setup>("Setup");
     c.Method<&T::UpdateButtons>("UpdateButtons");
+    c.Method<&T::LateUpdate>("LateUpdate");
 }

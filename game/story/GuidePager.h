@@ -4,6 +4,7 @@
 // language and repeats a colour tag around every character it covers, so an
 // inserted line break never splits a tag. Closing it switches the guide off.
 
+#include "core/math/Vector.h"
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
 
@@ -36,6 +37,14 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // The close button: the guide is off from now on.
     void Setup();
     void UpdateButtons();
+    // Each frame: the band stands where what is open leaves it readable.
+    void LateUpdate();
+    // The band's lower left corner (canvas pixels from the bottom left) for
+    // what is open: along the top over every window (the guide's canvas
+    // sorts above theirs), or along the bottom while the task list (a HUD
+    // overlay whose tabs fill the top) or the pause menu (its speed row) is up.
+    static OrvexEngine::Vector2 BandPlace(bool taskListOpen, bool pauseMenuOpen);
+    static constexpr float kBandX = 340, kBandTopY = 630, kBandBottomY = 0;
     // The guided start has ended (its last pages shown): the on arrow then
     // closes the guide from its last page.
     static bool RoadDone();

@@ -500,13 +500,12 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_TRUE(GuideShown(guide0));
     EXPECT_TRUE(BackWhite(guide0));
     EXPECT_TRUE(OnWhite(guide0));
-    // Windows lie over the guide: the workbench's menu and the task list
-    // cover its band where they reach it (their own faces at (600, 660)).
+    // The guide lies over the windows' canvases, so its page reads while the
+    // window it speaks of is up: over the workbench's menu the band stays
+    // along the top, whole on its dark ground. The task list is a HUD
+    // overlay, drawn over every canvas: its own face shows at the top (600, 660).
     const Picture menu = run.At("menu"), tasks = run.At("tasks");
-    EXPECT_TRUE(menu.Near(600, 660, 246, 214, 170)) << "the menu's parchment";
-    // Nowhere in the menu window (197, 67, 954 x 616) does the guide's
-    // ground show through.
-    EXPECT_EQ(menu.Count(197, 67, 954, 616, kGroundR, kGroundG, kGroundB, 2), 0);
+    EXPECT_TRUE(GuideShown(menu)) << "the band over the menu";
     EXPECT_FALSE(tasks.Near(600, 660, kGroundR, kGroundG, kGroundB, 6)) << "the task list";
 
     // At step 6 the guide shows page 13 with page 12 behind it: the arrow back

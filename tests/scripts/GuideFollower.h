@@ -1,0 +1,41 @@
+#pragma once
+// A script of the game's end-to-end tests that plays by what the screen
+// says: with ORVEX_FOLLOW_GUIDE set in its environment, from the yard on it
+// reads the guide's live page (the band's text) and its active markers, and
+// does what the page's words ask through the host's touches, as a new player
+// would: it taps the button a marker marks, or the button the words name
+// (by the label the screen shows), or the building on the field they name.
+// It knows no place beforehand; it finds each one on the screen. A story
+// event's balloons and a message's "tap to close" are tapped through.
+//
+// It prints "follow page N: WORDS" when a new page shows and "follow tap
+// X Y WHAT" for each tap (view points), and one "follow fault: ..." line
+// where the screen fails a player: the band's page is covered by something
+// drawn over it, a marked button opens something else than the words name,
+// a button the words name is not on the screen or lies under another, or
+// the page does not change within its time once its words are done. After a
+// fault it stops. "follow reached page N" marks the last page its table
+// holds; then it stops too. Stopped, it sets the script board's "follow"
+// to "stopped", which the run's script waits for.
+#include <string>
+
+#include "core/objects/Component.h"
+
+namespace SampleScripts
+{
+class GuideFollower : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GuideFollower)
+public:
+    void Awake();
+    void LateUpdate();
+
+private:
+    void Stop();
+    bool on = false, stopped = false;
+    int32_t frame = 0, waitUntil = 0, page = -1, step = 0, pageSince = 0;
+    // A marked button's tap waits to be seen to open what the words name:
+    // 1 the shop, 2 the members list; looked at from `pendingFrame`.
+    int32_t pendingWindow = 0, pendingFrame = 0;
+};
+} // namespace SampleScripts
