@@ -124,10 +124,11 @@ void GameProbe::Update()
                 slot->busy = true;
             }
     }
-    // "b": every character of the yard says the storehouse line (text 334)
-    // in its balloon and keeps it shown until the next line, as a story's
-    // speaker does: the balloons stand still for the screens' pictures.
-    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("b")))
+    // "y" (the game's own "b" opens the battle view): every character of
+    // the yard says the storehouse line (text 334) in its balloon and keeps
+    // it shown until the next line, as a story's speaker does: the balloons
+    // stand still for the screens' pictures.
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("y")))
     {
         Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> figures =
             OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagFieldCharacter));

@@ -362,6 +362,9 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
     // 8. The run's mark goes and the log tells who came back.
     if (runningMarks != nullptr && b < runningMarks->Count() && OrvexEngine::Object::IsAlive((*runningMarks)[b]))
         (*runningMarks)[b]->SetActive(false);
+    // The run is over as when the result panel closes: it is counted, what it
+    // spawned goes and the lane takes its idle look before the slot restarts.
+    ctrl->EndRun();
     ctrl->ResetView();
     GameState::gameSystem->AddLogLine(
         String::Concat((*row)[0], GameState::gameSystem->GetText(TextIds::kBackFromDispatch)));

@@ -109,7 +109,13 @@ void UIManager::FrameUpdate()
         return; // no shortcut works during the guided start
     if (StoryEventPlayer::EventPlaying())
         return;
-    // The battle-view key and the middle button come with the battle view.
+    if (Input::GetKeyDown(System::String::FromUtf8(kKeyBattleView)) || Input::GetMouseButtonDown(2))
+    {
+        if (GameState::battleMode)
+            CloseBattleView();
+        else
+            OpenBattleView();
+    }
     if (Input::GetMouseButtonDown(1))
         CloseTopWindow();
     if (Input::GetKeyDown(KeyCodes::kEscape))

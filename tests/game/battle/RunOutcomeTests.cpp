@@ -7,6 +7,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
 #include "game/scene/AchievementManager.h"
 #include "tests/support/game/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
@@ -127,6 +128,37 @@ TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
         StartRun(0);
         EXPECT_TRUE(C()->isWalking);
     }
+}
+
+// A result the panel applies at once (the quick-result bonus) ends the run as
+// the result panel's close does: the run is counted, what it spawned goes and
+// the lane shows its idle look before the slot starts again.
+TEST_F(RunOutcome, AResultAppliedAtOnceEndsTheRun)
+{
+    (*(*Save()->state40)[3])[0] = S("4");
+    GameState::battleMode = true;
+    Ref<BattleController::IntList> items = zaltro::New<IntList>();
+    items->Add(310);
+    C()->ShowLoot(items);
+    RunFor(1.0);
+    C()->StopAllCoroutines();
+    C()->OnAreaCleared();
+    ASSERT_TRUE(lanes[0].cleared->get_activeSelf());
+    // The result itself (experience, techniques, the fee) is another test's:
+    // here the member holds nothing and has no techniques to train.
+    const int m = C()->memberIndex;
+    for (int p = 0; p < 5; ++p)
+        (*Save()->state290)[m * 5 + p] = nullptr;
+    Ref<SaveTableRecord::TextList> member = (*Save()->state60)[m];
+    for (int k = 13; k <= 17; ++k)
+        member->set_Item(k, S("999"));
+    SaveTables::Money() = 100000;
+    panel->ApplyBattleResult(m, zaltro::New<IntList>(), 0, 0, true, C());
+    Frame();
+    EXPECT_EQ(Cell(Save()->state40, 3, 0), "5");
+    EXPECT_EQ(LiveObjects(), before);
+    EXPECT_FALSE(lanes[0].cleared->get_activeSelf());
+    EXPECT_FALSE(C()->isWalking);
 }
 
 TEST_F(RunOutcome, AStopWalksTheMemberOutAndMarksTheLaneFinished)

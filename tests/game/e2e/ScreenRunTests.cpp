@@ -857,14 +857,14 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
 bool Overlap(const int a[4], const int b[4]);
 std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
 
-// The yard's characters speaking (the game probe's key "b": each says a
+// The yard's characters speaking (the game probe's key "y": each says a
 // line in a balloon that stays), then the members' window and a member's
 // status window opened over them: the balloons draw in the yard, under
 // every window.
 TEST_F(ScreenRun, BalloonsUnderTheWindows)
 {
     std::vector<std::string> names;
-    std::string script = "wait \"money text\" 100\n+10 key press b\n+60 key up f12\n";
+    std::string script = "wait \"money text\" 100\n+10 key press y\n+60 key up f12\n";
     script += Expand("shot yard-balloons\n", names);
     script += Tap(497, 310, 20) + Expand("shot roster-balloons\n", names);
     script += Tap(459, 142, 20) + Expand("shot status-balloons\n", names);

@@ -194,6 +194,45 @@ TEST_F(WindowLayer, TheKeysWorkOnlyAfterTheGuidedStart)
     EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "no shortcut while a story runs";
 }
 
+// The battle-view key and the middle button each open the battle view when it
+// is closed and close it when it is open; the guided start and a story block
+// them like the other shortcuts.
+TEST_F(WindowLayer, TheBattleViewKeyAndTheMiddleButtonToggleTheBattleView)
+{
+    ui->battleViewRoot = Make("BattleView");
+    ScreenHeight() = 640;
+    GameState::battleMode = false;
+    struct Case
+    {
+        bool key; // the named key, else the middle button
+        bool openAfter;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        if (c.key)
+            Input().namedKeysDown = {UIManager::kKeyBattleView};
+        else
+            Input().buttonsDown = {2};
+        ui->FrameUpdate();
+        Input() = ScriptedInput{};
+        EXPECT_EQ(GameState::battleMode, c.openAfter) << (c.key ? "key" : "middle button");
+        EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position().y, c.openAfter ? 0.0f : 640.0f);
+    }
+    SaveTables::StoryProgress() = 49;
+    SetGuideOff(false);
+    Input().buttonsDown = {2};
+    ui->FrameUpdate();
+    Input() = ScriptedInput{};
+    EXPECT_FALSE(GameState::battleMode) << "not during the guided start";
+    SaveTables::StoryProgress() = 50;
+    SetStoryRunning(true);
+    Input().namedKeysDown = {UIManager::kKeyBattleView};
+    ui->FrameUpdate();
+    Input() = ScriptedInput{};
+    EXPECT_FALSE(GameState::battleMode) << "not while a story runs";
+    SetStoryRunning(false);
+}
+
 TEST_F(WindowLayer, ASpeedKeyBringsUpTheSpeedPanelRingingTheChosenSpeed)
 {
     for (int i = 0; i < 3; ++i)
