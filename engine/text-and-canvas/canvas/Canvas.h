@@ -226,7 +226,8 @@ private:
 class CanvasManager
 {
 public:
-    // Inserts once and keeps the list sorted.
+    // Inserts once: an overlay canvas before the first listed canvas of a
+    // greater sorting order, any other at the end.
     void AddCanvas(Canvas* canvas);
     void RemoveCanvas(Canvas* canvas);
     bool Contains(const Canvas* canvas) const;
