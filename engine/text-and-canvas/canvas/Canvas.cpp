@@ -712,22 +712,9 @@ void Canvas::RebuildElementList()
 
 void CanvasManager::AddCanvas(Canvas* canvas)
 {
-    if (Contains(canvas))
-        return;
-    // An overlay canvas goes after every canvas of its order or lower, so
-    // that of equal orders the one enabled first draws first; the others
-    // join at the end.
-    if (canvas->GetRenderMode() == kRenderModeScreenSpaceOverlay)
-    {
-        const int32_t order = canvas->GetSortingOrder();
-        for (size_t i = 0; i < m_Canvases.size(); ++i)
-            if (m_Canvases[i]->GetSortingOrder() > order)
-            {
-                m_Canvases.insert(m_Canvases.begin() + i, canvas);
-                return;
-            }
-    }
-    m_Canvases.push_back(canvas);
+    if (!Contains(canvas))
+        m_Canvases.push_back(canvas);
+    SortCanvases();
 }
 
 void CanvasManager::RemoveCanvas(Canvas* canvas)

@@ -226,8 +226,7 @@ private:
 class CanvasManager
 {
 public:
-    // Inserts once: an overlay canvas before the first listed canvas of a
-    // greater sorting order, any other at the end.
+    // Inserts once and keeps the list sorted.
     void AddCanvas(Canvas* canvas);
     void RemoveCanvas(Canvas* canvas);
     bool Contains(const Canvas* canvas) const;

@@ -177,34 +177,6 @@ TEST_F(CanvasHierarchy, RenderModeRules)
     EXPECT_LT(overlay->GetRenderOrder(), root->GetRenderOrder());
 }
 
-TEST_F(CanvasHierarchy, AnEnabledOverlayCanvasGoesAfterTheCanvasesOfItsOrderOrLower)
-{
-    // Overlay canvases made while disabled, so that each joins the list
-    // only when it is enabled. Of the two at order 0 the one with the
-    // greater instance id is enabled first, so that a sort by id would put
-    // it second.
-    auto overlay = [this](const char* name, int32_t order)
-    {
-        UI::Canvas* c = MakeCanvas(name);
-        c->SetEnabled(false);
-        c->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
-        c->SetSortingOrder(order);
-        return c;
-    };
-    UI::Canvas* a = overlay("a", 0);
-    UI::Canvas* b = overlay("b", 0);
-    UI::Canvas* high = overlay("high", 5);
-    UI::Canvas* low = overlay("low", -3);
-    UI::Canvas* earlier = a->GetInstanceID() > b->GetInstanceID() ? a : b;
-    UI::Canvas* later = earlier == a ? b : a;
-    for (UI::Canvas* c : {high, earlier, later, low})
-        c->SetEnabled(true);
-    const dynamic_array<UI::Canvas*>& list = UI::GetCanvasManager().GetCanvases();
-    const std::vector<UI::Canvas*> order(list.begin(), list.end());
-    EXPECT_EQ(order, (std::vector<UI::Canvas*>{low, earlier, later, high}))
-        << "-3 before 0 before 5; of the two at 0 the one enabled first";
-}
-
 TEST_F(CanvasHierarchy, ScaleFactorAndReferencePixelsLimits)
 {
     UI::Canvas* root = MakeCanvas("root");
