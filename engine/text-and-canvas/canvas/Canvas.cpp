@@ -712,6 +712,9 @@ void Canvas::RebuildElementList()
 
 void CanvasManager::AddCanvas(Canvas* canvas)
 {
+    // The whole list is sorted again, so that canvases of one sorting order
+    // stay in instance-id order whoever was enabled first: the game's
+    // layered canvases (a balloon's text over its tail) are built on it.
     if (!Contains(canvas))
         m_Canvases.push_back(canvas);
     SortCanvases();
@@ -835,6 +838,7 @@ void RegisterCanvasClasses()
                                                nullptr, &kTypeRecordInt);
     MessageDispatcher::RegisterMessageCallback(&CanvasRenderer::s_TypeRecord, kTransformChanged,
                                                &HandleRendererTransformChanged, nullptr, &kTypeRecordInt);
+    CanvasGroup::RegisterMessageHandlers();
     InstallCanvasFrameSteps();
     InstallCanvasCameraSteps();
 }
