@@ -3,4 +3,6 @@
 namespace UI
 {
 MessageDescriptor kCanvasGroupChanged("OnCanvasGroupChanged", kMessageSendToScripts | kMessageTrackedInSupportedMask);
+MessageDescriptor kCanvasHierarchyChanged("OnCanvasHierarchyChanged",
+                                          kMessageSendToScripts | kMessageTrackedInSupportedMask);
 } // namespace UI

@@ -8,4 +8,7 @@ namespace UI
 // A canvas group's alpha, flags or place changed: the renderers below it
 // take their inherited alpha again.
 extern MessageDescriptor kCanvasGroupChanged; // "OnCanvasGroupChanged"
+// A canvas joined, left or changed its place among the canvases: what lies
+// below it finds its canvas again.
+extern MessageDescriptor kCanvasHierarchyChanged; // "OnCanvasHierarchyChanged"
 } // namespace UI
