@@ -130,12 +130,48 @@ void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMa
     baseFarDistance = -Dot(P, Z);
 }
 
+namespace
+{
+float SquaredLength(const Vector3f& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+} // namespace
+
+bool IsPlainFrustumMatrix(const Matrix4x4f& worldToClip, const Vector3f& cameraPosition, float nearPlane,
+                          float farPlane)
+{
+    Matrix4x4f clipToWorld;
+    if (!Matrix4x4f::InvertGeneral(worldToClip, clipToWorld) || nearPlane == 0.0f)
+        return false;
+    const float push = farPlane / nearPlane;
+    const float xs[4] = {-1, 1, -1, 1}, ys[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector3f n, f;
+        if (!clipToWorld.PerspectiveMultiplyPoint3(Vector3f(xs[i], ys[i], -1), n) ||
+            !clipToWorld.PerspectiveMultiplyPoint3(Vector3f(xs[i], ys[i], 1), f))
+            return false;
+        const Vector3f pushed = cameraPosition + (n - cameraPosition) * push;
+        if (SquaredLength(f - pushed) > 0.01f * SquaredLength(f - n))
+            return false;
+    }
+    return true;
+}
+
 void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& p) const
 {
     // No occlusion data exists in this build, whatever the request asks.
     Plane planes[6];
     float base = 0.0f;
-    const Matrix4x4f& cullingMatrix = GetCullingMatrix();
+    // A projection that is no plain frustum (an oblique near or far plane)
+    // would cull what lies in view: the camera culls with the standard
+    // projection of its planes, field of view and aspect instead.
+    Matrix4x4f cullingMatrix = GetCullingMatrix();
+    const Vector3f eye = GetCameraToWorldMatrix().GetPosition();
+    if (!IsPlainFrustumMatrix(cullingMatrix, eye, m_NearClip, m_FarClip))
+        MultiplyMatrices4x4(MakeProjectionMatrix(m_NearClip, m_FarClip, GetFov(), m_Aspect),
+                            GetWorldToCameraMatrixOnly(), cullingMatrix);
     CalculateFrustumPlanes(planes, cullingMatrix, base, false, m_FarClip);
     LODParameters lod;
     lod.orthographic = m_Orthographic ? 1 : 0;

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 class Camera;
+struct Matrix4x4f;
 class Shader;
+struct Vector3f;
 
 struct CameraCullRequest
 {
@@ -14,3 +16,9 @@ struct CameraCullRequest
     void* customVisibility;
     int32_t customValue;
 };
+
+// Whether `worldToClip` is a plain frustum seen from `cameraPosition`: each
+// far corner lies (within a tenth of its edge) where its near corner pushed
+// out by far / near would be.
+bool IsPlainFrustumMatrix(const Matrix4x4f& worldToClip, const Vector3f& cameraPosition, float nearPlane,
+                          float farPlane);

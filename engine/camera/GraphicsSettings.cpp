@@ -1,6 +1,7 @@
 #include "engine/camera/GraphicsSettings.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "engine/camera/CameraManager.h"
 #include "engine/objects/TypeRegistry.h"
@@ -46,6 +47,16 @@ GraphicsSettings::GraphicsSettings(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
+namespace
+{
+GraphicsSettingsLightRefresh s_LightRefresh = nullptr;
+} // namespace
+
+void SetGraphicsSettingsLightRefresh(GraphicsSettingsLightRefresh refresh)
+{
+    s_LightRefresh = refresh;
+}
+
 template <class TransferFunction> void GraphicsSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -71,9 +82,29 @@ template <class TransferFunction> void GraphicsSettings::Transfer(TransferFuncti
     transfer.Transfer(m_TierSettings[2], "m_TierSettings_Tier3");
     transfer.Transfer(m_ShaderDefinesPerShaderCompiler, "m_ShaderDefinesPerShaderCompiler", 0x4000);
     transfer.Align();
-    // Lights would refresh when a flag changes; no light exists in this build.
-    transfer.Transfer(m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
-    transfer.Transfer(m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // The lights take their intensities again when a flag read differs
+        // from the one in use (once per flag); an absent flag keeps its value.
+        for (auto [field, name] :
+             {std::pair<bool*, const char*>{&m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity"},
+              {&m_LightsUseColorTemperature, "m_LightsUseColorTemperature"}})
+        {
+            bool value = *field;
+            transfer.Transfer(value, name);
+            if (value != *field)
+            {
+                *field = value;
+                if (s_LightRefresh)
+                    s_LightRefresh();
+            }
+        }
+    }
+    else
+    {
+        transfer.Transfer(m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
+        transfer.Transfer(m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
+    }
     if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
     {
         if (transfer.IsStoredVersionAtMost(10))

@@ -137,3 +137,7 @@ public:
 
 // Entry 6 of the manager table; null before the global managers are loaded.
 GraphicsSettings* GetGraphicsSettingsPtr();
+// Run when a loaded light flag differs from the one in use: lighting makes
+// every light take its derived values again.
+typedef void (*GraphicsSettingsLightRefresh)();
+void SetGraphicsSettingsLightRefresh(GraphicsSettingsLightRefresh refresh);

@@ -42,6 +42,7 @@
 #include "engine/platform-ios/PlayerPrefs.h"
 #include "engine/platform-ios/PluginMessageQueue.h"
 #include "engine/platform-ios/ShaderModuleGlue.h"
+#include "engine/platform-ios/SpriteRendererAnimationBinding.h"
 #include "engine/platform-ios/TextModuleGlue.h"
 #include "engine/platform-ios/UnhandledExceptionBindings.h"
 #include "engine/platform-ios/WebModuleGlue.h"
@@ -257,6 +258,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterShaderModuleWithPlayer();
     RegisterMeshesModule();
     RegisterSpritesModule();
+    RegisterSpriteRendererAnimationBinding();
     RegisterCameraModuleWithPlayer();
     RegisterGIModuleWithPlayer();
     InstallShellWebConnections();

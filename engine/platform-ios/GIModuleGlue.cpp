@@ -2,8 +2,11 @@
 
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/lights/ForwardLights.h"
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/platform-ios/LightAnimationBinding.h"
 #include "engine/player/settings/QualitySettings.h"
 #include "engine/player/time/TimeManager.h"
@@ -50,6 +53,19 @@ bool RealtimeReflectionProbes()
 }
 // A probe capture draws with its own shadow distance: the current quality
 // level's is replaced and given back for restoring.
+// The graphics settings' light flags, as the lights read them.
+bool LightsUseLinearIntensity()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings && settings->GetLightsUseLinearIntensity();
+}
+void RefreshAllLights()
+{
+    const dynamic_array<Light*> lights(GetLightManager().GetLights());
+    for (Light* light : lights)
+        light->UpdateDerivedData();
+}
+
 float SwapShadowDistance(float distance)
 {
     QualitySettings* quality = GetQualitySettingsIfLoaded();
@@ -65,6 +81,8 @@ void RegisterGIModuleWithPlayer()
 {
     RegisterGIModule();
     RegisterLightAnimationBinding();
+    SetLightsUseLinearIntensityQuery(&LightsUseLinearIntensity);
+    SetGraphicsSettingsLightRefresh(&RefreshAllLights);
     SetPixelLightCountQuery(&PixelLightCount);
     SetShadowQualityQuery(&ShadowQuality);
     ReflectionProbeHostServices& probes = GetReflectionProbeHostServices();

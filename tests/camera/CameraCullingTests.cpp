@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/camera/CameraCulling.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
@@ -159,6 +160,58 @@ TEST_F(CameraCulling, FrustumAndLayerMask)
 }
 
 // A renderer type whose camera list has an entry hears of its visible renderers.
+TEST_F(CameraCulling, AnObliqueProjectionCullsWithTheCamerasStandardFrustum)
+{
+    // The orthographic view of the test above given a projection whose near
+    // and far planes are tilted across the view (clip z gains half of clip
+    // x): on one side its near plane lies as far as z = 5. Culling with it
+    // would drop one of two boxes at z = 2, 4 units either side of the
+    // centre; the camera culls with its standard frustum instead, which
+    // keeps both and still drops a box past the far plane. The view is set
+    // as a matrix of its own, so that the near and far planes come from the
+    // matrices rather than from the camera's transform.
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetWorldToCameraMatrix(Matrix4x4f(camera->GetWorldToCameraMatrixOnly()));
+    Matrix4x4f oblique = camera->GetProjectionMatrix();
+    for (int column = 0; column < 4; ++column)
+        oblique.Get(2, column) += 0.5f * oblique.Get(0, column);
+    camera->SetProjectionMatrix(oblique);
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"right, near the camera", {4, 0, 2}, true},
+        {"left, near the camera", {-4, 0, 2}, true},
+        {"past the far plane", {0, 0, 95}, false},
+    };
+    for (const Case& c : cases)
+    {
+        TestRenderer* r = AddRenderer(*MakeObject(c.name, c.position, 0), UnitBox());
+        CameraCullingResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.ready) << c.name;
+        EXPECT_EQ(IsVisible(results, *r), c.visible) << c.name;
+        r->SetEnabled(false);
+    }
+}
+
+TEST(CameraCullingMatrix, APlainFrustumIsToldFromAnObliqueOne)
+{
+    // A perspective view from the origin along -z, near 1 and far 10: its
+    // far corners lie on the rays through its near corners; tilting its far
+    // plane moves them off the rays.
+    Matrix4x4f plain;
+    plain.MakePerspective(60.0f, 1.5f, 1.0f, 10.0f);
+    EXPECT_TRUE(IsPlainFrustumMatrix(plain, Vector3f(0, 0, 0), 1.0f, 10.0f));
+    Matrix4x4f oblique = plain;
+    for (int column = 0; column < 4; ++column)
+        oblique.Get(2, column) += 0.5f * oblique.Get(0, column);
+    EXPECT_FALSE(IsPlainFrustumMatrix(oblique, Vector3f(0, 0, 0), 1.0f, 10.0f));
+}
+
 TEST_F(CameraCulling, TypeListsHearOfTheirVisibleRenderers)
 {
     Camera* camera = MakeOrthographicCamera("Eye");

@@ -125,6 +125,35 @@ TEST(GraphicsSettingsTest, StoredFormRoundTripsInStoredOrder)
     EXPECT_FALSE(loaded->m_LightsUseLinearIntensity);
 }
 
+TEST(GraphicsSettingsTest, ALoadedLightFlagThatDiffersRefreshesTheLightsOncePerFlag)
+{
+    static int s_Refreshes;
+    SetGraphicsSettingsLightRefresh([] { ++s_Refreshes; });
+    ObjectPtr<GraphicsSettings> stored = MakeObject<GraphicsSettings>();
+    stored->m_LightsUseLinearIntensity = true;
+    stored->m_LightsUseColorTemperature = true;
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+    struct Case
+    {
+        const char* what;
+        bool linear, temperature;
+        int refreshes;
+    };
+    const Case cases[] = {
+        {"both flags differ", false, false, 2}, {"one differs", true, false, 1}, {"both as loaded", true, true, 0}};
+    for (const Case& c : cases)
+    {
+        ObjectPtr<GraphicsSettings> s = MakeObject<GraphicsSettings>();
+        s->m_LightsUseLinearIntensity = c.linear;
+        s->m_LightsUseColorTemperature = c.temperature;
+        s_Refreshes = 0;
+        EXPECT_EQ(ReadObject(*s, bytes), bytes.size()) << c.what;
+        EXPECT_EQ(s_Refreshes, c.refreshes) << c.what;
+        EXPECT_TRUE(s->m_LightsUseLinearIntensity && s->m_LightsUseColorTemperature) << c.what;
+    }
+    SetGraphicsSettingsLightRefresh(nullptr);
+}
+
 TEST(GraphicsSettingsTest, VersionTenDataDropsTheLightFlags)
 {
     ObjectPtr<OldGraphicsSettings> old = MakeObject<OldGraphicsSettings>();

@@ -13,6 +13,7 @@
 #include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
+#include "engine/text-and-canvas/canvas/CanvasMessages.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -38,6 +39,25 @@ void HandleCanvasTransformChanged(void* receiver, int32_t, MessageData& data)
 {
     if (data.GetData<int32_t>() & kTransformChangedParenting)
         static_cast<Canvas*>(static_cast<Object*>(receiver))->HandleParentingChange();
+}
+
+// Another canvas joined or left above or below this one: every list is
+// built again, and this canvas finds its parent again.
+void HandleCanvasHierarchyChangedOnCanvas(void* receiver, int32_t, MessageData&)
+{
+    for (Canvas* listed : GetCanvasManager().GetCanvases())
+        listed->MarkElementListsDirty();
+    static_cast<Canvas*>(static_cast<Object*>(receiver))->HandleParentingChange();
+}
+
+// The renderer's canvas and the canvases above it list their elements
+// again; the rebuild finds the renderer's canvas anew. The renderer keeps
+// the canvas it has until then, so that its marks still queue it.
+void HandleCanvasHierarchyChangedOnRenderer(void* receiver, int32_t, MessageData&)
+{
+    for (Canvas* c = static_cast<CanvasRenderer*>(static_cast<Object*>(receiver))->GetCanvas(); c;
+         c = c->GetParentCanvas())
+        c->SetDirty(kCanvasElementListDirty);
 }
 
 void HandleRendererTransformChanged(void* receiver, int32_t, MessageData& data)
@@ -359,12 +379,31 @@ void Canvas::RefileOnOverrideChange()
         }
         m_ParentCanvas->SetDirty(kCanvasElementListDirty);
     }
+    SendHierarchyChanged();
     SetBothDirtyBits();
 }
 
 void Canvas::NotifyRemoval()
 {
     m_BeingRemoved = true;
+    // The canvases and renderers below stop using it.
+    SendHierarchyChanged();
+}
+
+void Canvas::SendHierarchyChanged()
+{
+    if (Transform* own = GetOwnTransform())
+    {
+        MessageData none;
+        SendMessageToTransformHierarchy(*own, kCanvasHierarchyChanged, none);
+    }
+}
+
+void Canvas::MarkElementListsDirty()
+{
+    SetDirty(kCanvasElementListDirty);
+    for (Canvas* nested : m_NestedCanvases)
+        nested->MarkElementListsDirty();
 }
 
 void Canvas::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -443,6 +482,7 @@ void Canvas::AddToManager()
     Transform* own = GetOwnTransform();
     m_ParentCanvas = own ? FindCanvasFrom(own->GetParent()) : nullptr;
     PutIntoPlace();
+    SendHierarchyChanged();
     SetBothDirtyBits();
     if (m_ParentCanvas)
         m_ParentCanvas->SetBothDirtyBits();
@@ -451,6 +491,7 @@ void Canvas::AddToManager()
 void Canvas::RemoveFromManager()
 {
     TakeOutOfPlace();
+    SendHierarchyChanged();
     m_ParentCanvas = nullptr;
     ReleaseElementList();
     GetCanvasManager().TakeDirtyRenderers(this);
@@ -712,6 +753,9 @@ void Canvas::RebuildElementList()
 
 void CanvasManager::AddCanvas(Canvas* canvas)
 {
+    // The whole list is sorted again, so that canvases of one sorting order
+    // stay in instance-id order whoever was enabled first: the game's
+    // layered canvases (a balloon's text over its tail) are built on it.
     if (!Contains(canvas))
         m_Canvases.push_back(canvas);
     SortCanvases();
@@ -835,6 +879,11 @@ void RegisterCanvasClasses()
                                                nullptr, &kTypeRecordInt);
     MessageDispatcher::RegisterMessageCallback(&CanvasRenderer::s_TypeRecord, kTransformChanged,
                                                &HandleRendererTransformChanged, nullptr, &kTypeRecordInt);
+    MessageDispatcher::RegisterMessageCallback(&Canvas::s_TypeRecord, kCanvasHierarchyChanged,
+                                               &HandleCanvasHierarchyChangedOnCanvas);
+    MessageDispatcher::RegisterMessageCallback(&CanvasRenderer::s_TypeRecord, kCanvasHierarchyChanged,
+                                               &HandleCanvasHierarchyChangedOnRenderer);
+    CanvasGroup::RegisterMessageHandlers();
     InstallCanvasFrameSteps();
     InstallCanvasCameraSteps();
 }

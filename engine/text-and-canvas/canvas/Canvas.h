@@ -125,6 +125,10 @@ public:
     bool IsBeingRemoved() const { return m_BeingRemoved; }
     // The removal notification: nested canvases and renderers stop using it.
     void NotifyRemoval();
+    // "OnCanvasHierarchyChanged" to the canvas's game object and all below.
+    void SendHierarchyChanged();
+    // This canvas and every canvas nested in it build their element lists again.
+    void MarkElementListsDirty();
 
     uint16_t GetFlags() const { return m_Flags; }
     void SetDirty(uint16_t bits) { m_Flags |= bits; }

@@ -5,6 +5,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/text-and-canvas/canvas/CanvasMessages.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -20,13 +21,17 @@ float ClampAlpha(float alpha)
     return std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
 }
 
-void MarkRenderersBelow(Transform& transform)
+void HandleCanvasGroupChanged(void* receiver, int32_t, MessageData&)
 {
-    if (GameObject* go = transform.GetGameObjectPtr())
-        if (CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>())
-            renderer->MarkDirty(kDirtyRebuild | kDirtyAlpha);
-    for (Transform* child : transform.GetChildren())
-        MarkRenderersBelow(*child);
+    static_cast<CanvasRenderer*>(static_cast<Object*>(receiver))->MarkDirty(kDirtyRebuild | kDirtyAlpha);
+}
+
+// A group that moves, or whose children change, may cover other renderers.
+void HandleGroupHierarchyChanged(void* receiver, int32_t, MessageData&)
+{
+    CanvasGroup* group = static_cast<CanvasGroup*>(static_cast<Object*>(receiver));
+    if (group->GetEnabled())
+        group->AnnounceChange();
 }
 } // namespace
 
@@ -68,8 +73,13 @@ void CanvasGroup::AnnounceChange()
     GameObject* go = GetGameObjectPtr();
     if (!go || !go->IsActive())
         return;
+    // The game object and everything below it hear it: the renderers take
+    // their alpha again, scripts (selectables) their permissions.
     if (Transform* transform = go->QueryComponent<Transform>())
-        MarkRenderersBelow(*transform);
+    {
+        MessageData none;
+        SendMessageToTransformHierarchy(*transform, kCanvasGroupChanged, none);
+    }
 }
 
 void CanvasGroup::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -93,6 +103,16 @@ void CanvasGroup::AddToManager()
 void CanvasGroup::RemoveFromManager()
 {
     AnnounceChange();
+}
+
+void CanvasGroup::RegisterMessageHandlers()
+{
+    MessageDispatcher::RegisterMessageCallback(&CanvasRenderer::s_TypeRecord, kCanvasGroupChanged,
+                                               &HandleCanvasGroupChanged);
+    MessageDispatcher::RegisterMessageCallback(&CanvasGroup::s_TypeRecord, kTransformParentChanged,
+                                               &HandleGroupHierarchyChanged);
+    MessageDispatcher::RegisterMessageCallback(&CanvasGroup::s_TypeRecord, kTransformChildrenChanged,
+                                               &HandleGroupHierarchyChanged);
 }
 
 float CanvasGroup::ComputeInheritedAlpha(Transform* from, Transform* stop)

@@ -43,6 +43,8 @@ public:
     // up to, not including, `stop`; a group that ignores parent groups ends
     // the walk after its own alpha.
     static float ComputeInheritedAlpha(Transform* from, Transform* stop);
+    // "OnCanvasGroupChanged" on the renderers, the group's own transform messages.
+    static void RegisterMessageHandlers();
 
 protected:
     void AddToManager() override;

@@ -367,6 +367,32 @@ TEST_F(UiButtonTap, TheGroupsAboveAControlCountUpToOneThatIgnoresItsParentsOrFor
     }
 }
 
+TEST_F(UiButtonTap, AGroupsChangeReachesTheControlsBelowIt)
+{
+    // root > holder (group) > control: the group's alpha change is
+    // announced to everything below it, and the control takes the group's
+    // permission again without being asked.
+    Ref<OrvexEngine::GameObject> holder =
+        Wrap<OrvexEngine::GameObject>(CreateGameObject("holder", "RectTransform", nullptr));
+    holder->get_transform()->SetParent(root->get_transform(), false);
+    Ref<OrvexEngine::GameObject> g =
+        Wrap<OrvexEngine::GameObject>(CreateGameObject("control", "RectTransform", nullptr));
+    g->get_transform()->SetParent(holder->get_transform(), false);
+    Ref<UiCanvasTests::StateProbe> control = g->AddComponent<UiCanvasTests::StateProbe>();
+    auto* group = static_cast<UI::CanvasGroup*>(AddComponent(
+        *static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(holder.get()))),
+        &UI::CanvasGroup::s_TypeRecord, nullptr, nullptr));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(control->groupsAllowInteraction);
+    group->SetInteractable(false);
+    group->SetAlpha(0.5f);
+    EXPECT_FALSE(control->groupsAllowInteraction) << "the alpha change told the control";
+    EXPECT_EQ(control->shown, int32_t(SelectionVisualState::Disabled));
+    group->SetInteractable(true);
+    group->SetEnabled(false);
+    EXPECT_TRUE(control->groupsAllowInteraction) << "disabling the group told it too";
+}
+
 TEST_F(UiButtonTap, AControlThatIsNotInteractableShowsDisabledOnEnable)
 {
     Ref<OrvexEngine::GameObject> g = Wrap<OrvexEngine::GameObject>(CreateGameObject("c", "RectTransform", nullptr));

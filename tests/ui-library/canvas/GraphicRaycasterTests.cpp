@@ -379,6 +379,24 @@ TEST_F(UiGraphicRaycast, TheRegistryFollowsEnableAndDisable)
     EXPECT_EQ(UIDrawableRegistry::GetForCanvas(nullptr)->get_Count(), 0);
 }
 
+TEST_F(UiGraphicRaycast, ACanvasEnabledOrDisabledAboveADrawableMovesItToItsNearestCanvas)
+{
+    // root canvas > holder > panel: a canvas added to the holder takes the
+    // panel into its registry; disabled, it hands it back to the root.
+    Ref<OrvexEngine::GameObject> holder = Child("holder", root, 0, 0, 100, 100);
+    Ref<PlainPanel> panel = Panel("panel", holder, 0, 0, 10, 10);
+    Ref<OrvexEngine::Canvas> rootCanvas = Wrap<OrvexEngine::Canvas>(m_Canvas);
+    ASSERT_EQ(UIDrawableRegistry::GetForCanvas(rootCanvas)->get_Count(), 1);
+    ASSERT_EQ(UIDrawableRegistry::GetForCanvas(rootCanvas)->get_Item(0).get(), panel.get());
+    Ref<OrvexEngine::Canvas> nested = holder->AddComponent<OrvexEngine::Canvas>();
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(UIDrawableRegistry::GetForCanvas(nested)->get_Count(), 1) << "the new canvas holds the panel";
+    EXPECT_EQ(UIDrawableRegistry::GetForCanvas(rootCanvas)->get_Count(), 0);
+    nested->set_enabled(false);
+    EXPECT_EQ(UIDrawableRegistry::GetForCanvas(rootCanvas)->get_Count(), 1) << "back under the root";
+    EXPECT_EQ(UIDrawableRegistry::GetForCanvas(nested)->get_Count(), 0);
+}
+
 TEST_F(UiGraphicRaycast, TheDefaultQuadCoversTheRectWithTheTintInBytes)
 {
     // Size 100 x 50 about a centred pivot: corners at (-50, -25) and (50, 25).
