@@ -1072,32 +1072,34 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
     c->set3DAttributes(&pos, &vel);
     if (m_SpatializerDSP)
     {
-        c->set3DPanLevel(0.0f);
-        c->setPan(0.0f);
+        SOURCE_CHECK(c->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)");
+        SOURCE_CHECK(c->setPan(0.0f), "channel.setPan(0.0f)");
     }
     else
     {
-        c->set3DPanLevel(m_Cache.spatialBlendLevel);
-        c->set3DSpread(m_Cache.spread);
-        c->setPan(m_Cache.stereoPan);
+        SOURCE_CHECK(c->set3DPanLevel(m_Cache.spatialBlendLevel), "channel.set3DPanLevel(cache.spatialBlendLevel)");
+        SOURCE_CHECK(c->set3DSpread(m_Cache.spread), "channel.set3DSpread(cache.spread)");
+        SOURCE_CHECK(c->setPan(m_Cache.stereoPan), "channel.setPan(cache.stereoPan)");
     }
-    c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance);
+    SOURCE_CHECK(c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
+                 "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     AudioKit::ReverbChannelProperties props{};
-    c->getReverbProperties(&props);
+    SOURCE_CHECK(c->getReverbProperties(&props), "channel.getReverbProperties(&props)");
     props.Room = m_Cache.reverbRoomLevel;
-    c->setReverbProperties(&props);
+    SOURCE_CHECK(c->setReverbProperties(&props), "channel.setReverbProperties(&props)");
     c->m_DopplerPitch = m_Cache.dopplerPitch;
     c->UpdatePitch();
     c->Refresh3DState(m_Cache.spatializationChangeCounter);
     c->m_SourceVolume = m_Cache.volume;
     c->UpdateVolume();
     c->setMute(m_Cache.mute);
-    c->setPriority(m_Cache.priority);
+    SOURCE_CHECK(c->setPriority(m_Cache.priority), "channel.setPriority(cache.priority)");
     if (m_SpatializerDSP)
         c->m_Flags |= 2u;
     else
         c->m_Flags &= ~2u;
+    // A failed query counts as virtual.
     bool isVirtual = true;
-    c->isVirtual(&isVirtual);
+    SOURCE_CHECK(c->isVirtual(&isVirtual), "channel->isVirtual(&isVirtual)");
     return isVirtual;
 }
