@@ -167,11 +167,24 @@ void AudioSource::CheckConsistency()
         }
 }
 
+namespace
+{
+// The output group reference, stored under its own class's name although no
+// mixer group class is built here.
+struct MixerGroupReference
+{
+    InstanceID id = 0;
+    static const char* GetTypeString() { return "PPtr<AudioMixerGroup>"; }
+    InstanceID GetInstanceID() const { return id; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
+};
+} // namespace
+
 template <class TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(4);
-    PPtr<Object> mixerGroup(m_OutputAudioMixerGroup);
+    MixerGroupReference mixerGroup{m_OutputAudioMixerGroup};
     transfer.Transfer(mixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     if constexpr (TransferFunction::kIsReading)
