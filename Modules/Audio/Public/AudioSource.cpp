@@ -322,12 +322,33 @@ void AudioSource::AddToManager()
             m->AddActiveSource(this);
         }
     }
+    // Video outputs muted while the source was disabled play through the new groups.
+    if (!m_VideoAudioProviders.empty())
+    {
+        SetupGroups();
+        for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        {
+            SoundChannelInstance* c = n->owner->channel.GetInstance();
+            if (!c)
+                continue;
+            if (m_dryGroup)
+                c->setChannelGroup(m_dryGroup);
+            UpdateChannel(n->owner->channel);
+            c->setMute(m_Mute);
+        }
+        ApplyFilters();
+        ValidateSettings();
+    }
 }
 
 void AudioSource::RemoveFromManager()
 {
     Stop(true);
     ReleaseKitObjects();
+    // A disabled source's video outputs keep running, silent.
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        if (SoundChannelInstance* c = n->owner->channel.GetInstance())
+            c->setMute(true);
     RemoveFromManagerWhenIdle(true);
 }
 
