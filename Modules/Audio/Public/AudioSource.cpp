@@ -344,6 +344,18 @@ void AudioSource::AddToManager()
 void AudioSource::RemoveFromManager()
 {
     Stop(true);
+    // The script filters on the game object give up their units; enabling
+    // the source again makes them anew.
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            auto* behaviour = dynamic_object_cast<Behaviour>(go->GetComponentAtIndex(i));
+            if (AudioCustomFilter* filter =
+                    behaviour && behaviour != this ? GetAudioCustomFilter(behaviour, false) : nullptr)
+                filter->Cleanup();
+        }
+    }
     ReleaseKitObjects();
     // A disabled source's video outputs keep running, silent.
     for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
