@@ -167,11 +167,24 @@ void AudioSource::CheckConsistency()
         }
 }
 
+namespace
+{
+// The output group reference, stored under its own class's name although no
+// mixer group class is built here.
+struct MixerGroupReference
+{
+    InstanceID id = 0;
+    static const char* GetTypeString() { return "PPtr<AudioMixerGroup>"; }
+    InstanceID GetInstanceID() const { return id; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
+};
+} // namespace
+
 template <class TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(4);
-    PPtr<Object> mixerGroup(m_OutputAudioMixerGroup);
+    MixerGroupReference mixerGroup{m_OutputAudioMixerGroup};
     transfer.Transfer(mixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_AudioClip, "m_audioClip");
     if constexpr (TransferFunction::kIsReading)
@@ -309,12 +322,45 @@ void AudioSource::AddToManager()
             m->AddActiveSource(this);
         }
     }
+    // Video outputs muted while the source was disabled play through the new groups.
+    if (!m_VideoAudioProviders.empty())
+    {
+        SetupGroups();
+        for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        {
+            SoundChannelInstance* c = n->owner->channel.GetInstance();
+            if (!c)
+                continue;
+            if (m_dryGroup)
+                c->setChannelGroup(m_dryGroup);
+            UpdateChannel(n->owner->channel);
+            c->setMute(m_Mute);
+        }
+        ApplyFilters();
+        ValidateSettings();
+    }
 }
 
 void AudioSource::RemoveFromManager()
 {
     Stop(true);
+    // The script filters on the game object give up their units; enabling
+    // the source again makes them anew.
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            auto* behaviour = dynamic_object_cast<Behaviour>(go->GetComponentAtIndex(i));
+            if (AudioCustomFilter* filter =
+                    behaviour && behaviour != this ? GetAudioCustomFilter(behaviour, false) : nullptr)
+                filter->Cleanup();
+        }
+    }
     ReleaseKitObjects();
+    // A disabled source's video outputs keep running, silent.
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        if (SoundChannelInstance* c = n->owner->channel.GetInstance())
+            c->setMute(true);
     RemoveFromManagerWhenIdle(true);
 }
 
@@ -1072,32 +1118,34 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
     c->set3DAttributes(&pos, &vel);
     if (m_SpatializerDSP)
     {
-        c->set3DPanLevel(0.0f);
-        c->setPan(0.0f);
+        SOURCE_CHECK(c->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)");
+        SOURCE_CHECK(c->setPan(0.0f), "channel.setPan(0.0f)");
     }
     else
     {
-        c->set3DPanLevel(m_Cache.spatialBlendLevel);
-        c->set3DSpread(m_Cache.spread);
-        c->setPan(m_Cache.stereoPan);
+        SOURCE_CHECK(c->set3DPanLevel(m_Cache.spatialBlendLevel), "channel.set3DPanLevel(cache.spatialBlendLevel)");
+        SOURCE_CHECK(c->set3DSpread(m_Cache.spread), "channel.set3DSpread(cache.spread)");
+        SOURCE_CHECK(c->setPan(m_Cache.stereoPan), "channel.setPan(cache.stereoPan)");
     }
-    c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance);
+    SOURCE_CHECK(c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
+                 "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     AudioKit::ReverbChannelProperties props{};
-    c->getReverbProperties(&props);
+    SOURCE_CHECK(c->getReverbProperties(&props), "channel.getReverbProperties(&props)");
     props.Room = m_Cache.reverbRoomLevel;
-    c->setReverbProperties(&props);
+    SOURCE_CHECK(c->setReverbProperties(&props), "channel.setReverbProperties(&props)");
     c->m_DopplerPitch = m_Cache.dopplerPitch;
     c->UpdatePitch();
     c->Refresh3DState(m_Cache.spatializationChangeCounter);
     c->m_SourceVolume = m_Cache.volume;
     c->UpdateVolume();
     c->setMute(m_Cache.mute);
-    c->setPriority(m_Cache.priority);
+    SOURCE_CHECK(c->setPriority(m_Cache.priority), "channel.setPriority(cache.priority)");
     if (m_SpatializerDSP)
         c->m_Flags |= 2u;
     else
         c->m_Flags &= ~2u;
+    // A failed query counts as virtual.
     bool isVirtual = true;
-    c->isVirtual(&isVirtual);
+    SOURCE_CHECK(c->isVirtual(&isVirtual), "channel->isVirtual(&isVirtual)");
     return isVirtual;
 }

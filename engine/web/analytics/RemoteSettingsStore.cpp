@@ -36,13 +36,6 @@ double NumberAsDouble(const JsonValue& v)
     return static_cast<double>(v.GetUint64());
 }
 
-// The member to read, or null when it is absent or the flags skip it.
-const JsonValue* ConfigMember(JsonReadTransfer& reader, const char* name, TransferMetaFlags flags)
-{
-    if ((flags & kJsonSkipWhenFlag2Meta) && (reader.GetFlags() & kJsonSkipMarkedFieldsFlag))
-        return nullptr;
-    return reader.GetMemberOfCurrentNode(name);
-}
 } // namespace
 
 void SetRemoteSettingsUpdatedNotifier(void (*notify)())
@@ -136,34 +129,36 @@ size_t RemoteSettingsStore::GetCount()
 
 bool ReadConfigBool(JsonReadTransfer& reader, bool& destination, const char* name, TransferMetaFlags flags)
 {
-    const JsonValue* v = ConfigMember(reader, name, flags);
-    if (v == nullptr)
-        return false;
-    if (v->IsBool())
-        destination = v->GetBool();
-    else if (v->IsString())
-        destination = strcasecmp(v->GetString(), "true") == 0;
-    else if (v->IsNumber())
-        destination = NumberAsDouble(*v) != 0.0;
-    else
-        destination = false;
-    return true;
+    reader.TransferMemberWith(name, flags, "bool",
+                              [&](const JsonValue& v)
+                              {
+                                  if (v.IsBool())
+                                      destination = v.GetBool();
+                                  else if (v.IsString())
+                                      destination = strcasecmp(v.GetString(), "true") == 0;
+                                  else if (v.IsNumber())
+                                      destination = NumberAsDouble(v) != 0.0;
+                                  else
+                                      destination = false;
+                              });
+    return reader.DidReadLastField();
 }
 
 bool ReadConfigUInt32(JsonReadTransfer& reader, uint32_t& destination, const char* name, TransferMetaFlags flags)
 {
-    const JsonValue* v = ConfigMember(reader, name, flags);
-    if (v == nullptr)
-        return false;
-    if (v->IsUint())
-        destination = v->GetUint();
-    else if (v->IsNumber())
-        destination = JsonConvert::ToUnsigned32(NumberAsDouble(*v));
-    else if (v->IsString())
-        destination = static_cast<uint32_t>(std::strtoul(v->GetString(), nullptr, 10));
-    else
-        destination = 0;
-    return true;
+    reader.TransferMemberWith(name, flags, "unsigned int",
+                              [&](const JsonValue& v)
+                              {
+                                  if (v.IsUint())
+                                      destination = v.GetUint();
+                                  else if (v.IsNumber())
+                                      destination = JsonConvert::ToUnsigned32(NumberAsDouble(v));
+                                  else if (v.IsString())
+                                      destination = static_cast<uint32_t>(std::strtoul(v.GetString(), nullptr, 10));
+                                  else
+                                      destination = 0;
+                              });
+    return reader.DidReadLastField();
 }
 } // namespace Connect
 } // namespace OrvexEngine

@@ -86,6 +86,31 @@ public:
         m_TypeName = savedType;
     }
 
+    // A member read by the caller's own rule (read gets the member's value),
+    // with the found flag, the type name and the path entry of a typed field.
+    template <typename Read>
+    void TransferMemberWith(const char* name, TransferMetaFlags meta, const char* typeName, Read read)
+    {
+        m_DidRead = false;
+        if ((meta & kJsonSkipWhenFlag2Meta) && (m_Flags & kJsonSkipMarkedFieldsFlag))
+            return;
+        if (m_Current == nullptr || !m_Current->IsObject())
+            return;
+        const JsonValue* member = LookupMember(name);
+        if (member == nullptr)
+            return;
+        const JsonValue* saved = m_Current;
+        const char* savedType = m_TypeName;
+        m_TypeName = typeName;
+        m_Levels.push_back(Level{-1, meta | m_Levels.back().meta});
+        m_Current = member;
+        read(*member);
+        m_Levels.pop_back();
+        m_Current = saved;
+        m_TypeName = savedType;
+        m_DidRead = true;
+    }
+
     template <typename Container> void TransferSTLStyleArray(Container& data, TransferMetaFlags meta = 0)
     {
         typedef typename SerializeTraits<Container>::value_type Element;

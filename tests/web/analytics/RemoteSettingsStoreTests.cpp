@@ -98,6 +98,7 @@ TEST(ConfigReaders, BooleansAndUnsignedIntegersConvert)
         SCOPED_TRACE(c.name);
         bool value = !c.expected;
         EXPECT_TRUE(ReadConfigBool(*reader, value, c.name, 0));
+        EXPECT_TRUE(reader->DidReadLastField()) << "the reader's found flag";
         EXPECT_EQ(value, c.expected);
     }
     struct UIntCase
@@ -114,6 +115,10 @@ TEST(ConfigReaders, BooleansAndUnsignedIntegersConvert)
     }
     bool kept = true;
     EXPECT_FALSE(ReadConfigBool(*reader, kept, "absent", 0));
+    EXPECT_FALSE(reader->DidReadLastField());
     EXPECT_TRUE(kept);
+    uint32_t present = 0;
+    EXPECT_TRUE(ReadConfigUInt32(*reader, present, "u", 0));
+    EXPECT_TRUE(reader->DidReadLastField());
     DestroyJsonDocument(reader);
 }

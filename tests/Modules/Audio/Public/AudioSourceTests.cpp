@@ -369,3 +369,26 @@ TEST(ScheduledStart, AbsoluteTimeCountsTheTicksSpentPaused)
     EXPECT_EQ(lo, 2u * 48000u + 48000u);
     StopManager();
 }
+
+// Kit calls the channel update makes are reported with the call as the
+// source writes it: a priority the kit refuses (set past the settings check)
+// names "channel.setPriority(cache.priority)", and the update goes on.
+TEST_F(SourceTest, AChannelUpdateTheKitRefusesIsReportedWithTheSourcesCall)
+{
+    AudioClip* clip = MakeClip(clipPath, 1, 48000, 1.0f);
+    AudioSource* s = MakeSource(MakeObject("refused", Vector3f(0, 0, 0)), clip);
+    s->Play(0.0);
+    RunAudioTo(480);
+    ASSERT_NE(s->GetChannel().GetInstance(), nullptr);
+    s->m_Priority = 300;
+    LogCapture log;
+    RunAudioTo(960);
+    const std::string text = log.Take();
+    EXPECT_NE(text.find("Modules/Audio/Public/AudioSource("), std::string::npos) << text;
+    EXPECT_NE(text.find(") : Error executing channel.setPriority(cache.priority) (An invalid parameter was passed"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("channel.set3DMinMaxDistance"), std::string::npos) << "the other calls succeeded";
+    EXPECT_TRUE(s->IsPlaying());
+    s->Stop(true);
+}

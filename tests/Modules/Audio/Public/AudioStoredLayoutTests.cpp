@@ -137,6 +137,22 @@ TEST(AudioStoredLayout, SourceReadsBackItsSettingsAndCurves)
     EXPECT_EQ(back->m_RolloffCustomCurve.GetKeyCount(), 2);
 }
 
+// The type tree names both references by their classes, the output group's
+// too, followed by the play-on-awake flag.
+TEST(AudioStoredLayout, SourceTypeTreeNamesTheReferencesByClass)
+{
+    auto source = MakeObject<AudioSource>();
+    source->Reset();
+    const std::string tree = DescribeTree(BuildTree(*source));
+    const size_t group = tree.find("1 OutputAudioMixerGroup PPtr<AudioMixerGroup> 12 ");
+    const size_t clip = tree.find("1 m_audioClip PPtr<AudioClip> 12 ");
+    ASSERT_NE(group, std::string::npos) << tree;
+    ASSERT_NE(clip, std::string::npos) << tree;
+    EXPECT_LT(group, clip);
+    EXPECT_NE(tree.find("2 m_FileID int 4 ", group), std::string::npos);
+    EXPECT_NE(tree.find("2 m_PathID SInt64 8 ", group), std::string::npos);
+}
+
 namespace
 {
 // Old stored forms of a source, written under the current class's name.

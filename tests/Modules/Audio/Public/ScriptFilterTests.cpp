@@ -247,3 +247,32 @@ TEST_F(ScriptFilter, DestroyingAFilterThatASourcePlaysStopsTheSource)
     EXPECT_FALSE(source->IsPlaying());
     RunAudioTo(2048); // the mix goes on without the unit
 }
+
+// Disabling a source lets every script filter on its game object give up its
+// unit; enabling and playing it again makes the unit anew.
+TEST_F(ScriptFilter, DisablingTheSourceReleasesItsFiltersUnits)
+{
+    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
+    CoreString error;
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+    source->Reset();
+    source->m_PlayOnAwake = false;
+    source->m_PlayOnAwakePending = false;
+    auto* behaviour = static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(behaviour, nullptr);
+    source->Play();
+    AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, false);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(filter->GetDSPIfExists(), nullptr);
+
+    source->SetEnabled(false);
+    EXPECT_EQ(filter->GetDSPIfExists(), nullptr);
+    EXPECT_FALSE(source->IsPlaying());
+
+    source->SetEnabled(true);
+    source->Play();
+    EXPECT_NE(filter->GetDSPIfExists(), nullptr);
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop(true);
+    RunAudioTo(4096);
+}

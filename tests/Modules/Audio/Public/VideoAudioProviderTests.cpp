@@ -156,3 +156,31 @@ TEST_F(ProviderTest, AVideoTrackWithASourcePlaysThroughTheSourcesOutput)
     EXPECT_FALSE(table.SkipVideoAudioFrames(0, 1));
     table.resize(0); // the track's reference was the last one
 }
+
+// Disabling the source mutes its video outputs (they keep running); enabling
+// it again routes them into its new dry group and unmutes them.
+TEST_F(ProviderTest, ADisabledSourceMutesItsVideoOutputsUntilItIsEnabledAgain)
+{
+    AudioSource* source = MakeSource();
+    VideoAudioProvider* provider = source->CreateVideoAudioProvider(2, 48000);
+    ASSERT_NE(provider, nullptr);
+    SoundChannelInstance* channel = provider->channel.GetInstance();
+    ASSERT_NE(channel, nullptr);
+    AudioKit::Channel* kit = channel->GetFMODChannel();
+    ASSERT_NE(kit, nullptr);
+    EXPECT_FALSE(channel->m_Params.mute);
+
+    source->SetEnabled(false);
+    EXPECT_TRUE(channel->m_Params.mute);
+    bool playing = false;
+    ASSERT_EQ(kit->isPlaying(&playing), AudioKit::kOK);
+    EXPECT_TRUE(playing) << "the output keeps running";
+
+    source->SetEnabled(true);
+    EXPECT_FALSE(channel->m_Params.mute);
+    ASSERT_NE(source->GetDryGroup(), nullptr);
+    AudioKit::ChannelGroup* group = nullptr;
+    ASSERT_EQ(kit->getChannelGroup(&group), AudioKit::kOK);
+    EXPECT_EQ(group, source->GetDryGroup());
+    RunAudioTo(4096);
+}
