@@ -4,6 +4,7 @@
 // shut-down with the registered clean-ups run in reverse.
 #include "Classes/main.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -132,6 +133,19 @@ TEST_F(ApplicationMessages, FocusPauseAndLowMemoryReachTheReceiverInsideFrames)
 
     app.memoryWarning();
     EXPECT_EQ(s_LowMemory, 1);
+    host->terminate();
+}
+
+TEST_F(ApplicationMessages, TheAudioPausesWithTheApplication)
+{
+    AudioManager* audio = GetAudioManagerPtr();
+    ASSERT_NE(audio, nullptr) << "the bundle's managers hold the audio manager";
+    EXPECT_FALSE(audio->IsPausedFor(true));
+    plat::ui::Application& app = plat::ui::Application::Shared();
+    app.resignActive();
+    EXPECT_TRUE(audio->IsPausedFor(true)) << "paused by the application, whatever the listener says";
+    app.becomeActive();
+    EXPECT_FALSE(audio->IsPausedFor(true));
     host->terminate();
 }
 

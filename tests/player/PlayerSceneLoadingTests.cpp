@@ -1,5 +1,6 @@
 // The player loads its scenes: the first build scene at start-up, later
 // scenes through the frames, and shut-down ends the loading thread.
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "engine/loading/LoadSceneOperation.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/loading/RuntimeSceneManager.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/loop/PlayerLoop.h"
@@ -21,6 +23,21 @@
 #include "engine/player/time/TimeManager.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/BuildTreePath.h"
+#include "tests/support/SerializeTestUtil.h"
+
+namespace
+{
+// Stands in for the physics manager: records the modes it is awakened with.
+class AwakeRecorder : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AwakeRecorder, GlobalGameManager)
+public:
+    AwakeRecorder(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override { modes.push_back(mode); }
+    std::vector<int> modes;
+};
+} // namespace
+ORVEX_DEFINE_OBJECT_CLASS(AwakeRecorder, "AwakeRecorder", "", 913, false, false)
 
 namespace
 {
@@ -159,6 +176,19 @@ TEST_F(PlayerSceneLoadingTest, StartUpLoadsTheFirstBuildSceneAndMakesItActive)
         EXPECT_FALSE(IsAlive("Hero")) << "shut-down destroys the scene's objects";
         s_AfterSceneLoaded = 0;
     }
+}
+
+TEST_F(PlayerSceneLoadingTest, AfterASceneLoadTheManagedHeapIsCollectedAndThePhysicsSettingsWakeAgain)
+{
+    EXPECT_EQ(Start(false), nullptr);
+    ObjectPtr<AwakeRecorder> physics = MakeObject<AwakeRecorder>();
+    Object* kept = GetGameManagerByIndex(kManagerPhysicsManager);
+    SetGameManager(kManagerPhysicsManager, physics.get());
+    const GC_word collectionsBefore = GC_get_gc_no();
+    PlayerAfterSceneLoaded();
+    EXPECT_GT(GC_get_gc_no(), collectionsBefore) << "the managed heap is collected";
+    EXPECT_EQ(physics->modes, std::vector<int>{0}) << "the physics manager's after-load runs with mode 0";
+    SetGameManager(kManagerPhysicsManager, kept);
 }
 
 TEST_F(PlayerSceneLoadingTest, ALaterSingleLoadThroughTheFramesReplacesTheFirstScene)

@@ -5,8 +5,14 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/gamecenter/GameCenterInternal.h"
+
+// Declared with this unit's constant tables, as every native message is at
+// start-up: the grid component's message of a changed cell layout (no
+// options, no parameter). Nothing in the Game Center code sends it.
+MessageDescriptor kOnGridDimensionsChanged("OnGridDimensionsChanged", 0);
 
 namespace
 {

@@ -275,6 +275,18 @@ void ExecuteSynchronizationContextTasks()
     ScriptingExceptionPtr exception = nullptr;
     call.Invoke(&exception); // logged by the call
 }
+// Before the frame renders: the scripts' "Application.onBeforeRender" listeners.
+void InvokeApplicationOnBeforeRender()
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    ScriptingMethodPtr invoke = GetCoreModuleClassHandles().application_InvokeOnBeforeRender;
+    if (invoke == nullptr)
+        return;
+    ManagedCall call(invoke);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception); // logged by the call
+}
 // A builtin resource by the engine class the managed type stands for and its
 // file name; null when the type is no engine class, nothing is listed, or the
 // object's wrapper is not of the requested class.
@@ -333,6 +345,7 @@ ScriptingObjectPtr Resources_LoadAsyncInternal(ScriptingStringPtr path, Scriptin
 void RegisterPlayerScriptBindings()
 {
     GetFrameStepServices().executeSynchronizationContextTasks = &ExecuteSynchronizationContextTasks;
+    GetFrameStepServices().invokeOnBeforeRender = &InvokeApplicationOnBeforeRender;
     SetCollectResourceIDsFunction(&CollectResourceIDs);
 #define ORVEX_CALL(klass, name)                                                                                        \
     RegisterInternalCall("OrvexEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
@@ -10,11 +11,14 @@
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/loading/RuntimeSceneManager.h"
+#include "engine/network/MasterServerInterface.h"
+#include "engine/network/NetworkManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -105,7 +109,10 @@ void SetPlayerPauseState(int newState, bool notify)
 {
     if (newState == s_PauseState || (newState == 1 && s_PauseState == 2) || GetBuildSettingsIfLoaded() == nullptr)
         return;
-    // Audio and playables follow the pause once those modules are in.
+    // Audio pauses with the application; playable graphs hear it through
+    // the pause-changed list.
+    if (IAudio* audio = GetAudioInterface())
+        audio->SetApplicationPause(newState != 0);
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetAfterPause();
     if (newState == 2)
@@ -150,11 +157,18 @@ bool PlayerRequestQuit(bool force)
     const bool stillQuitting = input == nullptr || input->GetQuitRequested() || input->GetExitRequested();
     if (!force && !stillQuitting)
         return false;
-    // Audio sources and the legacy network managers stop here once those
-    // modules exist.
+    // Nothing plays, nothing stays connected and the cursor is given back.
+    if (IAudio* audio = GetAudioInterface())
+        audio->QuitHook();
+    if (NetworkManager* network = NetworkManager::Get())
+        network->OnApplicationQuit();
+    if (MasterServerInterface* master = MasterServerInterface::Get())
+        master->OnApplicationQuit();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
+        screen->SetShowCursor(true);
         screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(0);
         screen->SetAllowCursorLock(false);
     }
     StopPlayerSceneLoading();

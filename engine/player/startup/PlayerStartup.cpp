@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingMetadataCheck.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
@@ -250,8 +251,13 @@ void PlayerAfterSceneLoaded()
     if (GfxDevice* device = GetGfxDevicePtr())
         device->InvalidateState();
     ClearLogOnceMessages();
+    // What the unloaded scenes' scripts held goes now, not in the middle of a later frame.
+    ScriptingGCCollect();
     if (void (*prepare)() = GetFrameStepServices().prepareSceneForRender)
         prepare();
+    // The physics settings take hold again for the bodies the new scene brought.
+    if (Object* physics = GetGameManagerByIndex(kManagerPhysicsManager))
+        physics->AwakeAfterLoad(kAwakeDefault);
     GetDelayedCallManager().Update(kDelayedCallScenePrepared);
     if (QualitySettings* quality = GetQualitySettingsIfLoaded())
         quality->ApplyCurrentLevel();

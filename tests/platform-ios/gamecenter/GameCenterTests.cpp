@@ -5,6 +5,7 @@
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "engine/core/threads/ThreadId.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/platform-ios/gamecenter/GameCenterBackend.h"
 #include "engine/platform-ios/gamecenter/GameCenterInternal.h"
 #include "gamecenter/GameCenterPlatform.h"
@@ -264,6 +265,18 @@ protected:
     std::unique_ptr<TempDir> dir;
     std::shared_ptr<plat::ui::ViewController> root;
 };
+
+TEST(GameCenterModule, TheGridLayoutMessageIsDeclaredWithTheModule)
+{
+    const MessageDescriptor* found = nullptr;
+    for (int32_t id = 0; id < MessageDescriptor::GetMessageCount(); ++id)
+        if (const MessageDescriptor* m = MessageDescriptor::GetMessage(id))
+            if (std::string(m->name) == "OnGridDimensionsChanged")
+                found = m;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->options, 0);
+    EXPECT_EQ(found->parameterType, nullptr);
+}
 
 TEST_F(GameCenterTest, SignIn)
 {

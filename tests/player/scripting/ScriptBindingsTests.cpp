@@ -9,7 +9,9 @@
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "System/Exception.h"
+#include "core/app/Application.h"
 #include "core/app/Time.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/player/input/InputManager.h"
@@ -23,6 +25,7 @@
 #include "engine/textures/procedural/SubstanceSystem.h"
 #include "platform/proceduralkit/ProceduralKit.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "zaltro/delegate.h"
 #include "zaltro/exception.h"
 
 namespace
@@ -95,6 +98,32 @@ protected:
     InputManager* input = nullptr;
     TimeManager* time = nullptr;
 };
+
+int s_BeforeRenderCalls = 0;
+void CountBeforeRender()
+{
+    ++s_BeforeRenderCalls;
+}
+
+TEST_F(ScriptBindings, TheBeforeRenderStepReachesTheScriptsListeners)
+{
+    // The engine's managed assemblies, where the step finds the listeners' list.
+    ASSERT_EQ(GetNovaManagerIfLoaded(), nullptr);
+    NovaManager* manager = CreateObjectFromCode<NovaManager>();
+    manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll")},
+                           dynamic_array<int32_t>(2, 0, kMemDynamicArray));
+    manager->AwakeAfterLoad(kAwakeLoadedFromFile);
+    void (*step)() = GetFrameStepServices().invokeOnBeforeRender;
+    ASSERT_NE(step, nullptr);
+    s_BeforeRenderCalls = 0;
+    step(); // no listener yet
+    auto listener = zaltro::BindStatic<System::Action<>, &CountBeforeRender>();
+    OrvexEngine::Application::add_onBeforeRender(listener);
+    step();
+    step();
+    EXPECT_EQ(s_BeforeRenderCalls, 2);
+    Object::DestroyObject(manager);
+}
 
 TEST_F(ScriptBindings, KeysButtonsAndTheirRefusals)
 {
