@@ -9,6 +9,7 @@
 #include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -123,7 +124,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
         const bool main = j == 0;
         const int32_t top = main ? 9998 : 998;
         const int32_t cap = main ? 9999 : 999;
-        if (level > top || learned->Contains(main ? 356 : 350 + j))
+        if (level > top || learned->Contains(TraitIds::StatGrowthHold(j)))
         {
             if (!main && level > top)
                 CheckAllStatsMaxed(member);
