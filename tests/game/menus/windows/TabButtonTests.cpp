@@ -129,7 +129,8 @@ TEST_F(TabButtons, TheTabsFirstShowingEndsOnTheLastTabStarted)
         tab->SetActive(false);
         tab->AddComponent<TabButton>()->tabIndex = i;
     }
-    auto open = [this] {
+    auto open = [this]
+    {
         for (int32_t i = 0; i < list->tabButtons->Count(); ++i)
             (*list->tabButtons)[i]->SetActive(i < 4);
         list->SelectTab(0);
