@@ -8,9 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "audio/Audio.h"
+#include "core/objects/Transform.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/data/SaveTables.h"
+#include "game/scene/AchievementManager.h"
 #include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/OrbitMover.h"
 #include "game/yard/FieldDragController.h"
+#include "game/yard/WorkAnimations.h"
 #include "tests/support/game/BattleWorld.h"
 
 namespace
@@ -18,6 +24,7 @@ namespace
 using battleworld::S;
 using battleworld::U;
 using Obj = OrvexEngine::GameObject;
+using OrvexEngine::Vector3;
 
 class GateHandOff : public battleworld::BattleWorld
 {
@@ -187,5 +194,44 @@ TEST_F(GateHandOff, RunningALanesGateRunAgainSendsTheWorkerOutFromTheGateAgain)
     EXPECT_FALSE(gate->busy);
     EXPECT_EQ(lanes[1].controller->areaId, 3);
     EXPECT_EQ(system->logLines->Count(), lines) << "no run was set up";
+}
+
+TEST_F(GateHandOff, AResultAppliedAtOnceStopsTheLanesWorkAndSetsTheNextRunUpOnce)
+{
+    // The lane's work animation as the scene has it: the figure walks off
+    // and the companion goes back when the work stops.
+    const battleworld::Lane& lane = lanes[1];
+    lane.grid->workSpot = Make("Work Spot", lane.slotObject);
+    lane.figure->AddComponent<OrbitMover>();
+    lane.figure->AddComponent<FieldDragController>();
+    Ref<ItemGetEffect> walk = lane.slotObject->AddComponent<ItemGetEffect>();
+    walk->companionOffset = Vector3{-30, -4, 0};
+    walk->companionReturnOffset = Vector3{-40, 0, 0};
+    walk->spotOffset = Vector3{40, 0, 0};
+    walk->companionObject = Make("Companion");
+    walk->companionObject->AddComponent<OrvexEngine::SpriteRenderer>();
+    walk->companionObject->AddComponent<OrbitMover>();
+    Ref<SpriteCycleEffect> cycle = walk->companionObject->AddComponent<SpriteCycleEffect>();
+    cycle->spritesB = zaltro::New<SpriteCycleEffect::Sprites>();
+    for (int k = 0; k < 3; ++k)
+        cycle->spritesB->Add(nullptr);
+    cycle->frameTime = 0.25f;
+    walk->stopSound = Make("Stop Sound")->AddComponent<OrvexEngine::AudioSource>();
+    (*Save()->intsB)[0] = -1;
+    SaveTables::Money() = 100000;
+    ASSERT_TRUE(gate->Restart(3));
+    lane.controller->StopAllCoroutines();
+    const int32_t setUps = AchievementManager::GetCounterE();
+    const Vector3 back = lane.slotObject->get_transform()->get_position() + Vector3{-70, -4, 0};
+    panel->ApplyBattleResult(3, zaltro::New<BattleController::IntList>(), 0, 1, true, lane.controller);
+    // The fee paid, the gate sends its worker out again: one set-up.
+    EXPECT_EQ(AchievementManager::GetCounterE(), setUps + 1);
+    EXPECT_TRUE(Out());
+    RunFor(3.0);
+    // The work stopped: the companion went back; the walk-off's own set-up
+    // of the next run did not come on top of the restart's.
+    EXPECT_EQ(walk->companionObject->get_transform()->get_position(), back);
+    EXPECT_EQ(AchievementManager::GetCounterE(), setUps + 1);
+    EXPECT_EQ(lane.controller->areaId, 3);
 }
 } // namespace
