@@ -198,25 +198,8 @@ TEST_F(GateHandOff, RunningALanesGateRunAgainSendsTheWorkerOutFromTheGateAgain)
 
 TEST_F(GateHandOff, AResultAppliedAtOnceStopsTheLanesWorkAndSetsTheNextRunUpOnce)
 {
-    // The lane's work animation as the scene has it: the figure walks off
-    // and the companion goes back when the work stops.
     const battleworld::Lane& lane = lanes[1];
-    lane.grid->workSpot = Make("Work Spot", lane.slotObject);
-    lane.figure->AddComponent<OrbitMover>();
-    lane.figure->AddComponent<FieldDragController>();
-    Ref<ItemGetEffect> walk = lane.slotObject->AddComponent<ItemGetEffect>();
-    walk->companionOffset = Vector3{-30, -4, 0};
-    walk->companionReturnOffset = Vector3{-40, 0, 0};
-    walk->spotOffset = Vector3{40, 0, 0};
-    walk->companionObject = Make("Companion");
-    walk->companionObject->AddComponent<OrvexEngine::SpriteRenderer>();
-    walk->companionObject->AddComponent<OrbitMover>();
-    Ref<SpriteCycleEffect> cycle = walk->companionObject->AddComponent<SpriteCycleEffect>();
-    cycle->spritesB = zaltro::New<SpriteCycleEffect::Sprites>();
-    for (int k = 0; k < 3; ++k)
-        cycle->spritesB->Add(nullptr);
-    cycle->frameTime = 0.25f;
-    walk->stopSound = Make("Stop Sound")->AddComponent<OrvexEngine::AudioSource>();
+    Ref<ItemGetEffect> walk = AddWorkAnimation(1);
     (*Save()->intsB)[0] = -1;
     SaveTables::Money() = 100000;
     ASSERT_TRUE(gate->Restart(3));
