@@ -210,8 +210,12 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
         GameState::gameSystem->ShowMessageWindow(Text(TextIds::kTechniqueMastered), mastered, Text(TextIds::kClose));
 
     animating = true;
+    // The slot's work stops; the player's close or run again decides the next run.
     if (Ref<SlotGridController> grid = battle->slot; grid != nullptr)
+    {
+        grid->StopWorkAfterResult();
         grid->busy = false;
+    }
     battle->HideSlotButtons();
     if (Object::IsAlive(battle->playerStatusIcon))
         Object::Destroy(battle->playerStatusIcon);

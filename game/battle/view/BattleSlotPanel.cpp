@@ -336,6 +336,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
     // 6. The slot stops working and its job objects go.
     if (slot != nullptr)
     {
+        slot->StopWorkAfterResult();
         slot->busy = false;
         slot->ReleaseGate();
     }
