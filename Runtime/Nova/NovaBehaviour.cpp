@@ -505,6 +505,7 @@ uint32_t NovaBehaviour::CalculateSupportedMessages() const
 namespace
 {
 NovaImageFilterHooks s_ImageFilterHooks;
+NovaAudioFilterHooks s_AudioFilterHooks;
 
 bool MethodHasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute)
 {
@@ -515,6 +516,29 @@ bool MethodHasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribu
 void SetNovaImageFilterHooks(const NovaImageFilterHooks& hooks)
 {
     s_ImageFilterHooks = hooks;
+}
+
+void SetNovaAudioFilterHooks(const NovaAudioFilterHooks& hooks)
+{
+    s_AudioFilterHooks = hooks;
+}
+
+AudioCustomFilter* NovaBehaviour::GetAudioFilter()
+{
+    return s_AudioFilterHooks.getFilter ? s_AudioFilterHooks.getFilter(*this, true) : nullptr;
+}
+
+AudioCustomFilter* NovaBehaviour::GetExistingAudioFilter()
+{
+    return s_AudioFilterHooks.getFilter ? s_AudioFilterHooks.getFilter(*this, false) : nullptr;
+}
+
+void NovaBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    if (!s_AudioFilterHooks.setBypass)
+        return;
+    if (AudioCustomFilter* filter = GetExistingAudioFilter())
+        s_AudioFilterHooks.setBypass(*filter, bypass);
 }
 
 void NovaBehaviour::RenderImageFilter(Object* source, Object* destination)
@@ -592,6 +616,7 @@ void NovaBehaviour::AddToManager()
             s_ImageFilterHooks.addImageFilter(*go, *this, MethodHasCoreAttribute(onRenderImage, core.imageEffectOpaque),
                                               MethodHasCoreAttribute(onRenderImage, core.imageEffectTransformsToLDR));
         }
+    SetAudioFilterBypass(false);
 }
 
 void NovaBehaviour::RemoveFromManager()
@@ -614,6 +639,8 @@ void NovaBehaviour::RemoveFromManager()
     }
     if (IsInstanceAlive() && (GetMethod(kSlotStart) || GetMethod(kSlotMain)))
         GetDelayedCallManager().CancelCalls(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
+    if (IsInstanceAlive())
+        SetAudioFilterBypass(true);
 }
 
 void NovaBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -685,6 +712,8 @@ void NovaBehaviour::CleanupBeforeDestroy()
     LeaveList(m_LateUpdateNode);
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (s_AudioFilterHooks.releaseFilter)
+        s_AudioFilterHooks.releaseFilter(*this);
     // A pending start call is dropped with its target.
     ReleaseCacheReference();
     Super::CleanupBeforeDestroy();
