@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ModuleCallWrappers.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
@@ -539,6 +540,11 @@ void NovaBehaviour::SetAudioFilterBypass(bool bypass)
         return;
     if (AudioCustomFilter* filter = GetExistingAudioFilter())
         s_AudioFilterHooks.setBypass(*filter, bypass);
+}
+
+ScriptingArrayPtr NovaBehaviour::GetRequiredComponentsOfClass(ScriptingClassPtr klass)
+{
+    return GetRequiredComponentTypes(klass);
 }
 
 void NovaBehaviour::RenderImageFilter(Object* source, Object* destination)

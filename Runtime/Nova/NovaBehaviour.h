@@ -113,6 +113,9 @@ public:
     AudioCustomFilter* GetExistingAudioFilter();
     // Passes the flag to the behaviour's filter, when it has one.
     void SetAudioFilterBypass(bool bypass);
+    // The component types a script class requires (its managed answer; null
+    // when it has none).
+    static ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
     bool IsAwakeCalled() const { return m_AwakeCalled; }
     bool IsStartCalled() const { return m_StartCalled; }
     // Whether the managed instance still points at this engine object.
