@@ -193,7 +193,7 @@ void TrailModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t i
 {
     if (index < 0 || index > 26)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     TrailModule& m = ps.GetModules().trail;
     if (bool* b = TrailBool(m, index))
         *b = particle_bindings::AsBool(value);
