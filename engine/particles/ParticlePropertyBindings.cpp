@@ -157,7 +157,7 @@ void InitialModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t
     }
     if (index < 0 || index > 29)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     InitialModule& m = ps.GetModules().initial;
     if (index == 27)
         m.randomizeRotationDirection = value;
@@ -210,7 +210,7 @@ void EmissionModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_
 {
     if (index < 0 || index > 45)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     EmissionModule& e = ps.GetModules().emission;
     if (index == 0)
         e.enabled = AsBool(value);
@@ -355,7 +355,7 @@ void ShapeModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t i
 {
     if (index < 0 || index >= 32)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     ShapeModule& s = ps.GetModules().shape;
     if (bool* b = ShapeBool(s, index))
         *b = AsBool(value);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticlePropertyBindings.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -218,8 +219,12 @@ TEST(ModulePropertyTables, WritesFinishTheRunningUpdateFirst)
         ParticleSystemsBeginUpdate();
         int32_t key = 0;
         ASSERT_TRUE(binding.Bind((std::string(t.module) + "." + t.floats[0]).c_str(), key));
+        // Geometry built from the module's last values may still be in use:
+        // the write waits for that too (without a device a fence is just let go).
+        GetParticleManager().SetGeometryFence(0, 7u);
         binding.Set(h.ps(), key, 0.25f);
         EXPECT_FALSE(h.ps().IsJobScheduled());
+        EXPECT_EQ(GetParticleManager().GetGeometryFence(0), 0u);
         EXPECT_EQ(h.ps().GetParticleCount(), 5u);
         ParticleSystemsEndUpdate();
         TestClock().dt = 0.0f;

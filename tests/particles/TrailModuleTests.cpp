@@ -93,6 +93,32 @@ TEST(TrailModule, PointsAreRecordedOnceTheParticleMovedFarEnoughAndExpireWithThe
     EXPECT_EQ(rows.p.TrailCount(0), 0u);
 }
 
+// With the size pass run this step the trail lifetime follows the particle's
+// current size, else its start size.
+TEST(TrailModule, SizeAffectsLifetimeTakesTheCurrentSizeOnceTheSizePassRan)
+{
+    for (const bool current : {false, true})
+    {
+        SCOPED_TRACE(current ? "current size 0.25" : "start size 1");
+        ModuleRows rows(1, 10.0f, 2.0f);
+        if (current)
+        {
+            rows.p.Enable(kParticleGroupCurrentSize);
+            rows.At(kParticleCurrentSizeX, 0) = 0.25f;
+        }
+        TrailModule m;
+        m.enabled = true;
+        m.sizeAffectsLifetime = true; // points live 1 x size x 2 s: 0.5 s or 2 s
+        const Matrix4x4f I = Matrix4x4f::identity;
+        SetPosition(rows, 0, 0.0f);
+        m.RecordPoints(rows.p, 0, 0.25f, false, I); // point at 0.25
+        SetPosition(rows, 0, 1.0f);
+        m.RecordPoints(rows.p, 0, 0.75f, false, I); // trail time 1.0
+        const std::vector<float> expected = current ? std::vector<float>{1.0f} : std::vector<float>{0.0f, 1.0f};
+        EXPECT_EQ(RingXs(rows.p, 0), expected);
+    }
+}
+
 TEST(TrailModule, RatioGivesTrailsToTheSameShareOfParticlesAllTheirLives)
 {
     const size_t n = 2000;

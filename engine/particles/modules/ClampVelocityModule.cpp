@@ -168,7 +168,7 @@ void ClampVelocityModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, i
 {
     if (index < 0 || index > 11)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     ClampVelocityModule& m = ps.GetModules().clampVelocity;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

@@ -581,7 +581,7 @@ void CollisionModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32
 {
     if (index < 0 || index > 11)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     CollisionModule& m = ps.GetModules().collision;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

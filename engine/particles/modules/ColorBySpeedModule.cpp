@@ -98,7 +98,7 @@ void ColorBySpeedModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, in
 {
     if (index < 0 || index > 10)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     ColorBySpeedModule& m = ps.GetModules().colorBySpeed;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

@@ -79,7 +79,7 @@ void ColorModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t i
 {
     if (index < 0 || index > 8)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     ColorModule& m = ps.GetModules().color;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

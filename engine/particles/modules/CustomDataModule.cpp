@@ -155,7 +155,7 @@ void CustomDataModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int3
 {
     if (index < 0 || index > 32)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     CustomDataModule& m = ps.GetModules().customData;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

@@ -128,7 +128,7 @@ void ExternalForcesModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, 
 {
     if (index < 0 || index > 1)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     ExternalForcesModule& m = ps.GetModules().externalForces;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

@@ -174,7 +174,7 @@ void ForceModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t i
 {
     if (index < 0 || index > 7)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     ForceModule& m = ps.GetModules().force;
     MinMaxCurve* curves[3] = {&m.x, &m.y, &m.z};
     if (index == 0)

@@ -102,7 +102,7 @@ void InheritVelocityModulePropertyBindings::SetPropertyValue(ParticleSystem& ps,
 {
     if (index < 0 || index > 2)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     InheritVelocityModule& m = ps.GetModules().inheritVelocity;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

@@ -275,7 +275,7 @@ void LightsModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t 
 {
     if (index < 0 || index > 9)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     LightsModule& m = ps.GetModules().lights;
     if (bool* b = LightsBool(m, index))
         *b = particle_bindings::AsBool(value);

@@ -505,7 +505,7 @@ void NoiseModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t i
 {
     if (index < 0 || index >= kPropertyCount)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     NoiseModule& m = ps.GetModules().noise;
     switch (index)
     {

@@ -70,6 +70,6 @@ void RotationBySpeedModulePropertyBindings::SetPropertyValue(ParticleSystem& ps,
 {
     if (index < 0 || index >= particle_bindings::kBySpeedPropertyCount)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     particle_bindings::SetBySpeed(Properties(ps.GetModules().rotationBySpeed), index, value);
 }

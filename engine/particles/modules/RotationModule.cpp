@@ -88,7 +88,7 @@ void RotationModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_
 {
     if (index < 0 || index > 6)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     RotationModule& m = ps.GetModules().rotation;
     MinMaxCurve* curves[3] = {&m.x, &m.y, &m.curve};
     if (index == 0)

@@ -71,6 +71,6 @@ void SizeBySpeedModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int
 {
     if (index < 0 || index >= particle_bindings::kBySpeedPropertyCount)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     particle_bindings::SetBySpeed(Properties(ps.GetModules().sizeBySpeed), index, value);
 }

@@ -90,7 +90,7 @@ void SizeModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t in
 {
     if (index < 0 || index > 6)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     SizeModule& m = ps.GetModules().size;
     MinMaxCurve* curves[3] = {&m.curve, &m.y, &m.z};
     if (index == 0)

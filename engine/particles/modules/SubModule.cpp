@@ -44,13 +44,15 @@ int32_t SubModule::CollectSubEmitters(dynamic_array<ParticleSystem*>& systems, d
         if (go && go->IsSelfActive())
             usable.push_back(Usable{&e, ps});
     }
-    std::sort(usable.begin(), usable.end(),
-              [](const Usable& a, const Usable& b)
-              {
-                  if (a.entry->type != b.entry->type)
-                      return a.entry->type < b.entry->type;
-                  return a.entry->emitter < b.entry->emitter;
-              });
+    // The modules' own sort, given the count as its budget: its order among
+    // repeated entries decides whose properties are kept.
+    particle_sort::Sort(usable.begin(), usable.end(), ptrdiff_t(usable.size()),
+                        [](const Usable& a, const Usable& b)
+                        {
+                            if (a.entry->type != b.entry->type)
+                                return a.entry->type < b.entry->type;
+                            return a.entry->emitter < b.entry->emitter;
+                        });
     for (size_t k = 0; k < usable.size(); ++k)
     {
         const SubEmitterData& e = *usable[k].entry;

@@ -7,6 +7,7 @@
 #include "engine/particles/ParticleRandom.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/modules/CollisionModule.h"
 #include "engine/particles/modules/ModuleSupport.h"
 
 void TrailModule::Reset()
@@ -64,20 +65,15 @@ void TrailModule::RecordPoints(ParticleStorage& p, size_t first, float stepTime,
     const float* px = p.Get(kParticlePositionX);
     const float* py = p.Get(kParticlePositionY);
     const float* pz = p.Get(kParticlePositionZ);
-    const bool size3D = p.Uses(kParticleGroupSize3D);
     const bool toWorld = worldSpace && !systemInWorld;
     const float minDistance2 = minVertexDistance * minVertexDistance;
     for (size_t i = first; i < p.Count(); ++i)
     {
         const uint32_t seed = p.Seeds()[i];
         float life = lifetime.Evaluate(age[i] * 0.01f, XorShiftRandom::FirstFloat(seed + kParticleRandomTrailLifetime));
+        // The size the particle has now when this step's size pass ran, else its start size.
         if (sizeAffectsLifetime)
-        {
-            float s = p.Get(kParticleSizeX)[i];
-            if (size3D)
-                s = std::max({s, p.Get(kParticleSizeY)[i], p.Get(kParticleSizeZ)[i]});
-            life *= s;
-        }
+            life *= ParticleCollisionSize(p, i);
         const float keep = inv[i] > 0.0f ? life / inv[i] : INFINITY;
         while (p.TrailCount(i) > 0 && trailTime > keep + p.TrailPoint(i, 0)[3])
             p.DropOldestTrailPoint(i);
@@ -193,7 +189,7 @@ void TrailModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t i
 {
     if (index < 0 || index > 26)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     TrailModule& m = ps.GetModules().trail;
     if (bool* b = TrailBool(m, index))
         *b = particle_bindings::AsBool(value);

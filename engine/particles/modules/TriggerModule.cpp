@@ -231,7 +231,7 @@ void TriggerModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t
 {
     if (index < 0 || index > 1)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     TriggerModule& m = ps.GetModules().trigger;
     if (index == 0)
         m.enabled = particle_bindings::AsBool(value);

@@ -202,7 +202,7 @@ void UVModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_t inde
 {
     if (index < 0 || index > 4)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     UVModule& m = ps.GetModules().uv;
     MinMaxCurve* curves[2] = {&m.frameOverTime, &m.startFrame};
     if (index == 0)

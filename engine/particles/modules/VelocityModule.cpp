@@ -120,7 +120,7 @@ void VelocityModulePropertyBindings::SetPropertyValue(ParticleSystem& ps, int32_
 {
     if (index < 0 || index > 6)
         return;
-    ps.SyncJobs();
+    ps.SyncJobs(true);
     VelocityModule& m = ps.GetModules().velocity;
     MinMaxCurve* curves[3] = {&m.x, &m.y, &m.z};
     if (index == 0)

@@ -188,7 +188,7 @@ void DataDispatcher::StartBlock(DataBlock* block)
     block->inUse = true;
     m_CurrentBlock = block;
     if (!SendBatch(block))
-        FinishBlock(block);
+        FinishBlock(block, false);
 }
 
 bool DataDispatcher::SendBatch(DataBlock* block)
@@ -334,7 +334,11 @@ void DataDispatcher::AfterDelivery()
 {
     DataBlock* block = m_CurrentBlock;
     if (block == nullptr)
+    {
+        // The report of a block left on disk went out: carry on with the archive.
+        SendNext();
         return;
+    }
     block->RemoveFirstEvents(m_BatchCount + m_BatchSkipped);
     if (!IsSending())
     {
@@ -349,12 +353,13 @@ void DataDispatcher::AfterDelivery()
     }
     if (!block->events.empty() && SendBatch(block))
         return;
-    FinishBlock(block);
-    SendNext();
+    if (!FinishBlock(block, true))
+        SendNext();
 }
 
-void DataDispatcher::FinishBlock(DataBlock* block)
+bool DataDispatcher::FinishBlock(DataBlock* block, bool delivered)
 {
+    bool reported = false;
     if (!block->folder.empty() && !block->DeleteFromArchive())
     {
         // Delivered but not deletable: marked so that it is never sent again.
@@ -362,12 +367,63 @@ void DataDispatcher::FinishBlock(DataBlock* block)
         if (marker.Open(JoinPath(block->FolderPath(), CoreString("d")).c_str(), kFileWrite, 0))
             marker.Close();
         m_Failed[std::string(block->folder.c_str())] = 1;
-        LogReport(FormatString("Analytics data block %s could not be deleted", block->folder.c_str()).c_str(), 0, "", 0,
-                  kLogModeLog);
+        if (delivered)
+            reported = BuildDeleteFailureReport(*block);
     }
     block->Reset();
     m_CurrentBlock = nullptr;
     m_Ready.store(true);
+    if (reported)
+    {
+        SetRequestHeaders();
+        SendRequest();
+    }
+    return reported;
+}
+
+// The service learns of a delivered block left on disk through an "error"
+// event, sent in the block's own protocol with its header.
+bool DataDispatcher::BuildDeleteFailureReport(const DataBlock& block)
+{
+    const int protocol = block.group.empty() ? m_Config.protocol : std::atoi(block.group.c_str());
+    if (protocol == 3)
+        return false; // a custom endpoint has no place for it
+    DataErrorEvent error;
+    error.path = m_Root;
+    error.folder = block.folder;
+    error.events.result = block.eResult;
+    error.events.locked = block.eLocked;
+    error.session.result = block.sResult;
+    error.session.locked = block.sLocked;
+    CoreString text;
+    ToJsonText(error, text, 0, nullptr);
+    const bool lines = protocol != 1;
+    m_Client.SetUrl(lines ? m_Config.newEventsURL.c_str() : m_Config.eventsURL.c_str());
+    ChunkedTextBuilder body;
+    if (!block.header.empty())
+    {
+        const CoreString& key = lines ? m_Config.commonKey : m_Config.headerKey;
+        body.Append("{\"", 2);
+        body.Append(key.c_str(), key.size());
+        body.Append("\":", 2);
+        body.Append(block.header.c_str(), block.header.size());
+        body.Append(lines ? "}\n" : ",", lines ? 2 : 1);
+    }
+    else if (!lines)
+        body.Append("{", 1);
+    if (!lines)
+    {
+        body.Append("\"", 1);
+        body.Append(m_Config.eventsKey.c_str(), m_Config.eventsKey.size());
+        body.Append("\":[", 3);
+    }
+    body.Append(text.c_str(), text.size());
+    body.Append(lines ? "\n" : "]}", lines ? 1 : 2);
+    m_Body = body.ToString();
+    m_BatchCount = 1;
+    m_BatchFlagged = 1;
+    m_BatchSkipped = 0;
+    return true;
 }
 
 void DataDispatcher::Update()
@@ -393,8 +449,8 @@ void DataDispatcher::Resend()
     if (m_Config.expiry != 0 && block->created > 0 && block->created <= now && now - block->created >= m_Config.expiry)
     {
         ++m_ExpiredDropped;
-        FinishBlock(block);
-        SendNext();
+        if (!FinishBlock(block, true))
+            SendNext();
         return;
     }
     SendRequest();

@@ -77,7 +77,10 @@ private:
     void SetRequestHeaders();
     void SendRequest();
     void AfterDelivery();
-    void FinishBlock(DataBlock* block);
+    // Deletes the block's folder and frees the block; true when the folder
+    // stayed and a report of that went out as the next request.
+    bool FinishBlock(DataBlock* block, bool delivered);
+    bool BuildDeleteFailureReport(const DataBlock& block);
     void Resend();
 
     IRestClient& m_Client;

@@ -123,6 +123,21 @@ TEST(SubEmitters, TheCollectedListIsSortedWithoutRepeats)
     EXPECT_EQ(births + collisions + deaths, 0);
 }
 
+// Up to 31 entries are put in order by moving each left past greater ones
+// only, so of repeated (type, emitter) entries the first listed is the one kept.
+TEST(SubEmitters, OfRepeatedEntriesTheFirstListedIsKept)
+{
+    Emitter parent, x("X");
+    for (int32_t k = 0; k < 20; ++k)
+        Link(parent, x, 0, k);
+    dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
+    dynamic_array<int32_t> properties(kMemTempAlloc);
+    int32_t births = 0, collisions = 0, deaths = 0;
+    ASSERT_EQ(parent.m().sub.CollectSubEmitters(systems, &properties, births, collisions, deaths), 1);
+    EXPECT_EQ(births, 1);
+    EXPECT_EQ(properties[0], 0);
+}
+
 TEST(SubEmitters, WhatTheChildInherits)
 {
     Emitter parent;

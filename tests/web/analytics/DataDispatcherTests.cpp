@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "engine/core/time/EngineClock.h"
+#include "engine/files/LocalFileSystem.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/web/analytics/DataDispatcher.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -224,6 +226,54 @@ TEST_F(DataDispatcherLoopback, ClientErrorDropsTheBatch)
     ASSERT_TRUE(service.PumpUntil([&] { return m_Server.RequestCount() == 1 && service.dispatcher.IsReady(); }));
     EXPECT_EQ(service.dispatcher.GetRetryWait(), 0.0);
     EXPECT_TRUE(std::filesystem::is_empty(root));
+}
+
+namespace
+{
+// The local files under one folder, except that nothing there can be deleted.
+class UndeletableFolder : public LocalFileSystemPosix
+{
+public:
+    explicit UndeletableFolder(std::string root) : m_Root(std::move(root)) {}
+    bool HandlesPath(const char* path) override { return std::string(path).rfind(m_Root, 0) == 0; }
+    bool Delete(FileEntry&, bool) override { return false; }
+
+private:
+    std::string m_Root;
+};
+} // namespace
+
+// A delivered block whose folder stays is marked "d" and reported by an
+// error event in the block's protocol.
+TEST_F(DataDispatcherLoopback, ADeliveredBlockThatCannotBeDeletedIsReported)
+{
+    TempDir scratch;
+    const std::string& root = scratch.path;
+    UndeletableFolder files(root);
+    ASSERT_TRUE(GetVirtualFileSystem().Mount(&files));
+    {
+        Service service(root);
+        ASSERT_TRUE(service.dispatcher.Run(m_Config));
+        ASSERT_TRUE(service.producer.BeginSession("{\"h\":1}", 300, 300));
+        QueuedEvent* e = Event(4, kEventFlagDispatchNow);
+        service.producer.QueueEvent(e);
+        e->Release();
+        ASSERT_TRUE(service.PumpUntil([&] { return m_Server.RequestCount() == 2 && service.dispatcher.IsReady(); }));
+        std::vector<std::string> folders;
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            folders.push_back(entry.path().filename().string());
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root) / folders[0] / "d"));
+        const LoopbackRequest report = m_Server.Requests()[1];
+        EXPECT_EQ(report.body,
+                  "{\"header\":{\"h\":1},\"events\":[{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\","
+                  "\"custom_params\":{\"path\":\"" +
+                      root + "\",\"folder\":\"" + folders[0] +
+                      "\",\"files\":[{\"name\":\"e\",\"result\":0,\"locked\":0},"
+                      "{\"name\":\"s\",\"result\":0,\"locked\":0}]}}]}");
+        EXPECT_EQ(report.Header("event_count"), "1");
+    }
+    GetVirtualFileSystem().Unmount(&files);
 }
 
 // The child half of the restart test: queues events that are archived at
