@@ -313,10 +313,23 @@ void DataDispatcher::SendRequest()
 // Outcomes
 void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 {
-    if (!IsSending())
+    // Shut down: the handler is going away and the block stays in the archive.
+    if (m_State.load() == kStopped)
         return;
     uint32_t status = m_Client.GetResponseCode();
-    if (downloader->HasError() && !(status >= 400 && status <= 499))
+    bool failed = downloader->HasError() && !(status >= 400 && status <= 499);
+    if (!IsSending())
+    {
+        // Stopped while the request was out: the block must still be let go,
+        // or it stays taken and the next run never sends again. What was
+        // delivered leaves it; a failed batch waits in the archive.
+        if (failed)
+            m_BatchCount = m_BatchSkipped = 0;
+        m_RetryWait.store(0.0);
+        m_Scheduler->Schedule([this] { AfterDelivery(); });
+        return;
+    }
+    if (failed)
     {
         if (m_RetryIndex + 1 < m_Config.retryDelays.size())
             ++m_RetryIndex;
@@ -345,6 +358,10 @@ void DataDispatcher::AfterDelivery()
         block->Reset();
         m_CurrentBlock = nullptr;
         m_Ready.store(true);
+        // A run that began meanwhile found the dispatcher busy and left the
+        // sending to this.
+        if (IsSending())
+            SendNext();
         return;
     }
     if (!block->events.empty() && SendBatch(block))
