@@ -72,7 +72,8 @@ uint32_t MetalColorFormat(bool wideColor, bool srgb)
 
 bool DeviceSupportsSampleCount(mtl::Device* device, int count)
 {
-    if (device)
+    // A device too old to answer the query still takes 1 and 4 samples.
+    if (device && device->respondsToSupportsTextureSampleCount())
         return count > 0 && device->supportsTextureSampleCount(uint32_t(count));
     return count == 1 || count == 4;
 }

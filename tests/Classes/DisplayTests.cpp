@@ -389,6 +389,26 @@ TEST(MetalDisplays, SampleCountSupport)
     EXPECT_TRUE(DeviceSupportsSampleCount(nullptr, 1));
     EXPECT_TRUE(DeviceSupportsSampleCount(nullptr, 4));
     EXPECT_FALSE(DeviceSupportsSampleCount(nullptr, 2));
+    // A device that answers the query decides (this one takes 1, 2 and 4);
+    // one that does not answer it is taken to support 1 and 4 only.
+    auto host = Launch({4}, "+Metal");
+    auto* device = static_cast<plat::mtl::Device*>(ShellGetMetalDevice());
+    ASSERT_NE(device, nullptr);
+    struct Row
+    {
+        bool responds;
+        int count;
+        bool supported;
+    };
+    for (const Row& row : {Row{true, 2, true}, Row{true, 8, false}, Row{false, 2, false}, Row{false, 4, true},
+                           Row{false, 1, true}, Row{false, 8, false}})
+    {
+        plat::mtl::SetRespondsToSampleCountQuery(row.responds);
+        EXPECT_EQ(DeviceSupportsSampleCount(device, row.count), row.supported)
+            << "responds " << row.responds << ", count " << row.count;
+    }
+    plat::mtl::SetRespondsToSampleCountQuery(true);
+    host->terminate();
     EXPECT_EQ(MetalColorFormat(true, false), uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
     EXPECT_EQ(MetalColorFormat(false, true), uint32_t(plat::mtl::kPixelFormatBGRA8Unorm_sRGB));
 }
