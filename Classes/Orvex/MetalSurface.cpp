@@ -85,8 +85,13 @@ void BuildSystemSurfaceMTL(OrvexDisplaySurfaceMTL* s)
         return;
     plat::ca::MetalLayer& layer = *s->metalLayer;
     const bool wide = s->extendedRange != 0, srgb = s->srgbFormat != 0;
-    layer.setColorSpace(wide ? (srgb ? plat::cg::ColorSpace::ExtendedLinearSRGB : plat::cg::ColorSpace::ExtendedSRGB)
-                             : plat::cg::ColorSpace::SRGB);
+    const plat::cg::ColorSpace space =
+        wide ? (srgb ? plat::cg::ColorSpace::ExtendedLinearSRGB : plat::cg::ColorSpace::ExtendedSRGB)
+             : plat::cg::ColorSpace::SRGB;
+    layer.setPresentsWithTransaction(false);
+    layer.setDrawsAsynchronously(true);
+    layer.setBackgroundColor({0, 0, 0, 1, space});
+    layer.setColorSpace(space);
     layer.setDevice(s->metalDevice.get());
     const uint32_t format = MetalColorFormat(wide, srgb);
     layer.setPixelFormat(int(format));

@@ -341,6 +341,14 @@ TEST(MetalDisplays, SurfaceTexturesFormatsAndFrames)
     OrvexDisplaySurfaceMTL* s = c.surfaceMTL();
     ASSERT_NE(s->metalLayer, nullptr);
     EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA8Unorm));
+    // Presents without waiting for a transaction, draws asynchronously, on
+    // opaque black in the plain sRGB space.
+    EXPECT_FALSE(s->metalLayer->presentsWithTransaction());
+    EXPECT_TRUE(s->metalLayer->drawsAsynchronously());
+    ASSERT_TRUE(s->metalLayer->hasBackgroundColor());
+    const plat::cg::Color black = s->metalLayer->backgroundColor();
+    EXPECT_EQ(std::vector<double>({black.r, black.g, black.b, black.a}), std::vector<double>({0, 0, 0, 1}));
+    EXPECT_EQ(black.space, plat::cg::ColorSpace::SRGB);
     for (const auto& proxy : s->proxyTextures)
     {
         ASSERT_NE(proxy, nullptr);
@@ -367,6 +375,13 @@ TEST(MetalDisplays, SurfaceTexturesFormatsAndFrames)
     c.recreateSurface({3, 375, 667, 1, 1, 1, 0, 0});
     EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA10_XR_sRGB));
     EXPECT_EQ(s->metalLayer->colorSpace(), plat::cg::ColorSpace::ExtendedLinearSRGB);
+    EXPECT_EQ(s->metalLayer->backgroundColor().space, plat::cg::ColorSpace::ExtendedLinearSRGB);
+    EXPECT_EQ(s->metalLayer->backgroundColor().a, 1.0);
+    // Wide colour without sRGB: the extended (non-linear) space.
+    c.recreateSurface({3, 375, 667, 0, 1, 1, 0, 0});
+    EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
+    EXPECT_EQ(s->metalLayer->backgroundColor().space, plat::cg::ColorSpace::ExtendedSRGB);
+    c.recreateSurface({3, 375, 667, 1, 1, 1, 0, 0});
     EXPECT_TRUE(s->metalLayer->framebufferOnly());
     ASSERT_NE(s->targetColorRT, nullptr);
     EXPECT_EQ(s->targetColorRT->label(), "targetColorRT");
