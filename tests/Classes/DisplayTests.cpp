@@ -298,6 +298,20 @@ TEST(EngineView, LayoutReportsTheSizeAndRebuildsOnlyOnChange)
     host->terminate();
 }
 
+TEST(EngineView, AViewMadeFromAFrameAloneHasScaleOneAndTakesTouches)
+{
+    auto host = Launch();
+    fake_engine::Observed().lastScreenWidth = 0;
+    OrvexView view(plat::cg::MakeRect(0, 0, 320, 480));
+    EXPECT_EQ(view.contentScaleFactor(), 1.0);
+    EXPECT_TRUE(view.isMultipleTouchEnabled());
+    EXPECT_TRUE(view.isExclusiveTouch());
+    EXPECT_EQ(view.accessibilityTraits(), 1ull << 13);
+    // The engine hears the frame's size in pixels at scale 1.
+    EXPECT_EQ(fake_engine::Observed().lastScreenWidth, 320);
+    host->terminate();
+}
+
 TEST(EngineView, ContentTurnsWithTheInterface)
 {
     auto host = Launch();
