@@ -81,7 +81,7 @@ bool DataDispatcher::Run(const DispatchConfig& config)
     m_Config = config;
     m_State.store(kDispatching);
     if (m_Ready.load())
-        m_Scheduler->Schedule([this] { SendNext(); });
+        m_Scheduler.load()->Schedule([this] { SendNext(); });
     return true;
 }
 
@@ -94,8 +94,9 @@ void DataDispatcher::Stop()
 
 void DataDispatcher::Wake()
 {
-    if (m_State.load() != kStopped && m_Scheduler != nullptr)
-        m_Scheduler->Schedule([this] { SendNext(); });
+    ICloudJobScheduler* scheduler = m_Scheduler.load();
+    if (m_State.load() != kStopped && scheduler != nullptr)
+        scheduler->Schedule([this] { SendNext(); });
 }
 
 void DataDispatcher::ResetRetryDelay()
@@ -314,7 +315,8 @@ void DataDispatcher::SendRequest()
 void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 {
     // Shut down: the handler is going away and the block stays in the archive.
-    if (m_State.load() == kStopped)
+    ICloudJobScheduler* scheduler = m_Scheduler.load();
+    if (m_State.load() == kStopped || scheduler == nullptr)
         return;
     uint32_t status = m_Client.GetResponseCode();
     bool failed = downloader->HasError() && !(status >= 400 && status <= 499);
@@ -326,7 +328,7 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
         if (failed)
             m_BatchCount = m_BatchSkipped = 0;
         m_RetryWait.store(0.0);
-        m_Scheduler->Schedule([this] { AfterDelivery(); });
+        scheduler->Schedule([this] { AfterDelivery(); });
         return;
     }
     if (failed)
@@ -340,7 +342,7 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
     }
     m_RetryWait.store(0.0);
     m_RetryIndex = 0;
-    m_Scheduler->Schedule([this] { AfterDelivery(); });
+    scheduler->Schedule([this] { AfterDelivery(); });
 }
 
 void DataDispatcher::AfterDelivery()
@@ -395,7 +397,7 @@ void DataDispatcher::Update()
     if (wait <= 0.0 || ReadEngineClock() - m_RetryStart.load() < wait)
         return;
     m_RetryWait.store(0.0);
-    m_Scheduler->Schedule([this] { Resend(); });
+    m_Scheduler.load()->Schedule([this] { Resend(); });
 }
 
 void DataDispatcher::Resend()

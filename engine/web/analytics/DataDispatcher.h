@@ -84,7 +84,8 @@ private:
     std::atomic<int32_t> m_State{kStopped};
     DispatchConfig m_Config;
     CoreString m_Root;
-    ICloudJobScheduler* m_Scheduler = nullptr;
+    // Read by the request's thread when an answer comes; cleared at shut-down.
+    std::atomic<ICloudJobScheduler*> m_Scheduler{nullptr};
     CoreString m_Filling;
     std::atomic<bool> m_Ready{true};
     char* m_ReadBuffer = nullptr;
