@@ -81,14 +81,11 @@ bool CloudServiceHandler::Stop()
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->RemoveFromUpdating(this);
     m_Producer.Stop();
+    // From here no answer of a request still out hands work to the scheduler.
     m_Dispatcher.Shutdown();
-    // No answer of a request still out reaches the dispatcher from here on
-    // (the abort waits for one being handled on the request's thread).
-    m_RestClient.Abort();
     // Pending jobs run first; then nothing of this handler runs on the worker.
     DeleteWithLabel(m_Scheduler, kMemCloudService);
     m_Scheduler = nullptr;
-    // A pending resend may have started one more request.
     m_RestClient.Abort();
     FreeWithLabel(m_ReadBuffer, kMemCloudService);
     m_ReadBuffer = nullptr;

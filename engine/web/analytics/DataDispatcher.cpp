@@ -67,6 +67,7 @@ bool DataDispatcher::Init(const char* root, char* readBuffer, size_t readBufferS
 
 void DataDispatcher::Shutdown()
 {
+    MutexLockGuard lock(m_SchedulerMutex);
     m_State.store(kStopped);
     m_Scheduler = nullptr;
 }
@@ -81,7 +82,7 @@ bool DataDispatcher::Run(const DispatchConfig& config)
     m_Config = config;
     m_State.store(kDispatching);
     if (m_Ready.load())
-        m_Scheduler.load()->Schedule([this] { SendNext(); });
+        m_Scheduler->Schedule([this] { SendNext(); });
     return true;
 }
 
@@ -94,9 +95,8 @@ void DataDispatcher::Stop()
 
 void DataDispatcher::Wake()
 {
-    ICloudJobScheduler* scheduler = m_Scheduler.load();
-    if (m_State.load() != kStopped && scheduler != nullptr)
-        scheduler->Schedule([this] { SendNext(); });
+    if (m_State.load() != kStopped && m_Scheduler != nullptr)
+        m_Scheduler->Schedule([this] { SendNext(); });
 }
 
 void DataDispatcher::ResetRetryDelay()
@@ -315,7 +315,8 @@ void DataDispatcher::SendRequest()
 void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 {
     // Shut down: the handler is going away and the block stays in the archive.
-    ICloudJobScheduler* scheduler = m_Scheduler.load();
+    MutexLockGuard lock(m_SchedulerMutex);
+    ICloudJobScheduler* scheduler = m_Scheduler;
     if (m_State.load() == kStopped || scheduler == nullptr)
         return;
     uint32_t status = m_Client.GetResponseCode();
@@ -397,7 +398,7 @@ void DataDispatcher::Update()
     if (wait <= 0.0 || ReadEngineClock() - m_RetryStart.load() < wait)
         return;
     m_RetryWait.store(0.0);
-    m_Scheduler.load()->Schedule([this] { Resend(); });
+    m_Scheduler->Schedule([this] { Resend(); });
 }
 
 void DataDispatcher::Resend()
