@@ -29,7 +29,8 @@ public:
 class OrvexView : public OrvexRenderingView
 {
 public:
-    OrvexView(const plat::cg::Rect& frame, double scale);
+    // A frame alone draws at scale 1.
+    explicit OrvexView(const plat::cg::Rect& frame, double scale = 1.0);
     // Frame = the main screen's bounds, scale = its native scale.
     static std::shared_ptr<OrvexView> InitFromMainScreen();
     std::string className() const override { return "OrvexView"; }

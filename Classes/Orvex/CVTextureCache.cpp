@@ -78,6 +78,13 @@ plat::mtl::Texture* GetMetalTextureFromCVTextureCache(const VideoTexture* textur
     return texture && texture->metal ? texture->metal->texture().get() : nullptr;
 }
 
+uint64_t GetTextureFromVideoTextureCache(const VideoTexture* texture)
+{
+    if (OrvexSelectedRenderingAPI() == apiMetal)
+        return reinterpret_cast<uint64_t>(GetMetalTextureFromCVTextureCache(texture));
+    return GetGLTextureFromCVTextureCache(texture);
+}
+
 std::shared_ptr<plat::cv::PixelBuffer> CreateVideoPixelBuffer(int width, int height)
 {
     if (width <= 0 || height <= 0)

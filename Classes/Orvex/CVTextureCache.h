@@ -43,6 +43,9 @@ std::shared_ptr<VideoTexture> CreateTextureFromVideoTextureCache(VideoTextureCac
 // asking for the other kind is an assertion failure.
 uint32_t GetGLTextureFromCVTextureCache(const VideoTexture* texture);
 plat::mtl::Texture* GetMetalTextureFromCVTextureCache(const VideoTexture* texture);
+// The texture as the engine names it under the selected API: the Metal
+// texture's address, or the GL name. 0 without a texture.
+uint64_t GetTextureFromVideoTextureCache(const VideoTexture* texture);
 // 32-bit BGRA, compatible with the selected API's cache.
 std::shared_ptr<plat::cv::PixelBuffer> CreateVideoPixelBuffer(int width, int height);
 std::shared_ptr<VideoTexture> CreateTextureWithNewPixelBuffer(VideoTextureCache* cache, int width, int height,

@@ -72,7 +72,8 @@ uint32_t MetalColorFormat(bool wideColor, bool srgb)
 
 bool DeviceSupportsSampleCount(mtl::Device* device, int count)
 {
-    if (device)
+    // A device too old to answer the query still takes 1 and 4 samples.
+    if (device && device->respondsToSupportsTextureSampleCount())
         return count > 0 && device->supportsTextureSampleCount(uint32_t(count));
     return count == 1 || count == 4;
 }
@@ -84,8 +85,13 @@ void BuildSystemSurfaceMTL(OrvexDisplaySurfaceMTL* s)
         return;
     plat::ca::MetalLayer& layer = *s->metalLayer;
     const bool wide = s->extendedRange != 0, srgb = s->srgbFormat != 0;
-    layer.setColorSpace(wide ? (srgb ? plat::cg::ColorSpace::ExtendedLinearSRGB : plat::cg::ColorSpace::ExtendedSRGB)
-                             : plat::cg::ColorSpace::SRGB);
+    const plat::cg::ColorSpace space =
+        wide ? (srgb ? plat::cg::ColorSpace::ExtendedLinearSRGB : plat::cg::ColorSpace::ExtendedSRGB)
+             : plat::cg::ColorSpace::SRGB;
+    layer.setPresentsWithTransaction(false);
+    layer.setDrawsAsynchronously(true);
+    layer.setBackgroundColor({0, 0, 0, 1, space});
+    layer.setColorSpace(space);
     layer.setDevice(s->metalDevice.get());
     const uint32_t format = MetalColorFormat(wide, srgb);
     layer.setPixelFormat(int(format));

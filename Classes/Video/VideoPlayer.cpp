@@ -249,11 +249,7 @@ uint64_t VideoPlayer::curFrameTexture()
     auto handle = [this]() -> uint64_t
     {
         const VideoTexture* tex = _videoSampling.cvTextureCacheTexture.get();
-        if (tex == nullptr)
-            return 0;
-        if (tex->metal)
-            return reinterpret_cast<uint64_t>(GetMetalTextureFromCVTextureCache(tex));
-        return GetGLTextureFromCVTextureCache(tex);
+        return tex != nullptr ? GetTextureFromVideoTextureCache(tex) : 0;
     };
     if (SameTime(t, _curTime) || _reader->status() != av::kAssetReaderStatusReading)
         return handle();

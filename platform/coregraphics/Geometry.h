@@ -71,4 +71,11 @@ enum class ColorSpace
     ExtendedLinearSRGB,
     DisplayP3,
 };
+
+// A colour in a colour space, components 0..1 (beyond in the extended spaces).
+struct Color
+{
+    double r = 0, g = 0, b = 0, a = 0;
+    ColorSpace space = ColorSpace::SRGB;
+};
 } // namespace plat::cg

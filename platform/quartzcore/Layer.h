@@ -28,6 +28,14 @@ public:
     void setOpaque(bool o) { m_Opaque = o; }
     bool isHidden() const { return m_Hidden; }
     void setHidden(bool h) { m_Hidden = h; }
+    // What shows where the contents do not cover the layer; none by default.
+    bool hasBackgroundColor() const { return m_HasBackground; }
+    cg::Color backgroundColor() const { return m_Background; }
+    void setBackgroundColor(const cg::Color& c)
+    {
+        m_Background = c;
+        m_HasBackground = true;
+    }
     // Pixel size of the layer's contents: bounds times contents scale, rounded.
     cg::Size pixelSize() const;
 
@@ -37,6 +45,8 @@ private:
     double m_ContentsScale = 1;
     bool m_Opaque = false;
     bool m_Hidden = false;
+    bool m_HasBackground = false;
+    cg::Color m_Background;
 };
 
 // The drawable a GL context renders into: keeps its drawable properties and
@@ -79,6 +89,13 @@ public:
     void setDrawableSize(cg::Size s) { m_DrawableSize = s; }
     cg::ColorSpace colorSpace() const { return m_ColorSpace; }
     void setColorSpace(cg::ColorSpace c) { m_ColorSpace = c; }
+    // Presentation settings kept for the compositor: whether a present waits
+    // for the surrounding layer transaction, and whether drawing commands may
+    // be queued and run later.
+    bool presentsWithTransaction() const { return m_PresentsWithTransaction; }
+    void setPresentsWithTransaction(bool p) { m_PresentsWithTransaction = p; }
+    bool drawsAsynchronously() const { return m_DrawsAsynchronously; }
+    void setDrawsAsynchronously(bool d) { m_DrawsAsynchronously = d; }
     // The next of the three drawables; none while all three are handed out
     // and not yet released, or while no device or size is set.
     bool nextDrawable(Drawable* out);
@@ -90,6 +107,8 @@ private:
     bool m_FramebufferOnly = true;
     cg::Size m_DrawableSize;
     cg::ColorSpace m_ColorSpace = cg::ColorSpace::SRGB;
+    bool m_PresentsWithTransaction = false;
+    bool m_DrawsAsynchronously = false;
     std::array<bool, 3> m_InUse{};
     int m_Next = 0;
     uint64_t m_Serial = 0;

@@ -298,6 +298,20 @@ TEST(EngineView, LayoutReportsTheSizeAndRebuildsOnlyOnChange)
     host->terminate();
 }
 
+TEST(EngineView, AViewMadeFromAFrameAloneHasScaleOneAndTakesTouches)
+{
+    auto host = Launch();
+    fake_engine::Observed().lastScreenWidth = 0;
+    OrvexView view(plat::cg::MakeRect(0, 0, 320, 480));
+    EXPECT_EQ(view.contentScaleFactor(), 1.0);
+    EXPECT_TRUE(view.isMultipleTouchEnabled());
+    EXPECT_TRUE(view.isExclusiveTouch());
+    EXPECT_EQ(view.accessibilityTraits(), 1ull << 13);
+    // The engine hears the frame's size in pixels at scale 1.
+    EXPECT_EQ(fake_engine::Observed().lastScreenWidth, 320);
+    host->terminate();
+}
+
 TEST(EngineView, ContentTurnsWithTheInterface)
 {
     auto host = Launch();
@@ -341,6 +355,14 @@ TEST(MetalDisplays, SurfaceTexturesFormatsAndFrames)
     OrvexDisplaySurfaceMTL* s = c.surfaceMTL();
     ASSERT_NE(s->metalLayer, nullptr);
     EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA8Unorm));
+    // Presents without waiting for a transaction, draws asynchronously, on
+    // opaque black in the plain sRGB space.
+    EXPECT_FALSE(s->metalLayer->presentsWithTransaction());
+    EXPECT_TRUE(s->metalLayer->drawsAsynchronously());
+    ASSERT_TRUE(s->metalLayer->hasBackgroundColor());
+    const plat::cg::Color black = s->metalLayer->backgroundColor();
+    EXPECT_EQ(std::vector<double>({black.r, black.g, black.b, black.a}), std::vector<double>({0, 0, 0, 1}));
+    EXPECT_EQ(black.space, plat::cg::ColorSpace::SRGB);
     for (const auto& proxy : s->proxyTextures)
     {
         ASSERT_NE(proxy, nullptr);
@@ -367,6 +389,13 @@ TEST(MetalDisplays, SurfaceTexturesFormatsAndFrames)
     c.recreateSurface({3, 375, 667, 1, 1, 1, 0, 0});
     EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA10_XR_sRGB));
     EXPECT_EQ(s->metalLayer->colorSpace(), plat::cg::ColorSpace::ExtendedLinearSRGB);
+    EXPECT_EQ(s->metalLayer->backgroundColor().space, plat::cg::ColorSpace::ExtendedLinearSRGB);
+    EXPECT_EQ(s->metalLayer->backgroundColor().a, 1.0);
+    // Wide colour without sRGB: the extended (non-linear) space.
+    c.recreateSurface({3, 375, 667, 0, 1, 1, 0, 0});
+    EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
+    EXPECT_EQ(s->metalLayer->backgroundColor().space, plat::cg::ColorSpace::ExtendedSRGB);
+    c.recreateSurface({3, 375, 667, 1, 1, 1, 0, 0});
     EXPECT_TRUE(s->metalLayer->framebufferOnly());
     ASSERT_NE(s->targetColorRT, nullptr);
     EXPECT_EQ(s->targetColorRT->label(), "targetColorRT");
@@ -389,6 +418,26 @@ TEST(MetalDisplays, SampleCountSupport)
     EXPECT_TRUE(DeviceSupportsSampleCount(nullptr, 1));
     EXPECT_TRUE(DeviceSupportsSampleCount(nullptr, 4));
     EXPECT_FALSE(DeviceSupportsSampleCount(nullptr, 2));
+    // A device that answers the query decides (this one takes 1, 2 and 4);
+    // one that does not answer it is taken to support 1 and 4 only.
+    auto host = Launch({4}, "+Metal");
+    auto* device = static_cast<plat::mtl::Device*>(ShellGetMetalDevice());
+    ASSERT_NE(device, nullptr);
+    struct Row
+    {
+        bool responds;
+        int count;
+        bool supported;
+    };
+    for (const Row& row : {Row{true, 2, true}, Row{true, 8, false}, Row{false, 2, false}, Row{false, 4, true},
+                           Row{false, 1, true}, Row{false, 8, false}})
+    {
+        plat::mtl::SetRespondsToSampleCountQuery(row.responds);
+        EXPECT_EQ(DeviceSupportsSampleCount(device, row.count), row.supported)
+            << "responds " << row.responds << ", count " << row.count;
+    }
+    plat::mtl::SetRespondsToSampleCountQuery(true);
+    host->terminate();
     EXPECT_EQ(MetalColorFormat(true, false), uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
     EXPECT_EQ(MetalColorFormat(false, true), uint32_t(plat::mtl::kPixelFormatBGRA8Unorm_sRGB));
 }

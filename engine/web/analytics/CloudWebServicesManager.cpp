@@ -81,6 +81,7 @@ bool CloudServiceHandler::Stop()
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->RemoveFromUpdating(this);
     m_Producer.Stop();
+    // From here no answer of a request still out hands work to the scheduler.
     m_Dispatcher.Shutdown();
     // Pending jobs run first; then nothing of this handler runs on the worker.
     DeleteWithLabel(m_Scheduler, kMemCloudService);

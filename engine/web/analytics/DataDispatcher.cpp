@@ -67,6 +67,7 @@ bool DataDispatcher::Init(const char* root, char* readBuffer, size_t readBufferS
 
 void DataDispatcher::Shutdown()
 {
+    MutexLockGuard lock(m_SchedulerMutex);
     m_State.store(kStopped);
     m_Scheduler = nullptr;
 }
@@ -313,10 +314,25 @@ void DataDispatcher::SendRequest()
 // Outcomes
 void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 {
-    if (!IsSending())
+    // Shut down: the handler is going away and the block stays in the archive.
+    MutexLockGuard lock(m_SchedulerMutex);
+    ICloudJobScheduler* scheduler = m_Scheduler;
+    if (m_State.load() == kStopped || scheduler == nullptr)
         return;
     uint32_t status = m_Client.GetResponseCode();
-    if (downloader->HasError() && !(status >= 400 && status <= 499))
+    bool failed = downloader->HasError() && !(status >= 400 && status <= 499);
+    if (!IsSending())
+    {
+        // Stopped while the request was out: the block must still be let go,
+        // or it stays taken and the next run never sends again. What was
+        // delivered leaves it; a failed batch waits in the archive.
+        if (failed)
+            m_BatchCount = m_BatchSkipped = 0;
+        m_RetryWait.store(0.0);
+        scheduler->Schedule([this] { AfterDelivery(); });
+        return;
+    }
+    if (failed)
     {
         if (m_RetryIndex + 1 < m_Config.retryDelays.size())
             ++m_RetryIndex;
@@ -327,7 +343,7 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
     }
     m_RetryWait.store(0.0);
     m_RetryIndex = 0;
-    m_Scheduler->Schedule([this] { AfterDelivery(); });
+    scheduler->Schedule([this] { AfterDelivery(); });
 }
 
 void DataDispatcher::AfterDelivery()
@@ -349,6 +365,10 @@ void DataDispatcher::AfterDelivery()
         block->Reset();
         m_CurrentBlock = nullptr;
         m_Ready.store(true);
+        // A run that began meanwhile found the dispatcher busy and left the
+        // sending to this.
+        if (IsSending())
+            SendNext();
         return;
     }
     if (!block->events.empty() && SendBatch(block))

@@ -10,6 +10,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/strings/CoreString.h"
+#include "engine/core/threads/Mutex.h"
 #include "engine/web/analytics/DataProducer.h"
 #include "engine/web/rest/RestClient.h"
 
@@ -88,6 +89,9 @@ private:
     DispatchConfig m_Config;
     CoreString m_Root;
     ICloudJobScheduler* m_Scheduler = nullptr;
+    // Held by an answer (on the request's thread) while it hands its work to
+    // the scheduler, and by shut-down while it lets the scheduler go.
+    Mutex m_SchedulerMutex;
     CoreString m_Filling;
     std::atomic<bool> m_Ready{true};
     char* m_ReadBuffer = nullptr;

@@ -135,6 +135,7 @@ float WebRequestUploadHandler::GetProgress()
 
 uint64_t WebRequestDownloadHandler::ReceiveData(const void* bytes, uint64_t length)
 {
+    MutexLockGuard lock(m_CallMutex);
     if (m_Detached.load())
         return 0;
     m_BytesReceived.fetch_add(length, std::memory_order_relaxed);
@@ -144,6 +145,7 @@ uint64_t WebRequestDownloadHandler::ReceiveData(const void* bytes, uint64_t leng
 
 void WebRequestDownloadHandler::ReceiveContentLength(uint64_t length)
 {
+    MutexLockGuard lock(m_CallMutex);
     if (m_Detached.load())
         return;
     m_ExpectedLength = length;
@@ -152,6 +154,7 @@ void WebRequestDownloadHandler::ReceiveContentLength(uint64_t length)
 
 void WebRequestDownloadHandler::CompleteContent()
 {
+    MutexLockGuard lock(m_CallMutex);
     if (m_Detached.load())
         return;
     m_ContentComplete = true;
@@ -160,8 +163,15 @@ void WebRequestDownloadHandler::CompleteContent()
 
 void WebRequestDownloadHandler::OnAbort()
 {
+    MutexLockGuard lock(m_CallMutex);
     if (!m_Detached.load())
         m_Downloader->OnFailure();
+}
+
+void WebRequestDownloadHandler::Detach()
+{
+    MutexLockGuard lock(m_CallMutex);
+    m_Detached.store(true);
 }
 
 float WebRequestDownloadHandler::GetProgress()

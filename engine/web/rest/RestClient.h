@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/strings/CoreString.h"
+#include "engine/core/threads/Mutex.h"
 #include "engine/files/FileSystemHandler.h"
 #include "engine/web/HeaderHelper.h"
 #include "engine/web/WebRequestHandlers.h"
@@ -87,11 +88,16 @@ private:
 
 // ---------------------------------------------------------------------------
 // 2. Adapter handlers
-// Sends the caller's bytes in place; they stay the caller's.
+// Sends its own copy of the caller's bytes: the request runs on a worker and
+// may still be reading after the caller's body is gone (a service shut down
+// with a request out).
 class WebRequestUploadHandler : public UploadHandler
 {
 public:
-    WebRequestUploadHandler(const void* data, uint64_t size) : m_Data(static_cast<const uint8_t*>(data)), m_Size(size)
+    WebRequestUploadHandler(const void* data, uint64_t size)
+        : m_Bytes(data != nullptr ? static_cast<const char*>(data) : "", data != nullptr ? size : 0, kMemWebRequest),
+          m_Data(data != nullptr && size != 0 ? reinterpret_cast<const uint8_t*>(m_Bytes.data()) : nullptr),
+          m_Size(data != nullptr ? size : 0)
     {
     }
     void Rewind() override { m_Position = 0; }
@@ -102,6 +108,7 @@ public:
     float GetProgress() override;
 
 private:
+    CoreString m_Bytes;
     const uint8_t* m_Data;
     uint64_t m_Size;
     uint64_t m_Position = 0;
@@ -120,13 +127,18 @@ public:
     uint64_t GetReservedSize() override { return GetBytesReceived(); }
     uint64_t GetDataSize() override { return GetBytesReceived(); }
     float GetProgress() override;
-    // After this, nothing of the request reaches the downloader.
-    void Detach() { m_Detached.store(true); }
+    // After this, nothing of the request reaches the downloader: it waits
+    // for a call into the downloader still running on the request's thread,
+    // so the downloader may go as soon as it returns.
+    void Detach();
 
 private:
     RestDownloader* m_Downloader;
     std::atomic<uint64_t> m_ExpectedLength{0};
     std::atomic<bool> m_Detached{false};
+    // Held around every call into the downloader and by Detach (recursive: a
+    // downloader may drop its own request from inside a call).
+    Mutex m_CallMutex;
 };
 
 // ---------------------------------------------------------------------------

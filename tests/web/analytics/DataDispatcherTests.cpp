@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -274,6 +276,63 @@ TEST_F(DataDispatcherLoopback, ADeliveredBlockThatCannotBeDeletedIsReported)
         EXPECT_EQ(report.Header("event_count"), "1");
     }
     GetVirtualFileSystem().Unmount(&files);
+}
+
+// A stop while a request is out: its answer still lets the block go, so the
+// next run sends again (delivered events are not sent twice).
+TEST_F(DataDispatcherLoopback, AnAnswerAfterAStopLeavesTheDispatcherFreeForTheNextRun)
+{
+    // Declared before the services so the folder outlives them: nothing is
+    // still writing into it when it is removed.
+    TempDir scratch;
+    const std::string& root = scratch.path;
+    // The first answer is held until the dispatcher was stopped. The gate is
+    // shared with the server's thread, which may still be leaving it when the
+    // test body ends.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        void Open()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+            cv.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    m_Server.On("/events",
+                [gate](const LoopbackRequest&, const LoopbackHttpServer::Responder& s)
+                {
+                    {
+                        std::unique_lock<std::mutex> lock(gate->mutex);
+                        gate->cv.wait(lock, [&] { return gate->open; });
+                    }
+                    s.Send(LoopbackHttpServer::Response(200, "{}"));
+                });
+    struct OpenAtExit
+    {
+        std::shared_ptr<Gate> gate;
+        ~OpenAtExit() { gate->Open(); }
+    } openAtExit{gate};
+    Service service(root);
+    ASSERT_TRUE(service.dispatcher.Run(m_Config));
+    ASSERT_TRUE(service.producer.BeginSession("{}", 300, 300));
+    QueuedEvent* first = Event(1, kEventFlagDispatchNow);
+    service.producer.QueueEvent(first);
+    first->Release();
+    ASSERT_TRUE(service.PumpUntil([&] { return m_Server.RequestCount() == 1; }));
+    service.dispatcher.Stop();
+    gate->Open();
+    ASSERT_TRUE(service.PumpUntil([&] { return service.dispatcher.IsReady(); }));
+
+    ASSERT_TRUE(service.dispatcher.Run(m_Config));
+    QueuedEvent* second = Event(2, kEventFlagDispatchNow);
+    service.producer.QueueEvent(second);
+    second->Release();
+    EXPECT_TRUE(service.PumpUntil([&] { return ReceivedNumbers(m_Server).size() >= 2; }));
+    EXPECT_EQ(ReceivedNumbers(m_Server), (std::vector<int>{1, 2}));
 }
 
 // The child half of the restart test: queues events that are archived at

@@ -1,6 +1,8 @@
 // The REST client over web requests, against a loopback server.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -190,12 +192,17 @@ TEST(RestHandlers, ProgressAndBodies)
     EXPECT_EQ(downloader.outcomes.load(), 1);
     delete down;
 
-    const char bytes[] = "0123456789";
+    char bytes[] = "0123456789";
     WebRequestUploadHandler up(bytes, 10);
+    // The body is the handler's own: the caller's buffer may change or go
+    // while the request still reads it.
+    std::memcpy(bytes, "xxxxxxxxxx", 10);
     char out[10];
     EXPECT_EQ(up.ReadBody(out, 1, 4), 4u);
-    EXPECT_EQ(up.GetData(), bytes);
+    EXPECT_EQ(std::string(out, 4), "0123");
+    EXPECT_EQ(std::string(static_cast<const char*>(up.GetData()), 10), "0123456789");
     EXPECT_EQ(up.ReadBody(out, 1, 100), 6u);
+    EXPECT_EQ(std::string(out, 6), "456789");
     EXPECT_EQ(up.ReadBody(out, 1, 100), 0u);
 }
 } // namespace
