@@ -110,7 +110,7 @@ TEST_F(GateHandOff, NothingStartsWithoutAWorkerOrAFreeLaneOfTheColumn)
         {"already out", [this] { gate->busy = true, gate->lane = lanes[1].grid; }},
         // A run counts what it meets in its area row's save row: a row not
         // open yet would break the run at its first place.
-        {"area row not open", [this] { (*SaveTables::CategoryRows())[3] = nullptr; }},
+        {"area row not open", [] { (*SaveTables::CategoryRows())[3] = nullptr; }},
     };
     for (const Case& c : cases)
     {
