@@ -343,8 +343,17 @@ void UIManager::CompanionTap()
     if (StoryEventPlayer::EventPlaying())
         return;
     const bool smallKind = companionKind <= 3;
+    // The sound entries are prefabs that destroy themselves once played: the
+    // one that sounds is a clone in the scene (the asset itself is never
+    // active, and playing its source only logs a refusal).
     auto playSound = [](int32_t entry)
-    { GameSystem::PlaySound((*GameState::assets->soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
+    {
+        Ref<GameObject> sound =
+            zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate((*GameState::assets->soundPrefabs)[entry]));
+        sound->get_transform()->set_position(
+            GameState::gameSystem->companionCharacter->get_transform()->get_position());
+        GameSystem::PlaySound(sound->GetComponent<OrvexEngine::AudioSource>());
+    };
     const int32_t r = OrvexEngine::Random::RangeInteger(0, 100);
     if (r < 30)
     {
