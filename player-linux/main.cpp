@@ -15,11 +15,9 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/KeyInput.h"
-#include "platform/host/LiveInput.h"
 #include "platform/services/SystemFonts.h"
 #include "platform/uikit/Application.h"
 #include "player-linux/PlayerTrace.h"
-#include "zaltro/icall.h"
 #ifdef ORVEX_WITH_SDL
 #include "platform/host-sdl/SdlHost.h"
 #endif
@@ -230,23 +228,6 @@ void EndQuitsThroughTerminate(std::function<void()> terminate)
             });
 }
 
-// A driver inside the program (a test script that plays by what the screen
-// shows) touches the screen through the headless host, as a script line
-// would: phase 0 down, 1 move, 2 up, 3 cancel, in view points.
-void PostLiveTouch(int32_t phase, int32_t finger, float x, float y, int32_t afterTicks)
-{
-    using K = plat::host::ScriptEvent::Kind;
-    static constexpr K kPhases[4] = {K::TouchDown, K::TouchMove, K::TouchUp, K::TouchCancel};
-    if (phase < 0 || phase > 3 || finger < 0)
-        return;
-    plat::host::ScriptEvent e;
-    e.kind = kPhases[phase];
-    e.finger = finger;
-    e.x = x;
-    e.y = y;
-    plat::host::PostLiveEvent(e, afterTicks);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -338,7 +319,6 @@ int main(int argc, char** argv)
     }
 
     plat::host::HeadlessHost host(config);
-    zaltro::AddInternalCall("Orvex.Host::PostTouch", reinterpret_cast<void*>(&PostLiveTouch));
     if (!host.prepare(&error))
         RefuseStart(error);
     host.setTraceExtra(&PlayerTraceMembers);

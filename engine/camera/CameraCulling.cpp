@@ -103,11 +103,16 @@ int32_t Camera::GetRenderingPath() const
         const GraphicsSettings* settings = GetGraphicsSettingsPtr();
         p = settings ? settings->GetTierSettings(0).renderingPath : 1;
     }
-    // The deferred paths fall back to forward on a device without them.
-    if (p == 2)
-        return GetGfxCaps().supportsDeferredLighting ? 2 : 1;
-    if (p == 3)
-        return GetGfxCaps().supportsDeferredShading ? 3 : 1;
+    if (p != 2 && p != 3)
+        return p;
+    // The deferred paths fall back to forward on a device without them, and
+    // under an oblique projection (terms of x and y in clip z), whose depth
+    // the light passes cannot turn back into positions. Orthographic cameras
+    // keep them: the deferred shaders rebuild their positions as well.
+    const bool supported = p == 2 ? GetGfxCaps().supportsDeferredLighting : GetGfxCaps().supportsDeferredShading;
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    if (!supported || projection.m_Data[2] != 0.0f || projection.m_Data[6] != 0.0f)
+        return 1;
     return p;
 }
 

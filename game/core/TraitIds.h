@@ -22,6 +22,7 @@ inline constexpr int32_t kGuardsCountHalf = 252; // held guards add to defence a
 inline constexpr int32_t kGuardsCountThreeQuarters = 253;
 inline constexpr int32_t kGuardsCountFully = 254;
 inline constexpr int32_t kStatsUpThirtyPercent = 345;
+inline constexpr int32_t kSureAim = 225; // the base hit chance is 125 in place of 100
 inline constexpr int32_t kPermanentStatus0 = 293;
 inline constexpr int32_t kPermanentStatus16 = 294;
 inline constexpr int32_t kPermanentStatus17 = 295;
@@ -79,4 +80,12 @@ inline constexpr int32_t kHazardStrengthens = 265;
 inline constexpr int32_t kRecordsBestiary = 308;
 inline constexpr int32_t kLureA = 309;
 inline constexpr int32_t kLureB = 310;
+// ---- growth
+// A learned id that holds a stat's growth: its gauge stays empty and the
+// stat takes no experience. The main stat (0) is held by 356, stat 1 to 5 by
+// 351 to 355.
+constexpr int32_t StatGrowthHold(int32_t stat)
+{
+    return stat == 0 ? 356 : 350 + stat;
+}
 } // namespace TraitIds

@@ -177,9 +177,9 @@ void GuidePager::UpdateButtons()
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
 }
 
-OrvexEngine::Vector2 GuidePager::BandPlace(bool taskListOpen, bool pauseMenuOpen)
+OrvexEngine::Vector2 GuidePager::BandPlace(bool topTaken, bool pauseMenuOpen)
 {
-    return {kBandX, taskListOpen || pauseMenuOpen ? kBandBottomY : kBandTopY};
+    return {kBandX, pauseMenuOpen ? kBandBottomY : topTaken ? kBandLowY : kBandTopY};
 }
 
 void GuidePager::LateUpdate()
@@ -189,10 +189,10 @@ void GuidePager::LateUpdate()
         return;
     auto open = [](const Ref<OrvexEngine::GameObject>& w)
     { return OrvexEngine::Object::IsAlive(w) && w->get_activeInHierarchy(); };
-    // The task list is the HUD's entry list: a screen overlay drawn over
-    // every canvas, found by its name while it is shown.
+    // The task list (the entry list) is found by its name while it is shown.
     const bool taskList = OrvexEngine::GameObject::Find(ZSTR(u"Entry List")).get() != nullptr;
-    const OrvexEngine::Vector2 place = BandPlace(taskList, open(ui->pauseMenu));
+    // The battle view's close and its first lane's heading lie under the top band.
+    const OrvexEngine::Vector2 place = BandPlace(taskList || GameState::battleMode, open(ui->pauseMenu));
     Ref<OrvexEngine::Transform> band = get_transform();
     const OrvexEngine::Vector2 now = OrvexEngine::UI::RectGeometry::AnchoredPosition(band);
     if (now.x != place.x || now.y != place.y)

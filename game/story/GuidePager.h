@@ -41,10 +41,12 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     void LateUpdate();
     // The band's lower left corner (canvas pixels from the bottom left) for
     // what is open: along the top over every window (the guide's canvas
-    // sorts above theirs), or along the bottom while the task list (a HUD
-    // overlay whose tabs fill the top) or the pause menu (its speed row) is up.
-    static OrvexEngine::Vector2 BandPlace(bool taskListOpen, bool pauseMenuOpen);
-    static constexpr float kBandX = 340, kBandTopY = 630, kBandBottomY = 0;
+    // sorts above theirs); low, just above the HUD's log box, while the task
+    // list or the battle view (their tabs and close fill the top) is up; at
+    // the very bottom while the pause menu (its speed row at the top, its
+    // messages' buttons low) is up.
+    static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen);
+    static constexpr float kBandX = 340, kBandTopY = 630, kBandLowY = 58, kBandBottomY = 0;
     // The guided start has ended (its last pages shown): the on arrow then
     // closes the guide from its last page.
     static bool RoadDone();

@@ -16,6 +16,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/EffectNames.h"
+#include "game/scene/effects/OrbitMover.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -657,6 +658,18 @@ bool AreaOpen(int32_t areaRow)
     return areaRow >= 0 && areaRow < rows->get_Length() && (*rows)[areaRow] != nullptr;
 }
 } // namespace
+
+void SlotGridController::StopWorkAfterResult()
+{
+    SetWorking(false);
+    Ref<ItemGetEffect> walk = category == 4 ? GetComponent<ItemGetEffect>() : nullptr;
+    if (walk == nullptr)
+        return;
+    walk->StopAllCoroutines();
+    if (OrvexEngine::Object::IsAlive(workerObject))
+        if (Ref<OrbitMover> mover = workerObject->GetComponent<OrbitMover>(); mover != nullptr)
+            mover->Halt();
+}
 
 bool SlotGridController::Restart(int32_t areaRow)
 {

@@ -113,6 +113,11 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     void OnTapped();
     void OpenSlotMenu();
     void SetWorking(bool on);
+    // SetWorking(false) after a battle result: a dispatch slot's walk-off
+    // keeps its start (its sound and look, the companion going back) but not
+    // its closing set-up of the next run, which the result's own end decides
+    // (the restart once the fee is paid, or none); the worker stands.
+    void StopWorkAfterResult();
     // A slot with a battle controller of its own stores the area row and
     // starts its work animation; a yard gate hands the dispatch to its
     // column's battle lane, which sets the run up at once, and a lane whose

@@ -11,7 +11,6 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/DeviceServices.h"
 #include "platform/host/FrameCapture.h"
-#include "platform/host/LiveInput.h"
 #include "platform/host/PretendedGlVersion.h"
 #include "platform/host/ScriptDelivery.h"
 #include "platform/mtl/Drawable.h"
@@ -204,15 +203,6 @@ void HeadlessHost::postScriptEvents(int64_t tick)
     }
 }
 
-void HeadlessHost::postLiveEvents(int64_t tick)
-{
-    // What a driver inside the program posted for this tick, after the
-    // script's own events; the tick is then the one new posts count from.
-    for (ScriptEvent& e : TakeLiveEventsDue(tick))
-        ns::RunLoop::Main().postInput([this, e = std::move(e)] { deliver(e); });
-    SetLiveTick(tick);
-}
-
 void HeadlessHost::runTicks(int64_t count)
 {
     ns::RunLoop& loop = ns::RunLoop::Main();
@@ -223,7 +213,6 @@ void HeadlessHost::runTicks(int64_t count)
         m_Services->beginTick(m_Tick);
         m_Script.advance(m_Tick);
         postScriptEvents(m_Tick);
-        postLiveEvents(m_Tick);
         int64_t firesBefore = ca::DisplayLink::TotalFires();
         for (int r = 0; r < kMaxRefreshesPerTick; ++r)
         {

@@ -72,7 +72,6 @@ public:
 
 private:
     void postScriptEvents(int64_t tick);
-    void postLiveEvents(int64_t tick);
     void deliver(const ScriptEvent& e);
     void writeTrace();
 

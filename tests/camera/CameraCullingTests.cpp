@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraCulling.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -196,6 +197,26 @@ TEST_F(CameraCulling, AnObliqueProjectionCullsWithTheCamerasStandardFrustum)
         EXPECT_EQ(IsVisible(results, *r), c.visible) << c.name;
         r->SetEnabled(false);
     }
+}
+
+TEST_F(CameraCulling, DeferredPathsFallBackToForwardWithoutTheDeviceOrUnderAnObliqueProjection)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const GraphicsCaps saved = caps;
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetRenderingPath(3);
+    caps.supportsDeferredShading = false;
+    EXPECT_EQ(camera->GetRenderingPath(), 1) << "no deferred shading on the device";
+    caps.supportsDeferredShading = true;
+    EXPECT_EQ(camera->GetRenderingPath(), 3);
+    // An oblique near plane: clip z takes a part of view x.
+    Matrix4x4f oblique = camera->GetProjectionMatrix();
+    oblique.Get(2, 0) += 0.25f;
+    camera->SetProjectionMatrix(oblique);
+    EXPECT_EQ(camera->GetRenderingPath(), 1) << "an oblique projection";
+    camera->SetRenderingPath(0);
+    EXPECT_EQ(camera->GetRenderingPath(), 0) << "other paths as they are";
+    caps = saved;
 }
 
 TEST(CameraCullingMatrix, APlainFrustumIsToldFromAnObliqueOne)

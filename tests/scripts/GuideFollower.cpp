@@ -9,6 +9,7 @@
 #include "platform/core/ScriptBoard.h"
 
 #include "core/app/Application.h"
+#include "core/app/Time.h"
 #include "core/objects/GameObject.h"
 #include "game/core/GameState.h"
 #include "game/menus/lists/InventoryViews.h"
@@ -25,7 +26,6 @@
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
-#include "zaltro/icall.h"
 #include "zaltro/metadata.h"
 
 namespace SampleScripts
@@ -199,21 +199,21 @@ std::string CoveredBy(const Ref<UIDrawable>& self, const Box& box, const Ref<Tra
     return {};
 }
 
-// The host's touch, in view points (half the screen's pixels, from the top left).
-void Touch(int32_t phase, float x, float y, int32_t after)
-{
-    ZALTRO_ICALL("Orvex.Host::PostTouch", void (*)(int32_t, int32_t, float, float, int32_t))(phase, 0, x, y, after);
-}
+// A tap at a screen point (pixels from the bottom left): its place in view
+// points (half the screen's pixels, from the top left) goes on the script
+// board under "follow-tap", where the run's script takes it for its next tap
+// ("touch down 0 @follow-tap 0", "touch up 0 @ 0"). The list is emptied once the
+// touch has come in, so the script's later taps touch nothing.
+bool tapWaiting = false;
 
-// A tap at a screen point (pixels from the bottom left).
 void Tap(float sx, float sy, const std::string& what)
 {
+    tapWaiting = true;
     const float scale = float(OrvexEngine::Screen::get_width()) / 667.f;
     const float x = sx / scale, y = (float(OrvexEngine::Screen::get_height()) - sy) / scale;
     std::printf("follow tap %d %d %s\n", int(x), int(y), what.c_str());
     std::fflush(stdout);
-    Touch(0, x, y, 1);
-    Touch(2, x, y, 3);
+    plat::SetBoardValue("follow-tap", std::to_string(x) + " " + std::to_string(y));
 }
 
 void Fault(const std::string& why)
@@ -225,10 +225,12 @@ void Fault(const std::string& why)
 // What a page's words ask, one act at a time.
 enum class Act
 {
-    Marked,   // the marked button; `what` names the window it opens
-    Label,    // the button showing `what`, in a row that shows `row`
-    Field,    // the workshop of category `category` on the field
-    FirstKind // the first piece of the open workshop's list, on the left
+    Marked,    // the marked button; `what` names the window it opens
+    Label,     // the button showing `what`, in a row that shows `row`
+    Known,     // the menu button a marker showed before for the window `what` names
+    Field,     // the workshop of category `category` on the field
+    FirstKind, // the first piece of the open workshop's list, on the left
+    CloseOpen  // the close ("Close" or "x") of the window that is up, if one is
 };
 struct Step
 {
@@ -264,9 +266,38 @@ const std::vector<PageWords>& Table()
         {"A job costs a small fee and its materials.", {}, 1800, false},
         {"The job runs: the bar over the bench fills up.", {}, 1800, false},
         {"Keep building: the workshop grows with you.", {}, 1800, false},
-        {"Your first piece is made!", {}, 0, true},
+        {"Your first piece is made!", {}, 900, false},
+        {"Open the task list: hand in the news, then the order for your blade.",
+         {{Act::Marked, "task list", "", 0}, {Act::Label, "Do it", "News", 0}, {Act::Label, "Do it", "Order", 0}},
+         600,
+         false},
+        {"Tasks pay well. Buy the Gate in the shop",
+         {{Act::CloseOpen, "", "", 0}, {Act::Known, "shop", "", 0}, {Act::Label, "Buy", "Gate", 0}},
+         600,
+         false},
+        {"Fold the menu bar with the marked arrow", {}, 0, true},
     };
     return table;
+}
+
+// Another order a player may take: a second piece made at the workbench
+// before the tasks are handed in, or after them and before the gate. The
+// steps go before the page's own.
+const std::vector<Step>& SecondPiece()
+{
+    static const std::vector<Step> steps = {{Act::CloseOpen, "", "", 0},
+                                            {Act::Field, "workbench", "", 2},
+                                            {Act::FirstKind, "", "", 0},
+                                            {Act::FirstKind, "", "", 0},
+                                            {Act::Label, "x", "", 0}};
+    return steps;
+}
+
+const char* SecondPieceBefore(int32_t order)
+{
+    return order == 1   ? "Open the task list: hand in the news"
+           : order == 2 ? "Tasks pay well. Buy the Gate in the shop"
+                        : nullptr;
 }
 
 const PageWords* Find(const std::string& words)
@@ -288,7 +319,7 @@ Ref<UIButton> ButtonShowing(const std::string& label, const std::string& row, Bo
         Ref<UIText> text = button->get_gameObject()->GetComponentInChildren<UIText>();
         Ref<UIImage> face = button->get_gameObject()->GetComponent<UIImage>();
         Box b;
-        if (!text.get() || !face.get() || Words(text) != label || !BoxOf(face, b))
+        if (!text.get() || !face.get() || Words(text) != label || !button->GetInteractable() || !BoxOf(face, b))
             continue;
         // The row as the screen shows it: a text on the button's height.
         bool inRow = row.empty();
@@ -310,7 +341,10 @@ Ref<UIButton> ButtonShowing(const std::string& label, const std::string& row, Bo
 void GuideFollower::Awake()
 {
     Object::DontDestroyOnLoad(get_gameObject());
-    on = std::getenv("ORVEX_FOLLOW_GUIDE") != nullptr;
+    const char* wanted = std::getenv("ORVEX_FOLLOW_GUIDE");
+    on = wanted != nullptr;
+    const std::string named = wanted ? wanted : "";
+    order = named == "piece-before-tasks" ? 1 : named == "piece-after-tasks" ? 2 : 0;
 }
 
 void GuideFollower::Stop()
@@ -325,16 +359,27 @@ void GuideFollower::LateUpdate()
     if (!on || stopped)
         return;
     ++frame;
+    // A posted tap stands until its touch has come in; nothing else is done meanwhile.
+    if (tapWaiting)
+    {
+        if (OrvexEngine::Input::get_touchCount() == 0 && !OrvexEngine::Input::GetMouseButton(0))
+            return;
+        plat::SetBoardValue("follow-tap", "");
+        tapWaiting = false;
+    }
     Ref<UIManager> ui = GameState::uiManager;
     if (!Object::IsAlive(ui) || !Object::IsAlive(GameState::gameSystem) || frame < waitUntil)
         return;
     if (pendingWindow != 0)
     {
-        const bool shop = pendingWindow == 1;
-        if (!Open(shop ? ui->shopWindow : ui->rosterWindow))
+        static const char* kNames[] = {"", "shop", "members list", "task list"};
+        const bool open = pendingWindow == 1   ? Open(ui->shopWindow)
+                          : pendingWindow == 2 ? Open(ui->rosterWindow)
+                                               : GameObject::Find(ZSTR(u"Entry List")).get() != nullptr;
+        if (!open)
         {
-            Fault(std::string("the marked button did not open the ") + (shop ? "shop" : "members list") +
-                  " the words of page " + std::to_string(page) + " name");
+            Fault(std::string("the marked button did not open the ") + kNames[pendingWindow] + " the words of page " +
+                  std::to_string(page) + " name");
             Stop();
             return;
         }
@@ -400,16 +445,19 @@ void GuideFollower::LateUpdate()
         Stop();
         return;
     }
-    if (step >= int32_t(p->steps.size()))
+    std::vector<Step> steps = p->steps;
+    if (const char* at = SecondPieceBefore(order); at && words.find(at) != std::string::npos)
+        steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
+    if (step >= int32_t(steps.size()))
     {
-        if (frame - pageSince > p->waitFrames + 60 * int32_t(p->steps.size()))
+        if (frame - pageSince > p->waitFrames + 60 * int32_t(steps.size()))
         {
             Fault("the words of page " + std::to_string(page) + " do not lead on: " + words);
             Stop();
         }
         return;
     }
-    const Step& s = p->steps[size_t(step)];
+    const Step s = steps[size_t(step)];
     ++step;
     waitUntil = frame + 40;
     switch (s.act)
@@ -454,7 +502,8 @@ void GuideFollower::LateUpdate()
         }
         Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the marked " + PathOf(marked->get_transform()));
         // What it opens must be what the words name; looked at once the tap is in.
-        pendingWindow = std::string(s.what) == "shop" ? 1 : 2;
+        pendingWindow = std::string(s.what) == "shop" ? 1 : std::string(s.what) == "members" ? 2 : 3;
+        (pendingWindow == 1 ? shopButton : pendingWindow == 2 ? membersButton : tasksButton) = marked->get_gameObject();
         pendingFrame = frame + 30;
         break;
     }
@@ -479,6 +528,44 @@ void GuideFollower::LateUpdate()
             return;
         }
         Tap(x, y, std::string("\"") + s.what + "\" " + PathOf(button->get_transform()));
+        break;
+    }
+    case Act::CloseOpen:
+    {
+        Box b;
+        Ref<UIButton> button = ButtonShowing("Close", "", b);
+        if (!button.get())
+            button = ButtonShowing("x", "", b);
+        if (button.get())
+            Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2,
+                "\"" + Words(button->get_gameObject()->GetComponentInChildren<UIText>()) + "\" " +
+                    PathOf(button->get_transform()));
+        else
+            waitUntil = frame + 1; // nothing is up: on at once
+        break;
+    }
+    case Act::Known:
+    {
+        const Ref<GameObject> known = std::string(s.what) == "shop" ? shopButton : tasksButton;
+        Ref<UIImage> face = known.get() ? known->GetComponent<UIImage>() : Ref<UIImage>();
+        Box b;
+        if (!face.get() || !Open(known) || !BoxOf(face, b))
+        {
+            Fault(std::string("the ") + s.what + "'s button, marked before, is not on the screen for page " +
+                  std::to_string(page));
+            Stop();
+            return;
+        }
+        if (std::string over = CoveredBy(
+                face, {(b.x0 + b.x1) / 2 - 2, (b.y0 + b.y1) / 2 - 2, (b.x0 + b.x1) / 2 + 2, (b.y0 + b.y1) / 2 + 2},
+                known->get_transform(), 0.5f);
+            !over.empty())
+        {
+            Fault(std::string("the ") + s.what + "'s button lies under " + over);
+            Stop();
+            return;
+        }
+        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, std::string("the ") + s.what + "'s button, as marked before");
         break;
     }
     case Act::Field:

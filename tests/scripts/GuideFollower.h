@@ -2,7 +2,8 @@
 // A script of the game's end-to-end tests that plays by what the screen
 // says: with ORVEX_FOLLOW_GUIDE set in its environment, from the yard on it
 // reads the guide's live page (the band's text) and its active markers, and
-// does what the page's words ask through the host's touches, as a new player
+// does what the page's words ask through the run script's board taps (it
+// posts each point under the board's "follow-tap"), as a new player
 // would: it taps the button a marker marks, or the button the words name
 // (by the label the screen shows), or the building on the field they name.
 // It knows no place beforehand; it finds each one on the screen. A story
@@ -37,5 +38,12 @@ private:
     // A marked button's tap waits to be seen to open what the words name:
     // 1 the shop, 2 the members list; looked at from `pendingFrame`.
     int32_t pendingWindow = 0, pendingFrame = 0;
+    // The menu buttons the markers showed, by what they opened: a player
+    // knows them again when a page names them without a marker.
+    Ref<OrvexEngine::GameObject> shopButton, membersButton, tasksButton;
+    // The order the run plays in (ORVEX_FOLLOW_GUIDE): 0 "guide", 1
+    // "piece-before-tasks", 2 "piece-after-tasks" (a second piece made before
+    // the tasks are handed in, or after them and before the gate).
+    int32_t order = 0;
 };
 } // namespace SampleScripts

@@ -656,11 +656,16 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     RenderImageEffectStage(loop, true);
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->SetCameraStereoMode(0);
+    // The passes before may have left their own matrices on the device.
+    if (context.camera)
+        ApplyCameraMatricesToDevice(*context.camera, false);
     const bool transparentToDepth = depthTextures.depth != nullptr;
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
                       transparentToDepth ? kForwardListKept : kForwardListTaken);
     RenderObjectsIntoCameraDepthTextures(context, depthTextures, context.transparentList, false, passContext);
     if (depthTextures.depthNormals)
         ReturnDeferredTarget(depthTextures.depthNormals);
+    if (context.camera)
+        ApplyCameraMatricesToDevice(*context.camera, true);
     device.SetWireframe(wireframe);
 }

@@ -9,6 +9,7 @@
 #include "game/battle/BattleController.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -123,7 +124,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
         const bool main = j == 0;
         const int32_t top = main ? 9998 : 998;
         const int32_t cap = main ? 9999 : 999;
-        if (level > top || learned->Contains(main ? 356 : 350 + j))
+        if (level > top || learned->Contains(TraitIds::StatGrowthHold(j)))
         {
             if (!main && level > top)
                 CheckAllStatsMaxed(member);
@@ -209,8 +210,12 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
         GameState::gameSystem->ShowMessageWindow(Text(TextIds::kTechniqueMastered), mastered, Text(TextIds::kClose));
 
     animating = true;
+    // The slot's work stops; the player's close or run again decides the next run.
     if (Ref<SlotGridController> grid = battle->slot; grid != nullptr)
+    {
+        grid->StopWorkAfterResult();
         grid->busy = false;
+    }
     battle->HideSlotButtons();
     if (Object::IsAlive(battle->playerStatusIcon))
         Object::Destroy(battle->playerStatusIcon);

@@ -23,6 +23,7 @@
 #include "zaltro/register.h"
 
 #include "System/Number.h"
+#include "game/core/TraitIds.h"
 #include "game/core/texts/TextIds.h"
 
 using OrvexEngine::Vector2;
@@ -281,7 +282,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
         int32_t g = gains[j];
         if ((m == 4 && j == 0) || (m == 6 && j == 1) || (m == 8 && j == 2))
             g = int32_t(float(g) * 1.1f + 0.5f);
-        const int32_t hold = j == 0 ? 356 : 350 + j;
+        const int32_t hold = TraitIds::StatGrowthHold(j);
         if (learned->Contains(hold))
         {
             if (j == 5)
@@ -335,6 +336,7 @@ void BattleSlotPanel::ApplyBattleResult(int32_t m, Ref<IntList> rewards, int32_t
     // 6. The slot stops working and its job objects go.
     if (slot != nullptr)
     {
+        slot->StopWorkAfterResult();
         slot->busy = false;
         slot->ReleaseGate();
     }

@@ -260,10 +260,10 @@ inline constexpr int32_t kNewGameLabels = 209;
 inline constexpr int32_t kSettingsLabels = 190;
 // The help window's topics, one per workshop topic ("Tap a kind to see what it needs; ...").
 inline constexpr int32_t kHelpTopics = 219;
-// Hit-point damage remarks, one picked at random ("That had to hurt." to "Right on target.").
+// The remark after a blow that did no damage, one picked at random ("That had to hurt." to "Right on target.").
 inline constexpr int32_t kHitRemarksFirst = 130;
 inline constexpr int32_t kHitRemarksEnd = 134;
-// A missed foe's taunts, one picked at random (" grumbles." to " swings at thin air.").
+// What an attacker that missed does, one picked at random (" grumbles." to " swings at thin air.").
 inline constexpr int32_t kTauntsFirst = 134;
 inline constexpr int32_t kTauntsEnd = 138;
 // The field characters' chatter about the storehouse: empty, full, or in between.

@@ -16,5 +16,7 @@ ZALTRO_CLASS(TabButton, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("tabIndex", &TabButton::tabIndex);
+    // The click names the method; the engine's start runs the same select.
     c.Method<&TabButton::Setup>("Setup");
+    c.Method<&TabButton::Setup>("Start");
 }

@@ -332,11 +332,11 @@ void BattlerFactory::FillEnemy(Ref<BattlerData>& battler, int32_t a)
     battler->offHandShield = false;
     battler->flagB = false;
     if (a >= 78)
-        battler->traitIds->Add(205);
+        battler->traitIds->Add(TraitIds::kNoDamageCap);
     if (a == 178)
-        battler->traitIds->Add(242);
+        battler->traitIds->Add(TraitIds::kCountersSkillsB);
     else if (a >= 200)
-        battler->traitIds->Add(210);
+        battler->traitIds->Add(TraitIds::kNeverAttacks);
 }
 
 void BattlerFactory::CopyFrom(Ref<BattlerData>& battler, Ref<BattlerData> source)

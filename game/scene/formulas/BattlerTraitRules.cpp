@@ -59,7 +59,7 @@ int32_t& Stat(BattlerData* b, int32_t k)
 
 int32_t BattlerTraitRules::GetBaseHitChance(Ref<BattlerData::IntList> traitIds)
 {
-    return traitIds->Contains(225) ? 125 : 100;
+    return traitIds->Contains(TraitIds::kSureAim) ? 125 : 100;
 }
 
 int32_t BattlerTraitRules::ApplyStatus(Ref<BattlerData>& battler, int32_t s, int32_t n)

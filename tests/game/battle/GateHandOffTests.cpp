@@ -8,10 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "audio/Audio.h"
+#include "core/objects/Transform.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/scene/AchievementManager.h"
 #include "game/scene/effects/EffectAnimator.h"
+#include "game/scene/effects/OrbitMover.h"
 #include "game/yard/FieldDragController.h"
+#include "game/yard/WorkAnimations.h"
 #include "tests/support/game/BattleWorld.h"
 
 namespace
@@ -19,6 +24,7 @@ namespace
 using battleworld::S;
 using battleworld::U;
 using Obj = OrvexEngine::GameObject;
+using OrvexEngine::Vector3;
 
 class GateHandOff : public battleworld::BattleWorld
 {
@@ -191,5 +197,27 @@ TEST_F(GateHandOff, RunningALanesGateRunAgainSendsTheWorkerOutFromTheGateAgain)
     EXPECT_FALSE(gate->busy);
     EXPECT_EQ(lanes[1].controller->areaId, 3);
     EXPECT_EQ(system->logLines->Count(), lines) << "no run was set up";
+}
+
+TEST_F(GateHandOff, AResultAppliedAtOnceStopsTheLanesWorkAndSetsTheNextRunUpOnce)
+{
+    const battleworld::Lane& lane = lanes[1];
+    Ref<ItemGetEffect> walk = AddWorkAnimation(1);
+    (*Save()->intsB)[0] = -1;
+    SaveTables::Money() = 100000;
+    ASSERT_TRUE(gate->Restart(3));
+    lane.controller->StopAllCoroutines();
+    const int32_t setUps = AchievementManager::GetCounterE();
+    const Vector3 back = lane.slotObject->get_transform()->get_position() + Vector3{-70, -4, 0};
+    panel->ApplyBattleResult(3, zaltro::New<BattleController::IntList>(), 0, 1, true, lane.controller);
+    // The fee paid, the gate sends its worker out again: one set-up.
+    EXPECT_EQ(AchievementManager::GetCounterE(), setUps + 1);
+    EXPECT_TRUE(Out());
+    RunFor(3.0);
+    // The work stopped: the companion went back; the walk-off's own set-up
+    // of the next run did not come on top of the restart's.
+    EXPECT_EQ(walk->companionObject->get_transform()->get_position(), back);
+    EXPECT_EQ(AchievementManager::GetCounterE(), setUps + 1);
+    EXPECT_EQ(lane.controller->areaId, 3);
 }
 } // namespace

@@ -500,13 +500,17 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_TRUE(GuideShown(guide0));
     EXPECT_TRUE(BackWhite(guide0));
     EXPECT_TRUE(OnWhite(guide0));
-    // The guide lies over the windows' canvases, so its page reads while the
-    // window it speaks of is up: over the workbench's menu the band stays
-    // along the top, whole on its dark ground. The task list is a HUD
-    // overlay, drawn over every canvas: its own face shows at the top (600, 660).
+    // The guide lies over the windows, so its page reads while the window it
+    // speaks of is up: over the workbench's menu the band stays along the
+    // top, whole on its dark ground; while the task list is up (its tabs
+    // fill the top) the band stands low instead (340, 58), just above the
+    // log box, whole over the list, and the list's own face shows at the top
+    // (600, 660).
     const Picture menu = run.At("menu"), tasks = run.At("tasks");
     EXPECT_TRUE(GuideShown(menu)) << "the band over the menu";
     EXPECT_FALSE(tasks.Near(600, 660, kGroundR, kGroundG, kGroundB, 6)) << "the task list";
+    EXPECT_GT(tasks.Count(kGuideX, 58, kGuideW, kGuideH, kGroundR, kGroundG, kGroundB, 6), 30000)
+        << "the band low over the list";
 
     // At step 6 the guide shows page 13 with page 12 behind it: the arrow back
     // steps to 12 (its text changes, the arrow on turns red), the arrow on

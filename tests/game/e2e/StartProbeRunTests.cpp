@@ -489,15 +489,14 @@ TEST(StartProbeRun, AchievementsPopUpOneAfterAnotherReachGameCenterAndTheShareGo
     EXPECT_NEAR(popups[2].frame - popups[1].frame, 30, 2);
     EXPECT_NEAR(popups[3].frame - popups[2].frame, 90, 3);
     EXPECT_NEAR(popups[4].frame - popups[3].frame, 30, 2);
-    // Shown at the screen's right edge (1334 wide) just under the guide's
-    // band (its lower edge at 630), hidden above the top edge (750 high).
-    EXPECT_EQ(run.At("achievement popup at", popups[0].frame + 2), "834 566");
-    EXPECT_EQ(run.At("achievement popup at", popups[1].frame + 2), "834 900");
+    // Shown along the screen's top edge (750 high), hidden above it.
+    EXPECT_EQ(run.At("achievement popup at", popups[0].frame + 2), "575 696");
+    EXPECT_EQ(run.At("achievement popup at", popups[1].frame + 2), "575 900");
     // The pop-up on screen (500 x 54): mostly its dark ground, and the
     // name's gold letters.
     const Shot first = run.Picture("first");
-    EXPECT_GT(first.Count(834, 566, 500, 54, 36, 31, 51, 16), 500 * 54 / 2);
-    EXPECT_GT(first.Count(890, 594, 300, 20, 0xec, 0xc4, 0x4c, 40), 120);
+    EXPECT_GT(first.Count(575, 696, 500, 54, 36, 31, 51, 16), 500 * 54 / 2);
+    EXPECT_GT(first.Count(631, 724, 300, 20, 0xec, 0xc4, 0x4c, 40), 120);
 
     const std::string submissions = Read(run.root + "/home/GameCenter/submissions.jsonl");
     for (const char* id : {"40", "41", "42"})

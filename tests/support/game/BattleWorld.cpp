@@ -17,7 +17,10 @@
 #include "game/scene/effects/Fades.h"
 #include "game/scene/effects/Flipbooks.h"
 #include "game/scene/effects/Movers.h"
+#include "game/scene/effects/OrbitMover.h"
 #include "game/scene/effects/Setters.h"
+#include "game/yard/FieldDragController.h"
+#include "game/yard/WorkAnimations.h"
 #include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 
@@ -385,6 +388,28 @@ void BattleWorld::PlaceMember(int lane, int member, int area)
 void BattleWorld::StartRun(int lane)
 {
     lanes[lane].controller->Setup();
+}
+
+Ref<ItemGetEffect> BattleWorld::AddWorkAnimation(int lane)
+{
+    const Lane& l = lanes[lane];
+    l.grid->workSpot = Make("Work Spot", l.slotObject);
+    l.figure->AddComponent<OrbitMover>();
+    l.figure->AddComponent<FieldDragController>();
+    Ref<ItemGetEffect> walk = l.slotObject->AddComponent<ItemGetEffect>();
+    walk->companionOffset = Vector3{-30, -4, 0};
+    walk->companionReturnOffset = Vector3{-40, 0, 0};
+    walk->spotOffset = Vector3{40, 0, 0};
+    walk->companionObject = Make("Companion");
+    walk->companionObject->AddComponent<SpriteRenderer>();
+    walk->companionObject->AddComponent<OrbitMover>();
+    Ref<SpriteCycleEffect> cycle = walk->companionObject->AddComponent<SpriteCycleEffect>();
+    cycle->spritesB = zaltro::New<SpriteCycleEffect::Sprites>();
+    for (int k = 0; k < 3; ++k)
+        cycle->spritesB->Add(nullptr);
+    cycle->frameTime = 0.25f;
+    walk->stopSound = Make("Stop Sound")->AddComponent<OrvexEngine::AudioSource>();
+    return walk;
 }
 
 std::string BattleWorld::Message(int lane)

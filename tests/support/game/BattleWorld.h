@@ -16,6 +16,8 @@
 #include "game/yard/SlotGridController.h"
 #include "tests/support/game/GameWorld.h"
 
+class ItemGetEffect;
+
 namespace battleworld
 {
 using gameworld::S;
@@ -45,6 +47,9 @@ protected:
     void Member(int member, std::vector<int> stats, std::vector<int> learned = {});
     // Runs the lane's set-up as the slot's start sequence does.
     void StartRun(int lane);
+    // The lane's dispatch work animation as the scene has it: the figure
+    // walks off and its companion goes back when the slot's work stops.
+    Ref<ItemGetEffect> AddWorkAnimation(int lane);
 
     std::string Message(int lane);
     // Game objects alive now (destroyed ones are gone after a frame).

@@ -11,6 +11,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
+#include "game/yard/WorkAnimations.h"
 #include "tests/support/game/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
 #include "ui-library/drawables/UIImage.h"
@@ -274,6 +275,22 @@ TEST_F(ResultPanel, CloseEndsTheRunAndTheNextAreaOpensAfterTheSpecialEnemy)
     EXPECT_FALSE(result->get_gameObject()->get_activeSelf());
     EXPECT_FALSE((*result->slotObjects)[0]->get_activeSelf());
     EXPECT_LE(LiveObjects(), before);
+}
+
+TEST_F(ResultPanel, TheResultStopsTheLanesWorkWithoutSettingAnotherRunUp)
+{
+    // The lane's work stops when its result shows: the companion goes back,
+    // and no run starts on the lane while the result waits for the player.
+    Member(3, {100, 20, 20, 0, 20, 0});
+    Ref<ItemGetEffect> walk = AddWorkAnimation(0);
+    const OrvexEngine::Vector3 back =
+        lanes[0].slotObject->get_transform()->get_position() + OrvexEngine::Vector3{-70, -4, 0};
+    Run(3, {}, 0, true);
+    const int32_t setUps = AchievementManager::GetCounterE();
+    RunFor(3.0);
+    EXPECT_EQ(walk->companionObject->get_transform()->get_position(), back);
+    EXPECT_EQ(AchievementManager::GetCounterE(), setUps);
+    EXPECT_FALSE(lanes[0].grid->busy);
 }
 } // namespace
 

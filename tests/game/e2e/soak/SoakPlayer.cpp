@@ -391,8 +391,8 @@ std::string Report::Text() const
 {
     char head[400];
     std::snprintf(head, sizeof head,
-                  "seed %u: %.1f s of game time in %lld ticks, %d segments (%d restarts: %d after a kill, %d after "
-                  "Save -> Quit), %d taps (%d on buttons), %d drags, %d keys, %d Title -> Play, %d slot writes, "
+                  "seed %u: %.1f s of game time in %lld ticks, %d segments (%d restarts on the same home), %d kills, "
+                  "%d quits, %d taps (%d on buttons), %d drags, %d keys, %d Title -> Play, %d slot writes, "
                   "%zu faults (%zu known)\n",
                   seed, gameSeconds, static_cast<long long>(ticks), segments, restarts, kills, quits, taps,
                   tapsOnButtons, drags, keys, titlePlays, saves, faults.size(), known.size());

@@ -106,4 +106,43 @@ TEST_F(TabButtons, ATabBeyondTheControllersTabsSelectsNothing)
     EXPECT_EQ(Interactable(), "+-++++");
     EXPECT_EQ(CollectionRecorder::Asked(), std::vector<int>{11});
 }
+
+TEST_F(TabButtons, TheEngineStartSelectsTheButtonsTab)
+{
+    // No click: the button's first frame selects its tab.
+    Tab(4);
+    EXPECT_EQ(Interactable(), "++++++");
+    Frame();
+    EXPECT_EQ(Interactable(), "++++-+");
+    EXPECT_EQ(CollectionRecorder::Asked(), std::vector<int>{14});
+}
+
+TEST_F(TabButtons, TheTabsFirstShowingEndsOnTheLastTabStarted)
+{
+    // The tab objects carry their own buttons, hidden until the list screen
+    // opens: the opening shows tabs 0..3 and selects tab 0, then each shown
+    // tab starts and selects itself in turn, so tab 3 stays chosen. A start
+    // runs once: the next opening keeps the opening's own tab 0.
+    for (int32_t i = 0; i < list->tabButtons->Count(); ++i)
+    {
+        Ref<GameObject> tab = (*list->tabButtons)[i];
+        tab->SetActive(false);
+        tab->AddComponent<TabButton>()->tabIndex = i;
+    }
+    auto open = [this]
+    {
+        for (int32_t i = 0; i < list->tabButtons->Count(); ++i)
+            (*list->tabButtons)[i]->SetActive(i < 4);
+        list->SelectTab(0);
+    };
+    open();
+    EXPECT_EQ(Interactable(), "-+++++");
+    Frame();
+    EXPECT_EQ(Interactable(), "+++-++");
+    EXPECT_EQ(CollectionRecorder::Asked(), (std::vector<int>{10, 10, 11, 12, 13}));
+    open();
+    Frame();
+    EXPECT_EQ(Interactable(), "-+++++");
+    EXPECT_EQ(CollectionRecorder::Asked(), (std::vector<int>{10, 10, 11, 12, 13, 10}));
+}
 } // namespace
