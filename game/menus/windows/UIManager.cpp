@@ -12,6 +12,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
+#include "game/menus/entries/EntryListView.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -162,12 +163,15 @@ int32_t UIManager::LowestOpenWindow()
 
 void UIManager::CloseWindow(int32_t index)
 {
-    // The entry detail panel (window 2) and the battle result (window 8)
-    // close themselves, tidying what they show.
+    // The entry detail panel (window 2), the battle result (window 8) and
+    // the task list close themselves, tidying what they show.
     if (index == 2)
         itemListWindow->GetComponent<EntryDetailPanel>()->Close();
     else if (index == 8)
         (*windows)[8]->GetComponent<BattleResultPanel>()->Dismiss();
+    else if (Ref<EntryListView> list = (*windows)[index]->GetComponentInChildren<EntryListView>(); list != nullptr)
+        // The task list closes as its Close button does, its rows removed.
+        list->Close();
     else
         (*windows)[index]->SetActive(false);
 }

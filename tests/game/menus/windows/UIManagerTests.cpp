@@ -15,6 +15,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/menus/entries/EntryListView.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/scene/GameSystem.h"
@@ -382,5 +383,31 @@ TEST_F(WindowLayer, ACoinFromTheCompanionSoundsOnClonesNotOnTheSoundPrefab)
     const OrvexEngine::Vector3 at = clone->get_gameObject()->get_transform()->get_position();
     EXPECT_EQ(at.x, 40.0f);
     EXPECT_EQ(at.y, 20.0f);
+}
+
+TEST_F(WindowLayer, EscapeClosesTheTaskListThroughItsViewBeforeItOpensThePauseMenu)
+{
+    // Window 9 (the stock list) closed; window 10, the task list, open with
+    // its view on a child and one row shown.
+    Ref<GameObject> stock = Make("Stock");
+    stock->SetActive(false);
+    ui->windows->Add(stock);
+    Ref<GameObject> taskList = Make("Entry List");
+    ui->windows->Add(taskList);
+    Ref<GameObject> rowsObject = Make("Entry Rows", taskList);
+    Ref<EntryListView> view = rowsObject->AddComponent<EntryListView>();
+    view->set_enabled(false);
+    view->panel = taskList;
+    view->rows = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
+    Ref<GameObject> row = Make("Row", rowsObject);
+    view->rows->Add(row);
+    ui->HandleEscape();
+    Frame();
+    EXPECT_FALSE(taskList->get_activeSelf()) << "escape closes the task list";
+    EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "and opens no pause menu over it";
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(row)) << "its rows go as with its Close button";
+    EXPECT_EQ(view->rows->Count(), 0);
+    ui->HandleEscape();
+    EXPECT_TRUE(ui->pauseMenu->get_activeSelf()) << "with nothing open, escape opens the pause menu";
 }
 } // namespace
