@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ModuleCallWrappers.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
@@ -517,6 +518,7 @@ uint32_t NovaBehaviour::CalculateSupportedMessages() const
 namespace
 {
 NovaImageFilterHooks s_ImageFilterHooks;
+NovaAudioFilterHooks s_AudioFilterHooks;
 
 bool MethodHasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute)
 {
@@ -527,6 +529,34 @@ bool MethodHasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribu
 void SetNovaImageFilterHooks(const NovaImageFilterHooks& hooks)
 {
     s_ImageFilterHooks = hooks;
+}
+
+void SetNovaAudioFilterHooks(const NovaAudioFilterHooks& hooks)
+{
+    s_AudioFilterHooks = hooks;
+}
+
+AudioCustomFilter* NovaBehaviour::GetAudioFilter()
+{
+    return s_AudioFilterHooks.getFilter ? s_AudioFilterHooks.getFilter(*this, true) : nullptr;
+}
+
+AudioCustomFilter* NovaBehaviour::GetExistingAudioFilter()
+{
+    return s_AudioFilterHooks.getFilter ? s_AudioFilterHooks.getFilter(*this, false) : nullptr;
+}
+
+void NovaBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    if (!s_AudioFilterHooks.setBypass)
+        return;
+    if (AudioCustomFilter* filter = GetExistingAudioFilter())
+        s_AudioFilterHooks.setBypass(*filter, bypass);
+}
+
+ScriptingArrayPtr NovaBehaviour::GetRequiredComponentsOfClass(ScriptingClassPtr klass)
+{
+    return GetRequiredComponentTypes(klass);
 }
 
 void NovaBehaviour::RenderImageFilter(Object* source, Object* destination)
@@ -604,6 +634,7 @@ void NovaBehaviour::AddToManager()
             s_ImageFilterHooks.addImageFilter(*go, *this, MethodHasCoreAttribute(onRenderImage, core.imageEffectOpaque),
                                               MethodHasCoreAttribute(onRenderImage, core.imageEffectTransformsToLDR));
         }
+    SetAudioFilterBypass(false);
 }
 
 void NovaBehaviour::RemoveFromManager()
@@ -626,6 +657,8 @@ void NovaBehaviour::RemoveFromManager()
     }
     if (IsInstanceAlive() && (GetMethod(kSlotStart) || GetMethod(kSlotMain)))
         GetDelayedCallManager().CancelCalls(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
+    if (IsInstanceAlive())
+        SetAudioFilterBypass(true);
 }
 
 void NovaBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -697,6 +730,8 @@ void NovaBehaviour::CleanupBeforeDestroy()
     LeaveList(m_LateUpdateNode);
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (s_AudioFilterHooks.releaseFilter)
+        s_AudioFilterHooks.releaseFilter(*this);
     // A pending start call is dropped with its target.
     ReleaseCacheReference();
     Super::CleanupBeforeDestroy();

@@ -18,6 +18,7 @@ struct NovaScriptCache;
 class NovaScript;
 class NovaBehaviour;
 class GameObject;
+class AudioCustomFilter;
 
 // How a behaviour's OnRenderImage becomes an image filter of the camera on its
 // game object: the camera module installs these. Without them (no camera
@@ -32,6 +33,21 @@ struct NovaImageFilterHooks
     void (*removeImageFilter)(GameObject& gameObject, NovaBehaviour& behaviour) = nullptr;
 };
 void SetNovaImageFilterHooks(const NovaImageFilterHooks& hooks);
+
+// A behaviour's OnAudioFilterRead runs through a filter object of the audio
+// module, which installs these. Without them (no audio module) behaviours
+// have no filters.
+struct NovaAudioFilterHooks
+{
+    // The behaviour's filter; with create, one is made first when the class
+    // filters audio and the game object is active. Null when it has none.
+    AudioCustomFilter* (*getFilter)(NovaBehaviour& behaviour, bool create) = nullptr;
+    // A bypassed filter lets its blocks through untouched.
+    void (*setBypass)(AudioCustomFilter& filter, bool bypass) = nullptr;
+    // Frees the behaviour's filter, if any.
+    void (*releaseFilter)(NovaBehaviour& behaviour) = nullptr;
+};
+void SetNovaAudioFilterHooks(const NovaAudioFilterHooks& hooks);
 
 class NovaBehaviour : public Behaviour, public IGUIBehaviour, public IRenderObjectListener
 {
@@ -91,6 +107,15 @@ public:
     // still due, then OnRenderObject while the game object is active.
     void CallOnRenderObject() override;
     bool IsRenderObjectListener() const { return m_RenderObjectNode.IsInList(); }
+    // The audio module's filter for OnAudioFilterRead: the first makes it
+    // when due, the second only answers an existing one.
+    AudioCustomFilter* GetAudioFilter();
+    AudioCustomFilter* GetExistingAudioFilter();
+    // Passes the flag to the behaviour's filter, when it has one.
+    void SetAudioFilterBypass(bool bypass);
+    // The component types a script class requires (its managed answer; null
+    // when it has none).
+    static ScriptingArrayPtr GetRequiredComponentsOfClass(ScriptingClassPtr klass);
     bool IsAwakeCalled() const { return m_AwakeCalled; }
     bool IsStartCalled() const { return m_StartCalled; }
     // Whether the managed instance still points at this engine object.

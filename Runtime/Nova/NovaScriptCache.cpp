@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ModuleCallWrappers.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
@@ -403,15 +404,8 @@ NovaScriptCache* NovaScriptCache::Build(ScriptingClassPtr klass, ScriptingObject
                 break;
         }
     }
-    if (order == 0 && core.attributeHelperEngine_GetDefaultExecutionOrderFor)
-    {
-        ManagedCall call(core.attributeHelperEngine_GetDefaultExecutionOrderFor);
-        call.AddObject(ScriptingClassGetTypeObject(klass));
-        ScriptingExceptionPtr exception = nullptr;
-        const int32_t answer = call.InvokeInt(&exception);
-        if (exception == nullptr)
-            cache->executionOrder = answer;
-    }
+    if (order == 0)
+        cache->executionOrder = GetDefaultExecutionOrder(klass);
     GetGlobalCallbacks().scriptCacheBuilt.Invoke<NovaScriptCache*>(cache);
     return cache;
 }

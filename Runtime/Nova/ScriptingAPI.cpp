@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/core/strings/UnicodeConversion.h"
 #include "zaltro/api.h"
+#include "zaltro/reachability.h"
 
 // ---- strings ----
 CoreString ScriptingStringToUTF8(ScriptingStringPtr s)
@@ -382,3 +384,67 @@ void ScriptingSetThreadSlot(void* value)
 {
     ZaltroSetThreadSlot(value);
 }
+
+// The layer's walk state is the runtime's, under a name of the layer's own.
+struct ScriptingReachabilityState
+{
+};
+namespace
+{
+zaltro::ReachabilityState* RuntimeState(ScriptingReachabilityState* state)
+{
+    return reinterpret_cast<zaltro::ReachabilityState*>(state);
+}
+
+void* s_ManagedAttributeManager = nullptr;
+} // namespace
+
+ScriptingReachabilityState* ScriptingReachabilityBegin(ScriptingClassPtr filter, uint32_t capacity,
+                                                       ScriptingReachabilityFound found, void* userData,
+                                                       void (*stopWorld)(), void (*startWorld)())
+{
+    return reinterpret_cast<ScriptingReachabilityState*>(
+        zaltro::ReachabilityBegin(filter, capacity, found, userData, stopWorld, startWorld));
+}
+void ScriptingReachabilityFromStatics(ScriptingReachabilityState* state)
+{
+    zaltro::ReachabilityFromStatics(RuntimeState(state));
+}
+void ScriptingReachabilityFromRoot(ScriptingObjectPtr root, ScriptingReachabilityState* state)
+{
+    zaltro::ReachabilityFromRoot(root, RuntimeState(state));
+}
+void ScriptingReachabilityEnd(ScriptingReachabilityState* state)
+{
+    zaltro::ReachabilityEnd(RuntimeState(state));
+}
+
+void* GetManagedAttributeManager()
+{
+    return s_ManagedAttributeManager;
+}
+void CreateManagedAttributeManager()
+{
+    if (s_ManagedAttributeManager == nullptr)
+        s_ManagedAttributeManager = ORVEX_MALLOC(kMemManagedAttributeManager, 1);
+}
+void DestroyManagedAttributeManager()
+{
+    if (s_ManagedAttributeManager == nullptr)
+        return;
+    ORVEX_FREE(kMemManagedAttributeManager, s_ManagedAttributeManager);
+    s_ManagedAttributeManager = nullptr;
+}
+
+namespace
+{
+void CreateMarker(void*)
+{
+    CreateManagedAttributeManager();
+}
+void DestroyMarker(void*)
+{
+    DestroyManagedAttributeManager();
+}
+RegisterRuntimeInitializeAndCleanup s_RegisterMarker(&CreateMarker, &DestroyMarker, 0, nullptr);
+} // namespace

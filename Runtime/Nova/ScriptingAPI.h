@@ -108,3 +108,23 @@ void ScriptingGCCollect();
 int32_t ScriptingBeforeCollect();
 void* ScriptingGetThreadSlot();
 void ScriptingSetThreadSlot(void* value);
+
+// The managed-heap walk of the unused-asset collector. Begin stops the world
+// (calling stopWorld first) and answers the walk state; each reachable object
+// of the filter class reaches found in batches of at most capacity; End
+// reports what is left, restarts the world (then calls startWorld) and frees
+// the state.
+struct ScriptingReachabilityState;
+typedef void (*ScriptingReachabilityFound)(ScriptingObjectPtr* objects, uint32_t count, void* userData);
+ScriptingReachabilityState* ScriptingReachabilityBegin(ScriptingClassPtr filter, uint32_t capacity,
+                                                       ScriptingReachabilityFound found, void* userData,
+                                                       void (*stopWorld)(), void (*startWorld)());
+void ScriptingReachabilityFromStatics(ScriptingReachabilityState* state);
+void ScriptingReachabilityFromRoot(ScriptingObjectPtr root, ScriptingReachabilityState* state);
+void ScriptingReachabilityEnd(ScriptingReachabilityState* state);
+
+// A one-byte marker made at engine initialisation and freed at clean-up;
+// null outside that span.
+void* GetManagedAttributeManager();
+void CreateManagedAttributeManager();
+void DestroyManagedAttributeManager();

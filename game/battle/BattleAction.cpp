@@ -9,13 +9,13 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/battle/BattleController.h"
+#include "game/battle/view/Fades.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/effects/EffectAnimator.h"
-#include "game/scene/effects/Fades.h"
 #include "game/scene/formulas/GameFormula.h"
 
 using OrvexEngine::Random;

@@ -8,9 +8,9 @@
 #include "core/objects/Transform.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/view/Fades.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/scene/effects/Fades.h"
 #include "game/yard/YardSeam.h"
 
 using OrvexEngine::Color;

@@ -4,10 +4,8 @@
 #include "core/app/Application.h"
 #include "core/app/Debug.h"
 #include "core/objects/Transform.h"
-#include "game/battle/BattleSeam.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
-#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "zaltro/register.h"
 
@@ -72,8 +70,7 @@ void SoundPlayer::PlayStateMusic()
 
 void SoundPlayer::UpdateForBattleSlots()
 {
-    Ref<UIManager> ui = GameState::uiManager;
-    Ref<zaltro::Array<int32_t>> entries = ui->battleArea->GetComponent<BattleSlotPanel>()->slotEntries;
+    Ref<zaltro::Array<int32_t>> entries = battleSlotEntries();
     for (int32_t i = 0; i < entries->get_Length(); ++i)
     {
         const int32_t entry = (*entries)[i];

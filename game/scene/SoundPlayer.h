@@ -8,6 +8,7 @@
 #include "System/Collections/Generic/List.h"
 #include "audio/Audio.h"
 #include "core/objects/Component.h"
+#include "zaltro/array.h"
 
 class SoundPlayer final : public OrvexEngine::NovaBehaviour
 {
@@ -37,6 +38,15 @@ class SoundPlayer final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTrackPanelIdle = "panel_idle";
     static constexpr const char* kTrackPanelActive = "panel_active";
     static constexpr const char* kTrackPanelSpecial = "panel_special";
+
+    // What the battle slots hold, read from the battle view's panel: the battle
+    // room enters the reader from its panel's file, so this layer names no room.
+    using SlotEntries = Ref<zaltro::Array<int32_t>> (*)();
+    static inline SlotEntries battleSlotEntries;
+    struct SlotEntriesReader
+    {
+        explicit SlotEntriesReader(SlotEntries read) { battleSlotEntries = read; }
+    };
 
 private:
     void PlaySpot(int32_t index, float x, float y, float z);

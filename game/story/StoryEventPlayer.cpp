@@ -653,6 +653,8 @@ namespace
 // The shared state's storyPlayer field is of this class.
 const GameState::FieldType kStoryEventPlayerField{"storyPlayer",
                                                   [] { return zaltro::TypeOf<Ref<StoryEventPlayer>>(); }};
+// A field character keeps its idle remark while an event plays.
+const EffectAnimator::StoryPlayingEntry kIdleRemarkStory{&StoryEventPlayer::EventPlaying};
 } // namespace
 
 ZALTRO_CLASS(StoryEventPlayer, "", "Game.dll", zaltro::TypeAttr::Public)

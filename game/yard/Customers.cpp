@@ -1,4 +1,5 @@
 #include "game/yard/Customers.h"
+#include "game/yard/EffectTrigger.h"
 
 #include "System/Exception.h"
 #include "System/Number.h"

@@ -9,6 +9,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
 #include "game/menus/MenusSeam.h"
@@ -286,6 +287,26 @@ void FieldDragController::SwapWith(Ref<GameObject> target, Ref<GameObject> home,
     t->PlaySlotEffect();
     h->PlaySlotEffect();
 }
+
+namespace
+{
+// A field character's idle remark: a line of its row of remarks (the lead's
+// kind, a worker's member row), in its balloon. A character the field spawner
+// has just rebuilt is destroyed at the end of this frame, its balloon first:
+// its last pass says nothing.
+const EffectAnimator::RemarkEntry kIdleRemark{
+    [](OrvexEngine::GameObject& character, bool isLead, int32_t pick)
+    {
+        const int32_t row =
+            isLead ? SaveTables::LeadKind() : character.GetComponent<FieldDragController>()->memberIndex;
+        Ref<MasterTables::TextList> lines = (*GameState::masterData->GetRows164())[row];
+        Ref<SpeechBubble> bubble = character.GetComponent<SpeechBubble>();
+        if (!OrvexEngine::Object::IsAlive(bubble))
+            return false;
+        bubble->Show((*lines)[10 + 4 * pick + GameState::languageIndex], true, 0.5f);
+        return true;
+    }};
+} // namespace
 
 ZALTRO_CLASS(FieldDragController, "", "Game.dll", zaltro::TypeAttr::Public)
 {

@@ -10,6 +10,7 @@
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
 #include "zaltro/invoke.h"
+#include "zaltro/marshal.h"
 #include "zaltro/metadata.h"
 
 namespace OrvexEngine::Playables
@@ -175,6 +176,9 @@ ZALTRO_VALUE(OrvexEngine::Playables::PlayableGraph, "OrvexEngine.Playables", "Pl
     c.Field("m_Version", &PlayableGraph::m_Version).Private();
 }
 
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kPlayableBindingRefusal[] = u"Cannot marshal field '<sourceBindingType>k__BackingField' of type "
+                                               u"'PlayableBinding': Reference type field marshaling is not supported.";
 ZALTRO_VALUE(OrvexEngine::Playables::PlayableBinding, "OrvexEngine.Playables", "PlayableBinding",
              "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
@@ -191,6 +195,7 @@ ZALTRO_VALUE(OrvexEngine::Playables::PlayableBinding, "OrvexEngine.Playables", "
     c.Method<&PlayableBinding::get_sourceBindingType>("get_sourceBindingType");
     c.StaticMethod<&PlayableBinding::get_None>("get_None");
     c.StaticMethod<&PlayableBinding::get_DefaultDuration>("get_DefaultDuration");
+    c.Marshal(zaltro::RefusedMarshal<kPlayableBindingRefusal>());
 }
 
 ZALTRO_CLASS_NAMED(OrvexEngine::Playables::PlayableAsset, "OrvexEngine.Playables", "PlayableAsset",

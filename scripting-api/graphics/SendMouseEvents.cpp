@@ -5,6 +5,7 @@
 
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
+#include "zaltro/marshal.h"
 #include "zaltro/metadata.h"
 
 namespace OrvexEngine
@@ -195,12 +196,16 @@ void SendMouseEvents::SendEvents(int32_t slot, HitInfo hit)
 
 using OrvexEngine::SendMouseEvents;
 
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kHitInfoRefusal[] =
+    u"Cannot marshal field 'target' of type 'HitInfo': Reference type field marshaling is not supported.";
 ZALTRO_VALUE(OrvexEngine::SendMouseEvents::HitInfo, "", "HitInfo", "OrvexEngine.CoreModule.dll",
              zaltro::TypeAttr::NestedPrivate)
 {
     c.DeclaredIn<SendMouseEvents>();
     c.Field("target", &SendMouseEvents::HitInfo::target);
     c.Field("camera", &SendMouseEvents::HitInfo::camera);
+    c.Marshal(zaltro::RefusedMarshal<kHitInfoRefusal>());
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::SendMouseEvents, "OrvexEngine", "SendMouseEvents", "OrvexEngine.CoreModule.dll",
                    zaltro::TypeAttr::Public)

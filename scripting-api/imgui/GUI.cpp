@@ -9,6 +9,7 @@
 #include "core/objects/MarkerAttributes.h"
 #include "graphics/GeometryUtility.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/metadata.h"
 
 namespace OrvexEngine
@@ -760,13 +761,20 @@ ZALTRO_CLASS_NAMED(OrvexEngine::ExitGUIException, "OrvexEngine", "ExitGUIExcepti
 {
     c.Base<System::Exception>();
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kGUIStyleStateRefusal[] =
+    u"Cannot marshal field 'm_SourceStyle' of type 'GUIStyleState': Reference type field marshaling is not supported.";
 ZALTRO_CLASS_NAMED(OrvexEngine::GUIStyleState, "OrvexEngine", "GUIStyleState", kIMGUI, kPublic)
 {
     c.Field("m_Ptr", &GUIStyleState::m_Ptr).Private();
     c.Field("m_SourceStyle", &GUIStyleState::m_SourceStyle).Private();
     c.Field("m_Background", &GUIStyleState::m_Background).Private();
     c.Ctor<&GUIStyleState::ctor>();
+    c.Marshal(zaltro::RefusedMarshal<kGUIStyleStateRefusal>());
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kGUIStyleRefusal[] =
+    u"Cannot marshal field 'm_Normal' of type 'GUIStyle': Reference type field marshaling is not supported.";
 ZALTRO_CLASS_NAMED(OrvexEngine::GUIStyle, "OrvexEngine", "GUIStyle", kIMGUI, kPublic)
 {
     c.Field("m_Ptr", &GUIStyle::m_Ptr).Private();
@@ -776,7 +784,11 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUIStyle, "OrvexEngine", "GUIStyle", kIMGUI, kPu
     c.Field("m_Builtin", &GUIStyle::m_Builtin).Private();
     c.Statics(&GUIStyle::s_statics);
     c.Ctor<&GUIStyle::ctor>();
+    c.Marshal(zaltro::RefusedMarshal<kGUIStyleRefusal>());
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kGUIContentRefusal[] =
+    u"Cannot marshal field 'm_Image' of type 'GUIContent': Reference type field marshaling is not supported.";
 ZALTRO_CLASS_NAMED(OrvexEngine::GUIContent, "OrvexEngine", "GUIContent", kIMGUI, kPublic)
 {
     c.Field("m_Text", &GUIContent::m_Text).Private();
@@ -785,6 +797,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUIContent, "OrvexEngine", "GUIContent", kIMGUI,
     c.Statics(&GUIContent::s_statics);
     c.Cctor(&OrvexEngine::InitialiseGUIContentStatics);
     c.Ctor<static_cast<void (GUIContent::*)()>(&GUIContent::ctor)>();
+    c.Marshal(zaltro::RefusedMarshal<kGUIContentRefusal>());
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::GUISettings, "OrvexEngine", "GUISettings", kIMGUI,
                    kPublic | zaltro::TypeAttr::Sealed | zaltro::TypeAttr::Serializable)

@@ -1,6 +1,7 @@
 #include "physics/Physics.h"
 
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 
 namespace OrvexEngine
 {
@@ -109,6 +110,9 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Rigidbody, "OrvexEngine", "Rigidbody", PHYSICS_M
     c.Base<OrvexEngine::Component>();
     c.Ctor<&OrvexEngine::Rigidbody::ctor>();
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kRaycastHitRefusal[] =
+    u"Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported.";
 ZALTRO_VALUE(OrvexEngine::RaycastHit, "OrvexEngine", "RaycastHit", PHYSICS_MODULE, zaltro::TypeAttr::Public)
 {
     using T = OrvexEngine::RaycastHit;
@@ -118,6 +122,7 @@ ZALTRO_VALUE(OrvexEngine::RaycastHit, "OrvexEngine", "RaycastHit", PHYSICS_MODUL
     c.Field("m_Distance", &T::m_Distance).Private();
     c.Field("m_UV", &T::m_UV).Private();
     c.Field("m_Collider", &T::m_Collider).Private();
+    c.Marshal(zaltro::RefusedMarshal<kRaycastHitRefusal>());
 }
 ZALTRO_VALUE(OrvexEngine::ContactPoint, "OrvexEngine", "ContactPoint", PHYSICS_MODULE, zaltro::TypeAttr::Public)
 {
@@ -128,6 +133,9 @@ ZALTRO_VALUE(OrvexEngine::ContactPoint, "OrvexEngine", "ContactPoint", PHYSICS_M
     c.Field("m_OtherColliderInstanceID", &T::m_OtherColliderInstanceID).Private();
     c.Field("m_Separation", &T::m_Separation).Private();
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kCollisionRefusal[] =
+    u"Cannot marshal field 'm_Rigidbody' of type 'Collision': Reference type field marshaling is not supported.";
 ZALTRO_CLASS_NAMED(OrvexEngine::Collision, "OrvexEngine", "Collision", PHYSICS_MODULE, zaltro::TypeAttr::Public)
 {
     using T = OrvexEngine::Collision;
@@ -136,7 +144,12 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Collision, "OrvexEngine", "Collision", PHYSICS_M
     c.Field("m_Rigidbody", &T::m_Rigidbody).Private();
     c.Field("m_Collider", &T::m_Collider).Private();
     c.Field("m_Contacts", &T::m_Contacts).Private();
+    c.Marshal(zaltro::RefusedMarshal<kCollisionRefusal>());
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kControllerColliderHitRefusal[] =
+    u"Cannot marshal field 'm_Controller' of type 'ControllerColliderHit': Reference type field marshaling is not "
+    u"supported.";
 ZALTRO_CLASS_NAMED(OrvexEngine::ControllerColliderHit, "OrvexEngine", "ControllerColliderHit", PHYSICS_MODULE,
                    zaltro::TypeAttr::Public)
 {
@@ -147,6 +160,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::ControllerColliderHit, "OrvexEngine", "Controlle
     c.Field("m_Normal", &T::m_Normal).Private();
     c.Field("m_MoveDirection", &T::m_MoveDirection).Private();
     c.Field("m_MoveLength", &T::m_MoveLength).Private();
+    c.Marshal(zaltro::RefusedMarshal<kControllerColliderHitRefusal>());
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::Physics, "OrvexEngine", "Physics", PHYSICS_MODULE, zaltro::TypeAttr::Public)
 {

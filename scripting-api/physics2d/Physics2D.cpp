@@ -6,6 +6,7 @@
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 
 namespace OrvexEngine
 {
@@ -230,6 +231,8 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Physics2D, "OrvexEngine", "Physics2D", "OrvexEng
     c.StaticMethod<static_cast<Ref<zaltro::Array<RaycastHit2D>> (*)(OrvexEngine::Ray, float, int32_t)>(
         &T::GetRayIntersectionAll)>("GetRayIntersectionAll");
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kCollision2DRefusal[] = u"Cannot marshal field 'm_Contacts' of type 'Collision2D'.";
 ZALTRO_CLASS_NAMED(OrvexEngine::Collision2D, "OrvexEngine", "Collision2D", "OrvexEngine.Physics2DModule.dll",
                    zaltro::TypeAttr::Public)
 {
@@ -241,6 +244,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::Collision2D, "OrvexEngine", "Collision2D", "Orve
     c.Field("m_Contacts", &T::m_Contacts).Private();
     c.Field("m_RelativeVelocity", &T::m_RelativeVelocity).Private();
     c.Field("m_Enabled", &T::m_Enabled).Private();
+    c.Marshal(zaltro::RefusedMarshal<kCollision2DRefusal>());
 }
 ZALTRO_VALUE(OrvexEngine::ContactPoint2D, "OrvexEngine", "ContactPoint2D", "OrvexEngine.Physics2DModule.dll",
              zaltro::TypeAttr::Public)
@@ -274,6 +278,9 @@ ZALTRO_VALUE(OrvexEngine::ContactFilter2D, "OrvexEngine", "ContactFilter2D", "Or
     c.Field("minNormalAngle", &T::minNormalAngle);
     c.Field("maxNormalAngle", &T::maxNormalAngle);
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kRaycastHit2DRefusal[] =
+    u"Cannot marshal field 'm_Collider' of type 'RaycastHit2D': Reference type field marshaling is not supported.";
 ZALTRO_VALUE(OrvexEngine::RaycastHit2D, "OrvexEngine", "RaycastHit2D", "OrvexEngine.Physics2DModule.dll",
              zaltro::TypeAttr::Public)
 {
@@ -284,4 +291,5 @@ ZALTRO_VALUE(OrvexEngine::RaycastHit2D, "OrvexEngine", "RaycastHit2D", "OrvexEng
     c.Field("m_Distance", &T::m_Distance).Private();
     c.Field("m_Fraction", &T::m_Fraction).Private();
     c.Field("m_Collider", &T::m_Collider).Private();
+    c.Marshal(zaltro::RefusedMarshal<kRaycastHit2DRefusal>());
 }

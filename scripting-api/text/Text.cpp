@@ -4,6 +4,7 @@
 
 #include "zaltro/delegate.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/metadata.h"
 
 namespace OrvexEngine
@@ -273,6 +274,9 @@ ZALTRO_VALUE(OrvexEngine::UILineInfo, "OrvexEngine", "UILineInfo", kText, kPubli
     c.Field("topY", &UILineInfo::topY);
     c.Field("leading", &UILineInfo::leading);
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kTextGenerationSettingsRefusal[] =
+    u"Cannot marshal field 'font' of type 'TextGenerationSettings': Reference type field marshaling is not supported.";
 ZALTRO_VALUE(OrvexEngine::TextGenerationSettings, "OrvexEngine", "TextGenerationSettings", kText, kPublic)
 {
     c.Field("font", &TextGenerationSettings::font);
@@ -293,7 +297,10 @@ ZALTRO_VALUE(OrvexEngine::TextGenerationSettings, "OrvexEngine", "TextGeneration
     c.Field("generationExtents", &TextGenerationSettings::generationExtents);
     c.Field("pivot", &TextGenerationSettings::pivot);
     c.Field("generateOutOfBounds", &TextGenerationSettings::generateOutOfBounds);
+    c.Marshal(zaltro::RefusedMarshal<kTextGenerationSettingsRefusal>());
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kTextGeneratorRefusal[] = u"Cannot marshal field 'm_LastSettings' of type 'TextGenerator'.";
 ZALTRO_CLASS_NAMED(OrvexEngine::TextGenerator, "OrvexEngine", "TextGenerator", kText,
                    kPublic | zaltro::TypeAttr::Sealed)
 {
@@ -310,4 +317,5 @@ ZALTRO_CLASS_NAMED(OrvexEngine::TextGenerator, "OrvexEngine", "TextGenerator", k
     c.Field("m_CachedLines", &TextGenerator::m_CachedLines).Private();
     c.Ctor<static_cast<void (TextGenerator::*)()>(&TextGenerator::ctor)>();
     c.Ctor<static_cast<void (TextGenerator::*)(int32_t)>(&TextGenerator::ctor)>();
+    c.Marshal(zaltro::RefusedMarshal<kTextGeneratorRefusal>());
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -68,52 +69,91 @@ void AdvanceAudio(uint64_t frames)
         AudioUpdateStep();
     }
 }
+
+// A speaker playing a constant 0.5 through a source whose game object
+// carries the halving script; the mix is written to a WAV file.
+struct FilterScene
+{
+    std::string wav = kittest::TempPath("script-filter.wav");
+    AudioManager* m = nullptr;
+    AudioClip* clip = nullptr;
+    GameObject* go = nullptr;
+    AudioSource* source = nullptr;
+    NovaScript* script = nullptr;
+    NovaBehaviour* behaviour = nullptr;
+
+    FilterScene()
+    {
+        const std::string clipPath = kittest::TempPath("script-filter-clip.wav");
+        kittest::WriteFile(clipPath, kittest::FloatWav(std::vector<float>(48000, 0.5f), 1, 48000));
+        AudioKit::SetDefaultOutput(AudioKit::kOutputWavWriter, wav.c_str());
+        m = CreateObjectStorage<AudioManager>(kMemManager, kCreateObjectDefault);
+        Object::AssignNewInstanceID(m);
+        m->Reset();
+        SetGameManager(kManagerAudioManager, m);
+        m->AwakeAfterLoad(kAwakeCreatedFromCode);
+
+        clip = CreateObjectStorage<AudioClip>(kMemBaseObject, kCreateObjectDefault);
+        Object::AssignNewInstanceID(clip);
+        clip->Reset();
+        clip->m_Resource.m_Source = clipPath.c_str();
+        clip->m_Channels = 1;
+        clip->m_Frequency = 48000;
+        clip->m_Length = 1.0f;
+        clip->AwakeAfterLoad(kAwakeCreatedFromCode);
+        go = CreateGameObject("speaker", "Transform", nullptr);
+        CoreString error;
+        source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+        source->Reset();
+        source->m_PlayOnAwake = false;
+        source->m_PlayOnAwakePending = false;
+        source->m_Pan2D = -1.0f;
+        source->SetAudioClip(clip);
+        script = CreateObjectFromCode<NovaScript>();
+        script->Init(CoreString(), CoreString("Halver"), CoreString("AudioScriptFilterTests"),
+                     CoreString("AudioScriptFilterTests.dll"), false);
+        script->ResolveClass();
+        behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
+            &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->Reset();
+        go->AddComponentInternal(behaviour);
+        behaviour->SetScript(script->GetInstanceID());
+        behaviour->AwakeAfterLoad(kAwakeCreatedFromCode);
+        audiofilterscripts::s_Calls = 0;
+        audiofilterscripts::s_Raise = false;
+        audiofilterscripts::s_OnMainThread = false;
+    }
+
+    // Destroys the scene and answers the mix as written.
+    std::vector<int16_t> Finish()
+    {
+        if (go)
+            Object::DestroyObject(go);
+        Object::DestroyObject(script);
+        Object::DestroyObject(clip);
+        Object::DestroyObject(m);
+        SetGameManager(kManagerAudioManager, nullptr);
+        AudioKit::SetDefaultOutput(AudioKit::kOutputAutodetect, nullptr);
+        return kittest::ReadWav16(wav);
+    }
+
+    bool Bypassed()
+    {
+        AudioCustomFilter* filter = behaviour->GetExistingAudioFilter();
+        bool bypass = false;
+        EXPECT_NE(filter, nullptr);
+        if (filter && filter->GetDSPIfExists())
+            filter->GetDSPIfExists()->getBypass(&bypass);
+        return bypass;
+    }
+};
 } // namespace
 
 TEST(ScriptFilterApi, AScriptFilterHalvesTheBlockOnTheMixingThreadAndARaiseIsReported)
 {
-    const std::string wav = kittest::TempPath("script-filter.wav");
-    const std::string clipPath = kittest::TempPath("script-filter-clip.wav");
-    kittest::WriteFile(clipPath, kittest::FloatWav(std::vector<float>(48000, 0.5f), 1, 48000));
-    AudioKit::SetDefaultOutput(AudioKit::kOutputWavWriter, wav.c_str());
-    auto* m = CreateObjectStorage<AudioManager>(kMemManager, kCreateObjectDefault);
-    Object::AssignNewInstanceID(m);
-    m->Reset();
-    SetGameManager(kManagerAudioManager, m);
-    m->AwakeAfterLoad(kAwakeCreatedFromCode);
-
-    auto* clip = CreateObjectStorage<AudioClip>(kMemBaseObject, kCreateObjectDefault);
-    Object::AssignNewInstanceID(clip);
-    clip->Reset();
-    clip->m_Resource.m_Source = clipPath.c_str();
-    clip->m_Channels = 1;
-    clip->m_Frequency = 48000;
-    clip->m_Length = 1.0f;
-    clip->AwakeAfterLoad(kAwakeCreatedFromCode);
-    GameObject* go = CreateGameObject("speaker", "Transform", nullptr);
-    CoreString error;
-    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
-    source->Reset();
-    source->m_PlayOnAwake = false;
-    source->m_PlayOnAwakePending = false;
-    source->m_Pan2D = -1.0f;
-    source->SetAudioClip(clip);
-    auto* script = CreateObjectFromCode<NovaScript>();
-    script->Init(CoreString(), CoreString("Halver"), CoreString("AudioScriptFilterTests"),
-                 CoreString("AudioScriptFilterTests.dll"), false);
-    script->ResolveClass();
-    auto* behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
-        &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));
-    behaviour->Reset();
-    go->AddComponentInternal(behaviour);
-    behaviour->SetScript(script->GetInstanceID());
-    behaviour->AwakeAfterLoad(kAwakeCreatedFromCode);
-
-    audiofilterscripts::s_Calls = 0;
-    audiofilterscripts::s_Raise = false;
-    audiofilterscripts::s_OnMainThread = false;
-    source->Play();
-    const uint64_t block = uint64_t(m->GetDSPBufferLength());
+    FilterScene scene;
+    scene.source->Play();
+    const uint64_t block = uint64_t(scene.m->GetDSPBufferLength());
     AdvanceAudio(block * 2);
     EXPECT_GT(audiofilterscripts::s_Calls.load(), 0);
     EXPECT_FALSE(audiofilterscripts::s_OnMainThread.load());
@@ -123,13 +163,7 @@ TEST(ScriptFilterApi, AScriptFilterHalvesTheBlockOnTheMixingThreadAndARaiseIsRep
     EXPECT_NE(log.Take().find("the filter gave up"), std::string::npos);
     audiofilterscripts::s_Raise = false;
 
-    Object::DestroyObject(go);
-    Object::DestroyObject(script);
-    Object::DestroyObject(clip);
-    Object::DestroyObject(m);
-    SetGameManager(kManagerAudioManager, nullptr);
-    AudioKit::SetDefaultOutput(AudioKit::kOutputAutodetect, nullptr);
-    const std::vector<int16_t> out = kittest::ReadWav16(wav);
+    const std::vector<int16_t> out = scene.Finish();
     ASSERT_GE(out.size(), size_t(block) * 8);
     // Halved by the script, then (the script raising) the block as it came;
     // the mix never stops.
@@ -137,4 +171,42 @@ TEST(ScriptFilterApi, AScriptFilterHalvesTheBlockOnTheMixingThreadAndARaiseIsRep
         EXPECT_NEAR(out[i * 2], kittest::To16(0.25f), 1) << i;
     for (size_t i = block * 2; i < block * 4; i += 37)
         EXPECT_NEAR(out[i * 2], kittest::To16(0.5f), 1) << i;
+}
+
+TEST(ScriptFilterApi, DisablingTheScriptBypassesItsFilterUntilItIsEnabledAgain)
+{
+    FilterScene scene;
+    EXPECT_EQ(scene.behaviour->GetExistingAudioFilter(), nullptr);
+    scene.source->Play();
+    const uint64_t block = uint64_t(scene.m->GetDSPBufferLength());
+    AdvanceAudio(block * 2);
+    ASSERT_NE(scene.behaviour->GetExistingAudioFilter(), nullptr);
+    EXPECT_EQ(scene.behaviour->GetAudioFilter(), scene.behaviour->GetExistingAudioFilter());
+    EXPECT_FALSE(scene.Bypassed());
+
+    scene.behaviour->SetEnabled(false);
+    EXPECT_TRUE(scene.Bypassed());
+    const int callsWhileDisabled = audiofilterscripts::s_Calls.load();
+    AdvanceAudio(block * 2);
+    EXPECT_EQ(audiofilterscripts::s_Calls.load(), callsWhileDisabled);
+
+    scene.behaviour->SetEnabled(true);
+    EXPECT_FALSE(scene.Bypassed());
+    AdvanceAudio(block * 2);
+    EXPECT_GT(audiofilterscripts::s_Calls.load(), callsWhileDisabled);
+
+    // Destroying the behaviour frees its filter.
+    NovaBehaviour* behaviour = scene.behaviour;
+    Object::DestroyObject(behaviour);
+    EXPECT_EQ(GetAudioCustomFilter(behaviour, false), nullptr);
+
+    const std::vector<int16_t> out = scene.Finish();
+    ASSERT_GE(out.size(), size_t(block) * 6);
+    // Halved, then untouched while the script is disabled, then halved again.
+    for (size_t i = 0; i < block * 2; i += 37)
+        EXPECT_NEAR(out[i * 2], kittest::To16(0.25f), 1) << i;
+    for (size_t i = block * 2; i < block * 4; i += 37)
+        EXPECT_NEAR(out[i * 2], kittest::To16(0.5f), 1) << i;
+    for (size_t i = block * 4; i < block * 6; i += 37)
+        EXPECT_NEAR(out[i * 2], kittest::To16(0.25f), 1) << i;
 }

@@ -9,14 +9,21 @@
 #include <vector>
 
 #include "System/Exception.h"
+#include "animation/Playables.h"
 #include "core/app/Application.h"
 #include "core/app/Notifications.h"
+#include "core/app/StackTraceUtility.h"
 #include "core/coroutines/AsyncOperation.h"
 #include "core/coroutines/Coroutine.h"
 #include "core/math/Curves.h"
 #include "graphics/CullingGroup.h"
 #include "graphics/GeometryUtility.h"
 #include "graphics/Material.h"
+#include "graphics/SendMouseEvents.h"
+#include "imgui/GUI.h"
+#include "physics/Physics.h"
+#include "physics2d/Physics2D.h"
+#include "text/Text.h"
 #include "zaltro/delegate.h"
 #include "zaltro/marshal.h"
 
@@ -155,6 +162,37 @@ TEST(Marshalling, RecordsHoldingReferencesRefuseBothWays)
         {"ResourceRequest", ResourceRequest::StaticClass(),
          "Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not "
          "supported."},
+        {"HitInfo", SendMouseEvents::HitInfo::StaticClass(),
+         "Cannot marshal field 'target' of type 'HitInfo': Reference type field marshaling is not supported."},
+        {"RaycastHit", RaycastHit::StaticClass(),
+         "Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported."},
+        {"Collision", Collision::StaticClass(),
+         "Cannot marshal field 'm_Rigidbody' of type 'Collision': Reference type field marshaling is not supported."},
+        {"ControllerColliderHit", ControllerColliderHit::StaticClass(),
+         "Cannot marshal field 'm_Controller' of type 'ControllerColliderHit': Reference type field marshaling is "
+         "not supported."},
+        {"Collision2D", Collision2D::StaticClass(), "Cannot marshal field 'm_Contacts' of type 'Collision2D'."},
+        {"RaycastHit2D", RaycastHit2D::StaticClass(),
+         "Cannot marshal field 'm_Collider' of type 'RaycastHit2D': Reference type field marshaling is not "
+         "supported."},
+        {"PlayableBinding", Playables::PlayableBinding::StaticClass(),
+         "Cannot marshal field '<sourceBindingType>k__BackingField' of type 'PlayableBinding': Reference type field "
+         "marshaling is not supported."},
+        {"WorkRequest", WorkRequest::StaticClass(),
+         "Cannot marshal field 'm_WaitHandle' of type 'WorkRequest': Reference type field marshaling is not "
+         "supported."},
+        {"GUIContent", GUIContent::StaticClass(),
+         "Cannot marshal field 'm_Image' of type 'GUIContent': Reference type field marshaling is not supported."},
+        {"GUIStyle", GUIStyle::StaticClass(),
+         "Cannot marshal field 'm_Normal' of type 'GUIStyle': Reference type field marshaling is not supported."},
+        {"GUIStyleState", GUIStyleState::StaticClass(),
+         "Cannot marshal field 'm_SourceStyle' of type 'GUIStyleState': Reference type field marshaling is not "
+         "supported."},
+        {"TextGenerationSettings", TextGenerationSettings::StaticClass(),
+         "Cannot marshal field 'font' of type 'TextGenerationSettings': Reference type field marshaling is not "
+         "supported."},
+        {"TextGenerator", TextGenerator::StaticClass(),
+         "Cannot marshal field 'm_LastSettings' of type 'TextGenerator'."},
     };
     Internal_DrawTextureArguments args{};
     unsigned char native[64] = {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Nova/ModuleCallWrappers.h"
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/Transform.h"
@@ -93,6 +95,22 @@ TEST(AttributeHelper, DisallowEditModeAndExecutionOrder)
     // The execution order is read with inheritance.
     EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(T(ApiTests::Deepest::StaticClass())), -20);
     EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(T(OrvexEngine::Transform::StaticClass())), 0);
+}
+
+// The engine asks the same questions through its typed calls, with classes.
+TEST(AttributeHelper, TheEnginesTypedCallsAnswerForClasses)
+{
+    auto asTypes = [](ScriptingArrayPtr a)
+    { return Ref<zaltro::Array<Ref<System::Type>>>(reinterpret_cast<zaltro::Array<Ref<System::Type>>*>(a)); };
+    const std::vector<std::string> expected{"GameObject", "Behaviour", "Transform"};
+    EXPECT_EQ(Names(asTypes(GetRequiredComponentTypes(ApiTests::NeedsMore::StaticClass()))), expected);
+    EXPECT_EQ(Names(asTypes(NovaBehaviour::GetRequiredComponentsOfClass(ApiTests::NeedsMore::StaticClass()))),
+              expected);
+    EXPECT_EQ(GetRequiredComponentTypes(nullptr, OrvexEngine::NovaBehaviour::StaticClass()), nullptr);
+    EXPECT_EQ(GetDisallowMultipleBase(ApiTests::Deepest::StaticClass()), ApiTests::NeedsTransform::StaticClass());
+    EXPECT_EQ(GetDisallowMultipleBase(nullptr, OrvexEngine::Transform::StaticClass()), nullptr);
+    EXPECT_EQ(GetDefaultExecutionOrder(ApiTests::Deepest::StaticClass()), -20);
+    EXPECT_EQ(GetDefaultExecutionOrder(nullptr, OrvexEngine::Transform::StaticClass()), 0);
 }
 
 TEST(ManagedStreams, ZeroResultAddressRaisesBeforeTheStreamIsTouched)

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Nova/ModuleCallWrappers.h"
+#include "System/Exception.h"
 #include "core/app/Keyboard.h"
 #include "core/app/RenderPipeline.h"
+#include "tests/support/LogCapture.h"
+#include "zaltro/exception.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
 
@@ -125,6 +129,47 @@ TEST(Analytics, SessionStateChangesReachSubscribers)
     AnalyticsSessionInfo::CallSessionStateChanged(AnalyticsSessionState::kSessionResumed, 42, 1500, false);
     AnalyticsSessionInfo::remove_sessionStateChanged(handler);
     EXPECT_EQ(s_Sessions, std::vector<std::string>{"3 42 1500 same"});
+}
+
+bool s_SessionRaises = false;
+void OnSessionMayRaise(OrvexEngine::Analytics::AnalyticsSessionState state, int64_t id, int64_t elapsed, bool changed)
+{
+    if (s_SessionRaises)
+        zaltro::Throw<System::InvalidOperationException>(u"the session handler gave up");
+    OnSession(state, id, elapsed, changed);
+}
+
+// The engine's typed call reaches the scripts' subscribers; an exception is
+// logged, unless the caller takes it in its own slot.
+TEST(ModuleCallWrappers, SessionStateChangesReachScriptsAndTheirExceptionsGoToTheSlotWhenGiven)
+{
+    using OrvexEngine::Analytics::AnalyticsSessionInfo;
+    s_Sessions.clear();
+    s_SessionRaises = false;
+    auto handler = zaltro::BindStatic<AnalyticsSessionInfo::SessionStateChanged, &OnSessionMayRaise>();
+    AnalyticsSessionInfo::add_sessionStateChanged(handler);
+    InvokeSessionStateChanged(1, 7, 250, true);
+    EXPECT_EQ(s_Sessions, std::vector<std::string>{"1 7 250 new"});
+
+    s_SessionRaises = true;
+    {
+        LogCapture log;
+        InvokeSessionStateChanged(2, 7, 300, false);
+        EXPECT_NE(log.Take().find("the session handler gave up"), std::string::npos);
+    }
+    {
+        LogCapture log;
+        ScriptingExceptionPtr exception = nullptr;
+        InvokeSessionStateChanged(2, 7, 300, false, &exception);
+        EXPECT_NE(exception, nullptr);
+        EXPECT_EQ(log.Take().find("the session handler gave up"), std::string::npos);
+    }
+    s_SessionRaises = false;
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(&s_Sessions); // stale value
+    InvokeSessionStateChanged(3, 8, 0, true, &exception);
+    EXPECT_EQ(exception, nullptr);
+    AnalyticsSessionInfo::remove_sessionStateChanged(handler);
+    EXPECT_EQ(s_Sessions, (std::vector<std::string>{"1 7 250 new", "3 8 0 new"}));
 }
 
 TEST(InspectorAttributes, SpaceDefaultsToEight)

@@ -33,8 +33,8 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
         NovaManager* manager = CreateObjectFromCode<NovaManager>();
         manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll"),
-                                CoreString("ScriptingApiTests.dll")},
-                               dynamic_array<int32_t>(3, 0, kMemDynamicArray));
+                                CoreString("OrvexEngine.OrvexConnectModule.dll"), CoreString("ScriptingApiTests.dll")},
+                               dynamic_array<int32_t>(4, 0, kMemDynamicArray));
         manager->AwakeAfterLoad(kAwakeLoadedFromFile);
     }
     void TearDown() override

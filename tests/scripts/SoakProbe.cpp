@@ -456,8 +456,17 @@ void SoakProbe::Judge()
     if (system->logLines.get() && system->logLines->Count() > 0)
         Watch("log", OneLine(Text((*system->logLines)[system->logLines->Count() - 1])) + " #" +
                          std::to_string(system->logLines->Count()));
+    // The message window, and what it says: a new message may come while
+    // the last one still stands open.
     if (Object::IsAlive(system->messageWindow))
-        Watch("message", system->messageWindow->get_activeSelf() ? "open" : "closed");
+    {
+        std::string said;
+        if (Ref<MessageWindow> message = system->messageWindow->GetComponent<MessageWindow>(); message != nullptr)
+            for (const Ref<OrvexEngine::UI::UIText>& t : {message->titleText, message->bodyText})
+                if (Object::IsAlive(t))
+                    said += " | " + OneLine(Text(t->GetText()));
+        Watch("message", system->messageWindow->get_activeSelf() ? "open" + said : "closed");
+    }
     Watch("money", std::to_string(SaveTables::Money()));
     char scale[32];
     std::snprintf(scale, sizeof scale, "%.1f", double(OrvexEngine::Time::get_timeScale()));

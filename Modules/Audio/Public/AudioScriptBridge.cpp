@@ -69,6 +69,24 @@ bool InvokeFilterRead(Behaviour* behaviour, float* samples, int count, int chann
     return true;
 }
 
+// The behaviour side of filters: its life cycle asks for, bypasses and frees
+// the filter through these.
+AudioCustomFilter* GetBehaviourFilter(NovaBehaviour& behaviour, bool create)
+{
+    return GetAudioCustomFilter(&behaviour, create);
+}
+
+void SetFilterBypass(AudioCustomFilter& filter, bool bypass)
+{
+    if (AudioKit::DSP* dsp = filter.GetDSPIfExists())
+        dsp->setBypass(bypass);
+}
+
+void ReleaseBehaviourFilter(NovaBehaviour& behaviour)
+{
+    DestroyAudioCustomFilter(&behaviour);
+}
+
 // The managed audio settings hear of the manager's update, of configuration
 // changes and of every source that starts. Each call goes through the audio
 // module's table of managed handles; without a running scripting runtime
@@ -196,4 +214,9 @@ void InstallAudioScriptFilterHooks()
     hooks.attachThread = &Attach;
     hooks.detachThread = &Detach;
     hooks.invokeFilterRead = &InvokeFilterRead;
+    NovaAudioFilterHooks behaviourHooks;
+    behaviourHooks.getFilter = &GetBehaviourFilter;
+    behaviourHooks.setBypass = &SetFilterBypass;
+    behaviourHooks.releaseFilter = &ReleaseBehaviourFilter;
+    SetNovaAudioFilterHooks(behaviourHooks);
 }

@@ -8,11 +8,11 @@
 #include "core/objects/Transform.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/view/BattleSlotPanel.h"
+#include "game/battle/view/Fades.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/texts/TextIds.h"
-#include "game/scene/effects/Fades.h"
 #include "game/scene/effects/Movers.h"
 #include "ui-library/text/UIText.h"
 

@@ -12,6 +12,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
+#include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/Routines.h"
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
@@ -442,3 +443,7 @@ ZALTRO_CLASS(BattleSlotPanel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::MarkSlotFinished>("MarkSlotFinished");
     c.Method<&T::Routine1>("Routine1");
 }
+
+// The music follows what this panel's slots hold.
+const SoundPlayer::SlotEntriesReader kSoundPlayerSlotEntries{
+    [] { return GameState::uiManager->battleArea->GetComponent<BattleSlotPanel>()->slotEntries; }};

@@ -12,8 +12,6 @@
 #include "game/scene/effects/EffectNames.h"
 #include "game/scene/effects/Movers.h"
 #include "game/scene/effects/Routines.h"
-#include "game/story/StorySeam.h"
-#include "game/yard/YardSeam.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -345,18 +343,11 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
             co_yield Units(1.5f, speed);
         }
     }
-    else if (!StoryEventPlayer::EventPlaying())
+    else if (!storyPlaying())
     {
         const int32_t j = R(0, 3);
-        const int32_t row =
-            isLead ? SaveTables::LeadKind() : get_gameObject()->GetComponent<FieldDragController>()->memberIndex;
-        Ref<MasterTables::TextList> lines = (*GameState::masterData->GetRows164())[row];
-        // A character the field spawner has just rebuilt is destroyed at the
-        // end of this frame, its balloon first: its last pass says nothing.
-        Ref<SpeechBubble> bubble = get_gameObject()->GetComponent<SpeechBubble>();
-        if (!OrvexEngine::Object::IsAlive(bubble))
+        if (!sayRemark(*get_gameObject(), isLead, j))
             co_return;
-        bubble->Show((*lines)[10 + 4 * j + GameState::languageIndex], true, 0.5f);
         co_yield zaltro::New<WaitForSeconds>(1.0f);
     }
     Show(framesDown, 1);

@@ -55,6 +55,23 @@ class EffectAnimator final : public OrvexEngine::NovaBehaviour
     // The animation number of a name, -1 for none or a name outside the table.
     static int32_t AnimationNumber(Ref<String> name);
 
+    // A field character's idle remark. The rooms enter its two halves from
+    // their own files, so this layer names none of them: whether a story event
+    // plays (the story) and the remark itself (the yard), which answers false
+    // when the character's balloon is already gone and it says nothing.
+    using StoryPlaying = bool (*)();
+    using SayRemark = bool (*)(GameObject& character, bool isLead, int32_t pick);
+    static inline StoryPlaying storyPlaying;
+    static inline SayRemark sayRemark;
+    struct StoryPlayingEntry
+    {
+        explicit StoryPlayingEntry(StoryPlaying playing) { storyPlaying = playing; }
+    };
+    struct RemarkEntry
+    {
+        explicit RemarkEntry(SayRemark say) { sayRemark = say; }
+    };
+
 private:
     zaltro::Iterator Routine(int32_t number, float speed);
     zaltro::Iterator WalkCycle(Ref<Sprites> frames, float speed);

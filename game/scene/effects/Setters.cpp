@@ -12,7 +12,6 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/YardSeam.h"
 #include "graphics/Material.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -148,11 +147,6 @@ void TableLabelSetter::ShowEntry(int32_t entry)
     label->SetText((*(*GameState::masterData->GetRows59())[entry])[GameState::languageIndex]);
 }
 
-void EffectTrigger::Setup()
-{
-    visitor->Resolve();
-}
-
 void BackgroundScaler::Setup()
 {
     const float aspect = float(OrvexEngine::Screen::get_width()) / float(OrvexEngine::Screen::get_height());
@@ -236,13 +230,6 @@ ZALTRO_CLASS(TableLabelSetter, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("label", &TableLabelSetter::label);
     c.Method<&TableLabelSetter::ShowEntry>("ShowEntry");
     c.Method<&TableLabelSetter::Idle>("Idle");
-}
-
-ZALTRO_CLASS(EffectTrigger, "", "Game.dll", zaltro::TypeAttr::Public)
-{
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Field("visitor", &EffectTrigger::visitor);
-    c.Method<&EffectTrigger::Setup>("Setup");
 }
 
 ZALTRO_CLASS(BackgroundScaler, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -9,8 +9,6 @@
 #include "core/objects/GameObject.h"
 #include "graphics/Sprite.h"
 
-class Customer;
-
 class MaterialColorSetter final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(MaterialColorSetter)
@@ -98,14 +96,6 @@ class TableLabelSetter final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::UI::UIText> label;
     void ShowEntry(int32_t entry);
     void Idle() {}
-};
-
-// Forwards to a paying visitor.
-class EffectTrigger final : public OrvexEngine::NovaBehaviour
-{
-    ZALTRO_DECLARE(EffectTrigger)
-    Ref<Customer> visitor;
-    void Setup();
 };
 
 class BackgroundScaler final : public OrvexEngine::NovaBehaviour

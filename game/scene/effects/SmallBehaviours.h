@@ -17,7 +17,6 @@ class UIImage;
 class UIText;
 } // namespace OrvexEngine::UI
 class EffectAnimator;
-class SettingsManager;
 
 class SavedFlagToggle final : public OrvexEngine::NovaBehaviour
 {
@@ -127,28 +126,6 @@ class UITextButton final : public OrvexEngine::NovaBehaviour
     int32_t textId;
     void Setup();
     static constexpr const char* kTextMissing = "...";
-};
-
-// A scene label in the player's language: a row of the text table where
-// the table holds the label (textId, when fromTextTable is set; on the
-// title the table is the title menu's), else the game's own words, which
-// the scene writes in each of the four languages (English where the scene
-// left the player's empty). It follows the game's language: a language
-// applied in the settings relabels it at the next frame.
-class LanguageLabel final : public OrvexEngine::NovaBehaviour
-{
-    ZALTRO_DECLARE(LanguageLabel)
-    Ref<System::String> english;
-    Ref<System::String> french;
-    Ref<System::String> german;
-    Ref<System::String> spanish;
-    bool fromTextTable;
-    int32_t textId;
-    Ref<SettingsManager> titleMenu;
-    int32_t shownLanguage; // run time: the language last shown, -1 before
-    bool tableRead;        // run time: whether the table was there to read
-    void Setup();
-    void Follow();
 };
 
 class ObjectHider final : public OrvexEngine::NovaBehaviour

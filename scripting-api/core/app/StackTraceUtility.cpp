@@ -7,6 +7,7 @@
 #include "core/app/Debug.h"
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 #include "zaltro/stacktrace.h"
 
@@ -334,11 +335,15 @@ ZALTRO_CLASS_NAMED(ClassLibraryInitializer, "OrvexEngine", "ClassLibraryInitiali
 {
     c.StaticMethod<&ClassLibraryInitializer::Init>("Init");
 }
+// It holds managed references: it never crosses to native code by value.
+constexpr char16_t kWorkRequestRefusal[] =
+    u"Cannot marshal field 'm_WaitHandle' of type 'WorkRequest': Reference type field marshaling is not supported.";
 ZALTRO_VALUE(WorkRequest, "OrvexEngine", "WorkRequest", kCoreImage, zaltro::TypeAttr::Public)
 {
     c.Field("m_DelagateCallback", &WorkRequest::m_DelagateCallback).Private();
     c.Field("m_DelagateState", &WorkRequest::m_DelagateState).Private();
     c.Field("m_WaitHandle", &WorkRequest::m_WaitHandle).Private();
+    c.Marshal(zaltro::RefusedMarshal<kWorkRequestRefusal>());
 }
 ZALTRO_CLASS_NAMED(OrvexSynchronizationContext, "OrvexEngine", "OrvexSynchronizationContext", kCoreImage, kSealed)
 {

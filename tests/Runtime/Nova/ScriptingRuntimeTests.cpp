@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 #include "zaltro/api.h"
 
@@ -158,5 +162,68 @@ TEST(ScriptingLayer, ClassQueriesForwardToTheRuntime)
         names.push_back(ScriptingMethodGetName(m));
     // Own methods only, in declaration order (the constructor the runtime adds included).
     EXPECT_EQ(names, (std::vector<std::string>{"Run", "Describe", "Describe", ".ctor"}));
+}
+TEST(ScriptingLayer, ReachabilityWalkReportsObjectsOfTheFilterClassInBatches)
+{
+    // A root array holding two Parent-derived objects, a Probe and, through a
+    // nested array, one more Child.
+    ScriptingClassPtr objectClass = ZaltroClassFromName(ScriptingGetCorlib(), "System", "Object");
+    ScriptingArrayPtr inner = ScriptingArrayNew(objectClass, 8, 1);
+    ScriptingObjectPtr deep = ScriptingObjectNew(novatests::Child::StaticClass());
+    ScriptingArraySetRef(inner, 0, deep);
+    ScriptingArrayPtr root = ScriptingArrayNew(objectClass, 8, 4);
+    ScriptingObjectPtr parent = ScriptingObjectNew(novatests::Parent::StaticClass());
+    ScriptingObjectPtr child = ScriptingObjectNew(novatests::Child::StaticClass());
+    ScriptingArraySetRef(root, 0, parent);
+    ScriptingArraySetRef(root, 1, ScriptingObjectNew(novatests::Probe::StaticClass()));
+    ScriptingArraySetRef(root, 2, child);
+    ScriptingArraySetRef(root, 3, reinterpret_cast<ScriptingObjectPtr>(inner));
+
+    struct Seen
+    {
+        std::set<ScriptingObjectPtr> objects;
+        std::vector<uint32_t> batches;
+    } seen;
+    static int stops = 0, starts = 0;
+    stops = starts = 0;
+    ScriptingReachabilityState* state = ScriptingReachabilityBegin(
+        novatests::Parent::StaticClass(), 2,
+        [](ScriptingObjectPtr* objects, uint32_t count, void* user)
+        {
+            auto* out = static_cast<Seen*>(user);
+            out->batches.push_back(count);
+            for (uint32_t i = 0; i < count; ++i)
+                out->objects.insert(objects[i]);
+        },
+        &seen, [] { ++stops; }, [] { ++starts; });
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(starts, 0);
+    ScriptingReachabilityFromRoot(reinterpret_cast<ScriptingObjectPtr>(root), state);
+    ScriptingReachabilityEnd(state);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(seen.objects, (std::set<ScriptingObjectPtr>{parent, child, deep}));
+    uint32_t total = 0;
+    for (uint32_t b : seen.batches)
+    {
+        EXPECT_LE(b, 2u);
+        total += b;
+    }
+    EXPECT_EQ(total, 3u);
+}
+
+TEST(ScriptingLayer, TheAttributeMarkerLivesFromInitialisationToCleanUp)
+{
+    // The engine's start-up steps make it.
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    ASSERT_NE(GetManagedAttributeManager(), nullptr);
+    DestroyManagedAttributeManager();
+    EXPECT_EQ(GetManagedAttributeManager(), nullptr);
+    DestroyManagedAttributeManager(); // twice is nothing
+    CreateManagedAttributeManager();
+    void* made = GetManagedAttributeManager();
+    EXPECT_NE(made, nullptr);
+    CreateManagedAttributeManager(); // one marker only
+    EXPECT_EQ(GetManagedAttributeManager(), made);
 }
 } // namespace

@@ -5,12 +5,12 @@
 
 #include "core/objects/Transform.h"
 #include "game/battle/view/BattleFigures.h"
+#include "game/battle/view/Fades.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/effects/EffectAnimator.h"
-#include "game/scene/effects/Fades.h"
 #include "game/scene/effects/Movers.h"
 #include "tests/support/game/BattleWorld.h"
 #include "ui-library/text/UIText.h"

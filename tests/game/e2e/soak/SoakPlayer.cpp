@@ -353,9 +353,9 @@ void Judge(const std::string& log, int segment, Carry* carry, Report* report)
                 // own spending, a tap just before.
                 bool told = false;
                 for (size_t j = k; j-- > 0 && lines[j].frame >= l.frame - 3;)
-                    told |= StartsWith(lines[j].what, "log = ") || lines[j].what == "message = open";
+                    told |= StartsWith(lines[j].what, "log = ") || StartsWith(lines[j].what, "message = open");
                 for (size_t j = k + 1; j < lines.size() && lines[j].frame <= l.frame + 5; ++j)
-                    told |= StartsWith(lines[j].what, "log = ") || lines[j].what == "message = open";
+                    told |= StartsWith(lines[j].what, "log = ") || StartsWith(lines[j].what, "message = open");
                 if (!told && !(now < money && l.frame - lastTap <= 20))
                     fault(l.frame,
                           "money changed from " + std::to_string(money) + " to " + std::to_string(now) +

@@ -14,6 +14,7 @@
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/Setters.h"
 #include "game/scene/effects/SmallBehaviours.h"
+#include "game/title/LanguageLabel.h"
 #include "game/title/SettingsManager.h"
 #include "graphics/Camera.h"
 #include "tests/support/game/FieldFixture.h"

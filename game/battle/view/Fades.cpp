@@ -1,4 +1,4 @@
-#include "game/scene/effects/Fades.h"
+#include "game/battle/view/Fades.h"
 
 #include "audio/Audio.h"
 #include "core/app/Application.h"
@@ -6,7 +6,7 @@
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/Color.h"
 #include "core/objects/Transform.h"
-#include "game/battle/BattleSeam.h"
+#include "game/battle/BattleController.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"

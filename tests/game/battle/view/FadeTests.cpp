@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
+#include "game/battle/view/Fades.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
-#include "game/scene/effects/Fades.h"
 #include "game/scene/formulas/BattlerData.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/StageFixture.h"
