@@ -12,6 +12,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
+#include "game/menus/entries/EntryListView.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -162,12 +163,15 @@ int32_t UIManager::LowestOpenWindow()
 
 void UIManager::CloseWindow(int32_t index)
 {
-    // The entry detail panel (window 2) and the battle result (window 8)
-    // close themselves, tidying what they show.
+    // The entry detail panel (window 2), the battle result (window 8) and
+    // the task list close themselves, tidying what they show.
     if (index == 2)
         itemListWindow->GetComponent<EntryDetailPanel>()->Close();
     else if (index == 8)
         (*windows)[8]->GetComponent<BattleResultPanel>()->Dismiss();
+    else if (Ref<EntryListView> list = (*windows)[index]->GetComponentInChildren<EntryListView>(); list != nullptr)
+        // The task list closes as its Close button does, its rows removed.
+        list->Close();
     else
         (*windows)[index]->SetActive(false);
 }
@@ -343,8 +347,17 @@ void UIManager::CompanionTap()
     if (StoryEventPlayer::EventPlaying())
         return;
     const bool smallKind = companionKind <= 3;
+    // The sound entries are prefabs that destroy themselves once played: the
+    // one that sounds is a clone in the scene (the asset itself is never
+    // active, and playing its source only logs a refusal).
     auto playSound = [](int32_t entry)
-    { GameSystem::PlaySound((*GameState::assets->soundPrefabs)[entry]->GetComponent<OrvexEngine::AudioSource>()); };
+    {
+        Ref<GameObject> sound =
+            zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate((*GameState::assets->soundPrefabs)[entry]));
+        sound->get_transform()->set_position(
+            GameState::gameSystem->companionCharacter->get_transform()->get_position());
+        GameSystem::PlaySound(sound->GetComponent<OrvexEngine::AudioSource>());
+    };
     const int32_t r = OrvexEngine::Random::RangeInteger(0, 100);
     if (r < 30)
     {

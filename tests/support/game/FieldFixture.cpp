@@ -20,6 +20,7 @@ namespace
 float s_TimeScale = 1.0f;
 float s_DeltaTime = 1.0f / 60.0f;
 int s_Sounds = 0;
+std::vector<OrvexEngine::AudioSource*> s_SourcesPlayed;
 
 float DeltaTimeStandIn()
 {
@@ -61,9 +62,10 @@ float GetFloat(System::String*, float)
 {
     return 1.0f;
 }
-void Play(OrvexEngine::AudioSource*, uint64_t)
+void Play(OrvexEngine::AudioSource* source, uint64_t)
 {
     ++s_Sounds;
+    s_SourcesPlayed.push_back(source);
 }
 void SetVolume(OrvexEngine::AudioSource*, float) {}
 int s_ScreenWidth = 1334;
@@ -103,6 +105,10 @@ float& DeltaTime()
 int& SoundsPlayed()
 {
     return s_Sounds;
+}
+std::vector<OrvexEngine::AudioSource*>& SourcesPlayed()
+{
+    return s_SourcesPlayed;
 }
 int& ScreenWidth()
 {
@@ -152,6 +158,7 @@ void FieldFixture::SetUp()
     s_TimeScale = 1.0f;
     s_DeltaTime = 1.0f / 60.0f;
     s_Sounds = 0;
+    s_SourcesPlayed.clear();
     s_ScreenWidth = 1334;
     s_ScreenHeight = 750;
     gameTime = 0;

@@ -36,6 +36,8 @@ float& TimeScale();
 float& DeltaTime();
 // Blips and other sounds played through an audio source.
 int& SoundsPlayed();
+// The sources those sounds were played on, in order.
+std::vector<OrvexEngine::AudioSource*>& SourcesPlayed();
 // The screen the engine reports, in pixels.
 int& ScreenWidth();
 int& ScreenHeight();

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "audio/Audio.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
 #include "game/core/GameState.h"
+#include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/menus/entries/EntryListView.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/scene/GameSystem.h"
@@ -345,5 +348,66 @@ TEST_F(WindowLayer, TheButtonsSlideInTenEasedStepsAndEndOnTheShownPair)
         EXPECT_EQ(end.y, notch ? 200.0f : 0.0f);
         OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(button.get()));
     }
+}
+
+TEST_F(WindowLayer, ACoinFromTheCompanionSoundsOnClonesNotOnTheSoundPrefab)
+{
+    Ref<SceneAssets> assets = Make("Assets")->AddComponent<SceneAssets>();
+    assets->set_enabled(false);
+    assets->soundPrefabs = zaltro::New<UIManager::Objects>();
+    for (int i = 0; i < 7; ++i)
+    {
+        Ref<GameObject> sound = Make(("Sound" + std::to_string(i)).c_str());
+        sound->AddComponent<OrvexEngine::AudioSource>();
+        assets->soundPrefabs->Add(sound);
+    }
+    GameState::assets = assets;
+    ui->coinPrefab = Make("Coin");
+    ui->coinPrefab->AddComponent<OrvexEngine::AudioSource>();
+    Ref<GameObject> companion = Make("Companion");
+    companion->get_transform()->set_position(OrvexEngine::Vector3{40, 20, 0});
+    GameState::gameSystem->companionCharacter = companion;
+    ui->companionKind = 0;
+    // The draws (none queued) come out at their lows: r = 0, a coin, one coin.
+    ui->CompanionTap();
+    ASSERT_EQ(SourcesPlayed().size(), 2u);
+    OrvexEngine::AudioSource* prefabSource = (*assets->soundPrefabs)[4]->GetComponent<OrvexEngine::AudioSource>().get();
+    OrvexEngine::AudioSource* coinSource = ui->coinPrefab->GetComponent<OrvexEngine::AudioSource>().get();
+    for (OrvexEngine::AudioSource* played : SourcesPlayed())
+    {
+        EXPECT_NE(played, prefabSource) << "the prefab itself is never in the scene: its source cannot play";
+        EXPECT_NE(played, coinSource);
+    }
+    // The second is the clone of sound entry 4 (a small companion), where the companion stands.
+    Ref<OrvexEngine::AudioSource> clone(SourcesPlayed()[1]);
+    const OrvexEngine::Vector3 at = clone->get_gameObject()->get_transform()->get_position();
+    EXPECT_EQ(at.x, 40.0f);
+    EXPECT_EQ(at.y, 20.0f);
+}
+
+TEST_F(WindowLayer, EscapeClosesTheTaskListThroughItsViewBeforeItOpensThePauseMenu)
+{
+    // Window 9 (the stock list) closed; window 10, the task list, open with
+    // its view on a child and one row shown.
+    Ref<GameObject> stock = Make("Stock");
+    stock->SetActive(false);
+    ui->windows->Add(stock);
+    Ref<GameObject> taskList = Make("Entry List");
+    ui->windows->Add(taskList);
+    Ref<GameObject> rowsObject = Make("Entry Rows", taskList);
+    Ref<EntryListView> view = rowsObject->AddComponent<EntryListView>();
+    view->set_enabled(false);
+    view->panel = taskList;
+    view->rows = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
+    Ref<GameObject> row = Make("Row", rowsObject);
+    view->rows->Add(row);
+    ui->HandleEscape();
+    Frame();
+    EXPECT_FALSE(taskList->get_activeSelf()) << "escape closes the task list";
+    EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "and opens no pause menu over it";
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(row)) << "its rows go as with its Close button";
+    EXPECT_EQ(view->rows->Count(), 0);
+    ui->HandleEscape();
+    EXPECT_TRUE(ui->pauseMenu->get_activeSelf()) << "with nothing open, escape opens the pause menu";
 }
 } // namespace
