@@ -8,6 +8,8 @@
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
+#include <unistd.h>
+
 using System::String;
 using System::IO::File;
 using System::IO::FileAccess;
@@ -123,8 +125,12 @@ void MasterDataManager::ShareEqualTexts()
 void MasterDataManager::WriteCache()
 {
     ShareEqualTexts();
-    // Written beside the cache and moved over it, so a reader never meets half a file.
-    Ref<String> temporary = String::Concat(cachePath, ZSTR(u".tmp"));
+    // Written beside the cache and moved into place, so a reader never meets
+    // half a file. The temporary name is this process's own: players that
+    // start together on one install each build the tables, and a shared name
+    // would let one move another's file away half written.
+    Ref<String> temporary =
+        String::Concat(cachePath, ZSTR(u".tmp"), System::Int32::ToString(static_cast<int32_t>(::getpid())));
     auto stream = File::Create(temporary);
     try
     {
@@ -138,9 +144,27 @@ void MasterDataManager::WriteCache()
         File::Delete(temporary);
         throw;
     }
-    File::Delete(cachePath);
-    File::Move(temporary, cachePath);
-    GameApi::Log("Master data cache written");
+    // A cache that another run moved into place meanwhile came from the same
+    // database: it is kept, and so are the tables this run built.
+    if (!File::Exists(cachePath))
+    {
+        try
+        {
+            File::Move(temporary, cachePath);
+            GameApi::Log("Master data cache written");
+            return;
+        }
+        catch (...)
+        {
+            if (!File::Exists(cachePath))
+            {
+                File::Delete(temporary);
+                throw;
+            }
+        }
+    }
+    File::Delete(temporary);
+    GameApi::Log("Master data cache written by another run");
 }
 
 void MasterDataManager::LoadAllTables()
