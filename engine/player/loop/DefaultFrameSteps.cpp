@@ -251,7 +251,7 @@ void PlayerLoopCanvasAfterScripts()
 
 void PlayerLoopRender()
 {
-    if (IsRenderingEnabled() && !IsBatchMode() && GetGfxDevicePtr())
+    if (IsRenderingEnabled() && !IsBatchMode() && !GetPlayerFrameFlags().drawSkipped && GetGfxDevicePtr())
         RenderPlayerFrame(false);
 }
 
@@ -270,7 +270,7 @@ void PlayerLoopEndOfFrame()
 void PlayerLoopPresent()
 {
     GfxDevice* device = GetGfxDevicePtr();
-    if (!IsRenderingEnabled() || IsBatchMode() || device == nullptr)
+    if (!IsRenderingEnabled() || IsBatchMode() || GetPlayerFrameFlags().drawSkipped || device == nullptr)
         return;
     const int status = PresentationStatus();
     if (device->IsInsideFrame())
