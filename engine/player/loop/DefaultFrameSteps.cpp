@@ -326,6 +326,11 @@ void PlayerLoopResetInputIfGUIFlagRaised()
 
 void PlayerLoopAllocatorFrameMaintenance()
 {
+    // Job memory a draw hands on to the next draw (particle geometry kept
+    // with its renderers) lives from one drawn frame to the next: a frame
+    // whose drawing the host skipped does not age it.
+    if (GetPlayerFrameFlags().drawSkipped)
+        return;
     MemoryManagerInstance().FrameMaintenance(false);
 }
 
