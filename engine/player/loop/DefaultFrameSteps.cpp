@@ -251,7 +251,12 @@ void PlayerLoopCanvasAfterScripts()
 
 void PlayerLoopRender()
 {
-    if (IsRenderingEnabled() && !IsBatchMode() && !GetPlayerFrameFlags().drawSkipped && GetGfxDevicePtr())
+    // A frame whose end some script waits for (to read its pixels back, as a
+    // screenshot does) is drawn even when the host would skip it.
+    PlayerFrameFlags& flags = GetPlayerFrameFlags();
+    if (flags.drawSkipped && GetDelayedCallManager().HasQueuedCallsFor(kDelayedCallEndOfFrame))
+        flags.drawSkipped = 0;
+    if (IsRenderingEnabled() && !IsBatchMode() && !flags.drawSkipped && GetGfxDevicePtr())
         RenderPlayerFrame(false);
 }
 
