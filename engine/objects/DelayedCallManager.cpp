@@ -121,6 +121,18 @@ void DelayedCallManager::CancelAllCalls(InstanceID target, DelayedCallback a, De
     CancelWhere([&](const Call& c) { return c.target == target && (c.callback == a || c.callback == b); });
 }
 
+bool DelayedCallManager::HasQueuedCallsFor(int32_t mask) const
+{
+    for (const Call& c : m_Calls)
+        if (c.mode & mask)
+            return true;
+    for (const Batch* batch : m_Batches)
+        for (size_t i = batch->next; i < batch->calls.size(); ++i)
+            if (batch->calls[i].callback && (batch->calls[i].mode & mask))
+                return true;
+    return false;
+}
+
 size_t DelayedCallManager::GetQueuedCount() const
 {
     size_t count = m_Calls.size();

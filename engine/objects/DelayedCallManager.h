@@ -46,6 +46,9 @@ public:
     void CancelAllCalls(InstanceID target, DelayedCallback a, DelayedCallback b);
     void ClearAll();
     size_t GetQueuedCount() const;
+    // Whether a queued call runs in an update of this mask (e.g. a coroutine
+    // waiting for the end of the frame).
+    bool HasQueuedCallsFor(int32_t mask) const;
 
     // The clocks the calls are measured against; the player loop sets them.
     void SetClocks(double fixedTime, double frameTime, double defaultTime, int64_t frame);

@@ -67,6 +67,7 @@
 #include "engine/sprites/SpritesModule.h"
 #include "engine/textures/TexturesModule.h"
 #include "platform/core/ExitProcess.h"
+#include "platform/core/FrameDrawing.h"
 #include "platform/darwin/Clock.h"
 #include "platform/eagl/Context.h"
 
@@ -440,6 +441,7 @@ void PlayerLoopOnce(bool batchMode)
     TendFirstSceneBehindSplash();
     SetBatchMode(batchMode);
     SetRenderingEnabled(!batchMode);
+    GetPlayerFrameFlags().drawSkipped = plat::HostWantsFrameDrawn() ? 0 : 1;
     PlayerLoop();
 
     InputManager* input = GetInputManagerPtr();

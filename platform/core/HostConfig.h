@@ -43,6 +43,10 @@ struct HostConfig
     std::string script;     // input and life-cycle script
     std::string captureDir; // PNG captures of presented frames
     int captureEvery = 1;
+    // Headless runs: only every drawEvery-th tick's frame is drawn and
+    // presented (and any frame a script capture asks for); the others run
+    // their update, layout and input without drawing.
+    int drawEvery = 1;
     std::string trace;      // one JSON line per tick
     std::string frameTimes; // headless runs: each tick's main-thread time and collection pauses, for benchmarks
     std::string audioWav;   // headless runs: the audio mix as a WAV file; empty: no sound output

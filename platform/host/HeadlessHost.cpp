@@ -1,5 +1,6 @@
 #include "platform/host/HeadlessHost.h"
 
+#include "platform/core/FrameDrawing.h"
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
 #include "platform/eagl/Context.h"
@@ -78,6 +79,10 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
         eagl::SetGlHost(std::make_shared<NoGlHost>());
     if (m_Config.glMajorVersion >= 0)
         PretendGlVersion(m_Config.glMajorVersion, m_Config.glMinorVersion);
+    // A capture the script asks for is delivered before the tick's frame
+    // runs, so the frame it names is drawn whatever its tick.
+    if (m_Config.drawEvery > 1)
+        SetFrameDrawQuery([this] { return (m_Tick - 1) % m_Config.drawEvery == 0 || !m_CaptureName.empty(); });
     eagl::Context::SetPresentHandler(
         [this](eagl::Context&, uint32_t rb, int w, int h)
         {
@@ -133,6 +138,7 @@ HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config)
 HeadlessHost::~HeadlessHost()
 {
     eagl::Context::SetPresentHandler(nullptr);
+    SetFrameDrawQuery(nullptr);
     if (m_Config.gl == GlMode::None)
         eagl::SetGlHost(nullptr);
     if (m_Config.glMajorVersion >= 0)

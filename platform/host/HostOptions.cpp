@@ -60,6 +60,8 @@ std::string HelpText()
            "  --capture=DIR         write presented frames as PNG\n"
            "  --audio-wav=FILE      headless: write the audio mix to FILE (WAV)\n"
            "  --capture-every=K     capture every K-th presented frame\n"
+           "  --draw-every=N        headless: draw and present only every N-th tick's frame (and each frame the\n"
+           "                        script captures); the others update, lay out and take input undrawn\n"
            "  --trace=FILE          one JSON line per tick\n"
            "  --frame-times=FILE    per tick its main-thread wall and CPU time, collection pauses and presents\n"
            "                        (ns); in a window also a line a second on the error stream\n"
@@ -221,6 +223,15 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostConfig* cfg,
                 return ParseResult::Error;
             }
             cfg->captureEvery = int(n);
+        }
+        else if (name == "draw-every")
+        {
+            if (!ParseInt(value, 1, 1000000, &n))
+            {
+                *error = "--draw-every must be a positive count";
+                return ParseResult::Error;
+            }
+            cfg->drawEvery = int(n);
         }
         else if (name == "trace")
         {

@@ -50,14 +50,16 @@ TEST(DelayedCalls, MasksClocksRepeatsAndCleanups)
         int64_t frame;
         int32_t mask;
         int frameCalls, fixedCalls, repeatCalls, nextFrameCalls, keptCalls;
+        bool fixedQueued, endOfFrameQueued; // after the step
     } steps[] = {
-        {0.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0}, // next-frame call waits
-        {1.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0}, // fixed clock advanced, wrong mask
-        {1.0, 0.0, 0, kDelayedCallFixedClock, 0, 1, 1, 0, 0},
-        {1.0, 1.0, 1, kDelayedCallFrameClock, 1, 1, 2, 1, 0},
-        {1.0, 1.5, 2, kDelayedCallFrameClock, 1, 1, 2, 1, 0},
-        {1.0, 2.0, 3, kDelayedCallEndOfFrame | kDelayedCallFrameClock, 1, 1, 3, 1, 1},
+        {0.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0, true, true}, // next-frame call waits
+        {1.0, 0.0, 0, kDelayedCallFrameClock, 0, 0, 1, 0, 0, true, true}, // fixed clock advanced, wrong mask
+        {1.0, 0.0, 0, kDelayedCallFixedClock, 0, 1, 1, 0, 0, false, true},
+        {1.0, 1.0, 1, kDelayedCallFrameClock, 1, 1, 2, 1, 0, false, true},
+        {1.0, 1.5, 2, kDelayedCallFrameClock, 1, 1, 2, 1, 0, false, true},
+        {1.0, 2.0, 3, kDelayedCallEndOfFrame | kDelayedCallFrameClock, 1, 1, 3, 1, 1, false, false},
     };
+    EXPECT_TRUE(m.HasQueuedCallsFor(kDelayedCallEndOfFrame));
     for (size_t i = 0; i < std::size(steps); ++i)
     {
         const Step& s = steps[i];
@@ -68,6 +70,8 @@ TEST(DelayedCalls, MasksClocksRepeatsAndCleanups)
         EXPECT_EQ(repeat.calls, s.repeatCalls) << i;
         EXPECT_EQ(nextFrame.calls, s.nextFrameCalls) << i;
         EXPECT_EQ(kept.calls, s.keptCalls) << i;
+        EXPECT_EQ(m.HasQueuedCallsFor(kDelayedCallFixedClock), s.fixedQueued) << i;
+        EXPECT_EQ(m.HasQueuedCallsFor(kDelayedCallEndOfFrame), s.endOfFrameQueued) << i;
     }
     // Clean-up after a finished one-shot only when its callback returned 1.
     EXPECT_EQ(frame.cleanups, 1);

@@ -251,7 +251,12 @@ void PlayerLoopCanvasAfterScripts()
 
 void PlayerLoopRender()
 {
-    if (IsRenderingEnabled() && !IsBatchMode() && GetGfxDevicePtr())
+    // A frame whose end some script waits for (to read its pixels back, as a
+    // screenshot does) is drawn even when the host would skip it.
+    PlayerFrameFlags& flags = GetPlayerFrameFlags();
+    if (flags.drawSkipped && GetDelayedCallManager().HasQueuedCallsFor(kDelayedCallEndOfFrame))
+        flags.drawSkipped = 0;
+    if (IsRenderingEnabled() && !IsBatchMode() && !flags.drawSkipped && GetGfxDevicePtr())
         RenderPlayerFrame(false);
 }
 
@@ -270,7 +275,7 @@ void PlayerLoopEndOfFrame()
 void PlayerLoopPresent()
 {
     GfxDevice* device = GetGfxDevicePtr();
-    if (!IsRenderingEnabled() || IsBatchMode() || device == nullptr)
+    if (!IsRenderingEnabled() || IsBatchMode() || GetPlayerFrameFlags().drawSkipped || device == nullptr)
         return;
     const int status = PresentationStatus();
     if (device->IsInsideFrame())
@@ -326,6 +331,11 @@ void PlayerLoopResetInputIfGUIFlagRaised()
 
 void PlayerLoopAllocatorFrameMaintenance()
 {
+    // Job memory a draw hands on to the next draw (particle geometry kept
+    // with its renderers) lives from one drawn frame to the next: a frame
+    // whose drawing the host skipped does not age it.
+    if (GetPlayerFrameFlags().drawSkipped)
+        return;
     MemoryManagerInstance().FrameMaintenance(false);
 }
 

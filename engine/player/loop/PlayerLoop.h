@@ -12,6 +12,10 @@ struct PlayerFrameFlags
     uint8_t presentRequested = 1; // a present is owed even with presentation status 0
     uint8_t frameRendered = 1;    // a rendered frame waits for its present
     uint8_t renderingEnabled = 1; // set before every frame by the glue
+    // Set before every frame by the glue: the host wants this frame's
+    // update without its drawing (no camera rendering, no present; a
+    // present owed stays owed until a frame is drawn).
+    uint8_t drawSkipped = 0;
     int32_t targetFrameRate = -1; // scripts' request; -1 none
 };
 PlayerFrameFlags& GetPlayerFrameFlags();

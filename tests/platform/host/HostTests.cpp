@@ -1,3 +1,4 @@
+#include "platform/core/FrameDrawing.h"
 #include "platform/core/ScriptBoard.h"
 #include "platform/darwin/Clock.h"
 #include "platform/darwin/Dispatch.h"
@@ -57,7 +58,8 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
              EXPECT_EQ(c.kind, HostKind::Headless);
          }},
         {{"p", "--window=2", "--gl=none", "--device=iPad2,1", "--capture=/c", "--capture-every=3", "--trace=t",
-          "--frame-times=f", "--script=s", "--end=none", "--frameworks=+Metal,-GameKit", "--unknown=1"},
+          "--frame-times=f", "--script=s", "--end=none", "--frameworks=+Metal,-GameKit", "--unknown=1",
+          "--draw-every=8"},
          ParseResult::Ok,
          {"--unknown=1"},
          [](const HostConfig& c)
@@ -68,6 +70,7 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
              EXPECT_EQ(c.device.model, "iPad2,1");
              EXPECT_EQ(c.captureDir, "/c");
              EXPECT_EQ(c.captureEvery, 3);
+             EXPECT_EQ(c.drawEvery, 8);
              EXPECT_EQ(c.trace, "t");
              EXPECT_EQ(c.frameTimes, "f");
              EXPECT_EQ(c.script, "s");
@@ -77,12 +80,18 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
         {{"p", "--", "--frames=3", "x"},
          ParseResult::Ok,
          {"--frames=3", "x"},
-         [](const HostConfig& c) { EXPECT_EQ(c.frames, -1); }},
+         [](const HostConfig& c)
+         {
+             EXPECT_EQ(c.frames, -1);
+             EXPECT_EQ(c.drawEvery, 1);
+         }},
         {{"p", "-x", "--help", "--frames=bad"}, ParseResult::Help, {"-x"}, nullptr},
         {{"p", "--frames=bad"}, ParseResult::Error, {}, nullptr},
         {{"p", "--frames=-1"}, ParseResult::Error, {}, nullptr},
         {{"p", "--frames=99999999999999999999"}, ParseResult::Error, {}, nullptr},
         {{"p", "--capture-every=0"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--draw-every=0"}, ParseResult::Error, {}, nullptr},
+        {{"p", "--draw-every=x"}, ParseResult::Error, {}, nullptr},
         {{"p", "--bundle="}, ParseResult::Error, {}, nullptr},
         {{"p", "--device=Nokia"}, ParseResult::Error, {}, nullptr},
         {{"p", "--gl=vulkan"}, ParseResult::Error, {}, nullptr},
@@ -118,6 +127,7 @@ TEST(HostOptions, StripsHostOptionsAndPassesTheRestInOrder)
             c.check(cfg);
     }
     EXPECT_NE(HelpText().find("--script=FILE"), std::string::npos);
+    EXPECT_NE(HelpText().find("--draw-every=N"), std::string::npos);
 }
 
 TEST(InputScript, ParsesEventsAndRejectsMalformedLines)
@@ -253,7 +263,8 @@ struct Game
     std::shared_ptr<ca::DisplayLink> link;
     std::shared_ptr<ui::Window> window;
     uint32_t rb = 0, fbo = 0;
-    int frames = 0;
+    int frames = 0; // display-link callbacks (the game's updates)
+    int draws = 0;  // of them, those that cleared and presented
 };
 Game* g_Game = nullptr;
 
@@ -291,6 +302,9 @@ public:
             {
                 Game& game = *g_Game;
                 ++game.frames;
+                if (!HostWantsFrameDrawn())
+                    return;
+                ++game.draws;
                 glClearColor(0, float(game.frames % 2), 1, 1);
                 glClear(GL_COLOR_BUFFER_BIT);
                 game.context->presentRenderbuffer(GL_RENDERBUFFER);
@@ -320,11 +334,14 @@ struct RunResult
 {
     int exitCode = -1;
     int64_t presents = 0, refreshes = 0, captures = 0;
-    int frames = 0;
+    int frames = 0, draws = 0;
     std::string trace, frameTimes;
 };
 
-RunResult RunScripted(const TempDir& dir, const std::string& tag)
+RunResult
+RunScripted(const TempDir& dir, const std::string& tag,
+            const std::string& script = "3 touch down 0 100 200\n4 touch up 0 100 200\n5 resign\n7 activate\n",
+            int drawEvery = 1, int captureEvery = 4)
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
@@ -332,7 +349,7 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     ui::Application::Shared().reset();
     ns::RunLoop::Main().reset();
     darwin::ResetMainQueue();
-    dir.write("script.txt", "3 touch down 0 100 200\n4 touch up 0 100 200\n5 resign\n7 activate\n");
+    dir.write("script.txt", script);
     HostConfig cfg;
     cfg.home = dir.path;
     cfg.bundle = dir.path;
@@ -342,7 +359,8 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
     cfg.trace = dir.path + "/" + tag + ".jsonl";
     cfg.frameTimes = dir.path + "/" + tag + ".times";
     cfg.captureDir = dir.path + "/" + tag;
-    cfg.captureEvery = 4;
+    cfg.captureEvery = captureEvery;
+    cfg.drawEvery = drawEvery;
     Game game;
     g_Game = &game;
     RunResult r;
@@ -359,6 +377,7 @@ RunResult RunScripted(const TempDir& dir, const std::string& tag)
         r.captures = host.captures();
     }
     r.frames = game.frames;
+    r.draws = game.draws;
     r.trace = dir.read(tag + ".jsonl");
     r.frameTimes = dir.read(tag + ".times");
     g_Game = nullptr;
@@ -667,6 +686,37 @@ TEST(HeadlessHost, ScriptedRunIsPacedByTheDisplayLinkAndRepeatsExactly)
     RunResult b = RunScripted(dir, "b");
     EXPECT_EQ(b.trace, a.trace);
     EXPECT_EQ(b.refreshes, a.refreshes);
+}
+
+// --draw-every=3: every tick still runs the game's frame (its update), but
+// only ticks 1, 4, 7 and 10 draw and present, and tick 6, a skipped one,
+// because the script captures it.
+TEST(HeadlessHost, ASkippedFrameUpdatesWithoutDrawingAndACapturedFrameIsDrawn)
+{
+    ASSERT_TRUE(g_Registered);
+    TempDir dir;
+    RunResult r = RunScripted(dir, "skip", "6 capture shot\n", 3, 1000000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.frames, 10);
+    EXPECT_EQ(r.draws, 5);
+    EXPECT_EQ(r.presents, 5);
+    EXPECT_EQ(r.captures, 2); // frame-000001 (the first present) and shot
+    std::vector<int64_t> presentsByTick;
+    std::istringstream trace(r.trace);
+    for (std::string line; std::getline(trace, line);)
+    {
+        const size_t at = line.find("\"presents\":");
+        ASSERT_NE(at, std::string::npos) << line;
+        presentsByTick.push_back(std::atoll(line.c_str() + at + 11));
+    }
+    EXPECT_EQ(presentsByTick, (std::vector<int64_t>{1, 1, 1, 2, 2, 3, 4, 4, 4, 5}));
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(ReadPng(dir.path + "/skip/shot.png", &w, &h, &px));
+    EXPECT_EQ(px[1], 0) << "the picture is tick 6's frame (green 0), not tick 7's (green 255)";
+    ASSERT_TRUE(ReadPng(dir.path + "/skip/frame-000001.png", &w, &h, &px));
+    EXPECT_EQ(px[1], 255);
+    EXPECT_TRUE(HostWantsFrameDrawn()) << "the host's query ends with it";
 }
 
 TEST(HeadlessHost, DeviceLinesReachSensorsPadsAndGameCenterInTickOrder)

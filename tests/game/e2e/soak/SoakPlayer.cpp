@@ -456,9 +456,10 @@ Report Run(const Options& o)
         std::ofstream(script) << seg.script;
         const std::string command =
             "'" + o.player + "' --headless --lockstep-loading" + (o.device.empty() ? "" : " --device=" + o.device) +
-            " --bundle='" + o.bundle + "' --home='" + o.root + "/home' --frames=" + std::to_string(seg.ticks) +
-            " --end=terminate --script='" + script + "' -randomSeed " +
-            std::to_string(uint64_t(o.seed) * 1000 + uint64_t(segment)) + " > '" + logPath + "' 2>&1";
+            " --draw-every=" + std::to_string(o.drawEvery < 1 ? 1 : o.drawEvery) + " --bundle='" + o.bundle +
+            "' --home='" + o.root + "/home' --frames=" + std::to_string(seg.ticks) + " --end=terminate --script='" +
+            script + "' -randomSeed " + std::to_string(uint64_t(o.seed) * 1000 + uint64_t(segment)) + " > '" + logPath +
+            "' 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(logPath);
         const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

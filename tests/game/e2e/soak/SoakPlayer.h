@@ -36,6 +36,11 @@ struct Options
     bool keepLogs = false;
     // The device the player pretends to be ("" its default).
     std::string device;
+    // The player draws only every drawEvery-th frame: the checker reads the
+    // live scene through the probe, not pixels, and drawing is most of a
+    // frame's cost in the software rasteriser. Every frame still updates,
+    // lays out and takes its input.
+    int drawEvery = 8;
 };
 
 struct Fault
