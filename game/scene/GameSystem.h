@@ -119,7 +119,8 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     static void RemoveFromGrid(int32_t member);
     static bool ConsumeMaterials(int32_t item);
     static Ref<zaltro::Array<bool>> CraftableFlags(Ref<IntList> ids);
-    // One record per tagged work slot (the slot, its worker and the worker's
+    // The work slots' records (defined in game/yard/GameSystemSlots.cpp). One
+    // record per tagged work slot (the slot, its worker and the worker's
     // learned ids), then every slot's bonus from them.
     void CollectTaggedEntries();
     // The bonus the entries whose learned ids reach the slot give it (its own
@@ -130,6 +131,37 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     void SpreadToNeighbours(Ref<SlotGridController> source, int32_t value, Ref<IntList> ids);
     // The achievement an entry's completion unlocks; -1 for none.
     static int32_t EntryAchievement(int32_t entry);
+    // What the game system shows through the rooms. The rooms enter these calls
+    // from their own files, so this layer names none of them. The window layer
+    // (game/menus/windows/UIManager.cpp): the menu bar's guided state, and the
+    // guide's turn when the second member joins in story step 2; both do nothing
+    // in a scene without the window stack.
+    struct WindowCalls
+    {
+        void (*guidedMenuState)(int32_t mode);
+        void (*secondMemberGuide)();
+    };
+    static inline WindowCalls windowCalls;
+    struct WindowEntry
+    {
+        explicit WindowEntry(const WindowCalls& calls) { windowCalls = calls; }
+    };
+    // The field (game/yard/GameSystemSlots.cpp): the worker of (column, cell)
+    // put on the field or taken off (nothing without a field), and the tagged
+    // work slots' effects played: every slot's, or those of the idle slots
+    // that repeat a job.
+    struct FieldCalls
+    {
+        void (*spawnAt)(int32_t column, int32_t cell);
+        void (*removeAt)(int32_t column, int32_t cell);
+        void (*playSlotEffects)();
+        void (*playRepeatingSlotEffects)();
+    };
+    static inline FieldCalls fieldCalls;
+    struct FieldEntry
+    {
+        explicit FieldEntry(const FieldCalls& calls) { fieldCalls = calls; }
+    };
 
     // ---- offers and entry completion (GameSystemEntries.cpp)
     static void RollOfferA();

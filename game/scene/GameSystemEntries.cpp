@@ -19,9 +19,7 @@
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/YardSeam.h"
 
 using EntryRules::Dec;
 using EntryRules::Lit;
@@ -39,8 +37,7 @@ SaveTableRecord* Record()
 // which the field scene has and the title does not.
 void GuidedMenuState(int32_t mode)
 {
-    if (OrvexEngine::Object::IsAlive(GameState::uiManager))
-        GameState::uiManager->SetGuidedMenuState(mode);
+    GameSystem::windowCalls.guidedMenuState(mode);
 }
 Ref<String> Cat(Ref<String> a, Ref<String> b)
 {
@@ -310,10 +307,7 @@ Plan Parse(int32_t e, bool withCost)
 // refresh), after the units it may show were taken away.
 void RefreshAllSlots()
 {
-    auto slots = OrvexEngine::GameObject::FindGameObjectsWithTag(Lit(GameLiterals::kTagSlot));
-    for (int32_t i = 0; slots.get() && i < slots->get_Length(); ++i)
-        if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>(); slot.get())
-            slot->PlaySlotEffect();
+    GameSystem::fieldCalls.playSlotEffects();
 }
 
 Ref<String> Cell(Ref<TextList> row, int32_t k)
@@ -508,13 +502,7 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
         return;
     Ref<TextList> queue = (*SaveTables::QueueRows(r))[10];
     if (queue.get() && queue->Count() > 12 && String::Equals((*queue)[12], ZSTR(u"1")))
-    {
-        auto slots = OrvexEngine::GameObject::FindGameObjectsWithTag(Lit(GameLiterals::kTagSlot));
-        for (int32_t i = 0; slots.get() && i < slots->get_Length(); ++i)
-            if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>();
-                slot.get() && !slot->busy && slot->repeatKind >= 0)
-                slot->PlaySlotEffect();
-    }
+        fieldCalls.playRepeatingSlotEffects();
     if (PlayerPrefs::GetInt(Lit(OfferKeys::kAutoSave), 0) == 1)
         StartCoroutine(Routine1().AsEnumerator());
 }

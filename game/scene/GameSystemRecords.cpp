@@ -1,6 +1,8 @@
 // The record helpers of GameSystem: the operations that change the current
 // slot's record in the game's own terms (areas, the collection, crafting,
-// members and the slot grid, the unit-limit markers, entry achievements).
+// members and the slot grid, the unit-limit markers, entry achievements). The
+// work slots' records and bonuses are defined beside the slots
+// (game/yard/GameSystemSlots.cpp).
 
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
@@ -9,9 +11,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
-#include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
-#include "game/yard/YardSeam.h"
 
 using RowValues::Int;
 using System::String;
@@ -33,15 +33,6 @@ Ref<TextList> Texts(int32_t count, const char16_t* text)
     for (int32_t i = 0; i < count; ++i)
         row->Add(String::FromUtf16(text));
     return row;
-}
-// The spawner on the window stack's field container: the field's workers
-// follow the grid's member cells. A scene without a field has none.
-Ref<FieldObjectSpawner> FieldSpawner()
-{
-    Ref<UIManager> ui = GameState::uiManager;
-    if (!OrvexEngine::Object::IsAlive(ui) || !OrvexEngine::Object::IsAlive(ui->fieldSpawnerObject))
-        return nullptr;
-    return ui->fieldSpawnerObject->GetComponent<FieldObjectSpawner>();
 }
 bool Is(const Ref<String>& s, const char16_t* text)
 {
@@ -183,12 +174,7 @@ void GameSystem::PlaceInGrid(int32_t member)
     {
         SaveTables::StoryProgress(r) = 3;
         OpenPopup(5);
-        if (Ref<UIManager> ui = GameState::uiManager; OrvexEngine::Object::IsAlive(ui))
-        {
-            ui->SetGuidedMenuState(2);
-            if (OrvexEngine::Object::IsAlive(ui->storyStep2Object))
-                ui->storyStep2Object->SetActive(false);
-        }
+        windowCalls.secondMemberGuide();
     }
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -199,8 +185,7 @@ void GameSystem::PlaceInGrid(int32_t member)
             if (Int(row, c) > 0 && Is((*row)[c + 6], u"0"))
             {
                 row->set_Item(c + 6, System::Int32::ToString(member));
-                if (Ref<FieldObjectSpawner> spawner = FieldSpawner(); spawner.get())
-                    spawner->SpawnAt(i, c);
+                fieldCalls.spawnAt(i, c);
                 return;
             }
     }
@@ -220,8 +205,7 @@ void GameSystem::RemoveFromGrid(int32_t member)
             if (String::Equals((*row)[c + 6], text))
             {
                 row->set_Item(c + 6, String::FromUtf16(u"0"));
-                if (Ref<FieldObjectSpawner> spawner = FieldSpawner(); spawner.get())
-                    spawner->RemoveAt(i, c);
+                fieldCalls.removeAt(i, c);
                 return;
             }
     }
@@ -247,32 +231,4 @@ Ref<zaltro::Array<bool>> GameSystem::CraftableFlags(Ref<IntList> ids)
     for (int32_t i = 0; i < ids->Count(); ++i)
         (*flags)[i] = HasMaterials((*ids)[i]);
     return flags;
-}
-
-void GameSystem::CollectTaggedEntries()
-{
-    entries = SlotGridController::CollectTaggedEntries();
-}
-
-Ref<SlotBonus> GameSystem::CollectSupport(Ref<SlotGridController> slot)
-{
-    Ref<WorkSlotRecord> own;
-    for (int32_t i = 0; i < entries->Count() && !own.get(); ++i)
-        if ((*entries)[i]->slot.get() == slot.get())
-            own = (*entries)[i];
-    if (!own.get())
-        own = SlotGridController::MakeRecord(slot);
-    return SlotBonus::Compute(own, entries);
-}
-
-void GameSystem::SpreadToNeighbours(Ref<SlotGridController> source, int32_t value, Ref<IntList> ids)
-{
-    for (int32_t i = 0; i < entries->Count(); ++i)
-    {
-        Ref<WorkSlotRecord> e = (*entries)[i];
-        if (e->slot.get() == source.get())
-            continue;
-        if (SlotGridController::SpreadReaches(ids, e->category - source->category, e->column - source->column))
-            e->slot->GrantExperience(value, true);
-    }
 }

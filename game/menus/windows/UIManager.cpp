@@ -437,6 +437,24 @@ namespace
 {
 // The shared state's uiManager field is of this class.
 const GameState::FieldType kUIManagerField{"uiManager", [] { return zaltro::TypeOf<Ref<UIManager>>(); }};
+// The game system's guided states and the guide's turn when the second member
+// joins in story step 2 (guided state 2, the step-2 marker hidden) show here.
+const GameSystem::WindowEntry kGameSystemWindowCalls{{
+    [](int32_t mode)
+    {
+        if (OrvexEngine::Object::IsAlive(GameState::uiManager))
+            GameState::uiManager->SetGuidedMenuState(mode);
+    },
+    []
+    {
+        if (Ref<UIManager> ui = GameState::uiManager; OrvexEngine::Object::IsAlive(ui))
+        {
+            ui->SetGuidedMenuState(2);
+            if (OrvexEngine::Object::IsAlive(ui->storyStep2Object))
+                ui->storyStep2Object->SetActive(false);
+        }
+    },
+}};
 } // namespace
 
 ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -17,6 +17,7 @@ class BattlerTraitRules final : public OrvexEngine::NovaBehaviour
     static int32_t ApplyStatus(Ref<BattlerData>& battler, int32_t status, int32_t turns);
     static void TickStatuses(Ref<BattlerData>& battler);
     static void ApplyStartTraits(Ref<BattlerData>& battler);
+    // Defined beside the battle, its one caller (game/battle/BattlerRewardWeights.cpp).
     static void AddRewardWeights(Ref<BattleController> controller, Ref<BattlerData> battler);
 
     static constexpr int32_t kPermanent = 999999;

@@ -1,8 +1,10 @@
 #pragma once
 // GameFormula: the game's formulas as static operations. Battle damage and
 // chance rolls (GameFormulaBattle.cpp), growth, fees and bands
-// (GameFormulaGrowth.cpp), and the values, grade, price and name of what a
-// work slot produces (GameFormulaHarvest.cpp). No formula reads the instance.
+// (GameFormulaGrowth.cpp), the grade, price and name of what a work slot
+// produces (GameFormulaHarvest.cpp), and the rolls of its values and stock,
+// which read the work slot and are defined beside it
+// (game/yard/GameFormulaSlotRolls.cpp). No formula reads the instance.
 
 #include "core/objects/Component.h"
 #include "game/core/data/EntryRecord.h"
