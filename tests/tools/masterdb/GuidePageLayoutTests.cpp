@@ -395,3 +395,58 @@ TEST(GuidePages, EveryBalloonOfEveryLanguageWrapsBetweenWordsInsideTheBalloon)
         }
     EXPECT_GT(checked, 40);
 }
+
+TEST(NewGameLabels, TheConfirmButtonsWordFitsOnItsFaceInEveryLanguage)
+{
+    // The new game's last button ("Begin", text 213: "Commencer" in French)
+    // draws its label at best fit in the label's box; the box must lie on the
+    // button's flat face, the button less its sliced rim of 40 units a side
+    // (the rim's highlight and shade, measured on a frame of the 240-unit
+    // button: face from 40 to 200), or a letter on the dark shade reads as
+    // cut ("Commence").
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/NewGame.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        scene, m, std::regex(R"re("name": "Option Confirm", "rect": \{[^}]*"sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")));
+    const float buttonWidth = std::stof(m[1]), buttonHeight = std::stof(m[2]);
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Label 4", "rect": \{[^}]*"anchoredPosition": \[(-?[0-9.]+), (-?[0-9.]+)\], "sizeDelta": \[(-?[0-9.]+), (-?[0-9.]+)\][^]*?"pointSize": ([0-9]+), "anchor": [0-9]+, "horizontalWrap": ([0-9]), "autoSize": true, "autoSizeMin": ([0-9]+), "autoSizeMax": ([0-9]+))re")));
+    const float x = std::stof(m[1]);
+    const float width = buttonWidth + std::stof(m[3]), height = buttonHeight + std::stof(m[4]);
+    const int32_t minSize = std::stoi(m[7]), maxSize = std::stoi(m[8]);
+    constexpr float kRim = 40.f;
+    EXPECT_GE(x - width / 2.f, -buttonWidth / 2.f + kRim) << "the label's box starts on the face";
+    EXPECT_LE(x + width / 2.f, buttonWidth / 2.f - kRim) << "the label's box ends on the face";
+
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    ASSERT_GT(texts->rows.size(), size_t(213));
+    EXPECT_EQ(texts->rows[213][2], "Commencer");
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (size_t language = 1; language <= 4; ++language)
+    {
+        const std::string text = texts->rows[213][language];
+        TextGenerationSettings s = Settings(font, width, height, maxSize);
+        s.bestFit = true;
+        s.minSize = minSize;
+        s.maxSize = maxSize;
+        s.verticalOverflow = 0;
+        int32_t errors = 0;
+        Populate(generator, text.c_str(), text.size(), s, errors);
+        ASSERT_TRUE(generator.success) << text;
+        EXPECT_EQ(generator.lines.size(), size_t(1)) << text << ": the word on one line, whole";
+        EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
+        EXPECT_GE(generator.fontSizeUsed, minSize) << text;
+    }
+}
