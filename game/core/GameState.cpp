@@ -5,6 +5,7 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/texts/TextIds.h"
 #include "zaltro/register.h"
 
 #include <string>
@@ -119,6 +120,23 @@ OrvexEngine::Color GameState::KindColour(int32_t index)
 {
     const OrvexEngine::Color c = (*KindColours())[index];
     return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
+Ref<System::String> GameState::BonusLine(int32_t stat)
+{
+    const Ref<System::String> all = Text(TextIds::kBonusLines);
+    const std::u16string_view text = all->View();
+    size_t from = 0;
+    for (int32_t part = 0; part < stat; ++part)
+    {
+        const size_t bar = text.find(u'|', from);
+        if (bar == std::u16string_view::npos)
+            break;
+        from = bar + 1;
+    }
+    const size_t to = text.find(u'|', from);
+    return System::String::FromUtf16(
+        std::u16string(text.substr(from, to == std::u16string_view::npos ? to : to - from)));
 }
 
 Ref<System::String> GameState::Text(int32_t id)

@@ -114,6 +114,10 @@ class GameState final : public System::Object
     // The text of an id in the current language, or the missing-text mark
     // when the master data has no such row or column.
     static Ref<System::String> Text(int32_t id);
+    // A piece's bonus line for stat 0 to 5, part `stat` of the "|"-joined
+    // text 11 (each language words it in its own order; the number follows).
+    // A text with fewer parts gives its last.
+    static Ref<System::String> BonusLine(int32_t stat);
     // What the platform services ask of the game scene's facade, which they
     // sit below: whether one is running, whether it is quitting, and quitting
     // it (nothing happens without one).

@@ -25,15 +25,16 @@ std::u16string Units(const char* utf8)
 }
 } // namespace
 
-Ref<String> GuidePager::Format(Ref<String> heading, Ref<String> page, int32_t width, bool breakAtSpaces)
+Ref<String> GuidePager::Format(Ref<String> heading, Ref<String> page)
 {
+    // No line breaks are put into the page: the band's text box wraps at its
+    // own width between words, in every language (a count of characters
+    // broke French and German words in two).
     std::u16string out(heading->View());
     const std::u16string lineBreak = Units(kTextLineBreak);
     out += lineBreak;
     std::u16string openTag, closeTag;
     bool inOpenTag = false, afterEquals = false, inCloseTag = false, inTagRegion = false;
-    int32_t lineCount = 0;
-    bool counting = true;
     const std::u16string_view chars = page == nullptr ? std::u16string_view() : page->View();
     for (size_t i = 0; i < chars.size(); ++i)
     {
@@ -89,19 +90,7 @@ Ref<String> GuidePager::Format(Ref<String> heading, Ref<String> page, int32_t wi
         else
             out += c;
         if (i + 1 == chars.size())
-        {
             out += Units(kTextPageEnd);
-            counting = false;
-        }
-        if (!counting)
-            continue;
-        if (lineCount + 1 < width)
-            ++lineCount;
-        else if (!breakAtSpaces || c == u' ')
-        {
-            out += lineBreak;
-            lineCount = 0;
-        }
     }
     return String::FromUtf16(out);
 }
@@ -115,8 +104,7 @@ void GuidePager::ShowPage(int32_t page)
     const int32_t language = GameState::languageIndex;
     Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
     Ref<String> source = (*(*pages)[page])[language];
-    bodyText->SetText(
-        Format(GameState::gameSystem->GetText(TextIds::kGuideTitle), source, language == 0 ? 40 : 20, language == 0));
+    bodyText->SetText(Format(GameState::gameSystem->GetText(TextIds::kGuideTitle), source));
     UpdateButtons();
 }
 

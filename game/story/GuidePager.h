@@ -52,9 +52,9 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     static bool RoadDone();
     static constexpr int32_t kRoadDoneStep = 99;
 
-    // The page text as shown: text 216, a line break, the wrapped page and
-    // the page-end mark. `width` is the line length in characters.
-    static Ref<String> Format(Ref<String> heading, Ref<String> page, int32_t width, bool breakAtSpaces);
+    // The page text as shown: text 216, a line break, the page and the
+    // page-end mark; the text box wraps it between words at its width.
+    static Ref<String> Format(Ref<String> heading, Ref<String> page);
     // The guide is switched off: the game system's pager says so (false
     // without a game system or its pager).
     static bool SwitchedOff();

@@ -112,7 +112,6 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
     StopAllCoroutines();
     if (OrvexEngine::Object::IsAlive(balloon))
         OrvexEngine::Object::Destroy(balloon);
-    piecesSinceBreak = 0;
     done = false;
     Ref<UIManager> ui = GameState::uiManager;
     balloon = zaltro::Cast<GameObject>(OrvexEngine::Object::Instantiate(ui->balloonPrefab));
@@ -221,17 +220,10 @@ void SpeechBubble::Append(Ref<String> piece)
     // A balloon that lost its parts mid-line must not end the story's step.
     try
     {
+        // The balloon's text box wraps between words at its width: a count
+        // of pieces broke words in two and lines short of the box.
         AddToLabel(piece);
-        ++piecesSinceBreak;
         PlayBlip();
-        if (piecesSinceBreak >= 20)
-        {
-            if (GameState::languageIndex != 0 || String::Equals(piece, Text(BalloonTexts::kTextWrapPoint)))
-            {
-                AddToLabel(Text(BalloonTexts::kTextLineBreak));
-                piecesSinceBreak = 0;
-            }
-        }
     }
     catch (const zaltro::ManagedException&)
     {
@@ -346,7 +338,6 @@ ZALTRO_CLASS(SpeechBubble, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("delay", &T::delay);
     c.Field("autoClose", &T::autoClose);
     c.Field("done", &T::done);
-    c.Field("piecesSinceBreak", &T::piecesSinceBreak);
     c.Field("pauseMarks", &T::pauseMarks);
     c.Field("textLabel", &T::textLabel);
     c.Field("offset", &T::offset);

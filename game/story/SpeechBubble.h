@@ -47,7 +47,6 @@ class SpeechBubble final : public OrvexEngine::NovaBehaviour
     float delay;
     bool autoClose;
     bool done;
-    int32_t piecesSinceBreak;
     Ref<zaltro::Array<char16_t>> pauseMarks;
     Ref<OrvexEngine::UI::UIText> textLabel;
     OrvexEngine::Vector3 offset;

@@ -851,7 +851,10 @@ add_role_texts(MENU_TEXTS)
 # The low rows are the item and member screens' words: the sell buttons (1),
 # the hold classes (2 + class: a kind's class is 1 or 2), the six elements
 # (5-10: a refine level's name is text refine level + 4, an element page row
-# or a catalogue class k reads text k + 4), the bonus line (11), the four
+# or a catalogue class k reads text k + 4), the bonus lines (11: one per
+# stat, HP to Fortune, joined by "|", each in its language's own order with
+# the number after it, "Strength bonus +3", "Bonus de Force +3"; French
+# elides "de" before a vowel), the four
 # technique bands (12-15, one of each list tab 93-96) and the class of an id
 # before the first band (0, as 346), the price and maker lines (16 is
 # followed by the price with nothing between), the add-on button and its top
@@ -864,7 +867,13 @@ LOW_TEXTS = {
     2: ["Not held", "Non tenu", "Nicht gehalten", "Sin empuñar"],
     3: ["One-handed", "À une main", "Einhändig", "A una mano"],
     4: ["Two-handed", "À deux mains", "Zweihändig", "A dos manos"],
-    11: ["bonus", "bonus", "Bonus", "extra"],
+    11: ["|".join(lines) for lines in (
+        ["HP bonus", "Strength bonus", "Skill bonus", "Spirit bonus", "Guard bonus", "Fortune bonus"],
+        ["Bonus de PV", "Bonus de Force", "Bonus d'Adresse", "Bonus d'Esprit", "Bonus de Garde", "Bonus de Fortune"],
+        ["Bonus auf LP", "Bonus auf Stärke", "Bonus auf Geschick", "Bonus auf Geist", "Bonus auf Schutz",
+         "Bonus auf Glück"],
+        ["Bono de PV", "Bono de Fuerza", "Bono de Destreza", "Bono de Espíritu", "Bono de Guardia", "Bono de Fortuna"],
+    )],
     12: ["Blade art", "Art de lame", "Klingenkunst", "Arte de hoja"],
     13: ["Guard art", "Art de garde", "Schutzkunst", "Arte de guardia"],
     14: ["Spark art", "Art d'étincelle", "Funkenkunst", "Arte de chispa"],

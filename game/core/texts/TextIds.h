@@ -29,7 +29,7 @@ inline constexpr int32_t kTrait = 0;              // "Trait"
 inline constexpr int32_t kNotHeld = 2;            // "Not held"
 inline constexpr int32_t kOneHanded = 3;          // "One-handed"
 inline constexpr int32_t kTwoHanded = 4;          // "Two-handed"
-inline constexpr int32_t kBonus = 11;             // "bonus"
+inline constexpr int32_t kBonusLines = 11;        // "HP bonus|Strength bonus|...": one per stat
 inline constexpr int32_t kPriceLabel = 16;        // "Price: "
 inline constexpr int32_t kMadeBy = 17;            // "Made by"
 inline constexpr int32_t kMastered = 28;          // "Mastered"
@@ -301,6 +301,7 @@ constexpr int32_t StatName(int32_t stat)
 {
     return kHitPoints + stat;
 }
+
 // Quarter 0 to 3: morning, day, evening, night.
 constexpr int32_t TimeOfDay(int32_t quarter)
 {

@@ -210,9 +210,8 @@ void EquipPlaceButton::ShowInfo()
         if (setter != nullptr)
             setter->set_enabled(false);
     }
-    bonusText->SetText(
-        Join({GameState::Text(TextIds::StatName(RowValues::ParsedOr(kindRow, 12, 0))), wrap,
-              GameState::Text(TextIds::kBonus), Lit(ListTexts::kTextBonusSep), RowValues::Text(kindRow, 11)}));
+    bonusText->SetText(Join({GameState::BonusLine(RowValues::ParsedOr(kindRow, 12, 0)), Lit(ListTexts::kTextBonusSep),
+                             RowValues::Text(kindRow, 11)}));
     const int32_t t = RowValues::ParsedOr(kindRow, 13, 0);
     panel->techniqueId = t;
     if (Ref<OrvexEngine::UI::UIImage> ti = panel->techniqueIcon;

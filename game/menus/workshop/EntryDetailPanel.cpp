@@ -184,8 +184,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         if (setter != nullptr)
             setter->set_enabled(false);
     }
-    bonusText->SetText(Join({Text(TextIds::StatName(RowValues::IntOr(row, 12, 0))), Lit(kTextWrapPoint),
-                             Text(TextIds::kBonus), Lit(kTextBonusSep), (*row)[11]}));
+    bonusText->SetText(Join({GameState::BonusLine(RowValues::IntOr(row, 12, 0)), Lit(kTextBonusSep), (*row)[11]}));
     techniqueId = RowValues::Int(row, 13);
     Ref<TextList> technique = (*GameState::masterData->GetRows528())[techniqueId];
     techniqueText->SetText(Join({Text(TechniqueBandText(techniqueId)), Lit(kTextLineBreak), (*technique)[language]}));

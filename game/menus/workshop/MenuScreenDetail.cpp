@@ -139,8 +139,8 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
                                    Text(first ? TextIds::kRefinedStrike : TextIds::kRefinedGuard), Lit(kTextWrapPoint),
                                    (*row)[10]}));
         }
-        line(2)->SetText(Join({Text(RowValues::Int(row, 12) + 314), Lit(kTextWrapPoint), Text(TextIds::kBonus),
-                               Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));
+        line(2)->SetText(
+            Join({GameState::BonusLine(RowValues::Int(row, 12)), Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));
         detailTechnique = RowValues::Int(row, 13);
         line(3)->SetText(
             Join({Text(TechniqueClassText(detailTechnique)), Lit(kTextLineBreak), TechniqueName(detailTechnique)}));
@@ -180,8 +180,8 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         else
             line(1)->SetText(Join(
                 {Text(entry < T(7) ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint), (*row)[9]}));
-        line(2)->SetText(Join({Text(RowValues::Int(row, 12) + 314), Lit(kTextWrapPoint), Text(TextIds::kBonus),
-                               Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));
+        line(2)->SetText(
+            Join({GameState::BonusLine(RowValues::Int(row, 12)), Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));
         detailTechnique = RowValues::Int(row, 13);
         detailTechniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[detailTechnique]);
         line(3)->SetText(

@@ -66,38 +66,42 @@ protected:
     Ref<OrvexEngine::UI::UIText> prev, next;
 };
 
-TEST_F(Guide, PagesWrapByLanguageAndKeepTagsWhole)
+TEST_F(Guide, PagesKeepTheirWordsWholeInEveryLanguageAndKeepTagsWhole)
 {
-    const std::string a42(42, 'a'), a45(45, 'a'), b20(20, 'b'), b25(25, 'b');
+    // No line break goes into a page: the band's text box wraps it between
+    // words at its width. A count of characters broke "Ouvrez la" as
+    // "Ouvrez l" / "a" and German compounds in two.
+    const std::string a45(45, 'a');
     struct Case
     {
         std::string page;
-        int width;
-        bool spaces;
         std::string shown;
     };
     const Case cases[] = {
-        {a45, 40, true, "H\n" + a45 + kEnd}, // no space: one line
-        {a42 + " bb", 40, true, "H\n" + a42 + " \nbb" + kEnd},
-        {std::string(39, 'a') + " cd", 40, true, "H\n" + std::string(39, 'a') + " \ncd" + kEnd},
-        {b25, 20, false, "H\n" + b20 + "\nbbbbb" + kEnd},
-        {b20, 20, false, "H\n" + b20 + kEnd}, // the page end comes before a break
-        {"<color=#f00>Hi</color> all", 40, true, "H\n<color=#f00>H</color><color=#f00>i</color> all" + kEnd},
-        {"a@b@c", 40, true, "H\nabc" + kEnd},
-        {"", 40, true, "H\n"},
+        {"Welcome! Open the shop with the marked button.", "H\nWelcome! Open the shop with the marked button." + kEnd},
+        {"Bienvenue ! Ouvrez la boutique avec le bouton marqué.",
+         "H\nBienvenue ! Ouvrez la boutique avec le bouton marqué." + kEnd},
+        {"Touchez une pièce pour la voir, encore pour la faire : l'établi l'attend.",
+         "H\nTouchez une pièce pour la voir, encore pour la faire : l'établi l'attend." + kEnd},
+        {"Öffne die Werkstattübersicht mit der markierten Schaltfläche.",
+         "H\nÖffne die Werkstattübersicht mit der markierten Schaltfläche." + kEnd},
+        {a45, "H\n" + a45 + kEnd},
+        {"<color=#f00>Hi</color> all", "H\n<color=#f00>H</color><color=#f00>i</color> all" + kEnd},
+        {"a@b@c", "H\nabc" + kEnd},
+        {"", "H\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(U(GuidePager::Format(S("H"), S(c.page.c_str()), c.width, c.spaces)), c.shown) << c.page;
+        EXPECT_EQ(U(GuidePager::Format(S("H"), S(c.page.c_str()))), c.shown) << c.page;
 }
 
-TEST_F(Guide, TagsAcrossALineBreakStayWhole)
+TEST_F(Guide, TaggedWordsStayWholeWithoutABreak)
 {
-    // 19 plain characters, then a tagged "xyz": the line is full at x, the
-    // 20th, and the break falls between two whole tags. The page's last
-    // character closes a tag, so no page-end mark follows.
+    // A tagged word carries each of its letters in its own tag, one after
+    // another with no break between them; the page's last character closes
+    // a tag, so no page-end mark follows.
     const char* page = "ppppppppppppppppppp<size=9>xyz</size>";
-    const std::string shown = "H\nppppppppppppppppppp<size=9>x</size>\n<size=9>y</size><size=9>z</size>";
-    EXPECT_EQ(U(GuidePager::Format(S("H"), S(page), 20, false)), shown);
+    const std::string shown = "H\nppppppppppppppppppp<size=9>x</size><size=9>y</size><size=9>z</size>";
+    EXPECT_EQ(U(GuidePager::Format(S("H"), S(page))), shown);
 }
 
 TEST_F(Guide, ShowPageUsesTheLanguageAndPagingStopsAtTheEnds)

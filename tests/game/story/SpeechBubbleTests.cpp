@@ -120,21 +120,22 @@ TEST_F(SpeechBubbles, AnAutoClosingBalloonIsGoneFourDelaysAfterItsLastPiece)
     EXPECT_TRUE(bubble->done);
 }
 
-TEST_F(SpeechBubbles, LinesBreakAtAWrapPointInLanguageZeroAndEveryTwentyPiecesElsewhere)
+TEST_F(SpeechBubbles, TheTypedTextCarriesNoBreakOfItsOwnInAnyLanguage)
 {
+    // The balloon's text box wraps between words at its width: typing puts
+    // no line break in, so no word is cut ("l'atelie" / "r") and no line
+    // ends short ("Did" / "you hear that?").
     struct Case
     {
         int language;
         const char* text;
         const char* shown;
     } cases[] = {
-        // The space is the twentieth piece: the break follows it.
-        {0, "abcdefghijklmnopqrs tuv", "abcdefghijklmnopqrs \ntuv "},
-        // No wrap point in the text: no break at all.
-        {0, "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxy "},
-        // Other languages break after every twentieth piece.
-        {1, "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrst\nuvwxy "},
-        {2, "abcdefghijklmnopqrs tuv", "abcdefghijklmnopqrs \ntuv "},
+        {0, "Did you hear that?@ Something moves.", "Did you hear that? Something moves. "},
+        {1, "Bienvenue à l'atelier, @ami.", "Bienvenue à l'atelier, ami. "},
+        {1, "Les champs sont calmes aujourd'hui.", "Les champs sont calmes aujourd'hui. "},
+        {2, "Willkommen in der Werkstatt, @Freund.", "Willkommen in der Werkstatt, Freund. "},
+        {3, "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxy "},
     };
     DeltaTime() = 0.125f;
     for (const Case& c : cases)

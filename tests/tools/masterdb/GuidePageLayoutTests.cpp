@@ -2,7 +2,8 @@
 // the text generator with the shipped font in the guide's text box as the
 // game scene sets it (its size, wrapping or not, at the smallest size its
 // best fit may shrink to): every page's lines keep inside the box, so none
-// runs under the band's buttons or past its foot.
+// runs under the band's buttons or past its foot, and break between words.
+// The speakers' balloons likewise, in the balloon's text box.
 
 #include <gtest/gtest.h>
 
@@ -62,57 +63,145 @@ constexpr int kPages = 35;
 constexpr int kHeadingRow = 216;
 
 // The page as the guide shows it: the heading, a line break, then the
-// page's characters with a break after each 40 (English: at the first space
-// from there) or 20 (the other languages) printed characters, tags and the
-// pause mark "@" not counted, and the next-page mark after the last.
-std::string GuideText(const std::string& heading, const std::string& page, bool english)
+// page's characters (the pause mark "@" left out) and the next-page mark
+// after the last printed one; the text box wraps the lines itself.
+std::string GuideText(const std::string& heading, const std::string& page)
 {
-    const int width = english ? 40 : 20;
     std::string out = heading + "\n";
-    int count = 0;
-    bool inTag = false;
-    // The page's printed characters, as UTF-8 sequences.
-    std::vector<std::string> chars;
-    for (size_t i = 0; i < page.size();)
+    for (size_t i = 0; i < page.size(); ++i)
+        if (page[i] != '@')
+            out += page[i];
+    if (!page.empty() && page.back() != '@' && page.back() != '>')
+        out += " \u25bc";
+    return out;
+}
+
+// UTF-8 to UTF-16 (the generator's line starts count UTF-16 units).
+std::u16string Utf16(const std::string& s)
+{
+    std::u16string out;
+    for (size_t i = 0; i < s.size();)
     {
-        size_t n = 1;
-        while (i + n < page.size() && (uint8_t(page[i + n]) & 0xC0) == 0x80)
-            ++n;
-        chars.push_back(page.substr(i, n));
+        const uint8_t b = uint8_t(s[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t c = n == 1 ? b : n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
+        for (size_t k = 1; k < n && i + k < s.size(); ++k)
+            c = (c << 6) | (uint8_t(s[i + k]) & 0x3Fu);
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        }
+        else
+            out += char16_t(c);
         i += n;
     }
-    size_t lastPrinted = 0;
-    for (size_t k = 0; k < chars.size(); ++k)
-        if (chars[k] != "@")
-            lastPrinted = k;
-    for (size_t k = 0; k < chars.size(); ++k)
+    return out;
+}
+
+// The printed text of each laid-out line (markup left out), from the
+// generator's line starts.
+std::vector<std::u16string> ShownLines(const TextRendering::NativeTextGenerator& generator, const std::string& text)
+{
+    const std::u16string units = Utf16(text);
+    std::vector<std::u16string> lines;
+    for (size_t l = 0; l < generator.lines.size(); ++l)
     {
-        const std::string& c = chars[k];
-        if (c == "<")
+        const size_t from = size_t(generator.lines[l].startCharIdx);
+        const size_t to = l + 1 < generator.lines.size() ? size_t(generator.lines[l + 1].startCharIdx) : units.size();
+        std::u16string line;
+        bool inTag = false;
+        for (size_t i = from; i < to && i < units.size(); ++i)
+        {
+            if (units[i] == u'<')
+                inTag = true;
+            if (!inTag)
+                line += units[i];
+            if (units[i] == u'>')
+                inTag = false;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A break falls between words when the line before it ends in a space or a
+// line break, or the next line starts with a space.
+std::string WordBroken(const std::vector<std::u16string>& lines)
+{
+    for (size_t l = 0; l + 1 < lines.size(); ++l)
+    {
+        const bool endsWord = lines[l].empty() || lines[l].back() == u' ' || lines[l].back() == u'\n';
+        const bool nextStartsWord = lines[l + 1].empty() || lines[l + 1].front() == u' ';
+        if (!endsWord && !nextStartsWord)
+            return "line " + std::to_string(l) + " breaks a word";
+    }
+    return "";
+}
+
+// The words of a text, split at its spaces and line breaks.
+std::vector<std::u16string> Words(const std::u16string& text)
+{
+    std::vector<std::u16string> words;
+    std::u16string word;
+    for (char16_t c : text)
+    {
+        if (c == u' ' || c == u'\n')
+        {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        }
+        else
+            word += c;
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+// The right edge of the drawn glyphs: a space's flat quad, which the box
+// lets run past its edge at a break, draws nothing.
+float VisibleRight(const TextRendering::NativeTextGenerator& generator)
+{
+    float right = 0.f;
+    for (size_t q = 0; q + 3 < generator.vertexCount; q += 4)
+        if (generator.vertices[q].position.y != generator.vertices[q + 2].position.y)
+            for (size_t v = q; v < q + 4; ++v)
+                right = std::max(right, generator.vertices[v].position.x);
+    return right;
+}
+
+// The printed text, markup left out.
+std::u16string Printed(const std::string& text)
+{
+    std::u16string out;
+    bool inTag = false;
+    for (char16_t c : Utf16(text))
+    {
+        if (c == u'<')
             inTag = true;
-        if (inTag)
-        {
+        if (!inTag)
             out += c;
-            inTag = c != ">";
-            continue;
-        }
-        if (c == "@")
-            continue;
-        out += c;
-        if (k == lastPrinted)
-        {
-            out += " \u25bc";
-            break;
-        }
-        if (count + 1 < width)
-            ++count;
-        else if (!english || c == " ")
-        {
-            out += "\n";
-            count = 0;
-        }
+        if (c == u'>')
+            inTag = false;
     }
     return out;
+}
+
+TextRendering::TextGenerationSettings Settings(TextRendering::FontImpl& font, float width, float height, int32_t size)
+{
+    TextRendering::TextGenerationSettings s;
+    s.font = &font;
+    s.fontSize = size;
+    s.richText = true;
+    s.horizontalOverflow = 0;
+    s.verticalOverflow = 1; // every line kept, to be measured
+    s.anchor = 0;
+    s.extents = Vector2f(width, height);
+    s.pivot = Vector2f(0.f, 1.f);
+    return s;
 }
 
 const masterdb::Table* Find(const std::vector<masterdb::Table>& tables, const std::string& name)
@@ -124,25 +213,63 @@ const masterdb::Table* Find(const std::vector<masterdb::Table>& tables, const st
 }
 } // namespace
 
-TEST(GuidePages, TheLineBreaksFollowTheGuidesCount)
+TEST(GuidePages, ThePageTextCarriesNoBreakOfItsOwn)
 {
-    // English breaks at the first space from the 40th character; the other
-    // languages after each 20th, tags and "@" uncounted.
+    // The heading, a line break, the page (no "@"), the next-page mark
+    // unless the page ends in a tag.
+    EXPECT_EQ(GuideText("H", "ab"), "H\nab \u25bc");
+    EXPECT_EQ(GuideText("H", "Ouvrez la@ boutique"), "H\nOuvrez la boutique \u25bc");
+    EXPECT_EQ(GuideText("H", "<color=#c04020>abc</color>"), "H\n<color=#c04020>abc</color>");
+}
+
+TEST(GuidePages, WrappedLinesBreakBetweenWordsAndKeepToTheBoxsWidth)
+{
+    // Laid out by the text generator with the shipped font, wrapping at the
+    // box's width: every line holds whole words, in order and none lost,
+    // and keeps inside the width; only a word wider than the whole line is
+    // cut.
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
     const struct
     {
-        const char* page;
-        bool english;
-        const char* shown;
+        const char* text;
+        float width;
+        int32_t size;
+        size_t leastLines;
+        bool wordCut; // one word is wider than the line
     } cases[] = {
-        {"ab", true, "H\nab \u25bc"},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bc", true,
-         "H\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa \nbc \u25bc"},
-        {"abcdefghijklmnopqrstuv", false, "H\nabcdefghijklmnopqrst\nuv \u25bc"},
-        {"<color=#c04020>abcdefghij</color>klmnopqrst@uv", false,
-         "H\n<color=#c04020>abcdefghij</color>klmnopqrst\nuv \u25bc"},
+        {"Did you hear that? Something moves behind the workshop.", 132, 9, 2, false},
+        {"Bienvenue ! Ouvrez la boutique avec le bouton marqué, puis l'atelier vous attend près de l'entrée.", 456, 16,
+         2, false},
+        {"Bienvenue à l'atelier, ami. Les champs sont calmes aujourd'hui.", 132, 9, 2, false},
+        {"Touchez une pièce pour la voir, encore pour la faire : l'établi s'en occupe.", 200, 16, 3, false},
+        {"Öffne die Werkstattübersicht und sieh dir die Materialbeschaffungsabteilung genau an.", 300, 16, 3, false},
+        {"Die Materialbeschaffungsabteilungsleiterin", 132, 9, 2, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GuideText("H", c.page, c.english), c.shown) << c.page;
+    {
+        const std::string text = c.text;
+        int32_t errors = 0;
+        Populate(generator, text.c_str(), text.size(), Settings(font, c.width, 1000.f, c.size), errors);
+        ASSERT_TRUE(generator.success) << text;
+        const std::vector<std::u16string> lines = ShownLines(generator, text);
+        EXPECT_GE(lines.size(), c.leastLines) << text;
+        const float right = VisibleRight(generator);
+        EXPECT_LE(right, c.width + 1.f) << text;
+        std::vector<std::u16string> shown;
+        for (const std::u16string& line : lines)
+            for (const std::u16string& w : Words(line))
+                shown.push_back(w);
+        if (c.wordCut)
+        {
+            EXPECT_GT(shown.size(), Words(Printed(text)).size()) << text << ": the long word is cut";
+            continue;
+        }
+        EXPECT_EQ(shown, Words(Printed(text))) << text << ": a word is broken or lost";
+        EXPECT_EQ(WordBroken(lines), "") << text;
+    }
 }
 
 TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
@@ -170,8 +297,7 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
         for (size_t language = 1; language <= 4; ++language)
         {
             ASSERT_LT(language, labels->rows[size_t(p)].size());
-            const std::string text =
-                GuideText(texts->rows[kHeadingRow][language], labels->rows[size_t(p)][language], language == 1);
+            const std::string text = GuideText(texts->rows[kHeadingRow][language], labels->rows[size_t(p)][language]);
             TextGenerationSettings s;
             s.font = &font;
             s.fontSize = box.size;
@@ -192,11 +318,135 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
             EXPECT_LE(tall, box.height) << "page " << p << ", language " << language << ": " << generator.lines.size()
                                         << " lines: " << text;
             // Across: every glyph's quad within the box's width.
-            float right = 0.f;
-            for (size_t v = 0; v < generator.vertexCount; ++v)
-                right = std::max(right, generator.vertices[v].position.x);
+            const float right = VisibleRight(generator);
             EXPECT_LE(right, box.width + 1.f) << "page " << p << ", language " << language << ": " << text;
+            EXPECT_EQ(WordBroken(ShownLines(generator, text)), "")
+                << "page " << p << ", language " << language << ": " << text;
             ++checked;
         }
     EXPECT_EQ(checked, kPages * 4);
+}
+
+TEST(GuidePages, EveryBalloonOfEveryLanguageWrapsBetweenWordsInsideTheBalloon)
+{
+    // The speakers' balloon (stage/balloon): its text box is the balloon's
+    // rectangle less the text's inset, wrapping at its width.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/stage/Prefabs.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string prefabs = all.str();
+    const size_t at = prefabs.find("{\"path\": \"stage/balloon\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string balloon = prefabs.substr(at, prefabs.find("{\"path\":", at + 10) - at);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        balloon, m, std::regex(R"re("name": "Balloon", "rect": \{[^}]*"sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")));
+    const float outerWidth = std::stof(m[1]), outerHeight = std::stof(m[2]);
+    ASSERT_TRUE(std::regex_search(
+        balloon, m,
+        std::regex(
+            R"re("name": "Balloon Text", "rect": \{[^}]*"sizeDelta": \[(-?[0-9.]+), (-?[0-9.]+)\][^]*?"pointSize": ([0-9]+), "anchor": [0-9]+, "horizontalWrap": ([0-9]))re")));
+    const float width = outerWidth + std::stof(m[1]), height = outerHeight + std::stof(m[2]);
+    const int32_t size = std::stoi(m[3]);
+    EXPECT_EQ(std::stoi(m[4]), 0) << "the balloon's text wraps at its width";
+
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* events = Find(tables, "events");
+    ASSERT_NE(events, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : events->rows)
+        for (size_t language = 3; language < row.size() && language <= 6; ++language)
+        {
+            // A script's steps are joined by "$"; a speech is "speaker~text".
+            std::stringstream steps(row[language]);
+            std::string step;
+            while (std::getline(steps, step, '$'))
+            {
+                const size_t tilde = step.find('~');
+                if (step.empty() || step[0] == '^' || tilde == std::string::npos)
+                    continue;
+                std::string text;
+                for (char ch : step.substr(tilde + 1))
+                    if (ch != '@')
+                        text += ch;
+                text += " "; // the wrap point the balloon adds at its end
+                int32_t errors = 0;
+                Populate(generator, text.c_str(), text.size(), Settings(font, width, height, size), errors);
+                ASSERT_TRUE(generator.success) << text;
+                const std::vector<std::u16string> lines = ShownLines(generator, text);
+                std::vector<std::u16string> shown;
+                for (const std::u16string& line : lines)
+                    for (const std::u16string& w : Words(line))
+                        shown.push_back(w);
+                EXPECT_EQ(shown, Words(Printed(text))) << text << ": a word is broken";
+                const UILineInfo& first = generator.lines.front();
+                const UILineInfo& last = generator.lines.back();
+                EXPECT_LE(first.topY - (last.topY - float(last.height)), height) << text;
+                const float right = VisibleRight(generator);
+                EXPECT_LE(right, width + 1.f) << text;
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 40);
+}
+
+TEST(NewGameLabels, TheConfirmButtonsWordFitsOnItsFaceInEveryLanguage)
+{
+    // The new game's last button ("Begin", text 213: "Commencer" in French)
+    // draws its label at best fit in the label's box; the box must lie on the
+    // button's flat face, the button less its sliced rim of 40 units a side
+    // (the rim's highlight and shade, measured on a frame of the 240-unit
+    // button: face from 40 to 200), or a letter on the dark shade reads as
+    // cut ("Commence").
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/NewGame.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        scene, m, std::regex(R"re("name": "Option Confirm", "rect": \{[^}]*"sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")));
+    const float buttonWidth = std::stof(m[1]), buttonHeight = std::stof(m[2]);
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Label 4", "rect": \{[^}]*"anchoredPosition": \[(-?[0-9.]+), (-?[0-9.]+)\], "sizeDelta": \[(-?[0-9.]+), (-?[0-9.]+)\][^]*?"pointSize": ([0-9]+), "anchor": [0-9]+, "horizontalWrap": ([0-9]), "autoSize": true, "autoSizeMin": ([0-9]+), "autoSizeMax": ([0-9]+))re")));
+    const float x = std::stof(m[1]);
+    const float width = buttonWidth + std::stof(m[3]), height = buttonHeight + std::stof(m[4]);
+    const int32_t minSize = std::stoi(m[7]), maxSize = std::stoi(m[8]);
+    constexpr float kRim = 40.f;
+    EXPECT_GE(x - width / 2.f, -buttonWidth / 2.f + kRim) << "the label's box starts on the face";
+    EXPECT_LE(x + width / 2.f, buttonWidth / 2.f - kRim) << "the label's box ends on the face";
+
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    ASSERT_GT(texts->rows.size(), size_t(213));
+    EXPECT_EQ(texts->rows[213][2], "Commencer");
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (size_t language = 1; language <= 4; ++language)
+    {
+        const std::string text = texts->rows[213][language];
+        TextGenerationSettings s = Settings(font, width, height, maxSize);
+        s.bestFit = true;
+        s.minSize = minSize;
+        s.maxSize = maxSize;
+        s.verticalOverflow = 0;
+        int32_t errors = 0;
+        Populate(generator, text.c_str(), text.size(), s, errors);
+        ASSERT_TRUE(generator.success) << text;
+        EXPECT_EQ(generator.lines.size(), size_t(1)) << text << ": the word on one line, whole";
+        EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
+        EXPECT_GE(generator.fontSizeUsed, minSize) << text;
+    }
 }

@@ -294,12 +294,27 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     GameState::masterData = Load();
     auto text = [](int id, int language) { return U((*(*GameState::masterData->GetTexts())[id])[language]); };
     const std::pair<int, const char*> words[] = {
-        {1, "Sell"},       {3, "One-handed"},   {4, "Two-handed"}, {5, "Ember"},    {10, "Dusk"},      {11, "bonus"},
-        {12, "Blade art"}, {15, "Element art"}, {16, "Price: "},   {17, "Made by"}, {19, "Upgrade"},   {21, "Fee"},
-        {22, "Status"},    {26, "Top level"},   {28, "Mastered"},  {45, "Make"},    {297, "Sell all"},
+        {1, "Sell"},         {3, "One-handed"}, {4, "Two-handed"}, {5, "Ember"},      {10, "Dusk"}, {12, "Blade art"},
+        {15, "Element art"}, {16, "Price: "},   {17, "Made by"},   {19, "Upgrade"},   {21, "Fee"},  {22, "Status"},
+        {26, "Top level"},   {28, "Mastered"},  {45, "Make"},      {297, "Sell all"},
     };
     for (const auto& [id, word] : words)
         EXPECT_EQ(text(id, 0), word) << id;
+    // A piece's bonus line per stat, in each language's order.
+    const struct
+    {
+        int language, stat;
+        const char* line;
+    } bonuses[] = {
+        {0, 0, "HP bonus"},         {0, 1, "Strength bonus"},  {1, 1, "Bonus de Force"},   {1, 3, "Bonus d'Esprit"},
+        {2, 1, "Bonus auf Stärke"}, {2, 5, "Bonus auf Glück"}, {3, 2, "Bono de Destreza"}, {3, 1, "Bono de Fuerza"},
+    };
+    for (const auto& b : bonuses)
+    {
+        GameState::languageIndex = b.language;
+        EXPECT_EQ(U(GameState::BonusLine(b.stat)), b.line) << b.language << " " << b.stat;
+    }
+    GameState::languageIndex = 0;
 
     struct Case
     {

@@ -422,7 +422,7 @@ TEST_F(PlaceButtons, TheEquippedEntrysInfoShowsItsTechniqueAndTheMembersMastery)
     EXPECT_EQ(U(detail->typeText->GetText()), T(3));
     EXPECT_EQ(U(detail->valueText->GetText()), T(324) + " 4 - 9");
     EXPECT_EQ(U(detail->refineText->GetText()), " ");
-    EXPECT_EQ(U(detail->bonusText->GetText()), T(315) + " " + T(11) + " +3");
+    EXPECT_EQ(U(detail->bonusText->GetText()), T(11) + " +3");
     EXPECT_EQ(U(detail->techniqueText->GetText()), T(13) + "\nTech150L0");
     EXPECT_EQ(U(detail->priceText->GetText()), T(16) + "80");
     EXPECT_EQ(U(detail->producerText->GetText()), T(17) + " Member6");

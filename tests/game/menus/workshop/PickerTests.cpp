@@ -309,7 +309,7 @@ TEST_F(Picker, TechniqueBandsAndMastery)
     EXPECT_EQ(Txt(detail->typeText), "T3L0");
     EXPECT_EQ(Txt(detail->valueText), "T324L0 3 - 7");
     EXPECT_EQ(Txt(detail->refineText), " ");
-    EXPECT_EQ(Txt(detail->bonusText), "T316L0 T11L0 +3");
+    EXPECT_EQ(Txt(detail->bonusText), "T11L0 +3") << "the bonus line (a text of one part), then the number";
     EXPECT_EQ(Txt(detail->priceText), "T16L010");
     EXPECT_EQ(Txt(detail->producerText), "T17L0 Member5");
     EXPECT_EQ(Txt(detail->actionText), "T60L0");
