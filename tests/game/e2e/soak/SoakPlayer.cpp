@@ -412,23 +412,10 @@ std::string Report::Text() const
 
 std::string KnownFault(const Fault& f)
 {
-    auto has = [&](const char* text)
-    {
-        if (f.what.find(text) != std::string::npos)
-            return true;
-        for (const std::string& l : f.lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    };
-    // A window's list rows switched while the window itself is being shown.
-    if (has("already being activated or deactivated") && has("ListPanelBuilder:OnEnable"))
-        return "issue 86 item 7 (ListPanelBuilder:OnEnable while the window activates)";
-    // Leaderboards without a score service: the platform's view goes at
-    // once and the title says nothing of it.
-    if (f.what.find("no input:") == 0 && f.what.find("on the Title screen") != std::string::npos &&
-        f.what.find("Quit Button") != std::string::npos)
-        return "issue 86 item 2 (the title says nothing when the leaderboards are unavailable)";
+    // The list is empty: every fault the soak finds fails the run. A fault
+    // found and not yet mended goes here, matched by its words, with the
+    // issue item it belongs to.
+    (void)f;
     return "";
 }
 
