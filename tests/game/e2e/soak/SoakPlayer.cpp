@@ -434,6 +434,11 @@ Report Run(const Options& o)
     report.seed = o.seed;
     fs::remove_all(o.root);
     fs::create_directories(o.root + "/home");
+    // The run plays on a copy of the bundle of its own, as an install of its
+    // own: the first launch writes the master-data cache into the bundle,
+    // and seeds run side by side would otherwise write it at once.
+    const std::string bundle = o.root + "/bundle";
+    fs::copy(o.bundle, bundle, fs::copy_options::recursive);
     Carry carry;
     for (int segment = 0; report.gameSeconds < o.gameSeconds && report.ticks < o.maxTicks; ++segment)
     {
@@ -443,7 +448,7 @@ Report Run(const Options& o)
         std::ofstream(script) << seg.script;
         const std::string command =
             "'" + o.player + "' --headless --lockstep-loading" + (o.device.empty() ? "" : " --device=" + o.device) +
-            " --bundle='" + o.bundle + "' --home='" + o.root + "/home' --frames=" + std::to_string(seg.ticks) +
+            " --bundle='" + bundle + "' --home='" + o.root + "/home' --frames=" + std::to_string(seg.ticks) +
             " --end=terminate --script='" + script + "' -randomSeed " +
             std::to_string(uint64_t(o.seed) * 1000 + uint64_t(segment)) + " > '" + logPath + "' 2>&1";
         const int status = std::system(command.c_str());
@@ -488,6 +493,8 @@ Report Run(const Options& o)
                  std::to_string(int(o.gameSeconds)) + " s within " + std::to_string(o.maxTicks) + " ticks";
         report.faults.push_back(std::move(f));
     }
+    // The logs stay where a fault was found; the bundle's copy never.
+    fs::remove_all(bundle);
     if (!o.keepLogs && report.faults.empty())
         fs::remove_all(o.root);
     return report;
