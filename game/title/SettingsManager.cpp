@@ -48,6 +48,7 @@ int32_t FacadeKind()
 
 void SettingsManager::Setup()
 {
+    current = Ref<SettingsManager>(this);
     OrvexEngine::Time::set_timeScale(1.0f);
     // The title's own labels (the scene's language labels) read the game's
     // language, which the settings' Apply changes; here it is the stored one.
@@ -161,8 +162,15 @@ bool SettingsManager::IsMobilePlatform()
 
 void SettingsManager::ShowLeaderboards()
 {
-    if (Ref<PlatformServices> facade = PlatformServices::Instance; OrvexEngine::Object::IsAlive(facade))
-        facade->ShowLeaderboards();
+    if (Ref<PlatformServices> facade = PlatformServices::Instance;
+        OrvexEngine::Object::IsAlive(facade) && facade->ShowLeaderboards())
+        return;
+    // No score service: the title says so and goes on (the view is never
+    // presented, so nothing holds the input).
+    GameApi::Log("The leaderboards are unavailable");
+    if (Ref<SettingsManager> menu = current;
+        OrvexEngine::Object::IsAlive(menu) && OrvexEngine::Object::IsAlive(menu->scoresNotice))
+        menu->scoresNotice->SetActive(true);
 }
 
 void SettingsManager::QuitGame()
@@ -191,6 +199,7 @@ ZALTRO_CLASS(SettingsManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("effectSource", &SettingsManager::effectSource);
     c.Field("titleRoot", &SettingsManager::titleRoot);
     c.Field("versionText", &SettingsManager::versionText);
+    c.Field("scoresNotice", &SettingsManager::scoresNotice);
     c.Method<&SettingsManager::Setup>("Start").Private();
     c.Method<&SettingsManager::ShowTitleMenu>("ShowTitleMenu");
     c.Method<&SettingsManager::DelayedMainPanelRoutine>("DelayedMainPanelRoutine");

@@ -43,6 +43,13 @@ class SettingsManager final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::AudioSource> effectSource;
     Ref<OrvexEngine::GameObject> titleRoot;
     Ref<OrvexEngine::UI::UIText> versionText;
+    // The title's notice that the leaderboards cannot be shown (no score
+    // service); its own Close hides it. Optional.
+    Ref<OrvexEngine::GameObject> scoresNotice;
+
+    // The title menu that ran Setup last (the static handlers reach its
+    // notice through it).
+    static inline Ref<SettingsManager> current;
 
     void Setup();
     void ShowTitleMenu();
@@ -55,6 +62,8 @@ class SettingsManager final : public OrvexEngine::NovaBehaviour
     static void QuitGame();
     static void PlayWithMusicVolume(Ref<OrvexEngine::AudioSource> source);
     static bool IsMobilePlatform();
+    // The facade's leaderboard view; when it cannot be shown, the title's
+    // notice that says so.
     static void ShowLeaderboards();
     // The chapter the backdrop shows: the current slot's progress chapter,
     // at most 3; 0 when the record cannot be read.

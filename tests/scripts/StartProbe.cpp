@@ -135,6 +135,7 @@ void StartProbe::LateUpdate()
         {
             Watch("main panel", Shown(title->mainPanel));
             Watch("slot panel", Shown(title->slotPanel));
+            Watch("scores notice", Shown(title->scoresNotice));
         }
     if (scene == SceneNames::kTitle)
         for (const Ref<SceneLoader>& loader : All<SceneLoader>())

@@ -72,9 +72,15 @@ void CrossPlatformServices::ReportScore(Ref<String> leaderboardId, int32_t score
     GameCenterPlatform::Internal_ReportScore(score, leaderboardId, nullptr);
 }
 
-void CrossPlatformServices::ShowLeaderboards()
+bool CrossPlatformServices::ShowLeaderboards()
 {
+    // Without a signed-in player (no service on the device, or the sign-in
+    // failed) the platform's view would have nothing to show: the caller
+    // says so instead.
+    if (!signedIn)
+        return false;
     GameCenterPlatform::Internal_ShowLeaderboardUI();
+    return true;
 }
 
 void CrossPlatformServices::SignOut()

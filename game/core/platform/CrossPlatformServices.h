@@ -36,7 +36,9 @@ class CrossPlatformServices final : public System::Object
     double GetAchievementProgress(Ref<String> id);
     void ReportAchievement(Ref<String> id);
     void ReportScore(Ref<String> leaderboardId, int32_t score);
-    void ShowLeaderboards();
+    // Presents the platform's leaderboard view once signed in; false (and
+    // nothing presented) when there is no score service to show.
+    bool ShowLeaderboards();
     void SignOut();
     void Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image);
 

@@ -136,10 +136,9 @@ void PlatformServices::ReportScore(Ref<String> leaderboardId, int32_t score)
         mobile->ReportScore(leaderboardId, score);
 }
 
-void PlatformServices::ShowLeaderboards()
+bool PlatformServices::ShowLeaderboards()
 {
-    if (kind == 2 && mobile.get())
-        mobile->ShowLeaderboards();
+    return kind == 2 && mobile.get() && mobile->ShowLeaderboards();
 }
 
 void PlatformServices::ShareScreenshot()

@@ -54,7 +54,8 @@ class PlatformServices final : public OrvexEngine::NovaBehaviour
     void SubmitAchievements(Ref<IntList> ids);
     void SubmitAchievement(int32_t id);
     void ReportScore(Ref<System::String> leaderboardId, int32_t score);
-    void ShowLeaderboards();
+    // True when the leaderboard view was presented.
+    bool ShowLeaderboards();
     void ShareScreenshot();
     Ref<System::String> FilterText(Ref<System::String> text);
     void FrameUpdate();

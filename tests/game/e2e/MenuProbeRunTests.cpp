@@ -358,6 +358,10 @@ TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
 {
     const ProbeRun run = RunPlayer("looks", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kLooks);
     ExpectClean(run);
+    // The shop's tab shows the look page, whose chooser refreshes its
+    // options as it is shown: none of them is switched while the page's
+    // own activation runs (the engine refuses that with an error each).
+    EXPECT_EQ(run.log.find("already being activated or deactivated"), std::string::npos) << run.log;
     EXPECT_EQ(run.Of("menu icon 0"), (std::vector<std::string>{"ui:menulook/0/0", "ui:menulook/2/0"}));
     // Icons 1 to 8 show look 0 of their lists and never change: icons 4 to
     // 6 are the shop button's (list 5, its sign 4), icons 7 and 8 the last

@@ -513,6 +513,32 @@ TEST(StartProbeRun, AchievementsPopUpOneAfterAnotherReachGameCenterAndTheShareGo
     EXPECT_EQ(h, 750);
 }
 
+// Leaderboards on a phone title with no score service (no Game Center
+// fixture, so no one is signed in): the third button (667, 138) presents
+// no view that would hold the input; the title says the leaderboards are
+// unavailable in a notice (its ground 800 x 260 at (267, 250), its words
+// the scene's), whose Close (667, 312) hides it, and the title goes on: Start
+// opens the slot panel.
+TEST(StartProbeRun, LeaderboardsWithoutAScoreServiceSayTheyAreUnavailableAndTheTitleGoesOn)
+{
+    const ProbeRun run = RunPlayer("no-scores", "",
+                                   "wait \"main panel\" shown\n+10 capture before\n"
+                                   "+2 touch down 0 333 306\n+2 touch up 0 333 306\n"
+                                   "wait \"scores notice\" shown\n+10 capture notice\n"
+                                   "+2 touch down 0 333 219\n+2 touch up 0 333 219\n"
+                                   "wait \"scores notice\" hidden\n"
+                                   "+10 touch down 0 333 211\n+2 touch up 0 333 211\n"
+                                   "wait \"slot panel\" shown\n");
+    ExpectClean(run);
+    EXPECT_NE(run.log.find("The leaderboards are unavailable"), std::string::npos) << run.log;
+    EXPECT_EQ(run.When("slot panel", "shown").frame > run.When("scores notice", "hidden").frame, true);
+    // The notice's ground (0.27, 0.2, 0.15) left of its Close button fills
+    // the box on the notice's picture and is not there before.
+    const Shot before = run.Picture("before"), notice = run.Picture("notice");
+    EXPECT_LT(before.Count(280, 260, 260, 80, 69, 51, 38, 6), 260 * 80 / 10);
+    EXPECT_GT(notice.Count(280, 260, 260, 80, 69, 51, 38, 6), 260 * 80 * 9 / 10);
+}
+
 // Names that are no names: a confirm on the empty name field keeps the name
 // panel up; a pasted 10,000 characters with control characters among the
 // letters ("Ada", SOH, BEL, tab, "B", ESC, again and again) are cut to the

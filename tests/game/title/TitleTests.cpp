@@ -346,24 +346,34 @@ TEST_F(Title, TheBackdropShowsTheCurrentSlotsChapter)
 
 TEST_F(Title, TheQuitButtonFollowsThePlatformAndTheBackEnd)
 {
-    // Platform, back-end kind, quit label, and what a press does.
+    // Platform, back-end kind, whether the player is signed in to the score
+    // service (0 no, 1 yes, 2 the sign-in failed), quit label, and what a
+    // press does: quits, leaderboard views presented, addresses opened,
+    // whether the title's notice that the leaderboards are unavailable shows.
     struct Case
     {
-        int32_t platform, kind;
+        int32_t platform, kind, signIn;
         const char* label;
         int quits, leaderboards;
         size_t urls;
+        bool notice;
     };
     const Case cases[] = {
-        {7, 0, "T202L0", 1, 0, 0}, {8, 2, "T363L0", 0, 1, 0}, {8, 6, "T365L0", 0, 0, 1}, {11, 2, "T363L0", 0, 1, 0}};
+        {7, 0, 0, "T202L0", 1, 0, 0, false}, {8, 2, 1, "T363L0", 0, 1, 0, false}, {8, 2, 0, "T363L0", 0, 0, 0, true},
+        {8, 2, 2, "T363L0", 0, 0, 0, true},  {8, 6, 1, "T365L0", 0, 0, 1, false}, {11, 2, 1, "T363L0", 0, 1, 0, false},
+        {11, 2, 0, "T363L0", 0, 0, 0, true},
+    };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.platform) + "/" + std::to_string(c.kind));
+        SCOPED_TRACE(std::to_string(c.platform) + "/" + std::to_string(c.kind) + "/" + std::to_string(c.signIn));
         GameWorld::TearDown();
         GameWorld::SetUp();
         E().platform = c.platform;
         MakeFacade(c.kind);
-        BuildTitle(false);
+        BuildTitle(false); // its first frame starts the facade too
+        if (c.signIn != 0)
+            SignInGameCenter(c.signIn == 1);
+        menu->scoresNotice = Hidden("Scores Notice");
         menu->ShowTitleMenu();
         EXPECT_EQ(U((*menu->labels)[0]->GetText()), "T200L0");
         EXPECT_EQ(U((*menu->labels)[1]->GetText()), "T201L0");
@@ -373,6 +383,22 @@ TEST_F(Title, TheQuitButtonFollowsThePlatformAndTheBackEnd)
         EXPECT_EQ(E().quits, c.quits);
         EXPECT_EQ(E().leaderboardViews, c.leaderboards);
         EXPECT_EQ(E().urlsOpened.size(), c.urls);
+        EXPECT_EQ(menu->scoresNotice->get_activeSelf(), c.notice);
     }
+}
+
+// A phone title without the facade (or before it is set up) cannot show
+// the leaderboards either: it says so the same way.
+TEST_F(Title, WithoutTheFacadeTheLeaderboardsButtonShowsTheNotice)
+{
+    E().platform = 8;
+    PlatformServices::Instance = nullptr;
+    BuildTitle(false);
+    menu->scoresNotice = Hidden("Scores Notice");
+    menu->ShowTitleMenu();
+    SettingsManager::QuitGame();
+    EXPECT_EQ(E().leaderboardViews, 0);
+    EXPECT_EQ(E().quits, 0);
+    EXPECT_TRUE(menu->scoresNotice->get_activeSelf());
 }
 } // namespace

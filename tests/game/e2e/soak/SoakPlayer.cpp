@@ -412,23 +412,10 @@ std::string Report::Text() const
 
 std::string KnownFault(const Fault& f)
 {
-    auto has = [&](const char* text)
-    {
-        if (f.what.find(text) != std::string::npos)
-            return true;
-        for (const std::string& l : f.lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    };
-    // A window's list rows switched while the window itself is being shown.
-    if (has("already being activated or deactivated") && has("ListPanelBuilder:OnEnable"))
-        return "issue 86 item 7 (ListPanelBuilder:OnEnable while the window activates)";
-    // Leaderboards without a score service: the platform's view goes at
-    // once and the title says nothing of it.
-    if (f.what.find("no input:") == 0 && f.what.find("on the Title screen") != std::string::npos &&
-        f.what.find("Quit Button") != std::string::npos)
-        return "issue 86 item 2 (the title says nothing when the leaderboards are unavailable)";
+    // The list is empty: every fault the soak finds fails the run. A fault
+    // found and not yet mended goes here, matched by its words, with the
+    // issue item it belongs to.
+    (void)f;
     return "";
 }
 
@@ -447,6 +434,11 @@ Report Run(const Options& o)
     report.seed = o.seed;
     fs::remove_all(o.root);
     fs::create_directories(o.root + "/home");
+    // The run plays on a copy of the bundle of its own, as an install of its
+    // own: the first launch writes the master-data cache into the bundle,
+    // and seeds run side by side would otherwise write it at once.
+    const std::string bundle = o.root + "/bundle";
+    fs::copy(o.bundle, bundle, fs::copy_options::recursive);
     Carry carry;
     for (int segment = 0; report.gameSeconds < o.gameSeconds && report.ticks < o.maxTicks; ++segment)
     {
@@ -456,7 +448,7 @@ Report Run(const Options& o)
         std::ofstream(script) << seg.script;
         const std::string command =
             "'" + o.player + "' --headless --lockstep-loading" + (o.device.empty() ? "" : " --device=" + o.device) +
-            " --draw-every=" + std::to_string(o.drawEvery < 1 ? 1 : o.drawEvery) + " --bundle='" + o.bundle +
+            " --draw-every=" + std::to_string(o.drawEvery < 1 ? 1 : o.drawEvery) + " --bundle='" + bundle +
             "' --home='" + o.root + "/home' --frames=" + std::to_string(seg.ticks) + " --end=terminate --script='" +
             script + "' -randomSeed " + std::to_string(uint64_t(o.seed) * 1000 + uint64_t(segment)) + " > '" + logPath +
             "' 2>&1";
@@ -502,6 +494,8 @@ Report Run(const Options& o)
                  std::to_string(int(o.gameSeconds)) + " s within " + std::to_string(o.maxTicks) + " ticks";
         report.faults.push_back(std::move(f));
     }
+    // The logs stay where a fault was found; the bundle's copy never.
+    fs::remove_all(bundle);
     if (!o.keepLogs && report.faults.empty())
         fs::remove_all(o.root);
     return report;

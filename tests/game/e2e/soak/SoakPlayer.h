@@ -25,7 +25,8 @@ namespace soak
 struct Options
 {
     std::string player, bundle;
-    // The folder of the run (the home, the scripts and the logs); emptied first.
+    // The folder of the run (the home, the bundle's copy the run plays on,
+    // the scripts and the logs); emptied first.
     std::string root;
     uint32_t seed = 1;
     // Game time to play (the game's clock, which the speed keys run faster).
