@@ -93,14 +93,17 @@ void ResetSlot(TrackedTouch& slot, int32_t phase)
     slot.touch.azimuthAngle = 0;
 }
 
+bool ForceTouchOnMainScreen()
+{
+    auto screen = plat::ui::Screen::Main();
+    return IsSystemVersionAtLeast9() && screen &&
+           screen->forceTouchCapability() == plat::ui::ForceTouchCapability::Available;
+}
+
+// Asked once: every touch update reads it.
 bool ForceTouchAvailable()
 {
-    static const bool s_Available = []
-    {
-        auto screen = plat::ui::Screen::Main();
-        return IsSystemVersionAtLeast9() && screen &&
-               screen->forceTouchCapability() == plat::ui::ForceTouchCapability::Available;
-    }();
+    static const bool s_Available = ForceTouchOnMainScreen();
     return s_Available;
 }
 
@@ -345,16 +348,18 @@ bool IsMultiTouchEnabled()
     return view && view->isMultipleTouchEnabled();
 }
 
+bool TouchPressureSupportedByDevice()
+{
+    if (ForceTouchOnMainScreen())
+        return true;
+    // Stylus pressure: the tablet generations that take a stylus, from the
+    // release that reports a stylus touch's force.
+    return IsSystemVersionAtLeast("9.1") && ShellIsDeviceGenerationInSet();
+}
+
 bool IsTouchPressureSupported()
 {
-    static const bool s_Supported = []
-    {
-        if (ForceTouchAvailable())
-            return true;
-        // Stylus pressure: only the tablet generations that take a stylus,
-        // none of which the device profiles here pretend to be.
-        return false;
-    }();
+    static const bool s_Supported = TouchPressureSupportedByDevice();
     return s_Supported;
 }
 

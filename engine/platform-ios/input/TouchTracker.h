@@ -36,6 +36,9 @@ bool IsMousePresent();
 bool IsMultiTouchEnabled();
 // Force touch or stylus pressure; computed once.
 bool IsTouchPressureSupported();
+// The same question asked now: force touch on the main screen, else a
+// stylus-capable tablet generation on 9.1 or later.
+bool TouchPressureSupportedByDevice();
 
 // The tracker's frame counter (the frame the next update belongs to).
 uint32_t TouchTrackerFrame();

@@ -229,4 +229,36 @@ TEST_F(TouchTrackerTest, The129thTouchIsReportedAndNotTracked)
     EXPECT_EQ(GetTouchCount(), 128u);
     EXPECT_EQ(g_Errors, 1);
 }
+struct PressureCase
+{
+    const char* model;
+    const char* version; // null: the model's own
+    unsigned generation; // the model's device generation
+    bool supported;
+};
+
+// Pressure comes from force touch when the screen has it, else from a
+// stylus on the tablet generations that take one, from 9.1 on.
+TEST_F(TouchTrackerTest, PressureIsSupportedByForceTouchOrAStylusCapableTablet)
+{
+    const PressureCase cases[] = {
+        {"iPhone9,1", nullptr, 31, true},  // force touch
+        {"iPad6,7", nullptr, 27, true},    // stylus-capable tablet, no force touch
+        {"iPad6,7", "9.0.2", 27, false},   // the same before 9.1
+        {"iPhone7,2", nullptr, 21, false}, // neither
+        {"iPad2,1", nullptr, 10, false},   // a tablet that takes no stylus
+    };
+    for (const PressureCase& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.model) + " " + (k.version ? k.version : ""));
+        plat::HostConfig config = plat::HostConfig::Headless();
+        ASSERT_TRUE(plat::DeviceProfile::Named(k.model, &config.device));
+        if (k.version)
+            config.device.systemVersion = k.version;
+        plat::HostConfig::SetCurrent(config);
+        ui::Screen::ResetScreens();
+        fake_shell::Get().deviceGeneration = k.generation;
+        EXPECT_EQ(TouchPressureSupportedByDevice(), k.supported);
+    }
+}
 } // namespace
