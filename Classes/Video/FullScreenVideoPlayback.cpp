@@ -5,6 +5,7 @@
 #include "platform/darwin/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/frameworks/FrameworkRegistry.h"
+#include "platform/quartzcore/Layer.h"
 
 using namespace plat;
 
@@ -131,6 +132,7 @@ void AVKitVideoPlayback::actuallyStartTheMovie(const ns::URL& url)
     if (!m_VideoViewController)
         return;
     m_VideoViewController->setShowsPlaybackControls(m_ShowControls);
+    m_VideoViewController->view()->layer().setBackgroundColor({m_BgColor.r, m_BgColor.g, m_BgColor.b, m_BgColor.a});
     m_VideoViewController->setVideoGravity(m_VideoGravity);
     m_VideoViewController->setTransitioningDelegate(this);
     m_VideoViewController->setAllowsPictureInPicturePlayback(false);
@@ -164,6 +166,12 @@ void AVKitVideoPlayback::onPlayerReady()
     ui::ViewController* top = app ? app->topMostController() : nullptr;
     if (top != nullptr && top != m_VideoViewController.get() && !m_VideoViewController->isBeingPresented())
         top->presentViewController(m_VideoViewController, false, nullptr);
+}
+
+void AVKitVideoPlayback::handleTap(int gestureState)
+{
+    if (m_CancelOnTouch && gestureState == kGestureStateEnded)
+        finish();
 }
 
 void* AVKitVideoPlayback::animationControllerForDismissedController(ui::ViewController* dismissed)

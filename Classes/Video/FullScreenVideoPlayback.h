@@ -90,6 +90,9 @@ public:
     void onPlayerDidFinishPlayingVideo() override { finish(); }
     void onPlayerError(const plat::av::Error*) override { finish(); }
     void* animationControllerForDismissedController(plat::ui::ViewController* dismissed) override;
+    // A tap recogniser's action: an ended tap (state 3) cancels when cancel-on-touch is set.
+    static constexpr int kGestureStateEnded = 3;
+    void handleTap(int gestureState);
 
     const std::shared_ptr<plat::avkit::PlayerViewController>& videoViewController() const
     {

@@ -5,6 +5,7 @@
 #include "platform/corevideo/GLTextureCache.h"
 #include "platform/corevideo/MetalTextureCache.h"
 #include "platform/darwin/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <GLES3/gl3.h>
 
@@ -124,6 +125,10 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<av::URLAsset>& asset, const
                     });
             });
         _player->setAllowsExternalPlayback(false);
+        // A route change (headphones out) stops the output; the next texture
+        // query starts it again.
+        ns::NotificationCenter::Default().addObserver(this, av::kAudioSessionRouteChangeNotification, nullptr,
+                                                      [](const ns::Notification&) { audioRouteChanged(); });
     }
     if (_player->currentItem() != _playerItem)
         _player->replaceCurrentItem(_playerItem);
@@ -397,6 +402,7 @@ void VideoPlayer::cleanupPlayer()
 {
     if (_player)
     {
+        ns::NotificationCenter::Default().removeObserver(this, av::kAudioSessionRouteChangeNotification);
         _player->removeObserver(m_ItemToken);
         m_ItemToken = 0;
         _player->pause();

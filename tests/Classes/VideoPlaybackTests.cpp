@@ -14,6 +14,7 @@
 #include "platform/frameworks/FrameworkRegistry.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/mtl/Texture.h"
+#include "platform/quartzcore/Layer.h"
 #include "platform/uikit/Application.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -263,6 +264,11 @@ TEST_F(FullScreen, AMoviePlaysToItsEndAndTheEngineResumesOnce)
     EXPECT_EQ(p->videoViewController()->player(), p->videoPlayer()->player());
     EXPECT_FALSE(p->videoViewController()->prefersStatusBarHidden()); // controls shown
     EXPECT_FALSE(p->videoViewController()->allowsPictureInPicturePlayback());
+    const plat::cg::Color background = p->videoViewController()->view()->layer().backgroundColor();
+    EXPECT_EQ(std::vector<double>({background.r, background.g, background.b, background.a}),
+              std::vector<double>({0, 0, 0, 1})); // the black asked for
+    p->handleTap(AVKitVideoPlayback::kGestureStateEnded);
+    EXPECT_EQ(AVKitVideoPlayback::Current(), p.get()) << "a tap cancels only with cancel-on-touch";
     Advance(*host, 2.1);
     ASSERT_TRUE(PumpMainQueueUntil([] { return AVKitVideoPlayback::Current() == nullptr; }));
     EXPECT_NE(GetAppController()->topMostController(), p->videoViewController().get());
@@ -287,6 +293,18 @@ TEST_F(FullScreen, ALiftedFingerCancelsWhenCancelOnTouchIsSet)
     EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
     EXPECT_EQ(p->videoPlayer(), nullptr);
     EXPECT_NE(GetAppController()->topMostController(), p->videoViewController().get());
+    EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
+              std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
+}
+
+TEST_F(FullScreen, AnEndedTapCancelsWhenCancelOnTouchIsSet)
+{
+    auto p = Start(true);
+    p->handleTap(1); // began
+    p->handleTap(2); // changed
+    EXPECT_EQ(AVKitVideoPlayback::Current(), p.get());
+    p->handleTap(AVKitVideoPlayback::kGestureStateEnded);
+    EXPECT_EQ(AVKitVideoPlayback::Current(), nullptr);
     EXPECT_EQ(fake_engine::CallsStartingWith("OrvexPause"),
               std::vector<std::string>({"OrvexPause(1)", "OrvexPause(0)"}));
 }
@@ -404,7 +422,7 @@ TEST(VideoPlayerTransport, ARouteChangeRestartsTexturePlaybackOnceAndASecondMovi
     EXPECT_NE(player.curFrameTexture(), 0u);
     // The route change stopped the output: the next query restarts it once.
     player.pause();
-    VideoPlayer::audioRouteChanged();
+    plat::ns::NotificationCenter::Default().post(plat::av::kAudioSessionRouteChangeNotification);
     Advance(*host, 0.1);
     player.curFrameTexture();
     EXPECT_TRUE(player.isPlaying());
