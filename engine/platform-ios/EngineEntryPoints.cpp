@@ -11,7 +11,9 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/messages/InvokeEntryPoints.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -609,8 +611,15 @@ extern "C" void PlayerShutdown()
 void ProcessDeferredPlatformEvents()
 {
     EntryState& s = State();
-    // The managed display list is told of changes once the scripting bridge
-    // exists; until then the flag is only consumed.
+    // Scripts hear that the displays changed; before the scripts run the
+    // flag is only consumed.
+    if (s.displaysUpdated && IsScriptingRuntimeInitialized())
+        if (ScriptingMethodPtr method = GetCoreModuleClassHandles().display_FireDisplaysUpdated)
+        {
+            ManagedCall call(method);
+            ScriptingExceptionPtr exception = nullptr;
+            call.Invoke(&exception);
+        }
     s.displaysUpdated = 0;
     if (s.deferredPause)
     {

@@ -1,6 +1,12 @@
 #include "engine/platform-ios/screen/ScreenGlue.h"
 
 #include "Classes/ShellApi.h"
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
@@ -73,6 +79,32 @@ bool OtherDisplaySize(int32_t index, int32_t* width, int32_t* height)
 void AttemptRotation()
 {
     ShellAttemptRotationToDeviceOrientation();
+}
+
+// The scripts' display list, rebuilt from the records: one native pointer
+// per used record (null for a free one). Nothing before the scripts run.
+void RecreateManagedDisplayList()
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    ScriptingMethodPtr method = GetCoreModuleClassHandles().display_RecreateDisplayList;
+    ScriptingClassPtr intPtr = FindCorlibClass("System", "IntPtr");
+    if (!method || !intPtr)
+        return;
+    const ScreenState& s = State();
+    // The scripts' list always has a main display: an empty one would not.
+    if (s.recordCount == 0)
+        return;
+    ScriptingArrayPtr array = ScriptingArrayNew(intPtr, sizeof(intptr_t), size_t(s.recordCount));
+    if (!array)
+        return;
+    for (int i = 0; i < s.recordCount; ++i)
+        *static_cast<intptr_t*>(ScriptingArrayElementAddress(array, size_t(i), sizeof(intptr_t))) =
+            reinterpret_cast<intptr_t>(s.records[i].display);
+    ManagedCall call(method);
+    call.AddArray(array);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
 }
 } // namespace
 
@@ -197,7 +229,9 @@ extern "C" void EngineScreenSizeChanged(int width, int height)
     ScreenState& s = State();
     s.screenWidth = width;
     s.screenHeight = height;
-    // Cameras learn of the change once the camera manager exists.
+    // Cameras whose aspect follows the screen take the new one.
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->RefreshCameraAspects();
 }
 
 extern "C" int EngineRequestedOrientation(void)
@@ -282,8 +316,7 @@ extern "C" void EngineSetDisplayList(plat::ui::Screen* const* displays, int coun
     }
     for (int i = 0; i < s.recordCount; ++i)
         s.resolutionFetched[i] = false;
-    // The managed display list is rebuilt from GetDisplayHandles by the
-    // frame that delivers the displays-updated flag.
+    RecreateManagedDisplayList();
 }
 
 extern "C" void EngineDisplaySurfaceRecreated(plat::ui::Screen* display)

@@ -1,11 +1,22 @@
 // The phone's screen manager and its glue: the size and orientation the
 // shell reports, the size and orientation scripts ask for, the permissions
 // the shell reads, the rendering-API list and the engine's display table.
+#include "Runtime/Nova/NovaManager.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
 #include "engine/platform-ios/screen/ScreenManagerIPhone.h"
 #include "platform/uikit/Application.h"
+#include "scripting-api/graphics/Camera.h"
+#include "zaltro/marshal.h"
 #include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
 
 #include <gtest/gtest.h>
@@ -234,5 +245,83 @@ TEST_F(ScreenGlueTest, RecordsFetchTheirResolutionOnceAfterEachChange)
     EXPECT_EQ(EngineDisplayRecord(2), nullptr);
     EXPECT_TRUE(EngineIsMainDisplay(0));
     EXPECT_FALSE(EngineIsMainDisplay(1));
+}
+int s_DisplaysUpdatedHeard = 0;
+void HearDisplaysUpdated()
+{
+    ++s_DisplaysUpdatedHeard;
+}
+
+// The scripts' display list follows the engine's records at once, and the
+// next frame's platform events tell the scripts' listener once.
+TEST_F(ScreenGlueTest, ScriptsSeeTheDisplayListAndHearOfItsChangeOnce)
+{
+    if (!IsScriptingRuntimeInitialized())
+    {
+        if (TypeRegistry::FindByClassID(kClassID_Object) == nullptr)
+            RegisterAllNativeClasses();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        MessageDispatcher::Initialize();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(CoreString("Managed"), CoreString("Managed"), 1, argv));
+    }
+    // The engine's core module opened, as the player opens it.
+    NovaManager* manager = GetNovaManagerIfLoaded();
+    const bool ownManager = manager == nullptr;
+    if (ownManager)
+    {
+        if (TypeRegistry::FindByName("NovaManager", false) == nullptr)
+            RegisterNovaClasses();
+        TypeRegistry::BuildRuntimeTypeIndices();
+        manager = CreateObjectFromCode<NovaManager>();
+        manager->SetAssemblies({CoreString("OrvexEngine.dll"), CoreString("OrvexEngine.CoreModule.dll")},
+                               dynamic_array<int32_t>(2, 0, kMemDynamicArray));
+        manager->AwakeAfterLoad(kAwakeLoadedFromFile);
+    }
+    using Scripts = OrvexEngine::Display;
+    Scripts::S().onDisplaysUpdated = zaltro::DelegateForFunctionPointer<Scripts::DisplaysUpdatedDelegate>(
+        reinterpret_cast<void*>(&HearDisplaysUpdated));
+    s_DisplaysUpdatedHeard = 0;
+
+    plat::ui::Screen* three[] = {Display(1), Display(2), Display(3)};
+    EngineSetDisplayList(three, 3);
+    ASSERT_EQ(Scripts::get_displays()->get_Length(), 3);
+    EXPECT_EQ((*Scripts::get_displays())[1]->nativeDisplay, intptr_t(Display(2)));
+    EXPECT_EQ(Scripts::get_main()->nativeDisplay, intptr_t(Display(1)));
+
+    plat::ui::Screen* first[] = {Display(1), Display(3)};
+    EngineSetDisplayList(first, 2);
+    ASSERT_EQ(Scripts::get_displays()->get_Length(), 3); // the freed record stays, empty
+    EXPECT_EQ((*Scripts::get_displays())[1]->nativeDisplay, 0);
+    EXPECT_EQ(s_DisplaysUpdatedHeard, 0) << "heard on the next frame";
+    ProcessDeferredPlatformEvents();
+    ProcessDeferredPlatformEvents();
+    EXPECT_EQ(s_DisplaysUpdatedHeard, 1);
+    Scripts::S().onDisplaysUpdated = nullptr;
+    if (ownManager)
+        Object::DestroyObject(manager);
+}
+// A camera whose aspect follows the screen takes the new one when the
+// rendering surface changes size.
+TEST_F(ScreenGlueTest, ASizeChangeRefreshesTheCamerasAspect)
+{
+    if (TypeRegistry::FindByClassID(kClassID_Object) == nullptr)
+        RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    host.screenWidth = [] { return int32_t(GetScreenGlueWidth()); };
+    host.screenHeight = [] { return int32_t(GetScreenGlueHeight()); };
+    EngineSetScreenSize(750, 1334, 1);
+    GameObject* eye = CreateGameObject("Eye", "Transform", "Camera", nullptr);
+    Camera* camera = eye->QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    GetCameraManager().ApplyPendingCameraChanges();
+    camera->ResetAspect();
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 750.0f / 1334.0f);
+    EngineScreenSizeChanged(1334, 750);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 1334.0f / 750.0f);
+    DestroyObjectWithChecks(eye);
+    host = saved;
 }
 } // namespace
