@@ -16,8 +16,8 @@
 #include "engine/platform-ios/screen/ScreenManagerIPhone.h"
 #include "platform/uikit/Application.h"
 #include "scripting-api/graphics/Camera.h"
-#include "zaltro/marshal.h"
 #include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
+#include "zaltro/marshal.h"
 
 #include <gtest/gtest.h>
 
