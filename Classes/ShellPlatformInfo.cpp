@@ -13,6 +13,9 @@
 #include "platform/services/Advertising.h"
 #include "platform/uikit/Device.h"
 
+#include <cxxabi.h>
+#include <execinfo.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -315,22 +318,53 @@ namespace
 {
 std::terminate_handler s_PreviousTerminate = nullptr;
 
+std::string Demangled(const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string out = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return out;
+}
+
+// The call stack where the exception left the program: nothing has been
+// unwound when no handler was found, so it still holds the throwing frames.
+std::string CallStackSymbols()
+{
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    std::string out;
+    for (int i = 0; symbols && i < count; ++i)
+    {
+        out += symbols[i];
+        out += '\n';
+    }
+    std::free(symbols);
+    return out;
+}
+
+// Logs the exception's name, reason and call stack, then hands over to the
+// handler that was there before.
 [[noreturn]] void LogUncaughtException()
 {
     if (std::exception_ptr e = std::current_exception())
     {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        const std::string name = type ? Demangled(type->name()) : std::string("unknown");
+        std::string reason;
         try
         {
             std::rethrow_exception(e);
         }
         catch (const std::exception& ex)
         {
-            plat::LogFormat("Uncaught exception: %s", ex.what());
+            reason = ex.what();
         }
         catch (...)
         {
-            plat::LogLine("Uncaught exception of unknown type");
         }
+        plat::LogFormat("Uncaught exception: %s: %s\n%s", name.c_str(), reason.c_str(), CallStackSymbols().c_str());
     }
     if (s_PreviousTerminate)
         s_PreviousTerminate();

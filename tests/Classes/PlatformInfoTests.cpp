@@ -12,7 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -144,3 +147,30 @@ TEST(ShellPlatformInfo, BackupExclusionIsSetAndRemoved)
     EXPECT_FALSE(ShellSetExcludeFromBackup(nullptr, true));
 }
 } // namespace
+
+namespace
+{
+[[noreturn]] void PreviousHandler()
+{
+    std::fputs("the previous handler ran\n", stderr);
+    std::abort();
+}
+
+[[noreturn]] void ThrowUncaught()
+{
+    std::set_terminate(&PreviousHandler);
+    ShellInstallExceptionLogger();
+    // Nothing catches what leaves a thread's function.
+    std::thread([] { throw std::runtime_error("the save slot is gone"); }).join();
+    std::abort();
+}
+} // namespace
+
+// An exception nothing catches is logged with its name, reason and the call
+// stack it left, then the handler installed before takes over.
+TEST(ShellPlatformInfoDeathTest, AnUncaughtExceptionIsLoggedThenThePreviousHandlerRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(ThrowUncaught(), "Uncaught exception: std::runtime_error: the save slot is gone\n"
+                                  ".*shell_tests(.|\n)*the previous handler ran");
+}
