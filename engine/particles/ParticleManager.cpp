@@ -464,6 +464,11 @@ void ParticleSystemsBeginUpdate()
     submitter.Kick();
     for (size_t i = waitList.size(); i-- > 0;)
         WaitForJobTicket(waitList[i]->GetUpdateJob());
+    // Only the waited-for systems query the physics world, so every system
+    // with something to hand over is finished here; the pushes reach the
+    // bodies before script LateUpdate.
+    for (ParticleSystem* ps : waitList)
+        ps->HandCollisionQueriesToPhysics();
 }
 
 void ParticleSystemsEndUpdate()

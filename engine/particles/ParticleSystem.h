@@ -72,6 +72,9 @@ public:
     void CompleteUpdate();
     // Main thread: collision and trigger messages, pushes for physics bodies.
     void SendEventsAndForces();
+    // Main thread, the update job finished: the pushes that world collision
+    // found go to the physics world they were found in.
+    void HandCollisionQueriesToPhysics();
 
     // --- the update (job body, or synchronous inside Simulate) ---
     void Update(uint32_t flags, int32_t raycastBudget, float deltaTime);

@@ -16,22 +16,34 @@
 MessageDescriptor kParticleCollisionMessage("OnParticleCollision", kMessageSendToScripts, &GameObject::s_TypeRecord);
 MessageDescriptor kParticleTriggerMessage("OnParticleTrigger", kMessageSendToScripts);
 
-void ParticleSystem::SendEventsAndForces()
+void ParticleSystem::HandCollisionQueriesToPhysics()
 {
+    // The job only read the physics world and wrote down the pushes its hits
+    // give bodies; the main thread applies them, each list to the world whose
+    // query (the collision mode's) filled it.
     ParticleUpdateContext& context = m_State->context;
-    const ParticleModuleSet& m = *m_Modules;
     if (!context.colliderForces2D.empty())
     {
-        if (IParticlePhysics2D* physics = GetParticlePhysics2DInterface())
+        IParticlePhysics2D* physics = GetParticlePhysics2DInterface();
+        if (physics)
             physics->ApplyParticleCollisionForces(context.colliderForces2D);
         context.colliderForces2D.clear();
     }
     if (!context.colliderForces.empty())
     {
-        if (IRaycast* raycast = GetRaycastInterface())
+        IRaycast* raycast = GetRaycastInterface();
+        if (raycast)
             raycast->ApplyParticleCollisionForces(context.colliderForces);
         context.colliderForces.clear();
     }
+}
+
+void ParticleSystem::SendEventsAndForces()
+{
+    const ParticleModuleSet& m = *m_Modules;
+    ParticleUpdateContext& context = m_State->context;
+    // A Simulate from a script has no begin step to hand them over.
+    HandCollisionQueriesToPhysics();
     GameObject* own = GetGameObjectPtr();
     const uint32_t previous =
         SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback);

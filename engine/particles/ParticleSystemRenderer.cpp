@@ -1,5 +1,5 @@
 // Sections: stored form, life cycle and settings, bounds and visibility,
-// transform update, module start.
+// module start (the transform update is ParticleRendererTransforms.cpp).
 #include "engine/particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleRendererHooks.h"
+#include "engine/particles/ParticleRendererTransforms.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/geometry/ParticleGeometry.h"
 #include "engine/transfer/AllTransfers.h"
@@ -39,23 +40,6 @@ struct MeshName
     };
     static inline const Record s_TypeRecord{"Mesh"};
 };
-
-// Every particle renderer of each changed transform's game object: drawn in
-// world space, so its matrix is the identity and its box the particles'.
-void UpdateParticleRendererTransforms(RendererUpdateJobData* data, const TransformAccess* transforms, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        Transform* t = transforms[i].hierarchy->transforms[size_t(transforms[i].index)];
-        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
-        ParticleSystemRenderer* r = go ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
-        if (!r)
-            continue;
-        const ParticleSystem* ps = go->QueryComponent<ParticleSystem>();
-        const AABB box = ps ? r->GetWorldBounds() : AABB(t->GetPosition(), Vector3f(0, 0, 0));
-        UpdateRendererTransformData(*r, Matrix4x4f::identity, box, *data);
-    }
-}
 
 ParticleRendererInfo RendererInfo(const ParticleSystem& system)
 {

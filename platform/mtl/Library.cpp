@@ -4,6 +4,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <sstream>
@@ -37,6 +38,50 @@ bool ParseIndex(const std::string& s, uint32_t* out)
         return false;
     *out = uint32_t(std::stoul(s));
     return *out < 31;
+}
+
+// The remap arrays a source may define ("#define XLT_REMAP_I {0,1,...}"
+// and XLT_REMAP_O, eight numbers each): where a function writes
+// XLT_REMAP_I[k] or XLT_REMAP_O[k] with a literal k, the k-th number of the
+// array is put in (k itself when the source defines no array), so an
+// attribute index such as a colour location can name it, as Metal's
+// constant arrays can.
+std::string SubstituteRemapArrays(const std::string& source)
+{
+    if (source.find("XLT_REMAP_") == std::string::npos)
+        return source;
+    uint32_t remap[2][8];
+    for (int w = 0; w < 2; ++w)
+    {
+        for (uint32_t k = 0; k < 8; ++k)
+            remap[w][k] = k;
+        const std::regex define(std::string(R"((^|\n)[ \t]*#[ \t]*define[ \t]+XLT_REMAP_)") + (w ? "O" : "I") +
+                                R"([ \t]*\{([0-9 ,]*)\})");
+        std::smatch m;
+        if (!std::regex_search(source, m, define))
+            continue;
+        std::istringstream numbers(m[2].str());
+        std::string item;
+        for (uint32_t k = 0; k < 8 && std::getline(numbers, item, ',');)
+        {
+            const size_t digits = item.find_first_of("0123456789");
+            if (digits == std::string::npos)
+                continue;
+            remap[w][k++] = uint32_t(std::stoul(item.substr(digits, 2)));
+        }
+    }
+    const std::regex use(R"(XLT_REMAP_([IO])\[\s*([0-7])\s*\])");
+    std::string out;
+    auto from = source.cbegin();
+    for (std::sregex_iterator it(source.begin(), source.end(), use), end; it != end; ++it)
+    {
+        const std::smatch& m = *it;
+        out.append(from, m[0].first);
+        out += std::to_string(remap[m[1] == "O" ? 1 : 0][m[2].str()[0] - '0']);
+        from = m[0].second;
+    }
+    out.append(from, source.cend());
+    return out;
 }
 
 bool CompileCheck(const Function& f, std::string* log)
@@ -140,6 +185,66 @@ bool Library::BindFragmentStorage(Function& f, std::string* body, bool* storage,
     return true;
 }
 
+void Library::BindColorAttachments(Function& f, std::string* body, std::string* declarations, std::string* prologue)
+{
+    struct Output
+    {
+        std::string type, name;
+        size_t at = std::string::npos; // where "out" stands in the body
+    };
+    Output outputs[8];
+    bool found = false;
+    const std::regex located(
+        R"(layout\s*\(\s*location\s*=\s*([0-7])\s*\)\s*(out)\s+((?:(?:lowp|mediump|highp)\s+)?\w+)\s+(\w+)\s*;)");
+    for (std::sregex_iterator it(body->begin(), body->end(), located), end; it != end; ++it)
+    {
+        Output& o = outputs[(*it)[1].str()[0] - '0'];
+        o.type = (*it)[3];
+        // Position of the "out" keyword, where "in" is put for an input.
+        o.name = (*it)[4];
+        o.at = size_t((*it).position(2));
+        f.m_ColorOutputs |= 1u << ((*it)[1].str()[0] - '0');
+        found = true;
+    }
+    // One output without a location writes attachment 0.
+    const std::regex plain(R"((^|\n)[ \t]*out\s+((?:(?:lowp|mediump|highp)\s+)?\w+)\s+(\w+)\s*;)");
+    std::smatch m;
+    if (!found && std::regex_search(*body, m, plain))
+    {
+        outputs[0] = {m[2], m[3], size_t(m.position(0)) + m.str(0).find("out")};
+        f.m_ColorOutputs = 1;
+        found = true;
+    }
+    if (!found)
+        f.m_ColorOutputs = 0xFF;
+    // Inputs read what their attachment holds when the fragment starts: an
+    // output at that location becomes inout and is read before the function
+    // runs; any other attachment is read through an inout it never writes,
+    // so it keeps its contents.
+    std::vector<size_t> toInout;
+    for (const Function::ColorInput& in : f.m_ColorInputs)
+    {
+        Output& o = outputs[in.index];
+        *declarations += "vec4 " + in.name + ";\n";
+        if (!o.name.empty())
+        {
+            toInout.push_back(o.at);
+            *prologue += "    " + in.name + " = vec4(" + o.name + ");\n";
+            continue;
+        }
+        const std::string fetched = "orvex_color_input" + std::to_string(in.index);
+        o.name = fetched;
+        o.type = "highp vec4";
+        *declarations += "layout(location = " + std::to_string(in.index) + ") inout highp vec4 " + fetched + ";\n";
+        *prologue += "    " + in.name + " = " + fetched + ";\n";
+        if (f.m_ColorOutputs != 0xFF)
+            f.m_ColorOutputs |= 1u << in.index;
+    }
+    std::sort(toInout.rbegin(), toInout.rend());
+    for (size_t at : toInout)
+        body->insert(at, "in");
+}
+
 std::string Function::kernelText(uint32_t x, uint32_t y, uint32_t z) const
 {
     return "#version 310 es\nlayout(local_size_x = " + std::to_string(x) + ", local_size_y = " + std::to_string(y) +
@@ -159,7 +264,7 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
     };
     std::string shared;
     std::vector<Section> sections;
-    std::istringstream in(source);
+    std::istringstream in(SubstituteRemapArrays(source));
     int lineNo = 0;
     for (std::string line; std::getline(in, line);)
     {
@@ -204,6 +309,14 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
                 if (!IsIdentifier(w[2]))
                     return fail("'" + w[2] + "' is no name");
                 (w[1] == "orvex_buffer" ? f.m_Buffers : f.m_Textures).push_back({w[2], index});
+            }
+            else if (w[1] == "orvex_color_input")
+            {
+                if (w.size() != 4 || !IsIdentifier(w[2]) || !ParseIndex(w[3], &index) || index >= 8)
+                    return fail("expected '#pragma orvex_color_input NAME INDEX' with an index below 8");
+                if (f.m_Type != FunctionType::Fragment)
+                    return fail("'orvex_color_input' outside a fragment function");
+                f.m_ColorInputs.push_back({w[2], index});
             }
             else if (w[1] == "orvex_sampler")
             {
@@ -282,17 +395,24 @@ std::shared_ptr<Library> Library::Compile(const std::string& source, std::string
                 return nullptr;
             }
         }
-        std::string text = storage ? "#version 310 es\nprecision highp float;\nprecision highp int;\nprecision "
-                                     "highp image2D;\n"
-                                   : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+        std::string prologue;
+        std::string declarations;
+        if (f.m_Type == FunctionType::Fragment)
+            BindColorAttachments(f, &s.body, &declarations, &prologue);
+        std::string text = storage ? "#version 310 es\n" : "#version 300 es\n";
+        if (!f.m_ColorInputs.empty())
+            text += "#extension GL_EXT_shader_framebuffer_fetch : require\n";
+        text += storage ? "precision highp float;\nprecision highp int;\nprecision highp image2D;\n"
+                        : "precision highp float;\nprecision highp int;\n";
         text += shared;
+        text += declarations;
         text += "#line " + std::to_string(s.firstLine) + "\n" + s.body;
         if (f.m_Type == FunctionType::Vertex)
             text += "void main()\n{\n    " + f.m_Name +
                     "();\n    gl_Position.y = -gl_Position.y;\n    gl_Position.z = 2.0 * gl_Position.z - "
                     "gl_Position.w;\n}\n";
         else
-            text += "void main()\n{\n    " + f.m_Name + "();\n}\n";
+            text += "void main()\n{\n" + prologue + "    " + f.m_Name + "();\n}\n";
         f.m_Text = std::move(text);
         std::string log;
         if (!CompileCheck(f, &log))

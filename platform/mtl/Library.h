@@ -23,6 +23,16 @@
 //                                              ADDRESS clamp|repeat|mirror
 //     layout(location = N) in ...              (vertex) vertex-descriptor attribute N
 //     layout(location = N) out ...             (fragment) colour attachment N
+//     #pragma orvex_color_input NAME INDEX     (fragment) the global vec4 NAME holds
+//                                              what colour attachment INDEX (below
+//                                              8) held when the fragment started
+//                                              (the GL's framebuffer fetch)
+//
+// XLT_REMAP_I[k] and XLT_REMAP_O[k] (k a digit 0-7) stand for the k-th number
+// of the arrays "#define XLT_REMAP_I {...}" and XLT_REMAP_O the source
+// defines (k itself without them), also inside pragmas and layouts.
+// Attachments the fragment function declares no output for keep their
+// contents (the pipeline writes none of their channels).
 //
 // A fragment section may also write storage: `buffer` (std430) blocks and
 // images named by orvex_buffer and orvex_texture at their indices (Metal's
@@ -83,6 +93,15 @@ public:
     const std::vector<ResourceBinding>& buffers() const { return m_Buffers; }
     const std::vector<ResourceBinding>& textures() const { return m_Textures; }
     const std::vector<ConstantSampler>& constantSamplers() const { return m_ConstantSamplers; }
+    struct ColorInput
+    {
+        std::string name;
+        uint32_t index = 0;
+    };
+    const std::vector<ColorInput>& colorInputs() const { return m_ColorInputs; }
+    // Fragment: the colour attachments it writes (bit N for location N; all
+    // eight when its outputs are not declared by location).
+    uint32_t colorOutputs() const { return m_ColorOutputs; }
     // A kernel's GL compute text for a threadgroup size.
     std::string kernelText(uint32_t x, uint32_t y, uint32_t z) const;
 
@@ -94,6 +113,8 @@ private:
     std::string m_KernelBody; // a kernel's text after its version and size lines
     std::vector<ResourceBinding> m_Buffers, m_Textures;
     std::vector<ConstantSampler> m_ConstantSamplers;
+    std::vector<ColorInput> m_ColorInputs;
+    uint32_t m_ColorOutputs = 0xFF;
 };
 
 class Library
@@ -111,6 +132,9 @@ private:
     static bool BindKernelResources(Function& f, std::string* body, std::string* why);
     // Storage blocks and images of a fragment function take their indices
     // as layout bindings; `storage` tells whether it has any.
+    // Colour outputs and framebuffer inputs of a fragment function: the
+    // declarations and the reads before its entry runs.
+    static void BindColorAttachments(Function& f, std::string* body, std::string* declarations, std::string* prologue);
     static bool BindFragmentStorage(Function& f, std::string* body, bool* storage, std::string* why);
     std::vector<std::shared_ptr<Function>> m_Functions;
 };

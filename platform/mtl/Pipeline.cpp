@@ -124,6 +124,10 @@ std::shared_ptr<RenderPipelineState> RenderPipelineState::Make(const RenderPipel
         }
     auto state = std::shared_ptr<RenderPipelineState>(new RenderPipelineState());
     state->m_Desc = d;
+    // Attachments the fragment function has no output for keep what they hold.
+    for (int i = 0; i < kMaxColorAttachments; ++i)
+        if (!((d.fragmentFunction->colorOutputs() >> i) & 1u))
+            state->m_Desc.colorAttachments[size_t(i)].writeMask = kColorWriteNone;
     std::string log;
     const bool ran = GlQueue::Shared().run(
         [&]

@@ -14,6 +14,8 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -180,6 +182,47 @@ const Family kFamilies[] = {
          back.depth = d.GetBackBufferDepthSurface();
          d.SetRenderTargets(back);
          d.DestroyRenderSurface(s);
+     }},
+    {"a two-sub-pass render pass with an input attachment, on a platform with native passes",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         GraphicsCaps& caps = GetGfxCaps();
+         const bool native = caps.hasNativeRenderPasses;
+         caps.hasNativeRenderPasses = true;
+         RenderSurfaceBase* gbuffer = d.CreateRenderColorSurface(TextureID{71}, 16, 8, 1, 1, kTexDim2D, 0, 0);
+         RenderSurfaceBase* final = d.CreateRenderColorSurface(TextureID{72}, 16, 8, 1, 1, kTexDim2D, 0, 0);
+         RenderSurfaceBase* depth = d.CreateRenderDepthSurface(TextureID(), 16, 8, 1, kTexDim2D, 1, 0);
+         ASSERT_TRUE(gbuffer && final && depth);
+         RenderPassSetup setup;
+         RenderPassAttachment g, f, z;
+         g.surface = gbuffer;
+         g.loadAction = 1;
+         g.storeAction = 3;
+         g.clearValue[0] = 0.25f;
+         g.targetPosition = RenderPassAttachment::MakePosition(0, 1, -1);
+         f.surface = final;
+         f.loadAction = 2;
+         z.surface = depth;
+         z.loadAction = 1;
+         z.SetDepthClear(0.5f, 7);
+         setup.attachments.push_back(g);
+         setup.attachments.push_back(z);
+         setup.attachments.push_back(f);
+         setup.depthAttachment = 1;
+         RenderSubPass first, second;
+         first.colorAttachments.push_back(0);
+         second.inputAttachments.push_back(0);
+         second.colorAttachments.push_back(2);
+         second.flag = true;
+         setup.subPasses.push_back(first);
+         setup.subPasses.push_back(second);
+         BeginRenderPass(d, setup);
+         NextSubPass(d);
+         EndRenderPass(d);
+         d.DestroyRenderSurface(gbuffer);
+         d.DestroyRenderSurface(final);
+         d.DestroyRenderSurface(depth);
+         caps.hasNativeRenderPasses = native;
      }},
     {"programs with their value images",
      [](GfxDevice& d, std::vector<uint8_t>& results)

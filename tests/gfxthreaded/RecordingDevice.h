@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/RenderPass.h"
 
 class RecordingDevice final : public GfxThreadableDevice
 {
@@ -152,6 +153,29 @@ public:
                           setup.depth ? setup.depth->height : -1, setup.mipLevel};
         Note("SetRenderTargets", v, sizeof v);
     }
+    // Passes as they reach a device with native ones: the sub-passes' lists
+    // and flags, each attachment's surface size, actions and clear value,
+    // and the depth attachment index.
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override
+    {
+        for (const RenderSubPass& sub : m_RenderPass.subPasses)
+        {
+            Note("  inputs", sub.inputAttachments.data(), sub.inputAttachments.size() * sizeof(int32_t));
+            Note("  colors", sub.colorAttachments.data(), sub.colorAttachments.size() * sizeof(int32_t));
+            NoteValue("  flag", sub.flag);
+        }
+        for (const RenderPassAttachment& a : m_RenderPass.attachments)
+        {
+            const int v[4] = {a.surface ? a.surface->width : -1, a.surface ? a.surface->height : -1, a.loadAction,
+                              a.storeAction};
+            Note("  attachment", v, sizeof v);
+            Note("  clear", a.clearValue, sizeof a.clearValue);
+            NoteValue("  position", a.targetPosition);
+        }
+        NoteValue("BeginRenderPass", m_RenderPass.depthAttachment);
+    }
+    void NextSubPassImpl() override { NoteValue("NextSubPass", m_RenderPass.currentSubPass); }
+    void EndRenderPassImpl() override { NoteValue("EndRenderPass", m_RenderPass.currentSubPass); }
     bool CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t flags) override
     {
         const int v[3] = {s->width, s->height, int(flags)};

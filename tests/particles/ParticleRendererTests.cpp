@@ -1,5 +1,6 @@
-// The particle renderer's stored form and its quads: corners, texture
-// coordinates, size limits, draw order and the ranges of one index block.
+// The particle renderer's stored form, its transform data and its quads:
+// corners, texture coordinates, size limits, draw order and the ranges of one
+// index block.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,14 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/meshes/renderers/RendererUpdateManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformHierarchy.h"
+#include "engine/particles/ParticleRendererTransforms.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/geometry/ParticleGeometry.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -944,4 +953,151 @@ TEST(ParticleQuads, SortKeysAreDepthAlongTheViewAndTheShareOfLife)
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(f.job.order[i], r.order[i]) << i;
     }
+}
+
+namespace
+{
+struct TransformCase
+{
+    const char* name;
+    bool withSystem;
+    int32_t scalingMode;
+    Vector3f parentScale;
+    float childTurnAboutZ; // radians
+    Vector3f childPosition;
+    AABB worldBounds;
+    AABB expectedWorld;
+    AABB expectedLocal;
+};
+} // namespace
+
+// The renderer's boxes: the system's world box as it stands, and that box in
+// the transform's space (the whole rotation and scale with the hierarchy
+// scaling mode, the rotation alone otherwise).
+TEST(ParticleRendererTransforms, TheLocalBoxIsTheWorldBoxInTheTransformsSpace)
+{
+    const float quarter = float(M_PI) / 2.0f;
+    const AABB zero(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    const TransformCase cases[] = {
+        {"no system at (1, 2, 3)",
+         false,
+         kParticleScalingHierarchy,
+         {1, 1, 1},
+         0,
+         {1, 2, 3},
+         zero,
+         AABB({1, 2, 3}, {0, 0, 0}),
+         zero},
+        {"hierarchy under a parent of scale 2",
+         true,
+         kParticleScalingHierarchy,
+         {2, 2, 2},
+         0,
+         {0, 0, 0},
+         AABB({4, 0, 0}, {2, 2, 2}),
+         AABB({4, 0, 0}, {2, 2, 2}),
+         AABB({2, 0, 0}, {1, 1, 1})},
+        {"local scaling under a parent of scale 2",
+         true,
+         kParticleScalingLocal,
+         {2, 2, 2},
+         0,
+         {0, 0, 0},
+         AABB({4, 0, 0}, {2, 2, 2}),
+         AABB({4, 0, 0}, {2, 2, 2}),
+         AABB({4, 0, 0}, {2, 2, 2})},
+        {"hierarchy under a parent of scale 0",
+         true,
+         kParticleScalingHierarchy,
+         {0, 0, 0},
+         0,
+         {0, 0, 0},
+         AABB({4, 0, 0}, {2, 2, 2}),
+         AABB({4, 0, 0}, {2, 2, 2}),
+         zero},
+        // A flat parent: the pseudo-inverse halves x and y and drops z.
+        {"hierarchy under a parent of scale (2, 2, 0)",
+         true,
+         kParticleScalingHierarchy,
+         {2, 2, 0},
+         0,
+         {0, 0, 0},
+         AABB({4, 2, 6}, {2, 2, 2}),
+         AABB({4, 2, 6}, {2, 2, 2}),
+         AABB({2, 1, 0}, {1, 1, 0})},
+        // A quarter turn about z takes world +y onto local +x.
+        {"shape scaling, turned a quarter about z",
+         true,
+         kParticleScalingShape,
+         {1, 1, 1},
+         quarter,
+         {0, 0, 0},
+         AABB({0, 4, 0}, {1, 2, 3}),
+         AABB({0, 4, 0}, {1, 2, 3}),
+         AABB({4, 0, 0}, {2, 1, 3})},
+        // A parent mirrored in x flips the rotation's x axis.
+        {"local scaling under a parent mirrored in x",
+         true,
+         kParticleScalingLocal,
+         {-1, 1, 1},
+         0,
+         {0, 0, 0},
+         AABB({3, 1, 0}, {1, 1, 1}),
+         AABB({3, 1, 0}, {1, 1, 1}),
+         AABB({-3, 1, 0}, {1, 1, 1})},
+    };
+    for (const TransformCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
+        GameObject* child =
+            c.withSystem ? CreateGameObject("Child", "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr)
+                         : CreateGameObject("Child", "Transform", "ParticleSystemRenderer", nullptr);
+        Transform& t = *child->GetTransformPtr();
+        t.SetParent(parent->GetTransformPtr());
+        parent->GetTransformPtr()->SetLocalScale(c.parentScale);
+        t.SetLocalPosition(c.childPosition);
+        t.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), c.childTurnAboutZ));
+        if (ParticleSystem* ps = child->QueryComponent<ParticleSystem>())
+            ps->GetSettings().scalingMode = c.scalingMode;
+        ParticleSystemRenderer& r = *child->QueryComponent<ParticleSystemRenderer>();
+        r.SetWorldBounds(c.worldBounds);
+        RendererUpdateJobData data{nullptr, 5, AABB()};
+        const TransformAccess access = t.GetTransformAccess();
+        UpdateParticleRendererTransforms(&data, &access, 1);
+        const TransformInfo& info = r.GetTransformInfoRaw();
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(info.worldAABB.m_Center[k], c.expectedWorld.m_Center[k], 1e-5f);
+            EXPECT_NEAR(info.worldAABB.m_Extent[k], c.expectedWorld.m_Extent[k], 1e-5f);
+            EXPECT_NEAR(info.localAABB.m_Center[k], c.expectedLocal.m_Center[k], 1e-4f);
+            EXPECT_NEAR(info.localAABB.m_Extent[k], c.expectedLocal.m_Extent[k], 1e-4f);
+            EXPECT_NEAR(data.scratchBounds.m_Center[k], c.expectedWorld.m_Center[k], 1e-5f);
+        }
+        EXPECT_NEAR(info.worldMatrix.GetPosition().x, c.parentScale.x * c.childPosition.x, 1e-6f);
+        DestroyObjectWithChecks(parent);
+    }
+}
+
+// The previous world matrix is the one of the frame before: the first update
+// sets both to the new matrix, a second update in the same frame keeps it.
+TEST(ParticleRendererTransforms, ThePreviousMatrixIsTheFrameBefores)
+{
+    GameObject* go = CreateGameObject("Particles", "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
+    Transform& t = *go->GetTransformPtr();
+    ParticleSystemRenderer& r = *go->QueryComponent<ParticleSystemRenderer>();
+    const TransformAccess access = t.GetTransformAccess();
+    auto update = [&](int32_t frame, float x)
+    {
+        t.SetLocalPosition(Vector3f(x, 0, 0));
+        RendererUpdateJobData data{nullptr, frame, AABB()};
+        UpdateParticleRendererTransforms(&data, &access, 1);
+        const TransformInfo& info = r.GetTransformInfoRaw();
+        return std::make_pair(info.worldMatrix.GetPosition().x, info.previousWorldMatrix.GetPosition().x);
+    };
+    EXPECT_EQ(update(0, 1.0f), std::make_pair(1.0f, 1.0f));
+    EXPECT_EQ(update(1, 2.0f), std::make_pair(2.0f, 1.0f));
+    EXPECT_EQ(update(1, 3.0f), std::make_pair(3.0f, 1.0f));
+    EXPECT_EQ(update(2, 4.0f), std::make_pair(4.0f, 3.0f));
+    DestroyObjectWithChecks(go);
 }

@@ -3,8 +3,11 @@
 // state entered. A goes towards B; a second transition of A's list cuts in
 // (A's transitions may interrupt, in any order) and goes towards C: in that
 // update A is updated, B is told it is left, and only then is C entered.
+// Also the nested machines' enter and exit messages, which only state
+// machines run on the main thread send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,12 @@
 #include "animation/StateMachineBehaviour.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/support/LogCapture.h"
 #include "zaltro/register.h"
 
 namespace
@@ -57,6 +62,31 @@ public:
     }
 };
 } // namespace ApiTests
+
+namespace ApiTests
+{
+class MachineRecorder : public OrvexEngine::StateMachineBehaviour
+{
+    ZALTRO_DECLARE(MachineRecorder)
+public:
+    void OnStateMachineEnter(Ref<OrvexEngine::Animator>, int32_t pathHash)
+    {
+        s_Heard.push_back("machine enter " + std::to_string(uint32_t(pathHash)));
+    }
+    void OnStateMachineExit(Ref<OrvexEngine::Animator>, int32_t pathHash)
+    {
+        s_Heard.push_back("machine exit " + std::to_string(uint32_t(pathHash)));
+    }
+};
+} // namespace ApiTests
+
+ZALTRO_CLASS_NAMED(ApiTests::MachineRecorder, "ApiTests", "MachineRecorder", "ScriptingApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::StateMachineBehaviour>();
+    c.Method<&ApiTests::MachineRecorder::OnStateMachineEnter>("OnStateMachineEnter");
+    c.Method<&ApiTests::MachineRecorder::OnStateMachineExit>("OnStateMachineExit");
+}
 
 ZALTRO_CLASS_NAMED(ApiTests::OrderRecorder, "ApiTests", "OrderRecorder", "ScriptingApiTests.dll",
                    zaltro::TypeAttr::Public)
@@ -229,5 +259,123 @@ TEST(StateMachineBehaviourOrder, ADisabledBehaviourHearsNothing)
     CleanupPlayableSystem();
     GetDirectorHostServices() = DirectorHostServices();
     s_Heard.clear();
+}
+
+// A goes into the nested machine through its entry selector "In" (to B), B
+// leaves it through the exit selector "Out" (to A). With the state machines
+// on the main thread the behaviour on each selector's path hears the machine
+// entered and left; in jobs nobody is told. A message that is none of the
+// seven is reported once for each behaviour that would have heard it.
+TEST(StateMachineBehaviourOrder, NestedMachinesAreEnteredAndLeftOnTheMainThread)
+{
+    using namespace controllerdesc;
+    for (const bool multiThreaded : {false, true})
+    {
+        SCOPED_TRACE(multiThreaded ? "in jobs" : "on the main thread");
+        InitializePlayableSystem();
+        GetDirectorHostServices() = DirectorHostServices();
+        GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        clip->BuildMuscleClipFromCurves(true);
+        Controller d;
+        d.parameters = {{"in", kValueBool}, {"out", kValueBool}};
+        State a, b;
+        a.name = "A";
+        b.name = "B";
+        for (State* st : {&a, &b})
+        {
+            st->tree.resize(1);
+            st->tree[0].clip = 0;
+        }
+        Transition toIn, toOut;
+        toIn.destination = kSelectorStateEncoding + 0;
+        toIn.duration = 0;
+        toIn.conditions = {{kConditionIf, "in"}};
+        toOut.destination = kSelectorStateEncoding + 1;
+        toOut.duration = 0;
+        toOut.conditions = {{kConditionIf, "out"}};
+        a.transitions = {toIn};
+        b.transitions = {toOut};
+        Selector in, out;
+        in.name = "In";
+        in.isEntry = true;
+        in.transitions = {SelectorTransition{1, {}}};
+        out.name = "Out";
+        out.isEntry = false;
+        out.transitions = {SelectorTransition{0, {}}};
+        StateMachine sm;
+        sm.states = {a, b};
+        sm.selectors = {in, out};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        AnimatorController* controller = animatortest::ControllerOf(d, {clip});
+        controller->m_MultiThreadedStateMachine = multiThreaded;
+
+        NovaScript* script =
+            CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::MachineRecorder::StaticClass()));
+        std::vector<NovaBehaviour*> behaviours;
+        for (int i = 0; i < 2; ++i)
+        {
+            Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+                System::Type::GetTypeFromClass(ApiTests::MachineRecorder::StaticClass()));
+            NovaBehaviour* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+            ASSERT_NE(behaviour, nullptr);
+            behaviour->SetScriptObject(script->GetInstanceID(), script, behaviour->GetInstance());
+            controller->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+            controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(uint32_t(i));
+            behaviours.push_back(behaviour);
+        }
+        // Behaviour 0 on "In", behaviour 1 on "Out".
+        for (const char* name : {"In", "Out"})
+        {
+            StateRangePair range;
+            range.first.m_StateID = animatortest::Id(name);
+            range.first.m_LayerIndex = 0;
+            range.second.m_StartIndex = uint32_t(name[0] == 'O');
+            range.second.m_Count = 1;
+            controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+        }
+        std::sort(controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.begin(),
+                  controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.end(),
+                  [](const StateRangePair& x, const StateRangePair& y)
+                  { return x.first.m_StateID < y.first.m_StateID; });
+
+        GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+        CoreString error;
+        Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(animator, nullptr) << error.c_str();
+        animator->SetController(controller);
+        s_Heard.clear();
+        Frame();
+        animator->SetBoolById(animatortest::Id("in"), true);
+        Frame(); // A -> In -> B
+        animator->SetBoolById(animatortest::Id("in"), false);
+        animator->SetBoolById(animatortest::Id("out"), true);
+        Frame(); // B -> Out -> A
+        const std::vector<std::string> expected =
+            multiThreaded ? std::vector<std::string>{}
+                          : std::vector<std::string>{"machine enter " + std::to_string(animatortest::Id("In")),
+                                                     "machine exit " + std::to_string(animatortest::Id("Out"))};
+        EXPECT_EQ(s_Heard, expected);
+
+        if (!multiThreaded)
+        {
+            LogCapture log;
+            StateMachineMessageSender sender(*animator);
+            sender.SendStateMachineMessage(128, animatortest::Id("In"), 0);
+            EXPECT_EQ(log.Take(), "Unknow Message ID: 80\n");
+        }
+
+        DestroyImmediateChecked(hero);
+        GetPlayableGraphRegistry().ProcessCommands();
+        Object::DestroyObject(controller);
+        for (NovaBehaviour* behaviour : behaviours)
+            DestroyImmediateChecked(behaviour);
+        DestroyImmediateChecked(script);
+        Object::DestroyObject(clip);
+        CleanupPlayableSystem();
+        GetDirectorHostServices() = DirectorHostServices();
+        s_Heard.clear();
+    }
 }
 } // namespace

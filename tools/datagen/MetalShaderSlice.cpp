@@ -420,8 +420,10 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
     bool usesFragColor = false;
     for (const Line& l : lines)
         usesFragColor = usesFragColor || l.text.find("gl_FragColor") != std::string::npos;
+    // The output goes to the attachment a render sub-pass's remap names for
+    // it (attachment 0 outside one).
     if (!vertex && (usesFragColor || !fragmentOutput.empty()))
-        *body += "layout(location = 0) out mediump vec4 orvex_FragColor;\n";
+        *body += "layout(location = XLT_REMAP_O[0]) out mediump vec4 orvex_FragColor;\n";
     if (!fields.empty())
         *body += "uniform " + block + "\n{\n" + fields + "} " + prefix.substr(0, 2) + ";\n";
     *body += text;

@@ -6,6 +6,7 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Plane.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
 
 namespace
@@ -135,7 +136,14 @@ bool LightListTakesLight(const ActiveLight& light, int32_t group, const RenderNo
     Sphere sphere;
     sphere.center = Vector3f{light.boundingSphere[0], light.boundingSphere[1], light.boundingSphere[2]};
     sphere.radius = light.boundingSphere[3];
-    return SphereIntersectsAABB(node.worldAABB, sphere);
+    if (!SphereIntersectsAABB(node.worldAABB, sphere))
+        return false;
+    // The world box of a turned object reaches past its corners: the exact
+    // test is against the object's own box under its world matrix.
+    if (!node.renderer)
+        return true;
+    return SphereIntersectsOrientedBox(node.renderer->GetTransformInfoRaw().localAABB, node.worldMatrix,
+                                       int(node.transformType), sphere);
 }
 
 JobTicket SchedulePerObjectLightLists(const RenderNode* nodes, int32_t nodeCount, const ActiveLights& lights,

@@ -181,10 +181,13 @@ void SharedLightData::Precompute()
 {
     if (s_LinearIntensityQuery && s_LinearIntensityQuery())
     {
-        // The temperature filter needs the colour-temperature conversion, which
-        // lighting does not have yet: the filter stays white.
-        finalColor = ColorRGBAf{GammaToLinearSpace(color.r) * intensity, GammaToLinearSpace(color.g) * intensity,
-                                GammaToLinearSpace(color.b) * intensity, color.a * intensity};
+        // Physical intensities: the colour is a filter over the light's
+        // temperature (white when it does not use one).
+        const ColorRGBAf filter =
+            useColorTemperature ? ColorTemperatureToRGB(colorTemperature) : ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+        finalColor = ColorRGBAf{filter.r * GammaToLinearSpace(color.r) * intensity,
+                                filter.g * GammaToLinearSpace(color.g) * intensity,
+                                filter.b * GammaToLinearSpace(color.b) * intensity, filter.a * color.a * intensity};
     }
     else
     {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -146,9 +147,12 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     std::sort(records.begin(), records.end(),
               [](const ShadowSortRecord& a, const ShadowSortRecord& b) { return a.key < b.key; });
 
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
     RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
     int32_t biasChoice = -1;
+    int cullMode = -1;
     for (const ShadowSortRecord& r : records)
     {
         const ShadowCasterRecord& caster = casters[r.caster];
@@ -161,10 +165,21 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
             batcher.SetBuiltinVector(kVectorLightShadowBias, choice ? withoutNormalBias : view.bias);
             biasChoice = choice;
         }
+        // Two-sided casters draw both faces whatever their pass culls.
+        const int wantedCull = (r.key >> 63) != 0 ? int(kCullOff) : -1;
+        if (wantedCull != cullMode)
+        {
+            batcher.Flush();
+            device.SetForcedCullMode(wantedCull);
+            cullMode = wantedCull;
+        }
         batcher.ApplyPassAndRenderNode(passContext, *sub.material, sub.shader, sub.subShader, sub.pass, caster.node,
                                        sub.subMesh);
     }
     batcher.Flush();
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+    device.SetForcedCullMode(-1);
     // The next view starts from the whole bias vector again.
     if (biasChoice == 1)
         batcher.SetBuiltinVector(kVectorLightShadowBias, view.bias);

@@ -311,6 +311,18 @@ int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps)
     return -1;
 }
 
+float ShadowNormalBiasScale(int32_t lightShadowType, bool tierUsesCascades, int32_t qualityShadows,
+                            float shadowDistance)
+{
+    const bool soft = lightShadowType == 2 && tierUsesCascades && qualityShadows > 1 && shadowDistance > 0.0f;
+    return soft ? 3.65f : 1.0f;
+}
+
+float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth)
+{
+    return bias * (openGLDepthRange ? 2.0f : 1.0f) * (reversedDepth ? -1.0f : 1.0f);
+}
+
 void SetupShadowCullSphere(LightCullingParameters& parameters, int32_t shadowProjection, bool orthographic,
                            float fovYDegrees)
 {

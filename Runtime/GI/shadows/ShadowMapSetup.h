@@ -138,6 +138,17 @@ struct GraphicsCaps;
 // is usable (the light then gets no shadow map).
 int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps);
 
+// The factor on a directional light's normal bias: soft shadows filter over
+// a wider footprint, so their casters are pushed 3.65 times as far along
+// their normals. Soft shadows are in force for a soft light (type 2) when
+// the graphics tier uses cascades, the quality level allows soft shadows
+// (above 1) and its shadow distance is above 0.
+float ShadowNormalBiasScale(int32_t lightShadowType, bool tierUsesCascades, int32_t qualityShadows,
+                            float shadowDistance);
+// A spot light's depth bias in the device's depth units: doubled where depth
+// runs -1..1, negated where depth is reversed.
+float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth);
+
 struct LightCullingParameters;
 // A camera's shadow-culling sphere for its light culling, from the eye
 // position, view direction and shadow distance already in `parameters`:

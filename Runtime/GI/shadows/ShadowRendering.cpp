@@ -570,7 +570,10 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             // Depth bias in the projection's depth units, the normal offset
             // in texels of this cascade.
             const float bias = -light.shadows.bias * v.projection.Get(2, 2);
-            drawView.bias = Vector4f(bias, 1.0f, light.shadows.normalBias * v.texelSize, 0.0f);
+            const float normalBias =
+                light.shadows.normalBias *
+                ShadowNormalBiasScale(light.shadows.type, q.tierUsesCascades, q.shadows, q.shadowDistance);
+            drawView.bias = Vector4f(bias, 1.0f, normalBias * v.texelSize, 0.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
             if (splits.cascadeCount == 1)
                 device.SetScissorRect(
@@ -578,7 +581,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         }
         else
         {
-            const float bias = light.shadows.bias * depthRangeScale;
+            const float bias = SpotShadowDepthBias(light.shadows.bias, caps.usesOpenGLDepthRange, caps.usesReverseZ);
             drawView.bias = Vector4f(bias, 0.0f, 0.0f, 0.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
         }

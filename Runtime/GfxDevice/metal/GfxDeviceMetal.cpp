@@ -1077,13 +1077,100 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_Targets.color)) &&
                       setup.depth == m_Targets.depth && setup.mipLevel == m_Targets.mipLevel &&
                       setup.cubemapFace == m_Targets.cubemapFace && setup.colorCount == m_Targets.colorCount;
-    if (same && !m_PassDirty)
+    if (same && !m_PassDirty && !m_TargetsWithClear)
         return;
     EndEncoder();
     m_Targets = setup;
     m_PassDirty = true;
     m_AttachmentFormatIndex = -1;
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
+    if (!m_TargetsWithClear)
+    {
+        std::memset(m_TargetClearColors, 0, sizeof m_TargetClearColors);
+        m_TargetClearDepth = 0.0f;
+        m_TargetClearStencil = 0;
+    }
+    m_TargetsWithClear = false;
+}
+
+void GfxDeviceMetal::BeginRenderPassImpl(const RenderPassSetup&)
+{
+    const RenderPassState& pass = m_RenderPass;
+    // Every attachment at once: the depth attachment as the depth surface,
+    // the others as colour surfaces in their order.
+    RenderTargetSetup setup;
+    setup.colorCount = 0;
+    std::memset(m_TargetClearColors, 0, sizeof m_TargetClearColors);
+    m_TargetClearDepth = 0.0f;
+    m_TargetClearStencil = 0;
+    for (size_t i = 0; i < pass.attachments.size(); ++i)
+    {
+        const RenderPassAttachment& a = pass.attachments[i];
+        if (int32_t(i) == pass.depthAttachment)
+        {
+            setup.depth = a.surface;
+            setup.depthLoadAction = uint8_t(a.loadAction);
+            setup.depthStoreAction = uint8_t(a.storeAction);
+            m_TargetClearDepth = a.clearValue[0];
+            std::memcpy(&m_TargetClearStencil, &a.clearValue[1], sizeof m_TargetClearStencil);
+            continue;
+        }
+        if (setup.colorCount >= 8)
+            continue;
+        const int c = setup.colorCount++;
+        setup.color[c] = a.surface;
+        setup.colorLoadAction[c] = uint8_t(a.loadAction);
+        setup.colorStoreAction[c] = uint8_t(a.storeAction);
+        std::memcpy(m_TargetClearColors[c], a.clearValue, sizeof m_TargetClearColors[c]);
+    }
+    if (!pass.attachments.empty())
+    {
+        const RenderPassAttachment& first = pass.attachments[0];
+        setup.mipLevel = first.MipLevel();
+        setup.cubemapFace = first.CubeFace();
+        setup.depthSlice = first.DepthSlice();
+    }
+    m_DepthAttachmentIndex = pass.depthAttachment;
+    m_AttachmentFormatIndex = -1;
+    m_TargetsWithClear = true;
+    SetRenderTargets(setup);
+    NextSubPassImpl();
+}
+
+void GfxDeviceMetal::NextSubPassImpl()
+{
+    const RenderPassState& pass = m_RenderPass;
+    if (pass.currentSubPass < 0 || size_t(pass.currentSubPass) >= pass.subPasses.size())
+        return;
+    const RenderSubPass& sub = pass.subPasses[size_t(pass.currentSubPass)];
+    // Eight 4-bit fields per word, field k at bits 4k: attachment indices
+    // as the fragment program numbers its inputs (low word) and outputs
+    // (high word), counted without the depth attachment. Compared unsigned,
+    // so a pass without depth (-1) shifts nothing.
+    const uint32_t depth = uint32_t(m_DepthAttachmentIndex);
+    auto word = [depth](const dynamic_array<int32_t>& list, bool inputs)
+    {
+        uint32_t w = 0;
+        for (uint32_t k = 0; k < 8; ++k)
+        {
+            uint32_t field = k;
+            if (k < list.size())
+            {
+                uint32_t c = uint32_t(list[k]);
+                if (inputs && c == depth)
+                    c = 7;
+                field = c > depth ? c - 1 : c;
+            }
+            w |= (field & 0xFu) << (4 * k);
+        }
+        return w;
+    };
+    m_RemapKey = uint64_t(word(sub.inputAttachments, true)) | uint64_t(word(sub.colorAttachments, false)) << 32;
+}
+
+void GfxDeviceMetal::EndRenderPassImpl()
+{
+    m_RemapKey = kMetalNoRemapKey;
 }
 
 void GfxDeviceMetal::EndEncoder()
@@ -1174,13 +1261,16 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         a.texture = t;
         a.level = uint32_t(std::max(0, m_Targets.mipLevel));
         a.slice = m_Targets.cubemapFace >= 0 ? uint32_t(m_Targets.cubemapFace) : 0;
-        // A clear asked for, else the surface's hint: 1 clear (to opaque
-        // black), 2 don't care, anything else load.
-        a.loadAction = m_ClearColor || s->loadAction == 1 ? mtl::kLoadActionClear
-                       : s->loadAction == 2               ? mtl::kLoadActionDontCare
-                                                          : mtl::kLoadActionLoad;
+        // A clear asked for; else the targets' own action (1 clear with
+        // their clear colour, 2 don't care); else the surface's hint: 1
+        // clear (to opaque black), 2 don't care, anything else load.
+        const uint8_t own = m_Targets.colorLoadAction[i];
+        a.loadAction = m_ClearColor || own == 1 || (own == 0 && s->loadAction == 1) ? mtl::kLoadActionClear
+                       : own == 2 || s->loadAction == 2                             ? mtl::kLoadActionDontCare
+                                                                                    : mtl::kLoadActionLoad;
         for (int c = 0; c < 4; ++c)
-            a.clearColor[c] = m_ClearColor ? m_ClearValues[c] : kBlackClear[c];
+            a.clearColor[c] = m_ClearColor ? m_ClearValues[c] : own == 1 ? m_TargetClearColors[i][c] : kBlackClear[c];
+        a.storeAction = m_Targets.colorStoreAction[i] == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
         if (auto r = TextureOf(s, true); r && t->sampleCount() > 1)
         {
             a.resolveTexture = r;
@@ -1194,16 +1284,24 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         if (t)
         {
             any = true;
+            // The targets' own depth actions (the stencil follows them).
+            const uint8_t ownDepth = m_Targets.depthLoadAction;
+            const uint32_t ownStore =
+                m_Targets.depthStoreAction == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
             const mtl::FormatInfo* f = mtl::GetFormatInfo(t->pixelFormat());
             if (f && f->depth)
             {
                 pass.depthAttachment.texture = t;
-                pass.depthAttachment.loadAction = m_ClearDepth || d->loadAction == 1 ? mtl::kLoadActionClear
-                                                  : d->loadAction == 2               ? mtl::kLoadActionDontCare
-                                                                                     : mtl::kLoadActionLoad;
+                pass.depthAttachment.loadAction = m_ClearDepth || ownDepth == 1 || (ownDepth == 0 && d->loadAction == 1)
+                                                      ? mtl::kLoadActionClear
+                                                  : ownDepth == 2 || d->loadAction == 2 ? mtl::kLoadActionDontCare
+                                                                                        : mtl::kLoadActionLoad;
                 // Stored reversed, as every depth this device writes; a
                 // hinted clear goes to the far plane.
-                pass.depthAttachment.clearDepth = 1.0f - (m_ClearDepth ? m_ClearDepthValue : 1.0f);
+                pass.depthAttachment.clearDepth = 1.0f - (m_ClearDepth    ? m_ClearDepthValue
+                                                          : ownDepth == 1 ? m_TargetClearDepth
+                                                                          : 1.0f);
+                pass.depthAttachment.storeAction = ownStore;
             }
             std::shared_ptr<mtl::Texture> stencil =
                 d->metalStencilTexture
@@ -1214,10 +1312,14 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             if (stencil)
             {
                 pass.stencilAttachment.texture = stencil;
-                pass.stencilAttachment.loadAction = m_ClearStencil || d->loadAction == 1 ? mtl::kLoadActionClear
-                                                    : d->loadAction == 2                 ? mtl::kLoadActionDontCare
-                                                                                         : mtl::kLoadActionLoad;
-                pass.stencilAttachment.clearStencil = m_ClearStencil ? m_ClearStencilValue : 0;
+                pass.stencilAttachment.loadAction =
+                    m_ClearStencil || ownDepth == 1 || (ownDepth == 0 && d->loadAction == 1) ? mtl::kLoadActionClear
+                    : ownDepth == 2 || d->loadAction == 2                                    ? mtl::kLoadActionDontCare
+                                                                                             : mtl::kLoadActionLoad;
+                pass.stencilAttachment.clearStencil = m_ClearStencil  ? m_ClearStencilValue
+                                                      : ownDepth == 1 ? m_TargetClearStencil
+                                                                      : 0;
+                pass.stencilAttachment.storeAction = ownStore;
             }
             d->loadAction = 0;
         }
@@ -1359,7 +1461,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     key.fragmentProgram = m_FragmentProgram;
     key.layout = layout;
     key.blendState = m_CurrentBlend;
-    key.remapKey = kMetalNoRemapKey;
+    key.remapKey = m_RemapKey;
     // Only streams 0 to 3 carry vertex data.
     for (int i = 0; i < streamCount && i < 4; ++i)
         key.strides[i] = strides[i];
@@ -1391,7 +1493,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     mtl::RenderPipelineDescriptor d;
     d.label = m_VertexProgram->name;
     d.vertexFunction = m_VertexProgram->GetFunction(kMetalNoRemapKey);
-    d.fragmentFunction = m_FragmentProgram->GetFunction(kMetalNoRemapKey);
+    d.fragmentFunction = m_FragmentProgram->GetFunction(key.remapKey);
     auto vd = std::make_shared<mtl::VertexDescriptor>();
     for (int c = 0; c < kShaderChannelCount; ++c)
     {

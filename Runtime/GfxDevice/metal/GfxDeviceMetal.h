@@ -120,6 +120,16 @@ public:
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
     void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
+    // Native render passes: every attachment of the pass is bound at once,
+    // with its own load and store actions and clear value, and each
+    // sub-pass renumbers the fragment program's colour inputs and outputs
+    // (the remap key) instead of changing targets.
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    // The framebuffer-fetch remap key draws compile their fragment program
+    // with (kMetalNoRemapKey outside a native pass).
+    uint64_t RemapKey() const { return m_RemapKey; }
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
@@ -403,6 +413,19 @@ private:
     float m_ClearDepthValue = 1.0f;
     uint32_t m_ClearStencilValue = 0;
     bool m_PassDirty = true;
+    // The clear values of the targets' own load actions (a render pass's
+    // attachments): colour per attachment, depth and stencil; zero for
+    // targets set without them.
+    float m_TargetClearColors[8][4] = {};
+    float m_TargetClearDepth = 0.0f;
+    uint32_t m_TargetClearStencil = 0;
+    // The next target change takes these clear values and opens a new pass
+    // even on the same surfaces.
+    bool m_TargetsWithClear = false;
+    // The native pass: the index of its depth attachment (-1 none) and the
+    // current sub-pass's remap key.
+    int32_t m_DepthAttachmentIndex = -1;
+    uint64_t m_RemapKey = kMetalNoRemapKey;
 
     // The bound programs of the two stages.
     GpuProgramMetal* m_VertexProgram = nullptr;

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -1294,6 +1296,49 @@ void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
     PutCommand(GfxCmdSetRenderTargets);
     Put(setup);
+    Done(true);
+}
+
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
+{
+    if (!GetGfxCaps().hasNativeRenderPasses)
+        return GfxDevice::BeginRenderPassImpl(setup);
+    // The pass as the checks left it in this device: per sub-pass its input
+    // and colour attachment lists and its flag, then the attachments (the
+    // worker puts its own surfaces in) and the depth attachment index.
+    const RenderPassState& pass = m_RenderPass;
+    PutCommand(GfxCmdBeginRenderPass);
+    Put<uint64_t>(pass.subPasses.size());
+    for (const RenderSubPass& sub : pass.subPasses)
+    {
+        Put<uint64_t>(sub.inputAttachments.size());
+        for (int32_t index : sub.inputAttachments)
+            Put<int32_t>(index);
+        Put<uint64_t>(sub.colorAttachments.size());
+        for (int32_t index : sub.colorAttachments)
+            Put<int32_t>(index);
+        Put<uint8_t>(sub.flag ? 1 : 0);
+    }
+    Put<uint64_t>(pass.attachments.size());
+    for (const RenderPassAttachment& a : pass.attachments)
+        Put(a);
+    Put<int32_t>(pass.depthAttachment);
+    Done(true);
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    if (!GetGfxCaps().hasNativeRenderPasses)
+        return GfxDevice::NextSubPassImpl();
+    PutCommand(GfxCmdNextSubPass);
+    Done(true);
+}
+
+void GfxDeviceClient::EndRenderPassImpl()
+{
+    if (!GetGfxCaps().hasNativeRenderPasses)
+        return GfxDevice::EndRenderPassImpl();
+    PutCommand(GfxCmdEndRenderPass);
     Done(true);
 }
 

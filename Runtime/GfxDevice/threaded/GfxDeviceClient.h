@@ -303,6 +303,11 @@ protected:
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // Render passes travel to the API device as passes where the platform
+    // has native ones; elsewhere the base runs them as target changes here.
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
     void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "engine/core/log/LogReport.h"
@@ -378,6 +379,41 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         d.DestroyRenderSurfacePlatform(surface);
         break;
     }
+    case GfxCmdBeginRenderPass:
+    {
+        // Rebuilt here with the API device's surfaces; the pass's own checks
+        // run again on it.
+        RenderPassSetup setup;
+        const uint64_t subPasses = Get<uint64_t>(s);
+        for (uint64_t i = 0; i < subPasses; ++i)
+        {
+            RenderSubPass sub;
+            const uint64_t inputs = Get<uint64_t>(s);
+            for (uint64_t k = 0; k < inputs; ++k)
+                sub.inputAttachments.push_back(Get<int32_t>(s));
+            const uint64_t colors = Get<uint64_t>(s);
+            for (uint64_t k = 0; k < colors; ++k)
+                sub.colorAttachments.push_back(Get<int32_t>(s));
+            sub.flag = GetBool(s);
+            setup.subPasses.push_back(sub);
+        }
+        const uint64_t attachments = Get<uint64_t>(s);
+        for (uint64_t i = 0; i < attachments; ++i)
+        {
+            RenderPassAttachment a = Get<RenderPassAttachment>(s);
+            a.surface = RealSurface(a.surface);
+            setup.attachments.push_back(a);
+        }
+        setup.depthAttachment = Get<int32_t>(s);
+        BeginRenderPass(d, setup);
+        break;
+    }
+    case GfxCmdNextSubPass:
+        NextSubPass(d);
+        break;
+    case GfxCmdEndRenderPass:
+        EndRenderPass(d);
+        break;
     case GfxCmdDiscardContents:
         d.DiscardContents(RealSurface(Get<RenderSurfaceBase*>(s)));
         break;

@@ -62,8 +62,9 @@ void RegisterOnce(const TypeRegistrationDesc& desc)
         TypeRegistry::RegisterType(desc);
 }
 
-// Behaviours on states are not sent messages by this runtime yet: the sender
-// answers that there are none, so state machines run without script calls.
+// The update jobs' sender: no script may run in a job, so it answers that
+// there are no behaviours to tell of state machines entered and left (the
+// state messages are sent after the jobs, from what the machines noted).
 struct NoBehaviourSender : StateMachineBehaviourSender
 {
     NoBehaviourSender() : StateMachineBehaviourSender(true) {}
@@ -767,12 +768,46 @@ bool Animator::PrepareUpdatePass()
     RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
+bool Animator::StateMachinesRunOnMainThread() const
+{
+    if (!m_HasStateMachineBehaviours || m_ControllerPlayable == nullptr)
+        return false;
+    const AnimatorController* controller = m_ControllerPlayable->GetController();
+    return controller != nullptr && !controller->GetMultiThreadedFlag();
+}
+
 uint32_t Animator::RunUpdateJob(float deltaTime)
+{
+    if (StateMachinesRunOnMainThread())
+    {
+        m_DeferredDeltaTime = deltaTime;
+        return kMainThreadUpdate;
+    }
+    return RunUpdate(deltaTime, false);
+}
+
+uint32_t Animator::RunDeferredUpdate()
+{
+    if (m_ControllerPlayable == nullptr)
+        return 0;
+    return RunUpdate(m_DeferredDeltaTime, true);
+}
+
+uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
 {
     m_AvatarDeltaTime = deltaTime;
     if (m_AvatarMemory != nullptr)
         ClearFirstEval(*m_AvatarMemory, deltaTime);
-    m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    if (onMainThread)
+    {
+        StateMachineMessageSender sender(*this);
+        m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &sender);
+        // A behaviour may have taken the controller away, or unbound the animator.
+        if (m_ControllerPlayable == nullptr)
+            return 0;
+    }
+    else
+        m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
     // Root motion is taken only where something will use it: the animator
     // applies it, or a script of its game object takes it.

@@ -110,9 +110,19 @@ public:
         kMainThreadEventsAndMessages = 1u << 0, // FireEventsAndStateMessages
         kMainThreadRootMotion = 1u << 1,        // ApplyRootMotion
         kMainThreadFinish = 1u << 2,            // FinishFrame
+        // The job left the whole update to the main thread: the controller's
+        // state machines tell behaviours of the machines they enter and
+        // leave while they run (RunDeferredUpdate).
+        kMainThreadUpdate = 1u << 3,
     };
     bool PrepareUpdatePass();
     uint32_t RunUpdateJob(float deltaTime);
+    // Main thread, for a job that answered kMainThreadUpdate: the update with
+    // the delta time the job was given, its state machines sending.
+    uint32_t RunDeferredUpdate();
+    // Whether the state machines must run where scripts may: the controller
+    // has behaviours and does not let its state machines run in jobs.
+    bool StateMachinesRunOnMainThread() const;
     void FireEventsAndStateMessages();
     void ApplyRootMotion();
     bool PrepareEvaluatePass();
@@ -206,6 +216,11 @@ private:
     inline void EvaluatePose(float weight);
     void WriteRootCurves();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
+    // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the
+    // behaviours of the nested state machine whose selector has the full path
+    // id, on the layer; true when some behaviour received it.
+    bool SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer);
+    friend class StateMachineMessageSender;
 
     // What every update job reads and writes of the animator, together and
     // in about the order it reads them: the animator is line-aligned and
@@ -333,6 +348,9 @@ private:
     AvatarScratch* m_AvatarScratch = nullptr;
     std::vector<Transform*> m_SkeletonTransforms;
     float m_AvatarDeltaTime = 0;
+    // The delta time of an update left to the main thread.
+    float m_DeferredDeltaTime = 0;
+    uint32_t RunUpdate(float deltaTime, bool onMainThread);
     // Not read by the frame's jobs (the output through m_KeptOutput).
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;

@@ -312,6 +312,20 @@ void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
         RunInRanges(batch, &UpdateRange, n);
     }
     // The jobs are waited for: their bits are all in.
+    if (batch.mainWork.load(std::memory_order_relaxed) & Animator::kMainThreadUpdate)
+    {
+        // The updates whose state machines tell behaviours as they run, in
+        // the batch's order, now that no job runs.
+        ForbidImmediateDestroy forbid;
+        uint32_t work = 0;
+        for (Entry& e : batch.entries)
+        {
+            if (e.mainWork & Animator::kMainThreadUpdate)
+                e.mainWork = e.animator->RunDeferredUpdate();
+            work |= e.mainWork;
+        }
+        batch.mainWork.store(work, std::memory_order_relaxed);
+    }
     if (batch.mainWork.load(std::memory_order_relaxed) == 0)
         return;
     // Only the animators the jobs flagged have anything to do here, until a

@@ -10,6 +10,8 @@
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/text/FormatString.h"
 
 namespace
 {
@@ -82,6 +84,49 @@ void RegisterStateMachineBehaviourMethods()
         RegisterCachedScriptMethod(kSlotFirstAnimatorState + i, &CheckStateMethod, kStateMethods[i]);
     RegisterCachedScriptMethod(kSlotFirstAnimatorState + 5, &CheckStateMachineMethod, "OnStateMachineEnter");
     RegisterCachedScriptMethod(kSlotFirstAnimatorState + 6, &CheckStateMachineMethod, "OnStateMachineExit");
+}
+
+namespace
+{
+// The method table entry of a message bit, or -1 for a value that is none
+// of the seven.
+int MessageSlot(uint32_t bit)
+{
+    for (int i = 0; i < 7; ++i)
+        if (bit == (1u << i))
+            return kSlotFirstAnimatorState + i;
+    return -1;
+}
+
+void ReportUnknownMessage(uint32_t bit, const Animator& animator)
+{
+    LogReport(FormatString("Unknow Message ID: %x", bit).c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning,
+              int32_t(animator.GetInstanceID()));
+}
+} // namespace
+
+// ---- the sender of state machines run on the main thread
+
+StateMachineMessageSender::StateMachineMessageSender(Animator& animator)
+    : m_Animator(animator), m_Playable(animator.GetControllerPlayable())
+{
+}
+
+bool StateMachineMessageSender::IsValid() const
+{
+    return m_Animator.IsBound() && m_Animator.GetControllerPlayable() == m_Playable && m_Playable != nullptr &&
+           m_Playable->GetHandle().IsValid();
+}
+
+bool StateMachineMessageSender::HasBehaviours() const
+{
+    return m_Animator.StateMachinesRunOnMainThread();
+}
+
+void StateMachineMessageSender::SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
+{
+    if (IsValid())
+        m_Animator.SendToStateMachineBehaviours(message, fullPathID, layerIndex);
 }
 
 // ---- the animator's sends
@@ -167,11 +212,17 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
         // A switched-off behaviour stays on its state but hears nothing.
         if (instance == nullptr || !behaviour->GetEnabled())
             continue;
-        for (int bit = 0; bit < 5; ++bit)
+        for (int bit = 0; bit < 32; ++bit)
         {
             if ((bits & (1u << bit)) == 0)
                 continue;
-            ScriptingMethodPtr method = behaviour->GetMethod(kSlotFirstAnimatorState + bit);
+            const int slot = MessageSlot(1u << bit);
+            if (slot < 0)
+            {
+                ReportUnknownMessage(1u << bit, *this);
+                continue;
+            }
+            ScriptingMethodPtr method = behaviour->GetMethod(slot);
             if (method == nullptr)
                 continue;
             ManagedCall call(instance, method);
@@ -191,6 +242,64 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
             if (!m_Bound || m_ControllerPlayable == nullptr)
                 return sent;
         }
+    }
+    return sent;
+}
+
+bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer)
+{
+    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    AnimatorController* controller = playable ? playable->GetController() : nullptr;
+    if (controller == nullptr)
+        return false;
+    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
+    const StateRange* range = ranges.FindRange(fullPathID, layer);
+    if (range == nullptr)
+        return false;
+    const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
+    const size_t behaviourCount =
+        std::max(playable->GetStateMachineBehaviourCount(), controller->GetBehaviourList().size());
+    dynamic_array<InstanceID> behaviours(kMemTempAlloc);
+    for (size_t b = 0; b < behaviourCount; ++b)
+    {
+        NovaBehaviour* behaviour = playable->GetStateMachineBehaviour(uint32_t(b));
+        behaviours.push_back(behaviour ? behaviour->GetInstanceID() : 0);
+    }
+    ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
+    const PlayableHandle handle = playable->GetHandle();
+    bool sent = false;
+    for (uint64_t i = range->m_StartIndex; i < uint64_t(range->m_StartIndex) + range->m_Count && i < indices.size();
+         ++i)
+    {
+        // A behaviour told before may have ended this controller instance.
+        if (!m_Bound || m_ControllerPlayable != playable || !handle.IsValid())
+            return sent;
+        if (indices[size_t(i)] >= behaviours.size())
+            continue;
+        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(behaviours[indices[size_t(i)]]));
+        ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
+        if (instance == nullptr || !behaviour->GetEnabled())
+            continue;
+        const int slot = MessageSlot(message);
+        if (slot < 0)
+        {
+            ReportUnknownMessage(message, *this);
+            continue;
+        }
+        ScriptingMethodPtr method = behaviour->GetMethod(slot);
+        if (method == nullptr)
+            continue;
+        ManagedCall call(instance, method);
+        PlayableHandle playableHandle = handle;
+        call.AddObject(self);
+        call.AddInt(int32_t(fullPathID));
+        if (ScriptingMethodGetParameterCount(method) == 3)
+            call.AddStruct(&playableHandle);
+        call.SetContextInstanceID(behaviour->GetInstanceID());
+        ScriptingExceptionPtr exception = nullptr;
+        call.InvokeWhenCountMatches(&exception);
+        if (exception == nullptr)
+            sent = true;
     }
     return sent;
 }

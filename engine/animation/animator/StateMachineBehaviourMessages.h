@@ -7,6 +7,11 @@
 // machines to them.
 #include <cstdint>
 
+#include "engine/animation/controller/StateMachine.h"
+
+class Animator;
+class AnimatorControllerPlayable;
+
 // The state information scripts receive ("AnimatorStateInfo": nine 32-bit
 // values).
 struct AnimatorStateInfoData
@@ -34,3 +39,21 @@ enum AnimatorStateInfoKind : int32_t
 
 // Enters the seven message methods (table entries 22 to 28) with their checkers.
 void RegisterStateMachineBehaviourMethods();
+
+// The sender of a state machine run on the main thread: it tells the
+// behaviours of the nested machines that are entered and left, and answers
+// whether the animator still plays the controller instance it started with
+// (a behaviour may change that).
+class StateMachineMessageSender final : public StateMachineBehaviourSender
+{
+public:
+    explicit StateMachineMessageSender(Animator& animator);
+    bool IsValid() const override;
+    bool HasBehaviours() const override;
+    bool IsMultiThreaded() const override { return false; }
+    void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) override;
+
+private:
+    Animator& m_Animator;
+    AnimatorControllerPlayable* m_Playable;
+};

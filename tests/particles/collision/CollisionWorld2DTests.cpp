@@ -213,6 +213,31 @@ TEST_F(CollisionWorld, ColliderForcesPushADynamicBody)
     EXPECT_EQ(other->QueryComponent<Rigidbody2D>()->GetBody()->GetLinearVelocity().y, 0.0f);
 }
 
+// In a frame the pushes are handed over by the begin step, which finishes the
+// world-collision jobs: the body has them before script LateUpdate, and
+// nothing is left pending for the end step.
+TEST_F(CollisionWorld, TheBeginStepHandsThePushesToTheBodies)
+{
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.deltaTime = [] { return 0.1f; };
+    host.unscaledDeltaTime = [] { return 0.1f; };
+    GameObject* crate = Box("Crate", {0, -0.5f, 0}, 2, 1, true);
+    Rigidbody2D* body = crate->QueryComponent<Rigidbody2D>();
+    Emitter s;
+    World(s);
+    s.m().collision.colliderForce = 10.0f;
+    s.ps().Play();
+    s.Add({0, 0.05f, 0}, {0, -1, 0}, 0.2f);
+    ParticleSystemsBeginUpdate();
+    EXPECT_TRUE(s.ps().GetState().context.colliderForces2D.empty());
+    EXPECT_TRUE(s.ps().GetState().context.colliderForces.empty());
+    PhysicsManager2D::Get()->Simulate(0.02f);
+    EXPECT_LT(body->GetBody()->GetLinearVelocity().y, 0.0f);
+    ParticleSystemsEndUpdate();
+    host = saved;
+}
+
 TEST_F(CollisionWorld, AParticleLeavingASurfaceItTouchesIsNotTurnedBack)
 {
     // Just bounced: touching the floor's top (radius 0.1; the solver counts a

@@ -1810,6 +1810,44 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
 }
 
+// The scene spot's ray to the floor's (0, -2.5) crosses z = -3 at y = 0.25,
+// inside a 2 x 2 quad standing there in place of the cube. Turned away from
+// the light, the quad shows the spot its back: a one-sided caster's pass
+// culls it and the floor stays lit (73); a two-sided caster draws both faces
+// and the floor takes the shadow (37 at strength 0.5); a caster facing the
+// light casts either way.
+TEST_F(ShadowFrameTest, ATwoSidedCasterShadowsWithTheFaceTurnedAwayFromTheLight)
+{
+    m_Cube->GetGameObject().SetActive(false);
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    Material* white = MakeMaterial(m_Lit);
+    white->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer* quad = MakeMeshObject("Card", {0, 0, -3}, NewMesh("quad", 2.0f), white);
+    struct Case
+    {
+        const char* what;
+        float turn;
+        uint32_t mode;
+        int floor;
+    };
+    const Case cases[] = {
+        {"away, one-sided", 3.14159265f, 1, 73},
+        {"away, two-sided", 3.14159265f, 2, 37},
+        {"facing, one-sided", 0.0f, 1, 37},
+        {"facing, two-sided", 0.0f, 2, 37},
+    };
+    for (const Case& c : cases)
+    {
+        quad->GetGameObject().GetTransformPtr()->SetRotation(AxisAngleToQuaternion({0, 1, 0}, c.turn));
+        quad->SetShadowCastingMode(c.mode);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, -2.5f), {c.floor, c.floor, c.floor, 255}, 3))
+            << c.what << ": " << ToString(PixelAt(0, -2.5f));
+    }
+}
+
 TEST_F(ShadowFrameTest, APointLightsShadowComesFromItsCubeOfDistances)
 {
     // A point light of range 20 at (0, 0, -6), 3 units over the fixture's

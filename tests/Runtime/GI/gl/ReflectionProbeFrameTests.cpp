@@ -611,6 +611,50 @@ TEST_F(ProbeFrameTest, AProbeScheduledWhileTheQueueRunsIsRefusedAsRecursive)
     EXPECT_EQ(m.GetImmediateQueueSize(), 0u);
 }
 
+// A card probe at the origin, scaled (2, 1, 1), captures flat: from its near
+// plane (z = 0.5) back along -Z, orthographic over world x in -2..2 and y in
+// -1..1 (size = scale y, aspect = scale x / scale y) with its up axis turned
+// over, so the 16 x 16 texture's upper rows hold world y < 0. Texel column c
+// is world x = -2 + 4 (c + 0.5) / 16, row r world y = 1 - 2 (r + 0.5) / 16:
+// (12, 4) is x 1.125, y 0.4375, inside the red quad (x 0..2, y 0..2 at
+// z = -5); (4, 12) is x -0.875, y -0.5625, inside the green one (x -2..0,
+// y -2..0); the other two corners are the black clear. The blue wall at
+// z = 5, in front of the probe's forward axis, is never seen.
+TEST_F(ProbeFrameTest, ACardProbeCapturesFlatBackAlongItsForwardAxisUpsideDown)
+{
+    const int red[3] = {255, 0, 0}, green[3] = {0, 255, 0}, blue[3] = {0, 0, 255};
+    MakeQuad("red", {1, 1, -5}, Quaternionf::Identity(), FlatMaterial(red), m_Quad);
+    MakeQuad("green", {-1, -1, -5}, Quaternionf::Identity(), FlatMaterial(green), m_Quad);
+    MakeQuad("wall", {0, 0, 5}, Quaternionf::Identity(), FlatMaterial(blue), m_Wall);
+    ReflectionProbe* probe = MakeProbe({0, 0, 0}, kProbeRealtimeSource, 1.0f);
+    probe->shape = kProbeCardShape;
+    probe->nearClip = 0.5f;
+    probe->GetGameObject().GetTransformPtr()->SetLocalScale({2, 1, 1});
+    ReflectionProbeManager& m = GetReflectionProbeManager();
+    m.RenderProbe(*probe, kProbeWholeInOneFrame, 0, false);
+    m.RunQueue();
+    ASSERT_TRUE(probe->rendered);
+    auto* texture = dynamic_cast<RenderTexture*>(InstanceIDToObject(probe->realtimeTexture));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDimension(), kTexDim2D);
+    EXPECT_EQ(texture->GetWidth(), 16);
+    EXPECT_EQ(texture->GetHeight(), 16);
+    struct Texel
+    {
+        int x, y;
+        std::array<int, 4> colour;
+    };
+    const Texel texels[] = {
+        {12, 4, {255, 0, 0, 255}}, {4, 12, {0, 255, 0, 255}}, {12, 12, {0, 0, 0, 255}}, {4, 4, {0, 0, 0, 255}}};
+    ASSERT_TRUE(RenderTexture::SetActiveTarget(texture, 0, -1, 0, 0));
+    for (const Texel& t : texels)
+    {
+        const std::array<int, 4> got = ReadPixel(GetGfxDevice(), t.x, t.y);
+        EXPECT_TRUE(Near(got, t.colour)) << t.x << "," << t.y << ": " << ToString(got);
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
 // The projector's texture on the receivers: 2 x 2 texels, point sampled,
 // texel (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) yellow; the shader
 // reads orvex_Projector over the object-space vertex and leaves what falls

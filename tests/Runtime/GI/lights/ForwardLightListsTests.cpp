@@ -8,6 +8,8 @@
 #include "Runtime/GI/lights/ForwardLightLists.h"
 #include "Runtime/GI/lights/LightCulling.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
 
 namespace
@@ -136,6 +138,41 @@ TEST(ForwardLightLists, WhichLightsANodeTakesAndTheirOrder)
     EXPECT_NE(t.offsets[3] & kLightListOffscreenBit, 0u);
     // 5 + 4 + 4 + 3 entries.
     EXPECT_EQ(t.offsets[4], 16u);
+}
+
+// A bar 10 long, 0.2 thick, turned 45 degrees about z at the origin: its
+// world box reaches 0.7071 x 5.1 = 3.606 along x and y. A point light of
+// range 1 at (3, 3, 0) sits on the bar's axis (local (4.243, 0)); one at
+// (3, -3, 0) is inside the world box but 4.243 - 0.1 from the bar itself.
+class BarRenderer : public BaseRenderer
+{
+public:
+    BarRenderer() : BaseRenderer(0) {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterial(int) const override { return 0; }
+};
+
+TEST(ForwardLightLists, APointLightMustTouchTheObjectsOwnTurnedBox)
+{
+    Lights lights;
+    lights.AddPoint({3, 3, 0}, 1.0f);
+    lights.AddPoint({3, -3, 0}, 1.0f);
+    BarRenderer bar;
+    bar.GetWritableTransformInfo().localAABB = AABB({0, 0, 0}, {5, 0.1f, 0.1f});
+    Matrix4x4f turn;
+    QuaternionToMatrix(AxisAngleToQuaternion({0, 0, 1}, 3.14159265f / 4), turn);
+    RenderNode withRenderer = Node({0, 0, 0});
+    withRenderer.worldAABB = AABB({0, 0, 0}, {3.6062f, 3.6062f, 0.1f});
+    withRenderer.worldMatrix = turn;
+    withRenderer.transformType = uint32_t(ComputeTransformType(turn));
+    withRenderer.renderer = &bar;
+    // Without its renderer the node has only its world box to go by.
+    RenderNode boxOnly = withRenderer;
+    boxOnly.renderer = nullptr;
+    const ForwardLightListTable t = lights.Build({withRenderer, boxOnly});
+    EXPECT_EQ(LightsOf(t, 0), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(LightsOf(t, 1), (std::vector<uint32_t>{0, 1}));
 }
 
 TEST(ForwardLightLists, JobRangesHoldAboutFiveHundredPairs)

@@ -108,6 +108,40 @@ TEST(SharedLightData, PrecomputeDerivesColourSpotTermsAndAreaReach)
     EXPECT_NEAR(d.areaRange, 28.213471f, 1e-4f);
 }
 
+// With linear intensity, a light that uses its colour temperature is
+// filtered by that temperature's colour: white at 2000 K turns warm (red
+// stays whole, green and blue fall off, blue most); without the temperature,
+// or without linear intensity, the filter is white.
+bool LinearIntensityOn()
+{
+    return true;
+}
+
+TEST(SharedLightData, LinearIntensityFiltersByTheColourTemperature)
+{
+    SharedLightData d(kMemDefault);
+    d.Reset();
+    d.color = ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+    d.intensity = 2.0f;
+    d.colorTemperature = 2000.0f;
+    d.useColorTemperature = true;
+    SetLightsUseLinearIntensityQuery(&LinearIntensityOn);
+    d.Precompute();
+    EXPECT_FLOAT_EQ(d.finalColor.r, 2.0f);
+    EXPECT_LT(d.finalColor.g, 1.6f);
+    EXPECT_LT(d.finalColor.b, d.finalColor.g);
+    EXPECT_FLOAT_EQ(d.finalColor.a, 2.0f);
+    d.useColorTemperature = false;
+    d.Precompute();
+    EXPECT_FLOAT_EQ(d.finalColor.g, 2.0f);
+    EXPECT_FLOAT_EQ(d.finalColor.b, 2.0f);
+    SetLightsUseLinearIntensityQuery(nullptr);
+    d.useColorTemperature = true;
+    d.intensity = 1.0f;
+    d.Precompute();
+    EXPECT_FLOAT_EQ(d.finalColor.b, 1.0f);
+}
+
 TEST(SharedLightData, RenderDataOfEachType)
 {
     SharedLightData d(kMemDefault);

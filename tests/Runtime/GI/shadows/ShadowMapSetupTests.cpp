@@ -413,6 +413,37 @@ TEST(ShadowMapSetupTest, TheCamerasCullingParametersCarryTheShadowSphere)
     }
 }
 
+// Soft shadows push casters 3.65 times as far along their normals, only
+// when every condition for them holds.
+TEST(ShadowMapSetupTest, TheNormalBiasGrowsOnlyUnderSoftShadows)
+{
+    struct
+    {
+        const char* what;
+        int32_t lightType;
+        bool cascades;
+        int32_t quality;
+        float distance;
+        float expected;
+    } const cases[] = {
+        {"soft light, soft quality, cascades", 2, true, 2, 50.0f, 3.65f},
+        {"hard light", 1, true, 2, 50.0f, 1.0f},
+        {"tier without cascades", 2, false, 2, 50.0f, 1.0f},
+        {"quality hard only", 2, true, 1, 50.0f, 1.0f},
+        {"no shadow distance", 2, true, 2, 0.0f, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowNormalBiasScale(c.lightType, c.cascades, c.quality, c.distance), c.expected) << c.what;
+}
+
+// A spot's bias of 0.05: doubled on a -1..1 depth range, negated on reversed depth.
+TEST(ShadowMapSetupTest, ASpotsDepthBiasFollowsTheDevicesDepth)
+{
+    EXPECT_EQ(SpotShadowDepthBias(0.05f, false, false), 0.05f);
+    EXPECT_EQ(SpotShadowDepthBias(0.05f, true, false), 0.1f);
+    EXPECT_EQ(SpotShadowDepthBias(0.05f, false, true), -0.05f);
+}
+
 // A point light's cube format over recorded capabilities.
 TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
 {

@@ -2928,6 +2928,17 @@ void main() { vec4 c = texture2D(_OrvexFBInput0, v_uv); gl_FragColor = vec4(c.g,
 #endif
 )";
 
+// The same reading in the form a native pass runs it: the input is what
+// the attachment the remap key names holds under the fragment (the GL's
+// framebuffer fetch underneath), the output goes to the attachment the key
+// names for it.
+const char* kFetchesInput = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_color_input orvex_gbuffer XLT_REMAP_I[0]
+layout(location = XLT_REMAP_O[0]) out mediump vec4 orvex_FragColor;
+void fs_main() { vec4 c = orvex_gbuffer; orvex_FragColor = vec4(c.g, c.r, 1.0 - c.b, 1.0); }
+)";
+
 ShaderPropertySheet* s_PassGlobals = nullptr;
 ShaderPropertySheet* PassGlobals()
 {
@@ -2942,6 +2953,7 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
     SetGfxGlobalPropertySheetQuery(PassGlobals);
     const Stages colored = Program(kColored);
     const Stages reads = Program(kReadsInput);
+    const Stages fetches = {reads.vertex, StageProgram(kShaderGpuProgramMetalFS, "fs_main", kFetchesInput)};
     const float sky[4] = {0.2f, 0.4f, 0.6f, 1.0f};
     struct Targets
     {
@@ -2968,10 +2980,10 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
         DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.25f, kRed));
         DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.75f, kGreen));
     };
-    auto drawSecond = [&](const ShaderPropertySheet& inputs)
+    auto drawSecond = [&](const Stages& reading, const ShaderPropertySheet& inputs)
     {
         SetPlainStates(device());
-        Use(reads, &inputs);
+        Use(reading, &inputs);
         DrawQuad(device(), Quad(-1, -1, 1, 1, 0.5f, kBlack));
         Use(colored);
         SetPlainStates(device(), kFuncLess, false);
@@ -3015,9 +3027,18 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
     LogCapture log;
     BeginRenderPass(device(), setup);
     drawFirst();
+    // All three attachments are bound at once; the sub-passes only change
+    // the remap key: the second reads attachment 0 and writes attachment 1.
+    EXPECT_EQ(device().RemapKey(), 0x7654321076543210ull);
     NextSubPass(device());
-    drawSecond(globals);
+    EXPECT_EQ(device().RemapKey(), 0x7654321176543210ull);
+    drawSecond(fetches, globals);
     EndRenderPass(device());
+    EXPECT_EQ(device().RemapKey(), kMetalNoRemapKey);
+    TextureID published;
+    int32_t dimension = 0;
+    EXPECT_FALSE(globals.GetTexture(FastPropertyName("_OrvexFBInput0"), &published, &dimension))
+        << "a native pass publishes no input textures";
     const std::vector<uint8_t> viaPass = capture(pass.final);
 
     Targets plain = make();
@@ -3034,7 +3055,7 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
     device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
     ShaderPropertySheet inputs;
     inputs.SetTexture(FastPropertyName("_OrvexFBInput0"), plain.gbufferTexture);
-    drawSecond(inputs);
+    drawSecond(reads, inputs);
     const std::vector<uint8_t> viaTargets = capture(plain.final);
     SetGfxGlobalPropertySheetQuery(nullptr);
     s_PassGlobals = nullptr;
@@ -3061,5 +3082,69 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
         device().DestroyRenderSurface(t->gbuffer);
         device().DestroyRenderSurface(t->final);
         device().DestroyRenderSurface(t->depth);
+    }
+}
+
+// The remap key of a sub-pass, worked out by hand: eight 4-bit fields per
+// word (field k at bits 4k, unused fields k), inputs in the low word and
+// outputs in the high word, numbered without the depth attachment.
+TEST_F(GfxDeviceMetalTest, SubPassesRenumberTheirAttachmentsWithoutTheDepthAttachment)
+{
+    struct Pass
+    {
+        const char* kinds; // 'C' colour, 'D' depth, one letter per attachment
+        std::vector<int32_t> inputs, colors;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Pass> passes; // run in order; the key is read in the last
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {"no depth: indices as given", {{"CCC", {2}, {0, 1}}}, 0x7654321076543212ull},
+        {"depth at 1: later attachments one lower", {{"CDCC", {3, 0}, {3}}}, 0x7654321276543202ull},
+        {"an input naming the depth attachment reads slot 7, one lower", {{"CDC", {1}, {2}}}, 0x7654321176543216ull},
+        {"a pass without depth after one with depth at 1 is not shifted",
+         {{"CDC", {}, {2}}, {"CCC", {}, {2}}},
+         0x7654321276543210ull},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<RenderSurfaceBase*> made;
+        for (size_t p = 0; p < c.passes.size(); ++p)
+        {
+            const Pass& pass = c.passes[p];
+            RenderPassSetup setup;
+            for (const char* k = pass.kinds; *k; ++k)
+            {
+                RenderPassAttachment a;
+                a.surface = *k == 'D' ? device().CreateRenderDepthSurface(TextureID(), 4, 4, 1, kTexDim2D, 1, 0)
+                                      : device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1,
+                                                                          kTexDim2D, kRTFormatARGB32, 0);
+                ASSERT_NE(a.surface, nullptr) << c.what;
+                made.push_back(a.surface);
+                if (*k == 'D')
+                    setup.depthAttachment = int32_t(setup.attachments.size());
+                setup.attachments.push_back(a);
+            }
+            RenderSubPass sub;
+            for (int32_t i : pass.inputs)
+                sub.inputAttachments.push_back(i);
+            for (int32_t i : pass.colors)
+                sub.colorAttachments.push_back(i);
+            setup.subPasses.push_back(sub);
+            LogCapture log;
+            BeginRenderPass(device(), setup);
+            EXPECT_TRUE(log.messages.empty()) << c.what << ": " << log.Take();
+            if (p + 1 == c.passes.size())
+            {
+                EXPECT_EQ(device().RemapKey(), c.key) << c.what << std::hex << ": " << device().RemapKey();
+            }
+            EndRenderPass(device());
+            EXPECT_EQ(device().RemapKey(), kMetalNoRemapKey) << c.what;
+        }
+        for (RenderSurfaceBase* s : made)
+            device().DestroyRenderSurface(s);
     }
 }

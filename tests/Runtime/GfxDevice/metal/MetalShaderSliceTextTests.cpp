@@ -172,9 +172,9 @@ TEST(MetalShaderSliceText, DeclarationsAreReadWithTheirQualifiersAndSpacing)
         {"in declarations", "  in\tvec4  _glesColor ;", "uniform vec4 _B;", "layout(location = 2) in vec4 _glesColor;",
          "    highp vec4 _B;", 0, 1},
         {"an out with precision becomes the output", "uniform vec4 _A;", "out lowp vec4 col;", "    highp vec4 _A;",
-         "layout(location = 0) out mediump vec4 orvex_FragColor;", 1, 0},
+         "layout(location = XLT_REMAP_O[0]) out mediump vec4 orvex_FragColor;", 1, 0},
         {"lines ending in a carriage return", "uniform vec4 _A;\r", "out vec4 col;\r", "    highp vec4 _A;",
-         "layout(location = 0) out mediump vec4 orvex_FragColor;", 1, 0},
+         "layout(location = XLT_REMAP_O[0]) out mediump vec4 orvex_FragColor;", 1, 0},
         {"an out of another type stays", "uniform vec4 _A;", "out vec3 col;", "    highp vec4 _A;", "out vec3 col;", 1,
          0},
     };
