@@ -389,6 +389,8 @@ extern "C" void PlayerStartupGraphics()
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
+    // The screen's graphics side: the texture the final blit draws from.
+    GetScreenManager().GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
     ShellSensorsInit();
@@ -424,6 +426,9 @@ void TendFirstSceneBehindSplash()
         return;
     if (!s.firstSceneLoad->IsDone())
     {
+        // Let in once: the fade-out then holds until the load is done.
+        if (s.firstSceneLoad->GetAllowSceneActivation())
+            return;
         s.firstSceneLoad->SetAllowSceneActivation(true);
         BeginSplashScreenFadeOut();
         SetSplashScreenPaused(true);
@@ -440,11 +445,11 @@ void TendFirstSceneBehindSplash()
 void PlayerLoopOnce(bool batchMode)
 {
     ++State().frames;
-    TendFirstSceneBehindSplash();
     SetBatchMode(batchMode);
     SetRenderingEnabled(!batchMode);
     GetPlayerFrameFlags().drawSkipped = plat::HostWantsFrameDrawn() ? 0 : 1;
     PlayerLoop();
+    TendFirstSceneBehindSplash();
 
     InputManager* input = GetInputManagerPtr();
     if (!input)

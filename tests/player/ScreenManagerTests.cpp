@@ -2,6 +2,7 @@
 // frame, the default-orientation setting, the auto-rotation permissions and
 // the cursor and display queries.
 #include "engine/player/screen/ScreenManager.h"
+#include "engine/textures/LowerResBlitTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -185,5 +186,29 @@ TEST(ScreenManagerBase, ReleaseWithoutInstanceDoesNothing)
     ReleaseScreenManager();
     ReleaseScreenManager();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// The final blit's texture: made once, hidden and never saved, and it takes
+// the size and texel size of each surface it is given.
+TEST(ScreenManagerBase, TheBlitTextureIsMadeOnceHiddenAndTakesItsSourcesSize)
+{
+    RecordingScreen screen;
+    LowerResBlitTexture& texture = screen.GetLowerResBlitTexture();
+    EXPECT_EQ(&screen.GetLowerResBlitTexture(), &texture);
+    EXPECT_EQ(texture.GetHideFlags(), 61u);
+    EXPECT_NE(texture.GetInstanceID(), 0);
+    texture.TakeSource(750, 1334, false);
+    EXPECT_EQ(texture.GetDataWidth(), 750);
+    EXPECT_EQ(texture.GetDataHeight(), 1334);
+    EXPECT_FLOAT_EQ(texture.GetTexelSize().x, 1.0f / 750);
+    EXPECT_FLOAT_EQ(texture.GetTexelSize().y, 1.0f / 1334);
+    texture.TakeSource(640, 480, true); // rows upside down
+    EXPECT_FLOAT_EQ(texture.GetTexelSize().y, -1.0f / 480);
+    Object::DestroyObject(&texture);
+    EXPECT_NE(&screen.GetLowerResBlitTexture(), nullptr) << "made anew once the old one is gone";
+    Object::DestroyObject(&screen.GetLowerResBlitTexture());
 }
 } // namespace

@@ -1,5 +1,8 @@
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 
+#include "engine/player/screen/ScreenManager.h"
+#include "engine/textures/LowerResBlitTexture.h"
+
 #include "Classes/ShellApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -8,6 +11,8 @@
 #include "engine/core/time/CommandLine.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
 #include "engine/platform-ios/EngineShellApi.h"
+#include "engine/player/screen/ScreenManager.h"
+#include "engine/textures/LowerResBlitTexture.h"
 #include "platform/eagl/Context.h"
 #include "platform/mtl/Texture.h"
 
@@ -356,6 +361,9 @@ extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceB
     p.blitTexelX = source->width > 0 ? 1.0f / float(source->width) : 0.0f;
     p.blitTexelY = source->height > 0 ? (metal ? -1.0f : 1.0f) / float(source->height) : 0.0f;
     ++p.blits;
+    // The blit texture shows the rendered surface: its size and texel size.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture().TakeSource(source->width, source->height, metal);
     EngineSetRenderTargets(color, depth);
     if (metal)
     {

@@ -1,5 +1,7 @@
 #include "engine/player/screen/ScreenManager.h"
 
+#include "engine/textures/LowerResBlitTexture.h"
+
 namespace
 {
 ScreenManager* s_Screen = nullptr;
@@ -114,6 +116,16 @@ void ScreenManager::SetFullScreenFromScript(bool fullScreen)
     const bool effective = m_RequestedFullScreen != -1 ? m_RequestedFullScreen == 1 : IsFullScreen();
     if (effective != fullScreen)
         SetRequestedFullScreen(fullScreen ? 1 : 0);
+}
+
+LowerResBlitTexture& ScreenManager::GetLowerResBlitTexture()
+{
+    if (auto* kept = dynamic_cast<LowerResBlitTexture*>(InstanceIDToLoadedObject(m_LowerResBlitTexture)))
+        return *kept;
+    LowerResBlitTexture* texture = CreateObjectFromCode<LowerResBlitTexture>(kMemBaseObject);
+    texture->SetHideFlags(kHideAndDontSave);
+    m_LowerResBlitTexture = texture->GetInstanceID();
+    return *texture;
 }
 
 void SetDisplaySizeQuery(DisplaySizeQuery query)

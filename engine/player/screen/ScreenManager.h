@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/objects/Object.h"
+
+class LowerResBlitTexture;
+
 struct Resolution
 {
     int32_t width = 0;
@@ -95,6 +99,9 @@ public:
     // Whether the script's wish differs from the effective state (the
     // pending value when one is set): only then is a request stored.
     void SetFullScreenFromScript(bool fullScreen);
+    // The hidden texture the final blit draws from, made on first use and
+    // kept; an engine object, destroyed with the others (then made anew).
+    LowerResBlitTexture& GetLowerResBlitTexture();
     bool HasPendingResolution() const
     {
         return m_RequestedWidth != -1 || m_RequestedHeight != -1 || m_RequestedFullScreen != -1 ||
@@ -115,6 +122,7 @@ protected:
     int32_t m_RequestedOrientation = 0;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
+    InstanceID m_LowerResBlitTexture = 0;
 };
 
 // The rendering size of a display other than the main one (index >= 1);
