@@ -1,12 +1,11 @@
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 
-#include "engine/player/screen/ScreenManager.h"
-#include "engine/textures/LowerResBlitTexture.h"
-
 #include "Classes/ShellApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/CommandLine.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
@@ -155,8 +154,10 @@ extern "C" bool EngineIsWideColorGamut(void)
 {
     const EnginePlayerSettingsView v = ReadEnginePlayerSettings();
     const int32_t gamuts[2] = {v.firstColorGamut, v.secondColorGamut};
-    // No device of this build reports wide colour.
-    return FirstSupportedGamutIsWide(gamuts, v.secondColorGamut < 0 ? 1 : 2, false);
+    // The wide gamut needs a display generation that shows it and a device
+    // whose capabilities allow it (none before the device starts).
+    const bool wide = ShellIsDeviceGenerationFlagged() && GetGfxDevicePtr() && GetGfxCaps().supportsWideColorGamut;
+    return FirstSupportedGamutIsWide(gamuts, v.secondColorGamut < 0 ? 1 : 2, wide);
 }
 
 extern "C" bool EngineHasGLESExtension(const char* name)
@@ -175,11 +176,9 @@ extern "C" bool EngineHasGLESExtension(const char* name)
 
 extern "C" void EngineNotifyOrientationChanged(void)
 {
-    // The device finishes its queued commands before the interface turns;
-    // this build's device executes nothing asynchronously.
-    if (OrvexSelectedRenderingAPI() == 2 || OrvexSelectedRenderingAPI() == 3)
-        if (plat::eagl::Context::Current())
-            glFinish();
+    // The device finishes its queued commands before the interface turns.
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->FinishCommands();
 }
 
 // ---------------------------------------------------------------- surfaces
@@ -271,8 +270,11 @@ extern "C" void EngineDetachSurfaces(RenderSurfaceBase* color, RenderSurfaceBase
     const int api = OrvexSelectedRenderingAPI();
     if ((api == 2 || api == 3) && plat::eagl::Context::Current())
         glFinish();
-    // Cameras drop these as targets once cameras exist; the current targets
-    // are the only users in this build.
+    // Every camera rendering into one of them loses that target.
+    if (color)
+        CameraTargetReleaseCheck(color, nullptr);
+    if (depth)
+        CameraTargetReleaseCheck(depth, nullptr);
     RenderSurfaceGlueState& p = State().pub;
     if (color && p.currentColor == color)
         p.currentColor = nullptr;

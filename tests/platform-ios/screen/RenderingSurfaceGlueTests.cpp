@@ -5,7 +5,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "engine/camera/Camera.h"
 #include "engine/core/time/CommandLine.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/platform-ios/screen/RenderingSurfaceGlue.h"
 #include "engine/platform-ios/screen/ScreenGlue.h"
@@ -162,6 +166,33 @@ TEST_F(GlSurfaceGlue, RecreatedSurfacesBecomeTheBackBufferAndTheScreenSize)
     surfaces.erase(surfaces.begin());
     EXPECT_EQ(GetRenderSurfaceGlueState().backBufferColor, nullptr);
     EXPECT_EQ(GetRenderSurfaceGlueState().currentColor, nullptr);
+}
+
+// A display's surfaces going away: a camera that renders into one of them
+// loses it (and falls back to the back buffer), one that renders elsewhere
+// keeps its targets.
+TEST_F(GlSurfaceGlue, DetachedSurfacesAreDroppedByTheCamerasThatUseThem)
+{
+    if (TypeRegistry::FindByClassID(kClassID_Object) == nullptr)
+        RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    const RenderSurfaceDesc desc{64, 32, 1};
+    RenderSurfaceBase* color = Keep(EngineCreateEmptySurface(nullptr, true, &desc));
+    RenderSurfaceBase* depth = Keep(EngineCreateEmptySurface(nullptr, false, &desc));
+    RenderSurfaceBase* other = Keep(EngineCreateEmptySurface(nullptr, true, &desc));
+    GameObject* onDisplay = CreateGameObject("OnDisplay", "Transform", "Camera", nullptr);
+    GameObject* elsewhere = CreateGameObject("Elsewhere", "Transform", "Camera", nullptr);
+    Camera* a = onDisplay->QueryComponent<Camera>();
+    Camera* b = elsewhere->QueryComponent<Camera>();
+    a->SetTargetBuffers(nullptr, 1, &color, depth, nullptr);
+    b->SetTargetBuffers(nullptr, 1, &other, nullptr, nullptr);
+    ASSERT_EQ(a->GetTargetColorSurface(0), color);
+    EngineDetachSurfaces(color, depth);
+    EXPECT_EQ(a->GetTargetColorSurface(0), nullptr);
+    EXPECT_EQ(a->GetTargetDepthSurface(), nullptr);
+    EXPECT_EQ(b->GetTargetColorSurface(0), other);
+    DestroyObjectWithChecks(onDisplay);
+    DestroyObjectWithChecks(elsewhere);
 }
 
 TEST_F(GlSurfaceGlue, NoExtensionsSwitchAnswersFalseForEveryName)
