@@ -147,6 +147,7 @@ TEST_F(AssetCatalogTest, NothingUnderThePrefixCanBeChanged)
     EXPECT_FALSE(created.CreateFile());
     EXPECT_EQ(created.m_Error, uint32_t(kFileErrorNotSupported));
     EXPECT_FALSE(created.CreateDirectory());
+    EXPECT_FALSE(entry.SetAttributes(1, 1)) << "no file flags to set";
     EXPECT_TRUE(entry.Exists()) << "the asset is still there";
 }
 
