@@ -214,8 +214,8 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callback)
                 for (size_t i = 0; i < achievements.size(); ++i)
                 {
                     const AchievementPtr& a = achievements[i];
-                    ConsolePrintf("Nr %d: %s - %d - %.0f\n", int(i), a->identifier().c_str(), a->isCompleted() ? 1 : 0,
-                                  a->lastReportedDate());
+                    ConsolePrintf("Nr %d: %s - %d - %s\n", int(i), a->identifier().c_str(), a->isCompleted() ? 1 : 0,
+                                  DateDescription(a->lastReportedDate()).c_str());
                     fresh[a->identifier()] = a;
                     GcAchievementDataRecord record{MakeString(a->identifier()), a->percentComplete(),
                                                    a->isCompleted() ? 1 : 0, a->isHidden() ? 1 : 0,

@@ -16,7 +16,9 @@
 #include "platform/uikit/ViewController.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -215,6 +217,16 @@ void QueueGameCenterCallback(const char* method, CallbackPtr callback, std::vect
 {
     std::lock_guard<std::recursive_mutex> lock(s_QueueMutex);
     s_Queue.push_back({method, std::move(callback), std::move(args)});
+}
+
+std::string DateDescription(double secondsSince1970)
+{
+    const std::time_t t = std::time_t(std::floor(secondsSince1970));
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
+    return text;
 }
 
 ScriptingStringPtr MakeString(const std::string* text)

@@ -84,6 +84,10 @@ struct GcScoreDataRecord
 static_assert(sizeof(GcAchievementDataRecord) == 32, "managed array element of 32 bytes");
 static_assert(sizeof(GcScoreDataRecord) == 48, "managed array element of 48 bytes");
 
+// A date (seconds since 1970) as the platform describes one in its logs:
+// "2026-12-31 21:58:37 +0000" (UTC).
+std::string DateDescription(double secondsSince1970);
+
 // ---- managed classes of the GameCenter module (null when the module assembly is missing)
 ScriptingClassPtr PlatformClass();
 ScriptingClassPtr AchievementDataClass();

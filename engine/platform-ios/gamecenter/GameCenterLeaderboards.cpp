@@ -126,8 +126,8 @@ void LoadScoresInto(const LeaderboardPtr& lb, CallbackPtr object, CallbackPtr ca
                 for (size_t i = 0; i < scores.size() && array; ++i)
                 {
                     const plat::gamekit::Score& s = *scores[i];
-                    ConsolePrintf("Nr %d: %s - %s - %.0f\n", int(i), s.playerID().c_str(), s.formattedValue().c_str(),
-                                  s.date());
+                    ConsolePrintf("Nr %d: %s - %s - %s\n", int(i), s.playerID().c_str(), s.formattedValue().c_str(),
+                                  DateDescription(s.date()).c_str());
                     GcScoreDataRecord record{};
                     FillScore(record, s);
                     std::memcpy(ScriptingArrayElementAddress(array, i, sizeof record), &record, sizeof record);

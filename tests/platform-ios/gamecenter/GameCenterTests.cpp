@@ -394,6 +394,19 @@ TEST_F(GameCenterTest, FriendsAndUsersWithPhotos)
     EXPECT_EQ(TakeEvents(), std::vector<std::string>{"no users"});
 }
 
+// Dates in the score and achievement log lines read as the platform writes
+// them: the UTC calendar time.
+TEST(GameCenterLog, DatesReadAsCalendarTimeInUTC)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "1970-01-01 00:00:00 +0000"},
+        {1500000000, "2017-07-14 02:40:00 +0000"},
+        {1500000100.9, "2017-07-14 02:41:40 +0000"}, // fractions of a second drop
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(gamecenter::DateDescription(seconds), text) << seconds;
+}
+
 TEST_F(GameCenterTest, ProgressReportsThroughTheCache)
 {
     struct Op
