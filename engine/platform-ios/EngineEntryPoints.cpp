@@ -359,10 +359,16 @@ void PresentThroughShell(const void* frameStats)
 
 namespace
 {
+// The device's creation reads the player settings here: the command line's
+// graphics-jobs choice overrides the stored one first.
 int QueryMTRenderingBaked()
 {
-    const PlayerSettings* settings = GetPlayerSettingsIfExists();
-    return settings ? (settings->GetMobileMTRenderingBaked() ? 1 : 0) : -1;
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    if (!settings)
+        return -1;
+    if (const char* jobs = GetCommandLineArgumentValue("force-gfx-jobs"))
+        settings->ApplyForceGraphicsJobsOption(jobs);
+    return settings->GetMobileMTRenderingBaked() ? 1 : 0;
 }
 } // namespace
 
