@@ -51,6 +51,11 @@ bool OrvexAppController::applicationWillFinishLaunching(ui::Application&)
 bool OrvexAppController::applicationDidFinishLaunching(ui::Application& application)
 {
     std::puts("-> applicationDidFinishLaunching()");
+    // Launched from a local notification: the scripts get it like any other.
+    const auto& options = application.launchOptions();
+    if (auto it = options.find(ui::kApplicationLaunchOptionsLocalNotificationKey); it != options.end())
+        if (const std::string* body = std::any_cast<std::string>(&it->second))
+            EngineQueueLocalNotification(body->c_str());
     ui::Device& device = ui::Device::Current();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
@@ -75,7 +80,6 @@ bool OrvexAppController::applicationDidFinishLaunching(ui::Application& applicat
 
     // The stand-in window has one recogniser flag standing for all of them.
     _window->setDelaysTouchesBegan(false);
-    (void)application;
     return true;
 }
 

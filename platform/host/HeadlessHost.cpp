@@ -171,9 +171,9 @@ bool HeadlessHost::prepare(std::string* error)
     return true;
 }
 
-bool HeadlessHost::launch(const std::string& delegateClassName)
+bool HeadlessHost::launch(const std::string& delegateClassName, std::map<std::string, std::any> launchOptions)
 {
-    if (!ui::Application::Shared().launch(delegateClassName))
+    if (!ui::Application::Shared().launch(delegateClassName, std::move(launchOptions)))
         return false;
     ns::RunLoop::Main().runOnce();
     LayOutKeyWindow();

@@ -17,9 +17,11 @@
 #include "platform/host/FrameTimes.h"
 #include "platform/host/InputScript.h"
 
+#include <any>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,7 +49,7 @@ public:
     void setScript(InputScript script) { m_Script = std::move(script); }
 
     // Runs the launch sequence for the delegate class and one run-loop pass.
-    bool launch(const std::string& delegateClassName);
+    bool launch(const std::string& delegateClassName, std::map<std::string, std::any> launchOptions = {});
     void runTicks(int64_t count);
     // Runs ticks until `done` answers true or `maxTicks` passed; true when done.
     bool runUntil(const std::function<bool()>& done, int64_t maxTicks);

@@ -29,6 +29,7 @@ const char* const kApplicationWillEnterForegroundNotification = "UIApplicationWi
 const char* const kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 const char* const kApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 const char* const kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+const char* const kApplicationLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
 
 namespace
 {
@@ -110,7 +111,7 @@ void Application::post(const char* name)
     ns::NotificationCenter::Default().post(name, this);
 }
 
-bool Application::launch(const std::string& delegateClassName)
+bool Application::launch(const std::string& delegateClassName, std::map<std::string, std::any> launchOptions)
 {
     bool isDelegateClass;
     {
@@ -127,6 +128,7 @@ bool Application::launch(const std::string& delegateClassName)
         return false;
     }
     m_Delegate = holder->delegate;
+    m_LaunchOptions = std::move(launchOptions);
     m_State = ApplicationState::Inactive;
     m_Terminating = false;
     if (!m_Delegate->applicationWillFinishLaunching(*this))
@@ -204,6 +206,7 @@ void Application::terminate()
 void Application::reset()
 {
     m_Delegate.reset();
+    m_LaunchOptions.clear();
     m_State = ApplicationState::Inactive;
     m_Terminating = false;
     m_KeyWindow.reset();

@@ -27,6 +27,9 @@ extern const char* const kApplicationWillEnterForegroundNotification;
 extern const char* const kApplicationDidBecomeActiveNotification;
 extern const char* const kApplicationDidReceiveMemoryWarningNotification;
 extern const char* const kApplicationWillTerminateNotification;
+// The launch option that carries the local notification the application
+// was launched from (its body text).
+extern const char* const kApplicationLaunchOptionsLocalNotificationKey;
 
 class ApplicationDelegate
 {
@@ -79,7 +82,9 @@ public:
     // Creates the delegate from its class name and runs will/did finish
     // launching, then becomes active. False when the class is unknown or
     // the delegate refused to launch.
-    bool launch(const std::string& delegateClassName);
+    bool launch(const std::string& delegateClassName, std::map<std::string, std::any> launchOptions = {});
+    // What the application was launched with (empty for a plain launch).
+    const std::map<std::string, std::any>& launchOptions() const { return m_LaunchOptions; }
     void resignActive();
     void enterBackground();
     void enterForeground();
@@ -129,6 +134,7 @@ private:
     std::shared_ptr<ApplicationDelegate> m_Delegate;
     ApplicationState m_State = ApplicationState::Inactive;
     bool m_Terminating = false;
+    std::map<std::string, std::any> m_LaunchOptions;
     std::weak_ptr<Window> m_KeyWindow;
     int m_StatusBarOrientation = 1;
     bool m_StatusBarHidden = false;

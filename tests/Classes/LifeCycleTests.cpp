@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <any>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,32 @@ TEST(ShellLifeCycle, MemoryWarningAndLocalNotificationReachTheEngine)
     ui::Application::Shared().memoryWarning();
     GetAppController()->didReceiveLocalNotification(ui::Application::Shared(), "wake up");
     EXPECT_EQ(TakeCalls(), (Calls{"EngineNotifyLowMemory", "EngineQueueLocalNotification(wake up)"}));
+}
+
+// A launch from a local notification queues it for the scripts before the
+// engine starts; a plain launch queues nothing.
+TEST(ShellLifeCycle, ALaunchFromALocalNotificationQueuesIt)
+{
+    for (const bool fromNotification : {true, false})
+    {
+        SCOPED_TRACE(fromNotification);
+        auto host = MakeShellHost();
+        std::map<std::string, std::any> options;
+        if (fromNotification)
+            options[ui::kApplicationLaunchOptionsLocalNotificationKey] = std::string("harvest is in");
+        TakeCalls();
+        ASSERT_TRUE(host->launch("OrvexAppController", options));
+        const Calls calls = TakeCalls();
+        const auto queued = std::find(calls.begin(), calls.end(), "EngineQueueLocalNotification(harvest is in)");
+        EXPECT_EQ(queued != calls.end(), fromNotification);
+        if (fromNotification)
+        {
+            EXPECT_LT(queued - calls.begin(),
+                      std::find(calls.begin(), calls.end(), "PlayerStartupNoGraphics") - calls.begin())
+                << "queued before the engine starts";
+        }
+        host->terminate();
+    }
 }
 
 TEST(ShellLifeCycle, AnOpenedURLIsPostedWithTheKeysThatHaveValues)
