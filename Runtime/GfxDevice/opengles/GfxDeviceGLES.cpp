@@ -476,6 +476,18 @@ void GfxDeviceGLES::UpdateBackBuffer()
 
 // ---------------------------------------------------------------- frame
 
+void GfxDeviceGLES::BeforePluginEvent()
+{
+    m_ContextTable.GetFramebufferManager().ProcessDeletionQueues();
+    CheckGLError(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginEvent()
+{
+    CheckGLError(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    InvalidateState();
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();

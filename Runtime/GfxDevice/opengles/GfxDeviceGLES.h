@@ -34,6 +34,11 @@ public:
     int GetAPILevel() const override { return m_Level; }
 
     void InvalidateState() override;
+    // Plug-in rendering: the GL errors pending before it and those it left
+    // are reported as "OPENGL NATIVE PLUG-IN ERROR"; the state cache is
+    // resynchronised afterwards.
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame(int displayIndex) override;
