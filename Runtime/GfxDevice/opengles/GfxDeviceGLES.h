@@ -250,6 +250,10 @@ private:
     // Attachments whose old contents are not needed (load action 2) are
     // invalidated or cleared as the capabilities ask, and their hints reset.
     void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);
+    // Takes a surface's framebuffers and GL objects apart.
+    void DestroyRenderSurfaceObjects(RenderSurfaceBase* s);
+    // The targets last bound (what a destroyed surface is checked against).
+    RenderTargetSetup m_ActiveTargets;
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
     static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);
