@@ -356,6 +356,12 @@ TEST(AnimationClipTest, CompressedRotationsTravelInHundredthsOfASecond)
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0], "Animation Clip walk contains negative time keys. This may cause your animation to look "
                                "wrong, as negative time keys are not supported in compressed animation clips!");
+    // The curves are looked at until one starts below zero: a first curve
+    // starting at 0 does not hide the second one's key at -2.
+    log.messages.clear();
+    clip->m_RotationCurves[0].curve.GetKeysForEditing()[0].time = 0.0f;
+    WriteObject(*clip);
+    EXPECT_EQ(log.messages.size(), 1u) << log.Take();
 }
 
 TEST(PackedBitVectorTest, ACompressedCurveWhoseCountsDisagreeIsRefusedBeforeAnythingIsSized)
