@@ -744,18 +744,20 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     passContext.properties.SetTexture(kShadowMapTexture, shadowMap.id, shadowMap.dimension);
     // The view's far-plane corners (x right, y up, z forward) reach the
-    // pixels' view rays; the matrix takes view positions to world.
+    // pixels' view rays; the matrix takes view positions to world. They come
+    // through the camera's own projection, so a projection set from a
+    // script (off-centre, oblique) puts the rays where its pixels look.
     const float farDistance = camera.GetFar();
-    float hh = 0.0f, hw = 0.0f;
-    if (camera.GetOrthographic())
+    const Matrix4x4f worldToView = camera.GetWorldToCameraMatrixOnly();
+    const float viewportCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float corner[4][2];
+    for (int i = 0; i < 4; ++i)
     {
-        hh = camera.GetOrthographicSize();
-        hw = hh * camera.GetAspect();
-    }
-    else
-    {
-        hh = farDistance * std::tan(camera.GetFov() * 0.5f * 3.14159265f / 180.0f);
-        hw = hh * camera.GetAspect();
+        const Vector3f world =
+            camera.ViewportToWorldPoint(Vector3f(viewportCorners[i][0], viewportCorners[i][1], farDistance));
+        const Vector3f view = worldToView.MultiplyPoint3(world);
+        corner[i][0] = view.x;
+        corner[i][1] = view.y;
     }
     Matrix4x4f viewToWorld = camera.GetCameraToWorldMatrix();
     // Columns: right, up, forward (the camera looks down its -Z).
@@ -789,7 +791,6 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
     device.ImmediateBegin(kPrimitiveQuads);
     for (int i = 0; i < 4; ++i)
     {

@@ -1749,6 +1749,33 @@ TEST_F(ShadowFrameTest, FullStrengthLeavesTheAmbientAlone)
     EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << ToString(PixelAt(2, -3));
 }
 
+// A projection set from a script, off centre: the orthographic camera at
+// x = 0 sees x from -3 to 7 (its view's centre is x = 2), so world (x, y)
+// shows at PixelAt(x - 2, y). The collected mask follows that projection:
+// the cube's shadow (x -1..1 at y = -3) is black at world (0, -3), and the
+// floor is lit at world x = 2 and x = -2.
+TEST_F(ShadowFrameTest, TheScreenSpaceMaskFollowsAProjectionSetFromAScript)
+{
+    MakeShadowSun(1.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    Matrix4x4f offCentre;
+    offCentre.MakeOrthographic(-3.0f, 7.0f, -5.0f, 5.0f, m_Camera->GetNear(), m_Camera->GetFar());
+    m_Camera->SetProjectionMatrix(offCentre);
+    RenderFrame();
+    struct Point
+    {
+        float worldX, worldY;
+        int value;
+    };
+    for (const Point& p : {Point{0, -3, 0}, Point{2, -3, 180}, Point{-2, -3, 180}})
+    {
+        const std::array<int, 4> got = PixelAt(p.worldX - 2.0f, p.worldY);
+        EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, 3))
+            << "world (" << p.worldX << ", " << p.worldY << "): " << ToString(got);
+    }
+    m_Camera->ResetProjectionMatrix();
+}
+
 TEST_F(ShadowFrameTest, NoShadowWithoutACasterAReceiverOrALightThatCastsThem)
 {
     Light* sun = MakeShadowSun(1.0f);
