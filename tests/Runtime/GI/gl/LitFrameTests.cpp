@@ -2383,6 +2383,10 @@ TEST_F(LitFrameTest, ApplyingRenderSettingsSetsTheLightGlobalsCookieAndHaloFallo
 {
     ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
     settings->Reset();
+    // Reset names the builtin soft cookie; Apply brings it back when the
+    // scene's does not resolve.
+    ASSERT_NE(GetDefaultSpotCookie(), nullptr);
+    EXPECT_EQ(settings->m_SpotCookie, GetDefaultSpotCookie()->GetInstanceID());
     settings->m_SpotCookie = 0;
     SetGameManager(kManagerRenderSettings, settings.get());
     settings->Apply();
@@ -2404,6 +2408,23 @@ TEST_F(LitFrameTest, ApplyingRenderSettingsSetsTheLightGlobalsCookieAndHaloFallo
     settings->m_HaloTexture = GetWhiteTexture()->GetInstanceID();
     settings->Apply();
     EXPECT_EQ(textureOf("_HaloFalloff"), GetWhiteTexture()->GetTextureID().m_ID);
+    // Any reflection mode but 0 hands the probes the scene's own cube.
+    const bool ownManager = GetReflectionProbeManagerPtr() == nullptr;
+    if (ownManager)
+        CreateReflectionProbeManager();
+    const int red[3] = {255, 0, 0};
+    settings->m_CustomReflection = MakeSolidCubemap(red)->GetInstanceID();
+    for (int32_t mode : {1, 2})
+    {
+        settings->m_DefaultReflectionMode = mode;
+        settings->Apply();
+        EXPECT_EQ(GetReflectionProbeManager().GetDefaultReflection(), settings->m_CustomReflection) << mode;
+    }
+    settings->m_DefaultReflectionMode = 0;
+    settings->m_CustomReflection = 0;
+    GetReflectionProbeManager().SetDefaultReflection(0, 1.0f);
+    if (ownManager)
+        DestroyReflectionProbeManager();
     SetGameManager(kManagerRenderSettings, nullptr);
     settings->m_HaloTexture = 0;
     settings->Apply();
