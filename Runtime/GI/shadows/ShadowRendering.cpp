@@ -332,6 +332,23 @@ void ClearShadowTarget()
     ClearCurrentTarget(kGfxClearAll, white, 1.0f, 0);
 }
 
+// The keyword of a single-pass stereo mode: 1 side by side, 2 instanced,
+// 3 multiview; -1 for none.
+int32_t StereoModeKeyword(int mode)
+{
+    switch (mode)
+    {
+    case 1:
+        return GetOrCreateShaderKeyword("ORVEX_SINGLE_PASS_STEREO");
+    case 2:
+        return GetOrCreateShaderKeyword("STEREO_INSTANCING_ON");
+    case 3:
+        return GetOrCreateShaderKeyword("STEREO_MULTIVIEW_ON");
+    default:
+        return -1;
+    }
+}
+
 bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
                             ShadowMapCacheEntry& out)
 {
@@ -503,6 +520,16 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     const uint32_t allPasses = point ? 63u : (light.type == kLightDirectional ? 960u : 1024u);
     auto passMask = [&](int32_t view) -> uint32_t
     { return point ? 1u << view : (light.type == kLightDirectional ? 64u << view : 1024u); };
+    // The map is one view: single-pass stereo is off while it is drawn, and
+    // its casters take their plain variants.
+    const int stereoMode = device.GetSinglePassStereo();
+    const int32_t stereoKeyword = StereoModeKeyword(stereoMode);
+    if (stereoMode != 0)
+    {
+        device.SetSinglePassStereo(0);
+        if (stereoMode == 1 || stereoMode == 2)
+            passContext.keywords.Disable(stereoKeyword);
+    }
     RenderTexture::SetActiveTarget(map, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
     device.SetViewport(RectInt{0, 0, width, height});
     device.DisableScissor();
@@ -590,8 +617,14 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
         device.DisableScissor();
     }
-    events.Execute(kLightEventAfterShadowMap, allPasses, passContext, &queue);
     device.SetInvertCulling(savedInvertCulling);
+    if (stereoMode != 0)
+    {
+        device.SetSinglePassStereo(stereoMode);
+        if (stereoKeyword >= 0)
+            passContext.keywords.Enable(stereoKeyword);
+    }
+    events.Execute(kLightEventAfterShadowMap, allPasses, passContext, &queue);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     GfxDeviceAsyncCommand::Release(draw);

@@ -2296,6 +2296,100 @@ TEST_F(ShadowFrameTest, ShadowMapsDrawnInRenderJobsEqualTheMapsDrawnInOne)
     Object::DestroyObject(probe);
 }
 
+// A caster whose stereo variant draws nowhere: a map drawn in a stereo mode
+// holds no caster, one drawn with stereo off holds the cube.
+const char* kStereoAwareCaster = R"(#! shader "ShadowTest/StereoAwareCaster"
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+#! keywords
+#! keywords ORVEX_SINGLE_PASS_STEREO
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+#ifdef ORVEX_SINGLE_PASS_STEREO
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+#else
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+#endif
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main() { gl_FragColor = vec4(0.0); }
+#endif
+)";
+
+// With side-by-side single-pass stereo on (and its keyword), the spot's map
+// is drawn with stereo off and the casters' plain variants: the copy taken
+// after its pass equals the one of a frame without stereo, and the mode and
+// its keyword are back once the map is done.
+TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithSinglePassStereoOff)
+{
+    Shader* caster = LoadShader(kStereoAwareCaster);
+    ASSERT_TRUE(caster && caster->IsSupported());
+    Material* casterMaterial = Material::CreateMaterial(caster, 0);
+    m_Materials.push_back(casterMaterial);
+    m_Cube->SetMaterialInstanceID(casterMaterial->GetInstanceID(), 0);
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, copy, 1024));
+    GfxDevice& device = GetGfxDevice();
+    ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
+    const int32_t stereoKeyword = GetOrCreateShaderKeyword("ORVEX_SINGLE_PASS_STEREO");
+    std::vector<uint8_t> maps[2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        // Grey before each frame: a copy that was not made shows.
+        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        device.Clear(kGfxClearColor, grey, 1.0f, 0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        if (mode == 1)
+        {
+            device.SetSinglePassStereo(1);
+            keywords.Enable(stereoKeyword);
+        }
+        RenderFrame();
+        EXPECT_EQ(device.GetSinglePassStereo(), mode);
+        EXPECT_EQ(keywords.IsEnabled(stereoKeyword), mode == 1);
+        device.SetSinglePassStereo(0);
+        keywords.Disable(stereoKeyword);
+        maps[mode].resize(256 * 256 * 4);
+        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 256, 256, maps[mode].data()));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    EXPECT_TRUE(maps[0] == maps[1]);
+    // The cube is in the map: some texels nearer than the clear depth.
+    size_t drawn = 0;
+    for (size_t i = 0; i + 3 < maps[0].size(); i += 4)
+        drawn += (maps[0][i] | maps[0][i + 1] | maps[0][i + 2]) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 100u);
+    spot->RemoveAllCommandBuffers();
+    copy->Release();
+    Object::DestroyObject(probe);
+}
+
 // The lit shader under the scene's fog, by view depth: the orthographic
 // camera at z = -10 sees the quads 10 deep. A red fog leaves the share f of
 // each surface's colour: the base pass fades towards red, each additive pass
