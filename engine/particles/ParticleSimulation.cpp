@@ -458,6 +458,12 @@ void ParticleSystem::AnalyticSpawn()
 void ParticleSystem::PrepareModulesForUpdate()
 {
     ParticleUpdateContext& context = m_State->context;
+    // The wind sources are read here, on the main thread, before every
+    // update (a job's or a script's Simulate); the update sees only the copies.
+    if (m_Modules->externalForces.enabled)
+        ExternalForcesModule::FillWindRecords(float(ParticleNow()), m_State->windRecords);
+    else
+        m_State->windRecords.clear();
     context.planesInSimulationSpace = false;
     if (m_Modules->collision.enabled)
         m_Modules->collision.PreparePlanes(context.collisionPlanes);
