@@ -242,7 +242,7 @@ bool AnimationClip::IsHumanMotion() const
     if (const ClipMuscleConstant* c = GetMuscleClip())
         return HasMotionCurves(*c) || HasRootCurves(*c) || HasHumanCurves(*c);
     for (const FloatCurve& f : m_FloatCurves)
-        if (f.classID == kClassID_Animator && HumanCurveIndexFromHash(Crc32Of(f.attribute)) > 13)
+        if (f.classID == kClassID_Animator && FindMuscleCurveIndex(Crc32Of(f.attribute)) > 13)
             return true;
     return false;
 }

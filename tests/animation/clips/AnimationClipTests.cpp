@@ -496,7 +496,7 @@ TEST(MuscleCurveTable, AvatarCurveNamesHaveTheirSlots)
     };
     for (const auto& row : rows)
     {
-        EXPECT_EQ(HumanCurveIndexFromHash(ComputeCrc32(row.name, std::strlen(row.name))), row.slot) << row.name;
+        EXPECT_EQ(FindMuscleCurveIndex(ComputeCrc32(row.name, std::strlen(row.name))), row.slot) << row.name;
         auto clip = MakeObject<AnimationClip>();
         FloatCurve f;
         f.attribute = row.name;
