@@ -388,6 +388,18 @@ TECHNIQUE_NAMES = [
 WORK_SLOT_LEVEL_PRICES = [40000, 10000, 15000, 40000]
 
 
+def byproduct_or_growth(i):
+    """Entry 11 of an item row. For a stock kind it is the byproduct a job
+    may yield besides (an ore, 1..59). For a worn piece it is the piece's
+    growth bonus b: a dispatch run grows the boosted stat by run points x b x b,
+    so b stays 1 to 3 (a run point is worth at most 9), rising over each
+    group's rows so the later, dearer pieces train faster."""
+    g = group_of(i)
+    if BOUNDS[3] <= i < BOUNDS[12]:
+        return 1 + 3 * (i - BOUNDS[g]) // (BOUNDS[g + 1] - BOUNDS[g])
+    return 1 + i % 59
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -420,8 +432,8 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
-        rows.append([i, item_category(i)] + names + descs + [base, refined, 1 + i % 59, stat, technique, price, job,
-                                                 weapon_kind] + mats)
+        rows.append([i, item_category(i)] + names + descs + [base, refined, byproduct_or_growth(i), stat, technique,
+                                                             price, job, weapon_kind] + mats)
     write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
            "material1", "count1", "material2", "count2", "material3", "count3"], rows)
