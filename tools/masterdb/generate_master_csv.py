@@ -900,7 +900,22 @@ LOW_TEXTS = {
          " mueve este taller."],
     25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
-    26: ["Top level", "Niveau maximal", "Höchste Stufe", "Nivel máximo"],
+    # The upgrade button's top-level label, then what the upgrade window
+    # says when it has nothing to offer or a purchase falls short.
+    26: ["|".join(lines) for lines in (
+        ["Top level", "This workshop has no upgrade to offer at its level.",
+         "Not enough materials for this upgrade: the grey lines show what is missing.",
+         "Not enough money for this upgrade: its grey price is more than you have."],
+        ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
+         "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
+         "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez."],
+        ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
+         "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
+         "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld."],
+        ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
+         "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
+         "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."],
+    )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
     28: ["Mastered", "Maîtrisée", "Gemeistert", "Dominada"],
