@@ -797,9 +797,17 @@ public:
     }
     virtual void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)
     {
-        if (callback)
-            callback(eventId, data);
+        if (!callback)
+            return;
+        BeforePluginEvent();
+        callback(eventId, data);
+        AfterPluginEvent();
     }
+    // Around a plug-in's own rendering: the device's cached state is not
+    // assumed on either side (back-ends first report the API errors pending
+    // before it and those it left).
+    virtual void BeforePluginEvent() { InvalidateState(); }
+    virtual void AfterPluginEvent() { InvalidateState(); }
 
     // ---- GPU skinning (devices without it answer null and skin nothing)
     virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }

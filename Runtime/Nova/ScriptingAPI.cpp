@@ -313,6 +313,10 @@ bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attri
 {
     return field && attributeClass && ZaltroFieldHasAttribute(field, attributeClass);
 }
+ScriptingObjectPtr ScriptingFieldGetAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass, int index)
+{
+    return ZaltroFieldGetAttribute(field, attributeClass, index);
+}
 int32_t ScriptingTypeGetKind(ScriptingTypePtr type)
 {
     return ZaltroTypeGetKind(type);
@@ -350,6 +354,10 @@ ScriptingImagePtr ScriptingOpenAssembly(const char* fileName)
 const char* ScriptingImageGetName(ScriptingImagePtr image)
 {
     return ZaltroImageGetName(image);
+}
+ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int index)
+{
+    return ZaltroImageGetClass(image, index);
 }
 void* ScriptingThreadCurrent()
 {

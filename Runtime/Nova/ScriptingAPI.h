@@ -90,6 +90,8 @@ ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
 int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);
 int32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// The index-th attribute object of that class on the field; null past the last.
+ScriptingObjectPtr ScriptingFieldGetAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass, int index);
 int32_t ScriptingTypeGetKind(ScriptingTypePtr type);
 char* ScriptingTypeGetName(ScriptingTypePtr type); // the caller frees it with free()
 ScriptingClassPtr ScriptingClassFromType(ScriptingTypePtr type);
@@ -100,6 +102,8 @@ ScriptingDomainPtr ScriptingGetRootDomain();
 ScriptingImagePtr ScriptingGetCorlib();
 ScriptingImagePtr ScriptingOpenAssembly(const char* fileName);
 const char* ScriptingImageGetName(ScriptingImagePtr image);
+// The image's classes in registration order; null past the last.
+ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int index);
 void* ScriptingThreadCurrent();
 bool ScriptingIsThreadAttached();
 void* ScriptingThreadAttach(ScriptingDomainPtr domain);

@@ -418,14 +418,8 @@ void ParticleSystemsBeginUpdate()
     manager.SetDeltaTimes(h.deltaTime ? h.deltaTime() : 0.0f, h.unscaledDeltaTime ? h.unscaledDeltaTime() : 0.0f);
     for (ParticleSystem* ps : manager.Systems())
     {
-        ParticleSystemState& st = ps->GetState();
-        // The wind sources are read here, on the main thread, while no job of
-        // the system runs; the job sees only the copies.
-        if (ps->GetModules().externalForces.enabled)
-            ExternalForcesModule::FillWindRecords(h.currentTime ? float(h.currentTime()) : 0.0f, st.windRecords);
-        else
-            st.windRecords.clear();
-        // The lights' template is read here too, for the same reason.
+        // The lights' template is read here, on the main thread, while no
+        // job of the system runs; the job sees only the copy.
         if (ps->GetModules().lights.enabled)
             ps->GetModules().lights.PrepareTemplate();
         if (ps->GetModules().shape.enabled)

@@ -10,6 +10,7 @@
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSubEmitters.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 
 namespace
 {
@@ -458,6 +459,17 @@ void ParticleSystem::AnalyticSpawn()
 void ParticleSystem::PrepareModulesForUpdate()
 {
     ParticleUpdateContext& context = m_State->context;
+    // Mesh particles turn about an axis of their own, which the shape and the
+    // Initial module write at birth; the renderer is read here, on the main
+    // thread, before the update.
+    if (GetParticleRendererInfo(*this).renderMode == kParticleRenderMesh)
+        m_Storage->Enable(kParticleGroupAxisOfRotation);
+    // The wind sources are read here, on the main thread, before every
+    // update (a job's or a script's Simulate); the update sees only the copies.
+    if (m_Modules->externalForces.enabled)
+        ExternalForcesModule::FillWindRecords(float(ParticleNow()), m_State->windRecords);
+    else
+        m_State->windRecords.clear();
     context.planesInSimulationSpace = false;
     if (m_Modules->collision.enabled)
         m_Modules->collision.PreparePlanes(context.collisionPlanes);

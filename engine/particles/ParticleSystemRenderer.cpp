@@ -333,32 +333,15 @@ void ParticleSystemRenderer::UpdateCachedMeshes()
 
 void ParticleSystemRenderer::OnMeshDeleted(const Mesh* mesh)
 {
-    // The mesh clears its own user list; the others keep their order.
-    int a = 0;
+    // Only the slot goes (the mesh clears its own user list); the cache is
+    // laid out again at the next awake. Until then the draw uses the cached
+    // meshes before the first empty slot, so the particles keep the mesh
+    // each of them picked among as many meshes as before.
     for (int i = 0; i < 4; ++i)
-    {
         if (m_CachedMeshes[i] == mesh)
-            continue;
-        if (a != i)
         {
-            m_CachedMeshes[a] = m_CachedMeshes[i];
-            m_CachedMeshIDs[a] = m_CachedMeshIDs[i];
-            m_CachedTriangleLists[a].assign(m_CachedTriangleLists[i].begin(), m_CachedTriangleLists[i].end());
-        }
-        ++a;
-    }
-    for (int i = a; i < 4; ++i)
-    {
-        m_CachedMeshes[i] = nullptr;
-        m_CachedMeshIDs[i] = 0;
-        m_CachedTriangleLists[i].clear();
-    }
-    m_LargestMeshExtent = 0.0f;
-    for (int i = 0; i < a; ++i)
-        if (m_CachedMeshes[i])
-        {
-            const Vector3f e = m_CachedMeshes[i]->GetBounds().m_Extent;
-            m_LargestMeshExtent = std::max(m_LargestMeshExtent, std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z));
+            m_CachedMeshes[i] = nullptr;
+            m_CachedMeshIDs[i] = 0;
         }
 }
 

@@ -124,10 +124,15 @@ OrvexEngine::Color GameState::KindColour(int32_t index)
 
 Ref<System::String> GameState::BonusLine(int32_t stat)
 {
-    const Ref<System::String> all = Text(TextIds::kBonusLines);
+    return TextPart(TextIds::kBonusLines, stat);
+}
+
+Ref<System::String> GameState::TextPart(int32_t id, int32_t wanted)
+{
+    const Ref<System::String> all = Text(id);
     const std::u16string_view text = all->View();
     size_t from = 0;
-    for (int32_t part = 0; part < stat; ++part)
+    for (int32_t part = 0; part < wanted; ++part)
     {
         const size_t bar = text.find(u'|', from);
         if (bar == std::u16string_view::npos)

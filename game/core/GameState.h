@@ -118,6 +118,10 @@ class GameState final : public System::Object
     // text 11 (each language words it in its own order; the number follows).
     // A text with fewer parts gives its last.
     static Ref<System::String> BonusLine(int32_t stat);
+    // Part `part` of the "|"-joined text `id` (the text table's rows are
+    // fixed, so one row may carry a label and the messages that go with it).
+    // A text with fewer parts gives its last.
+    static Ref<System::String> TextPart(int32_t id, int32_t part);
     // What the platform services ask of the game scene's facade, which they
     // sit below: whether one is running, whether it is quitting, and quitting
     // it (nothing happens without one).

@@ -121,3 +121,28 @@ TEST(ExternalForces, ListedSourcesBecomeRecordsOfTheirTransform)
     ExternalForcesModule::FillWindRecords(5.0f, records);
     EXPECT_TRUE(records.empty());
 }
+
+// A script's Simulate reads the wind sources itself: no frame's begin step
+// is needed before it. Strength 2 along +z over 0.1 s gives 0.2.
+TEST(ExternalForces, AScriptsSimulateFeelsTheWindWithoutAFrame)
+{
+    SystemHolder wind("Wind");
+    WindSource source;
+    source.gameObject = &wind.go();
+    source.mode = 0;
+    source.main = 2.0f;
+    source.pulseMagnitude = 0.0f;
+    GetWindSourceList().push_back(&source);
+    SystemHolder h;
+    MakePlain(h.ps());
+    h.ps().GetSettings().moveWithTransform = kParticleSpaceWorld;
+    h.ps().GetModules().emission.enabled = false;
+    h.ps().GetModules().externalForces.enabled = true;
+    ParticleStorage& p = h.ps().GetStorage();
+    p.Resize(1);
+    h.ps().Simulate(0.1f, false, false);
+    GetWindSourceList().clear();
+    ASSERT_EQ(p.Count(), 1u);
+    EXPECT_NEAR(p.Get(kParticleVelocityZ)[0], 0.2f, 1e-5f);
+    EXPECT_NEAR(p.Get(kParticleVelocityX)[0], 0.0f, 1e-6f);
+}

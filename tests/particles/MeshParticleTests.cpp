@@ -510,7 +510,7 @@ TEST(MeshParticles, RangesCloseBeforeSixteenBitIndicesRunOut)
     Object::DestroyObject(mesh);
 }
 
-TEST(ParticleMeshCache, CompactsUsableMeshesConvertsStripsAndForgetsDeletedOnes)
+TEST(ParticleMeshCache, CompactsUsableMeshesConvertsStripsAndEmptiesADeletedOnesSlot)
 {
     Mesh* twoParts = AxisMesh();
     twoParts->SetSubMeshCount(2);
@@ -538,8 +538,13 @@ TEST(ParticleMeshCache, CompactsUsableMeshesConvertsStripsAndForgetsDeletedOnes)
     EXPECT_EQ(triangles[2], 2);
     // The strip mesh's box: extents (2, 1, 0), length sqrt(5).
     EXPECT_NEAR(r->GetLargestMeshExtent(), std::sqrt(5.0f), 1e-5f);
-    // A deleted mesh leaves the cache.
+    // A deleted mesh leaves its slot at once; the others stay where they
+    // are until the next awake lays the cache out again.
     DestroyObjectWithChecks(list);
+    EXPECT_EQ(r->GetCachedMesh(0), nullptr);
+    EXPECT_EQ(r->GetCachedMesh(1), strip);
+    ASSERT_EQ(r->GetCachedTriangleList(1).size(), 3u);
+    r->AwakeAfterLoad(kAwakeDefault);
     EXPECT_EQ(r->GetCachedMesh(0), strip);
     EXPECT_EQ(r->GetCachedMesh(1), nullptr);
     ASSERT_EQ(r->GetCachedTriangleList(0).size(), 3u);

@@ -649,3 +649,28 @@ TEST(NoiseModule, RunsInTheSystemsStepAndSizePass)
         EXPECT_NE(p.Get(kParticlePositionX)[i], 0.0f);
     }
 }
+
+// A particle born into the row of one that died starts its noise records at
+// 0, custom data too: nothing of the dead particle's field is carried over.
+TEST(NoiseModule, ABornParticleStartsItsNoiseRecordsAtZero)
+{
+    const int streams[] = {kParticleNoiseSumX,    kParticleNoiseSumY,    kParticleNoiseSumZ,   kParticleNoiseSampleX,
+                           kParticleNoiseSampleY, kParticleNoiseSampleZ, kParticleCustomData0X};
+    ParticleStorage p;
+    p.Enable(kParticleGroupNoiseSum);
+    p.Enable(kParticleGroupNoiseSample);
+    p.Enable(kParticleGroupCustomData0);
+    p.Resize(8);
+    for (int s : streams)
+        for (size_t i = 0; i < 8; ++i)
+            p.Get(ParticleFloatStream(s))[i] = 7.0f;
+    // The last four die; four new ones take their rows.
+    for (size_t i = 8; i-- > 4;)
+        p.Kill(i);
+    p.Resize(8);
+    InitialModule initial;
+    initial.Start(p, Matrix4x4f::identity, 4, 0.0f);
+    for (size_t i = 0; i < 8; ++i)
+        for (int s : streams)
+            EXPECT_EQ(p.Get(ParticleFloatStream(s))[i], i < 4 ? 7.0f : 0.0f) << i << " " << s;
+}

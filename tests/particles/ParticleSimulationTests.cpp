@@ -3,6 +3,8 @@
 // and the frame steps around the update jobs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/particles/ParticleSystemRenderer.h"
@@ -351,4 +353,49 @@ TEST(ParticleSimulation, AReparentedSystemHandsItsPlayOnAwakeDown)
     top.transform().SetParent(nullptr);
     child.transform().SetParent(nullptr);
     grandchild.transform().SetParent(nullptr);
+}
+
+// A system drawn as meshes keeps an axis of rotation per particle, which the
+// sphere shape sets at birth to (-d.y, d.x, 0) normalised for the particle's
+// start direction d; drawn as billboards it keeps none.
+TEST(ParticleSimulation, MeshParticlesGetTheShapesAxisOfRotation)
+{
+    for (const bool meshes : {true, false})
+    {
+        SCOPED_TRACE(meshes ? "meshes" : "billboards");
+        SystemHolder h;
+        MakePlain(h.ps());
+        CoreString error;
+        auto* renderer = static_cast<ParticleSystemRenderer*>(
+            AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(renderer, nullptr) << error.c_str();
+        renderer->GetSettings().renderMode = meshes ? kParticleRenderMesh : kParticleRenderBillboard;
+        ParticleModuleSet& m = h.ps().GetModules();
+        h.ps().GetSettings().moveWithTransform = kParticleSpaceWorld;
+        m.shape.enabled = true;
+        m.shape.type = kShapeSphere;
+        m.emission.rateOverTime.SetMode(kMinMaxCurveConstant, 40.0f);
+        h.ps().Simulate(0.5f, true, false);
+        const ParticleStorage& p = h.ps().GetStorage();
+        ASSERT_GT(p.Count(), 4u);
+        EXPECT_EQ(p.Has(kParticleGroupAxisOfRotation), meshes);
+        if (!meshes)
+            continue;
+        for (size_t i = 0; i < p.Count(); ++i)
+        {
+            const float vx = p.Get(kParticleVelocityX)[i], vy = p.Get(kParticleVelocityY)[i];
+            const float l = std::sqrt(vx * vx + vy * vy);
+            const Vector3f axis(p.Get(kParticleAxisOfRotationX)[i], p.Get(kParticleAxisOfRotationY)[i],
+                                p.Get(kParticleAxisOfRotationZ)[i]);
+            const float speed =
+                std::sqrt(vx * vx + vy * vy + p.Get(kParticleVelocityZ)[i] * p.Get(kParticleVelocityZ)[i]);
+            // A direction too close to the z axis falls back on the offset's
+            // axis, which is the same one for a sphere (offset and direction agree).
+            if (l <= 0.1f * speed)
+                continue;
+            EXPECT_NEAR(axis.x, -vy / l, 1e-3f) << i;
+            EXPECT_NEAR(axis.y, vx / l, 1e-3f) << i;
+            EXPECT_EQ(axis.z, 0.0f) << i;
+        }
+    }
 }

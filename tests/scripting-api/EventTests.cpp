@@ -8,6 +8,7 @@
 
 #include "core/events/Events.h"
 #include "core/objects/GameObject.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -190,5 +191,14 @@ TEST(Events, RemovalDuringInvocationTakesEffectNextTime)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"first", "second", "first"}));
     s_Event = nullptr;
     s_Second = nullptr;
+}
+// Events stored under the fields' earlier names still read: the script
+// manager's wake-up registers them for the stored nodes that hold them (an
+// event's own class for the inherited calls field, the call group for its list).
+TEST(Events, StoredCallsAreAlsoReadUnderTheirEarlierFieldNames)
+{
+    EXPECT_TRUE(IsRenamedField("OrvexEvent", "m_PersistentCalls", "m_PersistentListeners"));
+    EXPECT_TRUE(IsRenamedField("SerializedEventCallGroup", "m_Calls", "m_Listeners"));
+    EXPECT_FALSE(IsRenamedField("SerializedEventCallGroup", "m_Calls", "m_PersistentListeners"));
 }
 } // namespace

@@ -388,6 +388,18 @@ TECHNIQUE_NAMES = [
 WORK_SLOT_LEVEL_PRICES = [40000, 10000, 15000, 40000]
 
 
+def byproduct_or_growth(i):
+    """Entry 11 of an item row. For a stock kind it is the byproduct a job
+    may yield besides (an ore, 1..59). For a worn piece it is the piece's
+    growth bonus b: a dispatch run grows the boosted stat by run points x b x b,
+    so b stays 1 to 3 (a run point is worth at most 9), rising over each
+    group's rows so the later, dearer pieces train faster."""
+    g = group_of(i)
+    if BOUNDS[3] <= i < BOUNDS[12]:
+        return 1 + 3 * (i - BOUNDS[g]) // (BOUNDS[g + 1] - BOUNDS[g])
+    return 1 + i % 59
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -420,8 +432,8 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
-        rows.append([i, item_category(i)] + names + descs + [base, refined, 1 + i % 59, stat, technique, price, job,
-                                                 weapon_kind] + mats)
+        rows.append([i, item_category(i)] + names + descs + [base, refined, byproduct_or_growth(i), stat, technique,
+                                                             price, job, weapon_kind] + mats)
     write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
            "material1", "count1", "material2", "count2", "material3", "count3"], rows)
@@ -888,7 +900,22 @@ LOW_TEXTS = {
          " mueve este taller."],
     25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
-    26: ["Top level", "Niveau maximal", "Höchste Stufe", "Nivel máximo"],
+    # The upgrade button's top-level label, then what the upgrade window
+    # says when it has nothing to offer or a purchase falls short.
+    26: ["|".join(lines) for lines in (
+        ["Top level", "This workshop has no upgrade to offer at its level.",
+         "Not enough materials for this upgrade: the grey lines show what is missing.",
+         "Not enough money for this upgrade: its grey price is more than you have."],
+        ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
+         "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
+         "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez."],
+        ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
+         "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
+         "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld."],
+        ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
+         "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
+         "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."],
+    )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
     28: ["Mastered", "Maîtrisée", "Gemeistert", "Dominada"],

@@ -142,8 +142,9 @@ void RenderSettings::Reset()
     m_FlareStrength = 1.0f;
     m_FlareFadeSpeed = 3.0f;
     m_HaloTexture = 0;
-    // The builtin soft cookie is not among the engine's resources yet.
-    m_SpotCookie = 0;
+    // The builtin soft cookie, when the builtin textures exist already.
+    Texture2D* soft = GetDefaultSpotCookie();
+    m_SpotCookie = soft ? soft->GetInstanceID() : 0;
     m_DefaultReflectionMode = 0;
     m_DefaultReflectionResolution = 128;
     m_ReflectionBounces = 1;
@@ -225,23 +226,23 @@ void RenderSettings::Apply()
     UpdateAmbientProbe();
     UpdateFog();
     UpdateHaloTexture();
-    UpdateIndirectSpecularColor();
-    // Mode 1 names a cube of the scene's own; mode 0 the one made from the
-    // sky, which is captured here when the scene carries none.
-    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
-    {
-        InstanceID reflection = m_DefaultReflectionMode == 1 ? m_CustomReflection : m_GeneratedSkyboxReflection;
-        if (m_DefaultReflectionMode != 1 && (reflection == 0 || !InstanceIDToObject(reflection)) && HasSkybox() &&
-            GetGfxDevicePtr())
-            reflection = probes->RenderSkyReflection(m_DefaultReflectionResolution);
-        probes->SetDefaultReflection(reflection, m_ReflectionIntensity);
-    }
     // Every light's halo and flare take the new strengths and fade speed.
     for (Light* light : GetLightManager().GetLights())
     {
         light->UpdateHalo();
         light->UpdateFlare();
     }
+    // Mode 0 names the cube made from the sky, which is captured here when
+    // the scene carries none; any other mode a cube of the scene's own.
+    if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
+    {
+        InstanceID reflection = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
+        if (m_DefaultReflectionMode == 0 && (reflection == 0 || !InstanceIDToObject(reflection)) && HasSkybox() &&
+            GetGfxDevicePtr())
+            reflection = probes->RenderSkyReflection(m_DefaultReflectionResolution);
+        probes->SetDefaultReflection(reflection, m_ReflectionIntensity);
+    }
+    UpdateIndirectSpecularColor();
     // The render loops write these again before they draw; writing them now
     // lets draws outside the loops see the new settings too.
     GfxDevice* device = GetGfxDevicePtr();

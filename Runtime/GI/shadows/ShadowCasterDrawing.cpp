@@ -236,6 +236,9 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
     {
         auto* scratch = NewLabelled<ShadowMapJobScratch>(kMemTempJobAlloc);
         scratch->passContext.CopyFrom(passContext);
+        // A shadow map has one view: no caster draws for two eyes.
+        scratch->passContext.keywords.Disable(GetOrCreateShaderKeyword("STEREO_INSTANCING_ON"));
+        scratch->passContext.keywords.Disable(GetOrCreateShaderKeyword("STEREO_MULTIVIEW_ON"));
         scratch->first = uint32_t(j * perJob);
         scratch->end = j == jobs - 1 ? uint32_t(n) : uint32_t((j + 1) * perJob);
         scratch->view = view;

@@ -332,6 +332,23 @@ void ClearShadowTarget()
     ClearCurrentTarget(kGfxClearAll, white, 1.0f, 0);
 }
 
+// The keyword of a single-pass stereo mode: 1 side by side, 2 instanced,
+// 3 multiview; -1 for none.
+int32_t StereoModeKeyword(int mode)
+{
+    switch (mode)
+    {
+    case 1:
+        return GetOrCreateShaderKeyword("ORVEX_SINGLE_PASS_STEREO");
+    case 2:
+        return GetOrCreateShaderKeyword("STEREO_INSTANCING_ON");
+    case 3:
+        return GetOrCreateShaderKeyword("STEREO_MULTIVIEW_ON");
+    default:
+        return -1;
+    }
+}
+
 bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
                             ShadowMapCacheEntry& out)
 {
@@ -503,6 +520,16 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     const uint32_t allPasses = point ? 63u : (light.type == kLightDirectional ? 960u : 1024u);
     auto passMask = [&](int32_t view) -> uint32_t
     { return point ? 1u << view : (light.type == kLightDirectional ? 64u << view : 1024u); };
+    // The map is one view: single-pass stereo is off while it is drawn, and
+    // its casters take their plain variants.
+    const int stereoMode = device.GetSinglePassStereo();
+    const int32_t stereoKeyword = StereoModeKeyword(stereoMode);
+    if (stereoMode != 0)
+    {
+        device.SetSinglePassStereo(0);
+        if (stereoMode == 1 || stereoMode == 2)
+            passContext.keywords.Disable(stereoKeyword);
+    }
     RenderTexture::SetActiveTarget(map, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
     device.SetViewport(RectInt{0, 0, width, height});
     device.DisableScissor();
@@ -590,8 +617,14 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         events.Execute(kLightEventAfterShadowMapPass, passMask(c), passContext, &queue);
         device.DisableScissor();
     }
-    events.Execute(kLightEventAfterShadowMap, allPasses, passContext, &queue);
     device.SetInvertCulling(savedInvertCulling);
+    if (stereoMode != 0)
+    {
+        device.SetSinglePassStereo(stereoMode);
+        if (stereoKeyword >= 0)
+            passContext.keywords.Enable(stereoKeyword);
+    }
+    events.Execute(kLightEventAfterShadowMap, allPasses, passContext, &queue);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     GfxDeviceAsyncCommand::Release(draw);
@@ -744,18 +777,20 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     passContext.properties.SetTexture(kShadowMapTexture, shadowMap.id, shadowMap.dimension);
     // The view's far-plane corners (x right, y up, z forward) reach the
-    // pixels' view rays; the matrix takes view positions to world.
+    // pixels' view rays; the matrix takes view positions to world. They come
+    // through the camera's own projection, so a projection set from a
+    // script (off-centre, oblique) puts the rays where its pixels look.
     const float farDistance = camera.GetFar();
-    float hh = 0.0f, hw = 0.0f;
-    if (camera.GetOrthographic())
+    const Matrix4x4f worldToView = camera.GetWorldToCameraMatrixOnly();
+    const float viewportCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float corner[4][2];
+    for (int i = 0; i < 4; ++i)
     {
-        hh = camera.GetOrthographicSize();
-        hw = hh * camera.GetAspect();
-    }
-    else
-    {
-        hh = farDistance * std::tan(camera.GetFov() * 0.5f * 3.14159265f / 180.0f);
-        hw = hh * camera.GetAspect();
+        const Vector3f world =
+            camera.ViewportToWorldPoint(Vector3f(viewportCorners[i][0], viewportCorners[i][1], farDistance));
+        const Vector3f view = worldToView.MultiplyPoint3(world);
+        corner[i][0] = view.x;
+        corner[i][1] = view.y;
     }
     Matrix4x4f viewToWorld = camera.GetCameraToWorldMatrix();
     // Columns: right, up, forward (the camera looks down its -Z).
@@ -789,7 +824,6 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
     device.ImmediateBegin(kPrimitiveQuads);
     for (int i = 0; i < 4; ++i)
     {

@@ -363,7 +363,11 @@ private:
                           uint32_t destinationElement, uint32_t destinationMip, plat::mtl::Origin destinationOrigin,
                           uint32_t elements, uint32_t levels, plat::mtl::Size3 size, uint32_t minimumBlock,
                           bool blitCopy);
-    bool CopyPair(TextureID source, TextureID destination, std::shared_ptr<plat::mtl::Texture>* from,
+    // The two textures of a copy: a blit copy between equal formats, or into
+    // a view of the destination in the source's format where the
+    // destination is no plain colour format or `forceView` (regions); else
+    // drawn. False when either id has no texture.
+    bool CopyPair(TextureID source, TextureID destination, bool forceView, std::shared_ptr<plat::mtl::Texture>* from,
                   std::shared_ptr<plat::mtl::Texture>* to, uint32_t* levels, bool* blitCopy) const;
     struct ComputeProgramMetal
     {

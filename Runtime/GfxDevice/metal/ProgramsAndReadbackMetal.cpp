@@ -314,8 +314,28 @@ bool GfxDeviceMetal::CopyTextureRange(const std::shared_ptr<mtl::Texture>& sourc
     return drawn;
 }
 
-bool GfxDeviceMetal::CopyPair(TextureID source, TextureID destination, std::shared_ptr<mtl::Texture>* from,
-                              std::shared_ptr<mtl::Texture>* to, uint32_t* levels, bool* blitCopy) const
+namespace
+{
+// Colour formats a copy between two formats draws rather than copying
+// through a view of the destination.
+bool IsPlainColorFormat(uint32_t pixelFormat)
+{
+    static const uint32_t kPlain[] = {10, 11, 20, 25, 30, 31, 40,  41,  42,  53,  55,  60,  65,  70,
+                                      71, 80, 81, 90, 92, 93, 103, 105, 110, 115, 123, 125, 552, 554};
+    return std::find(std::begin(kPlain), std::end(kPlain), pixelFormat) != std::end(kPlain);
+}
+
+uint32_t CopySliceCount(const mtl::Texture& t)
+{
+    return t.textureType() == mtl::kTextureTypeCube      ? 6u
+           : t.textureType() == mtl::kTextureType2DArray ? t.arrayLength()
+                                                         : 1u;
+}
+} // namespace
+
+bool GfxDeviceMetal::CopyPair(TextureID source, TextureID destination, bool forceView,
+                              std::shared_ptr<mtl::Texture>* from, std::shared_ptr<mtl::Texture>* to, uint32_t* levels,
+                              bool* blitCopy) const
 {
     auto s = m_Textures.find(source.m_ID);
     auto d = m_Textures.find(destination.m_ID);
@@ -324,9 +344,33 @@ bool GfxDeviceMetal::CopyPair(TextureID source, TextureID destination, std::shar
     *from = s->second.texture;
     *to = d->second.texture;
     *levels = std::min((*from)->mipmapLevelCount(), (*to)->mipmapLevelCount());
-    // Blit encoders copy between equal formats only (the stand-in makes no
-    // views in another format).
-    *blitCopy = (*from)->pixelFormat() == (*to)->pixelFormat();
+    *blitCopy = true;
+    const uint32_t sourceFormat = (*from)->pixelFormat();
+    if (sourceFormat == (*to)->pixelFormat())
+        return true;
+    // Another format: a destination that is no plain colour format (or a
+    // copy that must keep its region) is written through a view of it in
+    // the source's format, bits unchanged; plain colour formats are drawn.
+    *blitCopy = false;
+    if (IsPlainColorFormat((*to)->pixelFormat()) && !forceView)
+        return true;
+    const uint32_t sourceSlices = CopySliceCount(**from), destinationSlices = CopySliceCount(**to);
+    std::shared_ptr<mtl::Texture> view;
+    if (GetGfxCaps().metalHasTextureViewLevelsSlices)
+    {
+        const bool fewer = destinationSlices < sourceSlices;
+        view = mtl::NewTextureView(*to, sourceFormat, fewer ? (*from)->textureType() : (*to)->textureType(), 0, *levels,
+                                   0, fewer ? sourceSlices : destinationSlices);
+    }
+    else
+        view = mtl::NewTextureView(*to, sourceFormat, (*to)->textureType(), 0, (*to)->mipmapLevelCount(), 0,
+                                   destinationSlices);
+    // Without a view the copy is drawn, as between plain formats.
+    if (view)
+    {
+        *to = view;
+        *blitCopy = true;
+    }
     return true;
 }
 
@@ -344,7 +388,7 @@ void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
     std::shared_ptr<mtl::Texture> from, to;
     uint32_t levels = 0;
     bool blitCopy = false;
-    if (!CopyPair(source, destination, &from, &to, &levels, &blitCopy))
+    if (!CopyPair(source, destination, false, &from, &to, &levels, &blitCopy))
         return;
     const uint32_t elements =
         from->textureType() == mtl::kTextureTypeCube ? 6 * from->arrayLength() : from->arrayLength();
@@ -359,7 +403,7 @@ bool GfxDeviceMetal::CopyTextureElement(TextureID source, int sourceElement, int
     uint32_t levels = 0;
     bool blitCopy = false;
     if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 ||
-        !CopyPair(source, destination, &from, &to, &levels, &blitCopy))
+        !CopyPair(source, destination, false, &from, &to, &levels, &blitCopy))
         return false;
     const uint32_t block = MinimumBlock(from->pixelFormat());
     const mtl::Size3 size{std::max(from->width() >> sourceMip, block), std::max(from->height() >> sourceMip, block), 1};
@@ -376,7 +420,7 @@ bool GfxDeviceMetal::CopyTextureRegion(TextureID source, int sourceElement, int 
     bool blitCopy = false;
     if (sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 || sourceX < 0 ||
         sourceY < 0 || width <= 0 || height <= 0 || destinationX < 0 || destinationY < 0 ||
-        !CopyPair(source, destination, &from, &to, &levels, &blitCopy))
+        !CopyPair(source, destination, true, &from, &to, &levels, &blitCopy))
         return false;
     return CopyTextureRange(from, uint32_t(sourceElement), uint32_t(sourceMip),
                             {uint32_t(sourceX), uint32_t(sourceY), 0}, to, uint32_t(destinationElement),

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/time/CommandLine.h"
 #include "platform/eagl/GlLoader.h"
@@ -278,26 +279,36 @@ bool CheckGLError(GLESApi& api, const char* context, const char* file, int line)
 {
     if (!api.glGetError)
         return true;
-    bool ok = true;
-    // A lost context may answer errors forever; a bounded drain still reports.
-    for (int i = 0; i < 16; ++i)
+    // Up to eleven errors are reported; what is left stays in the driver's
+    // queue (a lost context may answer errors forever).
+    constexpr int kMaxReported = 10;
+    for (int reported = 0;; ++reported)
     {
         const GLenum error = api.glGetError();
         if (error == GL_NO_ERROR)
-            break;
-        ok = false;
-        const char* name = error == GL_INVALID_ENUM                    ? "GL_INVALID_ENUM"
-                           : error == GL_INVALID_VALUE                 ? "GL_INVALID_VALUE"
-                           : error == GL_INVALID_OPERATION             ? "GL_INVALID_OPERATION"
-                           : error == GL_INVALID_FRAMEBUFFER_OPERATION ? "GL_INVALID_FRAMEBUFFER_OPERATION"
-                           : error == GL_OUT_OF_MEMORY                 ? "GL_OUT_OF_MEMORY"
-                                                                       : "unknown error";
+            return reported == 0;
+        const char* text = error == 0x500   ? "GL_INVALID_ENUM: enum argument out of range"
+                           : error == 0x501 ? "GL_INVALID_VALUE: Numeric argument out of range"
+                           : error == 0x502 ? "GL_INVALID_OPERATION: Operation illegal in current state"
+                           : error == 0x503 ? "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow"
+                           : error == 0x504 ? "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow"
+                           : error == 0x505 ? "GL_OUT_OF_MEMORY: Not enough memory left to execute command"
+                           : error == 0x506
+                               ? "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with "
+                                 "command"
+                               : "Unknown error";
         char message[512];
-        std::snprintf(message, sizeof message, "OPENGL LOG: GL error %s (0x%x) in %s", name, unsigned(error),
-                      context ? context : "");
-        LogReport(message, 0, file, line, kLogModeError);
+        if (context && *context)
+            std::snprintf(message, sizeof message, "%s: %s", context, text);
+        else
+            std::snprintf(message, sizeof message, "%s", text);
+        LogReport(message, 0, file, line, kLogModeAssert);
+        if (reported >= kMaxReported)
+        {
+            ConsolePrintf("GLES: error count exceeds %i, stop reporting errors\n", kMaxReported);
+            return false;
+        }
     }
-    return ok;
 }
 
 // ---------------------------------------------------------------- state cache

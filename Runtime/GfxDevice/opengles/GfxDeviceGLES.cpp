@@ -476,6 +476,18 @@ void GfxDeviceGLES::UpdateBackBuffer()
 
 // ---------------------------------------------------------------- frame
 
+void GfxDeviceGLES::BeforePluginEvent()
+{
+    m_ContextTable.GetFramebufferManager().ProcessDeletionQueues();
+    CheckGLError(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginEvent()
+{
+    CheckGLError(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    InvalidateState();
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
@@ -1375,6 +1387,28 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
 {
+    // Destroying what is being rendered into: the back buffer becomes the
+    // target once the surface is gone.
+    bool active = s && s == m_ActiveTargets.depth;
+    for (int i = 0; i < m_ActiveTargets.colorCount && i < 8; ++i)
+        active = active || (s && s == m_ActiveTargets.color[i]);
+    if (active)
+    {
+        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
+        m_ActiveTargets = RenderTargetSetup();
+    }
+    DestroyRenderSurfaceObjects(s);
+    if (active)
+    {
+        RenderTargetSetup main;
+        main.color[0] = GetBackBufferColorSurface();
+        main.depth = GetBackBufferDepthSurface();
+        SetRenderTargets(main);
+    }
+}
+
+void GfxDeviceGLES::DestroyRenderSurfaceObjects(RenderSurfaceBase* s)
+{
     for (size_t i = 0; i < m_PendingMipmaps.size();)
         if (m_PendingMipmaps[i] == s)
             m_PendingMipmaps.erase(m_PendingMipmaps.begin() + i);
@@ -1457,6 +1491,7 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     }
     m_Api.BindFramebuffer(0, framebuffer);
     m_Api.BindFramebuffer(1, framebuffer);
+    m_ActiveTargets = setup;
     SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
     ApplyDontCareContents(setup, framebuffer);
 }

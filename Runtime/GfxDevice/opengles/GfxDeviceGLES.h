@@ -34,6 +34,11 @@ public:
     int GetAPILevel() const override { return m_Level; }
 
     void InvalidateState() override;
+    // Plug-in rendering: the GL errors pending before it and those it left
+    // are reported as "OPENGL NATIVE PLUG-IN ERROR"; the state cache is
+    // resynchronised afterwards.
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame(int displayIndex) override;
@@ -245,6 +250,10 @@ private:
     // Attachments whose old contents are not needed (load action 2) are
     // invalidated or cleared as the capabilities ask, and their hints reset.
     void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);
+    // Takes a surface's framebuffers and GL objects apart.
+    void DestroyRenderSurfaceObjects(RenderSurfaceBase* s);
+    // The targets last bound (what a destroyed surface is checked against).
+    RenderTargetSetup m_ActiveTargets;
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
     static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);

@@ -3,6 +3,7 @@
 // Sections: 1. tables  2. building  3. sets and the cache  4. running,
 // arrays and nested targets  5. the per-kind entry
 #include "Runtime/Nova/fields/ScriptFieldCommands.h"
+#include "Runtime/Nova/fields/ScriptFieldFormerNames.h"
 
 #include <cstring>
 #include <mutex>
@@ -738,4 +739,5 @@ void RebuildScriptFieldTransferCaches()
     // script manager has just rebuilt.
     CleanupScriptFieldCommandTables();
     InitializeScriptFieldCommandTables();
+    RegisterFormerScriptFieldNames();
 }

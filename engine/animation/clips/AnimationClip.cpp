@@ -242,7 +242,7 @@ bool AnimationClip::IsHumanMotion() const
     if (const ClipMuscleConstant* c = GetMuscleClip())
         return HasMotionCurves(*c) || HasRootCurves(*c) || HasHumanCurves(*c);
     for (const FloatCurve& f : m_FloatCurves)
-        if (f.classID == kClassID_Animator && HumanCurveIndexFromHash(Crc32Of(f.attribute)) > 13)
+        if (f.classID == kClassID_Animator && FindMuscleCurveIndex(Crc32Of(f.attribute)) > 13)
             return true;
     return false;
 }
@@ -273,16 +273,15 @@ void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurv
     for (size_t i = 0; i < m_RotationCurves.size(); ++i)
     {
         const AnimationCurveQuat& curve = m_RotationCurves[i].curve;
-        if (!reported && curve.GetKeyCount() > 0)
+        if (!reported && curve.GetKeyCount() > 0 && curve.GetKey(0).time < -1e-5f)
         {
             reported = true;
-            if (curve.GetKey(0).time < -1e-5f)
-                LogReport(FormatString("Animation Clip %s contains negative time keys. This may cause your animation "
-                                       "to look wrong, as negative time keys are not supported in compressed "
-                                       "animation clips!",
-                                       GetName())
-                              .c_str(),
-                          0, __FILE__, __LINE__, kLogModeLog, GetInstanceID(), 0, const_cast<AnimationClip*>(this));
+            LogReport(FormatString("Animation Clip %s contains negative time keys. This may cause your animation "
+                                   "to look wrong, as negative time keys are not supported in compressed "
+                                   "animation clips!",
+                                   GetName())
+                          .c_str(),
+                      0, __FILE__, __LINE__, kLogModeLog, GetInstanceID(), 0, const_cast<AnimationClip*>(this));
         }
         out[i].CompressFrom(curve, m_RotationCurves[i].path);
     }

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/Nova/NovaScript.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/core/hash/Crc32.h"
@@ -25,10 +26,29 @@ bool IsTransformBinding(const GenericBinding& b)
     return b.typeID == kClassID_Transform;
 }
 
+// Two script assets of one class drive the same fields: equal ids, or two
+// scripts of the same class (resolved, or by full name and assembly while
+// no class is resolved).
+bool SameScript(InstanceID a, InstanceID b)
+{
+    if (a == b)
+        return true;
+    if (a == 0 || b == 0)
+        return false;
+    const NovaScript* x = dynamic_object_cast<NovaScript>(InstanceIDToObject(a));
+    const NovaScript* y = dynamic_object_cast<NovaScript>(InstanceIDToObject(b));
+    if (x == nullptr || y == nullptr)
+        return false;
+    const ScriptingClassPtr cx = x->GetScriptClass(), cy = y->GetScriptClass();
+    if (cx != nullptr || cy != nullptr)
+        return cx == cy;
+    return x->GetScriptFullClassName() == y->GetScriptFullClassName() && x->GetAssemblyName() == y->GetAssemblyName();
+}
+
 bool SameBinding(const GenericBinding& a, const GenericBinding& b)
 {
     return a.path == b.path && Norm(a.attribute) == Norm(b.attribute) && a.typeID == b.typeID &&
-           a.isPPtrCurve == b.isPPtrCurve && a.scriptInstanceID == b.scriptInstanceID;
+           a.isPPtrCurve == b.isPPtrCurve && SameScript(a.scriptInstanceID, b.scriptInstanceID);
 }
 
 struct WorkingEntry

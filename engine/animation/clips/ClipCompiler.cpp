@@ -74,7 +74,7 @@ int MuscleSlotOf(const GenericBinding& binding)
                : binding.attribute == kBindTransformRotation ? kRootRotationSlot
                                                              : -1;
     if (binding.typeID == kAnimatorClass && binding.isPPtrCurve == 0)
-        return HumanCurveIndexFromHash(binding.attribute);
+        return FindMuscleCurveIndex(binding.attribute);
     return -1;
 }
 

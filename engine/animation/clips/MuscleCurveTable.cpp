@@ -59,7 +59,7 @@ std::vector<std::pair<uint32_t, int>> BuildTable()
 }
 } // namespace
 
-int HumanCurveIndexFromHash(uint32_t hash)
+int FindMuscleCurveIndex(uint32_t hash)
 {
     static const std::vector<std::pair<uint32_t, int>> s_Table = BuildTable();
     auto it = std::lower_bound(s_Table.begin(), s_Table.end(), std::make_pair(hash, -1));

@@ -4,4 +4,4 @@
 // translation degrees of freedom 137-160; -1 for any other name.
 #include <cstdint>
 
-int HumanCurveIndexFromHash(uint32_t hash);
+int FindMuscleCurveIndex(uint32_t hash);

@@ -178,6 +178,13 @@ void InitialModule::StartSizeRotationColour(ParticleStorage& p, size_t g, const 
     startColor.Evaluate4(T, r, colors);
     for (int j = 0; j < 4; ++j)
         p.Colors()[g + j] = immediate ? MultiplyColorBytes(PackColor(colors[j]), inheritedColor) : PackColor(colors[j]);
+    // The noise records start at 0 at birth: a new particle may take the row
+    // of one that died, whose sum the noise module would otherwise add to.
+    for (const ParticleFloatStream first : {kParticleNoiseSumX, kParticleNoiseSampleX})
+        if (p.Has(first == kParticleNoiseSumX ? kParticleGroupNoiseSum : kParticleGroupNoiseSample))
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 4; ++j)
+                    p.Get(ParticleFloatStream(first + k))[g + j] = 0.0f;
     // Custom data starts at 0 at birth; the module writes it from then on.
     for (int stream = 0; stream < 2; ++stream)
         if (p.Has(stream == 0 ? kParticleGroupCustomData0 : kParticleGroupCustomData1))

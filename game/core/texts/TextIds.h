@@ -91,6 +91,11 @@ inline constexpr int32_t kResting = 189;             // "Resting"
 inline constexpr int32_t kListFullPieceWaits = 287;  // "The list is full: the new piece waits at its workshop."
 inline constexpr int32_t kRepeat = 309;              // "Repeat"
 inline constexpr int32_t kStopRepeating = 310;       // "Stop repeating"
+// Text 26's further parts ("|"-joined after "Top level"): why an upgrade
+// window offers nothing or a purchase cannot go ahead.
+inline constexpr int32_t kUpgradeNoOffer = 1;
+inline constexpr int32_t kUpgradeShortOfMaterials = 2;
+inline constexpr int32_t kUpgradeShortOfMoney = 3;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

@@ -5,6 +5,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
@@ -52,7 +53,12 @@ void ShopItemView::Refresh()
         (*optionPanels)[2]->SetActive(true);
     }
     else
+    {
+        // No level to reach from here: say so rather than stand empty.
+        Close();
+        SayWhy(TextIds::kUpgradeNoOffer);
         return;
+    }
     const int32_t money = GameSystem::GetMoney();
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -94,11 +100,17 @@ void ShopItemView::Buy(int32_t kindId, int32_t levelIndex)
         mid[m] = RowValues::Int(row, 17 + 2 * m);
         need[m] = RowValues::Int(row, 18 + 2 * m);
         if ((*SaveTables::StockCounts())[mid[m]] < need[m])
+        {
+            SayWhy(TextIds::kUpgradeShortOfMaterials);
             return;
+        }
     }
     const int32_t price = RowValues::Int(row, 14);
     if (GameSystem::GetMoney() < price)
+    {
+        SayWhy(TextIds::kUpgradeShortOfMoney);
         return;
+    }
     for (int32_t m = 0; m < 2; ++m)
         (*SaveTables::StockCounts())[mid[m]] -= need[m];
     GameSystem::SetMoney(GameSystem::GetMoney() - price);
@@ -113,6 +125,14 @@ void ShopItemView::Buy(int32_t kindId, int32_t levelIndex)
     if (GameState::gameSystem != nullptr)
         GameState::gameSystem->CollectTaggedEntries();
     Close();
+}
+
+void ShopItemView::SayWhy(int32_t part)
+{
+    if (GameState::gameSystem != nullptr)
+        GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kUpgrade),
+                                                 GameState::TextPart(TextIds::kTopLevel, part),
+                                                 GameState::Text(TextIds::kClose));
 }
 
 void ShopItemView::Close()

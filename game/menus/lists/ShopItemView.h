@@ -39,6 +39,9 @@ class ShopItemView final : public OrvexEngine::NovaBehaviour
     void Refresh();
     void Buy(int32_t kindId, int32_t levelIndex);
     void Close();
+    // The message window with part `part` of text 26: why nothing is offered
+    // or bought.
+    void SayWhy(int32_t part);
 
     // The kind row of the work slot of category c at level L is 1100 + 4c + L.
     static constexpr int32_t kSlotKindBase = 1100;

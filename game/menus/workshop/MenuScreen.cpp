@@ -182,7 +182,7 @@ void MenuScreen::ShowUpgrade()
     upgradeNameText->SetText((*(*GameState::masterData->GetRows1130())[row])[GameState::languageIndex + 1]);
     upgradeIcon->set_sprite((*GameState::assets->sprites)[row]);
     const bool open = level < 3;
-    upgradeButtonText->SetText(Text(open ? TextIds::kUpgrade : TextIds::kTopLevel));
+    upgradeButtonText->SetText(open ? Text(TextIds::kUpgrade) : GameState::TextPart(TextIds::kTopLevel, 0));
     ButtonAbove(upgradeButtonText)->SetInteractable(open);
 }
 

@@ -81,6 +81,12 @@ const char* ZaltroImageGetName(const zaltro::Image* image)
 {
     return image ? image->fileName.c_str() : "";
 }
+Class* ZaltroImageGetClass(const Image* image, int32_t index)
+{
+    if (image == nullptr || index < 0 || static_cast<size_t>(index) >= image->classes.size())
+        return nullptr;
+    return image->classes[static_cast<size_t>(index)];
+}
 
 void ZaltroAddInternalCall(const char* name, const void* function)
 {
@@ -367,6 +373,12 @@ int32_t ZaltroFieldGetFlags(const Field* f)
 bool ZaltroFieldHasAttribute(const Field* f, Class* attributeClass)
 {
     return FieldHasAttribute(f, attributeClass);
+}
+ZaltroObject* ZaltroFieldGetAttribute(const Field* f, Class* attributeClass, int32_t index)
+{
+    if (f == nullptr || attributeClass == nullptr || index < 0)
+        return nullptr;
+    return FieldGetAttribute(f, attributeClass, index);
 }
 int32_t ZaltroTypeGetKind(const Type* t)
 {

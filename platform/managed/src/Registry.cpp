@@ -531,6 +531,13 @@ bool FieldHasAttribute(const Field* f, const Class* attributeClass)
 {
     return HasAttribute(f->attributes, attributeClass);
 }
+System::Object* FieldGetAttribute(const Field* f, const Class* attributeClass, int32_t index)
+{
+    for (Attribute* a : f->attributes)
+        if (ClassHasParent(a->attributeClass, attributeClass) && index-- == 0)
+            return AttributeInstance(a);
+    return nullptr;
+}
 
 Field* ClassGetField(Class* k, std::string_view name)
 {

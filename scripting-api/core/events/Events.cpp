@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::Events
@@ -417,7 +418,9 @@ ZALTRO_CLASS_NAMED(SerializedEventCall, kEventsNs, "SerializedEventCall", kCoreI
 ZALTRO_CLASS_NAMED(SerializedEventCallGroup, kEventsNs, "SerializedEventCallGroup", kCoreImage,
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
 {
-    c.Field("m_Calls", &SerializedEventCallGroup::m_Calls).Private();
+    c.Field("m_Calls", &SerializedEventCallGroup::m_Calls)
+        .Private()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_Listeners");
     c.Ctor<&SerializedEventCallGroup::ctor>();
 }
 
@@ -425,7 +428,9 @@ ZALTRO_CLASS_NAMED(OrvexEventBase, kEventsNs, "OrvexEventBase", kCoreImage,
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Abstract | zaltro::TypeAttr::Serializable)
 {
     c.Field("m_Calls", &OrvexEventBase::m_Calls).Private().NotSerialized();
-    c.Field("m_PersistentCalls", &OrvexEventBase::m_PersistentCalls).Private();
+    c.Field("m_PersistentCalls", &OrvexEventBase::m_PersistentCalls)
+        .Private()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_PersistentListeners");
     c.Field("m_TypeName", &OrvexEventBase::m_TypeName).Private();
     c.Field("m_CallsDirty", &OrvexEventBase::m_CallsDirty).Private().NotSerialized();
 }

@@ -11,6 +11,7 @@
 #include "platform/eagl/Context.h"
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -144,6 +145,27 @@ TEST_F(FramebufferGLESTest, EachRenderTargetGetsOneCachedFramebuffer)
     EXPECT_EQ(g_DeleteFramebuffers, 2);
     EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), 1u);
     device().DestroyRenderSurface(b);
+}
+
+TEST_F(FramebufferGLESTest, DestroyingTheActiveTargetWarnsAndRendersToTheBackBufferAgain)
+{
+    RenderSurfaceBase* bystander = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* a = Target(GfxDevice::CreateTextureID());
+    device().SetRenderTargets(Setup(a));
+    {
+        // Not the target: destroyed without a word.
+        LogCapture log;
+        device().DestroyRenderSurface(bystander);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    LogCapture log;
+    device().DestroyRenderSurface(a);
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "RenderTexture warning: Destroying active render texture. Switching to main context.");
+    EXPECT_EQ(device().GetActiveRenderColorSurface(0), device().GetBackBufferColorSurface());
+    // The back buffer takes the next clear.
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
 }
 
 TEST_F(FramebufferGLESTest, FramebuffersAreKeptApartPerContext)

@@ -582,9 +582,121 @@ TEST_F(GfxDeviceGLESTest, GLErrorsAreReportedAndDrained)
     // An upload the capabilities refuse is reported and leaves no GL error.
     device().UploadTexture2D(GfxDevice::CreateTextureID(), kTexDim2D, nullptr, 0, 4, 4, 63, 1, 0);
     SetConsolePrintHook(nullptr);
-    EXPECT_NE(console.find("OPENGL LOG: GL error GL_INVALID_ENUM (0x500) in a test"), std::string::npos) << console;
+    EXPECT_NE(console.find("a test: GL_INVALID_ENUM: enum argument out of range"), std::string::npos) << console;
     EXPECT_NE(console.find("Texture format 63 is not supported on this device"), std::string::npos) << console;
     EXPECT_TRUE(CheckGLError(api, "after", __FILE__, __LINE__));
+}
+
+namespace
+{
+// A driver error queue the check drains in place of the GL's (which holds
+// one error at a time).
+std::vector<GLenum> s_QueuedErrors;
+GLenum GL_APIENTRY QueuedError()
+{
+    if (s_QueuedErrors.empty())
+        return GL_NO_ERROR;
+    const GLenum e = s_QueuedErrors.front();
+    s_QueuedErrors.erase(s_QueuedErrors.begin());
+    return e;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, AnErrorCheckReportsEachCodeByItsTextAndAtMostElevenOfThem)
+{
+    struct Case
+    {
+        const char* what;
+        const char* context;
+        std::vector<GLenum> queue;
+        std::vector<std::string> lines; // each expected once, as the report ends
+        size_t reports;                 // lines of the check in the console
+        bool countMessage;
+        size_t left; // errors still queued afterwards
+    };
+    const std::string overflow = "GLES: error count exceeds 10, stop reporting errors";
+    const Case cases[] = {
+        {"no error", "ctx", {}, {}, 0, false, 0},
+        {"every named code, in order",
+         "ctx",
+         {0x500, 0x501, 0x502, 0x503, 0x504, 0x505, 0x506, 0x507},
+         {"ctx: GL_INVALID_ENUM: enum argument out of range (Filename",
+          "ctx: GL_INVALID_VALUE: Numeric argument out of range (Filename",
+          "ctx: GL_INVALID_OPERATION: Operation illegal in current state (Filename",
+          "ctx: GL_STACK_OVERFLOW_KHR: OpenGL stack overflow (Filename",
+          "ctx: GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow (Filename",
+          "ctx: GL_OUT_OF_MEMORY: Not enough memory left to execute command (Filename",
+          "ctx: GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command (Filename",
+          "ctx: Unknown error (Filename"},
+         8,
+         false,
+         0},
+        {"without a context message the text stands alone",
+         "",
+         {0x502},
+         {"GL_INVALID_OPERATION: Operation illegal"},
+         1,
+         false,
+         0},
+        {"eleven of fifteen are reported, then the count once", "ctx", std::vector<GLenum>(15, 0x501), {}, 11, true, 4},
+    };
+    GLESApi& api = device().GetApi();
+    const auto saved = api.glGetError;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_QueuedErrors = c.queue;
+        api.glGetError = QueuedError;
+        std::string console;
+        SetConsolePrintHook(CaptureConsole, &console);
+        const bool ok = CheckGLError(api, c.context, __FILE__, __LINE__);
+        SetConsolePrintHook(nullptr);
+        api.glGetError = saved;
+        EXPECT_EQ(ok, c.queue.empty());
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(Count(console, line), 1u) << console;
+        EXPECT_EQ(Count(console, *c.context ? std::string(c.context) + ": GL_" : std::string("GL_")) +
+                      Count(console, "Unknown error"),
+                  c.reports)
+            << console;
+        EXPECT_EQ(Count(console, overflow), c.countMessage ? 1u : 0u) << console;
+        EXPECT_EQ(s_QueuedErrors.size(), c.left);
+    }
+    s_QueuedErrors.clear();
+}
+
+TEST_F(GfxDeviceGLESTest, APluginsGLErrorsAreReportedAndTheCacheIsResynchronisedAfterIt)
+{
+    // The plug-in leaves an error and turns depth writes off behind the
+    // cache's back; afterwards the device's default depth state (writes on)
+    // is what the driver holds again.
+    static GLESApi* s_Api;
+    s_Api = &device().GetApi();
+    std::string console;
+    SetConsolePrintHook(CaptureConsole, &console);
+    device().InvokePluginEvent(
+        [](int32_t, void*)
+        {
+            s_Api->glEnable(0x1234);
+            s_Api->glDepthMask(GL_FALSE);
+        },
+        1, nullptr);
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"),
+              std::string::npos)
+        << console;
+    GLint writes = 0;
+    s_Api->glGetIntegerv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_EQ(writes, GL_TRUE);
+    EXPECT_TRUE(CheckGLError(device().GetApi(), "after", __FILE__, __LINE__));
 }
 
 TEST_F(GfxDeviceGLESTest, EqualDescriptorsGiveOneStateObjectAndRebindingIsFree)

@@ -328,6 +328,47 @@ TEST(AnimationClipTest, ConvertingReadOfTheCurrentFormRestoresTheClip)
     EXPECT_EQ(back->m_ScaleCurves[0].curve.GetKey(0).value.x, 2.0f);
 }
 
+// Older constants: at version 1 the loop flag is the stored loop blend; up
+// to version 2 the muscle index table gains three entries at 48, so stored
+// entries 48..157 move to 51..160 while 48..50 keep what they held.
+TEST(AnimationClipTest, OlderMuscleConstantsTakeTheLoopBlendAndShiftTheIndexTable)
+{
+    auto clip = MakeObject<AnimationClip>();
+    FillClip(*clip);
+    clip->BuildMuscleClipFromCurves(false);
+    ClipMuscleConstant& stored = *clip->GetMuscleClip();
+    stored.m_LoopTime = false;
+    stored.m_LoopBlend = true;
+    for (int i = 0; i < 161; ++i)
+        stored.m_IndexArray[i] = i <= 157 ? i : -1;
+    TypeTree tree = BuildTree(*clip);
+    const std::vector<uint8_t> bytes = WriteObject(*clip);
+    TypeTreeNode* node = nullptr;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); it; it = it.NextSibling())
+        if (std::strcmp(it.Name(), "m_MuscleClip") == 0)
+            node = &tree.GetNode(uint32_t(&it.GetNode() - &tree.GetNode(0)));
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->version, 3);
+    struct Case
+    {
+        uint16_t version;
+        bool loopTime, shifted;
+    };
+    for (const Case& c : {Case{1, true, true}, Case{2, false, true}, Case{3, false, false}})
+    {
+        node->version = c.version;
+        auto back = MakeObject<AnimationClip>();
+        ConvertRead(*back, tree, bytes);
+        const ClipMuscleConstant* m = back->GetMuscleClip();
+        ASSERT_NE(m, nullptr) << c.version;
+        EXPECT_EQ(m->m_LoopTime, c.loopTime) << c.version;
+        for (int i = 0; i <= 50; ++i)
+            EXPECT_EQ(m->m_IndexArray[i], i) << c.version << " entry " << i;
+        for (int i = 51; i <= 160; ++i)
+            EXPECT_EQ(m->m_IndexArray[i], c.shifted ? i - 3 : (i <= 157 ? i : -1)) << c.version << " entry " << i;
+    }
+}
+
 TEST(AnimationClipTest, CompressedRotationsTravelInHundredthsOfASecond)
 {
     LogCapture log;
@@ -356,6 +397,12 @@ TEST(AnimationClipTest, CompressedRotationsTravelInHundredthsOfASecond)
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0], "Animation Clip walk contains negative time keys. This may cause your animation to look "
                                "wrong, as negative time keys are not supported in compressed animation clips!");
+    // The curves are looked at until one starts below zero: a first curve
+    // starting at 0 does not hide the second one's key at -2.
+    log.messages.clear();
+    clip->m_RotationCurves[0].curve.GetKeysForEditing()[0].time = 0.0f;
+    WriteObject(*clip);
+    EXPECT_EQ(log.messages.size(), 1u) << log.Take();
 }
 
 TEST(PackedBitVectorTest, ACompressedCurveWhoseCountsDisagreeIsRefusedBeforeAnythingIsSized)
@@ -496,7 +543,7 @@ TEST(MuscleCurveTable, AvatarCurveNamesHaveTheirSlots)
     };
     for (const auto& row : rows)
     {
-        EXPECT_EQ(HumanCurveIndexFromHash(ComputeCrc32(row.name, std::strlen(row.name))), row.slot) << row.name;
+        EXPECT_EQ(FindMuscleCurveIndex(ComputeCrc32(row.name, std::strlen(row.name))), row.slot) << row.name;
         auto clip = MakeObject<AnimationClip>();
         FloatCurve f;
         f.attribute = row.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Nova/NovaScript.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/core/hash/Crc32.h"
@@ -104,5 +105,55 @@ TEST(ClipBindingSetTest, QuaternionAndEulerCurvesOfOnePathShareARotationSlot)
     EXPECT_EQ(empty->transformBindingCount + empty->floatBindingCount + empty->pptrBindingCount, 0);
     EXPECT_EQ(empty->maps->clipCount, 0u);
     DestroyClipBindingSet(empty, heap);
+}
+// A script's float field animated in two clips through two script assets
+// of one class takes one slot; a script of another class takes its own.
+TEST(ClipBindingSetTest, ScriptsOfOneClassShareTheirFieldsSlot)
+{
+    auto script = [](const char* className)
+    {
+        NovaScript* s = CreateObjectFromCode<NovaScript>();
+        s->Init(CoreString(), CoreString(className), CoreString("Game"), CoreString("Game.dll"), false);
+        return s;
+    };
+    NovaScript* first = script("Walker");
+    NovaScript* second = script("Walker");
+    NovaScript* other = script("Runner");
+    auto speedCurve = [](const NovaScript* s)
+    {
+        FloatCurve f;
+        f.attribute = "speed";
+        f.path = "Body";
+        f.classID = kClassID_NovaBehaviour;
+        f.script = s->GetInstanceID();
+        f.curve.GetKeysForEditing().push_back(Key(0.0f, 1.0f));
+        f.curve.GetKeysForEditing().push_back(Key(1.0f, 2.0f));
+        return f;
+    };
+    auto a = MakeObject<AnimationClip>();
+    auto b = MakeObject<AnimationClip>();
+    auto c = MakeObject<AnimationClip>();
+    a->m_FloatCurves.push_back(speedCurve(first));
+    b->m_FloatCurves.push_back(speedCurve(second));
+    c->m_FloatCurves.push_back(speedCurve(other));
+    for (AnimationClip* clip : {a.get(), b.get(), c.get()})
+        clip->BuildMuscleClipFromCurves(false);
+    anivex::memory::AnivexAllocator heap(kMemAnimation);
+    AnimationClip* clips[] = {a.get(), b.get(), c.get()};
+    ClipBindingSet* set = CreateClipBindingSet(clips, 3, heap);
+    ASSERT_EQ(set->floatBindingCount, 2);
+    // Clips a and b reach one slot through their own curve 0; clip c the other.
+    const int16_t* fa = set->maps->maps[0].floatMap;
+    const int16_t* fb = set->maps->maps[1].floatMap;
+    const int16_t* fc = set->maps->maps[2].floatMap;
+    const int slot = fa[0] == 0 ? 0 : 1;
+    EXPECT_EQ(fa[slot], 0);
+    EXPECT_EQ(fb[slot], 0);
+    EXPECT_EQ(fc[slot], -1);
+    EXPECT_EQ(fc[1 - slot], 0);
+    EXPECT_EQ(fa[1 - slot], -1);
+    DestroyClipBindingSet(set, heap);
+    for (NovaScript* s : {first, second, other})
+        Object::DestroyObject(s);
 }
 } // namespace

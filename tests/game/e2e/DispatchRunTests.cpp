@@ -169,14 +169,14 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     EXPECT_EQ(run.When("log", "Ada spots the rare <b>Tide Tatas</b>!"), leader);
 
     // The result panel applies the run: Ada's blade (item 11 of kind 140:
-    // 23, boosting stat 1, item 12) turns the 159 points into 159 x 23 x 23 =
-    // 84111 of stat 1's experience; at level 900 each level costs the top
-    // step, 3000, so the stat climbs 28 levels (84000) to 928 and keeps 111.
+    // 1 + 3 x (140 - 120) / 180 = 1, boosting stat 1, item 12) turns the 159
+    // points into 159 x 1 x 1 = 159 of stat 1's experience; at level 900 a
+    // level costs the top step, 3000, so the stat stays at 900 and keeps 159.
     const int shown = run.When("battle result", "open");
     ASSERT_GT(shown, leader);
-    EXPECT_EQ(run.Of("member 1 cell 3"), (List{"900", "928"}));
-    EXPECT_EQ(run.Of("member 1 cell 4"), (List{"0", "111"}));
-    EXPECT_EQ(run.When("member 1 cell 3", "928"), shown);
+    EXPECT_EQ(run.Of("member 1 cell 3"), (List{"900"}));
+    EXPECT_EQ(run.Of("member 1 cell 4"), (List{"0", "159"}));
+    EXPECT_EQ(run.When("member 1 cell 4", "159"), shown);
 
     // Close ends the lane's run: Ada is back at the gate (marker down,
     // carriable again), the log says so (text 274), the lane's entry is 0

@@ -79,13 +79,14 @@ inline std::string BattleMemberRow(const std::string& name, const int (&levels)[
 //     745 chosen, with two 745 in stock;
 //   members 4 "Di" (HP 100, stats 30), 3 "Cy" (HP 200, stats 40) and 2 "Bo"
 //     (HP 60, stats 10), no weapons, stat 2 at level 100, learned 266 (a
-//     defeat teaches 10 points) and an axe in their first guard place, which
-//     gives stat 2 its bonus 3 squared per point;
+//     defeat teaches 10 points) and an axe (381, a late one of its group) in
+//     their first guard place, which gives stat 2 its bonus 3 squared per
+//     point;
 // all work slots at level 1, areas 0, 1, 4, 29 and 32 to 39 open, 5000
 // money, past the guided start.
 inline std::string BattleFinishSlots()
 {
-    const std::string axe = "[\"356\", \"1\", \"0\", \"0\", \"0\", \"0\", \"0\", \"0\"]";
+    const std::string axe = "[\"381\", \"1\", \"0\", \"0\", \"0\", \"0\", \"0\", \"0\"]";
     std::ostringstream s;
     s << "{\"slots\": [{\"slot\": 0, \"slotLabel\": \"Lanes\", \"money\": 5000, \"storyStep\": 50, \"rows\": {";
     s << "\"state60\": {\"1\": "

@@ -54,6 +54,8 @@ zaltro::Image* ZaltroGetCorlib();
 // The image of an assembly file name ("Game.dll"); null when nothing is registered in it.
 zaltro::Image* ZaltroDomainOpenAssembly(zaltro::Domain* domain, const char* fileName);
 const char* ZaltroImageGetName(const zaltro::Image* image);
+// The image's classes in registration order (nested ones too); null past the last.
+zaltro::Class* ZaltroImageGetClass(const zaltro::Image* image, int32_t index);
 
 // ---- internal calls ----
 void ZaltroAddInternalCall(const char* name, const void* function);
@@ -137,6 +139,9 @@ const zaltro::Type* ZaltroFieldGetType(const zaltro::Field* field);
 int32_t ZaltroFieldGetOffset(const zaltro::Field* field);
 int32_t ZaltroFieldGetFlags(const zaltro::Field* field);
 bool ZaltroFieldHasAttribute(const zaltro::Field* field, zaltro::Class* attributeClass);
+// The index-th attribute object of that class (or a class derived from it) on
+// the field, in declaration order; null past the last.
+ZaltroObject* ZaltroFieldGetAttribute(const zaltro::Field* field, zaltro::Class* attributeClass, int32_t index);
 int32_t ZaltroTypeGetKind(const zaltro::Type* type);
 bool ZaltroTypeIsByRef(const zaltro::Type* type);
 // Newly allocated with malloc; the caller frees it.

@@ -241,6 +241,7 @@ Method* ClassFindMethod(Class* k, std::string_view name, int paramCount, int fla
 const Method* ObjectGetVirtualMethod(System::Object* obj, const Method* m);
 bool MethodHasAttribute(const Method* m, const Class* attributeClass);
 bool FieldHasAttribute(const Field* f, const Class* attributeClass);
+System::Object* FieldGetAttribute(const Field* f, const Class* attributeClass, int32_t index);
 // The attribute object, created on first request.
 System::Object* AttributeInstance(Attribute* a);
 // Type name as the metadata spells it ("System.Int32", "System.String[]", "T&").

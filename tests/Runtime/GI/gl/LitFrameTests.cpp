@@ -1749,6 +1749,33 @@ TEST_F(ShadowFrameTest, FullStrengthLeavesTheAmbientAlone)
     EXPECT_TRUE(Near(PixelAt(2, -3), {180, 180, 180, 255}, 3)) << ToString(PixelAt(2, -3));
 }
 
+// A projection set from a script, off centre: the orthographic camera at
+// x = 0 sees x from -3 to 7 (its view's centre is x = 2), so world (x, y)
+// shows at PixelAt(x - 2, y). The collected mask follows that projection:
+// the cube's shadow (x -1..1 at y = -3) is black at world (0, -3), and the
+// floor is lit at world x = 2 and x = -2.
+TEST_F(ShadowFrameTest, TheScreenSpaceMaskFollowsAProjectionSetFromAScript)
+{
+    MakeShadowSun(1.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    Matrix4x4f offCentre;
+    offCentre.MakeOrthographic(-3.0f, 7.0f, -5.0f, 5.0f, m_Camera->GetNear(), m_Camera->GetFar());
+    m_Camera->SetProjectionMatrix(offCentre);
+    RenderFrame();
+    struct Point
+    {
+        float worldX, worldY;
+        int value;
+    };
+    for (const Point& p : {Point{0, -3, 0}, Point{2, -3, 180}, Point{-2, -3, 180}})
+    {
+        const std::array<int, 4> got = PixelAt(p.worldX - 2.0f, p.worldY);
+        EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, 3))
+            << "world (" << p.worldX << ", " << p.worldY << "): " << ToString(got);
+    }
+    m_Camera->ResetProjectionMatrix();
+}
+
 TEST_F(ShadowFrameTest, NoShadowWithoutACasterAReceiverOrALightThatCastsThem)
 {
     Light* sun = MakeShadowSun(1.0f);
@@ -2269,6 +2296,100 @@ TEST_F(ShadowFrameTest, ShadowMapsDrawnInRenderJobsEqualTheMapsDrawnInOne)
     Object::DestroyObject(probe);
 }
 
+// A caster whose stereo variant draws nowhere: a map drawn in a stereo mode
+// holds no caster, one drawn with stereo off holds the cube.
+const char* kStereoAwareCaster = R"(#! shader "ShadowTest/StereoAwareCaster"
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+#! keywords
+#! keywords ORVEX_SINGLE_PASS_STEREO
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main()
+{
+#ifdef ORVEX_SINGLE_PASS_STEREO
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+#else
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+#endif
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main() { gl_FragColor = vec4(0.0); }
+#endif
+)";
+
+// With side-by-side single-pass stereo on (and its keyword), the spot's map
+// is drawn with stereo off and the casters' plain variants: the copy taken
+// after its pass equals the one of a frame without stereo, and the mode and
+// its keyword are back once the map is done.
+TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithSinglePassStereoOff)
+{
+    Shader* caster = LoadShader(kStereoAwareCaster);
+    ASSERT_TRUE(caster && caster->IsSupported());
+    Material* casterMaterial = Material::CreateMaterial(caster, 0);
+    m_Materials.push_back(casterMaterial);
+    m_Cube->SetMaterialInstanceID(casterMaterial->GetInstanceID(), 0);
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, copy, 1024));
+    GfxDevice& device = GetGfxDevice();
+    ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
+    const int32_t stereoKeyword = GetOrCreateShaderKeyword("ORVEX_SINGLE_PASS_STEREO");
+    std::vector<uint8_t> maps[2];
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        // Grey before each frame: a copy that was not made shows.
+        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        device.Clear(kGfxClearColor, grey, 1.0f, 0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        if (mode == 1)
+        {
+            device.SetSinglePassStereo(1);
+            keywords.Enable(stereoKeyword);
+        }
+        RenderFrame();
+        EXPECT_EQ(device.GetSinglePassStereo(), mode);
+        EXPECT_EQ(keywords.IsEnabled(stereoKeyword), mode == 1);
+        device.SetSinglePassStereo(0);
+        keywords.Disable(stereoKeyword);
+        maps[mode].resize(256 * 256 * 4);
+        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 256, 256, maps[mode].data()));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    EXPECT_TRUE(maps[0] == maps[1]);
+    // The cube is in the map: some texels nearer than the clear depth.
+    size_t drawn = 0;
+    for (size_t i = 0; i + 3 < maps[0].size(); i += 4)
+        drawn += (maps[0][i] | maps[0][i + 1] | maps[0][i + 2]) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 100u);
+    spot->RemoveAllCommandBuffers();
+    copy->Release();
+    Object::DestroyObject(probe);
+}
+
 // The lit shader under the scene's fog, by view depth: the orthographic
 // camera at z = -10 sees the quads 10 deep. A red fog leaves the share f of
 // each surface's colour: the base pass fades towards red, each additive pass
@@ -2356,6 +2477,10 @@ TEST_F(LitFrameTest, ApplyingRenderSettingsSetsTheLightGlobalsCookieAndHaloFallo
 {
     ObjectPtr<RenderSettings> settings = MakeObject<RenderSettings>();
     settings->Reset();
+    // Reset names the builtin soft cookie; Apply brings it back when the
+    // scene's does not resolve.
+    ASSERT_NE(GetDefaultSpotCookie(), nullptr);
+    EXPECT_EQ(settings->m_SpotCookie, GetDefaultSpotCookie()->GetInstanceID());
     settings->m_SpotCookie = 0;
     SetGameManager(kManagerRenderSettings, settings.get());
     settings->Apply();
@@ -2377,6 +2502,23 @@ TEST_F(LitFrameTest, ApplyingRenderSettingsSetsTheLightGlobalsCookieAndHaloFallo
     settings->m_HaloTexture = GetWhiteTexture()->GetInstanceID();
     settings->Apply();
     EXPECT_EQ(textureOf("_HaloFalloff"), GetWhiteTexture()->GetTextureID().m_ID);
+    // Any reflection mode but 0 hands the probes the scene's own cube.
+    const bool ownManager = GetReflectionProbeManagerPtr() == nullptr;
+    if (ownManager)
+        CreateReflectionProbeManager();
+    const int red[3] = {255, 0, 0};
+    settings->m_CustomReflection = MakeSolidCubemap(red)->GetInstanceID();
+    for (int32_t mode : {1, 2})
+    {
+        settings->m_DefaultReflectionMode = mode;
+        settings->Apply();
+        EXPECT_EQ(GetReflectionProbeManager().GetDefaultReflection(), settings->m_CustomReflection) << mode;
+    }
+    settings->m_DefaultReflectionMode = 0;
+    settings->m_CustomReflection = 0;
+    GetReflectionProbeManager().SetDefaultReflection(0, 1.0f);
+    if (ownManager)
+        DestroyReflectionProbeManager();
     SetGameManager(kManagerRenderSettings, nullptr);
     settings->m_HaloTexture = 0;
     settings->Apply();

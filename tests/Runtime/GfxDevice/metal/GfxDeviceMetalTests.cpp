@@ -3148,3 +3148,100 @@ TEST_F(GfxDeviceMetalTest, SubPassesRenumberTheirAttachmentsWithoutTheDepthAttac
             device().DestroyRenderSurface(s);
     }
 }
+
+// Copies between render textures of two formats, read back as raw bytes of
+// the first texel of the destination and of texel (3, 3). Values by hand:
+// half 1.0 is 0x3C00 and 0.5 is 0x3800; RGBA8 (255, 128, 0, 255) lies in a
+// BGRA8 texture as (0, 128, 255, 255) when drawn.
+TEST_F(GfxDeviceMetalTest, CopiesAcrossFormatsGoThroughAViewOrAreDrawn)
+{
+    auto bytes = [](std::initializer_list<int> v)
+    {
+        std::vector<uint8_t> out;
+        for (int b : v)
+            out.push_back(uint8_t(b));
+        return out;
+    };
+    struct Case
+    {
+        const char* what;
+        int sourceFormat, destinationFormat;
+        float sourceClear[4], destinationClear[4];
+        bool region;                      // a region copy of texels (0,0)-(1,1) to (2,2)
+        std::vector<uint8_t> first, last; // texel (0, 0) and texel (3, 3)
+    };
+    const Case cases[] = {
+        {"RGBA8 into RGBA8 is direct",
+         7,
+         7,
+         {1, 0.5f, 0, 1},
+         {0, 0, 0, 0},
+         false,
+         bytes({255, 128, 0, 255}),
+         bytes({255, 128, 0, 255})},
+        {"RGBA8 into BGRA8 (both plain colour formats) is drawn",
+         7,
+         0,
+         {1, 0.5f, 0, 1},
+         {0, 0, 0, 0},
+         false,
+         bytes({0, 128, 255, 255}),
+         bytes({0, 128, 255, 255})},
+        {"half floats into 16-bit integers go through a view: the bits stay",
+         2,
+         24,
+         {1, 0.5f, 0, 1},
+         {2, 1, 0, 1},
+         false,
+         bytes({0x00, 0x3C, 0x00, 0x38, 0, 0, 0x00, 0x3C}),
+         bytes({0x00, 0x3C, 0x00, 0x38, 0, 0, 0x00, 0x3C})},
+        {"a region copy into another format goes through a view and keeps the rest",
+         7,
+         14,
+         {1, 0.5f, 0, 1},
+         {0.25f, 0, 0, 0},
+         true,
+         bytes({0x00, 0x00, 0x80, 0x3E}),
+         bytes({255, 128, 0, 255})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const TextureID sourceId = GfxDevice::CreateTextureID(), destinationId = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* source =
+            device().CreateRenderColorSurface(sourceId, 4, 4, 1, 1, kTexDim2D, c.sourceFormat, 0);
+        RenderSurfaceBase* destination =
+            device().CreateRenderColorSurface(destinationId, 4, 4, 1, 1, kTexDim2D, c.destinationFormat, 0);
+        ASSERT_TRUE(source && destination);
+        for (auto [surface, clear] : {std::pair{source, c.sourceClear}, std::pair{destination, c.destinationClear}})
+        {
+            RenderTargetSetup setup;
+            setup.color[0] = surface;
+            device().SetRenderTargets(setup);
+            device().Clear(kGfxClearColor, clear, 1.0f, 0);
+        }
+        if (c.region)
+            EXPECT_TRUE(device().CopyTextureRegion(sourceId, 0, 0, 0, 0, 2, 2, destinationId, 0, 0, 2, 2));
+        else
+            device().CopyTexture(sourceId, destinationId);
+        device().FinishCommands();
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(destination));
+        ASSERT_NE(texture, nullptr);
+        const size_t texel = c.first.size();
+        std::vector<uint8_t> first(texel), last(texel);
+        ASSERT_TRUE(texture->getBytes(first.data(), uint32_t(texel), mtl::Region::Make2D(0, 0, 1, 1), 0));
+        ASSERT_TRUE(texture->getBytes(last.data(), uint32_t(texel), mtl::Region::Make2D(3, 3, 1, 1), 0));
+        for (size_t i = 0; i < texel; ++i)
+        {
+            // Drawn normalised channels may round either way by one.
+            EXPECT_LE(std::abs(int(first[i]) - int(c.first[i])), 1) << "texel (0, 0) byte " << i;
+            EXPECT_LE(std::abs(int(last[i]) - int(c.last[i])), 1) << "texel (3, 3) byte " << i;
+        }
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(source);
+        device().DestroyRenderSurface(destination);
+    }
+}

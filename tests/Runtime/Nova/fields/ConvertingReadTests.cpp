@@ -1,6 +1,7 @@
 // Script fields read from data stored with another layout: fields found by
 // name (old names too), basic types converted, missing fields left alone,
 // big-endian data swapped.
+#include "Runtime/Nova/fields/ScriptFieldFormerNames.h"
 #include "tests/Runtime/Nova/fields/ScriptFieldTestFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -74,6 +75,38 @@ TEST_F(ConvertingScriptFieldTest, ChangedFieldsAreConvertedOrKeepTheirValues)
     EXPECT_EQ(Values(back->As<Stored>()->list.get()), (std::vector<int32_t>{4, 5, 6}));
     EXPECT_NE(back->As<Stored>()->list.get(), old);
     EXPECT_EQ(back->As<Stored>()->count, 0); // float to int stays
+    ClearFieldRenames();
+}
+
+TEST_F(ConvertingScriptFieldTest, FieldsDeclaredWithTheirFormerNamesReadDataStoredUnderThem)
+{
+    RegisterFormerScriptFieldNames();
+    ScriptHost* old = MakeHost<OldNames>();
+    OldNames& o = *old->As<OldNames>();
+    o.legacyBase = 31;
+    o.second = 32;
+    o.item = zaltro::New<OldItem>();
+    o.item->oldWeight = 33;
+
+    ScriptHost* renamed = MakeHost<Renamed>();
+    Renamed& r = *renamed->As<Renamed>();
+    r.untouched = 70;
+    Convert(*old, *renamed);
+    EXPECT_EQ(r.baseValue, 31); // inherited field, looked up under the derived class's node
+    EXPECT_EQ(r.value, 32);     // the second of two former names
+    EXPECT_EQ(r.untouched, 70); // its former name is not stored: the value stays
+    ASSERT_TRUE(r.item.get());
+    EXPECT_EQ(r.item->weight, 33); // inside a nested class
+
+    // Data written under the current names still reads as before.
+    ScriptHost* again = MakeHost<Renamed>();
+    Convert(*renamed, *again);
+    Renamed& a = *again->As<Renamed>();
+    EXPECT_EQ(a.baseValue, 31);
+    EXPECT_EQ(a.value, 32);
+    EXPECT_EQ(a.untouched, 70);
+    ASSERT_TRUE(a.item.get());
+    EXPECT_EQ(a.item->weight, 33);
     ClearFieldRenames();
 }
 

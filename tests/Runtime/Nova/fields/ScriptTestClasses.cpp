@@ -37,6 +37,12 @@ ZALTRO_CLASS_NAMED(oe::SerializePrivateVariables, "OrvexEngine", "SerializePriva
     c.Base<System::Attribute>();
     c.Ctor<&oe::SerializePrivateVariables::ctor>();
 }
+ZALTRO_CLASS_NAMED(oe::FormerlySerializedAsAttribute, "OrvexEngine.Serialization", "FormerlySerializedAsAttribute",
+                   kCore, kPublic | zaltro::TypeAttr::Sealed)
+{
+    c.Base<System::Attribute>();
+    c.Field("m_oldName", &oe::FormerlySerializedAsAttribute::m_oldName).Private();
+}
 ZALTRO_INTERFACE(oe::ISerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", kCore)
 {
     c.Method<&oe::ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize").Abstract().Virtual();
@@ -250,6 +256,33 @@ ZALTRO_CLASS(Reshaped, "Game", kGame, kPublic)
     FIELDS4(Reshaped, count, ratio, values, list);
     FIELDS4(Reshaped, point, renamed, unrenamed, item);
     FIELDS2(Reshaped, tail, packed);
+}
+ZALTRO_CLASS(RenamedItem, "Game", kGame, kSerializable)
+{
+    c.Field("weight", &RenamedItem::weight).Attr<oe::FormerlySerializedAsAttribute>("oldWeight");
+}
+ZALTRO_CLASS(RenamedBase, "Game", kGame, kPublic)
+{
+    c.Base<oe::NovaBehaviour>();
+    c.Field("baseValue", &RenamedBase::baseValue).Attr<oe::FormerlySerializedAsAttribute>("legacyBase");
+}
+ZALTRO_CLASS(Renamed, "Game", kGame, kPublic)
+{
+    c.Base<RenamedBase>();
+    c.Field("value", &Renamed::value)
+        .Attr<oe::FormerlySerializedAsAttribute>("first")
+        .Attr<oe::FormerlySerializedAsAttribute>("second");
+    c.Field("untouched", &Renamed::untouched).Attr<oe::FormerlySerializedAsAttribute>("gone");
+    c.Field("item", &Renamed::item);
+}
+ZALTRO_CLASS(OldItem, "Game", kGame, kSerializable)
+{
+    c.Field("oldWeight", &OldItem::oldWeight);
+}
+ZALTRO_CLASS(OldNames, "Game", kGame, kPublic)
+{
+    c.Base<oe::NovaBehaviour>();
+    FIELDS3(OldNames, legacyBase, second, item);
 }
 ZALTRO_CLASS(Stored, "Game", kGame, kPublic)
 {

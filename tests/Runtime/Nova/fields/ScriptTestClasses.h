@@ -48,6 +48,13 @@ class SerializePrivateVariables : public System::Attribute
     ZALTRO_DECLARE(SerializePrivateVariables)
     void ctor() {}
 };
+// The name a field was stored under before a rename.
+class FormerlySerializedAsAttribute : public System::Attribute
+{
+    ZALTRO_DECLARE(FormerlySerializedAsAttribute)
+    Ref<System::String> m_oldName;
+    void ctor(const char* oldName) { m_oldName = System::String::FromUtf8(oldName); }
+};
 class ISerializationCallbackReceiver
 {
     ZALTRO_DECLARE(ISerializationCallbackReceiver)
@@ -387,6 +394,36 @@ class Stored : public oe::NovaBehaviour
     int32_t otherOld;
     int32_t tail;
     Ref<Arr<int32_t>> packed; // stored as a plain array under the buffer's name
+};
+// Fields renamed in code, read from data stored under their old names.
+class RenamedItem : public System::Object
+{
+    ZALTRO_DECLARE(RenamedItem)
+    int32_t weight; // was "oldWeight"
+};
+class RenamedBase : public oe::NovaBehaviour
+{
+    ZALTRO_DECLARE(RenamedBase)
+    int32_t baseValue; // was "legacyBase"
+};
+class Renamed : public RenamedBase
+{
+    ZALTRO_DECLARE(Renamed)
+    int32_t value;     // was "first", later "second"
+    int32_t untouched; // was "gone": not stored under either name
+    Ref<RenamedItem> item;
+};
+class OldItem : public System::Object
+{
+    ZALTRO_DECLARE(OldItem)
+    int32_t oldWeight;
+};
+class OldNames : public oe::NovaBehaviour
+{
+    ZALTRO_DECLARE(OldNames)
+    int32_t legacyBase;
+    int32_t second;
+    Ref<OldItem> item;
 };
 } // namespace game
 

@@ -294,9 +294,9 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     GameState::masterData = Load();
     auto text = [](int id, int language) { return U((*(*GameState::masterData->GetTexts())[id])[language]); };
     const std::pair<int, const char*> words[] = {
-        {1, "Sell"},         {3, "One-handed"}, {4, "Two-handed"}, {5, "Ember"},      {10, "Dusk"}, {12, "Blade art"},
-        {15, "Element art"}, {16, "Price: "},   {17, "Made by"},   {19, "Upgrade"},   {21, "Fee"},  {22, "Status"},
-        {26, "Top level"},   {28, "Mastered"},  {45, "Make"},      {297, "Sell all"},
+        {1, "Sell"},       {3, "One-handed"},   {4, "Two-handed"}, {5, "Ember"},    {10, "Dusk"},
+        {12, "Blade art"}, {15, "Element art"}, {16, "Price: "},   {17, "Made by"}, {19, "Upgrade"},
+        {21, "Fee"},       {22, "Status"},      {28, "Mastered"},  {45, "Make"},    {297, "Sell all"},
     };
     for (const auto& [id, word] : words)
         EXPECT_EQ(text(id, 0), word) << id;
@@ -313,6 +313,28 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     {
         GameState::languageIndex = b.language;
         EXPECT_EQ(U(GameState::BonusLine(b.stat)), b.line) << b.language << " " << b.stat;
+    }
+    // Text 26: the upgrade button's top-level label, then why an upgrade
+    // window offers nothing or a purchase falls short.
+    const struct
+    {
+        int language, part;
+        const char* line;
+    } upgradeParts[] = {
+        {0, 0, "Top level"},
+        {0, 1, "This workshop has no upgrade to offer at its level."},
+        {0, 2, "Not enough materials for this upgrade: the grey lines show what is missing."},
+        {0, 3, "Not enough money for this upgrade: its grey price is more than you have."},
+        {1, 0, "Niveau maximal"},
+        {1, 2, "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque."},
+        {2, 1, "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten."},
+        {3, 3, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
+        {3, 7, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
+    };
+    for (const auto& u : upgradeParts)
+    {
+        GameState::languageIndex = u.language;
+        EXPECT_EQ(U(GameState::TextPart(26, u.part)), u.line) << u.language << " " << u.part;
     }
     GameState::languageIndex = 0;
 

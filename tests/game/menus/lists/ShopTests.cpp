@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/menus/lists/ShopItemView.h"
 #include "game/menus/lists/ShopScreen.h"
@@ -296,6 +298,55 @@ TEST_F(AddOns, BuyingTakesBothMaterialsAndTheMoneyOrNothingAtAll)
     EXPECT_EQ(FacilityCell(0, 1), "3"); // the selector's level index 2, plus one
     EXPECT_FALSE(ui->menuSubWindow->get_activeSelf());
     EXPECT_FALSE(ui->menuWindow->get_activeSelf());
+}
+
+TEST_F(AddOns, AnUpgradeThatCannotGoAheadSaysWhyAndAnEmptyWindowClosesWithItsReason)
+{
+    // Text 26 as the generator writes it: the top-level label, then the
+    // three reasons.
+    Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    for (int l = 0; l < 4; ++l)
+        text->set_Item(l, System::String::FromUtf8("Top|no offer|short of materials|short of money"));
+    struct Case
+    {
+        const char* what;
+        int level, have40, money;
+        bool press;          // option 0's button pressed after the window shows
+        const char* message; // the message's body, "" for none
+        bool windowOpen;     // the add-on window afterwards
+        int moneyAfter;
+    };
+    // Category 1's option 0 at level 1 is kind 1106: 3 of kind 40, 5 of 41, 206 G.
+    const Case cases[] = {
+        {"a place not built yet", 0, 3, 500, false, "no offer", false, 500},
+        {"the top level", 3, 3, 500, false, "no offer", false, 500},
+        {"one material short", 1, 2, 500, true, "short of materials", true, 500},
+        {"the money short", 1, 3, 205, true, "short of money", true, 205},
+        {"everything there", 1, 3, 500, true, "", false, 294},
+    };
+    menu->category = 1;
+    menu->column = 0;
+    for (const Case& c : cases)
+    {
+        system->messageWindow->SetActive(false);
+        ui->menuSubWindow->SetActive(true);
+        ui->menuWindow->SetActive(true);
+        SetFacility(0, {0, c.level});
+        (*Save()->counts1002)[40] = c.have40;
+        (*Save()->counts1002)[41] = 5;
+        Save()->money = c.money;
+        view->Refresh();
+        if (c.press)
+            (*view->optionButtons)[0]->GetComponent<ShopItemSelector>()->OnPressed();
+        EXPECT_EQ(MessageShown(), *c.message != 0) << c.what;
+        if (*c.message != 0)
+        {
+            EXPECT_EQ(MessageTitle(), "T19L0") << c.what << ": titled with the button's word, Upgrade";
+            EXPECT_EQ(MessageBody(), c.message) << c.what;
+        }
+        EXPECT_EQ(ui->menuSubWindow->get_activeSelf(), c.windowOpen) << c.what;
+        EXPECT_EQ(Save()->money, c.moneyAfter) << c.what;
+    }
 }
 } // namespace
 } // namespace liststest
