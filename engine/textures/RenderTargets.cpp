@@ -132,6 +132,7 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
 
     // Devices size the viewport to a new target; a caller keeping its
     // viewport gets it back.
+    setup.flags = int32_t(setupFlags);
     const RectInt keptViewport = device.GetViewport();
     device.SetRenderTargets(setup);
     if (flags & 0x1)
@@ -169,7 +170,7 @@ void SetRenderTargetsOnDevice(GfxDevice& device, int32_t colorCount, RenderSurfa
     setup.mipLevel = mipLevel;
     setup.cubemapFace = cubeFace;
     setup.depthSlice = depthSlice;
-    (void)flags;
+    setup.flags = int32_t(flags);
     device.SetRenderTargets(setup);
 }
 

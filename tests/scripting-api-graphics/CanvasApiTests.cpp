@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/camera/Camera.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -311,6 +312,35 @@ TEST_F(CanvasApi, ScreenPointsMeetRectanglesWhereTheirRaysCrossThePlane)
                   })
                   .rfind("NullReferenceException", 0),
               0u);
+}
+
+// With a camera the screen point's ray meets the rectangle or not: a
+// rectangle straight ahead holds the screen's centre, the same rectangle
+// behind the camera does not (its corners seen through the camera would
+// surround the centre all the same).
+TEST_F(CanvasApi, ACameraSeesTheRectangleItsRayMeets)
+{
+    GameObject* eye = CreateGameObject("Eye", "Transform", "Camera", nullptr);
+    Camera* native = eye->QueryComponent<Camera>();
+    ASSERT_NE(native, nullptr);
+    Ref<OrvexEngine::Camera> camera = Wrap<OrvexEngine::Camera>(native);
+    auto* rect = static_cast<UI::RectTransform*>(m_Child->GetTransformPtr());
+    Ref<OrvexEngine::RectTransform> wrapped = Wrap<OrvexEngine::RectTransform>(rect);
+    using Utility = OrvexEngine::RectTransformUtility;
+    const OrvexEngine::Vector2 centre{512, 384};
+    struct Case
+    {
+        const char* what;
+        float z;
+        bool seen;
+    } cases[] = {{"ahead", 5.0f, true}, {"behind", -5.0f, false}};
+    for (const Case& c : cases)
+    {
+        rect->SetPosition(Vector3f(0, 0, c.z));
+        rect->SetRotation(Quaternionf(0, 0, 0, 1));
+        EXPECT_EQ(Utility::RectangleContainsScreenPoint(wrapped, centre, camera), c.seen) << c.what;
+    }
+    DestroyObjectWithChecks(eye);
 }
 
 // Forcing the canvases runs the will-render listeners at once.

@@ -12,6 +12,7 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/math/Intersection.h"
 #include "engine/core/math/Vector2f.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
@@ -330,10 +331,11 @@ bool Utility_RectangleContainsScreenPoint(ScriptingObjectPtr rectTransform, cons
                      l2w.MultiplyPoint3(Vector3f(r.x + r.width, r.y, 0))};
     if (Camera* cam = Resolve<Camera>(camera))
     {
-        // Map the corners to the screen through the camera; the point is
-        // inside when it is inside either triangle there.
-        for (Vector3f& v : c)
-            v = cam->WorldToScreenPoint(v);
+        // The camera's ray through the point against the rectangle's two
+        // triangles: a rectangle behind the camera is never hit.
+        const Ray ray = cam->ScreenPointToRay(point->x, point->y);
+        return IntersectRayTriangle(ray.origin, ray.direction, c[0], c[1], c[2]) ||
+               IntersectRayTriangle(ray.origin, ray.direction, c[0], c[2], c[3]);
     }
     const Vector2f p = *point;
     bool inside = false;

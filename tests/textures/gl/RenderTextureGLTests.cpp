@@ -304,6 +304,38 @@ TEST_F(RenderTextureGLTest, TemporariesAreReusedAndAgeOut)
     EXPECT_EQ(InstanceIDToObject(firstID), nullptr) << "a scene load destroys every free texture";
 }
 
+// Sizes below 1 come from the current camera's pixel viewport: 0 takes it
+// whole, -n divides it by n, and either below 1 replaces both.
+TEST_F(RenderTextureGLTest, CameraRelativeSizesComeFromTheViewport)
+{
+    SetTempRenderTextureCameraViewportQuery(
+        [](RectInt* viewport)
+        {
+            *viewport = RectInt{0, 0, 1024, 768};
+            return true;
+        });
+    struct Case
+    {
+        int32_t width, height;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {{-2, 0, 512, 768}, {-2, -2, 512, 384}, {100, 0, 1024, 768}, {0, 0, 1024, 768}};
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        RenderTexture* rt =
+            pool.GetTempBufferWithDefaults(c.width, c.height, kDepthFormatNone, kRTFormatARGB32, 0, 1, 1, 0);
+        ASSERT_NE(rt, nullptr);
+        EXPECT_EQ(rt->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(rt->GetHeight(), c.expectedHeight);
+        pool.ReleaseTempBuffer(rt);
+    }
+    SetTempRenderTextureCameraViewportQuery(nullptr);
+    EXPECT_EQ(pool.GetTempBufferWithDefaults(0, 32, kDepthFormatNone, kRTFormatARGB32, 0, 1, 1, 0), nullptr)
+        << "no camera: no camera-relative size";
+}
+
 TEST_F(RenderTextureGLTest, StereoPairsComeFromThePool)
 {
     RenderTextureDesc desc;
