@@ -15,7 +15,11 @@
 #include "core/app/StackTraceUtility.h"
 #include "core/coroutines/AsyncOperation.h"
 #include "core/coroutines/Coroutine.h"
+#include "core/coroutines/YieldInstruction.h"
 #include "core/math/Curves.h"
+#include "core/math/Geometry.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
 #include "graphics/CullingGroup.h"
 #include "graphics/GeometryUtility.h"
 #include "graphics/Material.h"
@@ -66,6 +70,93 @@ template <class T> void ExpectPointerCrossing(const char* what)
     back->m_Ptr = 0;
 }
 } // namespace
+
+// An engine object wrapper crosses as its cached engine pointer, and so do
+// the wrapper classes below it that have no record of their own.
+TEST(Marshalling, EngineObjectWrappersCrossAsTheirCachedPointer)
+{
+    const struct
+    {
+        const char* what;
+        zaltro::Class* klass;
+    } cases[] = {
+        {"Object", Object::StaticClass()},
+        {"ScriptableObject", ScriptableObject::StaticClass()},
+        {"GameObject", GameObject::StaticClass()},
+        {"Material", Material::StaticClass()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Object* object = zaltro::AllocRaw<Object>(c.klass);
+        object->m_CachedPtr = intptr_t(0x5A5A4321);
+        ASSERT_EQ(zaltro::MarshalNativeSize(c.klass), 8);
+        zaltro::NativeBlockCopy copy{0};
+        zaltro::MarshalToNative(c.klass, object, &copy);
+        EXPECT_EQ(copy.pointer, intptr_t(0x5A5A4321));
+        Object* back = zaltro::AllocRaw<Object>(c.klass);
+        zaltro::MarshalFromNative(c.klass, &copy, back);
+        EXPECT_EQ(back->m_CachedPtr, intptr_t(0x5A5A4321));
+        zaltro::MarshalCleanup(c.klass, &copy);
+        object->m_CachedPtr = 0;
+        back->m_CachedPtr = 0;
+    }
+}
+
+// An offset crosses as its block and its source style, which the copy holds
+// until its clean-up; an offset of its own has no style to hold.
+TEST(Marshalling, RectOffsetsCrossWithTheirBlockAndSourceStyle)
+{
+    zaltro::Class* k = RectOffset::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(k), int32_t(sizeof(RectOffsetNativeCopy)));
+    Ref<System::Object> style = zaltro::New<System::Object>();
+    for (bool withStyle : {true, false})
+    {
+        SCOPED_TRACE(withStyle);
+        RectOffset* offset = zaltro::AllocRaw<RectOffset>();
+        offset->m_Ptr = intptr_t(0x600D);
+        offset->m_SourceStyle = withStyle ? style : nullptr;
+        RectOffsetNativeCopy copy{0, 0};
+        zaltro::MarshalToNative(k, offset, &copy);
+        EXPECT_EQ(copy.pointer, intptr_t(0x600D));
+        EXPECT_EQ(copy.sourceStyle != 0, withStyle);
+        RectOffset* back = zaltro::AllocRaw<RectOffset>();
+        zaltro::MarshalFromNative(k, &copy, back);
+        EXPECT_EQ(back->m_Ptr, intptr_t(0x600D));
+        EXPECT_EQ(back->m_SourceStyle.get(), withStyle ? style.get() : nullptr);
+        zaltro::MarshalCleanup(k, &copy);
+        EXPECT_EQ(copy.sourceStyle, 0u);
+        // Both carry a style or a foreign block: their finalisers free nothing.
+        offset->m_Ptr = 0;
+        back->m_Ptr = 0;
+    }
+}
+
+// The engine's waits cross as their data only: the timed wait its seconds,
+// the others nothing.
+TEST(Marshalling, WaitsCrossAsTheirDataOnly)
+{
+    zaltro::Class* timed = WaitForSeconds::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(timed), 4);
+    WaitForSeconds* wait = zaltro::AllocRaw<WaitForSeconds>();
+    wait->m_Seconds = 2.5f;
+    float copy = 0.0f;
+    zaltro::MarshalToNative(timed, wait, &copy);
+    EXPECT_EQ(copy, 2.5f);
+    copy = -1.0f;
+    zaltro::MarshalFromNative(timed, &copy, wait);
+    EXPECT_EQ(wait->m_Seconds, -1.0f);
+    zaltro::MarshalCleanup(timed, &copy);
+
+    for (zaltro::Class* k : {YieldInstruction::StaticClass(), WaitForEndOfFrame::StaticClass()})
+    {
+        EXPECT_EQ(zaltro::MarshalNativeSize(k), 0);
+        YieldInstruction* plain = zaltro::AllocRaw<YieldInstruction>(k);
+        zaltro::MarshalToNative(k, plain, nullptr);
+        zaltro::MarshalFromNative(k, nullptr, plain);
+        zaltro::MarshalCleanup(k, nullptr);
+    }
+}
 
 TEST(Marshalling, NativeBlockOwnersCrossAsTheirNativePointer)
 {
