@@ -215,11 +215,14 @@ TEST(GameObjects, MadeWithComponentTypesAddsThemInArrayOrder)
         std::vector<zaltro::Class*> types; // empty with `null` set: a null array
         bool null;
         std::vector<std::string> components; // engine class names in component order
-        const char* raised; // the exception's class, or "nothing raised"
+        const char* raised;                  // the exception's class, or "nothing raised"
     };
     const Case cases[] = {
-        {"two", {zaltro::ClassOf<Mover>(), zaltro::ClassOf<ApiTests::Transform>()}, false,
-         {"Transform", "NovaBehaviour", "NovaBehaviour"}, "nothing raised"},
+        {"two",
+         {zaltro::ClassOf<Mover>(), zaltro::ClassOf<ApiTests::Transform>()},
+         false,
+         {"Transform", "NovaBehaviour", "NovaBehaviour"},
+         "nothing raised"},
         {"none", {}, false, {"Transform"}, "nothing raised"},
         {"null", {}, true, {"Transform"}, "NullReferenceException"},
     };
