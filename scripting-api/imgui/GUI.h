@@ -319,11 +319,14 @@ public:
 };
 
 // Put on a behaviour's OnGUI to choose its displays.
-class GUITargetAttribute : public System::Object
+class GUITargetAttribute : public System::Attribute
 {
     ZALTRO_DECLARE(GUITargetAttribute)
 public:
     int32_t displayMask;
+
+    // The displays as a bit set (display 0 is bit 0).
+    void ctor(int32_t mask) { displayMask = mask; }
 
     // Engine-called: the display mask of a behaviour's OnGUI, -1 without the attribute.
     static int32_t GetGUITargetAttrValue(Ref<System::Object> target, Ref<System::String> methodName);

@@ -12,6 +12,7 @@
 #include "animation/Playables.h"
 #include "core/app/Application.h"
 #include "core/app/Notifications.h"
+#include "core/app/RenderPipeline.h"
 #include "core/app/StackTraceUtility.h"
 #include "core/coroutines/AsyncOperation.h"
 #include "core/coroutines/Coroutine.h"
@@ -158,12 +159,54 @@ TEST(Marshalling, WaitsCrossAsTheirDataOnly)
     }
 }
 
+// A contact filter crosses with each flag as a 32-bit 0 or 1 and the mask and
+// ranges unchanged; any non-zero word reads back as a set flag.
+TEST(Marshalling, ContactFiltersWidenTheirFlags)
+{
+    zaltro::Class* k = ContactFilter2D::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(k), 44);
+    ContactFilter2D filter{};
+    filter.useTriggers = true;
+    filter.useDepth = true;
+    filter.useOutsideNormalAngle = true;
+    filter.layerMask = -5;
+    filter.minDepth = -2.0f;
+    filter.maxDepth = 3.0f;
+    filter.minNormalAngle = 10.0f;
+    filter.maxNormalAngle = 20.0f;
+    ContactFilter2DNativeCopy copy{};
+    zaltro::MarshalToNative(k, &filter, &copy);
+    const int32_t expectedFlags[6] = {1, 0, 1, 0, 0, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(copy.flags[i], expectedFlags[i]) << i;
+    EXPECT_EQ(copy.layerMask, -5);
+    EXPECT_EQ(copy.minDepth, -2.0f);
+    EXPECT_EQ(copy.maxDepth, 3.0f);
+    EXPECT_EQ(copy.minNormalAngle, 10.0f);
+    EXPECT_EQ(copy.maxNormalAngle, 20.0f);
+
+    ContactFilter2DNativeCopy stored{{0, 7, 0, 1, 0, 0}, 12, 1.0f, 2.0f, 30.0f, 40.0f};
+    ContactFilter2D back{};
+    back.useTriggers = true;
+    zaltro::MarshalFromNative(k, &stored, &back);
+    EXPECT_FALSE(back.useTriggers);
+    EXPECT_TRUE(back.useLayerMask);
+    EXPECT_FALSE(back.useDepth);
+    EXPECT_TRUE(back.useOutsideDepth);
+    EXPECT_FALSE(back.useNormalAngle);
+    EXPECT_FALSE(back.useOutsideNormalAngle);
+    EXPECT_EQ(back.layerMask, 12);
+    EXPECT_EQ(back.maxNormalAngle, 40.0f);
+    zaltro::MarshalCleanup(k, &stored);
+}
+
 TEST(Marshalling, NativeBlockOwnersCrossAsTheirNativePointer)
 {
     ExpectPointerCrossing<AnimationCurve>("AnimationCurve");
     ExpectPointerCrossing<Gradient>("Gradient");
     ExpectPointerCrossing<MaterialPropertyBlock>("MaterialPropertyBlock");
     ExpectPointerCrossing<Coroutine>("Coroutine");
+    ExpectPointerCrossing<TrackedReference>("TrackedReference");
 }
 
 // The group's callback crosses as a native function pointer: native code
