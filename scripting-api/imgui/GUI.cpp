@@ -369,6 +369,8 @@ void GUISkin::MakeCurrent()
 {
     S().current = Ref<GUISkin>(this);
     GUIStyle::SetDefaultFont(m_Font);
+    if (Ref<SkinChangedDelegate> changed = S().skinChanged; changed.get())
+        changed->Invoke();
 }
 
 void GUISettings::ctor()
@@ -653,7 +655,8 @@ void GUI::set_skin(Ref<GUISkin> value)
 }
 void GUI::DoSetSkin(Ref<GUISkin> value)
 {
-    if (value.get() == nullptr)
+    // A destroyed skin counts as none: the default skin stands in.
+    if (!OrvexEngine::Object::IsAlive(Ref<OrvexEngine::Object>(value.get())))
         value = GUIUtility::GetDefaultSkin();
     S().skin = value;
     value->MakeCurrent();
@@ -839,6 +842,12 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUISkin, "OrvexEngine", "GUISkin", kIMGUI, kPubl
     c.Field("m_Settings", &GUISkin::m_Settings).Private().Attr<SerializeField>();
     c.Statics(&GUISkin::s_statics);
     c.Ctor<&GUISkin::ctor>();
+}
+ZALTRO_CLASS_NAMED(OrvexEngine::GUISkin::SkinChangedDelegate, "", "SkinChangedDelegate", kIMGUI,
+                   zaltro::TypeAttr::NestedPublic | zaltro::TypeAttr::Sealed)
+{
+    c.DeclaredIn<GUISkin>();
+    zaltro::RegisterDelegateClass(c);
 }
 ZALTRO_CLASS_NAMED(OrvexEngine::GUIUtility, "OrvexEngine", "GUIUtility", kIMGUI, kPublic)
 {

@@ -196,9 +196,15 @@ public:
     Ref<zaltro::Array<Ref<GUIStyle>>> m_CustomStyles;
     Ref<GUISettings> m_Settings;
 
+    // Told whenever a skin becomes the current one.
+    class SkinChangedDelegate final : public zaltro::DelegateOf<void()>
+    {
+        ZALTRO_DECLARE(SkinChangedDelegate)
+    };
     struct Statics
     {
         Ref<GUISkin> current;
+        Ref<SkinChangedDelegate> skinChanged; // null unless a script subscribed
     };
     ZALTRO_STATICS(Statics)
 

@@ -223,6 +223,29 @@ TEST_F(GUIApi, TheTargetAttributeOfOnGUIGivesItsDisplays)
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
 }
 
+// A skin that becomes current tells the skin-changed subscriber; a skin
+// without a live engine object given to the GUI makes the default skin
+// current instead.
+TEST_F(GUIApi, SkinChangesAreToldAndADestroyedSkinGivesTheDefault)
+{
+    using OrvexEngine::GUI;
+    using OrvexEngine::GUISkin;
+    int told = 0;
+    GUISkin::S().skinChanged = zaltro::BindLambda<GUISkin::SkinChangedDelegate>([&told] { ++told; });
+    GUISkin* gone = zaltro::AllocRaw<GUISkin>(); // its engine pointer is 0
+    GUI::DoSetSkin(Ref<GUISkin>(gone));
+    Ref<GUISkin> fallback = OrvexEngine::GUIUtility::GetDefaultSkin();
+    EXPECT_EQ(GUI::S().skin.get(), fallback.get());
+    EXPECT_EQ(GUISkin::S().current.get(), fallback.get());
+    EXPECT_EQ(told, 1);
+    GUI::DoSetSkin(fallback);
+    EXPECT_EQ(told, 2);
+    GUISkin::S().skinChanged = nullptr;
+    GUI::DoSetSkin(fallback);
+    EXPECT_EQ(told, 2);
+    GUI::S().skin = nullptr;
+}
+
 // An exit raised inside reflected calls still ends the GUI callback quietly.
 TEST_F(GUIApi, AnExitWrappedByReflectedCallsIsStillAnExit)
 {
