@@ -1335,6 +1335,11 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     EndComputeEncoder();
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
+    // The targets' own clears and don't-cares apply to the pass's first
+    // opening only: one opened again after a copy or a clear inside it
+    // keeps what was drawn.
+    std::memset(m_Targets.colorLoadAction, 0, sizeof m_Targets.colorLoadAction);
+    m_Targets.depthLoadAction = 0;
     m_PassDirty = false;
     // A new encoder holds none of the state: the first draw sends it all.
     InvalidateState();
