@@ -3288,3 +3288,34 @@ TEST_F(GfxDeviceMetalTest, ANativePassOpenedAgainKeepsWhatItsFirstOpeningDrew)
     device().DestroyRenderSurface(color);
     device().DestroyRenderSurface(depth);
 }
+
+// A mip level past the target's last renders into its last level.
+TEST_F(GfxDeviceMetalTest, AMipLevelPastTheLastRendersIntoTheLastLevel)
+{
+    RenderSurfaceBase* surface = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1,
+                                                                   kTexDim2D, kRTFormatARGB32, kSurfaceCreateMipmap);
+    ASSERT_NE(surface, nullptr);
+    auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->mipmapLevelCount(), 5u); // 16, 8, 4, 2, 1
+    for (int level : {0, 9})
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        setup.mipLevel = level;
+        device().SetRenderTargets(setup);
+        device().Clear(kGfxClearColor, level == 0 ? kRed : kGreen, 1.0f, 0);
+    }
+    device().FinishCommands();
+    uint8_t last[4] = {}, first[4] = {};
+    ASSERT_TRUE(texture->getBytes(last, 4, mtl::Region::Make2D(0, 0, 1, 1), 4));
+    ASSERT_TRUE(texture->getBytes(first, 4, mtl::Region::Make2D(0, 0, 1, 1), 0));
+    EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{0, 255, 0, 255})) << "level 4 took the clear";
+    // The surface is BGRA8: red lies as (0, 0, 255, 255).
+    EXPECT_EQ(std::vector<int>(first, first + 4), (std::vector<int>{0, 0, 255, 255})) << "level 0 kept its own";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+}
