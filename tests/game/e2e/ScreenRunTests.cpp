@@ -857,7 +857,68 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
 bool Overlap(const int a[4], const int b[4]);
 std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
 
-// The yard's characters speaking (the game probe's key "y": each says a
+// The same windows in French and in Spanish (the game scene's language 1
+// and 3), each a run of its own on the stocked save, with the labels a
+// player reads first in each.
+struct ShownLabel
+{
+    size_t screen;
+    const char* path;
+    const char* shown;
+};
+
+void WindowsInALanguage(const std::string& code, int language, char group, const std::vector<ShownLabel>& labels)
+{
+    int number = 0;
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard-" + code + "\n";
+    names.push_back("yard-" + code);
+    const struct
+    {
+        const char* name;
+        int closeX, closeY;
+    } windows[] = {
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 597, 45}};
+    for (int i = 1; i <= 5; ++i)
+        script += Tap(427 + 35 * i, 310, 20) +
+                  Expand("shot " + std::string(windows[i - 1].name) + "-" + code + "\n", names) +
+                  Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-" + code + "\n", names);
+    script +=
+        Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-" + code + "\n", names);
+    const ProbeRun run = GameRun("windows-" + code, script, "stocked", ORVEX_MENU_SAVE_WRITER, language);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, group, number);
+    ExpectSound(run, screens);
+    for (const ShownLabel& l : labels)
+        EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(run.root);
+}
+
+TEST_F(ScreenRun, TheGameScenesWindowsInFrench)
+{
+    WindowsInALanguage("fr", 1, 't',
+                       {{2, "/Entry Tab 0/Entry Tab 0 Label", "Ville"},
+                        {3, "/Roster Close Label", "Fermer"},
+                        {5, "/Shop Offer 0 Label", "Acheter"},
+                        {6, "/Stock Panel/Stock Title", "Réserve"},
+                        {6, "/Stock Close/Stock Close Label", "Fermer"},
+                        {8, "/Resume Label", "Reprendre"}});
+}
+
+TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
+{
+    WindowsInALanguage("es", 3, 'u',
+                       {{2, "/Entry Tab 0/Entry Tab 0 Label", "Pueblo"},
+                        {3, "/Roster Close Label", "Cerrar"},
+                        {5, "/Shop Offer 0 Label", "Comprar"},
+                        {6, "/Stock Panel/Stock Title", "Existencias"},
+                        {6, "/Stock Close/Stock Close Label", "Cerrar"},
+                        {8, "/Resume Label", "Continuar"}});
+}
+
+// The yard's (the game probe's key "y": each says a
 // line in a balloon that stays), then the members' window and a member's
 // status window opened over them: the balloons draw in the yard, under
 // every window.
