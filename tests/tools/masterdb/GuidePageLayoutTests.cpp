@@ -483,6 +483,66 @@ TEST(NewGameLabels, TheConfirmButtonsWordFitsOnItsFaceInEveryLanguage)
     }
 }
 
+TEST(TitleLabels, EachTitleButtonsWordLiesOnItsFaceAndFitsInEveryLanguage)
+{
+    // The title's four buttons stretch one sliced frame whose rim (its
+    // highlight and shade) takes a sixth of the button a side (the new
+    // game's 240-unit button: face 40 to 200); a label box reaching onto
+    // the rim draws its word's first letters on the highlight
+    // ("Clasificaciones", "Mitwirkende"). Each label stretches with its
+    // button (anchors 0 to 1), its box the button plus its size delta.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Title.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (const char* button : {"Start Button", "Settings Button", "Quit Button", "Credits Button"})
+    {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(scene, m,
+                                      std::regex(std::string("\"name\": \"") + button +
+                                                 R"re(", "rect": \{[^}]*"sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")))
+            << button;
+        const float buttonWidth = std::stof(m[1]), buttonHeight = std::stof(m[2]);
+        ASSERT_TRUE(std::regex_search(
+            scene, m,
+            std::regex(
+                std::string("\"name\": \"") + button +
+                R"re( Label", "rect": \{[^}]*"anchoredPosition": \[(-?[0-9.]+), (-?[0-9.]+)\], "sizeDelta": \[(-?[0-9.]+), (-?[0-9.]+)\][^]*?"autoSizeMin": ([0-9]+), "autoSizeMax": ([0-9]+)[^]*?"textId": ([0-9]+))re")))
+            << button;
+        const float x = std::stof(m[1]);
+        const float width = buttonWidth + std::stof(m[3]), height = buttonHeight + std::stof(m[4]);
+        const int32_t minSize = std::stoi(m[5]), maxSize = std::stoi(m[6]);
+        const size_t textId = size_t(std::stoi(m[7]));
+        const float rim = buttonWidth / 6.f;
+        EXPECT_GE(x - width / 2.f, -buttonWidth / 2.f + rim - 0.5f) << button << ": the label's box starts on the face";
+        EXPECT_LE(x + width / 2.f, buttonWidth / 2.f - rim + 0.5f) << button << ": the label's box ends on the face";
+        ASSERT_GT(texts->rows.size(), textId);
+        for (size_t language = 1; language <= 4; ++language)
+        {
+            const std::string text = texts->rows[textId][language];
+            TextGenerationSettings s = Settings(font, width, height, maxSize);
+            s.bestFit = true;
+            s.minSize = minSize;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_EQ(generator.lines.size(), size_t(1)) << button << ": " << text << " on one line, whole";
+            EXPECT_LE(VisibleRight(generator), width + 1.f) << button << ": " << text;
+        }
+    }
+}
+
 TEST(ShopOffers, EveryOffersLinesKeepInsideTheirBoxBeforeTheBuyButtonInEveryLanguage)
 {
     // An offer's title box (lists scene, "Shop Offer Title N") shows the
