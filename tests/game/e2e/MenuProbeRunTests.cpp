@@ -626,6 +626,52 @@ TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheRostersRowTexts)
     fs::remove_all(run.root);
 }
 
+// The yard's balloons before and after the same road through the title:
+// the probe's key "y" has every character of the yard say one line in a
+// balloon that stays up; its picture is taken in the first game scene and
+// again in the second one, the same balloons in the same places. The
+// balloon is made of a prefab whose font and face must outlive the title's
+// clean-up, as the rows above.
+constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
+                                            "+60 key press y\n"
+                                            "+60 capture balloons1\n"
+                                            "+5 touch down 0 427 310\n" // button 0
+                                            "+2 touch up 0 427 310\n"
+                                            "wait \"pause menu\" open\n"
+                                            "+10 touch down 0 333 180\n" // Title
+                                            "+2 touch up 0 333 180\n"
+                                            "wait \"pause confirm\" open\n"
+                                            "+10 touch down 0 333 215\n" // Confirm
+                                            "+2 touch up 0 333 215\n"
+                                            "+300 touch down 0 333 211\n" // the title's Start
+                                            "+2 touch up 0 333 211\n"
+                                            "+100 touch down 0 348 120\n" // slot 0's Play
+                                            "+2 touch up 0 348 120\n"
+                                            "+600 key press y\n"
+                                            "+60 capture balloons2\n";
+
+TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheYardsBalloons)
+{
+    const ProbeRun run =
+        RunPlayer("title-balloons", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kBalloonsAfterTitle);
+    ExpectClean(run);
+    const Shot first = run.Picture("balloons1"), second = run.Picture("balloons2");
+    ASSERT_EQ(first.width, second.width);
+    ASSERT_EQ(first.height, second.height);
+    // The member's balloon over the field plot (screen pixels 274..574,
+    // 112..178 from the top) and the lead's (988..1288, 248..314): their
+    // dark grey letters (118, 110, 102) on the pale face, about 320 pixels
+    // of them in each balloon of both pictures, which match.
+    for (const int left : {274, 988})
+    {
+        const int top = left == 274 ? 112 : 248, w = 300, h = 66, y0 = first.height - top - h;
+        EXPECT_GT(first.Count(left, y0, w, h, 118, 110, 102), 200) << left;
+        EXPECT_GT(second.Count(left, y0, w, h, 118, 110, 102), 200) << left;
+        EXPECT_LT(Changed(first, second, left, y0, w, h), 60) << left;
+    }
+    fs::remove_all(run.root);
+}
+
 TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
 {
     const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);
