@@ -69,6 +69,9 @@ void HandOff(ParticleSystem& system)
     r->SetWorldBounds(system.GetWorldBounds());
     if (!system.GetState().culled && r->IsInScene() && !r->IsVisibleInScene())
         system.BecameInvisible();
+    // The renderer takes part in culling and drawing while its system plays;
+    // a retired system's renderer leaves the scene until the next Play.
+    r->SetRenderingAllowed(system.GetState().playState != kParticleStopped);
 }
 } // namespace
 

@@ -216,6 +216,19 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         DeleteWithLabel(v, kMemShader);
         return nullptr;
     }
+    if (int32_t(r.m_UAVParams.size()) > caps.maxRandomWriteTargets)
+    {
+        std::snprintf(message, sizeof message,
+                      "Shader '%s' uses %d random write textures, more than the %d supported by the current graphics "
+                      "device.",
+                      GetShaderMessageName(shader), int(r.m_UAVParams.size()), caps.maxRandomWriteTargets);
+        Warn(message, shader, true);
+        DeleteWithLabel(v, kMemShader);
+        return nullptr;
+    }
+    // Storage buffers the program reads, bound from buffer properties.
+    for (const BufferBinding& b : r.m_BufferParams)
+        params.AddBufferParameter({FastPropertyName(b.m_Name.c_str()).index, b.m_Index});
     return v;
 }
 

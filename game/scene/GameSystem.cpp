@@ -1,6 +1,9 @@
 #include "game/scene/GameSystem.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "System/Number.h"
 #include "audio/Audio.h"
@@ -17,10 +20,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
-#include "game/menus/MenusSeam.h"
 #include "game/scene/AchievementManager.h"
-#include "game/story/StorySeam.h"
-#include "game/yard/YardSeam.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -39,36 +39,37 @@ Ref<String> Decimal(int32_t v)
     return System::Int32::ToString(v);
 }
 
-// The window stack's objects the game system shows its state on. Scenes
-// without a window stack (the title, a bare test world) have none of them.
-Ref<GameObject> PopupRoot()
+// The members the rooms enter into the class record, by name.
+std::vector<std::pair<std::string, GameSystem::EnterMember>>& EnteredMembers()
 {
-    Ref<UIManager> ui = GameState::uiManager;
-    return Object::IsAlive(ui) ? ui->guideWindow : nullptr;
+    static std::vector<std::pair<std::string, GameSystem::EnterMember>> entered;
+    return entered;
 }
-Ref<OrvexEngine::UI::UIText> WindowText(Ref<GameObject> UIManager::*holder)
+void EnteredMember(zaltro::ClassBuilder<GameSystem>& c, const char* name)
 {
-    Ref<UIManager> ui = GameState::uiManager;
-    if (!Object::IsAlive(ui) || !Object::IsAlive(ui.get()->*holder))
-        return nullptr;
-    return (ui.get()->*holder)->GetComponent<OrvexEngine::UI::UIText>();
-}
-// Element `index` of the window stack's UI objects; the scene may list fewer.
-Ref<GameObject> UiObject(int32_t index)
-{
-    Ref<UIManager> ui = GameState::uiManager;
-    if (!Object::IsAlive(ui) || ui->uiObjects.get() == nullptr || index >= ui->uiObjects->Count())
-        return nullptr;
-    return (*ui->uiObjects)[index];
+    for (const auto& [member, enter] : EnteredMembers())
+        if (member == name)
+        {
+            enter(c);
+            return;
+        }
+    GameApi::LogError(
+        (std::string("The game system's member ") + name + " has no class entered; the class record leaves it out")
+            .c_str());
 }
 } // namespace
+
+GameSystem::MemberEntry::MemberEntry(const char* name, EnterMember enter)
+{
+    EnteredMembers().emplace_back(name, enter);
+}
 
 void GameSystem::ctor()
 {
     keySequence = zaltro::New<IntList>();
     logLines = zaltro::New<TextList>();
     logColours = zaltro::New<ColourList>();
-    entries = zaltro::New<System::Collections::Generic::List<Ref<WorkSlotRecord>>>();
+    entries = fieldCalls.noSlotRecords();
     gameSpeed = 1;
 }
 
@@ -91,11 +92,11 @@ void GameSystem::ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<Stri
 
 Ref<GuidePager> GameSystem::OpenPopup(int32_t index)
 {
-    if (popupWindow->guideOff)
+    if (storyCalls.guideOff(popupWindow))
         return popupWindow;
-    if (Ref<GameObject> root = PopupRoot(); Object::IsAlive(root))
+    if (Ref<GameObject> root = windowCalls.guideRoot(); Object::IsAlive(root))
         root->SetActive(true);
-    popupWindow->ShowPage(index);
+    storyCalls.showPage(popupWindow, index);
     return popupWindow;
 }
 
@@ -156,8 +157,7 @@ void GameSystem::StopRoutines()
 void GameSystem::ShowPrefab()
 {
     const int32_t v = SaveTables::PartnerKind(Record());
-    if (Ref<UIManager> ui = GameState::uiManager; Object::IsAlive(ui))
-        ui->shownPrefabIndex = v;
+    windowCalls.shownCompanion(v);
     Ref<SceneAssets::Objects> prefabs = GameState::assets->companionPrefabs;
     // The index comes from the save file: one outside the list shows no
     // companion rather than stopping the scene's set-up half way.
@@ -174,11 +174,7 @@ void GameSystem::ShowPrefab()
 void GameSystem::ResumeStory()
 {
     SaveTableRecord* r = Record();
-    auto close = [](int32_t code)
-    {
-        if (Object::IsAlive(GameState::uiManager))
-            GameState::uiManager->SetGuidedMenuState(code);
-    };
+    auto close = [](int32_t code) { windowCalls.guidedMenuState(code); };
     switch (SaveTables::StoryProgress(r))
     {
     case 0:
@@ -191,10 +187,10 @@ void GameSystem::ResumeStory()
         if ((*SaveTables::EntryStates(r))[0] < 2)
         {
             (*SaveTables::EntryStates(r))[0] = 2;
-            GameState::storyPlayer->Begin(0);
+            storyCalls.beginEvent(0);
         }
         else if ((*SaveTables::EntryStates(r))[0] != 2)
-            GameState::storyPlayer->Begin(0);
+            storyCalls.beginEvent(0);
         close(0);
         break;
     case 1:
@@ -292,14 +288,14 @@ void GameSystem::SetMoney(int32_t amount)
     if (amount < 0)
         amount = 0;
     SaveTables::Money(Record()) = amount;
-    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
+    if (Ref<OrvexEngine::UI::UIText> text = windowCalls.moneyLabel(); Object::IsAlive(text))
         text->SetText(Decimal(amount));
     AchievementManager::RecordMoneyScore(amount);
 }
 
 void GameSystem::HidePopupRoot()
 {
-    if (Ref<GameObject> root = PopupRoot(); Object::IsAlive(root))
+    if (Ref<GameObject> root = windowCalls.guideRoot(); Object::IsAlive(root))
         root->SetActive(false);
 }
 
@@ -313,18 +309,14 @@ void GameSystem::Setup()
     logLines = zaltro::New<TextList>();
     logColours = zaltro::New<ColourList>();
     AddLogLine(GetText(TextIds::kWorkshopOpens));
-    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefA); Object::IsAlive(text))
+    if (Ref<OrvexEngine::UI::UIText> text = windowCalls.moneyLabel(); Object::IsAlive(text))
         text->SetText(Decimal(GetMoney()));
     ShowPrefab();
     HidePopupRoot();
     // A guide the player closed in an earlier session stays closed, and the
     // menu bar stays free.
-    if (SaveTables::GuideClosed(Record()) && Object::IsAlive(popupWindow))
-    {
-        popupWindow->guideOff = true;
-        if (Object::IsAlive(GameState::uiManager))
-            GameState::uiManager->SetGuidedMenuState(8);
-    }
+    if (SaveTables::GuideClosed(Record()) && storyCalls.turnGuideOff(popupWindow))
+        windowCalls.guidedMenuState(8);
     ResumeStory();
     RollOfferA();
     RollOfferB();
@@ -341,12 +333,12 @@ void GameSystem::Setup()
 void GameSystem::BeginSequence()
 {
     if (Object::IsAlive(shownPrefab))
-        if (Ref<GameObject> marker = UiObject(25); Object::IsAlive(marker))
+        if (Ref<GameObject> marker = windowCalls.uiObject(25); Object::IsAlive(marker))
             marker->get_transform()->set_position(shownPrefab->get_transform()->get_position() +
                                                   OrvexEngine::Vector3{0.0f, 8.0f, 0.0f});
     if (logLines->Count() == 0)
         return;
-    if (Ref<OrvexEngine::UI::UIText> text = WindowText(&UIManager::systemRefB); Object::IsAlive(text))
+    if (Ref<OrvexEngine::UI::UIText> text = windowCalls.logLabel(); Object::IsAlive(text))
     {
         text->SetText((*logLines)[logLines->Count() - 1]);
         text->SetColor(LogInk((*logColours)[logColours->Count() - 1]));
@@ -378,7 +370,7 @@ void GameSystem::ToggleView()
 
 zaltro::Iterator GameSystem::Routine1()
 {
-    Ref<GameObject> indicator = Object::IsAlive(GameState::uiManager) ? GameState::uiManager->savingIndicator : nullptr;
+    Ref<GameObject> indicator = windowCalls.savingIndicator();
     if (Object::IsAlive(indicator))
         indicator->SetActive(true);
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(0.2f);
@@ -441,14 +433,14 @@ ZALTRO_CLASS(GameSystem, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("messageWindow", &GameSystem::messageWindow);
     c.Field("logLines", &GameSystem::logLines).Private();
     c.Field("logColours", &GameSystem::logColours).Private();
-    c.Field("popupWindow", &GameSystem::popupWindow);
+    EnteredMember(c, "popupWindow");
     c.Field("shownPrefab", &GameSystem::shownPrefab).Private();
     c.Field("achievementsRef", &GameSystem::achievementsRef);
     c.Field("quitting", &GameSystem::quitting).Private();
     c.Field("quitPanel", &GameSystem::quitPanel);
     c.Field("autoRepeat", &GameSystem::autoRepeat).Private();
     c.Field("gameSpeed", &GameSystem::gameSpeed).Private();
-    c.Field("entries", &GameSystem::entries).Private();
+    EnteredMember(c, "entries");
     c.Field("keySequence", &GameSystem::keySequence);
     c.Field("keyProgress", &GameSystem::keyProgress).Private();
     c.Field("variantFlag", &GameSystem::variantFlag);
@@ -469,7 +461,7 @@ ZALTRO_CLASS(GameSystem, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&GameSystem::StopRoutines>("StopRoutines");
     c.Method<&GameSystem::HideGuideWindow>("HideGuideWindow");
     c.Method<&GameSystem::GetText>("GetText");
-    c.Method<&GameSystem::OpenPopup>("OpenPopup");
+    EnteredMember(c, "OpenPopup");
     c.Method<&GameSystem::AddLogLine>("AddLogLine");
     c.Method<&GameSystem::UnlockAchievement>("UnlockAchievement");
     c.Method<&GameSystem::StartValueRoutine>("StartValueRoutine");

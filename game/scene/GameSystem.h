@@ -23,6 +23,10 @@ namespace OrvexEngine::UI
 {
 class UIText;
 }
+namespace zaltro
+{
+template <class T> class ClassBuilder;
+}
 class AchievementManager;
 class GuidePager;
 class WorkSlotRecord;
@@ -136,10 +140,20 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // (game/menus/windows/UIManager.cpp): the menu bar's guided state, and the
     // guide's turn when the second member joins in story step 2; both do nothing
     // in a scene without the window stack.
+    // And what the game system shows its state on: the guide window's root,
+    // the money and last-log-line labels, the window stack's UI object of an
+    // index, the companion's index and the saving indicator; each null (or
+    // unchanged) in a scene without the window stack.
     struct WindowCalls
     {
         void (*guidedMenuState)(int32_t mode);
         void (*secondMemberGuide)();
+        Ref<OrvexEngine::GameObject> (*guideRoot)();
+        Ref<OrvexEngine::UI::UIText> (*moneyLabel)();
+        Ref<OrvexEngine::UI::UIText> (*logLabel)();
+        Ref<OrvexEngine::GameObject> (*uiObject)(int32_t index);
+        void (*shownCompanion)(int32_t index);
+        Ref<OrvexEngine::GameObject> (*savingIndicator)();
     };
     static inline WindowCalls windowCalls;
     struct WindowEntry
@@ -147,20 +161,45 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
         explicit WindowEntry(const WindowCalls& calls) { windowCalls = calls; }
     };
     // The field (game/yard/GameSystemSlots.cpp): the worker of (column, cell)
-    // put on the field or taken off (nothing without a field), and the tagged
+    // put on the field or taken off (nothing without a field), the tagged
     // work slots' effects played: every slot's, or those of the idle slots
-    // that repeat a job.
+    // that repeat a job, and a new empty list of work slot records.
     struct FieldCalls
     {
         void (*spawnAt)(int32_t column, int32_t cell);
         void (*removeAt)(int32_t column, int32_t cell);
         void (*playSlotEffects)();
         void (*playRepeatingSlotEffects)();
+        Ref<System::Collections::Generic::List<Ref<WorkSlotRecord>>> (*noSlotRecords)();
     };
     static inline FieldCalls fieldCalls;
     struct FieldEntry
     {
         explicit FieldEntry(const FieldCalls& calls) { fieldCalls = calls; }
+    };
+    // The story (game/story/GuidePager.cpp): an event of the story player
+    // begun, and the guide pager's switch (read, or turned off when the pager
+    // is alive, saying whether it was) and page shown.
+    struct StoryCalls
+    {
+        void (*beginEvent)(int32_t event);
+        bool (*guideOff)(const Ref<GuidePager>& pager);
+        bool (*turnGuideOff)(const Ref<GuidePager>& pager);
+        void (*showPage)(const Ref<GuidePager>& pager, int32_t page);
+    };
+    static inline StoryCalls storyCalls;
+    struct StoryEntry
+    {
+        explicit StoryEntry(const StoryCalls& calls) { storyCalls = calls; }
+    };
+    // The class record's members typed by a room's class (the field
+    // popupWindow and the operation OpenPopup by the story's GuidePager, the
+    // field entries by the yard's WorkSlotRecord): that room's file enters
+    // each by its name, and the record adds it in its place.
+    using EnterMember = void (*)(zaltro::ClassBuilder<GameSystem>& c);
+    struct MemberEntry
+    {
+        MemberEntry(const char* name, EnterMember enter);
     };
 
     // ---- offers and entry completion (GameSystemEntries.cpp)

@@ -11,6 +11,7 @@
 #include "game/core/texts/TextIds.h"
 #include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
+#include "game/story/StoryEventPlayer.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -194,6 +195,29 @@ bool GuidePager::SwitchedOff()
     Ref<GuidePager> pager = GameState::gameSystem->popupWindow;
     return OrvexEngine::Object::IsAlive(pager) && pager->guideOff;
 }
+
+namespace
+{
+// The game system's story events and its guide pager (its popupWindow).
+const GameSystem::StoryEntry kGameSystemStoryCalls{{
+    [](int32_t event) { GameState::storyPlayer->Begin(event); },
+    [](const Ref<GuidePager>& pager) { return pager->guideOff; },
+    [](const Ref<GuidePager>& pager)
+    {
+        if (!OrvexEngine::Object::IsAlive(pager))
+            return false;
+        pager->guideOff = true;
+        return true;
+    },
+    [](const Ref<GuidePager>& pager, int32_t page) { pager->ShowPage(page); },
+}};
+// The game system's members of this class: the pager field and the
+// operation that opens a page on it.
+const GameSystem::MemberEntry kGameSystemPopupWindow{"popupWindow", [](zaltro::ClassBuilder<GameSystem>& c)
+                                                     { c.Field("popupWindow", &GameSystem::popupWindow); }};
+const GameSystem::MemberEntry kGameSystemOpenPopup{"OpenPopup", [](zaltro::ClassBuilder<GameSystem>& c)
+                                                   { c.Method<&GameSystem::OpenPopup>("OpenPopup"); }};
+} // namespace
 
 ZALTRO_CLASS(GuidePager, "", "Game.dll", zaltro::TypeAttr::Public)
 {

@@ -62,5 +62,7 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTextLineBreak = "\n";
     static constexpr const char* kTextTagSlash = "/";
     static constexpr const char* kTextTagEnd = ">";
-    static constexpr const char* kTextPageEnd = " \u25bc";
+    // After a page's last word, joined to it by a no-break space: the band
+    // wraps at spaces, and the mark alone on a line reads as a stray.
+    static constexpr const char* kTextPageEnd = "\u00a0\u25bc";
 };

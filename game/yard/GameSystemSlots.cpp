@@ -3,7 +3,8 @@
 // and the experience a slot spreads to its neighbours all read
 // SlotGridController, WorkSlotRecord and SlotBonus. And the field's calls it
 // makes (GameSystem::FieldCalls): the grid's member cells shown by the field's
-// spawner, the work slots' effects played.
+// spawner, the work slots' effects played, and its record's field of slot
+// records.
 
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
@@ -11,6 +12,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/yard/FieldObjectSpawner.h"
 #include "game/yard/SlotGridController.h"
+#include "zaltro/register.h"
 
 namespace
 {
@@ -52,7 +54,11 @@ const GameSystem::FieldEntry kGameSystemFieldCalls{{
                     slot->PlaySlotEffect();
             });
     },
+    [] { return zaltro::New<System::Collections::Generic::List<Ref<WorkSlotRecord>>>(); },
 }};
+// The game system's list of work slot records, one per tagged work slot.
+const GameSystem::MemberEntry kGameSystemEntries{"entries", [](zaltro::ClassBuilder<GameSystem>& c)
+                                                 { c.Field("entries", &GameSystem::entries).Private(); }};
 } // namespace
 
 void GameSystem::CollectTaggedEntries()

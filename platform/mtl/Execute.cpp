@@ -504,6 +504,12 @@ private:
         m_ResourcesDirty = true;
     }
 
+    // The GL layer an attachment names: a 3D texture's depth plane, else its slice.
+    static uint32_t LayerOf(const RenderPassAttachment& a)
+    {
+        return a.texture && a.texture->textureType() == kTextureType3D ? a.depthPlane : a.slice;
+    }
+
     void beginPass(RenderPassDescriptor& pass, uint32_t width, uint32_t height)
     {
         m_Pass = &pass;
@@ -519,7 +525,7 @@ private:
             if (!a.texture)
                 continue;
             a.texture->syncOutsideStorage();
-            AttachTexture(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), *a.texture, a.level, a.slice);
+            AttachTexture(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), *a.texture, a.level, LayerOf(a));
             drawBuffers[i] = GLenum(GL_COLOR_ATTACHMENT0 + i);
             drawCount = i + 1;
         }
@@ -533,14 +539,14 @@ private:
             // attachment is drawn into it (see Texture.cpp).
             const bool both = f->stencil || (stencil && f->glInternal == GL_DEPTH32F_STENCIL8);
             AttachTexture(GL_FRAMEBUFFER, both ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, *depth,
-                          pass.depthAttachment.level, pass.depthAttachment.slice);
+                          pass.depthAttachment.level, LayerOf(pass.depthAttachment));
             m_StencilInDepth = both;
         }
         else
             m_StencilInDepth = false;
         if (stencil && !m_StencilInDepth)
             AttachTexture(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, *stencil, pass.stencilAttachment.level,
-                          pass.stencilAttachment.slice);
+                          LayerOf(pass.stencilAttachment));
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE)
         {

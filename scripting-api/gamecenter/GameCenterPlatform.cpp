@@ -589,6 +589,16 @@ void GcLeaderboard::Dispose()
     ZALTRO_ICALL(GC_LEADERBOARD "Dispose()", void (*)(GcLeaderboard*))(this);
 }
 
+void GcLeaderboard::Finalize()
+{
+    struct Base
+    {
+        GcLeaderboard* self;
+        ~Base() { self->System::Object::Finalize(); }
+    } base{this};
+    Dispose();
+}
+
 void GcLeaderboard::SetScores(Ref<zaltro::Array<GcScoreData>> scores)
 {
     if (m_GenericLeaderboard.get() == nullptr)

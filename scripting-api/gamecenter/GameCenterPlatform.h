@@ -211,6 +211,8 @@ public:
                              Ref<System::Object> callback);
     bool Loading();
     void Dispose();
+    // Disposes, then the base finalisation even when that raises.
+    void Finalize() override;
 
     void SetScores(Ref<zaltro::Array<GcScoreData>> scores);
     void SetLocalScore(GcScoreData score);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "System/Reflection/MethodInfo.h"
 #include "core/app/Debug.h"
 #include "core/math/MathTypes.h"
 #include "core/objects/MarkerAttributes.h"
@@ -368,6 +369,8 @@ void GUISkin::MakeCurrent()
 {
     S().current = Ref<GUISkin>(this);
     GUIStyle::SetDefaultFont(m_Font);
+    if (Ref<SkinChangedDelegate> changed = S().skinChanged; changed.get())
+        changed->Invoke();
 }
 
 void GUISettings::ctor()
@@ -448,6 +451,10 @@ void GUIUtility::ResetGlobalState()
 
 bool GUIUtility::IsExitGUIException(Ref<System::Exception> exception)
 {
+    // A reflected call wraps what its method raised: look through the wrappers.
+    while (zaltro::IsInst<System::Reflection::TargetInvocationException>(exception).get() &&
+           exception->get_InnerException().get())
+        exception = exception->get_InnerException();
     return dynamic_cast<ExitGUIException*>(exception.get()) != nullptr;
 }
 
@@ -648,7 +655,8 @@ void GUI::set_skin(Ref<GUISkin> value)
 }
 void GUI::DoSetSkin(Ref<GUISkin> value)
 {
-    if (value.get() == nullptr)
+    // A destroyed skin counts as none: the default skin stands in.
+    if (!OrvexEngine::Object::IsAlive(Ref<OrvexEngine::Object>(value.get())))
         value = GUIUtility::GetDefaultSkin();
     S().skin = value;
     value->MakeCurrent();
@@ -733,9 +741,23 @@ void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, int32_t, Ref<
 }
 #undef GUI_CALL
 
-int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object>, Ref<System::String>)
+int32_t GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object> klass, Ref<System::String> methodName)
 {
-    // Methods carry no attributes in this runtime: every OnGUI runs on display 0.
+    // The engine hands the behaviour itself; a type stands for itself.
+    Ref<System::Type> type = zaltro::IsInst<System::Type>(klass);
+    if (type.get() == nullptr && klass.get() != nullptr)
+        type = System::Type::GetTypeFromClass(klass->klass);
+    if (type.get() == nullptr)
+        return -1;
+    constexpr int32_t kInstanceAnyVisibility = 52;
+    Ref<System::Reflection::MethodInfo> method =
+        type->GetMethod(methodName, kInstanceAnyVisibility, nullptr, nullptr, nullptr);
+    if (method.get() == nullptr)
+        return -1;
+    Ref<zaltro::Array<Ref<System::Object>>> attributes = method->GetCustomAttributes(true);
+    for (int32_t i = 0; attributes.get() && i < attributes->get_Length(); ++i)
+        if (System::Object* a = (*attributes)[i].get(); a && a->klass == StaticClass())
+            return static_cast<GUITargetAttribute*>(a)->displayMask;
     return -1;
 }
 } // namespace OrvexEngine
@@ -821,6 +843,12 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUISkin, "OrvexEngine", "GUISkin", kIMGUI, kPubl
     c.Statics(&GUISkin::s_statics);
     c.Ctor<&GUISkin::ctor>();
 }
+ZALTRO_CLASS_NAMED(OrvexEngine::GUISkin::SkinChangedDelegate, "", "SkinChangedDelegate", kIMGUI,
+                   zaltro::TypeAttr::NestedPublic | zaltro::TypeAttr::Sealed)
+{
+    c.DeclaredIn<GUISkin>();
+    zaltro::RegisterDelegateClass(c);
+}
 ZALTRO_CLASS_NAMED(OrvexEngine::GUIUtility, "OrvexEngine", "GUIUtility", kIMGUI, kPublic)
 {
     c.Statics(&GUIUtility::s_statics);
@@ -847,6 +875,7 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GUI, "OrvexEngine", "GUI", kIMGUI, kPublic)
 ZALTRO_CLASS_NAMED(OrvexEngine::GUITargetAttribute, "OrvexEngine", "GUITargetAttribute", kIMGUI,
                    kPublic | zaltro::TypeAttr::Sealed)
 {
+    c.Base<System::Attribute>();
     c.Field("displayMask", &GUITargetAttribute::displayMask);
     c.StaticMethod<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue").Private();
 }

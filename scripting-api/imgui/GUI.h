@@ -196,9 +196,15 @@ public:
     Ref<zaltro::Array<Ref<GUIStyle>>> m_CustomStyles;
     Ref<GUISettings> m_Settings;
 
+    // Told whenever a skin becomes the current one.
+    class SkinChangedDelegate final : public zaltro::DelegateOf<void()>
+    {
+        ZALTRO_DECLARE(SkinChangedDelegate)
+    };
     struct Statics
     {
         Ref<GUISkin> current;
+        Ref<SkinChangedDelegate> skinChanged; // null unless a script subscribed
     };
     ZALTRO_STATICS(Statics)
 
@@ -319,11 +325,14 @@ public:
 };
 
 // Put on a behaviour's OnGUI to choose its displays.
-class GUITargetAttribute : public System::Object
+class GUITargetAttribute : public System::Attribute
 {
     ZALTRO_DECLARE(GUITargetAttribute)
 public:
     int32_t displayMask;
+
+    // The displays as a bit set (display 0 is bit 0).
+    void ctor(int32_t mask) { displayMask = mask; }
 
     // Engine-called: the display mask of a behaviour's OnGUI, -1 without the attribute.
     static int32_t GetGUITargetAttrValue(Ref<System::Object> target, Ref<System::String> methodName);

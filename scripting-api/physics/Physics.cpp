@@ -1,5 +1,7 @@
 #include "physics/Physics.h"
 
+#include "core/objects/Transform.h"
+
 #include "zaltro/icall.h"
 #include "zaltro/marshal.h"
 
@@ -8,6 +10,21 @@ namespace OrvexEngine
 void Collider::set_enabled(bool value)
 {
     ZALTRO_ICALL("OrvexEngine.Collider::set_enabled(System.Boolean)", void (*)(Collider*, bool))(this, value);
+}
+
+Ref<Rigidbody> RaycastHit::get_rigidbody() const
+{
+    return Object::NotEqual(m_Collider, nullptr) ? m_Collider->get_attachedRigidbody() : nullptr;
+}
+
+Ref<Transform> RaycastHit::get_transform() const
+{
+    Ref<Rigidbody> body = get_rigidbody();
+    if (Object::NotEqual(body, nullptr))
+        return body->get_transform();
+    if (Object::NotEqual(m_Collider, nullptr))
+        return m_Collider->get_transform();
+    return nullptr;
 }
 
 Ref<Rigidbody> Collider::get_attachedRigidbody()
@@ -122,6 +139,8 @@ ZALTRO_VALUE(OrvexEngine::RaycastHit, "OrvexEngine", "RaycastHit", PHYSICS_MODUL
     c.Field("m_Distance", &T::m_Distance).Private();
     c.Field("m_UV", &T::m_UV).Private();
     c.Field("m_Collider", &T::m_Collider).Private();
+    c.Method<&T::get_rigidbody>("get_rigidbody");
+    c.Method<&T::get_transform>("get_transform");
     c.Marshal(zaltro::RefusedMarshal<kRaycastHitRefusal>());
 }
 ZALTRO_VALUE(OrvexEngine::ContactPoint, "OrvexEngine", "ContactPoint", PHYSICS_MODULE, zaltro::TypeAttr::Public)

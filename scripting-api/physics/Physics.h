@@ -79,6 +79,10 @@ struct RaycastHit
     float get_distance() const { return m_Distance; }
     int32_t get_triangleIndex() const { return m_FaceID; }
     Ref<Collider> get_collider() const { return m_Collider; }
+    // The hit collider's rigid body, or null (also for a miss).
+    Ref<Rigidbody> get_rigidbody() const;
+    // The rigid body's transform, else the collider's, else null.
+    Ref<Transform> get_transform() const;
 };
 static_assert(sizeof(RaycastHit) == 48, "the hit record is 48 bytes");
 

@@ -262,6 +262,43 @@ ZALTRO_VALUE(OrvexEngine::ContactPoint2D, "OrvexEngine", "ContactPoint2D", "Orve
     c.Field("m_OtherRigidbody", &T::m_OtherRigidbody).Private();
     c.Field("m_Enabled", &T::m_Enabled).Private();
 }
+namespace
+{
+const zaltro::MarshalRecord s_ContactFilter2DMarshal = {
+    int32_t(sizeof(OrvexEngine::ContactFilter2DNativeCopy)),
+    [](const void* managed, void* native)
+    {
+        const auto* f = static_cast<const OrvexEngine::ContactFilter2D*>(managed);
+        auto* copy = static_cast<OrvexEngine::ContactFilter2DNativeCopy*>(native);
+        const bool flags[6] = {f->useTriggers,     f->useLayerMask,   f->useDepth,
+                               f->useOutsideDepth, f->useNormalAngle, f->useOutsideNormalAngle};
+        for (int i = 0; i < 6; ++i)
+            copy->flags[i] = flags[i] ? 1 : 0;
+        copy->layerMask = f->layerMask;
+        copy->minDepth = f->minDepth;
+        copy->maxDepth = f->maxDepth;
+        copy->minNormalAngle = f->minNormalAngle;
+        copy->maxNormalAngle = f->maxNormalAngle;
+    },
+    [](const void* native, void* managed)
+    {
+        const auto* copy = static_cast<const OrvexEngine::ContactFilter2DNativeCopy*>(native);
+        auto* f = static_cast<OrvexEngine::ContactFilter2D*>(managed);
+        bool* flags[6] = {&f->useTriggers,     &f->useLayerMask,   &f->useDepth,
+                          &f->useOutsideDepth, &f->useNormalAngle, &f->useOutsideNormalAngle};
+        for (int i = 0; i < 6; ++i)
+            *flags[i] = copy->flags[i] != 0;
+        f->layerMask = copy->layerMask;
+        f->minDepth = copy->minDepth;
+        f->maxDepth = copy->maxDepth;
+        f->minNormalAngle = copy->minNormalAngle;
+        f->maxNormalAngle = copy->maxNormalAngle;
+    },
+    [](void*) {},
+    nullptr,
+};
+} // namespace
+
 ZALTRO_VALUE(OrvexEngine::ContactFilter2D, "OrvexEngine", "ContactFilter2D", "OrvexEngine.Physics2DModule.dll",
              zaltro::TypeAttr::Public)
 {
@@ -277,6 +314,7 @@ ZALTRO_VALUE(OrvexEngine::ContactFilter2D, "OrvexEngine", "ContactFilter2D", "Or
     c.Field("maxDepth", &T::maxDepth);
     c.Field("minNormalAngle", &T::minNormalAngle);
     c.Field("maxNormalAngle", &T::maxNormalAngle);
+    c.Marshal(&s_ContactFilter2DMarshal);
 }
 // It holds managed references: it never crosses to native code by value.
 constexpr char16_t kRaycastHit2DRefusal[] =

@@ -27,6 +27,18 @@ class Rigidbody2D : public Component
 
 // Passed to the engine by address: six one-byte flags, two bytes of padding,
 // then the mask and the two ranges (28 bytes).
+// A filter's copy for a platform call: each flag widened to a 32-bit 0 or 1,
+// the mask and ranges as they are.
+struct ContactFilter2DNativeCopy
+{
+    int32_t flags[6];
+    int32_t layerMask;
+    float minDepth;
+    float maxDepth;
+    float minNormalAngle;
+    float maxNormalAngle;
+};
+
 struct ContactFilter2D
 {
     ZALTRO_DECLARE(ContactFilter2D)

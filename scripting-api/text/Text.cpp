@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "core/app/Debug.h"
+#include "core/math/MathTypes.h"
 #include "zaltro/delegate.h"
 #include "zaltro/icall.h"
 #include "zaltro/marshal.h"
@@ -60,28 +62,28 @@ void TextMesh::set_text(Ref<System::String> value)
 
 // ---- TextGenerationSettings
 
-namespace
+bool TextGenerationSettings::CompareColors(Color a, Color b)
 {
-bool Same(const Color& a, const Color& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    return Mathf::Approximately(a.r, b.r) && Mathf::Approximately(a.g, b.g) && Mathf::Approximately(a.b, b.b) &&
+           Mathf::Approximately(a.a, b.a);
 }
-bool Same(const Vector2& a, const Vector2& b)
+
+bool TextGenerationSettings::CompareVector2(Vector2 a, Vector2 b)
 {
-    return a.x == b.x && a.y == b.y;
+    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y);
 }
-} // namespace
 
 bool TextGenerationSettings::Equals(const TextGenerationSettings& o) const
 {
-    return Same(color, o.color) && fontSize == o.fontSize && scaleFactor == o.scaleFactor &&
-           resizeTextMinSize == o.resizeTextMinSize && resizeTextMaxSize == o.resizeTextMaxSize &&
-           lineSpacing == o.lineSpacing && fontStyle == o.fontStyle && richText == o.richText &&
-           textAnchor == o.textAnchor && alignByGeometry == o.alignByGeometry &&
-           resizeTextForBestFit == o.resizeTextForBestFit && updateBounds == o.updateBounds &&
-           horizontalOverflow == o.horizontalOverflow && verticalOverflow == o.verticalOverflow &&
-           Same(generationExtents, o.generationExtents) && Same(pivot, o.pivot) && font.get() == o.font.get() &&
-           generateOutOfBounds == o.generateOutOfBounds;
+    return CompareColors(color, o.color) && fontSize == o.fontSize &&
+           Mathf::Approximately(scaleFactor, o.scaleFactor) && resizeTextMinSize == o.resizeTextMinSize &&
+           resizeTextMaxSize == o.resizeTextMaxSize && Mathf::Approximately(lineSpacing, o.lineSpacing) &&
+           fontStyle == o.fontStyle && richText == o.richText && textAnchor == o.textAnchor &&
+           alignByGeometry == o.alignByGeometry && resizeTextForBestFit == o.resizeTextForBestFit &&
+           updateBounds == o.updateBounds && horizontalOverflow == o.horizontalOverflow &&
+           verticalOverflow == o.verticalOverflow && CompareVector2(generationExtents, o.generationExtents) &&
+           CompareVector2(pivot, o.pivot) &&
+           OrvexEngine::Object::Equal(Ref<OrvexEngine::Object>(font.get()), Ref<OrvexEngine::Object>(o.font.get()));
 }
 
 // ---- TextGenerator
@@ -113,15 +115,68 @@ void TextGenerator::Finalize()
     Dispose();
 }
 
-int32_t TextGenerator::PopulateAlways(Ref<System::String> text, const TextGenerationSettings& s)
+namespace
+{
+void WarnAboutFont(const TextGenerationSettings& s, const char* format)
+{
+    Ref<zaltro::Array<Ref<System::Object>>> args = zaltro::Array<Ref<System::Object>>::New(1);
+    (*args)[0] = Ref<System::Object>(s.font->get_name().get());
+    Debug::LogWarningFormat(Ref<OrvexEngine::Object>(s.font.get()), System::String::FromUtf8(format), args);
+}
+} // namespace
+
+TextGenerationSettings TextGenerator::ValidatedSettings(TextGenerationSettings s)
+{
+    const bool fontExists = OrvexEngine::Object::IsAlive(Ref<OrvexEngine::Object>(s.font.get()));
+    if (fontExists && s.font->get_dynamic())
+        return s;
+    if (s.fontSize != 0 || s.fontStyle != 0)
+    {
+        if (fontExists)
+            WarnAboutFont(s, "Font size and style overrides are only supported for dynamic fonts. Font '{0}' is "
+                             "not dynamic.");
+        s.fontSize = 0;
+        s.fontStyle = 0;
+    }
+    if (s.resizeTextForBestFit)
+    {
+        if (fontExists)
+            WarnAboutFont(s, "BestFit is only supported for dynamic fonts. Font '{0}' is not dynamic.");
+        s.resizeTextForBestFit = false;
+    }
+    return s;
+}
+
+bool TextGenerator::PopulateWithErrors(Ref<System::String> text, TextGenerationSettings settings,
+                                       Ref<OrvexEngine::Object> context)
+{
+    const int32_t errors = PopulateWithError(text, settings);
+    if (errors == 0)
+        return true;
+    auto log = [&](const char* format)
+    {
+        Ref<zaltro::Array<Ref<System::Object>>> args = zaltro::Array<Ref<System::Object>>::New(1);
+        if (OrvexEngine::Object::IsAlive(Ref<OrvexEngine::Object>(settings.font.get())))
+            (*args)[0] = Ref<System::Object>(settings.font->get_name().get());
+        Debug::LogErrorFormat(context, System::String::FromUtf8(format), args);
+    };
+    if (errors & 1)
+        log("Font '{0}' is not dynamic: the text was laid out in the font's own size, not the size asked for.");
+    if (errors & 2)
+        log("Font '{0}' is not dynamic: the text was laid out in the font's own style, not the style asked for.");
+    return false;
+}
+
+int32_t TextGenerator::PopulateAlways(Ref<System::String> text, const TextGenerationSettings& settings)
 {
     m_LastString = text;
     m_HasGenerated = true;
     m_CachedVerts = false;
     m_CachedCharacters = false;
     m_CachedLines = false;
-    m_LastSettings = s;
-    if (s.font.get() == nullptr)
+    m_LastSettings = settings;
+    const TextGenerationSettings s = ValidatedSettings(settings);
+    if (!OrvexEngine::Object::IsAlive(Ref<OrvexEngine::Object>(s.font.get())))
     {
         m_LastValid = 4;
         return 4;

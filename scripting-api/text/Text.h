@@ -114,7 +114,12 @@ struct TextGenerationSettings
     Vector2 pivot;
     bool generateOutOfBounds;
 
+    // Whether a generator may reuse a result made with `other`: the numbers
+    // compared approximately, the font by engine-object equality, the
+    // out-of-bounds flag not at all.
     bool Equals(const TextGenerationSettings& other) const;
+    static bool CompareColors(Color a, Color b);
+    static bool CompareVector2(Vector2 a, Vector2 b);
 };
 
 class TextGenerator : public System::Object
@@ -142,6 +147,12 @@ public:
     bool Populate(Ref<System::String> text, TextGenerationSettings settings);
     // 0 on success, else the error bits (4: no font).
     int32_t PopulateWithError(Ref<System::String> text, TextGenerationSettings settings);
+    // As Populate, logging the generator's errors against the context.
+    bool PopulateWithErrors(Ref<System::String> text, TextGenerationSettings settings,
+                            Ref<OrvexEngine::Object> context);
+    // Only dynamic fonts take a size, a style or best fit: the settings a
+    // generation really uses, with a warning for each override dropped.
+    static TextGenerationSettings ValidatedSettings(TextGenerationSettings settings);
     float GetPreferredWidth(Ref<System::String> text, TextGenerationSettings settings);
     float GetPreferredHeight(Ref<System::String> text, TextGenerationSettings settings);
     void Invalidate() { m_HasGenerated = false; }

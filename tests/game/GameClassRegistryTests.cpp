@@ -91,3 +91,76 @@ TEST(GameClasses, TheSharedStatesSceneFieldsCarryTheClassesTheirFilesEnter)
         EXPECT_FALSE(f->type->byRef);
     }
 }
+
+// The game system's members typed by the rooms' classes (the story's pager,
+// the yard's work slot records) are entered from those rooms' files: the
+// class record still names every field and operation in its place, with the
+// rooms' classes as their types.
+TEST(GameClasses, TheGameSystemsRoomTypedMembersSitInTheirPlaces)
+{
+    zaltro::Class* facade = nullptr;
+    for (zaltro::Class* k : zaltro::CompiledClasses())
+        if (k->image && k->image->fileName == "Game.dll" && k->FullName() == "GameSystem")
+            facade = k;
+    ASSERT_NE(facade, nullptr);
+    zaltro::EnsureClass(facade);
+    std::vector<std::string> fields;
+    for (const zaltro::Field* f : facade->fields)
+        fields.push_back(f->name);
+    const std::vector<std::string> expectedFields = {
+        "messageWindow", "logLines",    "logColours",    "popupWindow",        "shownPrefab",   "achievementsRef",
+        "quitting",      "quitPanel",   "autoRepeat",    "gameSpeed",          "entries",       "keySequence",
+        "keyProgress",   "variantFlag", "leadCharacter", "companionCharacter", "effectSpawner", "dragging"};
+    EXPECT_EQ(fields, expectedFields);
+    std::vector<std::string> methods;
+    for (const zaltro::Method* m : facade->methods)
+        methods.push_back(m->name);
+    const std::vector<std::string> expectedMethods = {".ctor",
+                                                      "Start",
+                                                      "Update",
+                                                      "OnApplicationQuit",
+                                                      "Setup",
+                                                      "BeginSequence",
+                                                      "ToggleView",
+                                                      "Quit",
+                                                      "ShowPrefab",
+                                                      "ResumeStory",
+                                                      "StopRoutines",
+                                                      "HideGuideWindow",
+                                                      "GetText",
+                                                      "OpenPopup",
+                                                      "AddLogLine",
+                                                      "UnlockAchievement",
+                                                      "StartValueRoutine",
+                                                      "Routine1",
+                                                      "Routine2",
+                                                      "Routine3",
+                                                      "CompleteEntry"};
+    EXPECT_EQ(methods, expectedMethods);
+
+    const zaltro::Field* pager = zaltro::ClassGetField(facade, "popupWindow");
+    ASSERT_NE(pager, nullptr);
+    ASSERT_NE(pager->type, nullptr);
+    ASSERT_NE(pager->type->klass, nullptr);
+    EXPECT_EQ(pager->type->klass->FullName(), "GuidePager");
+    EXPECT_EQ(pager->flags & zaltro::FieldAttr::AccessMask, zaltro::FieldAttr::Public);
+
+    const zaltro::Field* records = zaltro::ClassGetField(facade, "entries");
+    ASSERT_NE(records, nullptr);
+    ASSERT_NE(records->type, nullptr);
+    ASSERT_NE(records->type->klass, nullptr);
+    ASSERT_EQ(records->type->klass->typeArguments.size(), 1u);
+    ASSERT_NE(records->type->klass->typeArguments[0]->klass, nullptr);
+    EXPECT_EQ(records->type->klass->typeArguments[0]->klass->FullName(), "WorkSlotRecord");
+    EXPECT_EQ(records->flags & zaltro::FieldAttr::AccessMask, zaltro::FieldAttr::Private);
+
+    const auto open = std::find_if(facade->methods.begin(), facade->methods.end(),
+                                   [](const zaltro::Method* m) { return m->name == "OpenPopup"; });
+    ASSERT_NE(open, facade->methods.end());
+    EXPECT_EQ((*open)->FullName(), "GameSystem::OpenPopup(System.Int32)");
+    ASSERT_NE((*open)->returnType, nullptr);
+    ASSERT_NE((*open)->returnType->klass, nullptr);
+    EXPECT_EQ((*open)->returnType->klass->FullName(), "GuidePager");
+    EXPECT_FALSE((*open)->IsStatic());
+    EXPECT_NE((*open)->invoker, nullptr);
+}

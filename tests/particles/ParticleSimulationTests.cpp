@@ -138,6 +138,46 @@ TEST(ParticleSimulation, ANonLoopingSystemStopsEmittingAtItsEndAndIsRetired)
     EXPECT_FALSE(h.go().IsActive());
 }
 
+// The renderer of a playing system is allowed to draw; when the system
+// retires it is switched off, and the next Play switches it on again.
+TEST(ParticleSimulation, ARetiredSystemsRendererStopsRenderingUntilItPlaysAgain)
+{
+    SystemHolder h;
+    MakePlain(h.ps());
+    CoreString error;
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(renderer, nullptr) << error.c_str();
+    TestClock().maximum = 1.0f;
+    TestClock().dt = 0.25f;
+    ParticleSystem& ps = h.ps();
+    ps.GetSettings().looping = false;
+    ps.GetSettings().lengthInSec = 0.5f;
+    ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 0.5f);
+    // Not procedural (a velocity limit that changes nothing), so that an
+    // unseen renderer does not cull the system off the update list.
+    ps.GetModules().clampVelocity.enabled = true;
+    auto frames = [&](int n)
+    {
+        for (int frame = 0; frame < n; ++frame)
+        {
+            TestClock().now += 0.25;
+            ParticleSystemsBeginUpdate();
+            ParticleSystemsEndUpdate();
+        }
+    };
+    ps.Play();
+    frames(1);
+    EXPECT_TRUE(renderer->IsRenderingAllowed());
+    frames(6);
+    ASSERT_EQ(ps.GetState().playState, kParticleStopped);
+    EXPECT_FALSE(renderer->IsRenderingAllowed());
+    ps.Play();
+    frames(1);
+    EXPECT_EQ(ps.GetState().playState, kParticlePlaying);
+    EXPECT_TRUE(renderer->IsRenderingAllowed());
+}
+
 TEST(ParticleSimulation, WorldSpaceParticlesStartBehindTheMovingEmitter)
 {
     SystemHolder h;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "System/Reflection/MethodInfo.h"
 #include "core/objects/GameObject.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/GameObject.h"
@@ -94,6 +95,44 @@ ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIDrawProbe, "GraphicsApiTests", "GUIDrawP
     c.Method<&GraphicsApiTests::GUIDrawProbe::OnGUI>("OnGUI");
 }
 
+namespace GraphicsApiTests
+{
+// OnGUI with and without a display mask; the second has no OnGUI at all.
+class GUIOnDisplays : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GUIOnDisplays)
+public:
+    void OnGUI() {}
+};
+class GUIOnAnyDisplay : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GUIOnAnyDisplay)
+public:
+    void OnGUI() {}
+};
+class GUIWithoutOnGUI : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(GUIWithoutOnGUI)
+};
+} // namespace GraphicsApiTests
+ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIOnDisplays, "GraphicsApiTests", "GUIOnDisplays", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&GraphicsApiTests::GUIOnDisplays::OnGUI>("OnGUI").Attr<OrvexEngine::GUITargetAttribute>(int32_t(0b101));
+}
+ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIOnAnyDisplay, "GraphicsApiTests", "GUIOnAnyDisplay", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&GraphicsApiTests::GUIOnAnyDisplay::OnGUI>("OnGUI");
+}
+ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIWithoutOnGUI, "GraphicsApiTests", "GUIWithoutOnGUI", "GraphicsApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+}
+
 ZALTRO_CLASS_NAMED(GraphicsApiTests::GUIProbe, "GraphicsApiTests", "GUIProbe", "GraphicsApiTests.dll",
                    zaltro::TypeAttr::Public)
 {
@@ -164,6 +203,66 @@ protected:
     }
 };
 } // namespace
+
+// The display mask of a behaviour's OnGUI comes from its target attribute
+// (the behaviour or its type may be asked); no attribute or no method: -1.
+TEST_F(GUIApi, TheTargetAttributeOfOnGUIGivesItsDisplays)
+{
+    using OrvexEngine::GUITargetAttribute;
+    Ref<System::String> onGUI = System::String::FromUtf8("OnGUI");
+    Ref<OrvexEngine::GameObject> go = zaltro::New<OrvexEngine::GameObject>(System::String::FromUtf8("displays"));
+    Ref<GraphicsApiTests::GUIOnDisplays> masked = go->AddComponent<GraphicsApiTests::GUIOnDisplays>();
+    Ref<GraphicsApiTests::GUIOnAnyDisplay> plain = go->AddComponent<GraphicsApiTests::GUIOnAnyDisplay>();
+    Ref<GraphicsApiTests::GUIWithoutOnGUI> none = go->AddComponent<GraphicsApiTests::GUIWithoutOnGUI>();
+    EXPECT_EQ(GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object>(masked.get()), onGUI), 0b101);
+    EXPECT_EQ(GUITargetAttribute::GetGUITargetAttrValue(
+                  Ref<System::Object>(System::Type::GetTypeFromClass(masked->klass).get()), onGUI),
+              0b101);
+    EXPECT_EQ(GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object>(plain.get()), onGUI), -1);
+    EXPECT_EQ(GUITargetAttribute::GetGUITargetAttrValue(Ref<System::Object>(none.get()), onGUI), -1);
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
+}
+
+// A skin that becomes current tells the skin-changed subscriber; a skin
+// without a live engine object given to the GUI makes the default skin
+// current instead.
+TEST_F(GUIApi, SkinChangesAreToldAndADestroyedSkinGivesTheDefault)
+{
+    using OrvexEngine::GUI;
+    using OrvexEngine::GUISkin;
+    int told = 0;
+    GUISkin::S().skinChanged = zaltro::BindLambda<GUISkin::SkinChangedDelegate>([&told] { ++told; });
+    GUISkin* gone = zaltro::AllocRaw<GUISkin>(); // its engine pointer is 0
+    GUI::DoSetSkin(Ref<GUISkin>(gone));
+    Ref<GUISkin> fallback = OrvexEngine::GUIUtility::GetDefaultSkin();
+    EXPECT_EQ(GUI::S().skin.get(), fallback.get());
+    EXPECT_EQ(GUISkin::S().current.get(), fallback.get());
+    EXPECT_EQ(told, 1);
+    GUI::DoSetSkin(fallback);
+    EXPECT_EQ(told, 2);
+    GUISkin::S().skinChanged = nullptr;
+    GUI::DoSetSkin(fallback);
+    EXPECT_EQ(told, 2);
+    GUI::S().skin = nullptr;
+}
+
+// An exit raised inside reflected calls still ends the GUI callback quietly.
+TEST_F(GUIApi, AnExitWrappedByReflectedCallsIsStillAnExit)
+{
+    using OrvexEngine::GUIUtility;
+    Ref<System::Exception> exit = zaltro::New<OrvexEngine::ExitGUIException>();
+    auto wrap = [](Ref<System::Exception> inner)
+    {
+        return Ref<System::Exception>(
+            zaltro::New<System::Reflection::TargetInvocationException>(System::String::FromUtf8("call"), inner).get());
+    };
+    EXPECT_TRUE(GUIUtility::IsExitGUIException(exit));
+    EXPECT_TRUE(GUIUtility::IsExitGUIException(wrap(wrap(exit))));
+    EXPECT_FALSE(GUIUtility::IsExitGUIException(wrap(zaltro::New<System::Exception>())));
+    EXPECT_FALSE(GUIUtility::IsExitGUIException(wrap(nullptr)));
+    EXPECT_FALSE(GUIUtility::IsExitGUIException(nullptr));
+    EXPECT_TRUE(GUIUtility::EndGUIFromException(wrap(exit)));
+}
 
 TEST_F(GUIApi, ScriptButtonClicksThroughLayoutAndInputPasses)
 {

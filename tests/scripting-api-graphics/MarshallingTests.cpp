@@ -12,10 +12,15 @@
 #include "animation/Playables.h"
 #include "core/app/Application.h"
 #include "core/app/Notifications.h"
+#include "core/app/RenderPipeline.h"
 #include "core/app/StackTraceUtility.h"
 #include "core/coroutines/AsyncOperation.h"
 #include "core/coroutines/Coroutine.h"
+#include "core/coroutines/YieldInstruction.h"
 #include "core/math/Curves.h"
+#include "core/math/Geometry.h"
+#include "core/objects/Component.h"
+#include "core/objects/GameObject.h"
 #include "graphics/CullingGroup.h"
 #include "graphics/GeometryUtility.h"
 #include "graphics/Material.h"
@@ -67,12 +72,141 @@ template <class T> void ExpectPointerCrossing(const char* what)
 }
 } // namespace
 
+// An engine object wrapper crosses as its cached engine pointer, and so do
+// the wrapper classes below it that have no record of their own.
+TEST(Marshalling, EngineObjectWrappersCrossAsTheirCachedPointer)
+{
+    const struct
+    {
+        const char* what;
+        zaltro::Class* klass;
+    } cases[] = {
+        {"Object", Object::StaticClass()},
+        {"ScriptableObject", ScriptableObject::StaticClass()},
+        {"GameObject", GameObject::StaticClass()},
+        {"Material", Material::StaticClass()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Object* object = zaltro::AllocRaw<Object>(c.klass);
+        object->m_CachedPtr = intptr_t(0x5A5A4321);
+        ASSERT_EQ(zaltro::MarshalNativeSize(c.klass), 8);
+        zaltro::NativeBlockCopy copy{0};
+        zaltro::MarshalToNative(c.klass, object, &copy);
+        EXPECT_EQ(copy.pointer, intptr_t(0x5A5A4321));
+        Object* back = zaltro::AllocRaw<Object>(c.klass);
+        zaltro::MarshalFromNative(c.klass, &copy, back);
+        EXPECT_EQ(back->m_CachedPtr, intptr_t(0x5A5A4321));
+        zaltro::MarshalCleanup(c.klass, &copy);
+        object->m_CachedPtr = 0;
+        back->m_CachedPtr = 0;
+    }
+}
+
+// An offset crosses as its block and its source style, which the copy holds
+// until its clean-up; an offset of its own has no style to hold.
+TEST(Marshalling, RectOffsetsCrossWithTheirBlockAndSourceStyle)
+{
+    zaltro::Class* k = RectOffset::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(k), int32_t(sizeof(RectOffsetNativeCopy)));
+    Ref<System::Object> style = zaltro::New<System::Object>();
+    for (bool withStyle : {true, false})
+    {
+        SCOPED_TRACE(withStyle);
+        RectOffset* offset = zaltro::AllocRaw<RectOffset>();
+        offset->m_Ptr = intptr_t(0x600D);
+        offset->m_SourceStyle = withStyle ? style : nullptr;
+        RectOffsetNativeCopy copy{0, 0};
+        zaltro::MarshalToNative(k, offset, &copy);
+        EXPECT_EQ(copy.pointer, intptr_t(0x600D));
+        EXPECT_EQ(copy.sourceStyle != 0, withStyle);
+        RectOffset* back = zaltro::AllocRaw<RectOffset>();
+        zaltro::MarshalFromNative(k, &copy, back);
+        EXPECT_EQ(back->m_Ptr, intptr_t(0x600D));
+        EXPECT_EQ(back->m_SourceStyle.get(), withStyle ? style.get() : nullptr);
+        zaltro::MarshalCleanup(k, &copy);
+        EXPECT_EQ(copy.sourceStyle, 0u);
+        // Both carry a style or a foreign block: their finalisers free nothing.
+        offset->m_Ptr = 0;
+        back->m_Ptr = 0;
+    }
+}
+
+// The engine's waits cross as their data only: the timed wait its seconds,
+// the others nothing.
+TEST(Marshalling, WaitsCrossAsTheirDataOnly)
+{
+    zaltro::Class* timed = WaitForSeconds::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(timed), 4);
+    WaitForSeconds* wait = zaltro::AllocRaw<WaitForSeconds>();
+    wait->m_Seconds = 2.5f;
+    float copy = 0.0f;
+    zaltro::MarshalToNative(timed, wait, &copy);
+    EXPECT_EQ(copy, 2.5f);
+    copy = -1.0f;
+    zaltro::MarshalFromNative(timed, &copy, wait);
+    EXPECT_EQ(wait->m_Seconds, -1.0f);
+    zaltro::MarshalCleanup(timed, &copy);
+
+    for (zaltro::Class* k : {YieldInstruction::StaticClass(), WaitForEndOfFrame::StaticClass()})
+    {
+        EXPECT_EQ(zaltro::MarshalNativeSize(k), 0);
+        YieldInstruction* plain = zaltro::AllocRaw<YieldInstruction>(k);
+        zaltro::MarshalToNative(k, plain, nullptr);
+        zaltro::MarshalFromNative(k, nullptr, plain);
+        zaltro::MarshalCleanup(k, nullptr);
+    }
+}
+
+// A contact filter crosses with each flag as a 32-bit 0 or 1 and the mask and
+// ranges unchanged; any non-zero word reads back as a set flag.
+TEST(Marshalling, ContactFiltersWidenTheirFlags)
+{
+    zaltro::Class* k = ContactFilter2D::StaticClass();
+    ASSERT_EQ(zaltro::MarshalNativeSize(k), 44);
+    ContactFilter2D filter{};
+    filter.useTriggers = true;
+    filter.useDepth = true;
+    filter.useOutsideNormalAngle = true;
+    filter.layerMask = -5;
+    filter.minDepth = -2.0f;
+    filter.maxDepth = 3.0f;
+    filter.minNormalAngle = 10.0f;
+    filter.maxNormalAngle = 20.0f;
+    ContactFilter2DNativeCopy copy{};
+    zaltro::MarshalToNative(k, &filter, &copy);
+    const int32_t expectedFlags[6] = {1, 0, 1, 0, 0, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(copy.flags[i], expectedFlags[i]) << i;
+    EXPECT_EQ(copy.layerMask, -5);
+    EXPECT_EQ(copy.minDepth, -2.0f);
+    EXPECT_EQ(copy.maxDepth, 3.0f);
+    EXPECT_EQ(copy.minNormalAngle, 10.0f);
+    EXPECT_EQ(copy.maxNormalAngle, 20.0f);
+
+    ContactFilter2DNativeCopy stored{{0, 7, 0, 1, 0, 0}, 12, 1.0f, 2.0f, 30.0f, 40.0f};
+    ContactFilter2D back{};
+    back.useTriggers = true;
+    zaltro::MarshalFromNative(k, &stored, &back);
+    EXPECT_FALSE(back.useTriggers);
+    EXPECT_TRUE(back.useLayerMask);
+    EXPECT_FALSE(back.useDepth);
+    EXPECT_TRUE(back.useOutsideDepth);
+    EXPECT_FALSE(back.useNormalAngle);
+    EXPECT_FALSE(back.useOutsideNormalAngle);
+    EXPECT_EQ(back.layerMask, 12);
+    EXPECT_EQ(back.maxNormalAngle, 40.0f);
+    zaltro::MarshalCleanup(k, &stored);
+}
+
 TEST(Marshalling, NativeBlockOwnersCrossAsTheirNativePointer)
 {
     ExpectPointerCrossing<AnimationCurve>("AnimationCurve");
     ExpectPointerCrossing<Gradient>("Gradient");
     ExpectPointerCrossing<MaterialPropertyBlock>("MaterialPropertyBlock");
     ExpectPointerCrossing<Coroutine>("Coroutine");
+    ExpectPointerCrossing<TrackedReference>("TrackedReference");
 }
 
 // The group's callback crosses as a native function pointer: native code

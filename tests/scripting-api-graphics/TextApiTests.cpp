@@ -13,6 +13,7 @@
 #include "engine/text-and-canvas/Font.h"
 #include "engine/text-and-canvas/TextMesh.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
+#include "tests/support/LogCapture.h"
 #include "text/Text.h"
 #include "zaltro/delegate.h"
 #include "zaltro/exception.h"
@@ -124,6 +125,90 @@ TEST(TextApi, AGeneratorLaysOutAndFillsTheScriptsLists)
     EXPECT_EQ(Raised([&] { generator->get_characterCount(); }), "NullReferenceException: GetRef");
     EXPECT_EQ(Raised([&] { generator->GetVertices(vertices); }), "NullReferenceException: GetRef");
     DestroyObjectWithChecks(native);
+}
+
+// A static font takes no size, style or best fit: each override is dropped
+// with its own warning naming the font, and nothing is said when there is
+// nothing to drop.
+TEST(TextApi, AStaticFontDropsSizeStyleAndBestFitWithAWarningEach)
+{
+    TextRendering::Font* native = MakeGridFont();
+    native->SetName("Grid");
+    Ref<OrvexEngine::Font> font = Wrap<OrvexEngine::Font>(native);
+    OrvexEngine::TextGenerationSettings asked = Settings(font);
+    asked.fontSize = 14;
+    asked.fontStyle = 1;
+    asked.resizeTextForBestFit = true;
+    {
+        LogCapture log;
+        const OrvexEngine::TextGenerationSettings used = OrvexEngine::TextGenerator::ValidatedSettings(asked);
+        EXPECT_EQ(used.fontSize, 0);
+        EXPECT_EQ(used.fontStyle, 0);
+        EXPECT_FALSE(used.resizeTextForBestFit);
+        EXPECT_EQ(log.messages.size(), 2u);
+        for (const std::string& m : log.messages)
+            EXPECT_NE(m.find("'Grid'"), std::string::npos) << m;
+    }
+    {
+        LogCapture log;
+        const OrvexEngine::TextGenerationSettings used = OrvexEngine::TextGenerator::ValidatedSettings(Settings(font));
+        EXPECT_EQ(used.fontSize, 0);
+        EXPECT_TRUE(log.messages.empty());
+    }
+    // A generation asked for a size on this font lays it out in the font's own size, warned once.
+    Ref<OrvexEngine::TextGenerator> generator = zaltro::New<OrvexEngine::TextGenerator>();
+    {
+        LogCapture log;
+        EXPECT_TRUE(generator->PopulateWithErrors(System::String::FromUtf8("ab"), asked, nullptr));
+        EXPECT_EQ(log.messages.size(), 2u);
+        EXPECT_EQ(generator->get_characterCount(), 3);
+    }
+    // No font at all: error 4, which is neither of the two logged errors.
+    {
+        LogCapture log;
+        EXPECT_FALSE(generator->PopulateWithErrors(System::String::FromUtf8("ab"), Settings(nullptr), nullptr));
+        EXPECT_TRUE(log.messages.empty());
+    }
+    generator->Dispose();
+    DestroyObjectWithChecks(native);
+}
+
+// Settings that differ only within the float tolerance, or only in the
+// out-of-bounds flag, let a generator reuse its last result; any other
+// difference does not, and a destroyed font counts as none.
+TEST(TextApi, SettingsMatchWithinTheFloatToleranceAndIgnoreTheOutOfBoundsFlag)
+{
+    TextRendering::Font* native = MakeGridFont();
+    Ref<OrvexEngine::Font> font = Wrap<OrvexEngine::Font>(native);
+    const OrvexEngine::TextGenerationSettings base = Settings(font);
+    struct Case
+    {
+        const char* what;
+        void (*change)(OrvexEngine::TextGenerationSettings&);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"same", [](OrvexEngine::TextGenerationSettings&) {}, true},
+        {"colour within tolerance", [](OrvexEngine::TextGenerationSettings& s) { s.color.g = 1.0000001f; }, true},
+        {"scale within tolerance", [](OrvexEngine::TextGenerationSettings& s) { s.scaleFactor = 1.0000001f; }, true},
+        {"pivot within tolerance", [](OrvexEngine::TextGenerationSettings& s) { s.pivot.y = 0.9999999f; }, true},
+        {"out-of-bounds flag", [](OrvexEngine::TextGenerationSettings& s) { s.generateOutOfBounds = true; }, true},
+        {"colour", [](OrvexEngine::TextGenerationSettings& s) { s.color.g = 0.5f; }, false},
+        {"line spacing", [](OrvexEngine::TextGenerationSettings& s) { s.lineSpacing = 1.5f; }, false},
+        {"font size", [](OrvexEngine::TextGenerationSettings& s) { s.fontSize = 12; }, false},
+        {"extents", [](OrvexEngine::TextGenerationSettings& s) { s.generationExtents.x = 90.f; }, false},
+        {"no font", [](OrvexEngine::TextGenerationSettings& s) { s.font = nullptr; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        OrvexEngine::TextGenerationSettings other = base;
+        c.change(other);
+        EXPECT_EQ(base.Equals(other), c.equal) << c.what;
+    }
+    OrvexEngine::TextGenerationSettings withFont = base;
+    DestroyObjectWithChecks(native);
+    // The wrapper now stands for no font: it matches settings without one.
+    EXPECT_TRUE(withFont.Equals(Settings(nullptr)));
 }
 
 TEST(TextApi, ATextMeshsTextIsReadAndWritten)

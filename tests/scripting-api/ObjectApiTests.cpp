@@ -17,6 +17,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
+#include "zaltro/api.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -202,6 +203,61 @@ TEST(GameObjects, CreateAddFindCloneAndDestroy)
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(hero.get()));
     EXPECT_TRUE(hero == nullptr);
     EXPECT_TRUE(mover == nullptr);
+}
+
+// Component types given at construction are added in array order after the
+// game object exists; an empty array adds none, a null one raises afterwards.
+TEST(GameObjects, MadeWithComponentTypesAddsThemInArrayOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<zaltro::Class*> types; // empty with `null` set: a null array
+        bool null;
+        std::vector<std::string> components; // engine class names in component order
+        const char* raised;                  // the exception's class, or "nothing raised"
+    };
+    const Case cases[] = {
+        {"two",
+         {zaltro::ClassOf<Mover>(), zaltro::ClassOf<ApiTests::Transform>()},
+         false,
+         {"Transform", "NovaBehaviour", "NovaBehaviour"},
+         "nothing raised"},
+        {"none", {}, false, {"Transform"}, "nothing raised"},
+        {"null", {}, true, {"Transform"}, "NullReferenceException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Events().clear();
+        Ref<zaltro::Array<Ref<System::Type>>> types;
+        if (!c.null)
+        {
+            types = zaltro::Array<Ref<System::Type>>::New(static_cast<int64_t>(c.types.size()));
+            for (size_t i = 0; i < c.types.size(); ++i)
+                (*types)[static_cast<int64_t>(i)] = TypeOf(c.types[i]);
+        }
+        const std::string raised = Raised([&] { zaltro::New<OrvexEngine::GameObject>(S(c.name), types); });
+        EXPECT_EQ(raised.substr(0, raised.find(':')), c.raised);
+        Ref<OrvexEngine::GameObject> made = OrvexEngine::GameObject::Find(S(c.name));
+        ASSERT_TRUE(made);
+        auto* native = reinterpret_cast<::GameObject*>(made->m_CachedPtr);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < native->GetComponentCount(); ++i)
+            names.push_back(native->GetComponentAtIndex(i)->GetTypeRecord()->className);
+        EXPECT_EQ(names, c.components);
+        if (!c.types.empty())
+        {
+            EXPECT_TRUE(made->GetComponent<Mover>() != nullptr);
+            EXPECT_EQ(Events(), std::vector<std::string>{"two awake at 0"});
+        }
+        OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(made.get()));
+    }
+    // Managed code reaches each of the three constructors by its parameter count.
+    for (int32_t parameters : {0, 1, 2})
+        EXPECT_NE(ZaltroClassGetMethodFromNameFlags(OrvexEngine::GameObject::StaticClass(), ".ctor", parameters, 1),
+                  nullptr)
+            << parameters;
 }
 
 TEST(GameObjects, AddComponentRefusals)

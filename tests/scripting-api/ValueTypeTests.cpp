@@ -154,6 +154,13 @@ TEST(Mathf, DampedApproachFollowsTheThirdOrderDecay)
     // The max speed limits the step: at speed 1 over smooth time 1 the change is clamped to 1.
     v = 0.0f;
     EXPECT_LT(Mathf::DampedApproach(0.0f, 10.0f, v, 1.0f, 1.0f, 0.1f), 0.1f);
+    // A paused frame (delta time 0) at the target stops there with no speed,
+    // and the next frame goes on from it.
+    v = 0.0f;
+    EXPECT_EQ(Mathf::DampedApproach(4.0f, 4.0f, v, 1.0f, Mathf::Infinity, 0.0f), 4.0f);
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(Mathf::DampedApproach(4.0f, 4.0f, v, 1.0f, Mathf::Infinity, 0.1f), 4.0f);
+    EXPECT_EQ(v, 0.0f);
 }
 
 TEST(Matrices, ProductColumnsAndAffinePoints)

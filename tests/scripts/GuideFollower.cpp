@@ -22,6 +22,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Sprite.h"
+#include "tests/scripts/ScreenBox.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -85,12 +86,7 @@ std::string Words(const Ref<UIText>& text)
     return squeezed;
 }
 
-struct Box
-{
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool Holds(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-    float Area() const { return std::max(0.f, x1 - x0) * std::max(0.f, y1 - y0); }
-};
+using Box = screenbox::Box;
 
 float Overlap(const Box& a, const Box& b)
 {
@@ -102,30 +98,9 @@ float Overlap(const Box& a, const Box& b)
 // false where no camera draws its canvas.
 bool BoxOf(const Ref<UIDrawable>& d, Box& out)
 {
-    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
-    if (!canvas.get())
+    if (!screenbox::ScreenBox(d->GetCanvas(), d->get_transform(), out))
         return false;
-    Ref<OrvexEngine::Canvas> root = canvas->get_rootCanvas();
-    auto corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
-    OrvexEngine::UI::RectGeometry::WorldCornersInto(d->get_transform(), corners);
-    Ref<OrvexEngine::Camera> camera;
-    if (root.get() && root->get_renderMode() != 0)
-    {
-        camera = root->get_worldCamera();
-        if (!camera.get())
-            camera = OrvexEngine::Camera::get_main();
-        if (!camera.get() || !camera->get_isActiveAndEnabled())
-            return false;
-    }
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        OrvexEngine::Vector3 p = (*corners)[i];
-        if (camera.get())
-            p = camera->WorldToScreenPoint(p);
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    out = {x0, y0, x1, y1};
+    const float x0 = out.x0, y0 = out.y0, x1 = out.x1, y1 = out.y1;
     const float w = float(OrvexEngine::Screen::get_width()), h = float(OrvexEngine::Screen::get_height());
     return x1 > 1.f && y1 > 1.f && x0 < w - 1.f && y0 < h - 1.f;
 }

@@ -12,6 +12,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Sprite.h"
+#include "tests/scripts/ScreenBox.h"
 #include "text/Text.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
@@ -124,10 +125,7 @@ std::string Utf8(const std::u16string& s)
 
 // Whether any of the drawable's rectangle lies on the screen: windows slid
 // away and panels parked beside the view draw nothing a player sees.
-struct Box
-{
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+using Box = screenbox::Box;
 bool BoxOf(const Ref<OrvexEngine::UI::UIDrawable>& d, Ref<OrvexEngine::Transform> t, Box& out);
 
 // Where a mask above the element (a scroll list's viewport) leaves less
@@ -177,32 +175,7 @@ bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
 // camera draws that canvas.
 bool BoxOf(const Ref<OrvexEngine::UI::UIDrawable>& d, Ref<OrvexEngine::Transform> t, Box& out)
 {
-    Ref<OrvexEngine::Canvas> canvas = d->GetCanvas();
-    if (!canvas.get())
-        return false;
-    Ref<OrvexEngine::Canvas> root = canvas->get_rootCanvas();
-    auto corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
-    OrvexEngine::UI::RectGeometry::WorldCornersInto(t, corners);
-    // A camera's canvas shows only through a camera that draws.
-    Ref<OrvexEngine::Camera> camera;
-    if (root.get() && root->get_renderMode() != 0)
-    {
-        camera = root->get_worldCamera();
-        if (!camera.get())
-            camera = OrvexEngine::Camera::get_main();
-        if (!camera.get() || !camera->get_isActiveAndEnabled())
-            return false;
-    }
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        OrvexEngine::Vector3 p = (*corners)[i];
-        if (camera.get())
-            p = camera->WorldToScreenPoint(p);
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    out = {x0, y0, x1, y1};
-    return true;
+    return screenbox::ScreenBox(d->GetCanvas(), t, out);
 }
 
 // Where an element draws among the others: overlays last, then its root

@@ -31,6 +31,7 @@
 #include "game/yard/FieldDragController.h"
 #include "game/yard/SlotGridController.h"
 #include "graphics/Camera.h"
+#include "tests/scripts/ScreenBox.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/events/EventRecords.h"
 #include "ui-library/events/EventSystem.h"
@@ -155,29 +156,13 @@ bool ViewPoint(float px, float py, double* x, double* y)
 // bottom left in `sx`, `sy`; view points in `x`, `y`).
 bool CentreOf(const Ref<OrvexEngine::Component>& c, double* x, double* y, float* screenX, float* screenY)
 {
-    Ref<OrvexEngine::Canvas> canvas = c->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>();
-    if (!canvas.get())
+    OrvexEngine::Vector3 corners[4];
+    if (!screenbox::ScreenCorners(c->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>(), c->get_transform(),
+                                  corners))
         return false;
-    Ref<OrvexEngine::Canvas> root = canvas->get_rootCanvas();
-    auto corners = zaltro::Array<OrvexEngine::Vector3>::New(4);
-    OrvexEngine::UI::RectGeometry::WorldCornersInto(c->get_transform(), corners);
-    Ref<OrvexEngine::Camera> camera;
-    if (root.get() && root->get_renderMode() != 0)
-    {
-        camera = root->get_worldCamera();
-        if (!camera.get())
-            camera = OrvexEngine::Camera::get_main();
-        if (!camera.get() || !camera->get_isActiveAndEnabled())
-            return false;
-    }
     float sx = 0.f, sy = 0.f;
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        OrvexEngine::Vector3 p = (*corners)[i];
-        if (camera.get())
-            p = camera->WorldToScreenPoint(p);
+    for (const OrvexEngine::Vector3& p : corners)
         sx += p.x / 4.f, sy += p.y / 4.f;
-    }
     *screenX = sx, *screenY = sy;
     return ViewPoint(sx, sy, x, y);
 }

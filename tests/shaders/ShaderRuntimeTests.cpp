@@ -12,6 +12,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -66,6 +67,51 @@ TEST_F(ShaderRuntimeTest, VariantWithTheBestScoreIsChosen)
             EXPECT_EQ(chosen, p->GetVariant(size_t(c.expected))) << c.wanted;
         p->Release();
     }
+}
+
+TEST_F(ShaderRuntimeTest, AStoredVariantTakesItsBuffersAndIsDroppedPastTheRandomWriteLimit)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const int32_t limit = caps.maxRandomWriteTargets;
+    caps.maxRandomWriteTargets = 2;
+    struct Case
+    {
+        const char* what;
+        int randomWrites;
+        bool made;
+    };
+    const Case cases[] = {
+        {"at the limit", 2, true},
+        {"one past it", 3, false},
+        {"one past it again: the warning is not repeated", 3, false},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        SerializedSubProgram r;
+        r.m_GpuProgramType = 0;
+        BufferBinding palette;
+        palette.m_Name = "_Palette";
+        palette.m_Index = 3;
+        r.m_BufferParams.push_back(palette);
+        for (int i = 0; i < c.randomWrites; ++i)
+            r.m_UAVParams.push_back(UAVParameter());
+        dynamic_array<int32_t> list(kMemShader);
+        ShaderLabSubProgram* v = ShaderLabSubProgram::CreateFromStored(r, &list, nullptr);
+        EXPECT_EQ(v != nullptr, c.made) << c.what;
+        if (!v)
+            continue;
+        ASSERT_EQ(v->GetParameters().GetBufferParams().size(), 1u) << c.what;
+        EXPECT_EQ(v->GetParameters().GetBufferParams()[0].nameId, FastPropertyName("_Palette").index);
+        EXPECT_EQ(v->GetParameters().GetBufferParams()[0].binding, 3);
+        DeleteWithLabel(v, kMemShader);
+    }
+    caps.maxRandomWriteTargets = limit;
+    int warnings = 0;
+    for (const std::string& m : log.messages)
+        warnings += m == "Shader '<unknown shader>' uses 3 random write textures, more than the 2 supported by the "
+                         "current graphics device.";
+    EXPECT_EQ(warnings, 1) << log.Take();
 }
 
 TEST_F(ShaderRuntimeTest, UnsupportedSetsAreNeverChosenAndRemovalEmptiesTheCache)

@@ -132,8 +132,69 @@ Sprite8 GroupShape(int32_t group, Ramp tint, int variant)
     return p.Render(true);
 }
 
+// The item table's workshop rows (1100 + 4 x category + level) are the
+// workshops themselves: a gathering bench's basket, a forge's anvil and
+// flame, a workbench with its hammer, a refinery's flask, the gate's arch;
+// the level in gold edges.
+constexpr int32_t kFirstWorkshopKind = 1100, kWorkshopKinds = 20;
+
+Sprite8 WorkshopIcon(int32_t category, int32_t level)
+{
+    Painter p(24, 24);
+    const int metal = p.NewPart(ramps::kMetal);
+    const int wood = p.NewPart(ramps::kWood);
+    switch (category)
+    {
+    case 0: // gathering bench: a basket of a leaf and an ore
+        p.Ellipse(9, 9, 4, 3, p.NewPart(ramps::kFoliage));
+        p.Ellipse(15, 10, 3.5f, 3, p.NewPart(ramps::kStoneRamp));
+        p.Polygon({3, 11, 21, 11, 18, 20, 6, 20}, wood);
+        p.DotLine(5, 14, 19, 14, kTan);
+        break;
+    case 1: // forge: an anvil under a flame
+        p.Polygon({12, 2, 16, 8, 12, 11, 8, 8}, p.NewPart(ramps::kFire));
+        p.Polygon({3, 12, 21, 12, 17, 15, 7, 15}, metal);
+        p.Rect(9, 15, 15, 18, metal);
+        p.Rect(6, 19, 18, 20, metal);
+        break;
+    case 2: // workbench: a table with a hammer on it
+        p.Rect(3, 11, 20, 13, wood);
+        p.Rect(4, 14, 5, 20, wood), p.Rect(18, 14, 19, 20, wood);
+        p.Line(8, 9, 16, 4, 1.5f, wood);
+        p.Rect(14, 2, 18, 5, metal);
+        break;
+    case 3: // refinery: a round flask with its neck, over a flame
+        p.Rect(10, 2, 13, 8, p.NewPart(ramps::kClothGrey));
+        p.Ellipse(11.5f, 13, 6.5f, 5.5f, p.NewPart(ramps::kWater));
+        p.Ellipse(11.5f, 14.5f, 4.5f, 3, p.NewPart(ramps::kClothPlum));
+        p.Polygon({9, 19, 14, 19, 11.5f, 22}, p.NewPart(ramps::kFire));
+        break;
+    default: // the gate: a stone arch with a dark way through
+        p.Rect(3, 8, 20, 21, p.NewPart(ramps::kStoneRamp));
+        p.Ellipse(11.5f, 8, 8.5f, 6, p.NewPart(ramps::kStoneRamp));
+        p.Rect(8, 11, 15, 21, p.NewPart(Ramp{kInk, kNavy, kNavy}));
+        p.Ellipse(11.5f, 11, 3.5f, 3, p.NewPart(Ramp{kInk, kNavy, kNavy}));
+        break;
+    }
+    Sprite8 out = p.Render(true);
+    // The level in gold edges: a built workshop stands on a gold line,
+    // level II adds a line above, level III one down its left side.
+    for (int32_t i = 0; i < 24; ++i)
+    {
+        if (level >= 1)
+            out.Set(i, 23, kGold);
+        if (level >= 2)
+            out.Set(i, 0, kGold);
+        if (level >= 3)
+            out.Set(0, i, kGold);
+    }
+    return out;
+}
+
 Sprite8 ItemIcon(int32_t kind)
 {
+    if (kind >= kFirstWorkshopKind && kind < kFirstWorkshopKind + kWorkshopKinds)
+        return WorkshopIcon((kind - kFirstWorkshopKind) / 4, (kind - kFirstWorkshopKind) % 4);
     const int32_t group = ItemGroup(kind);
     const Ramp tint = group == kGem ? KindRamp(1 + kind % 6) : kTints[kind % kTintCount];
     Sprite8 out = GroupShape(group, tint, (kind / kTintCount) % 3);

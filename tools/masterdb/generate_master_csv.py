@@ -652,7 +652,7 @@ SHOP_OFFERS = [
      ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
       "Las piezas salen más finas."], 45000),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
-     ["Members set out to fight in the areas.", "Les membres partent combattre dans les zones.",
+     ["Members set out to fight in the areas.", "D'ici, les membres partent au combat.",
       "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
     (["Storehouse", "Entrepôt", "Lagerhaus", "Almacén"],
      ["Room for ten more pieces.", "De la place pour dix pièces de plus.", "Platz für zehn Stücke mehr.",
@@ -1445,12 +1445,12 @@ TASK_TITLES = {
 }
 TASK_BODIES = {
     "C": ["Give {n} G to the town's fund: the task takes the money.",
-          "Versez {n} G à la caisse de la ville : la tâche prend cet argent.",
+          "La tâche prend {n} G pour la caisse de la ville.",
           "Zahl {n} G in die Stadtkasse: der Auftrag nimmt das Geld.",
-          "Aporta {n} G al fondo del pueblo: la tarea se queda con el dinero."],
-    "G": ["Hand in {x} ×{n} from your stock.", "Remettez {x} ×{n} de votre stock.",
+          "La tarea toma {n} G para el fondo del pueblo."],
+    "G": ["Hand in {x} ×{n} from your stock.", "Rendez {x} ×{n} de votre stock.",
           "Gib {x} ×{n} aus deinem Lager ab.", "Entrega {x} ×{n} de tus existencias."],
-    "W": ["Hand in {x} ×{n}{c}.", "Remettez {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "Entrega {x} ×{n}{c}."],
+    "W": ["Hand in {x} ×{n}{c}.", "Rendez {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "Entrega {x} ×{n}{c}."],
     "K": ["Beat {x} ×{n} on your dispatches.", "Battez {x} ×{n} lors de vos expéditions.",
           "Besiege {x} ×{n} auf deinen Auszügen.", "Vence a {x} ×{n} en tus expediciones."],
     "S": ["Master the technique {x} in battle.", "Maîtrisez la technique {x} au combat.",
@@ -1480,8 +1480,8 @@ TASK_SPECIAL = [
 ]
 # The conditions on a made piece: its element, its power and its skill.
 TASK_ELEMENT = [" of the {e} kind", " de type {e}", ", Art {e}", " de tipo {e}"]
-TASK_POWER = [", power at least {n}", ", puissance au moins {n}", ", Kraft mindestens {n}", ", poder al menos {n}"]
-TASK_SKILL = [", skill at least {n}", ", adresse au moins {n}", ", Geschick mindestens {n}", ", destreza al menos {n}"]
+TASK_POWER = [", power ≥ {n}", ", puissance ≥ {n}", ", Kraft ≥ {n}", ", poder ≥ {n}"]
+TASK_SKILL = [", skill ≥ {n}", ", adresse ≥ {n}", ", Geschick ≥ {n}", ", destreza ≥ {n}"]
 
 
 def task_texts(requirement):
@@ -1535,8 +1535,8 @@ FIXED_ENTRIES = {
 # Entry 2 is the great task the guide's last steps name.
 GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gran tarea"]
 GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
-                   "La grande commande de la ville : versez {n} G, et le guide finit.",
-                   "Der große Auftrag der Stadt: zahl {n} G, dann endet die Führung.",
+                   "La commande de la ville : versez {n} G pour finir le guide.",
+                   "Großer Stadtauftrag: zahl {n} G, dann endet die Führung.",
                    "El gran encargo del pueblo: aporta {n} G y la guía termina."]
 
 

@@ -139,11 +139,15 @@ bool LightListTakesLight(const ActiveLight& light, int32_t group, const RenderNo
     if (!SphereIntersectsAABB(node.worldAABB, sphere))
         return false;
     // The world box of a turned object reaches past its corners: the exact
-    // test is against the object's own box under its world matrix.
+    // test is against the object's own box under its world matrix. Nodes
+    // that keep no local box (particles build theirs in world space) have
+    // only the world box to go by.
     if (!node.renderer)
         return true;
-    return SphereIntersectsOrientedBox(node.renderer->GetTransformInfoRaw().localAABB, node.worldMatrix,
-                                       int(node.transformType), sphere);
+    const AABB& local = node.renderer->GetTransformInfoRaw().localAABB;
+    if (!(SqrMagnitude(local.m_Extent) > 0.0f))
+        return true;
+    return SphereIntersectsOrientedBox(local, node.worldMatrix, int(node.transformType), sphere);
 }
 
 JobTicket SchedulePerObjectLightLists(const RenderNode* nodes, int32_t nodeCount, const ActiveLights& lights,

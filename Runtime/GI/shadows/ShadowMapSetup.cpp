@@ -323,6 +323,15 @@ float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth)
     return bias * (openGLDepthRange ? 2.0f : 1.0f) * (reversedDepth ? -1.0f : 1.0f);
 }
 
+Matrix4x4f UnusedWorldToShadow(bool reversedDepth)
+{
+    Matrix4x4f m;
+    m.MakeZero();
+    if (reversedDepth)
+        m.m_Data[14] = 1.0f;
+    return m;
+}
+
 void SetupShadowCullSphere(LightCullingParameters& parameters, int32_t shadowProjection, bool orthographic,
                            float fovYDegrees)
 {

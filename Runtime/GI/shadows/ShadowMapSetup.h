@@ -149,6 +149,10 @@ float ShadowNormalBiasScale(int32_t lightShadowType, bool tierUsesCascades, int3
 // runs -1..1, negated where depth is reversed.
 float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth);
 
+// A world-to-shadow matrix no cascade uses: zero, but for element [14] = 1
+// where depth is reversed, so that what samples it reads the far plane.
+Matrix4x4f UnusedWorldToShadow(bool reversedDepth);
+
 struct LightCullingParameters;
 // A camera's shadow-culling sphere for its light culling, from the eye
 // position, view direction and shadow distance already in `parameters`:

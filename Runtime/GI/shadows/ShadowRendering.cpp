@@ -456,12 +456,12 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             v.projection = fit.projection;
             v.viewport = RectInt{column * cellW, row * cellH, cellW, cellH};
             v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
-            out.worldToShadow[c] =
-                fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row) : Matrix4x4f::identity;
+            out.worldToShadow[c] = fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row)
+                                               : UnusedWorldToShadow(caps.usesReverseZ);
             spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
         }
         for (int32_t c = viewCount; c < 4; ++c)
-            out.worldToShadow[c].MakeZero();
+            out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
     }
     else if (point)
     {
@@ -480,7 +480,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             v.viewport = RectInt{0, 0, width, height};
         }
         for (int32_t c = 0; c < 4; ++c)
-            out.worldToShadow[c].MakeZero();
+            out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
     }
     else
     {
@@ -494,7 +494,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         MultiplyMatrices4x4(v.projection, v.view, viewProjection);
         MultiplyMatrices4x4(BiasMatrix(), viewProjection, out.worldToShadow[0]);
         for (int32_t c = 1; c < 4; ++c)
-            out.worldToShadow[c].MakeZero();
+            out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
     }
 
     // The map: a depth texture, or for a point light a cube of encoded

@@ -1228,6 +1228,23 @@ void GfxDeviceMetal::EndCurrentRenderPass()
     SetRenderTargets(setup);
 }
 
+void GfxDeviceMetal::ApplyAttachmentLevel(mtl::RenderPassAttachment& a) const
+{
+    // The targets' level, face and slice, kept inside what the attachment's
+    // texture has.
+    const int32_t levels = a.texture ? int32_t(a.texture->mipmapLevelCount()) : 1;
+    a.level = a.texture ? uint32_t(std::clamp(m_Targets.mipLevel, 0, std::max(levels, 1) - 1)) : 0;
+    a.slice = 0;
+    a.depthPlane = 0;
+    const uint32_t type = a.texture ? a.texture->textureType() : mtl::kTextureType2D;
+    if (type == mtl::kTextureType3D)
+        a.depthPlane = uint32_t(std::max(m_Targets.depthSlice, 0));
+    else if (type == mtl::kTextureType2DArray)
+        a.slice = uint32_t(std::max(m_Targets.depthSlice, 0));
+    else if (type == mtl::kTextureTypeCube)
+        a.slice = uint32_t(std::clamp(m_Targets.cubemapFace, 0, 5));
+}
+
 mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
 {
     if (m_Encoder)
@@ -1259,8 +1276,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         any = true;
         mtl::RenderPassColorAttachment& a = pass.colorAttachments[size_t(i)];
         a.texture = t;
-        a.level = uint32_t(std::max(0, m_Targets.mipLevel));
-        a.slice = m_Targets.cubemapFace >= 0 ? uint32_t(m_Targets.cubemapFace) : 0;
+        ApplyAttachmentLevel(a);
         // A clear asked for; else the targets' own action (1 clear with
         // their clear colour, 2 don't care); else the surface's hint: 1
         // clear (to opaque black), 2 don't care, anything else load.
@@ -1292,6 +1308,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             if (f && f->depth)
             {
                 pass.depthAttachment.texture = t;
+                ApplyAttachmentLevel(pass.depthAttachment);
                 pass.depthAttachment.loadAction = m_ClearDepth || ownDepth == 1 || (ownDepth == 0 && d->loadAction == 1)
                                                       ? mtl::kLoadActionClear
                                                   : ownDepth == 2 || d->loadAction == 2 ? mtl::kLoadActionDontCare
@@ -1312,6 +1329,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             if (stencil)
             {
                 pass.stencilAttachment.texture = stencil;
+                ApplyAttachmentLevel(pass.stencilAttachment);
                 pass.stencilAttachment.loadAction =
                     m_ClearStencil || ownDepth == 1 || (ownDepth == 0 && d->loadAction == 1) ? mtl::kLoadActionClear
                     : ownDepth == 2 || d->loadAction == 2                                    ? mtl::kLoadActionDontCare
@@ -1335,6 +1353,11 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     EndComputeEncoder();
     m_Encoder = m_CommandBuffer->renderCommandEncoder(pass);
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
+    // The targets' own clears and don't-cares apply to the pass's first
+    // opening only: one opened again after a copy or a clear inside it
+    // keeps what was drawn.
+    std::memset(m_Targets.colorLoadAction, 0, sizeof m_Targets.colorLoadAction);
+    m_Targets.depthLoadAction = 0;
     m_PassDirty = false;
     // A new encoder holds none of the state: the first draw sends it all.
     InvalidateState();

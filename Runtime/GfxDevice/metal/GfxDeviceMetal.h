@@ -343,6 +343,9 @@ private:
     // The frame statistics of one draw call: `count` indices or vertices.
     void CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances, bool firstOfBatch);
     plat::mtl::RenderCommandEncoder* Encoder();
+    // The level (clamped to the attachment texture's), slice or depth plane
+    // an attachment renders into, by its texture's type.
+    void ApplyAttachmentLevel(plat::mtl::RenderPassAttachment& a) const;
     // A vertex or index buffer's Metal buffer, stamped as used by this frame (null for none).
     std::shared_ptr<plat::mtl::Buffer> UseBuffer(GfxBuffer* buffer);
     static uint32_t PrimitiveOf(int topology);

@@ -22,6 +22,7 @@
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
 using OrvexEngine::GameObject;
@@ -437,8 +438,20 @@ namespace
 {
 // The shared state's uiManager field is of this class.
 const GameState::FieldType kUIManagerField{"uiManager", [] { return zaltro::TypeOf<Ref<UIManager>>(); }};
+// The text on one of the window stack's objects; none without the window
+// stack or the object.
+Ref<OrvexEngine::UI::UIText> HolderText(Ref<OrvexEngine::GameObject> UIManager::*holder)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!OrvexEngine::Object::IsAlive(ui) || !OrvexEngine::Object::IsAlive(ui.get()->*holder))
+        return nullptr;
+    return (ui.get()->*holder)->GetComponent<OrvexEngine::UI::UIText>();
+}
 // The game system's guided states and the guide's turn when the second member
-// joins in story step 2 (guided state 2, the step-2 marker hidden) show here.
+// joins in story step 2 (guided state 2, the step-2 marker hidden) show here,
+// and its state on the guide window, the money and log labels (systemRefA,
+// systemRefB), UI object 25 (the companion's marker), the companion's index
+// and the saving indicator.
 const GameSystem::WindowEntry kGameSystemWindowCalls{{
     [](int32_t mode)
     {
@@ -454,6 +467,28 @@ const GameSystem::WindowEntry kGameSystemWindowCalls{{
                 ui->storyStep2Object->SetActive(false);
         }
     },
+    []() -> Ref<OrvexEngine::GameObject>
+    {
+        Ref<UIManager> ui = GameState::uiManager;
+        return OrvexEngine::Object::IsAlive(ui) ? ui->guideWindow : nullptr;
+    },
+    [] { return HolderText(&UIManager::systemRefA); },
+    [] { return HolderText(&UIManager::systemRefB); },
+    [](int32_t index) -> Ref<OrvexEngine::GameObject>
+    {
+        // The scene may list fewer UI objects.
+        Ref<UIManager> ui = GameState::uiManager;
+        if (!OrvexEngine::Object::IsAlive(ui) || ui->uiObjects.get() == nullptr || index >= ui->uiObjects->Count())
+            return nullptr;
+        return (*ui->uiObjects)[index];
+    },
+    [](int32_t index)
+    {
+        if (Ref<UIManager> ui = GameState::uiManager; OrvexEngine::Object::IsAlive(ui))
+            ui->shownPrefabIndex = index;
+    },
+    []() -> Ref<OrvexEngine::GameObject>
+    { return OrvexEngine::Object::IsAlive(GameState::uiManager) ? GameState::uiManager->savingIndicator : nullptr; },
 }};
 } // namespace
 

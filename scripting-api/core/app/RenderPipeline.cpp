@@ -1,5 +1,6 @@
 #include "core/app/RenderPipeline.h"
 
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::Experimental::Rendering
@@ -162,6 +163,7 @@ ZALTRO_CLASS_NAMED(RenderPipelineManager, "OrvexEngine.Experimental.Rendering", 
 ZALTRO_CLASS_NAMED(TrackedReference, "OrvexEngine", "TrackedReference", kCoreImage, zaltro::TypeAttr::Public)
 {
     c.Field("m_Ptr", &TrackedReference::m_Ptr).Private();
+    c.Marshal(zaltro::NativePointerMarshal<TrackedReference, &TrackedReference::m_Ptr>());
 }
 ZALTRO_CLASS_NAMED(InspectorSpaceAttribute, "OrvexEngine", "InspectorSpaceAttribute", kCoreImage, kSealed)
 {

@@ -1,6 +1,9 @@
 #include "core/coroutines/YieldInstruction.h"
 
+#include <cstring>
+
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine
@@ -27,8 +30,27 @@ bool WaitForRealSeconds::get_keepWaiting()
 
 using namespace OrvexEngine;
 
+namespace
+{
+// A wait crossing to native code by value carries nothing but its data: the
+// base and the waits without fields carry nothing, a timed wait its seconds.
+const zaltro::MarshalRecord s_EmptyWaitMarshal = {
+    0, [](const void*, void*) {}, [](const void*, void*) {}, [](void*) {}, nullptr,
+};
+const zaltro::MarshalRecord s_SecondsWaitMarshal = {
+    int32_t(sizeof(float)),
+    [](const void* managed, void* native)
+    { std::memcpy(native, &static_cast<const WaitForSeconds*>(managed)->m_Seconds, sizeof(float)); },
+    [](const void* native, void* managed)
+    { std::memcpy(&static_cast<WaitForSeconds*>(managed)->m_Seconds, native, sizeof(float)); },
+    [](void*) {},
+    nullptr,
+};
+} // namespace
+
 ZALTRO_CLASS(YieldInstruction, "OrvexEngine", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
+    c.Marshal(&s_EmptyWaitMarshal);
     c.Ctor<&YieldInstruction::ctor>();
 }
 
@@ -51,6 +73,7 @@ ZALTRO_CLASS(WaitForSeconds, "OrvexEngine", "OrvexEngine.CoreModule.dll",
 {
     c.Base<YieldInstruction>();
     c.Field("m_Seconds", &WaitForSeconds::m_Seconds);
+    c.Marshal(&s_SecondsWaitMarshal);
     c.Ctor<&WaitForSeconds::ctor>();
 }
 

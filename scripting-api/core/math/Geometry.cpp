@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "zaltro/gc.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 
 namespace OrvexEngine
 {
@@ -237,9 +239,41 @@ ZALTRO_CLASS_NAMED(OrvexEngine::ValueRangeAttribute, "OrvexEngine", "ValueRangeA
     c.Field("max", &OrvexEngine::ValueRangeAttribute::max);
 }
 
+namespace
+{
+// A platform call sees the offset's block and a reference on its source
+// style that lasts until the call's clean-up.
+const zaltro::MarshalRecord s_RectOffsetMarshal = {
+    int32_t(sizeof(OrvexEngine::RectOffsetNativeCopy)),
+    [](const void* managed, void* native)
+    {
+        const auto* self = static_cast<const OrvexEngine::RectOffset*>(managed);
+        auto* copy = static_cast<OrvexEngine::RectOffsetNativeCopy*>(native);
+        copy->pointer = self->m_Ptr;
+        copy->sourceStyle = self->m_SourceStyle.get() ? zaltro::GCHandleNew(self->m_SourceStyle.get(), false) : 0;
+    },
+    [](const void* native, void* managed)
+    {
+        auto* self = static_cast<OrvexEngine::RectOffset*>(managed);
+        const auto* copy = static_cast<const OrvexEngine::RectOffsetNativeCopy*>(native);
+        self->m_Ptr = copy->pointer;
+        self->m_SourceStyle = copy->sourceStyle ? zaltro::GCHandleTarget(copy->sourceStyle) : nullptr;
+    },
+    [](void* native)
+    {
+        auto* copy = static_cast<OrvexEngine::RectOffsetNativeCopy*>(native);
+        if (copy->sourceStyle != 0)
+            zaltro::GCHandleFree(copy->sourceStyle);
+        copy->sourceStyle = 0;
+    },
+    nullptr,
+};
+} // namespace
+
 ZALTRO_CLASS_NAMED(OrvexEngine::RectOffset, "OrvexEngine", "RectOffset", "OrvexEngine.CoreModule.dll",
                    zaltro::TypeAttr::Public)
 {
     c.Field("m_Ptr", &OrvexEngine::RectOffset::m_Ptr).Private();
     c.Field("m_SourceStyle", &OrvexEngine::RectOffset::m_SourceStyle).Private();
+    c.Marshal(&s_RectOffsetMarshal);
 }

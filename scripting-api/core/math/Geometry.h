@@ -209,6 +209,14 @@ class ValueRangeAttribute : public System::Attribute
     }
 };
 
+// The native copy of an offset crossing by value: its block, and its source
+// style as a strong handle the copy owns until its clean-up.
+struct RectOffsetNativeCopy
+{
+    intptr_t pointer;
+    uint64_t sourceStyle;
+};
+
 class RectOffset : public System::Object
 {
     ZALTRO_DECLARE(RectOffset)

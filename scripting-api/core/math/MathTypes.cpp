@@ -33,11 +33,13 @@ float Mathf::DampedApproach(float current, float target, float& velocity, float 
     const float temp = (velocity + omega * change) * deltaTime;
     velocity = (velocity - omega * temp) * k;
     float output = movedTarget + (change + temp) * k;
-    // Never past the target on the far side.
+    // Never past the target on the far side. A paused frame (no time) that
+    // lands here leaves no speed rather than 0 / 0, which would carry a NaN
+    // into every later frame.
     if ((target - current > 0.0f) == (output > target))
     {
         output = target;
-        velocity = (output - target) / deltaTime;
+        velocity = deltaTime > 0.0f ? (output - target) / deltaTime : 0.0f;
     }
     return output;
 }

@@ -197,4 +197,6 @@ ZALTRO_CLASS_NAMED(OrvexEngine::GameObject, "OrvexEngine", "GameObject", "OrvexE
     c.Base<OrvexEngine::Object>();
     c.Ctor<static_cast<void (OrvexEngine::GameObject::*)()>(&OrvexEngine::GameObject::ctor)>();
     c.Ctor<static_cast<void (OrvexEngine::GameObject::*)(Ref<System::String>)>(&OrvexEngine::GameObject::ctor)>();
+    c.Ctor<static_cast<void (OrvexEngine::GameObject::*)(Ref<System::String>, Ref<zaltro::Array<Ref<System::Type>>>)>(
+        &OrvexEngine::GameObject::ctor)>();
 }

@@ -3,6 +3,7 @@
 #include "System/Exception.h"
 #include "zaltro/exception.h"
 #include "zaltro/icall.h"
+#include "zaltro/marshal.h"
 
 namespace OrvexEngine
 {
@@ -105,6 +106,9 @@ Ref<System::String> Object::ToString()
 ZALTRO_CLASS_NAMED(OrvexEngine::Object, "OrvexEngine", "Object", "OrvexEngine.CoreModule.dll", zaltro::TypeAttr::Public)
 {
     c.Field("m_CachedPtr", &OrvexEngine::Object::m_CachedPtr).Private();
+    // A wrapper crossing to native code by value is its cached engine
+    // pointer; every wrapper class without a record of its own inherits this.
+    c.Marshal(zaltro::NativePointerMarshal<OrvexEngine::Object, &OrvexEngine::Object::m_CachedPtr>());
     c.Ctor<&OrvexEngine::Object::ctor>();
     c.StaticMethod<&OrvexEngine::Object::CompareBaseObjects>("CompareBaseObjects").Private();
     c.StaticMethod<&OrvexEngine::Object::Equal>("op_Equality");

@@ -82,29 +82,31 @@ ProbeRun RunPlayer(const std::string& name, const std::string& script, const std
 // The area buttons sit in the supply place (area 1 at design (-192, -40));
 // Set out is the area panel's bottom button (design (118, -122), 134 x 28),
 // tapped at its centre above the menu bar's band. Key 3 runs the game at speed 3. The lane's
-// stop button (design (255, 92)) hands the ended run to the panel.
-constexpr const char* kDispatch = "wait \"story step\" 50\n"
-                                  "+90 touch down 0 545 87\n" // the gate, design (212, 100)
-                                  "+2 touch up 0 545 87\n"
-                                  "wait \"window 6\" open\n"
-                                  "+10 touch down 0 141 227\n" // area 1
-                                  "+2 touch up 0 141 227\n"
-                                  "wait \"menu area panel\" shown\n"
-                                  "+10 capture setout\n"
-                                  "+10 touch down 0 451 309\n" // Set out
-                                  "+2 touch up 0 451 309\n"
-                                  "wait \"gate 0 busy\" yes\n"
-                                  "+2 key press 3\n"
-                                  "+10 touch down 0 545 87\n" // the gate again: the battle view
-                                  "+2 touch up 0 545 87\n"
-                                  "wait \"battle view\" open\n"
-                                  "wait \"lane 0 position\" 10\n"
-                                  "+30 touch down 0 588 95\n" // lane 0's stop button
-                                  "+2 touch up 0 588 95\n"
-                                  "wait \"battle result\" open\n"
-                                  "+60 touch down 0 273 318\n" // the result panel's Close
-                                  "+2 touch up 0 273 318\n"
-                                  "wait \"gate 0 busy\" no\n";
+// stop button (design (255, 92)) hands the ended run to the panel. Every run
+// here opens the gate's menu and area 1's panel first, and most then send Ada
+// out at once.
+const std::string kToAreaPanel = "wait \"story step\" 50\n"
+                                 "+90 touch down 0 545 87\n" // the gate, design (212, 100)
+                                 "+2 touch up 0 545 87\n"
+                                 "wait \"window 6\" open\n"
+                                 "+10 touch down 0 141 227\n" // area 1
+                                 "+2 touch up 0 141 227\n"
+                                 "wait \"menu area panel\" shown\n";
+const std::string kSetOutNow = "+10 touch down 0 451 309\n" // Set out
+                               "+2 touch up 0 451 309\n"
+                               "wait \"gate 0 busy\" yes\n";
+const std::string kDispatch = kToAreaPanel + "+10 capture setout\n" + kSetOutNow +
+                              "+2 key press 3\n"
+                              "+10 touch down 0 545 87\n" // the gate again: the battle view
+                              "+2 touch up 0 545 87\n"
+                              "wait \"battle view\" open\n"
+                              "wait \"lane 0 position\" 10\n"
+                              "+30 touch down 0 588 95\n" // lane 0's stop button
+                              "+2 touch up 0 588 95\n"
+                              "wait \"battle result\" open\n"
+                              "+60 touch down 0 273 318\n" // the result panel's Close
+                              "+2 touch up 0 273 318\n"
+                              "wait \"gate 0 busy\" no\n";
 
 TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultBack)
 {
@@ -205,17 +207,7 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
 // on the run the fee paid for, from its beginning and without a second fee:
 // the gate is out, lane 0 runs member 1 in row 32 and the money stays at
 // 1000 - 900 = 100. The save is the F5 key's, as the game's own shortcut.
-constexpr const char* kSetOutAndSave = "wait \"story step\" 50\n"
-                                       "+90 touch down 0 545 87\n" // the gate
-                                       "+2 touch up 0 545 87\n"
-                                       "wait \"window 6\" open\n"
-                                       "+10 touch down 0 141 227\n" // area 1
-                                       "+2 touch up 0 141 227\n"
-                                       "wait \"menu area panel\" shown\n"
-                                       "+10 touch down 0 451 309\n" // Set out
-                                       "+2 touch up 0 451 309\n"
-                                       "wait \"gate 0 busy\" yes\n"
-                                       "+30 key press f5\n";
+const std::string kSetOutAndSave = kToAreaPanel + kSetOutNow + "+30 key press f5\n";
 
 TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondFee)
 {
@@ -250,18 +242,9 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
 // the recorded run is refused at load (the gate keeps its worker), the
 // panel shows the first stage, and Set out sends Ada to row 0, whose run
 // ends.
-constexpr const char* kClosedTier = "wait \"story step\" 50\n"
-                                    "+90 touch down 0 545 87\n" // the gate
-                                    "+2 touch up 0 545 87\n"
-                                    "wait \"window 6\" open\n"
-                                    "+10 touch down 0 141 227\n" // area 1
-                                    "+2 touch up 0 141 227\n"
-                                    "wait \"menu area panel\" shown\n"
-                                    "+10 touch down 0 451 309\n" // Set out
-                                    "+2 touch up 0 451 309\n"
-                                    "wait \"gate 0 busy\" yes\n"
-                                    "+2 key press 3\n"
-                                    "wait \"lane 0 position\" 10\n";
+const std::string kClosedTier = kToAreaPanel + kSetOutNow +
+                                "+2 key press 3\n"
+                                "wait \"lane 0 position\" 10\n";
 
 TEST(DispatchRun, ARunIsNeverSentToATierWhoseAreaRowIsNotOpen)
 {

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -547,17 +549,11 @@ TEST(MenuProbeRun, QuitFromThePauseMenuEndsThroughTheApplicationsTerminate)
     fs::remove_all(run.root);
 }
 
-// Pause, Title and its Confirm (view (333, 215)), then the title's Start
-// (view (333, 211)) and slot 0's Play (view (348, 120)) in the same process:
-// the game scene comes back as it was. The lead stands at her place right
-// of the yard (screen pixels (1110..1165, 310..380) from the top left) in
-// both pictures; her prefab's look must outlive the title's clean-up of
-// unused assets.
-constexpr const char* kTitleAndBack = "wait \"story step\" 50\n"
-                                      "+200 capture first\n"
-                                      "+1 touch down 0 427 310\n" // button 0
-                                      "+2 touch up 0 427 310\n"
-                                      "wait \"pause menu\" open\n"
+// Pause (bar button 0, view (427, 310)), Title and its Confirm (view (333,
+// 215)), then the title's Start (view (333, 211)) and slot 0's Play (view
+// (348, 120)) in the same process: the game scene comes back as it was. A
+// trip takes a picture before and after, and the box in both reads the same.
+constexpr const char* kTitleAndPlay = "wait \"pause menu\" open\n"
                                       "+10 touch down 0 333 180\n" // Title
                                       "+2 touch up 0 333 180\n"
                                       "wait \"pause confirm\" open\n"
@@ -566,63 +562,160 @@ constexpr const char* kTitleAndBack = "wait \"story step\" 50\n"
                                       "+300 touch down 0 333 211\n" // the title's Start
                                       "+2 touch up 0 333 211\n"
                                       "+100 touch down 0 348 120\n" // slot 0's Play
-                                      "+2 touch up 0 348 120\n"
-                                      "+600 capture second\n";
+                                      "+2 touch up 0 348 120\n";
 
-TEST(MenuProbeRun, TitleThenPlayInOneProcessBringsTheYardBackWithItsLead)
+struct TitleTrip
 {
-    const ProbeRun run = RunPlayer("title-back", StepFiftySave("title-back"), kTitleAndBack);
+    const char* name;
+    const char* run; // the run's folder and save name
+    std::string (*save)(const std::string& name);
+    const char* before; // up to the pause menu's button, the first picture taken
+    const char* after;  // the second picture taken
+    const char* firstShot;
+    const char* secondShot;
+    // The box: screen pixels from the left, and from the top to its bottom edge.
+    int x0, bottom, w, h;
+    int maxChanged;
+    // Pixels of the ink each picture shows in the box at least; 0 for none asked.
+    int minInk;
+    uint8_t ink[3];
+};
+
+// A trip shows as its name in the tests' list.
+void PrintTo(const TitleTrip& trip, std::ostream* out)
+{
+    *out << trip.name;
+}
+
+std::string MenuSave(const std::string&)
+{
+    return std::string("'") + ORVEX_MENU_SAVE_WRITER + "'";
+}
+
+const TitleTrip kTitleTrips[] = {
+    // The lead stands at her place right of the yard (screen pixels
+    // (1110..1165, 310..380) from the top left) in both pictures, covering
+    // well over 600 pixels of the box over the grass; her prefab's look must
+    // outlive the title's clean-up of unused assets.
+    {.name = "BringsTheYardBackWithItsLead",
+     .run = "title-back",
+     .save = &StepFiftySave,
+     .before = "wait \"story step\" 50\n"
+               "+200 capture first\n"
+               "+1 touch down 0 427 310\n" // button 0
+               "+2 touch up 0 427 310\n",
+     .after = "+600 capture second\n",
+     .firstShot = "first",
+     .secondShot = "second",
+     .x0 = 1110,
+     .bottom = 380,
+     .w = 55,
+     .h = 70,
+     .maxChanged = 150,
+     .minInk = 0,
+     .ink = {0, 0, 0}},
+    // The roster (bar button 2, view (496, 310); its Close at view (500,
+    // 82)) before and after, on the menu save: its one row (member 2,
+    // "Brin", working at the gathering bench) reads the same, its name, stats
+    // and workshop lines in the row's box (screen pixels (290..1010,
+    // 258..302) from the top) as they were; the rows are made of a prefab
+    // whose font must outlive the title's clean-up. The row's pale letters
+    // (242, 235, 214) on its dark face: about 170 pixels of them in both
+    // pictures.
+    {.name = "KeepsTheRostersRowTexts",
+     .run = "title-roster",
+     .save = &MenuSave,
+     .before = "wait \"money text\" 100\n"
+               "+100 touch down 0 496 310\n"
+               "+2 touch up 0 496 310\n"
+               "+60 capture roster1\n"
+               "+5 touch down 0 500 82\n"
+               "+2 touch up 0 500 82\n"
+               "+30 touch down 0 427 310\n" // button 0
+               "+2 touch up 0 427 310\n",
+     .after = "+600 touch down 0 496 310\n"
+              "+2 touch up 0 496 310\n"
+              "+60 capture roster2\n",
+     .firstShot = "roster1",
+     .secondShot = "roster2",
+     .x0 = 290,
+     .bottom = 302,
+     .w = 720,
+     .h = 44,
+     .maxChanged = 60,
+     .minInk = 100,
+     .ink = {242, 235, 214}},
+};
+
+class TitleThenPlayInOneProcess : public testing::TestWithParam<TitleTrip>
+{
+};
+
+TEST_P(TitleThenPlayInOneProcess, TheBoxReadsAsBefore)
+{
+    const TitleTrip& trip = GetParam();
+    const ProbeRun run =
+        RunPlayer(trip.run, trip.save(trip.run), std::string(trip.before) + kTitleAndPlay + trip.after);
     ExpectClean(run);
-    const Shot first = run.Picture("first"), second = run.Picture("second");
+    const Shot first = run.Picture(trip.firstShot), second = run.Picture(trip.secondShot);
     ASSERT_EQ(first.width, second.width);
     ASSERT_EQ(first.height, second.height);
-    const int x0 = 1110, w = 55, h = 70, y0 = first.height - 380;
-    // The lead covers well over 600 pixels of the box over the grass.
-    EXPECT_LT(Changed(first, second, x0, y0, w, h), 150);
+    const int y0 = first.height - trip.bottom;
+    if (trip.minInk > 0)
+    {
+        EXPECT_GT(first.Count(trip.x0, y0, trip.w, trip.h, trip.ink[0], trip.ink[1], trip.ink[2]), trip.minInk);
+        EXPECT_GT(second.Count(trip.x0, y0, trip.w, trip.h, trip.ink[0], trip.ink[1], trip.ink[2]), trip.minInk);
+    }
+    EXPECT_LT(Changed(first, second, trip.x0, y0, trip.w, trip.h), trip.maxChanged);
     fs::remove_all(run.root);
 }
 
-// The roster (bar button 2, view (496, 310); its Close at view (500, 82))
-// before and after Pause, Title, Start and Play in one process, on the menu
-// save: its one row (member 2, "Brin", working at the gathering bench) reads
-// the same, its name, stats and workshop lines in the row's box (screen
-// pixels (290..1010, 258..302) from the top) as they were; the rows are
-// made of a prefab whose font must outlive the title's clean-up.
-constexpr const char* kRosterAfterTitle = "wait \"money text\" 100\n"
-                                          "+100 touch down 0 496 310\n"
-                                          "+2 touch up 0 496 310\n"
-                                          "+60 capture roster1\n"
-                                          "+5 touch down 0 500 82\n"
-                                          "+2 touch up 0 500 82\n"
-                                          "+30 touch down 0 427 310\n" // button 0
-                                          "+2 touch up 0 427 310\n"
-                                          "wait \"pause menu\" open\n"
-                                          "+10 touch down 0 333 180\n" // Title
-                                          "+2 touch up 0 333 180\n"
-                                          "wait \"pause confirm\" open\n"
-                                          "+10 touch down 0 333 215\n" // Confirm
-                                          "+2 touch up 0 333 215\n"
-                                          "+300 touch down 0 333 211\n" // the title's Start
-                                          "+2 touch up 0 333 211\n"
-                                          "+100 touch down 0 348 120\n" // slot 0's Play
-                                          "+2 touch up 0 348 120\n"
-                                          "+600 touch down 0 496 310\n"
-                                          "+2 touch up 0 496 310\n"
-                                          "+60 capture roster2\n";
+INSTANTIATE_TEST_SUITE_P(MenuProbeRun, TitleThenPlayInOneProcess, testing::ValuesIn(kTitleTrips),
+                         [](const testing::TestParamInfo<TitleTrip>& info) { return std::string(info.param.name); });
 
-TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheRostersRowTexts)
+// The yard's balloons before and after the same road through the title:
+// the probe's key "y" has every character of the yard say one line in a
+// balloon that stays up; its picture is taken in the first game scene and
+// again in the second one, the same balloons in the same places. The
+// balloon is made of a prefab whose font and face must outlive the title's
+// clean-up, as the rows above.
+constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
+                                            "+60 key press y\n"
+                                            "+60 capture balloons1\n"
+                                            "+5 touch down 0 427 310\n" // button 0
+                                            "+2 touch up 0 427 310\n"
+                                            "wait \"pause menu\" open\n"
+                                            "+10 touch down 0 333 180\n" // Title
+                                            "+2 touch up 0 333 180\n"
+                                            "wait \"pause confirm\" open\n"
+                                            "+10 touch down 0 333 215\n" // Confirm
+                                            "+2 touch up 0 333 215\n"
+                                            "+300 touch down 0 333 211\n" // the title's Start
+                                            "+2 touch up 0 333 211\n"
+                                            "+100 touch down 0 348 120\n" // slot 0's Play
+                                            "+2 touch up 0 348 120\n"
+                                            "+600 key press y\n"
+                                            "+60 capture balloons2\n";
+
+TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheYardsBalloons)
 {
-    const ProbeRun run = RunPlayer("title-roster", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kRosterAfterTitle);
+    const ProbeRun run =
+        RunPlayer("title-balloons", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kBalloonsAfterTitle);
     ExpectClean(run);
-    const Shot first = run.Picture("roster1"), second = run.Picture("roster2");
+    const Shot first = run.Picture("balloons1"), second = run.Picture("balloons2");
     ASSERT_EQ(first.width, second.width);
     ASSERT_EQ(first.height, second.height);
-    const int x0 = 290, w = 720, h = 44, y0 = first.height - 302;
-    // The row's pale letters (242, 235, 214) on its dark face: about 170
-    // pixels of them in both pictures.
-    EXPECT_GT(first.Count(x0, y0, w, h, 242, 235, 214), 100);
-    EXPECT_GT(second.Count(x0, y0, w, h, 242, 235, 214), 100);
-    EXPECT_LT(Changed(first, second, x0, y0, w, h), 60);
+    // The member's balloon over the field plot (screen pixels 274..574,
+    // 112..178 from the top) and the lead's (988..1288, 248..314): their
+    // dark grey letters (118, 110, 102) on the pale face, about 320 pixels
+    // of them in each balloon of both pictures, which match.
+    for (const int left : {274, 988})
+    {
+        const int top = left == 274 ? 112 : 248, w = 300, h = 66, y0 = first.height - top - h;
+        EXPECT_GT(first.Count(left, y0, w, h, 118, 110, 102), 200) << left;
+        EXPECT_GT(second.Count(left, y0, w, h, 118, 110, 102), 200) << left;
+        EXPECT_LT(Changed(first, second, left, y0, w, h), 60) << left;
+    }
     fs::remove_all(run.root);
 }
 

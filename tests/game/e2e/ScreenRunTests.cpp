@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -252,34 +253,77 @@ void ExpectSound(const ProbeRun& run, const std::vector<Screen>& screens)
     }
 }
 
-// The contact sheet of every kept picture, a quarter of its size each, four
-// to a row on the art's navy, in the order of their names.
-void WriteContactSheet()
+// The caption under a contact sheet's cell: the picture's file name in a
+// small block font (3 x 5 cells a letter, each cell 2 x 2 pixels), light on
+// the sheet's navy. Letters it has no glyph for leave a space.
+void DrawCaption(artgen::Picture& sheet, int x0, int top, const std::string& text)
+{
+    static const std::map<char, const char*> glyphs = {
+        {'-', "000000111000000"}, {'.', "000000000000010"}, {'0', "111101101101111"}, {'1', "010110010010111"},
+        {'2', "110001010100111"}, {'3', "110001010001110"}, {'4', "101101111001001"}, {'5', "111100110001110"},
+        {'6', "011100111101111"}, {'7', "111001010010010"}, {'8', "111101111101111"}, {'9', "111101111001110"},
+        {'a', "010101111101101"}, {'b', "110101110101110"}, {'c', "011100100100011"}, {'d', "110101101101110"},
+        {'e', "111100110100111"}, {'f', "111100110100100"}, {'g', "011100101101011"}, {'h', "101101111101101"},
+        {'i', "111010010010111"}, {'j', "001001001101010"}, {'k', "101101110101101"}, {'l', "100100100100111"},
+        {'m', "101111111101101"}, {'n', "110101101101101"}, {'o', "010101101101010"}, {'p', "110101110100100"},
+        {'q', "010101101110011"}, {'r', "110101110101101"}, {'s', "011100010001110"}, {'t', "111010010010010"},
+        {'u', "101101101101111"}, {'v', "101101101101010"}, {'w', "101101111111101"}, {'x', "101101010101101"},
+        {'y', "101101010010010"}, {'z', "111001010100111"},
+    };
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto g = glyphs.find(char(std::tolower(static_cast<unsigned char>(text[i]))));
+        if (g == glyphs.end())
+            continue;
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (g->second[row * 3 + col] == '1')
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                        {
+                            const int x = x0 + int(i) * 8 + col * 2 + dx, y = top + row * 2 + dy;
+                            if (x < 0 || x >= sheet.width || y < 0 || y >= sheet.height)
+                                continue;
+                            const size_t at = (size_t(sheet.height - 1 - y) * size_t(sheet.width) + size_t(x)) * 4;
+                            sheet.rgba[at] = 0xee, sheet.rgba[at + 1] = 0xe6, sheet.rgba[at + 2] = 0xcc;
+                        }
+    }
+}
+
+// The contact sheet of every kept picture in DIR, a quarter of its size
+// each, four to a row on the art's navy, in the order of their names, each
+// with its name under it.
+constexpr int kSheetCell = 4, kSheetGap = 8, kSheetCaption = 14, kSheetColumns = 4;
+
+void WriteContactSheetIn(const std::string& dir)
 {
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(ORVEX_SCREENS_DIR))
+    for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".png" && e.path().filename() != "contact.png")
             files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
-    const int cell = 4, cw = 1334 / cell, ch = 750 / cell, gap = 8, cols = 4;
+    const int cell = kSheetCell, cw = 1334 / cell, ch = 750 / cell, gap = kSheetGap, cols = kSheetColumns;
+    const int rowHeight = ch + kSheetCaption + gap;
     const int rows = int(files.size() + cols - 1) / cols;
     artgen::Picture sheet;
     sheet.width = cols * (cw + gap) + gap;
-    sheet.height = rows * (ch + gap) + gap;
+    sheet.height = rows * rowHeight + gap;
     sheet.rgba.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 0);
     for (size_t i = 0; i < sheet.rgba.size(); i += 4)
         sheet.rgba[i] = 0x28, sheet.rgba[i + 1] = 0x42, sheet.rgba[i + 2] = 0x7e, sheet.rgba[i + 3] = 255;
-    std::ofstream index(std::string(ORVEX_SCREENS_DIR) + "/index.txt");
+    std::ofstream index(dir + "/index.txt");
     for (size_t n = 0; n < files.size(); ++n)
     {
-        index << fs::path(files[n]).filename().string() << "\n";
+        const std::string name = fs::path(files[n]).filename().string();
+        index << name << "\n";
+        // Cell (col, row) from the sheet's top left; the pictures' rows run from the top.
+        const int x0 = gap + int(n % cols) * (cw + gap), top = gap + int(n / cols) * rowHeight;
+        DrawCaption(sheet, x0, top + ch + 2, name.substr(0, name.size() - 4));
         int w = 0, h = 0;
         std::vector<uint8_t> rgba;
         if (!plat::host::ReadPng(files[n], &w, &h, &rgba) || w < cw * cell || h < ch * cell)
             continue;
-        // Cell (col, row) from the sheet's top left; the pictures' rows run from the top.
-        const int x0 = gap + int(n % cols) * (cw + gap), top = gap + int(n / cols) * (ch + gap);
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x)
             {
@@ -295,8 +339,65 @@ void WriteContactSheet()
     }
     std::vector<uint8_t> png;
     ASSERT_TRUE(artgen::EncodePicturePNG(sheet, png));
-    std::ofstream(std::string(ORVEX_SCREENS_DIR) + "/contact.png", std::ios::binary)
+    std::ofstream(dir + "/contact.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+}
+
+void WriteContactSheet()
+{
+    WriteContactSheetIn(ORVEX_SCREENS_DIR);
+}
+
+TEST(ScreenPictures, TheContactSheetNamesEachPictureUnderItsCell)
+{
+    // Two plain pictures: under each cell its name in light letters, the two
+    // names drawn apart (their letters differ), and nothing light in the
+    // pictures' own cells.
+    const std::string dir = (fs::temp_directory_path() / "orvex-screens-sheet").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"a01-yard", "b02-shop-fr"})
+    {
+        artgen::Picture p;
+        p.width = 1334, p.height = 750;
+        p.rgba.assign(size_t(p.width) * size_t(p.height) * 4, 40);
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(artgen::EncodePicturePNG(p, png));
+        std::ofstream(dir + "/" + name + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    WriteContactSheetIn(dir);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(dir + "/contact.png", &w, &h, &rgba));
+    const int cw = 1334 / kSheetCell, ch = 750 / kSheetCell;
+    // The light pixels of a box (from the sheet's top left), row by row.
+    const auto light = [&](int x0, int y0, int bw, int bh)
+    {
+        std::string marks;
+        for (int y = y0; y < y0 + bh; ++y)
+            for (int x = x0; x < x0 + bw; ++x)
+            {
+                const uint8_t* px = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4]; // rows from the top
+                marks += px[0] > 200 && px[1] > 200 ? '#' : '.';
+            }
+        return marks;
+    };
+    const int captionTop = kSheetGap + ch;
+    const std::string first = light(kSheetGap, captionTop, cw, kSheetCaption);
+    const std::string second = light(2 * kSheetGap + cw, captionTop, cw, kSheetCaption);
+    // The lit cells of the glyphs, counted by hand: "a01-yard" 10 + 12 + 8 + 3 + 7 + 10 + 10 + 10 = 70,
+    // "b02-shop-fr" 10 + 12 + 8 + 3 + 7 + 11 + 8 + 8 + 3 + 8 + 10 = 88; 4 pixels a cell.
+    EXPECT_EQ(std::count(first.begin(), first.end(), '#'), 70 * 4);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '#'), 88 * 4);
+    EXPECT_NE(first, second);
+    const std::string picture = light(kSheetGap, kSheetGap, cw, ch);
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), '#'), 0);
+    std::ifstream index(dir + "/index.txt");
+    std::string line;
+    std::getline(index, line);
+    EXPECT_EQ(line, "a01-yard.png");
+    fs::remove_all(dir);
 }
 
 // The pictures a test keeps replace the ones its letter kept before (a
@@ -857,7 +958,68 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
 bool Overlap(const int a[4], const int b[4]);
 std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
 
-// The yard's characters speaking (the game probe's key "y": each says a
+// The same windows in French and in Spanish (the game scene's language 1
+// and 3), each a run of its own on the stocked save, with the labels a
+// player reads first in each.
+struct ShownLabel
+{
+    size_t screen;
+    const char* path;
+    const char* shown;
+};
+
+void WindowsInALanguage(const std::string& code, int language, char group, const std::vector<ShownLabel>& labels)
+{
+    int number = 0;
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+100 key press f9\n+1 capture yard-" + code + "\n";
+    names.push_back("yard-" + code);
+    const struct
+    {
+        const char* name;
+        int closeX, closeY;
+    } windows[] = {
+        {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 597, 45}};
+    for (int i = 1; i <= 5; ++i)
+        script += Tap(427 + 35 * i, 310, 20) +
+                  Expand("shot " + std::string(windows[i - 1].name) + "-" + code + "\n", names) +
+                  Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-" + code + "\n", names);
+    script +=
+        Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-" + code + "\n", names);
+    const ProbeRun run = GameRun("windows-" + code, script, "stocked", ORVEX_MENU_SAVE_WRITER, language);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, group, number);
+    ExpectSound(run, screens);
+    for (const ShownLabel& l : labels)
+        EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(run.root);
+}
+
+TEST_F(ScreenRun, TheGameScenesWindowsInFrench)
+{
+    WindowsInALanguage("fr", 1, 't',
+                       {{2, "/Entry Tab 0/Entry Tab 0 Label", "Ville"},
+                        {3, "/Roster Close Label", "Fermer"},
+                        {5, "/Shop Offer 0 Label", "Acheter"},
+                        {6, "/Stock Panel/Stock Title", "Réserve"},
+                        {6, "/Stock Close/Stock Close Label", "Fermer"},
+                        {8, "/Resume Label", "Reprendre"}});
+}
+
+TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
+{
+    WindowsInALanguage("es", 3, 'u',
+                       {{2, "/Entry Tab 0/Entry Tab 0 Label", "Pueblo"},
+                        {3, "/Roster Close Label", "Cerrar"},
+                        {5, "/Shop Offer 0 Label", "Comprar"},
+                        {6, "/Stock Panel/Stock Title", "Existencias"},
+                        {6, "/Stock Close/Stock Close Label", "Cerrar"},
+                        {8, "/Resume Label", "Continuar"}});
+}
+
+// The yard's (the game probe's key "y": each says a
 // line in a balloon that stays), then the members' window and a member's
 // status window opened over them: the balloons draw in the yard, under
 // every window.

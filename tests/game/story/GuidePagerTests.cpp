@@ -94,6 +94,13 @@ TEST_F(Guide, PagesKeepTheirWordsWholeInEveryLanguageAndKeepTagsWhole)
         EXPECT_EQ(U(GuidePager::Format(S("H"), S(c.page.c_str()))), c.shown) << c.page;
 }
 
+TEST_F(Guide, ThePageEndMarkHoldsToTheLastWordByASpaceThatDoesNotBreak)
+{
+    // The band wraps at its spaces; the mark after a page's last word joins
+    // it by a no-break space (U+00A0), so it never stands alone on a line.
+    EXPECT_EQ(U(GuidePager::Format(S("H"), S("Buy the storehouse."))), "H\nBuy the storehouse.\u00a0\u25bc");
+}
+
 TEST_F(Guide, TaggedWordsStayWholeWithoutABreak)
 {
     // A tagged word carries each of its letters in its own tag, one after

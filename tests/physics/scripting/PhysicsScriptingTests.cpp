@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "core/objects/Transform.h"
 #include "engine/objects/transform/Transform.h"
 #include "physics/Physics.h"
 #include "tests/physics/PhysicsTestSupport.h"
@@ -106,5 +107,40 @@ TEST_F(PhysicsScripting, KinematicMovesAndColliderMembers)
     GameObject* loose = MakeObject("Loose", Vector3f(5, 0, 0));
     auto* looseCollider = WrapperOf<OrvexEngine::Collider>(AddBox(*loose, Vector3f(1, 1, 1)));
     EXPECT_EQ(looseCollider->get_attachedRigidbody().get(), nullptr);
+}
+// A hit names the collider's rigid body and the transform to move: the
+// body's when there is one, else the collider's; a miss or a destroyed
+// collider names neither.
+TEST_F(PhysicsScripting, HitsNameTheRigidBodyAndTheTransformToMove)
+{
+    GameObject* moving = MakeObject("Moving", Vector3f(0, 0, 0));
+    Rigidbody* body = AddBody(*moving);
+    body->SetIsKinematic(true);
+    AddBox(*moving, Vector3f(1, 1, 1));
+    GameObject* loose = MakeObject("Loose", Vector3f(5, 0, 0));
+    AddBox(*loose, Vector3f(1, 1, 1));
+    GameObject* gone = MakeObject("Gone", Vector3f(-5, 0, 0));
+    PhysicsTestCollider* goneBox = AddBox(*gone, Vector3f(1, 1, 1));
+
+    OrvexEngine::RaycastHit onBody{};
+    ASSERT_TRUE(Physics::Raycast(Vector3{0, 0, -5}, Vector3{0, 0, 1}, onBody));
+    EXPECT_EQ(onBody.get_rigidbody().get(), WrapperOf<OrvexEngine::Rigidbody>(body));
+    EXPECT_EQ(onBody.get_transform().get(), WrapperOf<OrvexEngine::Transform>(moving->GetTransformPtr()));
+
+    OrvexEngine::RaycastHit onLoose{};
+    ASSERT_TRUE(Physics::Raycast(Vector3{5, 0, -5}, Vector3{0, 0, 1}, onLoose));
+    EXPECT_EQ(onLoose.get_rigidbody().get(), nullptr);
+    EXPECT_EQ(onLoose.get_transform().get(), WrapperOf<OrvexEngine::Transform>(loose->GetTransformPtr()));
+
+    OrvexEngine::RaycastHit miss{};
+    EXPECT_FALSE(Physics::Raycast(Vector3{0, 9, -5}, Vector3{0, 0, 1}, miss));
+    EXPECT_EQ(miss.get_rigidbody().get(), nullptr);
+    EXPECT_EQ(miss.get_transform().get(), nullptr);
+
+    OrvexEngine::RaycastHit stale{};
+    stale.m_Collider = Ref<OrvexEngine::Collider>(WrapperOf<OrvexEngine::Collider>(goneBox));
+    Destroy(gone);
+    EXPECT_EQ(stale.get_rigidbody().get(), nullptr);
+    EXPECT_EQ(stale.get_transform().get(), nullptr);
 }
 } // namespace

@@ -586,6 +586,18 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     EXPECT_FALSE(request->Loading());
 }
 
+// A leaderboard request left to the collector lets go of its back-end
+// request as Dispose does; a second finalisation finds nothing to release.
+TEST_F(GameCenterTest, AFinalisedLeaderboardRequestLetsGoOfItsBackEndRequest)
+{
+    Ref<GcLeaderboard> request = zaltro::New<GcLeaderboard>(Ref<SocialLeaderboard>());
+    request->m_NativeLeaderboard = intptr_t(77);
+    request->Finalize();
+    EXPECT_EQ(request->m_NativeLeaderboard, 0);
+    request->Finalize();
+    EXPECT_EQ(request->m_NativeLeaderboard, 0);
+}
+
 TEST_F(GameCenterTest, WithoutSignInOperationsAnswerAtOnceAndEmpty)
 {
     Ref<SocialLocalUser> local = GameCenterPlatform::GetLocalUser();

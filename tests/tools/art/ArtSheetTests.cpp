@@ -713,3 +713,67 @@ TEST(ArtSheets, TwoGenerationsGiveTheSameBytes)
         EXPECT_EQ(second.at(name), h) << name;
 }
 } // namespace
+
+namespace
+{
+// The shape of an icon: which of its cells are drawn.
+std::vector<bool> Silhouette(const Sprite8& s)
+{
+    std::vector<bool> drawn(s.px.size());
+    for (size_t i = 0; i < s.px.size(); ++i)
+        drawn[i] = s.px[i] != kClear;
+    return drawn;
+}
+
+int32_t ShapeDifference(const Sprite8& a, const Sprite8& b)
+{
+    const std::vector<bool> x = Silhouette(a), y = Silhouette(b);
+    int32_t n = 0;
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+        n += x[i] != y[i];
+    return n;
+}
+} // namespace
+
+TEST(ArtSheets, EachWorkshopHasAnIconOfItsOwnShapeAndNoneIsTheMoneyBag)
+{
+    // Drawn as the game's build draws them, with the item table's names
+    // (the money bag, 112, is then a bag among the goods).
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/master/items.csv");
+    std::vector<std::string> names;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+    {
+        size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+        names.push_back(line.substr(b + 1, c - b - 1));
+    }
+    ASSERT_EQ(names.size(), 1130u);
+    SetItemNames(names);
+    const std::vector<SheetContent> sheets = MakeIconSheets();
+    SetItemNames({});
+    const auto icon = [&](int32_t kind) -> const Sprite8*
+    {
+        for (const SheetContent& s : sheets)
+            for (const Frame& f : s.frames)
+                if (f.name == "item/" + std::to_string(kind))
+                    return &f.image;
+        return nullptr;
+    };
+    const Sprite8* bag = icon(112);
+    ASSERT_NE(bag, nullptr);
+    // A workshop at its first level: 1101 + 4 x category (gathering bench,
+    // forge, workbench, refinery, gate).
+    for (int32_t c = 0; c < 5; ++c)
+    {
+        const Sprite8* own = icon(1101 + 4 * c);
+        ASSERT_NE(own, nullptr) << c;
+        EXPECT_GE(ShapeDifference(*own, *bag), 40) << "workshop " << c << " looks like the money bag";
+        for (int32_t d = 0; d < c; ++d)
+            EXPECT_GE(ShapeDifference(*own, *icon(1101 + 4 * d)), 40) << "workshops " << d << " and " << c;
+        // Each level of a workshop differs from the one below it.
+        for (int32_t level = 1; level < 4; ++level)
+            EXPECT_GE(Difference(*icon(1100 + 4 * c + level), *icon(1100 + 4 * c + level - 1)), 12)
+                << "workshop " << c << " level " << level;
+    }
+}

@@ -3,7 +3,8 @@
 // game scene sets it (its size, wrapping or not, at the smallest size its
 // best fit may shrink to): every page's lines keep inside the box, so none
 // runs under the band's buttons or past its foot, and break between words.
-// The speakers' balloons likewise, in the balloon's text box.
+// The speakers' balloons likewise, in the balloon's text box, and the
+// shop's offer lines in theirs.
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ std::string GuideText(const std::string& heading, const std::string& page)
         if (page[i] != '@')
             out += page[i];
     if (!page.empty() && page.back() != '@' && page.back() != '>')
-        out += " \u25bc";
+        out += "\u00a0\u25bc";
     return out;
 }
 
@@ -217,8 +218,8 @@ TEST(GuidePages, ThePageTextCarriesNoBreakOfItsOwn)
 {
     // The heading, a line break, the page (no "@"), the next-page mark
     // unless the page ends in a tag.
-    EXPECT_EQ(GuideText("H", "ab"), "H\nab \u25bc");
-    EXPECT_EQ(GuideText("H", "Ouvrez la@ boutique"), "H\nOuvrez la boutique \u25bc");
+    EXPECT_EQ(GuideText("H", "ab"), "H\nab\u00a0\u25bc");
+    EXPECT_EQ(GuideText("H", "Ouvrez la@ boutique"), "H\nOuvrez la boutique\u00a0\u25bc");
     EXPECT_EQ(GuideText("H", "<color=#c04020>abc</color>"), "H\n<color=#c04020>abc</color>");
 }
 
@@ -272,6 +273,36 @@ TEST(GuidePages, WrappedLinesBreakBetweenWordsAndKeepToTheBoxsWidth)
     }
 }
 
+TEST(GuidePages, TheNextPageMarkWrapsWithTheLastWordNotAlone)
+{
+    // A box just wide enough for the page without its mark: after a plain
+    // space the mark would wrap alone; after the no-break space the last
+    // word goes down with it.
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    const std::string bare = "Then buy the storehouse: it keeps the stock.";
+    int32_t errors = 0;
+    Populate(generator, bare.c_str(), bare.size(), Settings(font, 2000.f, 1000.f, 16), errors);
+    ASSERT_TRUE(generator.success);
+    const float width = VisibleRight(generator) + 2.f;
+    struct Case
+    {
+        const char* joint;
+        std::u16string lastLine;
+    };
+    for (const Case& c : {Case{" ", u"\u25bc"}, Case{"\u00a0", u"stock.\u00a0\u25bc"}})
+    {
+        const std::string text = bare + c.joint + "\u25bc";
+        Populate(generator, text.c_str(), text.size(), Settings(font, width, 1000.f, 16), errors);
+        ASSERT_TRUE(generator.success) << text;
+        const std::vector<std::u16string> lines = ShownLines(generator, text);
+        ASSERT_EQ(lines.size(), 2u) << text;
+        EXPECT_EQ(lines.back(), c.lastLine) << text;
+    }
+}
+
 TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
 {
     std::vector<masterdb::Table> tables;
@@ -320,8 +351,9 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
             // Across: every glyph's quad within the box's width.
             const float right = VisibleRight(generator);
             EXPECT_LE(right, box.width + 1.f) << "page " << p << ", language " << language << ": " << text;
-            EXPECT_EQ(WordBroken(ShownLines(generator, text)), "")
-                << "page " << p << ", language " << language << ": " << text;
+            const std::vector<std::u16string> shown = ShownLines(generator, text);
+            EXPECT_EQ(WordBroken(shown), "") << "page " << p << ", language " << language << ": " << text;
+            EXPECT_NE(shown.back(), u"\u25bc") << "page " << p << ", language " << language << ": the mark alone";
             ++checked;
         }
     EXPECT_EQ(checked, kPages * 4);
@@ -449,4 +481,145 @@ TEST(NewGameLabels, TheConfirmButtonsWordFitsOnItsFaceInEveryLanguage)
         EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
         EXPECT_GE(generator.fontSizeUsed, minSize) << text;
     }
+}
+
+TEST(TitleLabels, EachTitleButtonsWordLiesOnItsFaceAndFitsInEveryLanguage)
+{
+    // The title's four buttons stretch one sliced frame whose rim (its
+    // highlight and shade) takes a sixth of the button a side (the new
+    // game's 240-unit button: face 40 to 200); a label box reaching onto
+    // the rim draws its word's first letters on the highlight
+    // ("Clasificaciones", "Mitwirkende"). Each label stretches with its
+    // button (anchors 0 to 1), its box the button plus its size delta.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Title.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (const char* button : {"Start Button", "Settings Button", "Quit Button", "Credits Button"})
+    {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(scene, m,
+                                      std::regex(std::string("\"name\": \"") + button +
+                                                 R"re(", "rect": \{[^}]*"sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")))
+            << button;
+        const float buttonWidth = std::stof(m[1]), buttonHeight = std::stof(m[2]);
+        ASSERT_TRUE(std::regex_search(
+            scene, m,
+            std::regex(
+                std::string("\"name\": \"") + button +
+                R"re( Label", "rect": \{[^}]*"anchoredPosition": \[(-?[0-9.]+), (-?[0-9.]+)\], "sizeDelta": \[(-?[0-9.]+), (-?[0-9.]+)\][^]*?"autoSizeMin": ([0-9]+), "autoSizeMax": ([0-9]+)[^]*?"textId": ([0-9]+))re")))
+            << button;
+        const float x = std::stof(m[1]);
+        const float width = buttonWidth + std::stof(m[3]), height = buttonHeight + std::stof(m[4]);
+        const int32_t minSize = std::stoi(m[5]), maxSize = std::stoi(m[6]);
+        const size_t textId = size_t(std::stoi(m[7]));
+        const float rim = buttonWidth / 6.f;
+        EXPECT_GE(x - width / 2.f, -buttonWidth / 2.f + rim - 0.5f) << button << ": the label's box starts on the face";
+        EXPECT_LE(x + width / 2.f, buttonWidth / 2.f - rim + 0.5f) << button << ": the label's box ends on the face";
+        ASSERT_GT(texts->rows.size(), textId);
+        for (size_t language = 1; language <= 4; ++language)
+        {
+            const std::string text = texts->rows[textId][language];
+            TextGenerationSettings s = Settings(font, width, height, maxSize);
+            s.bestFit = true;
+            s.minSize = minSize;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_EQ(generator.lines.size(), size_t(1)) << button << ": " << text << " on one line, whole";
+            EXPECT_LE(VisibleRight(generator), width + 1.f) << button << ": " << text;
+        }
+    }
+}
+
+TEST(ShopOffers, EveryOffersLinesKeepInsideTheirBoxBeforeTheBuyButtonInEveryLanguage)
+{
+    // An offer's title box (lists scene, "Shop Offer Title N") shows the
+    // offer's name, a line break and its description, one line each and
+    // unwrapped: past the box's width a line runs under the Buy button.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/Lists.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    const size_t at = scene.find("\"name\": \"Shop Offer Title 4\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string object = scene.substr(at, scene.find("\"name\":", at + 10) - at);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("sizeDelta":\s*\[\s*([0-9.]+)\s*,\s*([0-9.]+)\s*\])")));
+    const float width = std::stof(m[1]);
+    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("pointSize":\s*([0-9]+))")));
+    const int32_t size = std::stoi(m[1]);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* offers = Find(tables, "offers");
+    ASSERT_NE(offers, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : offers->rows)
+        for (size_t language = 1; language <= 4; ++language)
+            for (size_t column : {language, language + 4})
+            {
+                const std::string& line = row[column];
+                int32_t errors = 0;
+                Populate(generator, line.c_str(), line.size(), Settings(font, 4000.f, 1000.f, size), errors);
+                ASSERT_TRUE(generator.success) << line;
+                EXPECT_LE(VisibleRight(generator), width) << "offer " << row[0] << ": " << line;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 8 * 4 * 2);
+}
+
+TEST(TaskRows, EveryTasksTitleAndBodyKeepInsideTheirRowInEveryLanguage)
+{
+    // A task row's title and body (entry row scene, "Entry Description";
+    // the title's box above it is as wide and as large) are one unwrapped
+    // line each: past the box's width a line runs out of the row.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/EntryRow.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    const size_t at = scene.find("\"name\": \"Entry Description\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string object = scene.substr(at, scene.find("\"name\":", at + 10) - at);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("sizeDelta":\s*\[\s*([0-9.]+)\s*,\s*([0-9.]+)\s*\])")));
+    const float width = std::stof(m[1]);
+    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("pointSize":\s*([0-9]+))")));
+    const int32_t size = std::stoi(m[1]);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* entries = Find(tables, "entries");
+    ASSERT_NE(entries, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : entries->rows)
+        for (size_t column = 2; column < 10; ++column)
+        {
+            const std::string& line = row[column];
+            int32_t errors = 0;
+            Populate(generator, line.c_str(), line.size(), Settings(font, 8000.f, 1000.f, size), errors);
+            ASSERT_TRUE(generator.success) << line;
+            EXPECT_LE(VisibleRight(generator), width) << "task " << row[0] << ": " << line;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 309 * 8);
 }

@@ -103,7 +103,7 @@ TEST(MasterTexts, EveryTextOfEveryLanguageIsUtf8TheFontDraws)
     // The French, German and Spanish texts use their own letters.
     EXPECT_GT(accented, 1000u);
     // The marks the game's screens put around names and grades come from the same font.
-    for (uint32_t mark : {0x2605u, 0x201Cu, 0x201Du, 0x25BCu, 0xBFu, 0xA1u})
+    for (uint32_t mark : {0x2605u, 0x201Cu, 0x201Du, 0x25BCu, 0xA0u, 0xBFu, 0xA1u})
         EXPECT_TRUE(TextRendering::FaceHasCharacter(face, mark)) << std::hex << mark;
     TextRendering::CloseFace(face);
 }

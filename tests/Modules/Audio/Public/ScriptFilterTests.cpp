@@ -86,6 +86,25 @@ struct ScriptFilter : ::testing::Test
         GetAudioScriptFilterHooks() = saved;
         StopManager();
     }
+    // A source on a new object that plays only when told, with the script
+    // filter's behaviour beside it.
+    struct SourceAndFilter
+    {
+        AudioSource* source;
+        Behaviour* behaviour;
+    };
+    static SourceAndFilter QuietSourceWithFilter()
+    {
+        GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
+        CoreString error;
+        auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+        source->Reset();
+        source->m_PlayOnAwake = false;
+        source->m_PlayOnAwakePending = false; // added without a listener: the play-on-awake waited for an update
+        auto* behaviour =
+            static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+        return {source, behaviour};
+    }
 };
 } // namespace
 
@@ -168,13 +187,8 @@ TEST_F(ScriptFilter, AFilterOutlivesTheSoundLayerThatMadeItsUnit)
 
 TEST_F(ScriptFilter, SourceWithoutClipPlaysItsFirstFilterAsTheSound)
 {
-    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
-    CoreString error;
-    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
-    source->Reset();
-    source->m_PlayOnAwake = false;
-    source->m_PlayOnAwakePending = false; // added without a listener: the play-on-awake waited for an update
-    ASSERT_NE(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error), nullptr);
+    const auto [source, behaviour] = QuietSourceWithFilter();
+    ASSERT_NE(behaviour, nullptr);
     s_Seen.generate = true;
     source->Play();
     EXPECT_TRUE(source->IsPlaying());
@@ -234,13 +248,7 @@ TEST_F(ScriptFilter, AResetKeepsEachFiltersBypass)
 
 TEST_F(ScriptFilter, DestroyingAFilterThatASourcePlaysStopsTheSource)
 {
-    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
-    CoreString error;
-    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
-    source->Reset();
-    source->m_PlayOnAwake = false;
-    source->m_PlayOnAwakePending = false;
-    auto* behaviour = static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+    const auto [source, behaviour] = QuietSourceWithFilter();
     source->Play(); // no clip: the filter is the sound
     ASSERT_TRUE(source->IsPlaying());
     DestroyAudioCustomFilter(behaviour);
@@ -252,13 +260,7 @@ TEST_F(ScriptFilter, DestroyingAFilterThatASourcePlaysStopsTheSource)
 // unit; enabling and playing it again makes the unit anew.
 TEST_F(ScriptFilter, DisablingTheSourceReleasesItsFiltersUnits)
 {
-    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
-    CoreString error;
-    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
-    source->Reset();
-    source->m_PlayOnAwake = false;
-    source->m_PlayOnAwakePending = false;
-    auto* behaviour = static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+    const auto [source, behaviour] = QuietSourceWithFilter();
     ASSERT_NE(behaviour, nullptr);
     source->Play();
     AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, false);

@@ -167,12 +167,18 @@ TEST(ForwardLightLists, APointLightMustTouchTheObjectsOwnTurnedBox)
     withRenderer.worldMatrix = turn;
     withRenderer.transformType = uint32_t(ComputeTransformType(turn));
     withRenderer.renderer = &bar;
-    // Without its renderer the node has only its world box to go by.
+    // Without its renderer, or with a renderer that keeps no local box (as
+    // particles, whose nodes are built in world space), the node has only
+    // its world box to go by.
     RenderNode boxOnly = withRenderer;
     boxOnly.renderer = nullptr;
-    const ForwardLightListTable t = lights.Build({withRenderer, boxOnly});
+    BarRenderer noLocalBox;
+    RenderNode worldSpace = withRenderer;
+    worldSpace.renderer = &noLocalBox;
+    const ForwardLightListTable t = lights.Build({withRenderer, boxOnly, worldSpace});
     EXPECT_EQ(LightsOf(t, 0), (std::vector<uint32_t>{0}));
     EXPECT_EQ(LightsOf(t, 1), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(LightsOf(t, 2), (std::vector<uint32_t>{0, 1}));
 }
 
 TEST(ForwardLightLists, JobRangesHoldAboutFiveHundredPairs)

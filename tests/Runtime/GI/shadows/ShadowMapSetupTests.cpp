@@ -444,6 +444,18 @@ TEST(ShadowMapSetupTest, ASpotsDepthBiasFollowsTheDevicesDepth)
     EXPECT_EQ(SpotShadowDepthBias(0.05f, false, true), -0.05f);
 }
 
+// The matrices of cascades that are not drawn: all zero, except element 14
+// (row 2 of the last column, the z offset) at 1 on reversed depth.
+TEST(ShadowMapSetupTest, UnusedCascadeMatricesAreZeroButForTheFarPlaneOnReversedDepth)
+{
+    for (bool reversed : {false, true})
+    {
+        const Matrix4x4f m = UnusedWorldToShadow(reversed);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(m.m_Data[i], i == 14 && reversed ? 1.0f : 0.0f) << reversed << " element " << i;
+    }
+}
+
 // A point light's cube format over recorded capabilities.
 TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
 {

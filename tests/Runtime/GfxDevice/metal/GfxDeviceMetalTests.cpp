@@ -3245,3 +3245,77 @@ TEST_F(GfxDeviceMetalTest, CopiesAcrossFormatsGoThroughAViewOrAreDrawn)
         device().DestroyRenderSurface(destination);
     }
 }
+
+// An attachment's clear applies when its pass first opens: a pass opened
+// again inside the render pass (here by a depth clear) keeps what was drawn.
+TEST_F(GfxDeviceMetalTest, ANativePassOpenedAgainKeepsWhatItsFirstOpeningDrew)
+{
+    const Stages colored = Program(kColored);
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(TextureID(), 64, 64, 1, kTexDim2D, 1, 0);
+    ASSERT_TRUE(color && depth);
+    RenderPassSetup setup;
+    RenderPassAttachment c, d;
+    c.surface = color;
+    c.loadAction = 1;
+    std::copy(kBlue, kBlue + 4, c.clearValue);
+    d.surface = depth;
+    d.loadAction = 1;
+    d.SetDepthClear(1.0f, 0);
+    setup.attachments.push_back(c);
+    setup.attachments.push_back(d);
+    setup.depthAttachment = 1;
+    RenderSubPass only;
+    only.colorAttachments.push_back(0);
+    setup.subPasses.push_back(only);
+    BeginRenderPass(device(), setup);
+    Use(colored);
+    SetPlainStates(device());
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0.5f, kRed));
+    device().Clear(kGfxClearDepth, kBlack, 1.0f, 0);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0.5f, kGreen));
+    EndRenderPass(device());
+    RenderTargetSetup read;
+    read.color[0] = color;
+    device().SetRenderTargets(read);
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+}
+
+// A mip level past the target's last renders into its last level.
+TEST_F(GfxDeviceMetalTest, AMipLevelPastTheLastRendersIntoTheLastLevel)
+{
+    RenderSurfaceBase* surface = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1,
+                                                                   kTexDim2D, kRTFormatARGB32, kSurfaceCreateMipmap);
+    ASSERT_NE(surface, nullptr);
+    auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->mipmapLevelCount(), 5u); // 16, 8, 4, 2, 1
+    for (int level : {0, 9})
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        setup.mipLevel = level;
+        device().SetRenderTargets(setup);
+        device().Clear(kGfxClearColor, level == 0 ? kRed : kGreen, 1.0f, 0);
+    }
+    device().FinishCommands();
+    uint8_t last[4] = {}, first[4] = {};
+    ASSERT_TRUE(texture->getBytes(last, 4, mtl::Region::Make2D(0, 0, 1, 1), 4));
+    ASSERT_TRUE(texture->getBytes(first, 4, mtl::Region::Make2D(0, 0, 1, 1), 0));
+    EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{0, 255, 0, 255})) << "level 4 took the clear";
+    // The surface is BGRA8: red lies as (0, 0, 255, 255).
+    EXPECT_EQ(std::vector<int>(first, first + 4), (std::vector<int>{0, 0, 255, 255})) << "level 0 kept its own";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+}
