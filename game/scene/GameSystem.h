@@ -137,13 +137,12 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     static int32_t EntryAchievement(int32_t entry);
     // What the game system shows through the rooms. The rooms enter these calls
     // from their own files, so this layer names none of them. The window layer
-    // (game/menus/windows/UIManager.cpp): the menu bar's guided state, and the
-    // guide's turn when the second member joins in story step 2; both do nothing
-    // in a scene without the window stack.
-    // And what the game system shows its state on: the guide window's root,
-    // the money and last-log-line labels, the window stack's UI object of an
-    // index, the companion's index and the saving indicator; each null (or
-    // unchanged) in a scene without the window stack.
+    // (game/menus/windows/UIManager.cpp): the menu bar's guided state, the
+    // guide's turn when the second member joins in story step 2, and what the
+    // game system shows its state on: the guide window's root, the money and
+    // last-log-line labels, the window stack's UI object of an index, the
+    // companion's index and the saving indicator. Without the window stack
+    // the calls change nothing and the objects are null.
     struct WindowCalls
     {
         void (*guidedMenuState)(int32_t mode);
