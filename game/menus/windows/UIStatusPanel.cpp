@@ -121,27 +121,15 @@ void UIStatusPanel::Refresh()
     Ref<TextList> flags = (*SaveTables::FlagRows())[178];
     badge->SetActive(flags != nullptr && RowValues::ParsedOr(flags, memberIndex, 0) > 0);
 
-    // A worn piece's stat bonus (entry 11 of its kind row, on the stat of
-    // entry 12) is what its detail line promises, "Strength bonus +3": it
-    // stands beside that stat with what the battler's own build adds.
-    int32_t pieceBonus[6] = {0, 0, 0, 0, 0, 0};
-    for (int32_t k = 0; k < 5; ++k)
-        if (Ref<TextList> r = (*SaveTables::EquipRows())[memberIndex * 5 + k]; r != nullptr)
-        {
-            Ref<TextList> kindRow = GameState::masterData->KindRow(RowValues::Int(r, 0));
-            const int32_t stat = RowValues::ParsedOr(kindRow, 12, -1);
-            if (stat >= 0 && stat < 6)
-                pieceBonus[stat] += RowValues::ParsedOr(kindRow, 11, 0);
-        }
     for (int32_t j = 0; j < 6; ++j)
     {
         const int32_t b = (*battler->baseStats)[j];
         const int32_t s = (*battler->stats)[j];
         Ref<OrvexEngine::UI::UIText> bonus = (*bonusTexts)[j];
-        if (const int32_t shown = s - b + pieceBonus[j]; shown > 0)
+        if (b < s)
         {
             bonus->get_gameObject()->SetActive(true);
-            SetText(bonus, Join({Lit(ListTexts::kTextLevelUpPrefix), Dec(shown)}), MenuTexts::kGreen);
+            SetText(bonus, Join({Lit(ListTexts::kTextLevelUpPrefix), Dec(s - b)}), MenuTexts::kGreen);
         }
         else
             bonus->get_gameObject()->SetActive(false);

@@ -136,53 +136,17 @@ protected:
 TEST_F(StatusPanel, AStatRaisedByEquipmentShowsTheBonusInGreenAndEqualValuesHideIt)
 {
     SetMember(3, {20, 12, 7, 7, 7, 7});
-    // An accessory (place 4) of kind 11, which boosts stat 1, raising stat 1
-    // by 3; its kind's own stat bonus (3 on stat 1) stands beside it: +6.
+    // An accessory (place 4) of kind 11, which boosts stat 1, raising stat 1 by 3.
     SetEquipment(3, 4, {11, 0, 0, 1, 3});
     Show(3);
     EXPECT_EQ(StatText(3), "12");
     EXPECT_TRUE((*panel->bonusTexts)[1]->get_gameObject()->get_activeSelf());
-    EXPECT_EQ(U((*panel->bonusTexts)[1]->GetText()), "+6");
+    EXPECT_EQ(U((*panel->bonusTexts)[1]->GetText()), "+3");
     EXPECT_TRUE(Green((*panel->bonusTexts)[1]));
     EXPECT_TRUE(Green((*panel->statTexts)[3]));
     for (int j : {0, 2, 3, 4, 5})
         EXPECT_FALSE((*panel->bonusTexts)[j]->get_gameObject()->get_activeSelf()) << j;
     EXPECT_FALSE(Green((*panel->statTexts)[4]));
-}
-
-TEST_F(StatusPanel, AWornPiecesStatBonusStandsBesideItsStat)
-{
-    // Kind 11's row promises "bonus +3" on stat 1; kind 12's row names no stat.
-    struct Case
-    {
-        const char* what;
-        std::vector<std::vector<int>> places; // place, then the entry's values
-        const char* shown;                    // stat 1's bonus text, "" when hidden
-    };
-    const Case cases[] = {
-        {"held in the hand (no battle change)", {{0, 11, 0, 0, 5, 9}}, "+3"},
-        {"two pieces on the same stat", {{0, 11, 0, 0, 5, 9}, {2, 11, 0, 0, 1, 1}}, "+6"},
-        {"a piece whose kind names no stat", {{2, 12, 0, 0, 1, 1}}, ""},
-    };
-    for (const Case& c : cases)
-    {
-        SetMember(2, {20, 12, 7, 7, 7, 7});
-        for (int k = 0; k < 5; ++k)
-            (*Save()->state290)[2 * 5 + k] = nullptr;
-        for (const std::vector<int>& p : c.places)
-            SetEquipment(2, p[0], std::vector<int>(p.begin() + 1, p.end()));
-        Show(2);
-        EXPECT_EQ(StatText(3), "12") << c.what << ": the stat line keeps the member's own level";
-        const Ref<UIText> bonus = (*panel->bonusTexts)[1];
-        EXPECT_EQ(bonus->get_gameObject()->get_activeSelf(), *c.shown != 0) << c.what;
-        if (*c.shown != 0)
-        {
-            EXPECT_EQ(U(bonus->GetText()), c.shown) << c.what;
-            EXPECT_TRUE(Green(bonus)) << c.what;
-        }
-        for (int j : {0, 2, 3, 4, 5})
-            EXPECT_FALSE((*panel->bonusTexts)[j]->get_gameObject()->get_activeSelf()) << c.what << ", stat " << j;
-    }
 }
 
 TEST_F(StatusPanel, GrowthBarsFillByThePointsOfTheNextLevel)
