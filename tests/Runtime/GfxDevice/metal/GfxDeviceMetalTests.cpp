@@ -3319,3 +3319,37 @@ TEST_F(GfxDeviceMetalTest, AMipLevelPastTheLastRendersIntoTheLastLevel)
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
 }
+
+TEST_F(GfxDeviceMetalTest, OnlyBindsThatChangeTheTargetsAreCounted)
+{
+    auto make = [&]
+    {
+        return device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                                 kSurfaceCreateMipmap);
+    };
+    RenderSurfaceBase* a = make();
+    RenderSurfaceBase* b = make();
+    ASSERT_TRUE(a && b);
+    auto setup = [](RenderSurfaceBase* s, int mip = 0)
+    {
+        RenderTargetSetup t;
+        t.color[0] = s;
+        t.mipLevel = mip;
+        return t;
+    };
+    const uint32_t before = device().GetFrameStats().renderTargetChanges;
+    device().SetRenderTargets(setup(a));
+    device().SetRenderTargets(setup(a));
+    RenderTargetSetup again = setup(a);
+    again.colorLoadAction[0] = 2; // other actions, same targets
+    device().SetRenderTargets(again);
+    device().SetRenderTargets(setup(b));
+    device().SetRenderTargets(setup(b, 1));
+    EXPECT_EQ(device().GetFrameStats().renderTargetChanges - before, 3u) << "a, b, b at mip 1";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(a);
+    device().DestroyRenderSurface(b);
+}
