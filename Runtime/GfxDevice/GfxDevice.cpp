@@ -878,7 +878,7 @@ void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
     m_ActiveCubemapFace = setup.cubemapFace;
     m_ActiveDepthSlice = setup.depthSlice;
     m_StateDirty = true;
-    ++m_Stats.renderTargetChanges;
+    // Back-ends count the binds that change the targets.
     SetRenderTargetsImpl(setup);
 }
 

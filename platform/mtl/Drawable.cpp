@@ -49,6 +49,8 @@ std::shared_ptr<Drawable> Drawable::Next(ca::MetalLayer& layer)
                                      uint32_t(std::lround(record.size.height)), false);
     d.usage =
         layer.framebufferOnly() ? kTextureUsageRenderTarget : (kTextureUsageRenderTarget | kTextureUsageShaderRead);
-    return std::make_shared<Drawable>(shared, record, std::make_shared<Texture>(d));
+    auto texture = std::make_shared<Texture>(d);
+    texture->setFramebufferOnly(layer.framebufferOnly());
+    return std::make_shared<Drawable>(shared, record, texture);
 }
 } // namespace plat::mtl

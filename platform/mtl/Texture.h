@@ -156,6 +156,10 @@ public:
     uint32_t arrayLength() const { return m_Desc.arrayLength; }
     uint32_t sampleCount() const { return m_Desc.sampleCount; }
     uint32_t usage() const { return m_Desc.usage; }
+    // A drawable's texture from a framebuffer-only layer: rendered into and
+    // presented only; the CPU may not read it back.
+    bool isFramebufferOnly() const { return m_FramebufferOnly; }
+    void setFramebufferOnly(bool only) { m_FramebufferOnly = only; }
     uint32_t mipmapLevelCount() const { return m_Desc.mipmapLevelCount; }
     const TextureDescriptor& descriptor() const { return m_Desc; }
     const std::string& label() const { return m_Label; }
@@ -213,6 +217,7 @@ private:
     std::string m_Label;
     std::shared_ptr<std::vector<uint8_t>> m_Storage;
     bool m_OutsideStorage = false;
+    bool m_FramebufferOnly = false;
     uint32_t m_Gl = 0;
 };
 std::shared_ptr<Texture> NewTextureView(const std::shared_ptr<Texture>& parent, uint32_t pixelFormat,

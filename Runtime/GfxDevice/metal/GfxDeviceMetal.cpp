@@ -1076,9 +1076,12 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
     const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_Targets.color)) &&
                       setup.depth == m_Targets.depth && setup.mipLevel == m_Targets.mipLevel &&
-                      setup.cubemapFace == m_Targets.cubemapFace && setup.colorCount == m_Targets.colorCount;
+                      setup.cubemapFace == m_Targets.cubemapFace && setup.depthSlice == m_Targets.depthSlice &&
+                      setup.colorCount == m_Targets.colorCount;
     if (same && !m_PassDirty && !m_TargetsWithClear)
         return;
+    if (!same || m_TargetsWithClear)
+        ++m_Stats.renderTargetChanges;
     EndEncoder();
     m_Targets = setup;
     m_PassDirty = true;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalClasses.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/log/LogReport.h"
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
@@ -110,6 +111,13 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
     Encoder(); // a pending clear
     SubmitAndWait();
     mtl::Texture* t = PassTargetTexture();
+    if (t && t->isFramebufferOnly())
+    {
+        // Nothing is read, so the caller's pixels stay and the read fails.
+        ErrorString("Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in "
+                    "PlayerSettings.");
+        return false;
+    }
     if (!t || !image.data || width <= 0 || height <= 0 || x < 0 || y < 0 || destX < 0 || destY < 0 ||
         x + width > int(t->width()) || y + height > int(t->height()) || destX + width > image.width ||
         destY + height > image.height)

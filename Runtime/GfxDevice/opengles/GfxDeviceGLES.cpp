@@ -2,6 +2,7 @@
 // draws, dynamic geometry, textures, render surfaces, programs, readback.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -1459,6 +1460,12 @@ GLuint GfxDeviceGLES::GetFramebuffer(RenderSurfaceBase* const* color, int colorC
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_ActiveTargets.color)) &&
+                      setup.depth == m_ActiveTargets.depth && setup.colorCount == m_ActiveTargets.colorCount &&
+                      setup.mipLevel == m_ActiveTargets.mipLevel && setup.cubemapFace == m_ActiveTargets.cubemapFace &&
+                      setup.depthSlice == m_ActiveTargets.depthSlice;
+    if (!same)
+        ++m_Stats.renderTargetChanges;
     // Surfaces the previous target rendered into get their mip chains now that it is left.
     for (RenderSurfaceBase* surface : m_PendingMipmaps)
         GenerateMips(surface);

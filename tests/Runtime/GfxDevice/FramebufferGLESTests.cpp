@@ -338,3 +338,21 @@ TEST_F(FramebufferGLESTest, AnArrayDepthSurfaceKeepsADepthPerSlice)
     device().DestroyRenderSurface(depth);
     EXPECT_TRUE(CheckGLError(device().GetApi(), "array depth", __FILE__, __LINE__));
 }
+
+TEST_F(FramebufferGLESTest, OnlyBindsThatChangeTheTargetsAreCounted)
+{
+    RenderSurfaceBase* a = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* b = Target(GfxDevice::CreateTextureID());
+    const uint32_t before = device().GetFrameStats().renderTargetChanges;
+    device().SetRenderTargets(Setup(a));
+    device().SetRenderTargets(Setup(a));
+    RenderTargetSetup again = Setup(a);
+    again.colorLoadAction[0] = 2; // other actions, same targets
+    device().SetRenderTargets(again);
+    device().SetRenderTargets(Setup(b));
+    device().SetRenderTargets(Setup(b, 1));
+    EXPECT_EQ(device().GetFrameStats().renderTargetChanges - before, 3u) << "a, b, b at mip 1";
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(a);
+    device().DestroyRenderSurface(b);
+}

@@ -3319,3 +3319,68 @@ TEST_F(GfxDeviceMetalTest, AMipLevelPastTheLastRendersIntoTheLastLevel)
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
 }
+
+TEST_F(GfxDeviceMetalTest, OnlyBindsThatChangeTheTargetsAreCounted)
+{
+    auto make = [&]
+    {
+        return device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                                 kSurfaceCreateMipmap);
+    };
+    RenderSurfaceBase* a = make();
+    RenderSurfaceBase* b = make();
+    ASSERT_TRUE(a && b);
+    auto setup = [](RenderSurfaceBase* s, int mip = 0)
+    {
+        RenderTargetSetup t;
+        t.color[0] = s;
+        t.mipLevel = mip;
+        return t;
+    };
+    const uint32_t before = device().GetFrameStats().renderTargetChanges;
+    device().SetRenderTargets(setup(a));
+    device().SetRenderTargets(setup(a));
+    RenderTargetSetup again = setup(a);
+    again.colorLoadAction[0] = 2; // other actions, same targets
+    device().SetRenderTargets(again);
+    device().SetRenderTargets(setup(b));
+    device().SetRenderTargets(setup(b, 1));
+    EXPECT_EQ(device().GetFrameStats().renderTargetChanges - before, 3u) << "a, b, b at mip 1";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(a);
+    device().DestroyRenderSurface(b);
+}
+
+TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
+{
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(surface, nullptr);
+    auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+    ASSERT_NE(texture, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device().SetRenderTargets(setup);
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+    EXPECT_TRUE(device().CaptureScreenshot(0, 0, 8, 8, pixels.data())) << "readable";
+    EXPECT_EQ(pixels[0], 255);
+    // As a drawable of a framebuffer-only layer: refused, the pixels untouched.
+    texture->setFramebufferOnly(true);
+    std::fill(pixels.begin(), pixels.end(), uint8_t(0xEE));
+    LogCapture log;
+    EXPECT_FALSE(device().CaptureScreenshot(0, 0, 8, 8, pixels.data()));
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer "
+                               "Use' in PlayerSettings.");
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0xEE)), std::ptrdiff_t(pixels.size()));
+    texture->setFramebufferOnly(false);
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+}
