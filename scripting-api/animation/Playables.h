@@ -36,6 +36,12 @@ struct PlayableHandle
     // Through the engine: true while the node exists with this version.
     bool IsValid() const;
     static Ref<System::Type> GetPlayableTypeOf(PlayableHandle handle);
+    // Whether the node's playable is exactly of the wrapper class T.
+    template <class T> bool IsPlayableOfKind() const
+    {
+        Ref<System::Type> type = GetPlayableTypeOf(*this);
+        return type.get() != nullptr && type.get() == System::Type::GetTypeFromClass(T::StaticClass()).get();
+    }
 };
 
 struct PlayableOutputHandle

@@ -178,6 +178,10 @@ TEST_F(PlayablesOnTheRealGraph, WrappersCheckThePlayableTypeOfValidHandles)
     Ref<System::Type> type = MHandle::GetPlayableTypeOf(controllerHandle);
     ASSERT_NE(type.get(), nullptr);
     EXPECT_EQ(type->_impl, MController::StaticClass());
+    // The kind test compares the node's type with the wrapper's, exactly.
+    EXPECT_TRUE(controllerHandle.IsPlayableOfKind<MController>());
+    EXPECT_FALSE(controllerHandle.IsPlayableOfKind<MMixer>());
+    EXPECT_FALSE(plainHandle.IsPlayableOfKind<MController>());
 
     // The null handle is not valid, so every wrapper takes it.
     MMixer mixer{};

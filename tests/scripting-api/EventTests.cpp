@@ -167,6 +167,32 @@ TEST(Events, OneArgumentEventPassesItsValueOrTheStoredOne)
     EXPECT_EQ(Calls(), std::vector<std::string>{"int 9"});
 }
 
+// Each element of an argument array is checked against its parameter's type
+// before it is converted: a wrong type is the caller's argument error and
+// nothing runs; none passes the check for a reference type.
+TEST(Events, ArgumentArraysAreCheckedElementByElement)
+{
+    Scene scene;
+    Ref<DelegateEventCall<int32_t>> call = zaltro::New<DelegateEventCall<int32_t>>(
+        zaltro::Bind<ActionCallback<int32_t>, &Listener::TakeInt>(scene.listener));
+    auto one = zaltro::Array<Ref<System::Object>>::New(1);
+    (*one)[0] = zaltro::Box(1.5f);
+    std::string raised;
+    try
+    {
+        call->Invoke(one);
+    }
+    catch (const zaltro::ManagedException& e)
+    {
+        raised = e.As<System::Exception>()->klass->name;
+    }
+    EXPECT_EQ(raised, "ArgumentException");
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_NO_THROW(CheckCallArgumentType<Ref<System::String>>(nullptr));
+    EXPECT_NO_THROW(CheckCallArgumentType<Ref<System::Object>>(Ref<System::Object>(S("any").get())));
+    EXPECT_THROW(CheckCallArgumentType<Ref<System::String>>(zaltro::Box(int32_t(2))), zaltro::ManagedException);
+}
+
 Ref<OrvexEvent<>> s_Event;
 Ref<ActionCallback<>> s_Second;
 void First()

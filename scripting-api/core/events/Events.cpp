@@ -5,10 +5,22 @@
 #include <string>
 
 #include "core/objects/MarkerAttributes.h"
+#include "zaltro/exception.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::Events
 {
+namespace detail
+{
+void RaiseWrongCallArgument(System::Object* argument, zaltro::Class* expected)
+{
+    const std::string text =
+        "Passed argument 'args' is of the wrong type. Type:" + argument->klass->name + " Expected:" + expected->name;
+    const std::u16string message(text.begin(), text.end()); // class names are ASCII
+    zaltro::Throw<System::ArgumentException>(message);
+}
+} // namespace detail
+
 zaltro::Class* EventsGenericDefinition(const char* name, int arity)
 {
     static std::mutex lock;

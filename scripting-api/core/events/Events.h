@@ -44,7 +44,24 @@ template <class T> Ref<System::Type> TypeObjectOf()
 {
     return System::Type::GetTypeFromClass(zaltro::ClassOf<T>());
 }
+// Raises the wrong-argument error, naming the argument's class and the one expected.
+[[noreturn]] void RaiseWrongCallArgument(System::Object* argument, zaltro::Class* expected);
 } // namespace detail
+
+// The check of one call argument before it is converted: none passes, an
+// instance of T passes, anything else is the caller's error.
+template <class T> void CheckCallArgumentType(const Ref<System::Object>& argument)
+{
+    if (argument.get() == nullptr)
+        return;
+    zaltro::Class* expected;
+    if constexpr (zaltro::detail::IsRef<T>::value)
+        expected = zaltro::ClassOf<typename zaltro::detail::IsRef<T>::Target>();
+    else
+        expected = zaltro::ClassOf<T>();
+    if (!System::Type::GetTypeFromClass(expected)->IsInstanceOfType(argument))
+        detail::RaiseWrongCallArgument(argument.get(), expected);
+}
 
 // A callback with no result and zero to four parameters.
 template <class... A> class ActionCallback final : public zaltro::DelegateOf<void(A...)>
@@ -118,6 +135,7 @@ private:
     template <size_t... I>
     void InvokeFromArray(const Ref<zaltro::Array<Ref<System::Object>>>& args, std::index_sequence<I...>)
     {
+        (CheckCallArgumentType<A>((*args)[static_cast<int32_t>(I)]), ...);
         Invoke(detail::FromArgumentObject<A>((*args)[static_cast<int32_t>(I)])...);
     }
 };
