@@ -258,7 +258,7 @@ void JsonReadTransfer::TransferPPtr(InstanceID& id)
     bool found = m_DidRead;
     Transfer(pathID, "m_PathID", kHideInEditorMask);
     if (found)
-        id = fileID;
+        id = (m_Flags & kTransferFileReferences) ? FileReferenceToInstanceID(fileID, pathID) : fileID;
     m_DidRead = found;
 }
 

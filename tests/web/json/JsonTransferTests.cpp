@@ -383,3 +383,78 @@ TEST(JsonRead, DocumentErrors)
     DestroyJsonDocument(reader);
 }
 } // namespace
+
+namespace
+{
+// A file table of one object: instance 1234 is local id 77 of file 3.
+InstanceID TestLocalToInstance(int32_t fileID, int64_t localID)
+{
+    return fileID == 3 && localID == 77 ? 1234 : 0;
+}
+bool TestInstanceToLocal(InstanceID id, int32_t* fileID, int64_t* localID)
+{
+    const bool known = id == 1234;
+    *fileID = known ? 3 : 0;
+    *localID = known ? 77 : 0;
+    return known;
+}
+struct ScopedFileTable
+{
+    ScopedFileTable()
+    {
+        FileReferenceHooks hooks;
+        hooks.localReferenceToInstanceID = &TestLocalToInstance;
+        hooks.instanceIDToLocalReference = &TestInstanceToLocal;
+        SetFileReferenceHooks(hooks);
+    }
+    ~ScopedFileTable() { SetFileReferenceHooks(FileReferenceHooks()); }
+};
+} // namespace
+
+// With the file-references flag a reference is its file index and local id
+// both ways; without it, the instance id in "m_FileID".
+TEST(JsonWrite, FileReferencesFlagWritesAndReadsTheFileForm)
+{
+    ScopedFileTable table;
+    struct Case
+    {
+        TransferFlags flags;
+        InstanceID id;
+        const char* text;
+    } cases[] = {
+        {kTransferFileReferences, 1234, "{\"p\":{\"m_FileID\":3,\"m_PathID\":77}}"},
+        {kTransferFileReferences, 555, "{\"p\":{\"m_FileID\":0,\"m_PathID\":0}}"},
+        {0, 1234, "{\"p\":{\"m_FileID\":1234,\"m_PathID\":0}}"},
+    };
+    for (const Case& c : cases)
+    {
+        PPtr<Object> p;
+        p.SetInstanceID(c.id);
+        JsonWriteTransfer writer(c.flags);
+        writer.Transfer(p, "p");
+        CoreString out;
+        writer.OutputToString(out, false);
+        EXPECT_STREQ(out.c_str(), c.text) << c.flags << " " << c.id;
+    }
+
+    struct ReadCase
+    {
+        TransferFlags flags;
+        const char* text;
+        InstanceID id;
+    } reads[] = {
+        {kTransferFileReferences, "{\"p\":{\"m_FileID\":3,\"m_PathID\":77}}", 1234},
+        {kTransferFileReferences, "{\"p\":{\"m_FileID\":3,\"m_PathID\":78}}", 0},
+        {0, "{\"p\":{\"m_FileID\":3,\"m_PathID\":77}}", 3},
+    };
+    for (const ReadCase& c : reads)
+    {
+        std::string copy = c.text;
+        JsonReadTransfer reader(copy.data(), copy.size(), c.flags, false);
+        PPtr<Object> p;
+        p.SetInstanceID(99);
+        reader.Transfer(p, "p");
+        EXPECT_TRUE(reader.DidReadLastField()) << c.text;
+        EXPECT_EQ(p.GetInstanceID(), c.id) << c.flags << " " << c.text;
+    }
+}
