@@ -6,6 +6,7 @@
 #include "engine/core/registration/IRaycast.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -333,6 +334,25 @@ TEST_F(BodyTest, AutoSyncOffQueriesSeeTheOldPoseUntilTheNextSync)
     EXPECT_EQ(body->GetPosition().x, 0.0f);
     manager->SyncTransforms();
     EXPECT_EQ(body->GetPosition().x, 10.0f);
+    manager->m_AutoSyncTransforms = true;
+}
+
+// A move marked by hand for the physics' teleport kind reaches a dynamic body
+// without teleporting it; a plain move teleports it.
+TEST_F(BodyTest, AMoveMarkedForTeleportKindIsPushedWithoutTeleporting)
+{
+    manager->m_AutoSyncTransforms = false;
+    GameObject* go = nullptr;
+    Rigidbody* body = Crate(Vector3f(0, 0, 0), &go);
+    Transform* t = go->GetTransformPtr();
+    t->SetPosition(Vector3f(4, 0, 0));
+    const TransformAccess access = t->GetTransformAccess();
+    GetTransformChangeDispatch().MarkNode(*access.hierarchy, access.index, kInterestPhysics);
+    manager->SyncTransforms();
+    EXPECT_EQ(body->GetPosition().x, 0.0f);
+    t->SetPosition(Vector3f(6, 0, 0));
+    manager->SyncTransforms();
+    EXPECT_EQ(body->GetPosition().x, 6.0f);
     manager->m_AutoSyncTransforms = true;
 }
 
