@@ -356,11 +356,10 @@ void MasterServerInterface::Update()
         SendHostUpdate();
     if (!m_QueryPeer->IsActive())
         return;
+    // An idle query connection is closed; what already arrived on it is
+    // still handled.
     if (!m_Registered && !m_RegistrationPending && now - m_LastQueryTime > 20.0)
-    {
         m_QueryPeer->Shutdown(50, 0, netkit::kLowPriority);
-        return;
-    }
     for (netkit::Packet* p = m_QueryPeer->Receive(); p; p = m_QueryPeer->Receive())
     {
         HandlePacket(*p);
