@@ -10,6 +10,7 @@
 #include "engine/core/curves/Gradient.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 #include "engine/transfer/CurveSerialization.h"
 #include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
@@ -457,4 +458,41 @@ TEST(JsonWrite, FileReferencesFlagWritesAndReadsTheFileForm)
         EXPECT_TRUE(reader.DidReadLastField()) << c.text;
         EXPECT_EQ(p.GetInstanceID(), c.id) << c.flags << " " << c.text;
     }
+}
+
+namespace
+{
+struct RenamedInner
+{
+    int32_t n = 0;
+    static const char* GetTypeString() { return "JsonRenamedInner"; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(n, "n"); }
+};
+} // namespace
+
+// Inside a typed object a member stored under a field's registered old name
+// is read when the current name is absent; the current name wins when both
+// are there, and the root's members are found by their current names only.
+TEST(JsonRead, OldFieldNamesAreReadInsideTypedObjects)
+{
+    RegisterFieldRename("JsonRenamedInner", "count", "n");
+    struct Case
+    {
+        const char* text;
+        int32_t n;
+    } cases[] = {
+        {"{\"x\":{\"count\":7}}", 7},
+        {"{\"x\":{\"count\":7,\"n\":3}}", 3},
+        {"{\"x\":{\"other\":7}}", -1},
+    };
+    for (const Case& c : cases)
+    {
+        RenamedInner inner;
+        inner.n = -1;
+        EXPECT_TRUE(Read(std::string(c.text), inner, "x"));
+        EXPECT_EQ(inner.n, c.n) << c.text;
+    }
+    int32_t n = -1;
+    EXPECT_FALSE(Read(std::string("{\"count\":7}"), n, "n"));
+    EXPECT_EQ(n, -1);
 }
