@@ -356,6 +356,27 @@ TEST_F(BodyTest, AMoveMarkedForTeleportKindIsPushedWithoutTeleporting)
     manager->m_AutoSyncTransforms = true;
 }
 
+// A kinematic body's new rotation target starts from the synchronised pose:
+// a transform move still waiting to be pushed is taken in first, so the next
+// step does not replace the script's rotation by the transform's.
+TEST_F(BodyTest, AKinematicRotationTargetTakesInAPendingTransformMoveFirst)
+{
+    GameObject* go = nullptr;
+    Rigidbody* body = Crate(Vector3f(0, 0, 0), &go);
+    body->SetIsKinematic(true);
+    Crate(Vector3f(0, 10, 0)); // a dynamic body, so the step runs
+    ASSERT_TRUE(Step());
+    go->GetTransformPtr()->SetPosition(Vector3f(5, 0, 0));
+    const float h = std::sqrt(0.5f);
+    const Quaternionf quarter(0, h, 0, h); // 90 degrees about y
+    body->SetRotation(quarter);
+    ASSERT_TRUE(Step());
+    const physkit::Pose pose = body->GetPose();
+    EXPECT_NEAR(pose.p.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(pose.q.y), h, 1e-4f);
+    EXPECT_NEAR(std::fabs(pose.q.w), h, 1e-4f);
+}
+
 TEST_F(BodyTest, CollisionMessagesWithSidesAndRelativeVelocity)
 {
     GameObject* ground = MakeGround();
