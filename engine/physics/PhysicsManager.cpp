@@ -507,6 +507,8 @@ void PhysicsManager::SyncTransforms()
 {
     // Only transforms flagged for the physics systems are visited; collecting
     // clears their bits.
+    if (m_WatchedTransforms == 0)
+        return;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     const PhysicsTransformSystems& s = s_TransformSystems;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
@@ -548,6 +550,8 @@ void PhysicsManager::SyncTransforms()
 
 void PhysicsManager::ClearTransformChangeFlags()
 {
+    if (m_WatchedTransforms == 0)
+        return;
     bool any = false;
     const uint64_t mask = ClearedAfterWriteBackMask();
     if (mask != 0)
@@ -562,7 +566,10 @@ void PhysicsManager::SetBodyTransformInterest(Rigidbody& body, bool interested)
         return;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     const TransformAccess access = t->GetTransformAccess();
-    for (int32_t system : {s_TransformSystems.bodyPose, s_TransformSystems.bodyTeleport})
+    const int32_t pose = s_TransformSystems.bodyPose;
+    if (pose >= 0 && dispatch.IsSystemInterested(access, pose) != interested)
+        m_WatchedTransforms += interested ? 1 : -1;
+    for (int32_t system : {pose, s_TransformSystems.bodyTeleport})
         if (system >= 0 && dispatch.IsSystemInterested(access, system) != interested)
             dispatch.SetSystemInterested(access, system, interested);
 }

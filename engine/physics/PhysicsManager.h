@@ -262,6 +262,9 @@ private:
     physkit::Cooking* m_FastCooker = nullptr;
     bool m_ReportKitErrors = true;
     bool m_InterpolationAvailable = true;
+    // Transforms this manager asked the change dispatch to watch; with none,
+    // the dispatch holds nothing for the physics and is not walked.
+    int32_t m_WatchedTransforms = 0;
     bool m_InSimulation = false;
 };
 
