@@ -328,6 +328,12 @@ void MasterServerInterface::ConnectForQuery()
     }
 }
 
+void MasterServerInterface::CloseQueryConnection()
+{
+    if (m_QueryPeer)
+        m_QueryPeer->Shutdown(200, 0, netkit::kLowPriority);
+}
+
 void MasterServerInterface::UnregisterHost()
 {
     if (NetworkManager* m = GetNetworkManager())
