@@ -328,6 +328,12 @@ void MasterServerInterface::ConnectForQuery()
     }
 }
 
+void MasterServerInterface::CloseQueryConnection()
+{
+    if (m_QueryPeer)
+        m_QueryPeer->Shutdown(200, 0, netkit::kLowPriority);
+}
+
 void MasterServerInterface::UnregisterHost()
 {
     if (NetworkManager* m = GetNetworkManager())
@@ -356,11 +362,10 @@ void MasterServerInterface::Update()
         SendHostUpdate();
     if (!m_QueryPeer->IsActive())
         return;
+    // An idle query connection is closed; what already arrived on it is
+    // still handled.
     if (!m_Registered && !m_RegistrationPending && now - m_LastQueryTime > 20.0)
-    {
         m_QueryPeer->Shutdown(50, 0, netkit::kLowPriority);
-        return;
-    }
     for (netkit::Packet* p = m_QueryPeer->Receive(); p; p = m_QueryPeer->Receive())
     {
         HandlePacket(*p);

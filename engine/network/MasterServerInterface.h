@@ -58,6 +58,8 @@ public:
     bool EnsureHostConnection();
     void ConnectHostPeer();
     void ConnectForQuery();
+    // The network manager's disconnect ends the query connection too.
+    void CloseQueryConnection();
 
     const std::vector<HostData>& GetHostList() const { return m_HostList; }
     int32_t GetIdentifier() const { return m_Identifier; }

@@ -934,7 +934,10 @@ int32_t NetworkManager::Connect(const char* ip, uint16_t port, const char* passw
 void NetworkManager::Disconnect(uint32_t timeoutMs, bool reinitialise)
 {
     if (MasterServerInterface* master = MasterServerInterface::Get())
+    {
         master->UnregisterHost();
+        master->CloseQueryConnection();
+    }
     m_Peer->Shutdown(timeoutMs, 0, netkit::kLowPriority);
     if (m_PeerType == kServer || m_PeerType == kClient)
         RaiseScriptMessage(kOnDisconnectedFromServer, netkit::kIdDisconnectionNotification);

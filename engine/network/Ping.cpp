@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/network/LocalAddress.h"
 #include "platform/netkit/NetKit.h"
@@ -142,7 +143,7 @@ void PingThreadMain(PingRecord* record)
     }
     else if (got == 0)
     {
-        fprintf(stderr, "Ping: Nothing to receive\n");
+        ConsolePrintf("Ping: Nothing to receive\n");
         close(fd);
         PingRecord::Release(record);
         return;

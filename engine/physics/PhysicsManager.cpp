@@ -20,6 +20,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ControllerCallbacks.h"
 #include "engine/physics/KitGlue.h"
@@ -367,6 +368,8 @@ bool PhysicsManager::Simulate(float step)
         scene->fetchResults(true);
     }
     WriteBackPoses();
+    // The write-back's own transform changes are not pushed back to the kit.
+    ClearTransformChangeFlags();
     DeliverReports();
     ApplyRemovedPairs();
     m_InSimulation = false;
@@ -426,12 +429,149 @@ void PhysicsManager::SavePreviousPoses()
     }
 }
 
+namespace
+{
+PhysicsTransformSystems s_TransformSystems;
+
+uint64_t SystemBit(int32_t system)
+{
+    return system >= 0 ? (uint64_t(1) << system) : 0;
+}
+
+Transform* TransformAt(const TransformAccess& access)
+{
+    if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+        return nullptr;
+    return access.hierarchy->transforms[size_t(access.index)];
+}
+
+template <typename Visit> void ForEachCollider(GameObject& go, Visit visit)
+{
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Orvex::Component* c = go.GetComponentAtIndex(i);
+        if (c && c->Is<Collider>())
+            visit(static_cast<Collider&>(*c));
+    }
+}
+
+void OnPhysicsHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = TransformAt(transforms[i]);
+        if (GameObject* go = t ? t->GetGameObjectPtr() : nullptr)
+            ForEachCollider(*go, [](Collider& collider) { collider.HierarchyChanged(); });
+    }
+}
+
+uint64_t ClearedAfterWriteBackMask()
+{
+    const PhysicsTransformSystems& s = s_TransformSystems;
+    return SystemBit(s.colliderScale) | SystemBit(s.colliderPose) | SystemBit(s.bodyPose);
+}
+} // namespace
+
+const PhysicsTransformSystems& GetPhysicsTransformSystems()
+{
+    return s_TransformSystems;
+}
+
+void RegisterTransformSystems()
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    PhysicsTransformSystems& s = s_TransformSystems;
+    s.colliderScale = dispatch.RegisterSystem(kInterestScale);
+    s.colliderPose = dispatch.RegisterSystem(kInterestPosition | kInterestRotation);
+    s.bodyPose = dispatch.RegisterSystem(kInterestAllPose);
+    s.bodyTeleport = dispatch.RegisterSystem(kInterestPhysics);
+    s.hierarchy = GetTransformHierarchyChangeDispatch().RegisterSystem(kHierarchyAnyChange, &OnPhysicsHierarchyChanged);
+}
+
+void UnregisterTransformSystems()
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    PhysicsTransformSystems& s = s_TransformSystems;
+    for (int32_t* system : {&s.colliderScale, &s.colliderPose, &s.bodyPose, &s.bodyTeleport})
+    {
+        if (*system >= 0)
+            dispatch.UnregisterSystem(*system);
+        *system = -1;
+    }
+    if (s.hierarchy >= 0)
+        GetTransformHierarchyChangeDispatch().UnregisterSystem(s.hierarchy);
+    s.hierarchy = -1;
+}
+
 void PhysicsManager::SyncTransforms()
 {
-    // Bodies whose transform moved since the kit last saw it are moved in the kit.
-    for (auto& bucket : m_DepthBuckets)
-        for (size_t i = 0; i < bucket.size(); ++i)
-            bucket[i]->SyncFromTransform(true);
+    // Only transforms flagged for the physics systems are visited; collecting
+    // clears their bits.
+    if (m_WatchedTransforms == 0)
+        return;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const PhysicsTransformSystems& s = s_TransformSystems;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<uint64_t> bits(kMemTempAlloc);
+    const uint64_t bodyMask = SystemBit(s.bodyPose) | SystemBit(s.bodyTeleport);
+    if (bodyMask != 0 && dispatch.GetChangedTransformsForSystems(bodyMask, changed, bits) != 0)
+    {
+        for (size_t i = 0; i < changed.size(); ++i)
+        {
+            Transform* t = TransformAt(changed[i]);
+            GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+            Rigidbody* body = go ? go->QueryComponent<Rigidbody>() : nullptr;
+            if (body)
+                body->SyncFromTransform((bits[i] & SystemBit(s.bodyTeleport)) == 0);
+        }
+    }
+    changed.clear();
+    bits.clear();
+    const uint64_t colliderMask = SystemBit(s.colliderScale) | SystemBit(s.colliderPose);
+    if (colliderMask == 0 || dispatch.GetChangedTransformsForSystems(colliderMask, changed, bits) == 0)
+        return;
+    for (size_t i = 0; i < changed.size(); ++i)
+    {
+        Transform* t = TransformAt(changed[i]);
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        if (!go)
+            continue;
+        const uint64_t mask = bits[i];
+        ForEachCollider(*go,
+                        [&](Collider& collider)
+                        {
+                            if (mask & SystemBit(s.colliderScale))
+                                collider.ScaleChanged();
+                            if (mask & SystemBit(s.colliderPose))
+                                collider.PoseChanged(false);
+                        });
+    }
+}
+
+void PhysicsManager::ClearTransformChangeFlags()
+{
+    if (m_WatchedTransforms == 0)
+        return;
+    bool any = false;
+    const uint64_t mask = ClearedAfterWriteBackMask();
+    if (mask != 0)
+        GetTransformChangeDispatch().GetAndClearChangedFlag(mask, &any);
+}
+
+void PhysicsManager::SetBodyTransformInterest(Rigidbody& body, bool interested)
+{
+    GameObject* go = body.GetGameObjectPtr();
+    Transform* t = go ? go->GetTransformPtr() : nullptr;
+    if (!t)
+        return;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const TransformAccess access = t->GetTransformAccess();
+    const int32_t pose = s_TransformSystems.bodyPose;
+    if (pose >= 0 && dispatch.IsSystemInterested(access, pose) != interested)
+        m_WatchedTransforms += interested ? 1 : -1;
+    for (int32_t system : {pose, s_TransformSystems.bodyTeleport})
+        if (system >= 0 && dispatch.IsSystemInterested(access, system) != interested)
+            dispatch.SetSystemInterested(access, system, interested);
 }
 
 void PhysicsManager::AutoSyncTransforms()
@@ -456,6 +596,7 @@ void PhysicsManager::SetBodyDepth(Rigidbody& body, int depth)
     RemoveBodyFromDepthList(body);
     m_DepthBuckets[depth].push_back(&body);
     body.m_DepthBucket = depth;
+    SetBodyTransformInterest(body, true);
 }
 
 void PhysicsManager::RemoveBodyFromDepthList(Rigidbody& body)
@@ -465,6 +606,7 @@ void PhysicsManager::RemoveBodyFromDepthList(Rigidbody& body)
     auto& bucket = m_DepthBuckets[body.m_DepthBucket];
     bucket.erase(std::remove(bucket.begin(), bucket.end(), &body), bucket.end());
     body.m_DepthBucket = -1;
+    SetBodyTransformInterest(body, false);
 }
 
 int PhysicsManager::GetBodyBucket(const Rigidbody& body) const
@@ -499,6 +641,7 @@ void PhysicsManager::RestoreSimulatedPoses()
             t->SetPositionAndRotation(position, rotation);
         record->body->NoteTransformWritten(position, rotation);
     }
+    ClearTransformChangeFlags();
 }
 
 void PhysicsManager::InterpolateBodies()
@@ -558,6 +701,7 @@ void PhysicsManager::InterpolateBodies()
             tr->SetPositionAndRotation(position, rotation);
         body->NoteTransformWritten(position, rotation);
     }
+    ClearTransformChangeFlags();
 }
 
 // ---------------------------------------------------------------- scene life
@@ -601,10 +745,12 @@ void CreateScene(bool adaptiveForce, bool enablePCM)
     }
     else
         g_Globals.defaultMaterial = g_Globals.physics->createMaterial(1.0f, 1.0f, 0.01f);
+    RegisterTransformSystems();
 }
 
 void DestroyScene()
 {
+    UnregisterTransformSystems();
     if (g_Globals.scene)
         g_Globals.scene->release();
     g_Globals.scene = nullptr;

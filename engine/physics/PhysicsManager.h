@@ -19,6 +19,7 @@
 #include "platform/physkit/PhysKit.h"
 
 class Collider;
+class Transform;
 class GameObject;
 class MessageDescriptor;
 class Rigidbody;
@@ -142,6 +143,9 @@ public:
     bool Simulate(float step);
     bool IsSimulating() const { return m_InSimulation; }
     void SyncTransforms();
+    // Drops the pending changes of the collider-scale, collider-pose and
+    // body-pose systems (after the physics wrote the poses itself).
+    void ClearTransformChangeFlags();
     void AutoSyncTransforms();
     void RecreateSceneIfEmpty();
     void SetTimeSource(const PhysicsTimeSource& source) { m_Time = source; }
@@ -153,8 +157,11 @@ public:
     physkit::Cooking* GetFastCooker() const { return m_FastCooker; }
 
     // ---- bodies, ordering and interpolation
+    // Entering a depth bucket makes the physics watch the body's transform;
+    // leaving it stops that.
     void SetBodyDepth(Rigidbody& body, int depth);
     void RemoveBodyFromDepthList(Rigidbody& body);
+    void SetBodyTransformInterest(Rigidbody& body, bool interested);
     int GetBodyBucket(const Rigidbody& body) const;
     void LinkInterpolation(RigidbodyInterpolationRecord* record);
     void UnlinkInterpolation(RigidbodyInterpolationRecord* record);
@@ -255,6 +262,9 @@ private:
     physkit::Cooking* m_FastCooker = nullptr;
     bool m_ReportKitErrors = true;
     bool m_InterpolationAvailable = true;
+    // Transforms this manager asked the change dispatch to watch; with none,
+    // the dispatch holds nothing for the physics and is not walked.
+    int32_t m_WatchedTransforms = 0;
     bool m_InSimulation = false;
 };
 
@@ -282,6 +292,20 @@ void InitializePhysicsModule();
 void CleanupPhysicsModule();
 void CreateScene(bool adaptiveForce, bool enablePCM);
 void DestroyScene();
+
+// The transform-change systems the physics watches, registered with every
+// scene and unregistered with it; -1 while not registered.
+struct PhysicsTransformSystems
+{
+    int32_t colliderScale = -1; // interest 4: a collider's scale changed
+    int32_t colliderPose = -1;  // interest 3: a collider moved
+    int32_t bodyPose = -1;      // interest 7: a body's transform moved (teleports it)
+    int32_t bodyTeleport = -1;  // interest 64: marked by hand, pushed without teleport
+    int32_t hierarchy = -1;     // hierarchy dispatch, any change: colliders rebuild
+};
+const PhysicsTransformSystems& GetPhysicsTransformSystems();
+void RegisterTransformSystems();
+void UnregisterTransformSystems();
 
 // Native messages of 3D physics.
 class MessageDescriptor;

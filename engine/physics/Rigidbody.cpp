@@ -710,7 +710,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     physkit::Pose pose = m_Actor->getGlobalPose();
     pose.q = K(Normalize(rotation));
     if (m_IsKinematic)
-        RetargetKinematic(nullptr, &pose.q, false);
+        RetargetKinematic(nullptr, &pose.q, true);
     else if (m_InterpolationRecord)
         m_InterpolationRecord->skip = 1;
     m_Actor->setGlobalPose(pose, true);

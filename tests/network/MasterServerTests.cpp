@@ -428,6 +428,21 @@ TEST_F(MasterServerTest, AQueryOverLoopbackAndTheIdleQueryPeerClosing)
     EXPECT_FALSE(master->GetQueryPeer().IsActive());
 }
 
+// A disconnect of the network manager also closes the master-server query
+// connection.
+TEST_F(MasterServerTest, ADisconnectClosesTheQueryConnection)
+{
+    NetworkManager* m = InstalledManager();
+    StandInMaster standIn;
+    standIn.reply = HostTable();
+    master->masterServerAddress = standIn.Address();
+    master->QueryHostList("shooter");
+    ASSERT_TRUE(Pump(nullptr, &standIn, [&] { return !master->GetHostList().empty(); }));
+    ASSERT_TRUE(master->GetQueryPeer().IsActive());
+    m->Disconnect(0, true);
+    EXPECT_FALSE(master->GetQueryPeer().IsActive());
+}
+
 TEST_F(MasterServerTest, TheFrameStepRunsTheInstalledInterface)
 {
     ASSERT_NE(GetFrameStepServices().updateMasterServer, nullptr);

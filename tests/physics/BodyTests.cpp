@@ -6,6 +6,7 @@
 #include "engine/core/registration/IRaycast.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -334,6 +335,46 @@ TEST_F(BodyTest, AutoSyncOffQueriesSeeTheOldPoseUntilTheNextSync)
     manager->SyncTransforms();
     EXPECT_EQ(body->GetPosition().x, 10.0f);
     manager->m_AutoSyncTransforms = true;
+}
+
+// A move marked by hand for the physics' teleport kind reaches a dynamic body
+// without teleporting it; a plain move teleports it.
+TEST_F(BodyTest, AMoveMarkedForTeleportKindIsPushedWithoutTeleporting)
+{
+    manager->m_AutoSyncTransforms = false;
+    GameObject* go = nullptr;
+    Rigidbody* body = Crate(Vector3f(0, 0, 0), &go);
+    Transform* t = go->GetTransformPtr();
+    t->SetPosition(Vector3f(4, 0, 0));
+    const TransformAccess access = t->GetTransformAccess();
+    GetTransformChangeDispatch().MarkNode(*access.hierarchy, access.index, kInterestPhysics);
+    manager->SyncTransforms();
+    EXPECT_EQ(body->GetPosition().x, 0.0f);
+    t->SetPosition(Vector3f(6, 0, 0));
+    manager->SyncTransforms();
+    EXPECT_EQ(body->GetPosition().x, 6.0f);
+    manager->m_AutoSyncTransforms = true;
+}
+
+// A kinematic body's new rotation target starts from the synchronised pose:
+// a transform move still waiting to be pushed is taken in first, so the next
+// step does not replace the script's rotation by the transform's.
+TEST_F(BodyTest, AKinematicRotationTargetTakesInAPendingTransformMoveFirst)
+{
+    GameObject* go = nullptr;
+    Rigidbody* body = Crate(Vector3f(0, 0, 0), &go);
+    body->SetIsKinematic(true);
+    Crate(Vector3f(0, 10, 0)); // a dynamic body, so the step runs
+    ASSERT_TRUE(Step());
+    go->GetTransformPtr()->SetPosition(Vector3f(5, 0, 0));
+    const float h = std::sqrt(0.5f);
+    const Quaternionf quarter(0, h, 0, h); // 90 degrees about y
+    body->SetRotation(quarter);
+    ASSERT_TRUE(Step());
+    const physkit::Pose pose = body->GetPose();
+    EXPECT_NEAR(pose.p.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(pose.q.y), h, 1e-4f);
+    EXPECT_NEAR(std::fabs(pose.q.w), h, 1e-4f);
 }
 
 TEST_F(BodyTest, CollisionMessagesWithSidesAndRelativeVelocity)

@@ -13,6 +13,8 @@ CloudJobScheduler::CloudJobScheduler()
     : m_Queue(NewWithLabelImpl<WorkerJobQueue>(kMemCloudService, 16, __FILE__, __LINE__, 1, kScratchBytes, -1, 0,
                                                "CloudJobScheduler", "Worker Thread"))
 {
+    // Analytics work is never urgent: below normal, so it yields to the game.
+    m_Queue->SetWorkerPriority(1);
 }
 
 CloudJobScheduler::~CloudJobScheduler()

@@ -8,6 +8,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/core/text/StringCompare.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 
 namespace JsonConvert
 {
@@ -202,6 +203,15 @@ const JsonValue* JsonReadTransfer::LookupMember(const char* name)
             if (it->name.GetStringLength() == length && it->name.GetString()[0] == name[0] &&
                 std::memcmp(it->name.GetString(), name, length) == 0)
                 return &it->value;
+        // Text written before a field was renamed still carries the old name.
+        // The root has no type name, so its members are found by the current
+        // names only.
+        if (m_TypeName == nullptr || m_TypeName[0] == '\0')
+            return nullptr;
+        for (auto m = m_Current->MemberBegin(); m != m_Current->MemberEnd(); ++m)
+            if (std::strlen(m->name.GetString()) == m->name.GetStringLength() &&
+                IsRenamedField(m_TypeName, name, m->name.GetString()))
+                return &m->value;
         return nullptr;
     }
     if (m_Current->IsArray())
@@ -258,7 +268,7 @@ void JsonReadTransfer::TransferPPtr(InstanceID& id)
     bool found = m_DidRead;
     Transfer(pathID, "m_PathID", kHideInEditorMask);
     if (found)
-        id = fileID;
+        id = (m_Flags & kTransferFileReferences) ? FileReferenceToInstanceID(fileID, pathID) : fileID;
     m_DidRead = found;
 }
 

@@ -44,10 +44,13 @@ void JsonWriteTransfer::AppendToParent(JsonValue& parent, const char* name, Json
 
 void JsonWriteTransfer::TransferPPtr(InstanceID& id)
 {
-    // The file form (transfer flag 0x1) needs the persistent manager's file
-    // table; the JSON users of the engine write instance ids.
+    // In file form a reference is the referenced file's index and the local
+    // id in it (both 0 for an object that has no place in a file); otherwise
+    // the instance id stands in "m_FileID".
     int32_t fileID = static_cast<int32_t>(id);
     int64_t pathID = 0;
+    if (m_Flags & kTransferFileReferences)
+        InstanceIDToFileReference(id, &fileID, &pathID);
     Transfer(fileID, "m_FileID", kHideInEditorMask);
     Transfer(pathID, "m_PathID", kHideInEditorMask);
 }

@@ -79,7 +79,8 @@ public:
         m_Meta.pop_back();
     }
 
-    // References: {"m_FileID": instance id, "m_PathID": 0}.
+    // References: {"m_FileID": instance id, "m_PathID": 0}, or the file index
+    // and local id with the file-references transfer flag.
     void TransferPPtr(InstanceID& id);
 
     template <typename ByteArray>

@@ -2,6 +2,11 @@
 // ETags, the service folder's files and its start and stop.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/web/analytics/CloudJobScheduler.h"
 #include "engine/web/analytics/CloudWebServicesManager.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WebTestSupport.h"
@@ -118,3 +124,24 @@ TEST_F(CloudServiceHandlerTest, DownloadsRunInTurnWithTheirETags)
 }
 
 } // namespace
+
+// The service's worker runs below normal priority: niceness 10, or the
+// process's own when that is already lower (raising it back needs privileges).
+TEST(CloudJobSchedulerTest, TheWorkerRunsBelowNormalPriority)
+{
+    errno = 0;
+    const int processNice = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    CloudJobScheduler scheduler;
+    std::atomic<int> workerNice{-100};
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(scheduler.Schedule(
+        [&]
+        {
+            workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+            ran = true;
+        }));
+    scheduler.WaitIdle();
+    ASSERT_TRUE(ran.load());
+    EXPECT_EQ(workerNice.load(), std::max(10, processNice));
+}

@@ -10,6 +10,7 @@
 #include "engine/core/curves/Gradient.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/persistence/PPtr.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 #include "engine/transfer/CurveSerialization.h"
 #include "engine/transfer/SerializeValueTypes.h"
 #include "engine/web/json/JsonReadTransfer.h"
@@ -383,3 +384,115 @@ TEST(JsonRead, DocumentErrors)
     DestroyJsonDocument(reader);
 }
 } // namespace
+
+namespace
+{
+// A file table of one object: instance 1234 is local id 77 of file 3.
+InstanceID TestLocalToInstance(int32_t fileID, int64_t localID)
+{
+    return fileID == 3 && localID == 77 ? 1234 : 0;
+}
+bool TestInstanceToLocal(InstanceID id, int32_t* fileID, int64_t* localID)
+{
+    const bool known = id == 1234;
+    *fileID = known ? 3 : 0;
+    *localID = known ? 77 : 0;
+    return known;
+}
+struct ScopedFileTable
+{
+    ScopedFileTable()
+    {
+        FileReferenceHooks hooks;
+        hooks.localReferenceToInstanceID = &TestLocalToInstance;
+        hooks.instanceIDToLocalReference = &TestInstanceToLocal;
+        SetFileReferenceHooks(hooks);
+    }
+    ~ScopedFileTable() { SetFileReferenceHooks(FileReferenceHooks()); }
+};
+} // namespace
+
+// With the file-references flag a reference is its file index and local id
+// both ways; without it, the instance id in "m_FileID".
+TEST(JsonWrite, FileReferencesFlagWritesAndReadsTheFileForm)
+{
+    ScopedFileTable table;
+    struct Case
+    {
+        TransferFlags flags;
+        InstanceID id;
+        const char* text;
+    } cases[] = {
+        {kTransferFileReferences, 1234, "{\"p\":{\"m_FileID\":3,\"m_PathID\":77}}"},
+        {kTransferFileReferences, 555, "{\"p\":{\"m_FileID\":0,\"m_PathID\":0}}"},
+        {0, 1234, "{\"p\":{\"m_FileID\":1234,\"m_PathID\":0}}"},
+    };
+    for (const Case& c : cases)
+    {
+        PPtr<Object> p;
+        p.SetInstanceID(c.id);
+        JsonWriteTransfer writer(c.flags);
+        writer.Transfer(p, "p");
+        CoreString out;
+        writer.OutputToString(out, false);
+        EXPECT_STREQ(out.c_str(), c.text) << c.flags << " " << c.id;
+    }
+
+    struct ReadCase
+    {
+        TransferFlags flags;
+        const char* text;
+        InstanceID id;
+    } reads[] = {
+        {kTransferFileReferences, "{\"p\":{\"m_FileID\":3,\"m_PathID\":77}}", 1234},
+        {kTransferFileReferences, "{\"p\":{\"m_FileID\":3,\"m_PathID\":78}}", 0},
+        {0, "{\"p\":{\"m_FileID\":3,\"m_PathID\":77}}", 3},
+    };
+    for (const ReadCase& c : reads)
+    {
+        std::string copy = c.text;
+        JsonReadTransfer reader(copy.data(), copy.size(), c.flags, false);
+        PPtr<Object> p;
+        p.SetInstanceID(99);
+        reader.Transfer(p, "p");
+        EXPECT_TRUE(reader.DidReadLastField()) << c.text;
+        EXPECT_EQ(p.GetInstanceID(), c.id) << c.flags << " " << c.text;
+    }
+}
+
+namespace
+{
+struct RenamedInner
+{
+    int32_t n = 0;
+    static const char* GetTypeString() { return "JsonRenamedInner"; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(n, "n"); }
+};
+} // namespace
+
+// Inside a typed object a member stored under a field's registered old name
+// is read when the current name is absent; the current name wins when both
+// are there, and the root's members are found by their current names only.
+TEST(JsonRead, OldFieldNamesAreReadInsideTypedObjects)
+{
+    RegisterFieldRename("JsonRenamedInner", "count", "n");
+    struct Case
+    {
+        const char* text;
+        int32_t n;
+    } cases[] = {
+        {"{\"x\":{\"count\":7}}", 7},
+        {"{\"x\":{\"count\":7,\"n\":3}}", 3},
+        {"{\"x\":{\"other\":7}}", -1},
+    };
+    for (const Case& c : cases)
+    {
+        RenamedInner inner;
+        inner.n = -1;
+        EXPECT_TRUE(Read(std::string(c.text), inner, "x"));
+        EXPECT_EQ(inner.n, c.n) << c.text;
+    }
+    int32_t n = -1;
+    EXPECT_FALSE(Read(std::string("{\"count\":7}"), n, "n"));
+    EXPECT_EQ(n, -1);
+}

@@ -211,7 +211,14 @@ AudioKit::Result SoundChannelInstance::setReverbProperties(const AudioKit::Rever
     CheckAudioMainThread(
         "FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES *)");
     if (!props)
-        return m_FMODChannel ? m_FMODChannel->setReverbProperties(props) : AudioKit::kOK;
+    {
+        // Nothing to keep: it goes to the kit as it came, when there is one.
+        if (!m_FMODChannel)
+            return AudioKit::kOK;
+        AudioKit::Result r = m_FMODChannel->setReverbProperties(props);
+        CHECK_KIT(r, "m_FMODChannel->setReverbProperties(reverbproperties)");
+        return r;
+    }
     BUFFERED(PB::kReverb, m_Params.reverb = *props, m_FMODChannel->setReverbProperties(props),
              "m_FMODChannel->setReverbProperties(reverbproperties)")
 }

@@ -2,6 +2,7 @@
 // deferred plays, buffered channel parameters and disposal.
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "tests/support/AudioKitTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,27 @@ TEST_F(SoundLayer, WaitingWrapperBuffersAndAttachingAppliesVolumeAndPitchRules)
     kc->getVolume(&volume);
     EXPECT_FLOAT_EQ(volume, 0.5f);
     EXPECT_EQ(c->m_Params.pending, 0u);
+}
+
+// An attached wrapper hands a missing reverb record to the kit as it came and
+// reports the kit's refusal; a waiting one neither stores nor marks it.
+TEST_F(SoundLayer, AMissingReverbRecordReachesTheKitAndItsRefusalIsReported)
+{
+    SoundHandle h = manager->GetHandle(Resource(), 0, kSample, 0, nullptr, false);
+    SoundChannel waiting = SoundChannel::Create(h, true);
+    EXPECT_EQ(waiting->setReverbProperties(nullptr), AudioKit::kOK);
+    EXPECT_EQ(waiting->m_Params.pending, 0u);
+
+    SoundChannel ch = h.CreateChannel(true);
+    ASSERT_NE(ch->GetFMODChannel(), nullptr);
+    LogCapture log;
+    EXPECT_EQ(ch->setReverbProperties(nullptr), AudioKit::kErrInvalidParam);
+    const std::string text = log.Take();
+    EXPECT_NE(text.find(") : Error executing m_FMODChannel->setReverbProperties(reverbproperties) (An invalid "
+                        "parameter was passed"),
+              std::string::npos)
+        << text;
+    waiting->Stop();
 }
 
 TEST_F(SoundLayer, StopOnAWaitingWrapperDestroysItAtOnce)
