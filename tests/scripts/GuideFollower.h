@@ -34,6 +34,8 @@ public:
 private:
     void Stop();
     bool on = false, stopped = false;
+    // The last page's on arrow was tapped: the guide's close is the road's end.
+    bool closing = false;
     int32_t frame = 0, waitUntil = 0, page = -1, step = 0, pageSince = 0;
     // A marked button's tap waits to be seen to open what the words name:
     // 1 the shop, 2 the members list; looked at from `pendingFrame`.
