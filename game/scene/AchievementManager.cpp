@@ -119,9 +119,16 @@ void AchievementManager::Unlock(int32_t id)
         GameState::gameSystem->autoRepeat = true;
 }
 
+// The pop-up slides in along the top, where the guide's band stands: while
+// the band is up it waits in the queue, and the queue's timer looks again.
+bool AchievementManager::HeldByTheGuide()
+{
+    return OrvexEngine::Object::IsAlive(GameState::gameSystem) && GameState::gameSystem->GuideBandShown();
+}
+
 void AchievementManager::ShowPopup(int32_t id)
 {
-    if (popupShowing)
+    if (popupShowing || HeldByTheGuide())
     {
         popupQueue->Add(id);
         return;
@@ -154,6 +161,13 @@ zaltro::Iterator AchievementManager::PopupQueueRoutine()
     const int32_t id = (*popupQueue)[0];
     popupQueue->RemoveAt(0);
     co_yield zaltro::New<OrvexEngine::WaitForSeconds>(kQueueGapSeconds);
+    if (HeldByTheGuide())
+    {
+        // Still held: first in the queue again, looked at after the timer.
+        popupQueue->Insert(0, id);
+        StartCoroutine(PopupTimerRoutine().AsEnumerator());
+        co_return;
+    }
     ShowPopup(id);
     StartCoroutine(PopupTimerRoutine().AsEnumerator());
 }

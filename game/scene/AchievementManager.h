@@ -35,6 +35,9 @@ class AchievementManager final : public OrvexEngine::NovaBehaviour
 
     void Unlock(int32_t id);
     void ShowPopup(int32_t id);
+    // While the guide's band is up the pop-up (which slides in over its
+    // place) waits in the queue.
+    static bool HeldByTheGuide();
     zaltro::Iterator PopupTimerRoutine();
     zaltro::Iterator PopupQueueRoutine();
 

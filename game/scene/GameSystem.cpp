@@ -100,6 +100,22 @@ Ref<GuidePager> GameSystem::OpenPopup(int32_t index)
     return popupWindow;
 }
 
+void GameSystem::GuidePieceMadeAtTheEquipStep()
+{
+    if (!Object::IsAlive(popupWindow) || popupWindow->currentPage != kGuideNoBladePage)
+        return;
+    OpenPopup(kGuideEquipPage);
+    // The members list's button lit and marked again, as at the step's start.
+    if (Object::IsAlive(GameState::uiManager))
+        GameState::uiManager->SetGuidedMenuState(1);
+}
+
+bool GameSystem::GuideBandShown()
+{
+    return Object::IsAlive(popupWindow) && !popupWindow->guideOff &&
+           popupWindow->get_gameObject()->get_activeInHierarchy();
+}
+
 void GameSystem::HideGuideWindow()
 {
     HidePopupRoot();

@@ -81,6 +81,15 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     Ref<String> GetText(int32_t id);
     void ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer);
     Ref<GuidePager> OpenPopup(int32_t index);
+    // A piece was made at the equip step: where the guide said no blade was
+    // owned yet (its page 22), it goes back to the equip step's first page
+    // (15, the members list, its button marked), since the worker now has
+    // one to hold.
+    void GuidePieceMadeAtTheEquipStep();
+    // The guide's band is on the screen (its window shown, the guide not
+    // switched off).
+    bool GuideBandShown();
+    static constexpr int32_t kGuideNoBladePage = 22, kGuideEquipPage = 15;
     void HideGuideWindow();
     void AddLogLine(Ref<String> text);
     void AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour);

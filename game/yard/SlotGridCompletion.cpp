@@ -295,6 +295,8 @@ void SlotGridController::CompleteJob()
             GameState::gameSystem->StartValueRoutine(10, 11);
             GameState::uiManager->SetGuidedMenuState(3);
         }
+        else if (SaveTables::StoryProgress() == 7)
+            GameState::gameSystem->GuidePieceMadeAtTheEquipStep();
     }
     else
     {

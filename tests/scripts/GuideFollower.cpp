@@ -13,11 +13,14 @@
 #include "core/objects/GameObject.h"
 #include "game/core/GameState.h"
 #include "game/menus/lists/InventoryViews.h"
+#include "game/menus/windows/EquipPlaceButton.h"
 #include "game/menus/windows/UIManager.h"
+#include "game/menus/windows/UIStatusPanel.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "game/scene/GameSystem.h"
 #include "game/story/GuidePager.h"
 #include "game/story/StoryEventPlayer.h"
+#include "game/yard/FieldDragController.h"
 #include "game/yard/SlotGridController.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
@@ -180,6 +183,41 @@ std::string CoveredBy(const Ref<UIDrawable>& self, const Box& box, const Ref<Tra
 // ("touch down 0 @follow-tap 0", "touch up 0 @ 0"). The list is emptied once the
 // touch has come in, so the script's later taps touch nothing.
 bool tapWaiting = false;
+// A carry posted on the board ("follow-drag": the press, ten moves, the
+// last point held): its list stands while the finger is down, since each
+// move reads it; it is emptied once the finger is lifted.
+int32_t dragWaiting = 0; // 1 posted, 2 its press has come in
+
+float ViewScale()
+{
+    return float(OrvexEngine::Screen::get_width()) / 667.f;
+}
+
+std::string ViewPoint(float sx, float sy)
+{
+    const float scale = ViewScale();
+    return std::to_string(sx / scale) + " " + std::to_string((float(OrvexEngine::Screen::get_height()) - sy) / scale);
+}
+
+// A carry from one screen point to another: pressed, moved in six steps
+// and held at its end for four moves, so the dropped body meets what lies
+// under it before the finger lets go.
+void Carry(float fx, float fy, float tx, float ty, const std::string& what)
+{
+    dragWaiting = 1;
+    std::string list = ViewPoint(fx, fy);
+    for (int i = 1; i <= 10; ++i)
+    {
+        const float k = std::min(1.f, float(i) / 6.f);
+        list += ";" + ViewPoint(fx + (tx - fx) * k, fy + (ty - fy) * k);
+    }
+    const float scale = ViewScale();
+    std::printf("follow carry %d %d to %d %d %s\n", int(fx / scale),
+                int((float(OrvexEngine::Screen::get_height()) - fy) / scale), int(tx / scale),
+                int((float(OrvexEngine::Screen::get_height()) - ty) / scale), what.c_str());
+    std::fflush(stdout);
+    plat::SetBoardValue("follow-drag", list);
+}
 
 void Tap(float sx, float sy, const std::string& what)
 {
@@ -200,57 +238,189 @@ void Fault(const std::string& why)
 // What a page's words ask, one act at a time.
 enum class Act
 {
-    Marked,    // the marked button; `what` names the window it opens
+    Marked,    // the marked button; `what` names what it opens or does
     Label,     // the button showing `what`, in a row that shows `row`
     Known,     // the menu button a marker showed before for the window `what` names
     Field,     // the workshop of category `category` on the field
     FirstKind, // the first piece of the open workshop's list, on the left
-    CloseOpen  // the close ("Close" or "x") of the window that is up, if one is
+    CloseOpen, // the close ("Close" or "x") of the window that is up, if one is
+    Carry,     // the worker at the workshop of category `category` carried onto the one of `to`
+    Place,     // the first enabled place of the open status: `category` 0 equipment, 1 technique
+    GuideOn,   // the guide's own on arrow (▶)
+    RunEnded   // nothing: until a lane on the field shows its run's end (cleared or defeated)
+};
+// A text as each language shows it: English, French.
+struct Say
+{
+    const char* en;
+    const char* fr;
+    const char* In(int32_t language) const { return language == 1 ? fr : en; }
 };
 struct Step
 {
     Act act;
-    const char* what;
-    const char* row;
+    Say what;
+    Say row;
     int32_t category;
+    int32_t to = 0;
 };
 struct PageWords
 {
-    const char* words; // a part of the page's English text that names what to do
+    Say words; // a part of the page's text that names what to do
     std::vector<Step> steps;
     int32_t waitFrames; // how long the page may take to change once its steps are done
-    bool last;          // the end of the table
+    bool last;          // the end of the table: once its steps are done the guide closes
 };
 
+constexpr Say kNone{"", ""};
+constexpr Say kBuy{"Buy", "Acheter"}, kDoIt{"Do it", "Faire"}, kClose{"Close", "Fermer"};
+
+// The pages in the guide's order, each by the words it acts on in each
+// language. The battle's pages (25 to 31) and the closing ones only tell:
+// they turn by themselves.
 const std::vector<PageWords>& Table()
 {
     static const std::vector<PageWords> table = {
-        {"Open the shop with the marked button.", {{Act::Marked, "shop", "", 0}}, 600, false},
-        {"Buy the Workbench: it is the offer open now.", {{Act::Label, "Buy", "Workbench", 0}}, 600, false},
-        {"Next buy the storehouse: it keeps your stock.", {{Act::Label, "Buy", "Storehouse", 0}}, 600, false},
-        {"Open the members list with the marked button.", {{Act::Marked, "members", "", 0}}, 600, false},
-        {"Tap Work: the member takes the workbench.", {{Act::Label, "Work", "Free", 0}}, 600, false},
-        {"Close the list and tap the workbench on the field.",
-         {{Act::Label, "Close", "", 0}, {Act::Field, "workbench", "", 2}},
+        {{"Open the shop with the marked button.", "Ouvrez la boutique avec le bouton marqué."},
+         {{Act::Marked, {"shop", "shop"}, kNone, 0}},
          600,
          false},
-        {"Tap a piece on the left once to see it, again to make it.",
-         {{Act::FirstKind, "", "", 0}, {Act::FirstKind, "", "", 0}},
+        {{"Buy the Workbench: it is the offer open now.", "Achetez l'établi : c'est l'offre ouverte."},
+         {{Act::Label, kBuy, {"Workbench", "Établi"}, 0}},
          600,
          false},
-        {"A job costs a small fee and its materials.", {}, 1800, false},
-        {"The job runs: the bar over the bench fills up.", {}, 1800, false},
-        {"Keep building: the workshop grows with you.", {}, 1800, false},
-        {"Your first piece is made!", {}, 900, false},
-        {"Open the task list: hand in the news, then the order for your blade.",
-         {{Act::Marked, "task list", "", 0}, {Act::Label, "Do it", "News", 0}, {Act::Label, "Do it", "Order", 0}},
+        {{"Next buy the storehouse: it keeps your stock.", "Achetez ensuite l'entrepôt : il garde le stock."},
+         {{Act::Label, kBuy, {"Storehouse", "Entrepôt"}, 0}},
          600,
          false},
-        {"Tasks pay well. Buy the Gate in the shop",
-         {{Act::CloseOpen, "", "", 0}, {Act::Known, "shop", "", 0}, {Act::Label, "Buy", "Gate", 0}},
+        {{"Open the members list with the marked button.", "Ouvrez la liste des membres (bouton marqué)."},
+         {{Act::Marked, {"members", "members"}, kNone, 0}},
          600,
          false},
-        {"Fold the menu bar with the marked arrow", {}, 0, true},
+        {{"Tap Work: the member takes the workbench.", "Touchez Travail : le membre prend l'établi."},
+         {{Act::Label, {"Work", "Travail"}, {"Free", "Libre"}, 0}},
+         600,
+         false},
+        {{"Close the list and tap the workbench on the field.", "Fermez la liste et touchez l'établi du champ."},
+         {{Act::Label, kClose, kNone, 0}, {Act::Field, {"workbench", "workbench"}, kNone, 2}},
+         600,
+         false},
+        {{"Tap a piece on the left once to see it, again to make it.",
+          "Touchez une pièce pour la voir, encore pour la faire."},
+         {{Act::FirstKind, kNone, kNone, 0}, {Act::FirstKind, kNone, kNone, 0}},
+         600,
+         false},
+        {{"A job costs a small fee and its materials.", "Un travail coûte des frais et ses matériaux."},
+         {},
+         1800,
+         false},
+        {{"The job runs: the bar over the bench fills up.", "Le travail avance : la barre de l'établi se remplit."},
+         {},
+         1800,
+         false},
+        {{"Your first piece is made!", "Votre première pièce est faite !"}, {}, 900, false},
+        {{"Open the task list: hand in the news, then the order for your blade.",
+          "Ouvrez la liste des tâches : rendez la nouvelle, puis la commande de votre lame."},
+         {{Act::Marked, {"task list", "task list"}, kNone, 0},
+          {Act::Label, kDoIt, {"News", "Nouvelle"}, 0},
+          {Act::Label, kDoIt, {"Order", "Commande"}, 0}},
+         600,
+         false},
+        {{"Tasks pay well. Buy the Gate in the shop", "Les tâches paient bien. Achetez la porte"},
+         {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::Known, {"shop", "shop"}, kNone, 0},
+          {Act::Label, kBuy, {"Gate", "Porte"}, 0}},
+         600,
+         false},
+        {{"Fold the menu bar with the marked arrow", "Repliez le menu avec la flèche marquée"},
+         {{Act::Marked, {"fold", "fold"}, kNone, 0}},
+         600,
+         false},
+        {{"Drag your worker from the workbench onto the gate, then tap the marked arrow again.",
+          "Glissez l'ouvrier de l'établi à la porte, puis touchez de nouveau la flèche marquée."},
+         {{Act::Carry, kNone, kNone, 2, 4}, {Act::Marked, {"unfold", "unfold"}, kNone, 0}},
+         600,
+         false},
+        {{"Open the members list: your worker gets the new piece.",
+          "Ouvrez les membres : votre ouvrier reçoit la pièce."},
+         {{Act::Marked, {"members", "members"}, kNone, 0}},
+         600,
+         false},
+        {{"Tap Status, then an equipment place.", "Touchez État, puis une place d'équipement."},
+         {{Act::Label, {"Status", "État"}, {"Gate", "Porte"}, 0}},
+         600,
+         false},
+        {{"Tap the first place: the blade is held there.", "Touchez la première place : la lame s'y tient."},
+         {{Act::Place, kNone, kNone, 0}},
+         600,
+         false},
+        // No blade owned (the task took it): a free member to work, a blade
+        // made at the workbench; once it is made the guide goes back to the
+        // members list.
+        {{"No blade to hold yet: in the members list tap Work for a free member, then make a blade at the workbench.",
+          "Pas de lame : touchez Travail d'un membre libre, puis faites-en une à l'établi."},
+         {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::Label, {"Work", "Travail"}, {"Free", "Libre"}, 0},
+          {Act::Label, kClose, kNone, 0},
+          {Act::Field, {"workbench", "workbench"}, kNone, 2},
+          {Act::FirstKind, kNone, kNone, 0},
+          {Act::FirstKind, kNone, kNone, 0},
+          {Act::Label, {"x", "x"}, kNone, 0}},
+         1800,
+         false},
+        {{"Choose a piece to equip it.", "Choisissez une pièce à équiper."},
+         {{Act::Label, {"Use", "Utiliser"}, kNone, 0}},
+         600,
+         false},
+        {{"The piece teaches a technique: tap a technique place.",
+          "La pièce enseigne une technique : touchez sa place."},
+         {{Act::Place, kNone, kNone, 1}},
+         600,
+         false},
+        {{"Pick a technique for your worker.", "Choisissez une technique."},
+         {{Act::Label, {"Set", "Choisir"}, kNone, 0}},
+         600,
+         false},
+        {{"Tap the gate and send your worker out.", "Touchez la porte et envoyez votre ouvrier."},
+         {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::CloseOpen, kNone, kNone, 0},
+          {Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"gate", "gate"}, kNone, 4}},
+         600,
+         false},
+        {{"Choose an area: the fee is paid when the run starts.", "Choisissez une zone : les frais partent au départ."},
+         {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Label, {"Set out", "En route"}, kNone, 0}},
+         600,
+         false},
+        {{"The battle view shows each lane's run.", "La vue du combat montre chaque couloir."}, {}, 900, false},
+        {{"Your worker walks past ten places.", "Votre ouvrier passe dix étapes."}, {}, 900, false},
+        {{"Foes come one at a time.", "Les ennemis viennent un par un."}, {}, 900, false},
+        {{"Gathering points drop materials.", "Les points de récolte donnent des matériaux."}, {}, 900, false},
+        {{"A finished run shows its result panel.", "Une course finie montre son résultat."}, {}, 900, false},
+        {{"Tap the result to take what was found.", "Touchez le résultat pour tout prendre."}, {}, 900, false},
+        {{"Win three times to move the story on.", "Gagnez trois fois pour avancer."}, {}, 3600, false},
+        {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
+          "Story tab.",
+          "Bien joué ! La course finie, touchez la porte pour les sacs, puis rendez la grande tâche (onglet Histoire "
+          "des tâches)."},
+         {{Act::RunEnded, kNone, kNone, 4},
+          {Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"gate", "gate"}, kNone, 4},
+          {Act::Marked, {"task list", "task list"}, kNone, 0},
+          {Act::Label, {"Story", "Histoire"}, kNone, 0},
+          {Act::Label, kDoIt, {"The great task", "La grande tâche"}, 0}},
+         600,
+         false},
+        {{"The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous."}, {}, 600, false},
+        {{"Make a piece, then tap the storehouse to sell it.",
+          "Faites une pièce et touchez l'entrepôt pour la vendre."},
+         {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"workbench", "workbench"}, kNone, 2},
+          {Act::FirstKind, kNone, kNone, 0},
+          {Act::FirstKind, kNone, kNone, 0},
+          {Act::GuideOn, kNone, kNone, 0}},
+         600,
+         true},
     };
     return table;
 }
@@ -260,14 +430,16 @@ const std::vector<PageWords>& Table()
 // steps go before the page's own.
 const std::vector<Step>& SecondPiece()
 {
-    static const std::vector<Step> steps = {{Act::CloseOpen, "", "", 0},
-                                            {Act::Field, "workbench", "", 2},
-                                            {Act::FirstKind, "", "", 0},
-                                            {Act::FirstKind, "", "", 0},
-                                            {Act::Label, "x", "", 0}};
+    static const std::vector<Step> steps = {{Act::CloseOpen, kNone, kNone, 0},
+                                            {Act::Field, {"workbench", "workbench"}, kNone, 2},
+                                            {Act::FirstKind, kNone, kNone, 0},
+                                            {Act::FirstKind, kNone, kNone, 0},
+                                            {Act::Label, {"x", "x"}, kNone, 0}};
     return steps;
 }
 
+// The page (by its English words) before whose own steps the order makes
+// its second piece.
 const char* SecondPieceBefore(int32_t order)
 {
     return order == 1   ? "Open the task list: hand in the news"
@@ -275,12 +447,52 @@ const char* SecondPieceBefore(int32_t order)
                         : nullptr;
 }
 
-const PageWords* Find(const std::string& words)
+const PageWords* Find(const std::string& words, int32_t language)
 {
     for (const PageWords& p : Table())
-        if (words.find(p.words) != std::string::npos)
+        if (words.find(p.words.In(language)) != std::string::npos)
             return &p;
     return nullptr;
+}
+
+// The screen point of a workshop of a category on the field: its picture's
+// middle; false where none stands.
+bool FieldPoint(int32_t category, float& x, float& y)
+{
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    for (const Ref<SlotGridController>& slot : All<SlotGridController>())
+        if (slot->category == category && camera.get())
+            if (Ref<OrvexEngine::SpriteRenderer> r =
+                    slot->get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>();
+                r.get())
+            {
+                const OrvexEngine::Vector3 at = camera->WorldToScreenPoint(r->get_bounds().m_Center);
+                x = at.x, y = at.y;
+                return true;
+            }
+    return false;
+}
+
+// The screen point of the worker standing at the workshop of a category: the
+// middle of its figure; false where none stands there.
+bool WorkerPoint(int32_t category, float& x, float& y)
+{
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    for (const Ref<FieldDragController>& worker : All<FieldDragController>())
+    {
+        Ref<SlotGridController> slot = Object::IsAlive(worker->homeSlot)
+                                           ? worker->homeSlot->GetComponent<SlotGridController>()
+                                           : Ref<SlotGridController>();
+        Ref<OrvexEngine::SpriteRenderer> r =
+            worker->get_gameObject()->GetComponentInChildren<OrvexEngine::SpriteRenderer>();
+        if (slot.get() && slot->category == category && r.get() && camera.get())
+        {
+            const OrvexEngine::Vector3 at = camera->WorldToScreenPoint(r->get_bounds().m_Center);
+            x = at.x, y = at.y;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The shown button whose label reads `label`, in a row (a text on the
@@ -342,15 +554,27 @@ void GuideFollower::LateUpdate()
         plat::SetBoardValue("follow-tap", "");
         tapWaiting = false;
     }
+    if (dragWaiting != 0)
+    {
+        const bool down = OrvexEngine::Input::get_touchCount() != 0 || OrvexEngine::Input::GetMouseButton(0);
+        if (dragWaiting == 1 && down)
+            dragWaiting = 2;
+        if (dragWaiting == 1 || down)
+            return;
+        plat::SetBoardValue("follow-drag", "");
+        dragWaiting = 0;
+    }
     Ref<UIManager> ui = GameState::uiManager;
     if (!Object::IsAlive(ui) || !Object::IsAlive(GameState::gameSystem) || frame < waitUntil)
         return;
     if (pendingWindow != 0)
     {
-        static const char* kNames[] = {"", "shop", "members list", "task list"};
+        static const char* kNames[] = {"", "shop", "members list", "task list", "folded bar", "menu bar"};
         const bool open = pendingWindow == 1   ? Open(ui->shopWindow)
                           : pendingWindow == 2 ? Open(ui->rosterWindow)
-                                               : GameObject::Find(ZSTR(u"Entry List")).get() != nullptr;
+                          : pendingWindow == 3 ? GameObject::Find(ZSTR(u"Entry List")).get() != nullptr
+                          : pendingWindow == 4 ? GameState::menuCollapsed
+                                               : !GameState::menuCollapsed;
         if (!open)
         {
             Fault(std::string("the marked button did not open the ") + kNames[pendingWindow] + " the words of page " +
@@ -368,7 +592,9 @@ void GuideFollower::LateUpdate()
         waitUntil = frame + 30;
         return;
     }
-    for (const Ref<GameObject>& message : {GameState::gameSystem->messageWindow, ui->rewardWindow})
+    // (The item list's window is the piece picker: it is a choice, not a
+    // message, and the page's words say what to pick.)
+    for (const Ref<GameObject>& message : {GameState::gameSystem->messageWindow})
         if (Open(message))
         {
             Box b;
@@ -382,7 +608,16 @@ void GuideFollower::LateUpdate()
         }
     Ref<GuidePager> pager = GameState::gameSystem->popupWindow;
     if (!Object::IsAlive(pager) || !pager->get_gameObject()->get_activeInHierarchy())
+    {
+        // The last page's on arrow closed the guide: the road's end.
+        if (closing)
+        {
+            std::printf("follow reached the guide's end after page %d\n", page);
+            std::fflush(stdout);
+            Stop();
+        }
         return;
+    }
     const std::string words = Words(pager->bodyText);
     // The band's page must be readable whatever is open.
     Box band;
@@ -406,28 +641,24 @@ void GuideFollower::LateUpdate()
         std::printf("follow page %d: %s\n", page, words.c_str());
         std::fflush(stdout);
     }
-    const PageWords* p = Find(words);
+    const int32_t language = GameState::languageIndex == 1 ? 1 : 0;
+    const PageWords* p = Find(words, language);
     if (!p)
     {
         Fault("no words of the table on page " + std::to_string(page) + ": " + words);
         Stop();
         return;
     }
-    if (p->last)
-    {
-        std::printf("follow reached page %d\n", page);
-        std::fflush(stdout);
-        Stop();
-        return;
-    }
     std::vector<Step> steps = p->steps;
-    if (const char* at = SecondPieceBefore(order); at && words.find(at) != std::string::npos)
+    if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
         steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
     if (step >= int32_t(steps.size()))
     {
         if (frame - pageSince > p->waitFrames + 60 * int32_t(steps.size()))
         {
-            Fault("the words of page " + std::to_string(page) + " do not lead on: " + words);
+            Fault(std::string(p->last ? "the last page's words do not close the guide: "
+                                      : "the words of page " + std::to_string(page) + " do not lead on: ") +
+                  words);
             Stop();
         }
         return;
@@ -477,19 +708,30 @@ void GuideFollower::LateUpdate()
         }
         Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the marked " + PathOf(marked->get_transform()));
         // What it opens must be what the words name; looked at once the tap is in.
-        pendingWindow = std::string(s.what) == "shop" ? 1 : std::string(s.what) == "members" ? 2 : 3;
-        (pendingWindow == 1 ? shopButton : pendingWindow == 2 ? membersButton : tasksButton) = marked->get_gameObject();
+        const std::string opens = s.what.en;
+        pendingWindow = opens == "shop" ? 1 : opens == "members" ? 2 : opens == "fold" ? 4 : opens == "unfold" ? 5 : 3;
+        if (pendingWindow <= 3)
+            (pendingWindow == 1   ? shopButton
+             : pendingWindow == 2 ? membersButton
+                                  : tasksButton) = marked->get_gameObject();
         pendingFrame = frame + 30;
         break;
     }
     case Act::Label:
     {
         Box b;
-        Ref<UIButton> button = ButtonShowing(s.what, s.row, b);
+        const std::string label = s.what.In(language), row = s.row.In(language);
+        Ref<UIButton> button = ButtonShowing(label, row, b);
         if (!button.get())
         {
-            Fault(std::string("no \"") + s.what + "\" button" + (*s.row ? std::string(" by \"") + s.row + "\"" : "") +
+            Fault("no \"" + label + "\" button" + (!row.empty() ? " by \"" + row + "\"" : "") +
                   " on the screen for page " + std::to_string(page));
+            // What the screen offers instead, for the one who reads the fault.
+            for (const Ref<UIButton>& shown : All<UIButton>())
+                if (Ref<UIText> text = shown->get_gameObject()->GetComponentInChildren<UIText>();
+                    text.get() && shown->GetInteractable())
+                    std::printf("follow shown: \"%s\" %s\n", Words(text).c_str(),
+                                PathOf(shown->get_transform()).c_str());
             Stop();
             return;
         }
@@ -498,17 +740,17 @@ void GuideFollower::LateUpdate()
                                          {x - 2, y - 2, x + 2, y + 2}, button->get_transform(), 0.5f);
             !over.empty())
         {
-            Fault(std::string("the \"") + s.what + "\" button lies under " + over);
+            Fault("the \"" + label + "\" button lies under " + over);
             Stop();
             return;
         }
-        Tap(x, y, std::string("\"") + s.what + "\" " + PathOf(button->get_transform()));
+        Tap(x, y, "\"" + label + "\" " + PathOf(button->get_transform()));
         break;
     }
     case Act::CloseOpen:
     {
         Box b;
-        Ref<UIButton> button = ButtonShowing("Close", "", b);
+        Ref<UIButton> button = ButtonShowing(kClose.In(language), "", b);
         if (!button.get())
             button = ButtonShowing("x", "", b);
         if (button.get())
@@ -521,13 +763,13 @@ void GuideFollower::LateUpdate()
     }
     case Act::Known:
     {
-        const Ref<GameObject> known = std::string(s.what) == "shop" ? shopButton : tasksButton;
+        const std::string name = s.what.en;
+        const Ref<GameObject> known = name == "shop" ? shopButton : name == "members" ? membersButton : tasksButton;
         Ref<UIImage> face = known.get() ? known->GetComponent<UIImage>() : Ref<UIImage>();
         Box b;
         if (!face.get() || !Open(known) || !BoxOf(face, b))
         {
-            Fault(std::string("the ") + s.what + "'s button, marked before, is not on the screen for page " +
-                  std::to_string(page));
+            Fault("the " + name + "'s button, marked before, is not on the screen for page " + std::to_string(page));
             Stop();
             return;
         }
@@ -536,11 +778,11 @@ void GuideFollower::LateUpdate()
                 known->get_transform(), 0.5f);
             !over.empty())
         {
-            Fault(std::string("the ") + s.what + "'s button lies under " + over);
+            Fault("the " + name + "'s button lies under " + over);
             Stop();
             return;
         }
-        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, std::string("the ") + s.what + "'s button, as marked before");
+        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the " + name + "'s button, as marked before");
         break;
     }
     case Act::Field:
@@ -553,11 +795,93 @@ void GuideFollower::LateUpdate()
                     r.get())
                 {
                     const OrvexEngine::Vector3 at = camera->WorldToScreenPoint(r->get_bounds().m_Center);
-                    Tap(at.x, at.y, std::string("the ") + s.what + " on the field");
+                    Tap(at.x, at.y, std::string("the ") + s.what.en + " on the field");
                     return;
                 }
-        Fault(std::string("no ") + s.what + " on the field for page " + std::to_string(page));
+        Fault(std::string("no ") + s.what.en + " on the field for page " + std::to_string(page));
         Stop();
+        break;
+    }
+    case Act::Carry:
+    {
+        float fx = 0, fy = 0, tx = 0, ty = 0;
+        if (!WorkerPoint(s.category, fx, fy) || !FieldPoint(s.to, tx, ty))
+        {
+            Fault("no worker at the workshop or no workshop to carry onto for page " + std::to_string(page));
+            Stop();
+            return;
+        }
+        // The carried worker hangs below the finger: the finger goes over
+        // the workshop's middle.
+        Carry(fx, fy, tx, ty, "the worker onto the workshop");
+        waitUntil = frame + 60;
+        break;
+    }
+    case Act::Place:
+    {
+        // The open status's places as the screen shows them: the first
+        // (topmost, then leftmost) that takes a tap.
+        Ref<UIStatusPanel> status = Open(ui->statusWindow) ? ui->StatusPanel() : Ref<UIStatusPanel>();
+        Ref<UIButton> first;
+        Box best, b;
+        if (status.get() && s.category == 0)
+        {
+            for (const Ref<EquipPlaceButton>& place : All<EquipPlaceButton>())
+                if (Ref<UIButton> button = place->get_gameObject()->GetComponent<UIButton>();
+                    button.get() && button->GetInteractable() && place->place == 0)
+                    if (Ref<UIImage> face = place->get_gameObject()->GetComponent<UIImage>();
+                        face.get() && BoxOf(face, b))
+                        first = button, best = b;
+        }
+        else if (status.get() && status->guidedButtonsA.get())
+            for (int32_t i = 0; i < status->guidedButtonsA->Count(); ++i)
+                if (Ref<UIButton> button = (*status->guidedButtonsA)[i];
+                    button.get() && button->get_isActiveAndEnabled() && button->GetInteractable())
+                    if (Ref<UIImage> face = button->get_gameObject()->GetComponent<UIImage>();
+                        face.get() && BoxOf(face, b) &&
+                        (!first.get() || b.y1 > best.y1 || (b.y1 == best.y1 && b.x0 < best.x0)))
+                        first = button, best = b;
+        if (!first.get())
+        {
+            Fault(std::string("no ") + (s.category == 0 ? "equipment" : "technique") +
+                  " place to tap on the screen for page " + std::to_string(page));
+            Stop();
+            return;
+        }
+        Tap((best.x0 + best.x1) / 2, (best.y0 + best.y1) / 2,
+            std::string("the first ") + (s.category == 0 ? "equipment" : "technique") + " place " +
+                PathOf(first->get_transform()));
+        break;
+    }
+    case Act::GuideOn:
+    {
+        Box b;
+        if (!pager->nextButtonGraphic.get() || !BoxOf(pager->nextButtonGraphic, b))
+        {
+            Fault("the guide's on arrow is not on the screen for page " + std::to_string(page));
+            Stop();
+            return;
+        }
+        closing = true;
+        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the guide's on arrow");
+        break;
+    }
+    case Act::RunEnded:
+    {
+        bool ended = false;
+        for (const Ref<SlotGridController>& slot : All<SlotGridController>())
+            ended = ended || Open(slot->clearedIndicator) || Open(slot->defeatedIndicator);
+        if (!ended)
+        {
+            if (frame - pageSince > 3 * 3600)
+            {
+                Fault("no run ends for page " + std::to_string(page));
+                Stop();
+                return;
+            }
+            --step; // looked at again
+            waitUntil = frame + 30;
+        }
         break;
     }
     case Act::FirstKind:

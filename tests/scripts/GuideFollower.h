@@ -7,17 +7,23 @@
 // would: it taps the button a marker marks, or the button the words name
 // (by the label the screen shows), or the building on the field they name.
 // It knows no place beforehand; it finds each one on the screen. A story
-// event's balloons and a message's "tap to close" are tapped through.
+// event's balloons and a message's "tap to close" are tapped through. A
+// carry (the worker from one workshop onto another) goes on the board's
+// "follow-drag" as a list of points: the press, ten moves, the let-go.
+// Its table holds each page's words in English and French; the game's
+// language picks the column.
 //
-// It prints "follow page N: WORDS" when a new page shows and "follow tap
-// X Y WHAT" for each tap (view points), and one "follow fault: ..." line
-// where the screen fails a player: the band's page is covered by something
-// drawn over it, a marked button opens something else than the words name,
-// a button the words name is not on the screen or lies under another, or
-// the page does not change within its time once its words are done. After a
-// fault it stops. "follow reached page N" marks the last page its table
-// holds; then it stops too. Stopped, it sets the script board's "follow"
-// to "stopped", which the run's script waits for.
+// It prints "follow page N: WORDS" when a new page shows, "follow tap X Y
+// WHAT" for each tap and "follow carry X Y to X Y WHAT" for each carry
+// (view points), and one "follow fault: ..." line where the screen fails a
+// player: the band's page is covered by something drawn over it, a marked
+// button opens something else than the words name, a button the words name
+// is not on the screen or lies under another (then "follow shown: ..."
+// lists what the screen offers), or the page does not change within its
+// time once its words are done. After a fault it stops. Once the last
+// page's on arrow has closed the guide it prints "follow reached the
+// guide's end after page N" and stops too. Stopped, it sets the script
+// board's "follow" to "stopped", which the run's script waits for.
 #include <string>
 
 #include "core/objects/Component.h"
@@ -34,6 +40,8 @@ public:
 private:
     void Stop();
     bool on = false, stopped = false;
+    // The last page's on arrow was tapped: the guide's close is the road's end.
+    bool closing = false;
     int32_t frame = 0, waitUntil = 0, page = -1, step = 0, pageSince = 0;
     // A marked button's tap waits to be seen to open what the words name:
     // 1 the shop, 2 the members list; looked at from `pendingFrame`.

@@ -983,17 +983,19 @@ GUIDE_PAGES = {
          "Les tâches paient bien. Achetez la " + R % "porte" + " ; votre ouvrier voudra une lame neuve.",
          "Aufträge zahlen gut. Kauf das " + R % "Tor" + "; dein Arbeiter braucht bald eine Klinge.",
          "Las tareas pagan bien. Compra la " + R % "puerta" + "; tu trabajador querrá una hoja nueva."],
-    13: ["Fold the menu bar with the marked " + R % "arrow" + ", then drag your worker from the workbench "
-         "onto the " + R % "gate" + ".",
-         "Repliez le menu (" + R % "flèche" + " marquée), puis glissez l'ouvrier de l'établi à la " +
-         R % "porte" + ".",
-         "Klapp das Menü ein (" + R % "Pfeil" + ") und zieh den Arbeiter von der Werkbank aufs " +
-         R % "Tor" + ".",
-         "Pliega el menú (" + R % "flecha" + ") y arrastra al trabajador del banco a la " + R % "puerta" + "."],
-    14: ["Now tap the marked " + R % "arrow" + " again to bring the menu bar back.",
-         "Touchez de nouveau la " + R % "flèche" + " marquée pour rouvrir le menu.",
-         "Tipp noch einmal auf den markierten " + R % "Pfeil" + ", dann kommt das Menü zurück.",
-         "Toca otra vez la " + R % "flecha" + " marcada para recuperar el menú."],
+    # The fold comes first: once the bar is folded the next page says to
+    # carry the worker, since this one is then out of sight.
+    13: ["Fold the menu bar with the marked " + R % "arrow" + ": your workers can then be carried.",
+         "Repliez le menu avec la " + R % "flèche" + " marquée : vos ouvriers pourront être déplacés.",
+         "Klapp das Menü mit dem " + R % "Pfeil" + " ein: dann lassen sich die Arbeiter tragen.",
+         "Pliega el menú con la " + R % "flecha" + " marcada: así podrás mover a tus trabajadores."],
+    14: ["Drag your worker from the workbench onto the " + R % "gate" + ", then tap the marked " + R % "arrow" +
+         " again.",
+         "Glissez l'ouvrier de l'établi à la " + R % "porte" + ", puis touchez de nouveau la " + R % "flèche" +
+         " marquée.",
+         "Zieh den Arbeiter von der Werkbank aufs " + R % "Tor" + ", dann tipp wieder auf den " + R % "Pfeil" + ".",
+         "Arrastra al trabajador del banco a la " + R % "puerta" + " y toca otra vez la " + R % "flecha" +
+         " marcada."],
     15: ["Open the " + R % "members" + " list: your worker gets the new piece.",
          "Ouvrez les " + R % "membres" + " : votre ouvrier reçoit la pièce.",
          "Öffne die " + R % "Mitglieder" + ": dein Arbeiter bekommt das Stück.",
@@ -1030,10 +1032,16 @@ GUIDE_PAGES = {
          "Choisissez une zone : les frais partent au départ.",
          "Wähle ein Gebiet: die Gebühr zahlst du beim Start.",
          "Elige una zona: la tarifa se paga al salir."],
-    32: ["Well fought! Hand in the great task to finish the guide.",
-         "Bien joué ! Rendez la grande tâche pour finir le guide.",
-         "Gut gekämpft! Gib den großen Auftrag ab.",
-         "¡Bien luchado! Entrega la gran tarea para terminar."],
+    # The third win comes while the run goes on: its bags are taken at the
+    # gate once it ends, and the great task waits on the Story tab.
+    32: ["Well fought! When the run ends, tap the " + R % "gate" + " for the bags, then hand in the great task on "
+         "the task list's " + R % "Story" + " tab.",
+         "Bien joué ! La course finie, touchez la " + R % "porte" + " pour les sacs, puis rendez la grande tâche "
+         "(onglet " + R % "Histoire" + " des tâches).",
+         "Gut gekämpft! Ist der Lauf vorbei, tipp aufs " + R % "Tor" + " für die Beutel, dann gib den großen "
+         "Auftrag ab (Reiter " + R % "Geschichte" + ").",
+         "¡Bien luchado! Al acabar la carrera, toca la " + R % "puerta" + " por las bolsas y entrega la gran tarea "
+         "(pestaña " + R % "Historia" + ")."],
     33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
          "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
     # The last page: past it the on arrow (▶) closes the guide.
@@ -1357,14 +1365,16 @@ def battle_names():
 # first area while the guide runs: two hit points, which one strike of a
 # new worker's weapon fells, and no accuracy, so it never lands a strike of
 # its own; three wins over it move the story on. Every drop of it is a money
-# bag: the first dispatch's three wins roll nine, which a result pays as
-# nine times one draw of 10000 to 99999: at least GUIDED_LEAST, which the
+# bag: the first dispatch meets it at the six fighting places of the guided
+# lineup (places 0, 2, 4, 6, 8 and 9 of ten), three rolls each, eighteen bags,
+# which a result pays as eighteen times one draw of 10000 to 99999: at least
+# GUIDED_LEAST, which the
 # great task that follows asks for in full, so it is always within reach of
 # the guided road and takes the least of what the bags can bring; past the great task a
 # bag it drops starts the next story event instead. Its own name, so that no
 # member shares it.
 GUIDED_FOE = 2
-GUIDED_LEAST = 9 * 10000
+GUIDED_LEAST = 6 * 3 * 10000
 GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
 

@@ -54,10 +54,15 @@ constexpr const char* kToTheYard = "wait \"main panel\" shown\n"
                                    "wait follow stopped\n"
                                    "+5 terminate\n";
 
-FollowRun Follow(const std::string& order)
+// The road to the guide's end takes about 24,000 frames at the game's speed.
+constexpr int kFrames = 36000;
+
+// `language` empty: the device's own (English); else the device's language
+// ("fr"), which the game shows at its first start.
+FollowRun Follow(const std::string& order, const std::string& language = "")
 {
     const std::string root =
-        (fs::temp_directory_path() / ("orvex-follow-" + order + "-" + std::to_string(::getpid()))).string();
+        (fs::temp_directory_path() / ("orvex-follow-" + order + language + "-" + std::to_string(::getpid()))).string();
     fs::remove_all(root);
     fs::create_directories(root + "/captures");
     fs::copy(ORVEX_GAME_START_PROBE_BUNDLE_DIR, root + "/bundle", fs::copy_options::recursive);
@@ -65,13 +70,22 @@ FollowRun Follow(const std::string& order)
     // follower posted under "follow-tap" (an empty list touches nothing), and
     // lifts the finger where it went down.
     std::string taps;
-    for (int tick = 400; tick < 29900; tick += 16)
+    // Then a carry, if the follower posted one under "follow-drag": pressed,
+    // ten moves along the points it lists, let go.
+    for (int tick = 400; tick < kFrames - 100; tick += 16)
+    {
         taps += std::to_string(tick) + " touch down 0 @follow-tap 0\n" + std::to_string(tick + 2) + " touch up 0 @ 0\n";
+        taps += std::to_string(tick + 3) + " touch down 0 @follow-drag 0\n";
+        for (int i = 1; i <= 10; ++i)
+            taps += std::to_string(tick + 3 + i) + " touch move 0 @follow-drag " + std::to_string(i) + "\n";
+        taps += std::to_string(tick + 15) + " touch up 0 @ 0\n";
+    }
     std::ofstream(root + "/script") << kToTheYard << taps;
-    const std::string command =
-        "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) + "' --headless --bundle='" + root +
-        "/bundle' --home='" + root + "/home' --frames=30000 --capture='" + root +
-        "/captures' --capture-every=100000 --script='" + root + "/script' -randomSeed 2027 > '" + root + "/log' 2>&1";
+    const std::string command = "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) +
+                                "' --headless --bundle='" + root + "/bundle' --home='" + root +
+                                "/home' --frames=" + std::to_string(kFrames) + " --capture='" + root +
+                                "/captures' --capture-every=100000 --script='" + root + "/script' -randomSeed 2027" +
+                                (language.empty() ? "" : " --languages=" + language) + " > '" + root + "/log' 2>&1";
     FollowRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -79,7 +93,7 @@ FollowRun Follow(const std::string& order)
     run.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::istringstream lines(run.log);
     const std::regex page(R"(follow page (\d+): (.*))"), fault(R"(follow fault: (.*))"),
-        reached(R"(follow reached page (\d+))");
+        reached(R"(follow reached the guide's end after page (\d+))");
     for (std::string l; std::getline(lines, l);)
         if (std::smatch m; std::regex_match(l, m, page))
             run.pages.push_back(m[1]);
@@ -95,35 +109,72 @@ FollowRun Follow(const std::string& order)
 // Work, the workbench on the field and its first piece made, the job's
 // pages 7 and 8 (the job done passes page 9 by), "Your first piece is made!"
 // (page 10), the task list with the news and then the order for the blade
-// handed in (page 11), the gate bought from the shop the page names (12), up
-// to the fold of the menu bar (page 13). Every page is read with nothing
-// drawn over the band: the workshop's menu open over the yard (page 6) and
-// the task list (page 11) included.
-TEST(FollowTheGuideRun, InTheGuidesOrderAndTwoOthersEachPagesWordsLeadToTheNextUpToTheFold)
+// handed in (page 11), the gate bought from the shop the page names (12),
+// the menu bar folded by the marked arrow (13), the worker carried from the
+// workbench onto the gate and the bar brought back (14), the members list
+// (15), Status on the gate worker's row (16), the first place (17): the
+// order took the only blade, so page 22 says to put a free member to Work
+// and make one; once it is made the guide goes back to page 15, and the
+// place's picker (18) equips it, a technique place (20) and its Set (21),
+// the gate (23) and its first area's Set out (24), the battle's pages
+// (25 to 31), the third win's page (32): once the run ends the gate's tap
+// takes the bags, the task list's Story tab hands in the great task; pages
+// 33 and 34, a piece made at the workbench, and the on arrow closes the
+// guide. Every page is read with nothing drawn over the band: the
+// workshop's menu open over the yard (page 6), the task list (pages 11 and
+// 32) and the battle view included.
+//
+// The pages every order meets: page 22 too, since before the tasks the
+// second piece lacks its materials (the news pays them), and after them it
+// is still being made when the worker is carried to the gate, which cancels
+// the job.
+const std::vector<std::string> kRoad = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "10", "11", "12",
+                                        "13", "14", "15", "16", "17", "22", "15", "16", "17", "18", "20", "21",
+                                        "23", "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34"};
+
+// One order's run (each its own test, so that they run side by side): its
+// pages, the taps on the workshop's first piece (two per piece made), the
+// great task handed in on the Story tab.
+void ExpectTheRoad(const std::string& order, size_t pieceTaps, const std::string& language, const char* storyTab)
 {
-    // The orders: the pages' own, a second piece made at the workbench
-    // before the tasks are handed in, and one made after them, before the
-    // gate. Each meets the same pages.
-    struct Order
-    {
-        const char* name;
-        int pieceTaps; // taps on the workshop's first piece: two per piece made
-    };
-    for (const Order& order : {Order{"guide", 2}, Order{"piece-before-tasks", 4}, Order{"piece-after-tasks", 4}})
-    {
-        const FollowRun run = Follow(order.name);
-        EXPECT_EQ(run.exitCode, 0) << order.name << "\n" << run.log;
-        EXPECT_TRUE(run.faults.empty()) << order.name << ": " << run.faults.front();
-        EXPECT_EQ(run.reached, "13") << order.name;
-        const std::vector<std::string> pages = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "10", "11", "12", "13"};
-        EXPECT_EQ(run.pages, pages) << order.name;
-        size_t taps = 0;
-        for (size_t at = run.log.find("the first piece"); at != std::string::npos;
-             at = run.log.find("the first piece", at + 1))
-            ++taps;
-        EXPECT_EQ(taps, size_t(order.pieceTaps)) << order.name;
-        EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << order.name;
-        EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << order.name;
-    }
+    const FollowRun run = Follow(order, language);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.faults.empty()) << run.faults.front();
+    EXPECT_EQ(run.reached, "34");
+    EXPECT_EQ(run.pages, kRoad);
+    size_t taps = 0;
+    for (size_t at = run.log.find("the first piece"); at != std::string::npos;
+         at = run.log.find("the first piece", at + 1))
+        ++taps;
+    EXPECT_EQ(taps, pieceTaps);
+    EXPECT_NE(run.log.find(std::string("\"") + storyTab + "\" Entry List"), std::string::npos);
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos);
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos);
+}
+
+TEST(FollowTheGuideRun, InTheGuidesOrderEachPagesWordsLeadToTheNextToTheGuidesEnd)
+{
+    ExpectTheRoad("guide", 6, "", "Story");
+}
+
+// A second piece made at the workbench before the tasks are handed in.
+TEST(FollowTheGuideRun, WithAPieceMadeBeforeTheTasksEachPagesWordsLeadToTheNextToTheGuidesEnd)
+{
+    ExpectTheRoad("piece-before-tasks", 8, "", "Story");
+}
+
+// A second piece made after the tasks, before the gate.
+TEST(FollowTheGuideRun, WithAPieceMadeAfterTheTasksEachPagesWordsLeadToTheNextToTheGuidesEnd)
+{
+    ExpectTheRoad("piece-after-tasks", 8, "", "Story");
+}
+
+// The guide's order in French: the follower acts on each page's French
+// words and the labels the French screen shows ("Acheter", "Travail",
+// "Fermer", "Faire", "État", "Utiliser", "Choisir", "En route",
+// "Histoire"), so every French page is checked to lead on as well.
+TEST(FollowTheGuideRun, InFrenchEachPagesWordsLeadToTheNextToTheGuidesEnd)
+{
+    ExpectTheRoad("guide", 6, "fr", "Histoire");
 }
 } // namespace

@@ -9,6 +9,8 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/platform/PlatformServices.h"
 #include "game/scene/AchievementManager.h"
+#include "game/scene/GameSystem.h"
+#include "game/story/GuidePager.h"
 #include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -136,6 +138,47 @@ TEST_F(Achievements, ThreeUnlocksWithinASecondShowOneAfterAnother)
         EXPECT_EQ(Showing(), showing) << at;
     }
     EXPECT_FALSE(achievements->popupShowing);
+}
+
+// The pop-up slides in along the top, over the guide's band: while the band
+// is up an unlock waits (it is unlocked and submitted at once, its pop-up
+// held in the queue); once the band is gone it shows within a timer's 3
+// seconds and the queue's 1 second gap, for its own 3 seconds. A guide
+// switched off holds nothing.
+TEST_F(Achievements, APopUpWaitsWhileTheGuidesBandIsUpAndShowsOnceItIsGone)
+{
+    // The band shown (the fixture's window stack is inactive: the band is
+    // taken out of it).
+    guideWindow->get_transform()->SetParent(Ref<OrvexEngine::Transform>(), false);
+    guideWindow->SetActive(true);
+    ASSERT_TRUE(GameState::gameSystem.get() == system.get());
+    ASSERT_TRUE(system->popupWindow->get_gameObject()->get_activeInHierarchy());
+    ASSERT_FALSE(system->popupWindow->guideOff);
+    const double start = gameTime;
+    achievements->Unlock(1);
+    EXPECT_TRUE(Unlocked(1));
+    for (double at : {0.5, 2.5, 5.0, 9.0}) // (its timer looks again every 3 + 1 seconds)
+    {
+        RunFor(start + at - gameTime);
+        EXPECT_FALSE(Showing()) << at;
+        EXPECT_EQ(achievements->popupQueue->Count(), 1) << at;
+    }
+    guideWindow->SetActive(false);
+    const double gone = gameTime;
+    RunFor(4.1);
+    EXPECT_TRUE(Showing());
+    EXPECT_EQ(Title(), "A1L0");
+    EXPECT_EQ(achievements->popupQueue->Count(), 0);
+    RunFor(gone + 4.1 + 3.2 - gameTime);
+    EXPECT_FALSE(Showing());
+
+    guideWindow->SetActive(true);
+    system->popupWindow->guideOff = true;
+    achievements->Unlock(2);
+    RunFor(0.5);
+    EXPECT_TRUE(Showing());
+    EXPECT_EQ(Title(), "A2L0");
+    system->popupWindow->guideOff = false;
 }
 
 TEST_F(Achievements, TheStoreKindKeepsTheFlagsInTheRecordAndSendsNothing)

@@ -216,4 +216,40 @@ TEST_F(Completion, SharedGrowthReachesTheNeighboursAndADispatchSlotTrainsStatZer
     EXPECT_EQ(U((*(*SaveTables::MemberRows())[8])[7]), "3") << "the sharer trains stat 3";
     EXPECT_EQ(U((*(*SaveTables::MemberRows())[10])[1]), "0") << "another column shares nothing";
 }
+// A piece made at the equip step (story step 7) while the guide says no
+// blade is owned yet (page 22) takes the guide back to the equip step's
+// first page (15, the members list); on any other page or step the guide
+// stays where it is.
+TEST_F(Completion, APieceMadeWhileTheGuideSaysNoBladeIsOwnedLeadsBackToTheEquipStep)
+{
+    struct Case
+    {
+        int step;
+        int pageShown;
+        std::vector<int> opened;
+    } cases[] = {{7, 22, {15}}, {7, 17, {}}, {8, 22, {}}, {6, 22, {}}};
+    // (The fixture's stand-in menus carry no menu bar to light: the piece
+    // waits in a full list, which needs none.)
+    const Ref<UIManager> menus = GameState::uiManager;
+    GameState::uiManager = nullptr;
+    SaveTables::PartyLimit() = 0;
+    int column = 0; // each case on a workshop of its own: a held piece keeps its place
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " page " + std::to_string(c.pageShown));
+        SaveTables::StoryProgress() = c.step;
+        switches->currentPage = c.pageShown;
+        switches->pages->Clear();
+        Ref<SlotGridController> slot = MakeSlot(1, column++, 1, 6);
+        SetQueue(slot->Cell(), {"300", "0"});
+        slot->UpdateJobState();
+        ASSERT_TRUE(slot->busy);
+        Draw({1000}, {1.0f});
+        slot->progress = 1.0f;
+        slot->FrameUpdate();
+        ASSERT_NE(slot->result, nullptr);
+        EXPECT_EQ(PagesOpened(), c.opened);
+    }
+    GameState::uiManager = menus;
+}
 } // namespace

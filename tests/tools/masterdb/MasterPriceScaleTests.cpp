@@ -1,8 +1,9 @@
 // The money of the guided start, read from the generated tables: the guided
-// foe drops nothing but money bags, so its first dispatch (three wins of
-// three drop rolls each, every bag one draw of 10,000 to 99,999) brings at
-// least 90,000 G and at most 899,991 G. The great task asks for no more
-// than that least, and everything bought after the guided start (the
+// foe drops nothing but money bags, so its first dispatch (the guided
+// lineup's six fighting places of its ten, at places 0, 2, 4, 6, 8 and 9,
+// three drop rolls each: eighteen bags, paid as eighteen times one draw of
+// 10,000 to 99,999) brings at least 180,000 G and at most 1,799,982 G. The
+// great task asks for exactly that least, and everything bought after the guided start (the
 // gathering bench, forge and refinery, the bigger storehouse, every upgrade
 // level, the two single upgrades and a workshop's levels) is priced between one bag's least and
 // the dispatch's most, so the bags pay for the guide and purchases still
@@ -21,10 +22,12 @@ namespace
 {
 constexpr int kMoneyBag = 112;
 constexpr int kGuidedFoe = 2;
-constexpr int kGuidedWins = 3, kRollsPerWin = 3;
+constexpr int kGuidedFights = 6, kRollsPerWin = 3;
 constexpr long kBagLeast = 10000, kBagMost = 99999;
-constexpr long kGuidedLeast = kGuidedWins * kRollsPerWin * kBagLeast; // 90,000
-constexpr long kGuidedMost = kGuidedWins * kRollsPerWin * kBagMost;   // 899,991
+constexpr long kGuidedLeast = 180000; // 6 x 3 x 10,000
+constexpr long kGuidedMost = 1799982; // 6 x 3 x 99,999
+static_assert(kGuidedLeast == kGuidedFights * kRollsPerWin * kBagLeast &&
+              kGuidedMost == kGuidedFights * kRollsPerWin * kBagMost);
 
 struct Tables
 {
@@ -81,9 +84,8 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
     const std::string requirement = (*great)[size_t(Column(*entries, "requirement"))];
     ASSERT_EQ(requirement.substr(0, 1), "C");
     const long price = std::stol(requirement.substr(1));
-    EXPECT_LE(price, kGuidedLeast);
-    // It still takes most of the least, so the bags are not a windfall past it.
-    EXPECT_GE(price, kGuidedLeast / 2);
+    // The least the bags bring, whatever the draw: every guided road pays it.
+    EXPECT_EQ(price, kGuidedLeast);
     EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find(std::to_string(price) + " G"),
               std::string::npos);
 }
