@@ -102,18 +102,16 @@ Ref<GuidePager> GameSystem::OpenPopup(int32_t index)
 
 void GameSystem::GuidePieceMadeAtTheEquipStep()
 {
-    if (!Object::IsAlive(popupWindow) || popupWindow->currentPage != kGuideNoBladePage)
+    if (storyCalls.shownPage(popupWindow) != kGuideNoBladePage)
         return;
     OpenPopup(kGuideEquipPage);
     // The members list's button lit and marked again, as at the step's start.
-    if (Object::IsAlive(GameState::uiManager))
-        GameState::uiManager->SetGuidedMenuState(1);
+    windowCalls.guidedMenuState(1);
 }
 
 bool GameSystem::GuideBandShown()
 {
-    return Object::IsAlive(popupWindow) && !popupWindow->guideOff &&
-           popupWindow->get_gameObject()->get_activeInHierarchy();
+    return storyCalls.bandShown(popupWindow);
 }
 
 void GameSystem::HideGuideWindow()

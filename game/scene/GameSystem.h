@@ -187,13 +187,17 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     };
     // The story (game/story/GuidePager.cpp): an event of the story player
     // begun, and the guide pager's switch (read, or turned off when the pager
-    // is alive, saying whether it was) and page shown.
+    // is alive, saying whether it was), page shown, the page it shows (-1
+    // without a pager), and whether its band is up (alive, on, and its
+    // object active in the hierarchy).
     struct StoryCalls
     {
         void (*beginEvent)(int32_t event);
         bool (*guideOff)(const Ref<GuidePager>& pager);
         bool (*turnGuideOff)(const Ref<GuidePager>& pager);
         void (*showPage)(const Ref<GuidePager>& pager, int32_t page);
+        int32_t (*shownPage)(const Ref<GuidePager>& pager);
+        bool (*bandShown)(const Ref<GuidePager>& pager);
     };
     static inline StoryCalls storyCalls;
     struct StoryEntry

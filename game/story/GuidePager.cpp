@@ -210,6 +210,11 @@ const GameSystem::StoryEntry kGameSystemStoryCalls{{
         return true;
     },
     [](const Ref<GuidePager>& pager, int32_t page) { pager->ShowPage(page); },
+    [](const Ref<GuidePager>& pager) { return OrvexEngine::Object::IsAlive(pager) ? pager->currentPage : -1; },
+    [](const Ref<GuidePager>& pager) {
+        return OrvexEngine::Object::IsAlive(pager) && !pager->guideOff &&
+               pager->get_gameObject()->get_activeInHierarchy();
+    },
 }};
 // The game system's members of this class: the pager field and the
 // operation that opens a page on it.
