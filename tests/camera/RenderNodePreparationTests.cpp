@@ -90,7 +90,7 @@ TEST(RenderNodePreparation, GapsTakeTheLastNodesOfTheHighestJobsThatStillHaveSom
     struct Case
     {
         const char* what;
-        std::vector<uint32_t> written; // per job of four slots each
+        std::vector<uint32_t> written;  // per job of four slots each
         std::vector<uint32_t> expected; // the layers of the dense part
     };
     // Three jobs writing 2, 0 and 3 of four: job 0's gap [2, 4) takes slots 10
