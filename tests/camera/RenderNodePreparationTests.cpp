@@ -85,6 +85,59 @@ TEST(RenderNodePreparation, CombineMovesTheLastNodesOfLaterJobsIntoTheGaps)
     queue.nodes.clear_dealloc(); // the slots hold no references
 }
 
+int g_ProjectorCalls = 0;
+size_t g_NodesBeforeProjectors = 0;
+void CountProjectorCall(RenderNodeQueue& queue)
+{
+    ++g_ProjectorCalls;
+    g_NodesBeforeProjectors = queue.GetNodeCount();
+}
+
+TEST(RenderNodePreparation, ProjectorsAddTheirNodesOnlyWhenAskedAndAfterTheRenderers)
+{
+    SetProjectorNodeHook(&CountProjectorCall);
+    struct Case
+    {
+        const char* what;
+        uint32_t visibleCount;
+        uint32_t flags;
+        int calls;
+    };
+    const Case cases[] = {
+        {"asked", 2, kPrepareAddProjectors, 1},
+        {"not asked", 2, 0, 0},
+        {"asked but nothing visible", 0, kPrepareAddProjectors, 0},
+    };
+    for (const Case& c : cases)
+    {
+        MarkedRenderer a(kPlainType, 1), b(kPlainType, 2);
+        SceneNode nodes[2] = {};
+        nodes[0].renderer = &a;
+        nodes[1].renderer = &b;
+        AABB bounds[2];
+        int32_t indices[2] = {0, 1};
+        SceneNodeList lists[kVisibleListCount] = {};
+        VisibleIndexList visible[kVisibleListCount];
+        lists[0] = {nodes, bounds, 2};
+        visible[0].indices = indices;
+        visible[0].size = visible[0].capacity = c.visibleCount;
+        g_ProjectorCalls = 0;
+        g_NodesBeforeProjectors = 0;
+        RenderNodeQueue queue(kMemRenderer);
+        const bool changed =
+            FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, lists, visible, nullptr, c.flags));
+        EXPECT_EQ(changed, c.visibleCount != 0) << c.what;
+        EXPECT_EQ(g_ProjectorCalls, c.calls) << c.what;
+        if (c.calls)
+        {
+            EXPECT_EQ(g_NodesBeforeProjectors, size_t(c.visibleCount)) << c.what;
+        }
+        EXPECT_EQ(queue.GetNodeCount(), size_t(c.visibleCount)) << c.what;
+        queue.ReleaseNodes();
+    }
+    SetProjectorNodeHook(nullptr);
+}
+
 TEST(RenderNodePreparation, GapsTakeTheLastNodesOfTheHighestJobsThatStillHaveSome)
 {
     struct Case
