@@ -116,6 +116,34 @@ TEST_F(MeshRendererTest, LocalBoundsComeFromTheMeshOrTheStaticBatchsSubMeshes)
     Object::DestroyObject(mesh);
 }
 
+TEST_F(MeshRendererTest, AStaticallyBatchedRendererIsPlacedByItsBatchRootNotItsOwnTransform)
+{
+    Mesh* mesh = NewThreePartMesh();
+    MeshRenderer* renderer = AddMeshRenderer(*MakeObject("Moved", {5, 0, 0}));
+    renderer->SetMeshInstanceID(mesh->GetInstanceID());
+    // Sub-mesh 1 spans x 2..4, y 0..1: centre (3, 0.5, 0).
+    struct Case
+    {
+        const char* what;
+        uint16_t first, count;
+        Vector3f centre;
+    };
+    const Case cases[] = {
+        {"not batched: its own transform", 0, 0, {5.5f, 3, 0}},
+        {"batched without a loaded root: world space", 1, 1, {3, 0.5f, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetStaticBatchInfo(c.first, c.count);
+        renderer->UpdateLocalAABB();
+        const AABB world = renderer->GetWorldAABB();
+        EXPECT_FLOAT_EQ(world.m_Center.x, c.centre.x) << c.what;
+        EXPECT_FLOAT_EQ(world.m_Center.y, c.centre.y) << c.what;
+        EXPECT_FLOAT_EQ(world.m_Center.z, c.centre.z) << c.what;
+    }
+    Object::DestroyObject(mesh);
+}
+
 TEST_F(MeshRendererTest, TheFilterHandsOverItsMeshAndAChangedMeshEndsTheBatchRange)
 {
     Mesh* mesh = NewThreePartMesh();
