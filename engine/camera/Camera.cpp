@@ -741,6 +741,36 @@ Vector3f Camera::ViewportToCameraPoint(const Vector3f& v) const
     return {0, 0, v.z};
 }
 
+void Camera::CalculateFrustumCorners(const Rectf& rect, int32_t eye, float distance, Vector3f out[4]) const
+{
+    const Matrix4x4f projection = eye == 2 ? GetProjectionMatrix() : GetStereoProjectionMatrix(eye);
+    for (int32_t i = 0; i < 4; ++i)
+        out[i] = {0, 0, 0};
+    Matrix4x4f inverse;
+    if (!Matrix4x4f::InvertGeneral(projection, inverse))
+        return;
+    const float u[4] = {rect.x, rect.x, rect.x + rect.width, rect.x + rect.width};
+    const float v[4] = {rect.y, rect.y + rect.height, rect.y + rect.height, rect.y};
+    // An orthographic projection has its corners at the same x and y at every
+    // depth, so only their depth moves to the distance.
+    const bool perspective = inverse.Get(3, 0) != 0.0f || inverse.Get(3, 1) != 0.0f || inverse.Get(3, 2) != 0.0f ||
+                             inverse.Get(3, 3) != 1.0f;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const Vector4f q = inverse.MultiplyVector4({2.0f * u[i] - 1.0f, 2.0f * v[i] - 1.0f, 0.95f, 1.0f});
+        if (std::fabs(q.w) <= 1e-7f)
+            continue;
+        Vector3f corner = {q.x / q.w, q.y / q.w, -q.z / q.w};
+        if (!perspective)
+            corner.z = distance;
+        else if (corner.z != 0.0f)
+            corner = corner * (distance / corner.z);
+        else
+            corner = {0, 0, 0};
+        out[i] = corner;
+    }
+}
+
 Ray Camera::ScreenPointToRay(float x, float y) const
 {
     Transform* t = CameraTransform(*this);

@@ -322,6 +322,11 @@ public:
     Vector3f ViewportToCameraPoint(const Vector3f& p) const;
     Ray ScreenPointToRay(float x, float y) const;
     float GetFarPlaneWorldWidth() const;
+    // The corners (x, y), (x, y + h), (x + w, y + h), (x + w, y) of the
+    // normalized rect at `distance` in front of the camera, in camera space
+    // (z = distance). Eye 2 is the camera's own projection, 0 and 1 the
+    // stereo eyes'. A degenerate projection gives zero corners.
+    void CalculateFrustumCorners(const Rectf& rect, int32_t eye, float distance, Vector3f out[4]) const;
 
     // --- culling (camera culling) ---
     void Cull(CameraCullingResults& results, uint32_t extraFlags = 0);

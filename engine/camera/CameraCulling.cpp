@@ -211,9 +211,8 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
         camera.fieldOfView = GetFov();
         const CameraHostServices& host = GetCameraHostServices();
         const float delta = host.deltaTime ? host.deltaTime() : 0.0f;
-        const float* fades = nullptr;
         size_t count = 0;
-        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &p.lodMasks, &fades, &count);
+        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &p.lodMasks, &p.lodFades, &count);
         p.lodMaskCount = uint32_t(count);
     }
     p.cullLights = (request.flags & kCullFlagNeedsLighting) ? 1 : 0;

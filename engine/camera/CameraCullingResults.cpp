@@ -42,6 +42,7 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     sceneCullingMask = uint64_t(1) << 63;
     layerCullMode = kLayerCullNone;
     lodMasks = nullptr;
+    lodFades = nullptr;
     lodMaskCount = 0;
 }
 

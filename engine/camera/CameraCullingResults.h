@@ -71,6 +71,8 @@ struct SceneCullingParameters
     // The camera's active-LOD byte of every LOD group (index 0 none), or null.
     const uint8_t* lodMasks;
     uint32_t lodMaskCount;
+    // The camera's fade value of every LOD group, as many as masks, or null.
+    const float* lodFades;
     uint8_t lightingFlag;
     uint8_t cullLights;
     uint8_t stereo;

@@ -1,6 +1,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/gui/GUILayer.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
@@ -19,6 +20,7 @@
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
 
@@ -76,6 +78,29 @@ bool CurrentCameraViewport(RectInt* viewport)
     int32_t v[4];
     camera->GetIntScreenViewportRect(v);
     *viewport = RectInt{v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+bool CurrentCameraTargetState(RenderTargetCameraState* state)
+{
+    const CameraHostServices& host = GetCameraHostServices();
+    if (host.screenWidth && host.screenHeight)
+    {
+        state->screenWidth = host.screenWidth();
+        state->screenHeight = host.screenHeight();
+    }
+    CameraManager* manager = GetCameraManagerPtr();
+    Camera* camera = manager ? manager->GetCurrentCamera() : nullptr;
+    if (!camera)
+        return true;
+    if (camera->IsStereoEnabled())
+        state->stereoMode = IsGfxDeviceCreated() && GetGfxDevice().GetSinglePassStereo() != 0 ? 2 : 1;
+    state->rendering = camera->IsRendering();
+    const Rectf& n = camera->GetNormalizedViewportRect();
+    state->normalizedRect = RectFloat{n.x, n.y, n.width, n.height};
+    int32_t v[4];
+    camera->GetIntScreenViewportRect(v);
+    state->screenRect = RectInt{v[0], v[1], v[2], v[3]};
     return true;
 }
 
@@ -143,6 +168,7 @@ void StartCameraModule()
     GetRendererCameraHooks().fillCurrentCamera = &FillRendererCameraParametersFromCurrentCamera;
     SetRenderTextureReleaseHooks(&CameraTargetReleaseCheck, &CameraTargetTextureReleaseCheck);
     SetTempRenderTextureCameraViewportQuery(&CurrentCameraViewport);
+    SetRenderTargetCameraQuery(&CurrentCameraTargetState);
     FrameStepServices& services = GetFrameStepServices();
     services.camerasNeedSorting = &AnyCameraWantsMotionVectors;
     services.sortCameras = &AdvanceMotionVectorFrame;
@@ -172,6 +198,7 @@ void StopCameraModule()
     ReleaseSpareRenderNodeStorage();
     SetRenderTextureReleaseHooks(nullptr, nullptr);
     SetTempRenderTextureCameraViewportQuery(nullptr);
+    SetRenderTargetCameraQuery(nullptr);
     DestroyCustomRenderTextureManager();
     CleanupLODGroupManager();
     DestroyLightHaloList();

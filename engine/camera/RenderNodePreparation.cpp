@@ -83,7 +83,8 @@ bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flag
                               const RenderListSortView* listFor)
 {
     return FinishRenderNodePreparation(
-        ScheduleRenderNodePreparation(queue, results.parameters.renderers, results.visible, nullptr, flags, listFor));
+        ScheduleRenderNodePreparation(queue, results.parameters.renderers, results.visible, nullptr, flags, listFor,
+                                      results.parameters.lodFades, results.parameters.lodMaskCount));
 }
 
 namespace
@@ -99,7 +100,8 @@ void SetProjectorNodeHook(void (*hook)(RenderNodeQueue& queue))
 RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
-                                                     uint32_t flags, const RenderListSortView* listFor)
+                                                     uint32_t flags, const RenderListSortView* listFor,
+                                                     const float* lodFades, uint32_t lodFadeCount)
 {
     uint64_t total = 0;
     for (int l = 0; l < kVisibleListCount; ++l)
@@ -136,6 +138,8 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
         context->nodes = queue.nodes.data();
         context->outputIndex = uint32_t(data->ranges[j].startIndex);
         context->data = data;
+        context->lodFades = lodFades;
+        context->lodFadeCount = lodFades ? lodFadeCount : 0;
         data->contexts[j] = context;
     }
     data->previousJobNodeCount = queue.jobNodeCount;

@@ -46,7 +46,8 @@ bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flag
 RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
-                                                     uint32_t flags, const RenderListSortView* listFor = nullptr);
+                                                     uint32_t flags, const RenderListSortView* listFor = nullptr,
+                                                     const float* lodFades = nullptr, uint32_t lodFadeCount = 0);
 void RenderNodePreparationJob(RenderNodePrepareData* data, unsigned jobIndex);
 void CombineRenderNodePreparation(RenderNodePrepareData* data);
 bool FinishRenderNodePreparation(RenderNodePrepareData* data);

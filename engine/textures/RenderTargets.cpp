@@ -1,6 +1,7 @@
 #include "engine/textures/RenderTargets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,6 +16,33 @@ namespace
 {
 // The mip level the current target was set up with.
 int32_t s_CurrentMipLevel = 0;
+bool (*s_CameraQuery)(RenderTargetCameraState*) = nullptr;
+
+// The viewport a switch starts with: the whole target, unless it is the back
+// buffer or a stereo texture, which follow the camera drawing now (or, with
+// none, the screen or the whole texture).
+RectInt InitialViewport(const RenderSurfaceBase& first, int32_t mipLevel)
+{
+    const int32_t w = std::max(1, first.width >> mipLevel);
+    const int32_t h = std::max(1, first.height >> mipLevel);
+    RenderTargetCameraState camera;
+    if (!s_CameraQuery || !s_CameraQuery(&camera))
+        return RectInt{0, 0, w, h};
+    if (!first.backBuffer && camera.stereoMode == 0)
+        return RectInt{0, 0, w, h};
+    if (camera.rendering)
+    {
+        if (first.backBuffer)
+            return camera.screenRect;
+        const RectFloat& n = camera.normalizedRect;
+        return RoundRectToViewport({n.x * float(w), n.y * float(h), n.width * float(w), n.height * float(h)});
+    }
+    if (camera.stereoMode != 0)
+        return RectInt{0, 0, first.width, first.height};
+    if (camera.screenWidth > 0 && camera.screenHeight > 0)
+        return RectInt{0, 0, camera.screenWidth, camera.screenHeight};
+    return RectInt{0, 0, w, h};
+}
 
 // Pending load and store actions are consumed by the switch, except on
 // memoryless surfaces, which keep theirs.
@@ -35,6 +63,21 @@ bool Contains(RenderSurfaceBase* const* list, int32_t count, const RenderSurface
     return false;
 }
 } // namespace
+
+void SetRenderTargetCameraQuery(bool (*query)(RenderTargetCameraState* state))
+{
+    s_CameraQuery = query;
+}
+
+RectInt RoundRectToViewport(const RectFloat& rect)
+{
+    RectInt r;
+    r.x = int32_t(std::floor(rect.x + 0.5f));
+    r.y = int32_t(std::floor(rect.y + 0.5f));
+    r.width = int32_t(std::floor(rect.x + rect.width + 0.5f)) - r.x;
+    r.height = int32_t(std::floor(rect.y + rect.height + 0.5f)) - r.y;
+    return r;
+}
 
 bool RenderTexture::NeedsInvertedProjection() const
 {
@@ -143,11 +186,7 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
     ConsumePendingActions(setup.depth);
 
     if ((flags & 0x1) == 0 && first)
-    {
-        const int32_t w = std::max(1, first->width >> setup.mipLevel);
-        const int32_t h = std::max(1, first->height >> setup.mipLevel);
-        device.SetViewport(RectInt{0, 0, w, h});
-    }
+        device.SetViewport(InitialViewport(*first, setup.mipLevel));
     const bool invert =
         first && !first->backBuffer && textures && textures[0] && textures[0]->NeedsInvertedProjection();
     device.SetInvertProjectionMatrix(invert);

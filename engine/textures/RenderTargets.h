@@ -17,6 +17,23 @@ struct RectFloat
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+// What the camera module says about the current camera, for the viewport a
+// target switch starts with.
+struct RenderTargetCameraState
+{
+    int32_t stereoMode = 0;                    // 0 when it does not render stereo, 1 multi-pass, 2 single-pass
+    bool rendering = false;                    // a current camera exists and is in the middle of rendering
+    RectFloat normalizedRect;                  // its normalized viewport rectangle
+    RectInt screenRect;                        // its screen viewport rectangle, rounded
+    int32_t screenWidth = 0, screenHeight = 0; // the screen size (0 when unknown)
+};
+// Installed by the camera module; without it a switch starts with the whole
+// first colour surface as viewport.
+void SetRenderTargetCameraQuery(bool (*query)(RenderTargetCameraState* state));
+// Rounds a rectangle to whole pixels: edges at floor(v + 0.5), the far edges
+// first, so adjacent rectangles share their edges.
+RectInt RoundRectToViewport(const RectFloat& rect);
+
 // Null colour or depth surfaces stand for the back buffer's. Flags as for
 // RenderTexture::SetActiveTarget, bits 4 and 5 passed through (bit 5 also
 // skips resolving the targets left). Always true.

@@ -172,6 +172,48 @@ TEST_F(CameraComponent, WorldAndScreenConversions)
     EXPECT_EQ(none.x, 0.0f);
 }
 
+TEST_F(CameraComponent, FrustumCornersLieAtTheDistanceInFrontOfTheCamera)
+{
+    Camera* c = AddCamera(*MakeObject("Eye", {0, 0, 0}));
+    // 90 degrees at aspect 1: the half extents equal the distance.
+    c->SetFov(90.0f);
+    c->SetAspect(1.0f);
+    struct Case
+    {
+        const char* what;
+        Rectf rect;
+        float distance;
+        Vector3f corners[4];
+    };
+    const Case cases[] = {
+        {"whole view", {0, 0, 1, 1}, 10.0f, {{-10, -10, 10}, {-10, 10, 10}, {10, 10, 10}, {10, -10, 10}}},
+        {"upper right quarter", {0.5f, 0.5f, 0.5f, 0.5f}, 4.0f, {{0, 0, 4}, {0, 4, 4}, {4, 4, 4}, {4, 0, 4}}},
+    };
+    for (const Case& k : cases)
+    {
+        Vector3f out[4];
+        c->CalculateFrustumCorners(k.rect, 2, k.distance, out);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(out[i].x, k.corners[i].x, 1e-3f) << k.what << " corner " << i;
+            EXPECT_NEAR(out[i].y, k.corners[i].y, 1e-3f) << k.what << " corner " << i;
+            EXPECT_NEAR(out[i].z, k.corners[i].z, 1e-3f) << k.what << " corner " << i;
+        }
+    }
+    // Orthographic size 5 at aspect 2: the corners keep x = +-10, y = +-5 at any distance.
+    c->SetOrthographic(true);
+    c->SetAspect(2.0f);
+    Vector3f out[4];
+    c->CalculateFrustumCorners({0, 0, 1, 1}, 2, 3.0f, out);
+    const Vector3f expected[4] = {{-10, -5, 3}, {-10, 5, 3}, {10, 5, 3}, {10, -5, 3}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(out[i].x, expected[i].x, 1e-3f) << "orthographic corner " << i;
+        EXPECT_NEAR(out[i].y, expected[i].y, 1e-3f) << "orthographic corner " << i;
+        EXPECT_NEAR(out[i].z, expected[i].z, 1e-3f) << "orthographic corner " << i;
+    }
+}
+
 TEST_F(CameraComponent, FrustumPlanesOfAnOrthographicView)
 {
     Matrix4x4f clip;

@@ -3,6 +3,7 @@
 // mesh does to the batch range, and a mesh destroyed under its renderer.
 #include <gtest/gtest.h>
 
+#include "engine/camera/RenderNodePreparation.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -115,6 +116,34 @@ TEST_F(MeshRendererTest, LocalBoundsComeFromTheMeshOrTheStaticBatchsSubMeshes)
     Object::DestroyObject(mesh);
 }
 
+TEST_F(MeshRendererTest, AStaticallyBatchedRendererIsPlacedByItsBatchRootNotItsOwnTransform)
+{
+    Mesh* mesh = NewThreePartMesh();
+    MeshRenderer* renderer = AddMeshRenderer(*MakeObject("Moved", {5, 0, 0}));
+    renderer->SetMeshInstanceID(mesh->GetInstanceID());
+    // Sub-mesh 1 spans x 2..4, y 0..1: centre (3, 0.5, 0).
+    struct Case
+    {
+        const char* what;
+        uint16_t first, count;
+        Vector3f centre;
+    };
+    const Case cases[] = {
+        {"not batched: its own transform", 0, 0, {5.5f, 3, 0}},
+        {"batched without a loaded root: world space", 1, 1, {3, 0.5f, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetStaticBatchInfo(c.first, c.count);
+        renderer->UpdateLocalAABB();
+        const AABB world = renderer->GetWorldAABB();
+        EXPECT_FLOAT_EQ(world.m_Center.x, c.centre.x) << c.what;
+        EXPECT_FLOAT_EQ(world.m_Center.y, c.centre.y) << c.what;
+        EXPECT_FLOAT_EQ(world.m_Center.z, c.centre.z) << c.what;
+    }
+    Object::DestroyObject(mesh);
+}
+
 TEST_F(MeshRendererTest, TheFilterHandsOverItsMeshAndAChangedMeshEndsTheBatchRange)
 {
     Mesh* mesh = NewThreePartMesh();
@@ -148,6 +177,48 @@ TEST_F(MeshRendererTest, TheFilterHandsOverItsMeshAndAChangedMeshEndsTheBatchRan
     RenderNodePages pages(queue.customDataPages);
     EXPECT_EQ(renderer->AddAsRenderNode(queue, RenderNodeRequest{renderer, 0.0f, 0, &pages}), -1);
     queue.nodes.clear_dealloc();
+    Object::DestroyObject(mesh);
+}
+TEST_F(MeshRendererTest, ANodeOfALODGroupTakesItsGroupsFadeValue)
+{
+    Mesh* mesh = NewThreePartMesh();
+    MeshRenderer* renderer = AddMeshRenderer(*MakeObject("Faded", {0, 0, 0}));
+    renderer->SetMeshInstanceID(mesh->GetInstanceID());
+    ASSERT_EQ(renderer->GetCachedMesh(), mesh);
+    // Fade values of groups 0 (none), 1 and 2.
+    const float fades[3] = {0.0f, 0.25f, -0.5f};
+    struct Case
+    {
+        const char* what;
+        uint32_t group;
+        uint8_t lodMask;
+        uint32_t fadeCount;
+        float fade;
+    };
+    const Case cases[] = {
+        {"group 1", 1, 1, 3, 0.25f},    {"group 2 fading out", 2, 2, 3, -0.5f},        {"no group", 0, 1, 3, 0.0f},
+        {"no LOD mask", 1, 0, 3, 0.0f}, {"group past the fade values", 2, 1, 2, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SceneNode node{};
+        node.renderer = renderer;
+        node.flags = c.group;
+        node.lodMask = c.lodMask;
+        AABB bounds;
+        int32_t index = 0;
+        SceneNodeList lists[kVisibleListCount] = {};
+        VisibleIndexList visible[kVisibleListCount];
+        lists[0] = {&node, &bounds, 1};
+        visible[0].indices = &index;
+        visible[0].size = visible[0].capacity = 1;
+        RenderNodeQueue queue(kMemRenderer);
+        FinishRenderNodePreparation(
+            ScheduleRenderNodePreparation(queue, lists, visible, nullptr, 0, nullptr, fades, c.fadeCount));
+        ASSERT_EQ(queue.GetNodeCount(), 1u) << c.what;
+        EXPECT_EQ(queue.GetNode(0).lodFade, c.fade) << c.what;
+        queue.ReleaseNodes();
+    }
     Object::DestroyObject(mesh);
 }
 } // namespace

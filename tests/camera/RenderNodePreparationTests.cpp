@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/camera/RenderNodePreparation.h"
@@ -82,6 +83,103 @@ TEST(RenderNodePreparation, CombineMovesTheLastNodesOfLaterJobsIntoTheGaps)
     for (uint32_t i = 0; i < 8; ++i)
         EXPECT_EQ(queue.nodes[i].layer, expected[i]) << "slot " << i;
     queue.nodes.clear_dealloc(); // the slots hold no references
+}
+
+int g_ProjectorCalls = 0;
+size_t g_NodesBeforeProjectors = 0;
+void CountProjectorCall(RenderNodeQueue& queue)
+{
+    ++g_ProjectorCalls;
+    g_NodesBeforeProjectors = queue.GetNodeCount();
+}
+
+TEST(RenderNodePreparation, ProjectorsAddTheirNodesOnlyWhenAskedAndAfterTheRenderers)
+{
+    SetProjectorNodeHook(&CountProjectorCall);
+    struct Case
+    {
+        const char* what;
+        uint32_t visibleCount;
+        uint32_t flags;
+        int calls;
+    };
+    const Case cases[] = {
+        {"asked", 2, kPrepareAddProjectors, 1},
+        {"not asked", 2, 0, 0},
+        {"asked but nothing visible", 0, kPrepareAddProjectors, 0},
+    };
+    for (const Case& c : cases)
+    {
+        MarkedRenderer a(kPlainType, 1), b(kPlainType, 2);
+        SceneNode nodes[2] = {};
+        nodes[0].renderer = &a;
+        nodes[1].renderer = &b;
+        AABB bounds[2];
+        int32_t indices[2] = {0, 1};
+        SceneNodeList lists[kVisibleListCount] = {};
+        VisibleIndexList visible[kVisibleListCount];
+        lists[0] = {nodes, bounds, 2};
+        visible[0].indices = indices;
+        visible[0].size = visible[0].capacity = c.visibleCount;
+        g_ProjectorCalls = 0;
+        g_NodesBeforeProjectors = 0;
+        RenderNodeQueue queue(kMemRenderer);
+        const bool changed =
+            FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, lists, visible, nullptr, c.flags));
+        EXPECT_EQ(changed, c.visibleCount != 0) << c.what;
+        EXPECT_EQ(g_ProjectorCalls, c.calls) << c.what;
+        if (c.calls)
+        {
+            EXPECT_EQ(g_NodesBeforeProjectors, size_t(c.visibleCount)) << c.what;
+        }
+        EXPECT_EQ(queue.GetNodeCount(), size_t(c.visibleCount)) << c.what;
+        queue.ReleaseNodes();
+    }
+    SetProjectorNodeHook(nullptr);
+}
+
+TEST(RenderNodePreparation, GapsTakeTheLastNodesOfTheHighestJobsThatStillHaveSome)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> written;  // per job of four slots each
+        std::vector<uint32_t> expected; // the layers of the dense part
+    };
+    // Three jobs writing 2, 0 and 3 of four: job 0's gap [2, 4) takes slots 10
+    // and 9 of job 2, job 1's gap [4, 8) takes slot 8, job 2 then has none
+    // left and the dense part ends after job 1's one node.
+    const Case cases[] = {
+        {"one job leaves its gap", {3}, {0, 1, 2}},
+        {"donors run out", {2, 0, 3}, {0, 1, 10, 9, 8}},
+        {"nothing written", {0, 0}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemRenderer);
+        const uint32_t jobs = uint32_t(c.written.size());
+        queue.nodes.resize_uninitialized(4 * jobs);
+        for (uint32_t i = 0; i < 4 * jobs; ++i)
+            queue.nodes[i].layer = i;
+        std::vector<std::unique_ptr<RenderNodePrepareContext>> contexts;
+        RenderNodePrepareData data;
+        data.queue = &queue;
+        data.jobCount = int(jobs);
+        for (uint32_t j = 0; j < jobs; ++j)
+        {
+            contexts.push_back(std::make_unique<RenderNodePrepareContext>(queue.customDataPages));
+            contexts.back()->outputIndex = 4 * j + c.written[j];
+            data.ranges[j] = {int(4 * j), 4, 2};
+            data.contexts[j] = contexts.back().get();
+        }
+        CombineRenderNodePreparation(&data);
+        for (uint32_t j = 0; j < jobs; ++j)
+            data.contexts[j] = nullptr;
+        EXPECT_EQ(queue.jobNodeCount, int32_t(c.expected.size())) << c.what;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(queue.nodes[i].layer, c.expected[i]) << c.what << " slot " << i;
+        queue.nodes.clear_dealloc(); // the slots hold no references
+    }
 }
 
 TEST(RenderNodePreparation, DrawListsMadeByTheJobsAreKeptOnlyWhenNoNodeMoved)

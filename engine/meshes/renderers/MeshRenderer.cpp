@@ -156,7 +156,7 @@ template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
                 additional->UploadIfChanged();
         }
         RenderNode& node = context.nodes[context.outputIndex];
-        BaseRenderer::FillNodeCommonData(renderer, node, 0.0f);
+        BaseRenderer::FillNodeCommonData(renderer, node, context.LODFadeOf(sceneNode));
         BaseRenderer::FillNodeLighting(renderer, node);
         const bool filled = kOnJob ? FillNodeMaterialsLoaded(renderer, context.pages, node)
                                    : BaseRenderer::FillNodeMaterials(renderer, context.pages, node) != 0;

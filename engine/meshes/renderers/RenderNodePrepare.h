@@ -37,10 +37,20 @@ struct RenderNodePrepareContext
     // (list index, item index) of every entry handed to the main thread.
     dynamic_array<std::pair<uint32_t, uint32_t>> deferred;
     RenderNodePrepareData* data = nullptr;
+    // The camera's fade value of every LOD group (index 0 none), or null.
+    const float* lodFades = nullptr;
+    uint32_t lodFadeCount = 0;
 
     // The scene node of the item under the cursor.
     const SceneNode& CurrentSceneNode() const { return sceneNodes[visibleIndices[itemCursor]]; }
     const SceneNode& SceneNodeAt(uint32_t item) const { return sceneNodes[visibleIndices[item]]; }
+    // The LOD fade a node is drawn with: its group's fade value when it
+    // belongs to a group and has a LOD mask, else 0.
+    float LODFadeOf(const SceneNode& node) const
+    {
+        const uint32_t group = node.flags & SceneNodeFlags::kLODMask;
+        return group != 0 && node.lodMask != 0 && lodFades && group < lodFadeCount ? lodFades[group] : 0.0f;
+    }
     // Hands the item under the cursor to the main-thread pass.
     void DeferToMainThread() { deferred.push_back({listIndex, itemCursor}); }
 };

@@ -249,7 +249,19 @@ void UpdateRendererTransformsWithOwnBounds(RendererUpdateJobData* data, const Tr
             if (component && component->IsDerivedFrom(&Renderer::s_TypeRecord))
             {
                 Renderer& r = static_cast<Renderer&>(*component);
-                UpdateRendererTransformData(r, world, r.GetTransformInfoRaw().localAABB, *data);
+                if (r.GetSubMeshCount() == 0)
+                {
+                    UpdateRendererTransformData(r, world, r.GetTransformInfoRaw().localAABB, *data);
+                    continue;
+                }
+                // Statically batched vertices are already in the batch root's
+                // space (world space when the root is not loaded).
+                Matrix4x4f batchWorld;
+                if (Transform* root = r.GetTransformForRendering())
+                    batchWorld = root->ComputeLocalToWorldMatrix();
+                else
+                    batchWorld.MakeIdentity();
+                UpdateRendererTransformData(r, batchWorld, r.GetTransformInfoRaw().localAABB, *data);
             }
         }
     }

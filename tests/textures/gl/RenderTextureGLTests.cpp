@@ -490,6 +490,91 @@ TEST_F(RenderTextureGLTest, ClearsUseTheDeviceOnlyWhenTheViewportCoversTheTarget
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
+namespace
+{
+RenderTargetCameraState s_FakeCamera;
+bool FakeCameraQuery(RenderTargetCameraState* state)
+{
+    *state = s_FakeCamera;
+    return true;
+}
+} // namespace
+
+TEST_F(RenderTextureGLTest, TheBackBufferAndStereoTexturesStartWithTheCamerasViewport)
+{
+    RenderTexture* texture = Make(64, 32);
+    const RectInt backBuffer = [&]
+    {
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return m_Device->GetViewport();
+    }();
+    struct Case
+    {
+        const char* name;
+        bool toTexture;
+        int32_t stereoMode;
+        bool rendering;
+        RectInt expected;
+    };
+    // The camera: normalized (0.25, 0.5, 0.5, 0.5), screen rectangle (10, 20, 30, 40), screen 100 x 50.
+    // On the 64 x 32 texture the normalized rectangle is (16, 16, 32, 16).
+    const Case cases[] = {
+        {"texture, no stereo, camera drawing", true, 0, true, {0, 0, 64, 32}},
+        {"texture, stereo, camera drawing", true, 1, true, {16, 16, 32, 16}},
+        {"texture, stereo, no camera drawing", true, 2, false, {0, 0, 64, 32}},
+        {"back buffer, camera drawing", false, 0, true, {10, 20, 30, 40}},
+        {"back buffer, stereo camera drawing", false, 1, true, {10, 20, 30, 40}},
+        {"back buffer, no camera drawing", false, 0, false, {0, 0, 100, 50}},
+    };
+    SetRenderTargetCameraQuery(&FakeCameraQuery);
+    for (const Case& c : cases)
+    {
+        s_FakeCamera = RenderTargetCameraState();
+        s_FakeCamera.stereoMode = c.stereoMode;
+        s_FakeCamera.rendering = c.rendering;
+        s_FakeCamera.normalizedRect = RectFloat{0.25f, 0.5f, 0.5f, 0.5f};
+        s_FakeCamera.screenRect = RectInt{10, 20, 30, 40};
+        s_FakeCamera.screenWidth = 100;
+        s_FakeCamera.screenHeight = 50;
+        m_Device->SetViewport(RectInt{1, 1, 1, 1});
+        RenderTexture::SetActiveTarget(c.toTexture ? texture : nullptr, 0, -1, 0, 0);
+        const RectInt v = m_Device->GetViewport();
+        EXPECT_TRUE(v.x == c.expected.x && v.y == c.expected.y && v.width == c.expected.width &&
+                    v.height == c.expected.height)
+            << c.name << ": " << v.x << "," << v.y << "," << v.width << "," << v.height;
+    }
+    // Keeping the viewport (flag bit 0) keeps it whatever the camera says.
+    m_Device->SetViewport(RectInt{3, 4, 5, 6});
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 1);
+    EXPECT_EQ(m_Device->GetViewport().x, 3);
+    EXPECT_EQ(m_Device->GetViewport().width, 5);
+    // Without the camera module the back buffer starts whole.
+    SetRenderTargetCameraQuery(nullptr);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(m_Device->GetViewport().width, backBuffer.width);
+    EXPECT_EQ(m_Device->GetViewport().height, backBuffer.height);
+}
+
+TEST(RoundRectToViewportTest, EdgesRoundHalfUpFromTheFarEdge)
+{
+    struct Case
+    {
+        RectFloat in;
+        RectInt out;
+    };
+    // (0.4, 0.5, 2.2, 2.0): x edges 0.4 -> 0 and 2.6 -> 3; y edges 0.5 -> 1 and 2.5 -> 3.
+    // (-1.5, 0, 1, 0.49): x edges -1.5 -> -1 and -0.5 -> 0; y edges 0 -> 0 and 0.49 -> 0.
+    const Case cases[] = {{{0.4f, 0.5f, 2.2f, 2.0f}, {0, 1, 3, 2}},
+                          {{16.0f, 16.0f, 32.0f, 16.0f}, {16, 16, 32, 16}},
+                          {{-1.5f, 0.0f, 1.0f, 0.49f}, {-1, 0, 1, 0}}};
+    for (const Case& c : cases)
+    {
+        const RectInt r = RoundRectToViewport(c.in);
+        EXPECT_TRUE(r.x == c.out.x && r.y == c.out.y && r.width == c.out.width && r.height == c.out.height)
+            << r.x << "," << r.y << "," << r.width << "," << r.height;
+    }
+}
+
 TEST_F(RenderTextureGLTest, BlitQuadCoversTheUnitSquareWithTheSourceRectangle)
 {
     GpuProgram* uv = MakeProgram(*m_Device, R"(#version 300 es
