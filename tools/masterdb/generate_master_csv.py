@@ -1547,7 +1547,7 @@ GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gr
 GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
                    "La commande de la ville : versez {n} G pour finir le guide.",
                    "Großer Stadtauftrag: zahl {n} G, dann endet die Führung.",
-                   "El gran encargo del pueblo: aporta {n} G y la guía termina."]
+                   "Gran encargo del pueblo: aporta {n} G y la guía termina."]
 
 
 def entry_requirement(i):

@@ -103,6 +103,21 @@ void ReportUnknownMessage(uint32_t bit, const Animator& animator)
     LogReport(FormatString("Unknow Message ID: %x", bit).c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning,
               int32_t(animator.GetInstanceID()));
 }
+
+// The playable's own behaviours (copies, or the shared originals), kept by
+// id: a behaviour may destroy another while it is told.
+dynamic_array<InstanceID> BehaviourIds(AnimatorControllerPlayable* playable, AnimatorController* controller)
+{
+    const size_t behaviourCount =
+        std::max(playable->GetStateMachineBehaviourCount(), controller->GetBehaviourList().size());
+    dynamic_array<InstanceID> behaviours(kMemTempAlloc);
+    for (size_t b = 0; b < behaviourCount; ++b)
+    {
+        NovaBehaviour* behaviour = playable->GetStateMachineBehaviour(uint32_t(b));
+        behaviours.push_back(behaviour ? behaviour->GetInstanceID() : 0);
+    }
+    return behaviours;
+}
 } // namespace
 
 // ---- the sender of state machines run on the main thread
@@ -188,17 +203,7 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
         return false;
     // Copied: a behaviour may change the controller while it is told.
     const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
-    // The playable's own behaviours (copies, or the shared originals), kept
-    // by id: a behaviour may destroy another while it is told.
-    AnimatorControllerPlayable* playable = m_ControllerPlayable;
-    const size_t behaviourCount =
-        std::max(playable->GetStateMachineBehaviourCount(), controller->GetBehaviourList().size());
-    dynamic_array<InstanceID> behaviours(kMemTempAlloc);
-    for (size_t b = 0; b < behaviourCount; ++b)
-    {
-        NovaBehaviour* behaviour = playable->GetStateMachineBehaviour(uint32_t(b));
-        behaviours.push_back(behaviour ? behaviour->GetInstanceID() : 0);
-    }
+    const dynamic_array<InstanceID> behaviours = BehaviourIds(m_ControllerPlayable, controller);
     ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
     const PlayableHandle handle = m_ControllerPlayable->GetHandle();
     bool sent = false;
@@ -257,14 +262,7 @@ bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathI
     if (range == nullptr)
         return false;
     const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
-    const size_t behaviourCount =
-        std::max(playable->GetStateMachineBehaviourCount(), controller->GetBehaviourList().size());
-    dynamic_array<InstanceID> behaviours(kMemTempAlloc);
-    for (size_t b = 0; b < behaviourCount; ++b)
-    {
-        NovaBehaviour* behaviour = playable->GetStateMachineBehaviour(uint32_t(b));
-        behaviours.push_back(behaviour ? behaviour->GetInstanceID() : 0);
-    }
+    const dynamic_array<InstanceID> behaviours = BehaviourIds(playable, controller);
     ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
     const PlayableHandle handle = playable->GetHandle();
     bool sent = false;

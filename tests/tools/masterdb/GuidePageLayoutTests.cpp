@@ -24,24 +24,25 @@ namespace
 {
 using namespace TextRendering;
 
-// The guide's text box as the game scene sets it.
+// A text box as a scene sets it.
 struct GuideBox
 {
     float width = 0, height = 0;
-    int32_t size = 0;  // the smallest size it is drawn at
-    int32_t wrap = -1; // 0 wraps at the box's width, 1 runs past it
+    int32_t pointSize = 0; // its font's size
+    int32_t size = 0;      // the smallest size it is drawn at
+    int32_t wrap = -1;     // 0 wraps at the box's width, 1 runs past it
 };
 
-// Read from the scene's "Guide Text" object: its rectangle's size and its
-// font settings (with best fit, its smallest size).
-GuideBox SceneGuideBox()
+// Read from the scene file's object of that name: its rectangle's size and
+// its font settings (with best fit, its smallest size); all zero without it.
+GuideBox SceneTextBox(const std::string& file, const std::string& name)
 {
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Game.json");
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/" + file);
     std::stringstream all;
     all << in.rdbuf();
     const std::string scene = all.str();
     GuideBox box;
-    const size_t at = scene.find("\"name\": \"Guide Text\"");
+    const size_t at = scene.find("\"name\": \"" + name + "\"");
     if (at == std::string::npos)
         return box;
     const size_t end = scene.find("\"name\":", at + 10);
@@ -50,13 +51,17 @@ GuideBox SceneGuideBox()
     if (std::regex_search(object, m, std::regex(R"("sizeDelta":\s*\[\s*([0-9.]+)\s*,\s*([0-9.]+)\s*\])")))
         box.width = std::stof(m[1]), box.height = std::stof(m[2]);
     if (std::regex_search(object, m, std::regex(R"("pointSize":\s*([0-9]+))")))
-        box.size = std::stoi(m[1]);
+        box.pointSize = box.size = std::stoi(m[1]);
     if (std::regex_search(object, m, std::regex(R"("autoSize":\s*true)")) &&
         std::regex_search(object, m, std::regex(R"("autoSizeMin":\s*([0-9]+))")))
         box.size = std::stoi(m[1]);
     if (std::regex_search(object, m, std::regex(R"("horizontalWrap":\s*([0-9]+))")))
         box.wrap = std::stoi(m[1]);
     return box;
+}
+GuideBox SceneGuideBox()
+{
+    return SceneTextBox("Game.json", "Guide Text");
 }
 // The guide's pages are the first 35 rows of the labels (the rest are the
 // tips of the loading screen); its heading is row 216 of the texts.
@@ -548,18 +553,11 @@ TEST(ShopOffers, EveryOffersLinesKeepInsideTheirBoxBeforeTheBuyButtonInEveryLang
     // An offer's title box (lists scene, "Shop Offer Title N") shows the
     // offer's name, a line break and its description, one line each and
     // unwrapped: past the box's width a line runs under the Buy button.
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/Lists.json");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string scene = all.str();
-    const size_t at = scene.find("\"name\": \"Shop Offer Title 4\"");
-    ASSERT_NE(at, std::string::npos);
-    const std::string object = scene.substr(at, scene.find("\"name\":", at + 10) - at);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("sizeDelta":\s*\[\s*([0-9.]+)\s*,\s*([0-9.]+)\s*\])")));
-    const float width = std::stof(m[1]);
-    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("pointSize":\s*([0-9]+))")));
-    const int32_t size = std::stoi(m[1]);
+    const GuideBox box = SceneTextBox("lists/Lists.json", "Shop Offer Title 4");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.pointSize, 0);
+    const float width = box.width;
+    const int32_t size = box.pointSize;
     std::vector<masterdb::Table> tables;
     std::string error;
     ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
@@ -589,18 +587,11 @@ TEST(TaskRows, EveryTasksTitleAndBodyKeepInsideTheirRowInEveryLanguage)
     // A task row's title and body (entry row scene, "Entry Description";
     // the title's box above it is as wide and as large) are one unwrapped
     // line each: past the box's width a line runs out of the row.
-    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/EntryRow.json");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string scene = all.str();
-    const size_t at = scene.find("\"name\": \"Entry Description\"");
-    ASSERT_NE(at, std::string::npos);
-    const std::string object = scene.substr(at, scene.find("\"name\":", at + 10) - at);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("sizeDelta":\s*\[\s*([0-9.]+)\s*,\s*([0-9.]+)\s*\])")));
-    const float width = std::stof(m[1]);
-    ASSERT_TRUE(std::regex_search(object, m, std::regex(R"("pointSize":\s*([0-9]+))")));
-    const int32_t size = std::stoi(m[1]);
+    const GuideBox box = SceneTextBox("EntryRow.json", "Entry Description");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.pointSize, 0);
+    const float width = box.width;
+    const int32_t size = box.pointSize;
     std::vector<masterdb::Table> tables;
     std::string error;
     ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
