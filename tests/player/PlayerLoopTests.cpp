@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
 #include "engine/player/loop/PlayerLoop.h"
@@ -233,6 +234,42 @@ TEST_F(DefaultStepsTest, DisabledRenderingSkipsRenderAndPresentButTheFrameRuns)
     EXPECT_EQ(Presents(), 0);
     EXPECT_EQ(GetGfxDevice().GetCounters().renderingFramesEnded, 0u);
     EXPECT_EQ(GetPlayerFrameFlags().frameRendered, 1) << "flags are left as they were";
+}
+
+int s_IntermediatesEnded = 0;
+class EndCountedIntermediate : public IntermediateRenderer
+{
+public:
+    EndCountedIntermediate() : IntermediateRenderer(2) {}
+    void Destroy() override
+    {
+        ++s_IntermediatesEnded;
+        delete this;
+    }
+};
+
+// A frame the host leaves undrawn still runs its canvases, which hand their
+// batches to the cameras; those are that frame's alone and go with it, so a
+// drawn frame after three skipped ones draws one frame's batches, not four.
+TEST_F(DefaultStepsTest, AFrameWhoseDrawingIsSkippedDropsWhatItHandedItsCameras)
+{
+    constexpr InstanceID kCamera = 424242;
+    s_IntermediatesEnded = 0;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        auto* handed = new EndCountedIntermediate;
+        handed->Initialize(Matrix4x4f::identity, AABB({0, 0, 0}, {1, 1, 1}), 0, 0, 1, 0, false);
+        GetCameraIntermediateRenderers(kCamera).Add(handed);
+        GetPlayerFrameFlags().drawSkipped = 1;
+        clock.Advance(0.02);
+        PlayerLoop();
+        const IntermediateRendererList* list = FindCameraIntermediateRenderers(kCamera);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size(), 0u) << "frame " << frame;
+        EXPECT_EQ(s_IntermediatesEnded, frame);
+    }
+    EXPECT_EQ(Presents(), 0);
+    DeleteCameraIntermediateRenderers(kCamera);
 }
 
 TEST_F(DefaultStepsTest, WithoutSelfPresentingAFrameIsPresentedLateOrWhenAScreenChangeAsksForIt)

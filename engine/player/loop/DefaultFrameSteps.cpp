@@ -7,6 +7,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/time/CommandLine.h"
+#include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/player/input/InputEvent.h"
@@ -258,6 +259,12 @@ void PlayerLoopRender()
         flags.drawSkipped = 0;
     if (IsRenderingEnabled() && !IsBatchMode() && !flags.drawSkipped && GetGfxDevicePtr())
         RenderPlayerFrame(false);
+    else if (flags.drawSkipped)
+        // What this frame handed its cameras (the world and camera canvases'
+        // batches) was for this frame alone: a camera empties its list when it
+        // renders, so a skipped frame empties them here, or the next drawn
+        // frame would draw every skipped frame's batches over one another.
+        ClearEveryCameraIntermediateRenderers();
 }
 
 void PlayerLoopBatchModeRenderUpdate()
