@@ -83,11 +83,11 @@ FollowRun Follow(const std::string& order, const std::string& language = "")
     std::ofstream(root + "/script") << kToTheYard << taps;
     // The follower finds what it taps by the screen's layout, not by its
     // pixels: every 8th frame is drawn, the others run undrawn.
-    const std::string command = "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) +
-                                "' --headless --bundle='" + root + "/bundle' --home='" + root +
-                                "/home' --frames=" + std::to_string(kFrames) + " --capture='" + root +
-                                "/captures' --capture-every=100000 --draw-every=8 --script='" + root + "/script' -randomSeed 2027" +
-                                (language.empty() ? "" : " --languages=" + language) + " > '" + root + "/log' 2>&1";
+    const std::string command =
+        "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) + "' --headless --bundle='" + root +
+        "/bundle' --home='" + root + "/home' --frames=" + std::to_string(kFrames) + " --capture='" + root +
+        "/captures' --capture-every=100000 --draw-every=8 --script='" + root + "/script' -randomSeed 2027" +
+        (language.empty() ? "" : " --languages=" + language) + " > '" + root + "/log' 2>&1";
     FollowRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
