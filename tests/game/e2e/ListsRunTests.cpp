@@ -107,8 +107,8 @@ ListsRunResult Play(const std::string& name, const std::string& makeSave, const 
     // The tick limit is far above what the run needs: the script ends it.
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
                                 "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
-                                "/captures' --capture-every=100000 --script='" + run.root + "/input.txt' > '" +
-                                run.root + "/log.txt' 2>&1";
+                                "/captures' --capture-every=100000 --draw-every=8 --script='" + run.root +
+                                "/input.txt' > '" + run.root + "/log.txt' 2>&1";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(run.root + "/log.txt");

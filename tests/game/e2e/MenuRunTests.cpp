@@ -88,8 +88,8 @@ TEST(MenuRun, AWorkshopOpensItsMenuAndTheStorehouseSellsFromThePicker)
     std::ofstream(root + "/script") << kScript;
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
                                 "/bundle' --home='" + root + "/home' --frames=20000 --capture='" + root +
-                                "/captures' --capture-every=100000 --script='" + root + "/script' > '" + root +
-                                "/log' 2>&1";
+                                "/captures' --capture-every=100000 --draw-every=8 --script='" + root + "/script' > '" +
+                                root + "/log' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(root + "/log");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

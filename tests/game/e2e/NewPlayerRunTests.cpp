@@ -131,7 +131,7 @@ std::string Command(const PlayerRun& run, int frames, const std::string& script)
 {
     return std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" + run.root +
            "/bundle' --home='" + run.home + "' --frames=" + std::to_string(frames) + " --capture='" + run.captures +
-           "' --capture-every=100000 --script='" + script + "' -randomSeed 2027";
+           "' --capture-every=100000 --draw-every=8 --script='" + script + "' -randomSeed 2027";
 }
 
 // The log's faults: a button action naming an operation its target's class

@@ -146,8 +146,8 @@ ProbeRun RunPlayer(const std::string& name, const std::string& slots, const std:
     std::ofstream(run.root + "/script") << script << "+5 terminate\n";
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + run.root +
                                 "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
-                                "/captures' --capture-every=100000 --script='" + run.root + "/script' " + extra +
-                                " > '" + run.root + "/log' 2>&1";
+                                "/captures' --capture-every=100000 --draw-every=8 --script='" + run.root + "/script' " +
+                                extra + " > '" + run.root + "/log' 2>&1";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(run.root + "/log");
