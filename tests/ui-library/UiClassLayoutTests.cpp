@@ -14,7 +14,10 @@
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/drawables/UIDrawable.h"
+#include "ui-library/events/EventSystem.h"
 #include "ui-library/events/EventTrigger.h"
+#include "ui-library/events/StandaloneInputModule.h"
+#include "ui-library/events/TouchInputModule.h"
 #include "ui-library/layout/LayoutGroups.h"
 #include "ui-library/text/UIText.h"
 
@@ -139,6 +142,15 @@ TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
         {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
         {OrvexEngine::EventSystems::EventTrigger::StaticClass(), "m_Delegates", {"delegates"}},
+        {OrvexEngine::EventSystems::EventSystem::StaticClass(), "initialSelection", {"m_Selected"}},
+        {OrvexEngine::EventSystems::EventSystem::StaticClass(), "dragThresholdPixels", {}},
+        {OrvexEngine::EventSystems::StandaloneInputModule::StaticClass(),
+         "forceModuleActive",
+         {"m_AllowActivationOnMobileDevice"}},
+        {OrvexEngine::EventSystems::StandaloneInputModule::StaticClass(), "firstRepeatDelay", {}},
+        {OrvexEngine::EventSystems::TouchInputModule::StaticClass(),
+         "forceModuleActive",
+         {"m_AllowActivationOnStandalone"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_Mode", {"mode"}},
         {OrvexEngine::UI::TextFontSettings::StaticClass(), "fontAsset", {"font"}},
         {OrvexEngine::UI::TextFontSettings::StaticClass(), "pointSize", {"fontSize"}},

@@ -221,7 +221,10 @@ ZALTRO_CLASS_NAMED(EventSystem, "OrvexEngine.EventSystems", "EventSystem", "Orve
     c.Base<UIComponentBase>();
     c.Field("inputModules", &T::inputModules).Private().NotSerialized();
     c.Field("activeModule", &T::activeModule).Private();
-    c.Field("initialSelection", &T::initialSelection).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("initialSelection", &T::initialSelection)
+        .Private()
+        .Attr<OrvexEngine::SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_Selected");
     c.Field("navigationEventsEnabled", &T::navigationEventsEnabled).Private().Attr<OrvexEngine::SerializeField>();
     c.Field("dragThresholdPixels", &T::dragThresholdPixels).Private().Attr<OrvexEngine::SerializeField>();
     c.Field("currentSelection", &T::currentSelection).Private();

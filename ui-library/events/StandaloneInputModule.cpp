@@ -266,6 +266,9 @@ ZALTRO_CLASS_NAMED(StandaloneInputModule, "OrvexEngine.EventSystems", "Standalon
     c.Field("cancelButtonName", &T::cancelButtonName).Private().Attr<SerializeField>();
     c.Field("actionsPerSecond", &T::actionsPerSecond).Private().Attr<SerializeField>();
     c.Field("firstRepeatDelay", &T::firstRepeatDelay).Private().Attr<SerializeField>();
-    c.Field("forceModuleActive", &T::forceModuleActive).Private().Attr<SerializeField>();
+    c.Field("forceModuleActive", &T::forceModuleActive)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_AllowActivationOnMobileDevice");
     c.Ctor<&T::ctor>();
 }

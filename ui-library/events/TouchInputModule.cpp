@@ -109,6 +109,9 @@ ZALTRO_CLASS_NAMED(TouchInputModule, "OrvexEngine.EventSystems", "TouchInputModu
     c.Base<PointerInputModuleBase>();
     c.Field("previousMousePosition", &T::previousMousePosition).Private();
     c.Field("currentMousePosition", &T::currentMousePosition).Private();
-    c.Field("forceModuleActive", &T::forceModuleActive).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("forceModuleActive", &T::forceModuleActive)
+        .Private()
+        .Attr<OrvexEngine::SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_AllowActivationOnStandalone");
     c.Ctor<&T::ctor>();
 }
