@@ -1,6 +1,7 @@
 #include "ui-library/controls/Button.h"
 
 #include "core/app/Time.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -60,6 +61,7 @@ ZALTRO_CLASS_NAMED(ButtonClickEvent, "OrvexEngine.UI", "ButtonClickEvent", "Orve
 
 ZALTRO_CLASS_NAMED(UIButton, "OrvexEngine.UI", "UIButton", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Button", 30);
     using T = UIButton;
     c.Base<UISelectable>();
     c.Implements<OrvexEngine::EventSystems::ClickListener>();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
@@ -217,6 +218,7 @@ using namespace OrvexEngine::EventSystems;
 ZALTRO_CLASS_NAMED(EventSystem, "OrvexEngine.EventSystems", "EventSystem", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Event System");
     using T = EventSystem;
     c.Base<UIComponentBase>();
     c.Field("inputModules", &T::inputModules).Private().NotSerialized();

@@ -1,6 +1,7 @@
 #include "ui-library/events/StandaloneInputModule.h"
 
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/events/EventSystem.h"
 #include "zaltro/register.h"
@@ -251,6 +252,7 @@ using namespace OrvexEngine::EventSystems;
 ZALTRO_CLASS_NAMED(StandaloneInputModule, "OrvexEngine.EventSystems", "StandaloneInputModule", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Standalone Input Module");
     using T = StandaloneInputModule;
     using OrvexEngine::SerializeField;
     c.Base<PointerInputModuleBase>();

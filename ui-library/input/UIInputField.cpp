@@ -2,6 +2,7 @@
 // text event types, and the component with its stored settings.
 
 #include "ui-library/input/UIInputField.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -65,6 +66,7 @@ ZALTRO_CLASS_NAMED(InputFieldTextEvent, "OrvexEngine.UI", "InputFieldTextEvent",
 
 ZALTRO_CLASS_NAMED(UIInputField, "OrvexEngine.UI", "UIInputField", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Input Field");
     using T = UIInputField;
     using namespace OrvexEngine::EventSystems;
     c.Base<UISelectable>();
