@@ -3,6 +3,7 @@
 #include "core/app/Time.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/ValueMarker.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -17,6 +18,7 @@ void UIButton::Press()
 {
     if (!IsActive() || !AcceptsInput())
         return;
+    AddValueMarker("Button.onClick", Ref<OrvexEngine::Object>(this));
     onClick->Invoke();
 }
 
