@@ -14,6 +14,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Half.h"
@@ -400,18 +401,21 @@ void EnlightenRuntimeManager::UpdateGILights()
         GILightRecord record;
     };
     std::vector<Wanted> wanted;
-    if (realtime)
-        for (Light* light : GetLightManager().GetLights())
-        {
-            if (light == nullptr || GetLightBakeMode(light->GetSharedData()) == 2)
-                continue;
-            light->FlushTransformChanges();
-            const SharedLightData& data = light->GetSharedData();
-            GILightRecord record = MakeGILightRecord(data, m_LinearLightIntensity);
-            if (!record.send)
-                continue;
-            wanted.push_back({GetGILightKey(data, record), light->GetInstanceID(), record});
-        }
+    // The lights of real-time GI: scene lights that are on and lit, whose
+    // lightmapping mask has the real-time bit; keyed by their GI state.
+    std::vector<Light*> lights;
+    CollectGILights(lights, realtime ? 0x10000u : 0u);
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool temperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
+    for (Light* light : lights)
+    {
+        light->FlushTransformChanges();
+        const SharedLightData& data = light->GetSharedData();
+        GILightRecord record = MakeGILightRecord(data, m_LinearLightIntensity);
+        if (!record.send)
+            continue;
+        wanted.push_back({GetGILightKey(data, m_LinearLightIntensity, temperature), light->GetInstanceID(), record});
+    }
     std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.key < b.key; });
     wanted.erase(
         std::unique(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.key == b.key; }),

@@ -164,6 +164,8 @@ public:
     bool AreGIOutputsReady() const { return m_OutputsReady; }
     int32_t GetUpdateCount() const { return m_UpdateCount; }
     size_t GetLightsPresentCount() const { return m_LightsPresent.size(); }
+    // The kit keys of the lights present with their instance ids, in key order.
+    const std::vector<std::pair<Hash128, int32_t>>& GetLightsPresent() const { return m_LightsPresent; }
     const Hash128& GetEnvironmentVersion() const { return m_EnvironmentVersion; }
     // Waits until the kit's worker has run everything queued.
     void Flush();
