@@ -405,7 +405,11 @@ void EnlightenRuntimeManager::UpdateGILights()
     // lightmapping mask has the real-time bit; keyed by their GI state.
     std::vector<Light*> lights;
     CollectGILights(lights, realtime ? 0x10000u : 0u);
+    // The lights' colours follow the graphics settings' intensity rule when
+    // the project has them (the sky's GI sun reads the same flag).
     const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    if (graphics != nullptr)
+        m_LinearLightIntensity = graphics->GetLightsUseLinearIntensity();
     const bool temperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
     for (Light* light : lights)
     {

@@ -12,6 +12,7 @@
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameManager.h"
@@ -391,6 +392,39 @@ TEST_F(LightFixture, ALightWhoseShadowTypeChangesIsSentAgainUnderANewKey)
     ASSERT_EQ(manager.GetLightsPresentCount(), 1u);
     EXPECT_NE(manager.GetLightsPresent()[0].first, before);
     EXPECT_EQ(manager.GetLightsPresent()[0].second, light->GetInstanceID());
+}
+
+// With the graphics settings' linear intensity a light of colour 0.5 and
+// intensity 2 sends 2 x toLinear(0.5) = 0.428082 (the wall shows a quarter of
+// it, 0.107020); without, toLinear(2 x 0.5) = 1 (the wall shows 0.25).
+TEST_F(LightFixture, TheLightsColourFollowsTheGraphicsSettingsIntensityRule)
+{
+    WallScene scene;
+    GraphicsSettings* graphics = CreateObjectFromCode<GraphicsSettings>();
+    SetGameManager(kManagerGraphicsSettings, graphics);
+    struct Case
+    {
+        bool linear;
+        float red;
+    };
+    for (const Case c : {Case{true, 0.107020f}, Case{false, 0.25f}})
+    {
+        SCOPED_TRACE(c.linear);
+        graphics->m_LightsUseLinearIntensity = c.linear;
+        EnlightenRuntimeManager manager(4, 50);
+        ASSERT_TRUE(manager.AddSystem(scene.data));
+        ASSERT_TRUE(manager.SetSystemAlbedo(scene.data.radiosityHash, scene.albedo));
+        Light* light = MakeLight(1, Vector3f{0, 0, -5});
+        light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        light->SetIntensity(2.0f);
+        manager.FrameStep();
+        manager.Flush();
+        EXPECT_EQ(manager.GetLinearLightIntensity(), c.linear);
+        EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), c.red, 2e-4f);
+        light->GetGameObject().Deactivate();
+    }
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    Object::DestroyObject(graphics);
 }
 
 TEST_F(LightFixture, EachFrameSendsTheLightsThatChangedAndSolves)
