@@ -14,6 +14,7 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Color.h"
@@ -283,11 +284,13 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     AtlasedSystem* system = static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(record.data.input, nullptr, 1));
     if (system == nullptr)
         return ReportSystemError(record.data.radiosityHash, "Failed to allocate system."), false;
+    // The updaters carry the project's active colour space (-1 when it is not known).
+    const int32_t colourSpace = QueryShaderColorSpace();
     record.texture = CreateGPUTexture(CreateGPUTextureUpdater(formatCode, core.outputWidth * 4, record.texels.data(),
-                                                              core.outputWidth, core.outputHeight, 1, 0));
+                                                              core.outputWidth, core.outputHeight, colourSpace, 0));
     record.directionTexture = CreateGPUTexture(
         CreateGPUTextureUpdater(Enlighten::kTextureFormatRGBM, core.outputWidth * 4, record.directionTexels.data(),
-                                core.outputWidth, core.outputHeight, 1, 1));
+                                core.outputWidth, core.outputHeight, colourSpace, 1));
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
         &core, record.texture, record.directionTexture,
         rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
@@ -382,6 +385,14 @@ const dynamic_array<uint8_t>* EnlightenRuntimeManager::GetSystemOutput(const Has
     if (width)
         *width = it->second->data.core->outputWidth;
     return &it->second->texels;
+}
+
+OrvexGPUTexture* EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& radiosityHash, int32_t kind) const
+{
+    auto it = m_Systems.find(radiosityHash);
+    if (it == m_Systems.end())
+        return nullptr;
+    return kind == 0 ? it->second->texture : it->second->directionTexture;
 }
 
 bool EnlightenRuntimeManager::TakeSystemOutputDirty(const Hash128& radiosityHash)

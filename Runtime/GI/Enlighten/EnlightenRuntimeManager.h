@@ -90,6 +90,8 @@ public:
     // output format; null for an unknown system. The dirty flag is set by
     // the kit's worker whenever it wrote new texels; Take clears it.
     const dynamic_array<uint8_t>* GetSystemOutput(const Hash128& radiosityHash, int32_t* width = nullptr) const;
+    // The kit's handle of a system's output (kind 0 irradiance, 1 directionality), or null.
+    OrvexGPUTexture* GetSystemOutputTexture(const Hash128& radiosityHash, int32_t kind) const;
     bool TakeSystemOutputDirty(const Hash128& radiosityHash);
 
     // --- scenes (the engine's GI interface) ---

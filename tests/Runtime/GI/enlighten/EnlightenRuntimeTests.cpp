@@ -12,6 +12,7 @@
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -425,6 +426,35 @@ TEST_F(LightFixture, TheLightsColourFollowsTheGraphicsSettingsIntensityRule)
     }
     SetGameManager(kManagerGraphicsSettings, nullptr);
     Object::DestroyObject(graphics);
+}
+
+// The output updaters carry the project's colour space: gamma 0, linear 1,
+// -1 while the project has none.
+TEST_F(LightFixture, ASystemsOutputUpdatersCarryTheActiveColourSpace)
+{
+    WallScene scene;
+    struct Case
+    {
+        int (*query)();
+        int32_t expected;
+    };
+    const Case cases[] = {{[] { return 0; }, 0}, {[] { return 1; }, 1}, {nullptr, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        SetShaderColorSpaceQuery(c.query);
+        EnlightenRuntimeManager manager(4, 50);
+        ASSERT_TRUE(manager.AddSystem(scene.data));
+        for (int32_t kind = 0; kind < 2; ++kind)
+        {
+            OrvexGPUTexture* texture = manager.GetSystemOutputTexture(scene.data.radiosityHash, kind);
+            ASSERT_NE(texture, nullptr);
+            const auto* updater = static_cast<const OrvexGPUTextureUpdater*>(texture->GetTextureUpdater());
+            EXPECT_EQ(updater->GetColorSpace(), c.expected);
+            EXPECT_EQ(updater->GetKind(), kind);
+        }
+    }
+    SetShaderColorSpaceQuery(nullptr);
 }
 
 TEST_F(LightFixture, EachFrameSendsTheLightsThatChangedAndSolves)
