@@ -10,12 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/Button.h"
+#include "ui-library/controls/Dropdown.h"
+#include "ui-library/controls/ScrollRect.h"
+#include "ui-library/controls/Scrollbar.h"
 #include "ui-library/controls/Selectable.h"
+#include "ui-library/controls/Slider.h"
+#include "ui-library/controls/Toggle.h"
+#include "ui-library/controls/ToggleGroup.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/drawables/UIDrawable.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/drawables/UIRawImage.h"
+#include "ui-library/events/EventSystem.h"
 #include "ui-library/events/EventTrigger.h"
+#include "ui-library/events/PhysicsRaycaster.h"
+#include "ui-library/events/StandaloneInputModule.h"
+#include "ui-library/events/TouchInputModule.h"
+#include "ui-library/input/UIInputField.h"
+#include "ui-library/layout/CanvasScaler.h"
+#include "ui-library/layout/Fitters.h"
 #include "ui-library/layout/LayoutGroups.h"
+#include "ui-library/masking/UIMask.h"
+#include "ui-library/masking/UIRectMask2D.h"
+#include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 
 #include "zaltro/metadata.h"
@@ -139,7 +159,26 @@ TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
         {OrvexEngine::UI::GraphicRaycaster::StaticClass(), "blockingMask", {}},
         {OrvexEngine::UI::LayoutGroupBase::StaticClass(), "childAnchor", {"m_Alignment"}},
         {OrvexEngine::EventSystems::EventTrigger::StaticClass(), "m_Delegates", {"delegates"}},
+        {OrvexEngine::EventSystems::EventSystem::StaticClass(), "initialSelection", {"m_Selected"}},
+        {OrvexEngine::EventSystems::EventSystem::StaticClass(), "dragThresholdPixels", {}},
+        {OrvexEngine::EventSystems::StandaloneInputModule::StaticClass(),
+         "forceModuleActive",
+         {"m_AllowActivationOnMobileDevice"}},
+        {OrvexEngine::EventSystems::StandaloneInputModule::StaticClass(), "firstRepeatDelay", {}},
+        {OrvexEngine::EventSystems::TouchInputModule::StaticClass(),
+         "forceModuleActive",
+         {"m_AllowActivationOnStandalone"}},
         {OrvexEngine::UI::Navigation::StaticClass(), "m_Mode", {"mode"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "textElement", {"text"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "entryKind", {"inputType"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "maskCharacter", {"asteriskChar"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "keyboardKind", {"keyboardType"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "characterRule", {"validation"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "onEditFinished", {"onSubmit", "m_OnSubmit", "m_EndEdit"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "onValueChanged", {"onValueChange", "m_OnValueChange"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "characterFilter", {"onValidateInput"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "textValue", {"mValue"}},
+        {OrvexEngine::UI::UIInputField::StaticClass(), "characterLimit", {}},
         {OrvexEngine::UI::TextFontSettings::StaticClass(), "fontAsset", {"font"}},
         {OrvexEngine::UI::TextFontSettings::StaticClass(), "pointSize", {"fontSize"}},
         {OrvexEngine::UI::TextFontSettings::StaticClass(), "textStyle", {"fontStyle"}},
@@ -177,3 +216,93 @@ TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
         EXPECT_EQ(keys, c.olderKeys) << c.field;
     }
 }
+
+namespace
+{
+// What a component declares for authoring: its place in the component menu,
+// the components it needs beside it and whether an object holds one only.
+TEST(UiLibraryClasses, ComponentsDeclareTheirMenuPlaceAndCompanions)
+{
+    using namespace OrvexEngine::UI;
+    using namespace OrvexEngine::EventSystems;
+    struct Case
+    {
+        zaltro::Class* klass;
+        const char* menu;
+        int32_t order;
+        std::vector<zaltro::Class*> required;
+        bool onlyOne;
+    };
+    zaltro::Class* rect = OrvexEngine::RectTransform::StaticClass();
+    zaltro::Class* canvas = OrvexEngine::Canvas::StaticClass();
+    const Case cases[] = {
+        {EventSystem::StaticClass(), "Event/Event System", 0, {}, false},
+        {StandaloneInputModule::StaticClass(), "Event/Standalone Input Module", 0, {}, false},
+        {TouchInputModule::StaticClass(), "Event/Touch Input Module", 0, {}, false},
+        {PhysicsRaycaster::StaticClass(), "Event/Physics Raycaster", 0, {OrvexEngine::Camera::StaticClass()}, false},
+        {Physics2DRaycaster::StaticClass(), "Event/Physics 2D Raycaster", 0, {}, false},
+        {EventTrigger::StaticClass(), "Event/Event Trigger", 0, {}, false},
+        {GraphicRaycaster::StaticClass(), "Event/Graphic Raycaster", 0, {canvas}, false},
+        {UIMask::StaticClass(), "UI/Mask", 0, {rect}, true},
+        {CanvasScaler::StaticClass(), "Layout/Canvas Scaler", 101, {canvas}, false},
+        {UIText::StaticClass(), "UI/Text", 10, {}, false},
+        {UIImage::StaticClass(), "UI/Image", 11, {}, false},
+        {UIRawImage::StaticClass(), "UI/Raw Image", 12, {}, false},
+        {UIRectMask2D::StaticClass(), "UI/Rect Mask 2D", 13, {rect}, true},
+        {UIShadow::StaticClass(), "UI/Effects/Shadow", 14, {}, false},
+        {UIOutline::StaticClass(), "UI/Effects/Outline", 15, {}, false},
+        {UIPositionAsUV1::StaticClass(), "UI/Effects/Position As UV1", 16, {}, false},
+        {UIButton::StaticClass(), "UI/Button", 30, {}, false},
+        {UISlider::StaticClass(), "UI/Slider", 33, {}, false},
+        {UIScrollbar::StaticClass(), "UI/Scrollbar", 34, {}, false},
+        {UIScrollRect::StaticClass(), "UI/Scroll Rect", 37, {}, false},
+        {UISelectable::StaticClass(), "UI/Selectable", 70, {}, false},
+        {AspectRatioFitter::StaticClass(), "Layout/Aspect Ratio Fitter", 142, {}, false},
+        {ContentSizeFitter::StaticClass(), "Layout/Content Size Fitter", 0, {}, false},
+        {UIInputField::StaticClass(), "UI/Input Field", 0, {}, false},
+        {UIDropdown::StaticClass(), "UI/Dropdown", 0, {rect}, false},
+        {UIToggle::StaticClass(), "UI/Toggle", 0, {}, false},
+        {UIToggleGroup::StaticClass(), "UI/Toggle Group", 0, {}, false},
+        // Every drawable needs its rect and its canvas renderer.
+        {UIDrawable::StaticClass(), nullptr, 0, {rect, OrvexEngine::CanvasRenderer::StaticClass()}, true},
+    };
+    for (const Case& c : cases)
+    {
+        zaltro::EnsureClass(c.klass);
+        SCOPED_TRACE(c.klass->FullName());
+        std::vector<std::string> menus;
+        std::vector<int32_t> orders;
+        std::vector<zaltro::Class*> required;
+        bool onlyOne = false;
+        for (zaltro::Attribute* a : c.klass->attributes)
+        {
+            if (a->attributeClass == OrvexEngine::AddComponentMenu::StaticClass())
+            {
+                auto* menu = static_cast<OrvexEngine::AddComponentMenu*>(zaltro::AttributeInstance(a));
+                menus.push_back(menu->m_AddComponentMenu->ToUtf8());
+                orders.push_back(menu->m_Ordering);
+            }
+            else if (a->attributeClass == OrvexEngine::RequireComponent::StaticClass())
+            {
+                auto* need = static_cast<OrvexEngine::RequireComponent*>(zaltro::AttributeInstance(a));
+                for (const Ref<System::Type>& t : {need->m_Type0, need->m_Type1, need->m_Type2})
+                    if (t.get() != nullptr)
+                        for (zaltro::Class* k : c.required)
+                            if (t.get() == System::Type::GetTypeFromClass(k).get())
+                                required.push_back(k);
+            }
+            else if (a->attributeClass == OrvexEngine::DisallowMultipleComponent::StaticClass())
+                onlyOne = true;
+        }
+        if (c.menu != nullptr)
+        {
+            EXPECT_EQ(menus, std::vector<std::string>{c.menu});
+            EXPECT_EQ(orders, std::vector<int32_t>{c.order});
+        }
+        else
+            EXPECT_TRUE(menus.empty());
+        EXPECT_EQ(required, c.required);
+        EXPECT_EQ(onlyOne, c.onlyOne);
+    }
+}
+} // namespace

@@ -34,7 +34,11 @@ bool EditorStandIn()
 {
     return false;
 }
-void ProfilerMarkerStandIn(System::String*, OrvexEngine::Object*) {}
+void ProfilerMarkerStandIn(System::String* name, OrvexEngine::Object* object)
+{
+    UiTests::ProfilerMarkers().push_back(name->ToUtf8() + " " +
+                                         (object != nullptr ? object->get_name()->ToUtf8() : std::string("none")));
+}
 void BeginSampleStandIn(int32_t type)
 {
     UiTests::ProfilerSamples().push_back(type + 1);
@@ -72,7 +76,7 @@ public:
         zaltro::AddInternalCall("OrvexEngine.Application::get_isEditor", reinterpret_cast<void*>(&EditorStandIn));
         zaltro::AddInternalCall("OrvexEngine.SystemInfo::get_operatingSystemFamily",
                                 reinterpret_cast<void*>(&OsFamilyStandIn));
-        // The UI profiler's markers lead nowhere here.
+        // The UI profiler's markers are recorded; its samples too.
         zaltro::AddInternalCall("OrvexEngine.UISystemProfilerApi::AddMarker",
                                 reinterpret_cast<void*>(&ProfilerMarkerStandIn));
         zaltro::AddInternalCall("OrvexEngine.UISystemProfilerApi::BeginSample",

@@ -32,6 +32,13 @@ inline std::vector<int32_t>& ProfilerSamples()
     return samples;
 }
 
+// The UI profiler markers recorded, as "name object-name", in order.
+inline std::vector<std::string>& ProfilerMarkers()
+{
+    static std::vector<std::string> markers;
+    return markers;
+}
+
 inline Ref<System::String> S(const char* text)
 {
     return System::String::FromUtf8(text);

@@ -1,7 +1,9 @@
 #include "ui-library/controls/Button.h"
 
 #include "core/app/Time.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
+#include "ui-library/controls/ValueMarker.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -16,6 +18,7 @@ void UIButton::Press()
 {
     if (!IsActive() || !AcceptsInput())
         return;
+    AddValueMarker("Button.onClick", Ref<OrvexEngine::Object>(this));
     onClick->Invoke();
 }
 
@@ -60,6 +63,7 @@ ZALTRO_CLASS_NAMED(ButtonClickEvent, "OrvexEngine.UI", "ButtonClickEvent", "Orve
 
 ZALTRO_CLASS_NAMED(UIButton, "OrvexEngine.UI", "UIButton", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Button", 30);
     using T = UIButton;
     c.Base<UISelectable>();
     c.Implements<OrvexEngine::EventSystems::ClickListener>();

@@ -6,6 +6,7 @@
 #include "core/app/Application.h"
 #include "core/app/Debug.h"
 #include "core/app/Time.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/Button.h"
@@ -534,6 +535,8 @@ ZALTRO_CLASS_NAMED(DropdownRow, "OrvexEngine.UI", "DropdownRow", "OrvexEngine.UI
 
 ZALTRO_CLASS_NAMED(UIDropdown, "OrvexEngine.UI", "UIDropdown", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::RectTransform::StaticClass());
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Dropdown");
     using T = UIDropdown;
     c.Base<UISelectable>();
     c.Implements<OrvexEngine::EventSystems::ClickListener>();

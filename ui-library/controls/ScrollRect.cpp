@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/app/Time.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/ValueMarker.h"
 #include "ui-library/layout/LayoutRebuildTask.h"
@@ -446,6 +447,7 @@ ZALTRO_CLASS_NAMED(ScrollPositionEvent, "OrvexEngine.UI", "ScrollPositionEvent",
 
 ZALTRO_CLASS_NAMED(UIScrollRect, "OrvexEngine.UI", "UIScrollRect", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Scroll Rect", 37);
     using T = UIScrollRect;
     using namespace OrvexEngine::EventSystems;
     c.Base<UIComponentBase>();

@@ -2,6 +2,7 @@
 
 #include "core/coroutines/YieldInstruction.h"
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/ValueMarker.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
@@ -287,6 +288,7 @@ ZALTRO_CLASS_NAMED(ScrollbarValueEvent, "OrvexEngine.UI", "ScrollbarValueEvent",
 
 ZALTRO_CLASS_NAMED(UIScrollbar, "OrvexEngine.UI", "UIScrollbar", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Scrollbar", 34);
     using T = UIScrollbar;
     using namespace OrvexEngine::EventSystems;
     c.Base<UISelectable>();

@@ -7,6 +7,7 @@
 
 #include "animation/Animator.h"
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
@@ -612,6 +613,7 @@ ZALTRO_CLASS_NAMED(SelectableAnimationTriggers, "OrvexEngine.UI", "SelectableAni
 
 ZALTRO_CLASS_NAMED(UISelectable, "OrvexEngine.UI", "UISelectable", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Selectable", 70);
     using T = UISelectable;
     using namespace OrvexEngine::EventSystems;
     c.Base<UIComponentBase>();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/ValueMarker.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
@@ -322,6 +323,7 @@ ZALTRO_CLASS_NAMED(SliderValueEvent, "OrvexEngine.UI", "SliderValueEvent", "Orve
 
 ZALTRO_CLASS_NAMED(UISlider, "OrvexEngine.UI", "UISlider", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Slider", 33);
     using T = UISlider;
     using namespace OrvexEngine::EventSystems;
     c.Base<UISelectable>();

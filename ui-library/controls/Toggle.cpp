@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/ToggleGroup.h"
 #include "ui-library/controls/ValueMarker.h"
@@ -143,6 +144,7 @@ ZALTRO_CLASS_NAMED(ToggleValueEvent, "OrvexEngine.UI", "ToggleValueEvent", "Orve
 
 ZALTRO_CLASS_NAMED(UIToggle, "OrvexEngine.UI", "UIToggle", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Toggle");
     using T = UIToggle;
     c.Base<UISelectable>();
     c.Implements<OrvexEngine::EventSystems::ClickListener>();

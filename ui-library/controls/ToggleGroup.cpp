@@ -1,6 +1,7 @@
 #include "ui-library/controls/ToggleGroup.h"
 
 #include "System/Exception.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -80,6 +81,7 @@ using OrvexEngine::SerializeField;
 
 ZALTRO_CLASS_NAMED(UIToggleGroup, "OrvexEngine.UI", "UIToggleGroup", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Toggle Group");
     using T = UIToggleGroup;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
     c.Field("allowAllOff", &T::allowAllOff).Private().Attr<SerializeField>();

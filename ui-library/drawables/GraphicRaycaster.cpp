@@ -7,6 +7,7 @@
 
 #include "core/app/Application.h"
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/events/RaycastDelegateCache.h"
@@ -238,6 +239,8 @@ using namespace OrvexEngine::UI;
 ZALTRO_CLASS_NAMED(GraphicRaycaster, "OrvexEngine.UI", "GraphicRaycaster", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::Canvas::StaticClass());
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Graphic Raycaster");
     using T = GraphicRaycaster;
     using OrvexEngine::SerializeField;
     c.Base<OrvexEngine::EventSystems::RaycasterBase>();

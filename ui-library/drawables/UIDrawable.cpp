@@ -1,5 +1,6 @@
 #include "ui-library/drawables/UIDrawable.h"
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
@@ -546,6 +547,9 @@ ZALTRO_INTERFACE(IMeshModifier, "OrvexEngine.UI", "IMeshModifier", "OrvexEngine.
 ZALTRO_CLASS_NAMED(UIDrawable, "OrvexEngine.UI", "UIDrawable", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Abstract)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::RectTransform::StaticClass(),
+                                          OrvexEngine::CanvasRenderer::StaticClass());
+    c.Attr<OrvexEngine::DisallowMultipleComponent>();
     using T = UIDrawable;
     using OrvexEngine::SerializeField;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();

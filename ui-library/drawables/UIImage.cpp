@@ -5,6 +5,7 @@
 
 #include "core/app/Debug.h"
 #include "core/app/OrvexException.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
 #include "ui-library/layout/RectGeometry.h"
@@ -329,6 +330,7 @@ using namespace OrvexEngine::UI;
 
 ZALTRO_CLASS_NAMED(UIImage, "OrvexEngine.UI", "UIImage", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Image", 11);
     using T = UIImage;
     using OrvexEngine::SerializeField;
     using OrvexEngine::Serialization::FormerlySerializedAsAttribute;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "zaltro/register.h"
@@ -85,6 +86,7 @@ using namespace OrvexEngine::UI;
 
 ZALTRO_CLASS_NAMED(UIRawImage, "OrvexEngine.UI", "UIRawImage", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Raw Image", 12);
     using T = UIRawImage;
     using OrvexEngine::SerializeField;
     using OrvexEngine::Serialization::FormerlySerializedAsAttribute;

@@ -51,14 +51,15 @@ Ref<System::String> RaycastResult::ToString() const
 {
     if (!HasTarget())
         return System::String::FromUtf8("");
-    std::string text = "Name: " + NameOf(m_GameObject) + "\nmodule: " + raycaster->get_name()->ToUtf8() +
-                       "\ndistance: " + std::to_string(hitDistance) + "\nindex: " + std::to_string(hitIndex) +
-                       "\ndepth: " + std::to_string(drawDepth) + "\nworldNormal: " + Text(worldNormal) +
-                       "\nworldPosition: " + Text(worldPosition) + "\nscreenPosition: " + Text(hitScreenPoint) +
-                       "\nmodule.sortOrderPriority: " + std::to_string(raycaster->sortOrderPriority()) +
-                       "\nmodule.renderOrderPriority: " + std::to_string(raycaster->renderOrderPriority()) +
-                       "\nsortingLayer: " + std::to_string(sortLayerId) +
-                       "\nsortingOrder: " + std::to_string(sortOrderInLayer);
+    // One line, so a list of hits prints one hit per line.
+    std::string text = "Name: " + NameOf(m_GameObject) + ", module: " + raycaster->get_name()->ToUtf8() +
+                       ", distance: " + std::to_string(hitDistance) + ", index: " + std::to_string(hitIndex) +
+                       ", depth: " + std::to_string(drawDepth) + ", worldNormal: " + Text(worldNormal) +
+                       ", worldPosition: " + Text(worldPosition) + ", screenPosition: " + Text(hitScreenPoint) +
+                       ", module.sortOrderPriority: " + std::to_string(raycaster->sortOrderPriority()) +
+                       ", module.renderOrderPriority: " + std::to_string(raycaster->renderOrderPriority()) +
+                       ", sortingLayer: " + std::to_string(sortLayerId) +
+                       ", sortingOrder: " + std::to_string(sortOrderInLayer);
     return System::String::FromUtf8(text);
 }
 

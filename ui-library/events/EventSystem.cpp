@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
@@ -217,11 +218,15 @@ using namespace OrvexEngine::EventSystems;
 ZALTRO_CLASS_NAMED(EventSystem, "OrvexEngine.EventSystems", "EventSystem", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Event System");
     using T = EventSystem;
     c.Base<UIComponentBase>();
     c.Field("inputModules", &T::inputModules).Private().NotSerialized();
     c.Field("activeModule", &T::activeModule).Private();
-    c.Field("initialSelection", &T::initialSelection).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("initialSelection", &T::initialSelection)
+        .Private()
+        .Attr<OrvexEngine::SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_Selected");
     c.Field("navigationEventsEnabled", &T::navigationEventsEnabled).Private().Attr<OrvexEngine::SerializeField>();
     c.Field("dragThresholdPixels", &T::dragThresholdPixels).Private().Attr<OrvexEngine::SerializeField>();
     c.Field("currentSelection", &T::currentSelection).Private();

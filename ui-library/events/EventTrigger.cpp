@@ -1,5 +1,6 @@
 #include "ui-library/events/EventTrigger.h"
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -44,6 +45,7 @@ ZALTRO_CLASS_NAMED(TriggerEntry, "OrvexEngine.EventSystems", "TriggerEntry", "Or
 ZALTRO_CLASS_NAMED(EventTrigger, "OrvexEngine.EventSystems", "EventTrigger", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Event Trigger");
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Implements<HoverEnterListener>();
     c.Implements<HoverExitListener>();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "core/objects/Transform.h"
@@ -154,6 +155,8 @@ using namespace OrvexEngine::EventSystems;
 ZALTRO_CLASS_NAMED(PhysicsRaycaster, "OrvexEngine.EventSystems", "PhysicsRaycaster", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::Camera::StaticClass());
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Physics Raycaster");
     using T = PhysicsRaycaster;
     c.Base<RaycasterBase>();
     c.Field("cameraCache", &T::cameraCache).Private();
@@ -167,6 +170,7 @@ ZALTRO_CLASS_NAMED(PhysicsRaycaster, "OrvexEngine.EventSystems", "PhysicsRaycast
 ZALTRO_CLASS_NAMED(Physics2DRaycaster, "OrvexEngine.EventSystems", "Physics2DRaycaster", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Physics 2D Raycaster");
     c.Base<PhysicsRaycaster>();
     c.Field("hitBuffer2D", &Physics2DRaycaster::hitBuffer2D).Private();
     c.Ctor<&Physics2DRaycaster::ctor>();

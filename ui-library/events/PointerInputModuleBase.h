@@ -77,7 +77,7 @@ public:
     Ref<PointerEventRecord> TouchRecordFor(const Touch& touch, bool& pressed, bool& released);
     static void CopyPointerState(Ref<PointerEventRecord> from, Ref<PointerEventRecord> to);
     ButtonFrameState MouseButtonFrameState(int32_t button);
-    Ref<MouseButtonStates> MousePointerStates() { return MousePointerStates(0); }
+    virtual Ref<MouseButtonStates> MousePointerStates() { return MousePointerStates(0); }
     virtual Ref<MouseButtonStates> MousePointerStates(int32_t id);
     Ref<PointerEventRecord> LastPointerRecord(int32_t id);
     static bool DragThresholdPassed(Vector2 pressPoint, Vector2 current, float threshold, bool apply);

@@ -16,6 +16,37 @@ bool Has2DQueries()
            zaltro::ResolveInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll") != nullptr;
 }
 
+// Likewise the 3D module.
+bool Has3DQueries()
+{
+    return zaltro::ResolveInternalCall("OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast") != nullptr &&
+           zaltro::ResolveInternalCall("OrvexEngine.Physics::INTERNAL_CALL_RaycastAll") != nullptr;
+}
+
+bool Raycast3DQuery(Ray ray, RaycastHit* hit, float distance, int32_t mask)
+{
+    return Physics::Raycast(ray, *hit, distance, mask);
+}
+
+Ref<zaltro::Array<RaycastHit>> Raycast3DAllQuery(Ray ray, float distance, int32_t mask)
+{
+    return Physics::RaycastAll(ray, distance, mask);
+}
+
+// The API has no buffer-filling form of the all-hits query either; the
+// nearest hits that fit are kept, as a filling query would keep them.
+int32_t Raycast3DNonAllocQuery(Ray ray, Ref<zaltro::Array<RaycastHit>> buffer, float distance, int32_t mask)
+{
+    Ref<zaltro::Array<RaycastHit>> all = Physics::RaycastAll(ray, distance, mask);
+    RaycastHit* hits = all->Data();
+    std::sort(hits, hits + all->get_Length(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.m_Distance < b.m_Distance; });
+    const int32_t count = std::min(all->get_Length(), buffer->get_Length());
+    for (int32_t i = 0; i < count; ++i)
+        (*buffer)[i] = hits[i];
+    return count;
+}
+
 RaycastHit2D Raycast2DQuery(Vector2 origin, Vector2 direction, float distance, int32_t mask)
 {
     return Physics2D::Raycast(origin, direction, distance, mask);
@@ -40,6 +71,12 @@ int32_t IntersectionNonAlloc2DQuery(Ray ray, Ref<zaltro::Array<RaycastHit2D>> bu
 
 void RaycastDelegateCache::ctor()
 {
+    if (Has3DQueries())
+    {
+        raycast3D = &Raycast3DQuery;
+        raycast3DAll = &Raycast3DAllQuery;
+        raycastNonAlloc3D = &Raycast3DNonAllocQuery;
+    }
     if (Has2DQueries())
     {
         raycast2D = &Raycast2DQuery;
@@ -56,18 +93,6 @@ Ref<RaycastDelegateCache> RaycastDelegateCache::GetInstance()
 } // namespace OrvexEngine::EventSystems
 
 using namespace OrvexEngine::EventSystems;
-
-// The UI's own name for the record, so it cannot clash with the 3D physics API's.
-ZALTRO_VALUE(RaycastHit, "OrvexEngine.EventSystems", "PhysicsRaycastHit", "OrvexEngine.UI.dll",
-             zaltro::TypeAttr::Public)
-{
-    c.Field("m_Point", &RaycastHit::m_Point).Private();
-    c.Field("m_Normal", &RaycastHit::m_Normal).Private();
-    c.Field("m_FaceID", &RaycastHit::m_FaceID).Private();
-    c.Field("m_Distance", &RaycastHit::m_Distance).Private();
-    c.Field("m_UV", &RaycastHit::m_UV).Private();
-    c.Field("m_Collider", &RaycastHit::m_Collider).Private();
-}
 
 ZALTRO_CLASS_NAMED(RaycastDelegateCache, "OrvexEngine.UI", "RaycastDelegateCache", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)

@@ -2,27 +2,17 @@
 // The one place that binds the physics queries the UI casts rays with, so
 // the raycasters work, and find nothing, when a physics module is absent. The
 // slots are bound once, at first use; an empty slot means its query is not
-// there. The 3D slots stay empty while the scripting API offers no 3D
-// physics queries.
+// there.
 
 #include "core/math/Geometry.h"
 #include "core/objects/Component.h"
+#include "physics/Physics.h"
 #include "physics2d/Physics2D.h"
 
 namespace OrvexEngine::EventSystems
 {
-// A 3D hit as the 3D queries will return it (the slots that take it are empty
-// until those queries exist).
-struct RaycastHit
-{
-    ZALTRO_DECLARE(RaycastHit)
-    Vector3 m_Point;
-    Vector3 m_Normal;
-    int32_t m_FaceID;
-    float m_Distance;
-    Vector2 m_UV;
-    Ref<Component> m_Collider;
-};
+// The 3D queries' own hit record.
+using RaycastHit = OrvexEngine::RaycastHit;
 
 class RaycastDelegateCache : public System::Object
 {

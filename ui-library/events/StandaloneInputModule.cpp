@@ -1,6 +1,7 @@
 #include "ui-library/events/StandaloneInputModule.h"
 
 #include "core/math/MathTypes.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/events/EventSystem.h"
 #include "zaltro/register.h"
@@ -251,6 +252,7 @@ using namespace OrvexEngine::EventSystems;
 ZALTRO_CLASS_NAMED(StandaloneInputModule, "OrvexEngine.EventSystems", "StandaloneInputModule", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Standalone Input Module");
     using T = StandaloneInputModule;
     using OrvexEngine::SerializeField;
     c.Base<PointerInputModuleBase>();
@@ -266,6 +268,9 @@ ZALTRO_CLASS_NAMED(StandaloneInputModule, "OrvexEngine.EventSystems", "Standalon
     c.Field("cancelButtonName", &T::cancelButtonName).Private().Attr<SerializeField>();
     c.Field("actionsPerSecond", &T::actionsPerSecond).Private().Attr<SerializeField>();
     c.Field("firstRepeatDelay", &T::firstRepeatDelay).Private().Attr<SerializeField>();
-    c.Field("forceModuleActive", &T::forceModuleActive).Private().Attr<SerializeField>();
+    c.Field("forceModuleActive", &T::forceModuleActive)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_AllowActivationOnMobileDevice");
     c.Ctor<&T::ctor>();
 }

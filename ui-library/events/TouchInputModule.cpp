@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -105,10 +106,14 @@ using namespace OrvexEngine::EventSystems;
 ZALTRO_CLASS_NAMED(TouchInputModule, "OrvexEngine.EventSystems", "TouchInputModule", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Event/Touch Input Module");
     using T = TouchInputModule;
     c.Base<PointerInputModuleBase>();
     c.Field("previousMousePosition", &T::previousMousePosition).Private();
     c.Field("currentMousePosition", &T::currentMousePosition).Private();
-    c.Field("forceModuleActive", &T::forceModuleActive).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("forceModuleActive", &T::forceModuleActive)
+        .Private()
+        .Attr<OrvexEngine::SerializeField>()
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_AllowActivationOnStandalone");
     c.Ctor<&T::ctor>();
 }

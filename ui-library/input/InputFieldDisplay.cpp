@@ -114,6 +114,30 @@ void UIInputField::MarkCaretDirty()
     UIRebuildQueue::RegisterForGraphicRebuild(Ref<RebuildableElement>(this));
 }
 
+Vector2 UIInputField::ScreenToLocal(Vector2 screen)
+{
+    Ref<Canvas> canvas = textElement != nullptr ? textElement->GetCanvas() : nullptr;
+    if (canvas == nullptr)
+        return screen;
+    Ref<Transform> place = textElement->get_transform();
+    Vector3 local{0, 0, 0};
+    if (canvas->get_renderMode() == 0)
+        local = place->InverseTransformPoint(Vector3{screen.x, screen.y, 0});
+    else if (Ref<Camera> camera = canvas->get_worldCamera(); camera != nullptr)
+    {
+        // Through the camera onto the plane the text lies in.
+        const Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0});
+        Plane plane{};
+        plane.ctor(place->get_forward(), place->get_position());
+        float enter = 0;
+        plane.Raycast(ray, enter);
+        const Vector3 hit{ray.m_Origin.x + ray.m_Direction.x * enter, ray.m_Origin.y + ray.m_Direction.y * enter,
+                          ray.m_Origin.z + ray.m_Direction.z * enter};
+        local = place->InverseTransformPoint(hit);
+    }
+    return Vector2{local.x, local.y};
+}
+
 void UIInputField::RefreshCaretMaterial()
 {
     if (textElement == nullptr || caretRenderer == nullptr)

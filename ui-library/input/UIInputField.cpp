@@ -2,6 +2,7 @@
 // text event types, and the component with its stored settings.
 
 #include "ui-library/input/UIInputField.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -65,8 +66,11 @@ ZALTRO_CLASS_NAMED(InputFieldTextEvent, "OrvexEngine.UI", "InputFieldTextEvent",
 
 ZALTRO_CLASS_NAMED(UIInputField, "OrvexEngine.UI", "UIInputField", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Input Field");
     using T = UIInputField;
     using namespace OrvexEngine::EventSystems;
+    // Stored data written under the fields' earlier names still reaches them.
+    using FormerName = OrvexEngine::Serialization::FormerlySerializedAsAttribute;
     c.Base<UISelectable>();
     c.Implements<ClickListener>();
     c.Implements<DragStartListener>();
@@ -77,23 +81,35 @@ ZALTRO_CLASS_NAMED(UIInputField, "OrvexEngine.UI", "UIInputField", "OrvexEngine.
     c.Implements<RebuildableElement>();
     c.Implements<ILayoutSizeSource>();
     c.Field("touchKeyboard", &T::touchKeyboard).Private();
-    c.Field("textElement", &T::textElement).Private().Attr<SerializeField>();
+    c.Field("textElement", &T::textElement).Private().Attr<SerializeField>().Attr<FormerName>("text");
     c.Field("placeholderGraphic", &T::placeholderGraphic).Private().Attr<SerializeField>();
     c.Field("contentPreset", &T::contentPreset).Private().Attr<SerializeField>();
-    c.Field("entryKind", &T::entryKind).Private().Attr<SerializeField>();
-    c.Field("maskCharacter", &T::maskCharacter).Private().Attr<SerializeField>();
-    c.Field("keyboardKind", &T::keyboardKind).Private().Attr<SerializeField>();
+    c.Field("entryKind", &T::entryKind).Private().Attr<SerializeField>().Attr<FormerName>("inputType");
+    c.Field("maskCharacter", &T::maskCharacter).Private().Attr<SerializeField>().Attr<FormerName>("asteriskChar");
+    c.Field("keyboardKind", &T::keyboardKind).Private().Attr<SerializeField>().Attr<FormerName>("keyboardType");
     c.Field("lineMode", &T::lineMode).Private().Attr<SerializeField>();
     c.Field("hideMobileInput", &T::hideMobileInput).Private().Attr<SerializeField>();
-    c.Field("characterRule", &T::characterRule).Private().Attr<SerializeField>();
+    c.Field("characterRule", &T::characterRule).Private().Attr<SerializeField>().Attr<FormerName>("validation");
     c.Field("characterLimit", &T::characterLimit).Private().Attr<SerializeField>();
-    c.Field("onEditFinished", &T::onEditFinished).Private().Attr<SerializeField>();
-    c.Field("onValueChanged", &T::onValueChanged).Private().Attr<SerializeField>();
-    c.Field("characterFilter", &T::characterFilter).Private().Attr<SerializeField>();
+    c.Field("onEditFinished", &T::onEditFinished)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerName>("onSubmit")
+        .Attr<FormerName>("m_OnSubmit")
+        .Attr<FormerName>("m_EndEdit");
+    c.Field("onValueChanged", &T::onValueChanged)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerName>("onValueChange")
+        .Attr<FormerName>("m_OnValueChange");
+    c.Field("characterFilter", &T::characterFilter)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<FormerName>("onValidateInput");
     c.Field("caretTint", &T::caretTint).Private().Attr<SerializeField>();
     c.Field("useCaretTint", &T::useCaretTint).Private().Attr<SerializeField>();
     c.Field("selectionColor", &T::selectionColor).Private().Attr<SerializeField>();
-    c.Field("textValue", &T::textValue).Private().Attr<SerializeField>();
+    c.Field("textValue", &T::textValue).Private().Attr<SerializeField>().Attr<FormerName>("mValue");
     c.Field("caretBlinksPerSecond", &T::caretBlinksPerSecond).Private().Attr<SerializeField>();
     c.Field("caretWidthPixels", &T::caretWidthPixels).Private().Attr<SerializeField>();
     c.Field("locked", &T::locked).Private().Attr<SerializeField>();

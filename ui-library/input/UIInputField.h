@@ -186,6 +186,15 @@ public:
     void SetOnEndEdit(Ref<InputFieldTextEvent> v);
     Ref<InputFieldTextEvent> GetOnValueChanged() { return onValueChanged; }
     void SetOnValueChanged(Ref<InputFieldTextEvent> v);
+    // The value-changed event's former name, kept for old callers.
+    [[deprecated("onValueChange has been renamed to onValueChanged")]] Ref<InputFieldTextEvent> GetOnValueChange()
+    {
+        return GetOnValueChanged();
+    }
+    [[deprecated("onValueChange has been renamed to onValueChanged")]] void SetOnValueChange(Ref<InputFieldTextEvent> v)
+    {
+        SetOnValueChanged(v);
+    }
     Ref<CharacterFilter> GetOnValidateInput() { return characterFilter; }
     void SetOnValidateInput(Ref<CharacterFilter> v);
     bool GetShouldHideMobileInput();
@@ -248,6 +257,11 @@ public:
     void FitVisibleWindow(int32_t c);
     int32_t LineAtPoint(Vector2 p, Ref<TextGenerator> generator);
     int32_t CharacterIndexAt(Vector2 p);
+    // A screen point in the text element's local space, for old callers.
+    [[deprecated(
+        "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() "
+        "instead.")]] Vector2
+    ScreenToLocal(Vector2 screen);
     void ShowCaret();
     void StartBlinking();
     zaltro::Iterator BlinkRoutine();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/app/Application.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "graphics/Camera.h"
@@ -204,6 +205,8 @@ using OrvexEngine::SerializeField;
 
 ZALTRO_CLASS_NAMED(CanvasScaler, "OrvexEngine.UI", "CanvasScaler", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::Canvas::StaticClass());
+    c.Attr<OrvexEngine::AddComponentMenu>("Layout/Canvas Scaler", 101);
     using T = CanvasScaler;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
     c.Field("scaleMode", &T::scaleMode).Private().Attr<SerializeField>();

@@ -1,5 +1,6 @@
 #include "ui-library/layout/Fitters.h"
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
 #include "ui-library/layout/LayoutRebuildTask.h"
@@ -147,6 +148,7 @@ using OrvexEngine::SerializeField;
 ZALTRO_CLASS_NAMED(ContentSizeFitter, "OrvexEngine.UI", "ContentSizeFitter", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Layout/Content Size Fitter");
     using T = ContentSizeFitter;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
     c.Implements<ILayoutDriver>();
@@ -159,6 +161,7 @@ ZALTRO_CLASS_NAMED(ContentSizeFitter, "OrvexEngine.UI", "ContentSizeFitter", "Or
 ZALTRO_CLASS_NAMED(AspectRatioFitter, "OrvexEngine.UI", "AspectRatioFitter", "OrvexEngine.UI.dll",
                    zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("Layout/Aspect Ratio Fitter", 142);
     using T = AspectRatioFitter;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
     c.Implements<ILayoutSelfDriver>();

@@ -3,6 +3,8 @@
 #include "core/objects/GameObject.h"
 #include "ui-library/layout/LayoutSizeQuery.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "ui/Canvas.h"
+#include "zaltro/gc.h"
 #include "zaltro/register.h"
 
 namespace OrvexEngine::UI
@@ -20,6 +22,20 @@ Ref<Transform> AsRect(const Ref<Transform>& t)
     return RectGeometry::IsRect(t) ? t : Ref<Transform>();
 }
 
+// The engine asks a driven rect transform to have its driven values applied
+// again (after an undo, a load or an animation wrote them): its layout is
+// rebuilt as for any other change.
+void DrivenPropertiesReapplied(Ref<RectTransform> rect)
+{
+    LayoutRebuildTask::OnDrivenPropertiesReapplied(Ref<Transform>(rect.get()));
+}
+
+void SubscribeToDrivenReapplies()
+{
+    RectTransform::add_reapplyDrivenProperties(
+        zaltro::BindStatic<RectTransform::ReapplyDrivenProperties, &DrivenPropertiesReapplied>());
+}
+
 bool IsLiveEnabledBehaviour(const Ref<Component>& c)
 {
     if (c == nullptr)
@@ -31,6 +47,7 @@ bool IsLiveEnabledBehaviour(const Ref<Component>& c)
 
 Ref<ObjectPool<LayoutRebuildTask>> LayoutRebuildTask::Pool()
 {
+    zaltro::RunClassConstructor(StaticClass());
     static Ref<ObjectPool<LayoutRebuildTask>> pool = zaltro::New<ObjectPool<LayoutRebuildTask>>(
         nullptr, zaltro::BindStatic<ObjectPool<LayoutRebuildTask>::Action, &ClearTask>());
     return pool;
@@ -193,4 +210,5 @@ ZALTRO_CLASS_NAMED(LayoutRebuildTask, "OrvexEngine.UI", "LayoutRebuildTask", "Or
     c.Field("root", &LayoutRebuildTask::root).Private();
     c.Field("rootHash", &LayoutRebuildTask::rootHash).Private();
     c.Ctor<&LayoutRebuildTask::ctor>();
+    c.Cctor(&SubscribeToDrivenReapplies);
 }

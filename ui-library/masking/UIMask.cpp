@@ -1,6 +1,7 @@
 #include "ui-library/masking/UIMask.h"
 
 #include "core/app/Debug.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/masking/MaskHelpers.h"
@@ -140,6 +141,9 @@ using namespace OrvexEngine::UI;
 
 ZALTRO_CLASS_NAMED(UIMask, "OrvexEngine.UI", "UIMask", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::RectTransform::StaticClass());
+    c.Attr<OrvexEngine::DisallowMultipleComponent>();
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Mask");
     using T = UIMask;
     using OrvexEngine::SerializeField;
     using OrvexEngine::Serialization::FormerlySerializedAsAttribute;

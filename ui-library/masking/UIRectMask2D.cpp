@@ -1,5 +1,6 @@
 #include "ui-library/masking/UIRectMask2D.h"
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "zaltro/register.h"
@@ -145,6 +146,9 @@ ZALTRO_CLASS_NAMED(RectVertexClipper, "OrvexEngine.UI", "RectVertexClipper", "Or
 
 ZALTRO_CLASS_NAMED(UIRectMask2D, "OrvexEngine.UI", "UIRectMask2D", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::RequireComponent>(OrvexEngine::RectTransform::StaticClass());
+    c.Attr<OrvexEngine::DisallowMultipleComponent>();
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Rect Mask 2D", 13);
     using T = UIRectMask2D;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
     c.Implements<ClipRectProvider>();

@@ -1,5 +1,6 @@
 #include "ui-library/text/MeshEffects.h"
 
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "zaltro/register.h"
 
@@ -161,6 +162,7 @@ ZALTRO_CLASS_NAMED(BaseMeshEffect, "OrvexEngine.UI", "BaseMeshEffect", "OrvexEng
 }
 ZALTRO_CLASS_NAMED(UIShadow, "OrvexEngine.UI", "UIShadow", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Effects/Shadow", 14);
     c.Base<BaseMeshEffect>();
     c.Field("shadowColor", &UIShadow::shadowColor).Private().Attr<SerializeField>();
     c.Field("shadowOffset", &UIShadow::shadowOffset).Private().Attr<SerializeField>();
@@ -169,11 +171,13 @@ ZALTRO_CLASS_NAMED(UIShadow, "OrvexEngine.UI", "UIShadow", "OrvexEngine.UI.dll",
 }
 ZALTRO_CLASS_NAMED(UIOutline, "OrvexEngine.UI", "UIOutline", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Effects/Outline", 15);
     c.Base<UIShadow>();
     c.Ctor<&UIOutline::ctor>();
 }
 ZALTRO_CLASS_NAMED(UIPositionAsUV1, "OrvexEngine.UI", "UIPositionAsUV1", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Effects/Position As UV1", 16);
     c.Base<BaseMeshEffect>();
     c.Ctor<&UIPositionAsUV1::ctor>();
 }

@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/app/Debug.h"
+#include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/drawing/PropertyChangeHelper.h"
@@ -308,6 +309,7 @@ using OrvexEngine::UI::UIText;
 
 ZALTRO_CLASS_NAMED(UIText, "OrvexEngine.UI", "UIText", "OrvexEngine.UI.dll", zaltro::TypeAttr::Public)
 {
+    c.Attr<OrvexEngine::AddComponentMenu>("UI/Text", 10);
     using T = UIText;
     using OrvexEngine::SerializeField;
     c.Base<OrvexEngine::UI::MaskableUIDrawable>();

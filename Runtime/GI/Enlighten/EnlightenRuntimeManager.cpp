@@ -14,6 +14,8 @@
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Half.h"
@@ -282,11 +284,13 @@ bool EnlightenRuntimeManager::RegisterWithKit(SystemRecord& record)
     AtlasedSystem* system = static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(record.data.input, nullptr, 1));
     if (system == nullptr)
         return ReportSystemError(record.data.radiosityHash, "Failed to allocate system."), false;
+    // The updaters carry the project's active colour space (-1 when it is not known).
+    const int32_t colourSpace = QueryShaderColorSpace();
     record.texture = CreateGPUTexture(CreateGPUTextureUpdater(formatCode, core.outputWidth * 4, record.texels.data(),
-                                                              core.outputWidth, core.outputHeight, 1, 0));
+                                                              core.outputWidth, core.outputHeight, colourSpace, 0));
     record.directionTexture = CreateGPUTexture(
         CreateGPUTextureUpdater(Enlighten::kTextureFormatRGBM, core.outputWidth * 4, record.directionTexels.data(),
-                                core.outputWidth, core.outputHeight, 1, 1));
+                                core.outputWidth, core.outputHeight, colourSpace, 1));
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
         &core, record.texture, record.directionTexture,
         rgb9e5 ? Enlighten::kIrradianceOutputRGB9E5 : Enlighten::kIrradianceOutputRGBM);
@@ -383,6 +387,14 @@ const dynamic_array<uint8_t>* EnlightenRuntimeManager::GetSystemOutput(const Has
     return &it->second->texels;
 }
 
+OrvexGPUTexture* EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& radiosityHash, int32_t kind) const
+{
+    auto it = m_Systems.find(radiosityHash);
+    if (it == m_Systems.end())
+        return nullptr;
+    return kind == 0 ? it->second->texture : it->second->directionTexture;
+}
+
 bool EnlightenRuntimeManager::TakeSystemOutputDirty(const Hash128& radiosityHash)
 {
     auto it = m_Systems.find(radiosityHash);
@@ -400,18 +412,25 @@ void EnlightenRuntimeManager::UpdateGILights()
         GILightRecord record;
     };
     std::vector<Wanted> wanted;
-    if (realtime)
-        for (Light* light : GetLightManager().GetLights())
-        {
-            if (light == nullptr || GetLightBakeMode(light->GetSharedData()) == 2)
-                continue;
-            light->FlushTransformChanges();
-            const SharedLightData& data = light->GetSharedData();
-            GILightRecord record = MakeGILightRecord(data, m_LinearLightIntensity);
-            if (!record.send)
-                continue;
-            wanted.push_back({GetGILightKey(data, record), light->GetInstanceID(), record});
-        }
+    // The lights of real-time GI: scene lights that are on and lit, whose
+    // lightmapping mask has the real-time bit; keyed by their GI state.
+    std::vector<Light*> lights;
+    CollectGILights(lights, realtime ? 0x10000u : 0u);
+    // The lights' colours follow the graphics settings' intensity rule when
+    // the project has them (the sky's GI sun reads the same flag).
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    if (graphics != nullptr)
+        m_LinearLightIntensity = graphics->GetLightsUseLinearIntensity();
+    const bool temperature = graphics != nullptr && graphics->GetLightsUseColorTemperature();
+    for (Light* light : lights)
+    {
+        light->FlushTransformChanges();
+        const SharedLightData& data = light->GetSharedData();
+        GILightRecord record = MakeGILightRecord(data, m_LinearLightIntensity);
+        if (!record.send)
+            continue;
+        wanted.push_back({GetGILightKey(data, m_LinearLightIntensity, temperature), light->GetInstanceID(), record});
+    }
     std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.key < b.key; });
     wanted.erase(
         std::unique(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.key == b.key; }),

@@ -90,6 +90,8 @@ public:
     // output format; null for an unknown system. The dirty flag is set by
     // the kit's worker whenever it wrote new texels; Take clears it.
     const dynamic_array<uint8_t>* GetSystemOutput(const Hash128& radiosityHash, int32_t* width = nullptr) const;
+    // The kit's handle of a system's output (kind 0 irradiance, 1 directionality), or null.
+    OrvexGPUTexture* GetSystemOutputTexture(const Hash128& radiosityHash, int32_t kind) const;
     bool TakeSystemOutputDirty(const Hash128& radiosityHash);
 
     // --- scenes (the engine's GI interface) ---
@@ -164,6 +166,8 @@ public:
     bool AreGIOutputsReady() const { return m_OutputsReady; }
     int32_t GetUpdateCount() const { return m_UpdateCount; }
     size_t GetLightsPresentCount() const { return m_LightsPresent.size(); }
+    // The kit keys of the lights present with their instance ids, in key order.
+    const std::vector<std::pair<Hash128, int32_t>>& GetLightsPresent() const { return m_LightsPresent; }
     const Hash128& GetEnvironmentVersion() const { return m_EnvironmentVersion; }
     // Waits until the kit's worker has run everything queued.
     void Flush();

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/lights/SharedLightData.h"
+#include "Runtime/GI/meta/GIDigests.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "engine/core/hash/SpookyHash.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/math/Matrix4x4.h"
 
 int32_t GetGIWorkerThreadCount(int32_t processors, float usagePercent)
 {
@@ -100,29 +103,91 @@ GILightRecord MakeGILightRecord(const SharedLightData& data, bool linearIntensit
     return r;
 }
 
-Hash128 GetGILightKey(const SharedLightData& data, const GILightRecord& record)
+Hash128 GetLightGIStateHash(const SharedLightData& data, bool linearIntensity, bool colourTemperature)
 {
-    struct
+    // Each piece is appended to the running pair of seeds, from (0, 0).
+    Hash128 h(0, 0);
+    auto append = [&h](const void* bytes, size_t size) { h = AppendToDigest(h, bytes, size); };
+    const int32_t type = data.type;
+    append(&type, 4);
+    Matrix4x4f place = data.worldToLocal;
+    if (data.type == kLightDirectional)
     {
-        int32_t kind;
-        float colour[4], position[3], direction[3], range, outer, inner;
-    } state;
-    std::memset(&state, 0, sizeof(state));
-    state.kind = record.kind;
-    for (int i = 0; i < 4; ++i)
-        state.colour[i] = record.light.colour[i];
-    for (int i = 0; i < 3; ++i)
-    {
-        state.position[i] = record.light.position[i];
-        state.direction[i] = record.light.direction[i];
+        // A directional light lights the same wherever it stands.
+        place[12] = 0.0f;
+        place[13] = 0.0f;
+        place[14] = 0.0f;
+        place[15] = 1.0f;
     }
-    state.range = record.light.range;
-    state.outer = record.light.outerAngle;
-    state.inner = record.light.innerAngle;
-    Hash128 h = SpookyHash128(&state, sizeof(state));
-    const int32_t mode = data.GetLightmappingMask();
-    SpookyHash::Hash128(&mode, sizeof(mode), &h.hashData.u64[0], &h.hashData.u64[1]);
+    const Hash128 placeDigest = DigestMatrix4x4(place);
+    append(&placeDigest, 16);
+    const float range = data.type == kLightArea ? data.areaRange : data.range;
+    append(&range, 4);
+    append(&data.spotAngle, 4);
+    const float colour[4] = {data.color.r, data.color.g, data.color.b, data.color.a};
+    append(colour, 16);
+    append(&data.intensity, 4);
+    append(&data.bounceIntensity, 4);
+    const int32_t shadows = data.shadows.type;
+    append(&shadows, 4);
+    append(&data.colorTemperature, 4);
+    const uint8_t linear = linearIntensity ? 1 : 0, temperature = colourTemperature ? 1 : 0;
+    append(&linear, 1);
+    append(&temperature, 1);
+    const uint8_t zeros[8] = {};
+    append(zeros, 4);
+    append(zeros, 4);
+    append(zeros, 8);
     return h;
+}
+
+Hash128 GetGILightKey(const SharedLightData& data, bool linearIntensity, bool colourTemperature)
+{
+    const int32_t mode = data.GetLightmappingMask();
+    return AppendToDigest(GetLightGIStateHash(data, linearIntensity, colourTemperature), &mode, sizeof(mode));
+}
+
+uint32_t GetLightGIBakeMask(const SharedLightData& data, int32_t kind)
+{
+    if (data.type == kLightArea)
+        return 0x20002u;
+    if (data.lightmapping == 1)
+    {
+        switch (kind)
+        {
+        case 2:
+            return data.shadows.type != 0 ? 0x20008u : 0x20001u;
+        case 1:
+            return 0x20004u;
+        case 0:
+            return 0x20001u;
+        default:
+            return 0x10001u;
+        }
+    }
+    if (data.lightmapping == 2)
+        return 0x20002u;
+    return 0x10001u;
+}
+
+int32_t CollectGILights(std::vector<Light*>& out, uint32_t bakeMask, bool useGIBakeType, bool skipDark, int32_t kind)
+{
+    int32_t added = 0;
+    for (Light* light : GetLightManager().GetLights())
+    {
+        // Scene lights only, switched on, on an active object.
+        if (light == nullptr || light->IsPersistent() || !light->GetEnabled() || !light->IsActive())
+            continue;
+        const SharedLightData& data = light->GetSharedData();
+        if (skipDark && data.intensity <= 0.0f)
+            continue;
+        const uint32_t mask = useGIBakeType ? GetLightGIBakeMask(data, kind) : uint32_t(data.GetLightmappingMask());
+        if ((mask & bakeMask) == 0)
+            continue;
+        out.push_back(light);
+        ++added;
+    }
+    return added;
 }
 
 bool UpdateSolveParameters(Enlighten::MultithreadCpuUpdateManager& kit, GISolveState& state, const GISettings* settings,

@@ -3,6 +3,7 @@
 // own state: the worker thread count, the lights' falloff table, the kit's
 // light records and their keys, and the solve parameters.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/hash/Hash128.h"
 #include "platform/gikit/GIKit.h"
@@ -19,6 +20,8 @@ int32_t GetGIWorkerThreadCount(int32_t processors, float usagePercent);
 // distances the kit samples), entry 15 is 1.
 const float* GetInputLightFalloffTable();
 
+class Light;
+
 struct GILightRecord
 {
     bool send = false; // false for area lights and lights without bounce
@@ -29,9 +32,27 @@ struct GILightRecord
 // turned to linear unless the lights' intensity already is), place,
 // direction, range and cone. `linearIntensity`: the graphics settings' choice.
 GILightRecord MakeGILightRecord(const SharedLightData& data, bool linearIntensity);
-// The light's key with the kit: a hash of everything its record holds,
-// chained with its lightmapping mode word; any change gives a new key.
-Hash128 GetGILightKey(const SharedLightData& data, const GILightRecord& record);
+// A light's GI state: a hash of its type, placement (without scale; a
+// directional light's position left out), range (the area range for area
+// lights), spot angle, colour, intensity, bounce intensity, shadow type,
+// colour temperature and the graphics settings' two lighting flags. Any
+// change of these gives a new state, so the kit removes the light under its
+// old key and adds it under the new one.
+Hash128 GetLightGIStateHash(const SharedLightData& data, bool linearIntensity, bool colourTemperature);
+// The light's key with the kit: its lightmapping mode word hashed on the GI state.
+Hash128 GetGILightKey(const SharedLightData& data, bool linearIntensity, bool colourTemperature);
+// The bake mask a light has for the GI bake of a kind (0 indirect only, 1
+// mixed, 2 shadow-casting mixed): 0x20002 area or baked, the mixed
+// masks 0x20001/0x20004/0x20008, 0x10001 real-time.
+uint32_t GetLightGIBakeMask(const SharedLightData& data, int32_t kind);
+// Appends the scene lights that are on, on active objects (and lit, when
+// dark ones are skipped) whose mask - the GI bake mask for `kind` or the
+// lightmapping mask - shares a bit with `bakeMask`; answers how many.
+int32_t CollectGILights(std::vector<Light*>& out, uint32_t bakeMask, bool useGIBakeType, bool skipDark, int32_t kind);
+inline int32_t CollectGILights(std::vector<Light*>& out, uint32_t bakeMask)
+{
+    return CollectGILights(out, bakeMask, false, true, 0);
+}
 
 // The solve parameters last sent; sends new ones when forced, when a value
 // changed, or when nothing was sent yet. Answers whether it sent.

@@ -44,6 +44,9 @@ class AddComponentMenu final : public System::Attribute
         m_AddComponentMenu = menuName;
         m_Ordering = order;
     }
+    // The forms class records use: the attribute is made when first asked for.
+    void ctor(const char* menuName) { ctor(System::String::FromUtf8(menuName), 0); }
+    void ctor(const char* menuName, int32_t order) { ctor(System::String::FromUtf8(menuName), order); }
 };
 
 class AttributeHelperEngine final : public System::Object

@@ -539,3 +539,22 @@ TEST_F(PhoneInputField, KeysDoNotTypeWhereTheKeyboardDoes)
     EXPECT_EQ(TextOf(f), "");
 }
 } // namespace
+
+// The old screen-to-local helper: on an overlay canvas a screen point is the
+// text element's local point; without a text element it comes back as given.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+TEST_F(InputField, TheOldScreenToLocalHelperMeasuresFromTheTextElement)
+{
+    Ref<UIInputField> f = Field();
+    Ref<OrvexEngine::Transform> text = f->GetTextComponent()->get_transform();
+    const OrvexEngine::Vector3 at = text->get_position();
+    const OrvexEngine::Vector2 local = f->ScreenToLocal(OrvexEngine::Vector2{at.x + 10, at.y - 5});
+    EXPECT_NEAR(local.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(local.y, -5.0f, 1e-3f);
+    f->SetTextComponent(nullptr);
+    const OrvexEngine::Vector2 same = f->ScreenToLocal(OrvexEngine::Vector2{12, 34});
+    EXPECT_EQ(same.x, 12.0f);
+    EXPECT_EQ(same.y, 34.0f);
+}
+#pragma GCC diagnostic pop

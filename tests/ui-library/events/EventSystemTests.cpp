@@ -206,6 +206,33 @@ TEST(EventSystem, RaycasterPrioritiesComeBeforeHitKeys)
     DestroyNow(host);
 }
 
+TEST(EventRecords, AHitPrintsAsOneLineInFieldOrderAndADestroyedTargetPrintsNothing)
+{
+    Ref<GameObject> host = MakeObject("caster");
+    Ref<ScriptedRaycaster> caster = host->AddComponent<ScriptedRaycaster>();
+    caster->sortPriority = 7;
+    caster->renderPriority = 8;
+    Ref<GameObject> target = MakeObject("target");
+    RaycastResult hit = Hit(target, 0, 0, 0, 2);
+    hit.raycaster = Ref<RaycasterBase>(caster.get());
+    const std::string text = hit.ToString()->ToUtf8();
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    // The object, the raycaster, then the two priorities, in that order.
+    const size_t object = text.find("target"), module = text.find("caster"), priorities = text.find("7, ");
+    ASSERT_NE(object, std::string::npos) << text;
+    ASSERT_NE(module, std::string::npos) << text;
+    ASSERT_NE(priorities, std::string::npos) << text;
+    EXPECT_LT(object, module);
+    EXPECT_LT(module, priorities);
+    EXPECT_NE(text.find("8, "), std::string::npos) << text;
+
+    // The reference stays set, but a destroyed object counts as none.
+    DestroyNow(target);
+    EXPECT_FALSE(hit.HasTarget());
+    EXPECT_EQ(hit.ToString()->ToUtf8(), "");
+    DestroyNow(host);
+}
+
 TEST(EventSystem, SelectionSendsDeselectThenSelectAndRefusesReentry)
 {
     Heard().clear();

@@ -12,6 +12,7 @@
 #include "ui-library/layout/LayoutElement.h"
 #include "ui-library/layout/LayoutRebuildTask.h"
 #include "ui-library/layout/LayoutSizeQuery.h"
+#include "ui/Canvas.h"
 #include "zaltro/register.h"
 
 namespace UiTests
@@ -251,6 +252,21 @@ TEST(LayoutRebuildTask, NestedGroupsRebuildOnceFromTheOutermostRoot)
     Heard().clear();
     UIRebuildQueue::PerformUpdate();
     EXPECT_TRUE(Heard().empty());
+}
+
+TEST(LayoutRebuildTask, ARectTransformWhoseDrivenValuesAreReappliedIsRebuiltFromItsRoot)
+{
+    Tree t;
+    OrvexEngine::RectTransform::SendReapplyDrivenProperties(
+        Ref<OrvexEngine::RectTransform>(static_cast<OrvexEngine::RectTransform*>(t.leaf->get_transform().get())));
+    EXPECT_EQ(LayoutQueued(), 1);
+    UIRebuildQueue::PerformUpdate();
+    ASSERT_FALSE(Heard().empty());
+    // The task is the outer group's: its passes start with the innermost
+    // size source and the outer group drives first.
+    EXPECT_EQ(Heard().front(), "inner size w");
+    EXPECT_EQ(Heard()[3], "outer drive w");
+    Heard().clear();
 }
 
 TEST(LayoutRebuildTask, ADisabledGroupBreaksTheClimbButNotTheSizeDescent)

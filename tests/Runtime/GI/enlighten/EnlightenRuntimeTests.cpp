@@ -7,14 +7,19 @@
 #include <cstring>
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/EnlightenUpdates.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/lights/SharedLightData.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/core/hash/SpookyHash.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
+#include "engine/objects/transform/Transform.h"
 #include "tests/Runtime/GI/GITestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -143,7 +148,7 @@ TEST_F(LightFixture, LightRecordsTakeTheirKindColourAndCone)
 TEST_F(LightFixture, ALightsKeyChangesWithWhatItsRecordHolds)
 {
     Light* light = MakeLight(2, Vector3f{0, 0, 0});
-    auto key = [&] { return GetGILightKey(light->GetSharedData(), MakeGILightRecord(light->GetSharedData(), false)); };
+    auto key = [&] { return GetGILightKey(light->GetSharedData(), false, false); };
     const Hash128 first = key();
     EXPECT_EQ(key(), first);
     light->SetColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
@@ -151,6 +156,160 @@ TEST_F(LightFixture, ALightsKeyChangesWithWhatItsRecordHolds)
     EXPECT_NE(recoloured, first);
     light->SetRange(3.0f);
     EXPECT_NE(key(), recoloured);
+}
+
+// The GI state hash worked by its recipe: the pieces appended in order to
+// the running pair of seeds from (0, 0); the key hashes the mode word on it.
+TEST_F(LightFixture, ALightsGIStateIsItsPiecesHashedInOrder)
+{
+    Light* light = MakeLight(2, Vector3f{1, 2, 3});
+    light->SetRange(5.0f);
+    light->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    light->SetIntensity(2.0f);
+    light->SetShadowType(1);
+    light->FlushTransformChanges();
+    const SharedLightData& data = light->GetSharedData();
+
+    uint64_t a = 0, b = 0;
+    auto append = [&](const void* bytes, size_t size) { SpookyHash::Hash128(bytes, size, &a, &b); };
+    const int32_t type = 2;
+    append(&type, 4);
+    // World to local without scale: the identity less the position, stored
+    // by columns; each element x 1000 + 0.5, truncated (-1 gives -999).
+    const int32_t quantised[16] = {1000, 0, 0, 0, 0, 1000, 0, 0, 0, 0, 1000, 0, -999, -1999, -2999, 1000};
+    uint64_t ma = 0, mb = 0;
+    SpookyHash::Hash128(quantised, 64, &ma, &mb);
+    const uint64_t matrixDigest[2] = {ma, mb};
+    append(matrixDigest, 16);
+    const float range = 5.0f, angle = data.spotAngle, colour[4] = {0.5f, 0.25f, 1.0f, 1.0f}, intensity = 2.0f,
+                bounce = 1.0f, temperature = data.colorTemperature;
+    const int32_t shadows = 1;
+    append(&range, 4);
+    append(&angle, 4);
+    append(colour, 16);
+    append(&intensity, 4);
+    append(&bounce, 4);
+    append(&shadows, 4);
+    append(&temperature, 4);
+    const uint8_t flags[2] = {1, 0}; // linear intensity on, colour temperature off
+    append(&flags[0], 1);
+    append(&flags[1], 1);
+    const uint8_t zeros[8] = {};
+    append(zeros, 4);
+    append(zeros, 4);
+    append(zeros, 8);
+    EXPECT_EQ(GetLightGIStateHash(data, true, false), Hash128(a, b));
+    const int32_t mode = 0x10001; // a real-time light with no baking output
+    append(&mode, 4);
+    EXPECT_EQ(GetGILightKey(data, true, false), Hash128(a, b));
+}
+
+// What makes the kit see a new light: every hashed property, the
+// placement (but not where a directional light stands) and the two flags.
+TEST_F(LightFixture, TheGIKeyChangesWithEveryHashedPropertyAndNotWithADirectionalLightsPosition)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        void (*change)(Light&);
+        bool linear, temperature;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"shadow type", 2, [](Light& l) { l.SetShadowType(2); }, false, false, true},
+        {"colour temperature", 2,
+         [](Light& l)
+         {
+             l.EnsureUniqueSharedData();
+             l.GetSharedDataPtr()->colorTemperature = 3000.0f;
+         },
+         false, false, true},
+        {"intensity", 2, [](Light& l) { l.SetIntensity(3.0f); }, false, false, true},
+        {"spot angle", 0, [](Light& l) { l.SetSpotAngle(50.0f); }, false, false, true},
+        {"a point light moved", 2,
+         [](Light& l) {
+             l.GetGameObject().GetTransformPtr()->SetPosition({4, 0, 0});
+         },
+         false, false, true},
+        {"a directional light moved", 1,
+         [](Light& l) {
+             l.GetGameObject().GetTransformPtr()->SetPosition({4, 0, 0});
+         },
+         false, false, false},
+        {"a directional light turned", 1,
+         [](Light& l)
+         { l.GetGameObject().GetTransformPtr()->SetRotation(Quaternionf(0, 0.70710677f, 0, 0.70710677f)); },
+         false, false, true},
+        {"linear intensity flag", 2, [](Light&) {}, true, false, true},
+        {"colour temperature flag", 2, [](Light&) {}, false, true, true},
+        {"culling mask", 2, [](Light& l) { l.SetCullingMask(1); }, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Light* light = MakeLight(c.type, Vector3f{1, 2, 3});
+        light->FlushTransformChanges();
+        const Hash128 before = GetGILightKey(light->GetSharedData(), false, false);
+        c.change(*light);
+        light->FlushTransformChanges();
+        const Hash128 after = GetGILightKey(light->GetSharedData(), c.linear, c.temperature);
+        EXPECT_EQ(after != before, c.changes);
+    }
+}
+
+TEST_F(LightFixture, TheGIBakeMaskFollowsTheLightsModeAndTheBakeKind)
+{
+    struct Case
+    {
+        int32_t type, lightmapping, shadows, kind;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {3, 4, 0, 0, 0x20002}, // area
+        {2, 1, 1, 2, 0x20008}, {2, 1, 0, 2, 0x20001}, {2, 1, 0, 1, 0x20004}, {2, 1, 0, 0, 0x20001},
+        {2, 1, 0, 5, 0x10001}, {2, 2, 0, 0, 0x20002}, {2, 4, 1, 2, 0x10001}, // real-time
+    };
+    for (const Case& c : cases)
+    {
+        Light* light = MakeLight(c.type, Vector3f{0, 0, 0});
+        light->EnsureUniqueSharedData();
+        light->GetSharedDataPtr()->lightmapping = c.lightmapping;
+        light->SetShadowType(c.shadows);
+        EXPECT_EQ(GetLightGIBakeMask(light->GetSharedData(), c.kind), c.mask)
+            << c.type << " " << c.lightmapping << " " << c.shadows << " " << c.kind;
+    }
+}
+
+// Scene lights that are on, on active objects, lit, with the real-time bit.
+TEST_F(LightFixture, OnlyLitSceneLightsThatAreOnAndShareTheMaskAreCollected)
+{
+    Light* lit = MakeLight(2, Vector3f{0, 0, 0});
+    Light* dark = MakeLight(2, Vector3f{0, 0, 0});
+    dark->SetIntensity(0.0f);
+    Light* off = MakeLight(2, Vector3f{0, 0, 0});
+    Light* hidden = MakeLight(2, Vector3f{0, 0, 0});
+    Light* baked = MakeLight(2, Vector3f{0, 0, 0});
+    baked->SetLightmappingMask(0x20002);
+    Light* asset = MakeLight(2, Vector3f{0, 0, 0});
+    asset->SetIsPersistent(true); // an asset's light, not the scene's
+    std::vector<Light*> found;
+    EXPECT_EQ(CollectGILights(found, 0x10000u), 3);
+    // Switched off or on an inactive object, a light leaves the manager's
+    // list or is passed over.
+    off->SetEnabled(false);
+    hidden->GetGameObject().Deactivate();
+    found.clear();
+    EXPECT_EQ(CollectGILights(found, 0x10000u), 1);
+    EXPECT_EQ(found, std::vector<Light*>{lit});
+    // Dark lights count when they are not skipped; the baked one answers its own bit.
+    found.clear();
+    EXPECT_EQ(CollectGILights(found, 0x10000u, false, false, 0), 2);
+    found.clear();
+    EXPECT_EQ(CollectGILights(found, 0x20000u), 1);
+    EXPECT_EQ(found, std::vector<Light*>{baked});
+    hidden->GetGameObject().Activate();
+    asset->SetIsPersistent(false);
 }
 
 TEST(EnlightenUpdates, SolveParametersAreSentWhenTheyChangeOrAreForced)
@@ -211,6 +370,91 @@ float TexelRed(const EnlightenRuntimeManager& m, const Hash128& hash)
     float rgb[3];
     Enlighten::DecodeRGB9E5(packed, rgb);
     return rgb[0];
+}
+
+// A change the kit's light record does not show (the shadow type) still
+// gives the light a new key: it is removed and sent again.
+TEST_F(LightFixture, ALightWhoseShadowTypeChangesIsSentAgainUnderANewKey)
+{
+    WallScene scene;
+    EnlightenRuntimeManager manager(4, 50);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    Light* light = MakeLight(1, Vector3f{0, 0, -5});
+    manager.FrameStep();
+    manager.Flush();
+    ASSERT_EQ(manager.GetLightsPresentCount(), 1u);
+    const Hash128 before = manager.GetLightsPresent()[0].first;
+    manager.FrameStep();
+    manager.Flush();
+    EXPECT_EQ(manager.GetLightsPresent()[0].first, before); // nothing changed, nothing sent
+    light->SetShadowType(2);
+    manager.FrameStep();
+    manager.Flush();
+    ASSERT_EQ(manager.GetLightsPresentCount(), 1u);
+    EXPECT_NE(manager.GetLightsPresent()[0].first, before);
+    EXPECT_EQ(manager.GetLightsPresent()[0].second, light->GetInstanceID());
+}
+
+// With the graphics settings' linear intensity a light of colour 0.5 and
+// intensity 2 sends 2 x toLinear(0.5) = 0.428082 (the wall shows a quarter of
+// it, 0.107020); without, toLinear(2 x 0.5) = 1 (the wall shows 0.25).
+TEST_F(LightFixture, TheLightsColourFollowsTheGraphicsSettingsIntensityRule)
+{
+    WallScene scene;
+    GraphicsSettings* graphics = CreateObjectFromCode<GraphicsSettings>();
+    SetGameManager(kManagerGraphicsSettings, graphics);
+    struct Case
+    {
+        bool linear;
+        float red;
+    };
+    for (const Case c : {Case{true, 0.107020f}, Case{false, 0.25f}})
+    {
+        SCOPED_TRACE(c.linear);
+        graphics->m_LightsUseLinearIntensity = c.linear;
+        EnlightenRuntimeManager manager(4, 50);
+        ASSERT_TRUE(manager.AddSystem(scene.data));
+        ASSERT_TRUE(manager.SetSystemAlbedo(scene.data.radiosityHash, scene.albedo));
+        Light* light = MakeLight(1, Vector3f{0, 0, -5});
+        light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        light->SetIntensity(2.0f);
+        manager.FrameStep();
+        manager.Flush();
+        EXPECT_EQ(manager.GetLinearLightIntensity(), c.linear);
+        EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), c.red, 2e-4f);
+        light->GetGameObject().Deactivate();
+    }
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    Object::DestroyObject(graphics);
+}
+
+// The output updaters carry the project's colour space: gamma 0, linear 1,
+// -1 while the project has none.
+TEST_F(LightFixture, ASystemsOutputUpdatersCarryTheActiveColourSpace)
+{
+    WallScene scene;
+    struct Case
+    {
+        int (*query)();
+        int32_t expected;
+    };
+    const Case cases[] = {{[] { return 0; }, 0}, {[] { return 1; }, 1}, {nullptr, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        SetShaderColorSpaceQuery(c.query);
+        EnlightenRuntimeManager manager(4, 50);
+        ASSERT_TRUE(manager.AddSystem(scene.data));
+        for (int32_t kind = 0; kind < 2; ++kind)
+        {
+            OrvexGPUTexture* texture = manager.GetSystemOutputTexture(scene.data.radiosityHash, kind);
+            ASSERT_NE(texture, nullptr);
+            const auto* updater = static_cast<const OrvexGPUTextureUpdater*>(texture->GetTextureUpdater());
+            EXPECT_EQ(updater->GetColorSpace(), c.expected);
+            EXPECT_EQ(updater->GetKind(), kind);
+        }
+    }
+    SetShaderColorSpaceQuery(nullptr);
 }
 
 TEST_F(LightFixture, EachFrameSendsTheLightsThatChangedAndSolves)
