@@ -18,6 +18,7 @@
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/ParticlesModule.h"
 #include "engine/particles/geometry/ParticleGeometry.h"
 
@@ -49,6 +50,8 @@ ParticleSystem* MakeSystem(GameObject*& go, int count, uint32_t seed)
 {
     go = CreateGameObject("Effect", "Transform", "ParticleSystem", nullptr);
     ParticleSystem* ps = go->QueryComponent<ParticleSystem>();
+    // The simulation alone: without the renderer it brought along.
+    DestroyObjectWithChecks(go->QueryComponent<ParticleSystemRenderer>());
     ps->GetSettings().autoRandomSeed = false;
     ps->GetSettings().randomSeed = seed;
     ps->GetSettings().prewarm = true;

@@ -22,6 +22,7 @@
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/ParticlesModule.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/PhysicsManager2D.h"
@@ -115,6 +116,8 @@ void BM_CollisionModule2D(benchmark::State& state)
     StartWorld();
     GameObject* go = CreateGameObject("Sparks", "Transform", "ParticleSystem", nullptr);
     ParticleSystem& ps = *go->QueryComponent<ParticleSystem>();
+    // The simulation alone: without the renderer it brought along.
+    DestroyObjectWithChecks(go->QueryComponent<ParticleSystemRenderer>());
     ps.GetSettings().moveWithTransform = kParticleSpaceWorld;
     CollisionModule& c = ps.GetModules().collision;
     c.enabled = true;

@@ -94,8 +94,7 @@ Setup* GetSetup()
     // speed 1, the count kept at 100,000 by the rate, filled by prewarm.
     GameObject* go = CreateGameObject("Effect", "Transform", nullptr);
     auto* ps = static_cast<ParticleSystem*>(AddComponent(*go, &ParticleSystem::s_TypeRecord, nullptr, nullptr));
-    auto* r = static_cast<ParticleSystemRenderer*>(
-        AddComponent(*go, &ParticleSystemRenderer::s_TypeRecord, nullptr, nullptr));
+    auto* r = go->QueryComponent<ParticleSystemRenderer>(); // brought along by the system
     r->SetMaterialCount(1);
     r->SetMaterialInstanceID(s.material->GetInstanceID(), 0);
     ps->GetSettings().autoRandomSeed = false;

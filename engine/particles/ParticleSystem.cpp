@@ -17,6 +17,7 @@
 #include "engine/core/registration/IParticleSystem.h"
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/core/text/FormatString.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -27,6 +28,7 @@
 #include "engine/particles/ParticleManager.h"
 #include "engine/particles/ParticleModuleSetTransfer.h"
 #include "engine/particles/ParticleStorage.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/wind/WindZone.h"
 #include "engine/transfer/AllTransfers.h"
 
@@ -169,6 +171,19 @@ void ParticleSystem::Reset()
     m_Settings->Reset();
     m_Settings->randomSeed = GetParticleManager().NextSeed();
     m_Modules->ResetAll();
+}
+
+// A system added to a game object brings its renderer along, so that what
+// it emits is drawn; a game object that already has one keeps it.
+void ParticleSystem::ResetForNewComponent()
+{
+    Super::ResetForNewComponent();
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || go->QueryComponent<ParticleSystemRenderer>() != nullptr)
+        return;
+    CoreString error(kMemString);
+    if (AddComponent(*go, &ParticleSystemRenderer::s_TypeRecord, nullptr, &error) == nullptr)
+        LogReport(FormatString("%s", error.c_str()).c_str(), 0, __FILE__, __LINE__, kLogModeLog, 0);
 }
 
 void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)

@@ -53,6 +53,7 @@ public:
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
+    void ResetForNewComponent() override;
     void CleanupBeforeDestroy() override;
     void Deactivate(DeactivateKind kind) override;
 

@@ -1050,9 +1050,8 @@ TEST(ParticleRendererTransforms, TheLocalBoxIsTheWorldBoxInTheTransformsSpace)
     {
         SCOPED_TRACE(c.name);
         GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
-        GameObject* child =
-            c.withSystem ? CreateGameObject("Child", "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr)
-                         : CreateGameObject("Child", "Transform", "ParticleSystemRenderer", nullptr);
+        GameObject* child = c.withSystem ? CreateGameObject("Child", "Transform", "ParticleSystem", nullptr)
+                                         : CreateGameObject("Child", "Transform", "ParticleSystemRenderer", nullptr);
         Transform& t = *child->GetTransformPtr();
         t.SetParent(parent->GetTransformPtr());
         parent->GetTransformPtr()->SetLocalScale(c.parentScale);
@@ -1083,7 +1082,7 @@ TEST(ParticleRendererTransforms, TheLocalBoxIsTheWorldBoxInTheTransformsSpace)
 // sets both to the new matrix, a second update in the same frame keeps it.
 TEST(ParticleRendererTransforms, ThePreviousMatrixIsTheFrameBefores)
 {
-    GameObject* go = CreateGameObject("Particles", "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
+    GameObject* go = CreateGameObject("Particles", "Transform", "ParticleSystem", nullptr);
     Transform& t = *go->GetTransformPtr();
     ParticleSystemRenderer& r = *go->QueryComponent<ParticleSystemRenderer>();
     const TransformAccess access = t.GetTransformAccess();
@@ -1100,4 +1099,32 @@ TEST(ParticleRendererTransforms, ThePreviousMatrixIsTheFrameBefores)
     EXPECT_EQ(update(1, 3.0f), std::make_pair(3.0f, 1.0f));
     EXPECT_EQ(update(2, 4.0f), std::make_pair(4.0f, 3.0f));
     DestroyObjectWithChecks(go);
+}
+
+// A system added to a game object brings a renderer along unless the game
+// object already has one, which it then keeps: one renderer either way,
+// nothing logged.
+TEST(ParticleSystemRendererPairing, AnAddedSystemBringsItsRendererAlong)
+{
+    for (const bool rendererFirst : {false, true})
+    {
+        SCOPED_TRACE(rendererFirst ? "renderer there before" : "bare game object");
+        GameObject* go = CreateGameObject("Particles", "Transform", nullptr);
+        Object* before =
+            rendererFirst ? AddComponent(*go, &ParticleSystemRenderer::s_TypeRecord, nullptr, nullptr) : nullptr;
+        LogCapture log;
+        CoreString error;
+        ASSERT_NE(AddComponent(*go, &ParticleSystem::s_TypeRecord, nullptr, &error), nullptr) << error.c_str();
+        int renderers = 0;
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            if (go->GetComponentAtIndex(i)->GetTypeRecord() == &ParticleSystemRenderer::s_TypeRecord)
+                ++renderers;
+        EXPECT_EQ(renderers, 1);
+        if (rendererFirst)
+        {
+            EXPECT_EQ(go->QueryComponent<ParticleSystemRenderer>(), before);
+        }
+        EXPECT_TRUE(log.messages.empty());
+        DestroyObjectWithChecks(go);
+    }
 }

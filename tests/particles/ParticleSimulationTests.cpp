@@ -20,6 +20,36 @@ void Frame(ParticleSystem& ps, float dt)
     TestClock().now += dt;
     ps.Update(0, 0, dt);
 }
+
+// Whole player frames of 0.25 s: the begin and the end step of every system.
+void PlayerFrames(int count)
+{
+    TestClock().dt = 0.25f;
+    for (int frame = 0; frame < count; ++frame)
+    {
+        TestClock().now += 0.25;
+        ParticleSystemsBeginUpdate();
+        ParticleSystemsEndUpdate();
+    }
+}
+
+// No emission over time, one burst of `count` at 0.
+void OneBurst(ParticleSystem& ps, float count)
+{
+    EmissionModule& e = ps.GetModules().emission;
+    e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
+    e.burstCount = 1;
+    e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, count);
+}
+
+ParticleSystemRenderer* AddRenderer(SystemHolder& h)
+{
+    CoreString error;
+    auto* renderer = static_cast<ParticleSystemRenderer*>(
+        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+    EXPECT_NE(renderer, nullptr) << error.c_str();
+    return renderer;
+}
 } // namespace
 
 TEST(ParticleSimulation, LongFramesRunInEqualStepsBelowTheMaximum)
@@ -85,10 +115,7 @@ TEST(ParticleSimulation, ParticlesAgeMoveAndDie)
     InitialModule& initial = ps.GetModules().initial;
     initial.startLifetime.SetMode(kMinMaxCurveConstant, 1.0f);
     initial.startSpeed.SetMode(kMinMaxCurveConstant, 2.0f);
-    EmissionModule& e = ps.GetModules().emission;
-    e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
-    e.burstCount = 1;
-    e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 3.0f);
+    OneBurst(ps, 3.0f);
     ps.Play();
     // The burst at 0 fires in the first step; its particles are born at the
     // step's end (no spread for bursts), so they have not moved yet.
@@ -117,21 +144,10 @@ TEST(ParticleSimulation, ANonLoopingSystemStopsEmittingAtItsEndAndIsRetired)
     ps.GetModules().initial.startLifetime.SetMode(kMinMaxCurveConstant, 0.5f);
     ps.Play();
     ASSERT_GE(ps.GetUpdateListIndex(), 0);
-    TestClock().dt = 0.25f;
-    for (int frame = 0; frame < 4; ++frame)
-    {
-        TestClock().now += 0.25;
-        ParticleSystemsBeginUpdate();
-        ParticleSystemsEndUpdate();
-    }
+    PlayerFrames(4);
     EXPECT_TRUE(ps.GetState().stopEmitting);
     EXPECT_GT(ps.GetParticleCount(), 0u);
-    for (int frame = 0; frame < 3; ++frame)
-    {
-        TestClock().now += 0.25;
-        ParticleSystemsBeginUpdate();
-        ParticleSystemsEndUpdate();
-    }
+    PlayerFrames(3);
     EXPECT_EQ(ps.GetParticleCount(), 0u);
     EXPECT_EQ(ps.GetUpdateListIndex(), -1);
     EXPECT_EQ(ps.GetState().playState, kParticleStopped);
@@ -144,12 +160,9 @@ TEST(ParticleSimulation, ARetiredSystemsRendererStopsRenderingUntilItPlaysAgain)
 {
     SystemHolder h;
     MakePlain(h.ps());
-    CoreString error;
-    auto* renderer = static_cast<ParticleSystemRenderer*>(
-        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
-    ASSERT_NE(renderer, nullptr) << error.c_str();
+    ParticleSystemRenderer* renderer = AddRenderer(h);
+    ASSERT_NE(renderer, nullptr);
     TestClock().maximum = 1.0f;
-    TestClock().dt = 0.25f;
     ParticleSystem& ps = h.ps();
     ps.GetSettings().looping = false;
     ps.GetSettings().lengthInSec = 0.5f;
@@ -157,23 +170,14 @@ TEST(ParticleSimulation, ARetiredSystemsRendererStopsRenderingUntilItPlaysAgain)
     // Not procedural (a velocity limit that changes nothing), so that an
     // unseen renderer does not cull the system off the update list.
     ps.GetModules().clampVelocity.enabled = true;
-    auto frames = [&](int n)
-    {
-        for (int frame = 0; frame < n; ++frame)
-        {
-            TestClock().now += 0.25;
-            ParticleSystemsBeginUpdate();
-            ParticleSystemsEndUpdate();
-        }
-    };
     ps.Play();
-    frames(1);
+    PlayerFrames(1);
     EXPECT_TRUE(renderer->IsRenderingAllowed());
-    frames(6);
+    PlayerFrames(6);
     ASSERT_EQ(ps.GetState().playState, kParticleStopped);
     EXPECT_FALSE(renderer->IsRenderingAllowed());
     ps.Play();
-    frames(1);
+    PlayerFrames(1);
     EXPECT_EQ(ps.GetState().playState, kParticlePlaying);
     EXPECT_TRUE(renderer->IsRenderingAllowed());
 }
@@ -268,10 +272,7 @@ TEST(ParticleSimulation, WorldSpaceParticlesStayWhereTheMovingEmitterLeftThem)
         ParticleSystem& ps = h.ps();
         ps.GetSettings().moveWithTransform = r.space;
         ps.GetModules().initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
-        EmissionModule& e = ps.GetModules().emission;
-        e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
-        e.burstCount = 1;
-        e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+        OneBurst(ps, 1.0f);
         ps.Play();
         Frame(ps, 0.1f);
         ASSERT_EQ(ps.GetParticleCount(), 1u);
@@ -295,10 +296,7 @@ TEST(ParticleSimulation, WithoutThePhysicsModuleGravityIsTheStandardValue)
     initial.startLifetime.SetMode(kMinMaxCurveConstant, 10.0f);
     initial.startSpeed.SetMode(kMinMaxCurveConstant, 0.0f);
     initial.gravityModifier.SetMode(kMinMaxCurveConstant, 2.0f);
-    EmissionModule& e = ps.GetModules().emission;
-    e.rateOverTime.SetMode(kMinMaxCurveConstant, 0.0f);
-    e.burstCount = 1;
-    e.bursts[0].countCurve.SetMode(kMinMaxCurveConstant, 1.0f);
+    OneBurst(ps, 1.0f);
     ps.Play();
     Frame(ps, 0.25f); // born at the end of this step
     Frame(ps, 0.25f);
@@ -349,10 +347,8 @@ TEST(ParticleSimulation, ACulledSystemsBoundsFollowItsTransform)
 {
     SystemHolder h;
     MakePlain(h.ps());
-    CoreString error;
-    auto* renderer = static_cast<ParticleSystemRenderer*>(
-        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
-    ASSERT_NE(renderer, nullptr) << error.c_str();
+    ParticleSystemRenderer* renderer = AddRenderer(h);
+    ASSERT_NE(renderer, nullptr);
     TestClock().maximum = 1.0f;
     h.ps().Play();
     h.ps().Update(0, 0, 0.5f);
@@ -405,10 +401,8 @@ TEST(ParticleSimulation, MeshParticlesGetTheShapesAxisOfRotation)
         SCOPED_TRACE(meshes ? "meshes" : "billboards");
         SystemHolder h;
         MakePlain(h.ps());
-        CoreString error;
-        auto* renderer = static_cast<ParticleSystemRenderer*>(
-            AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
-        ASSERT_NE(renderer, nullptr) << error.c_str();
+        ParticleSystemRenderer* renderer = AddRenderer(h);
+        ASSERT_NE(renderer, nullptr);
         renderer->GetSettings().renderMode = meshes ? kParticleRenderMesh : kParticleRenderBillboard;
         ParticleModuleSet& m = h.ps().GetModules();
         h.ps().GetSettings().moveWithTransform = kParticleSpaceWorld;

@@ -5,6 +5,7 @@
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/ParticlesModule.h"
 #include "tests/particles/ParticleTestSupport.h"
 
@@ -32,6 +33,9 @@ SystemHolder::SystemHolder(const char* name)
 {
     m_Object = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
     m_System = m_Object->QueryComponent<ParticleSystem>();
+    // Bare: the renderer the system brings along would have an unseen
+    // system culled; the tests that draw add one of their own.
+    DestroyObjectWithChecks(m_Object->QueryComponent<ParticleSystemRenderer>());
 }
 
 SystemHolder::~SystemHolder()

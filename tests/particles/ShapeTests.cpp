@@ -317,3 +317,58 @@ TEST(ShapeBounds, TravelGrowsTheShapeBox)
         EXPECT_EQ(hi, r.wantUpper);
     }
 }
+
+// The edge spreads one call from -R to R on its x axis, moving along +y; a
+// donut of thickness 0 puts every particle on the tube's surface, donut
+// radius away from the ring of radius R, moving outwards from the tube's
+// centre line; a cone volume of length 0 starts on its base disc.
+TEST(ShapeSampling, EdgeDonutAndConeVolumePlacements)
+{
+    {
+        SCOPED_TRACE("edge");
+        ShapeModule shape;
+        shape.type = kShapeSingleSidedEdge;
+        shape.radius.value = 1.0f;
+        shape.radius.mode = kMultiModeBurstSpread;
+        const std::vector<Sample> v = EmitFrom(shape, 3);
+        const float xs[3] = {-1.0f, 0.0f, 1.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(v[size_t(i)].p.x, xs[i], 1e-5f) << i;
+            EXPECT_EQ(v[size_t(i)].p.y, 0.0f) << i;
+            EXPECT_NEAR(v[size_t(i)].d.y, 1.0f, 1e-5f) << i;
+        }
+    }
+    {
+        SCOPED_TRACE("donut");
+        ShapeModule shape;
+        shape.type = kShapeDonut;
+        shape.radius.value = 2.0f;
+        shape.donutRadius = 0.5f;
+        shape.radiusThickness = 0.0f;
+        for (const Sample& s : EmitFrom(shape, 64))
+        {
+            // The tube's centre line under the particle: radius 2 in the xy plane.
+            const float ring = std::sqrt(s.p.x * s.p.x + s.p.y * s.p.y);
+            ASSERT_GT(ring, 0.0f);
+            const Vector3f centre(s.p.x / ring * 2.0f, s.p.y / ring * 2.0f, 0.0f);
+            const Vector3f out(s.p.x - centre.x, s.p.y - centre.y, s.p.z);
+            EXPECT_NEAR(Length(out), 0.5f, 1e-3f);
+            EXPECT_NEAR(s.d.x, out.x / 0.5f, 2e-3f);
+            EXPECT_NEAR(s.d.y, out.y / 0.5f, 2e-3f);
+            EXPECT_NEAR(s.d.z, out.z / 0.5f, 2e-3f);
+        }
+    }
+    {
+        SCOPED_TRACE("cone volume of length 0");
+        ShapeModule shape;
+        shape.type = kShapeConeVolume;
+        shape.radius.value = 1.5f;
+        shape.length = 0.0f;
+        for (const Sample& s : EmitFrom(shape, 64))
+        {
+            EXPECT_EQ(s.p.z, 0.0f);
+            EXPECT_LE(std::sqrt(s.p.x * s.p.x + s.p.y * s.p.y), 1.5f + 1e-4f);
+        }
+    }
+}

@@ -9,6 +9,8 @@
 
 #include "engine/core/math/LineStrip.h"
 #include "engine/particles/geometry/ParticleTrailGeometry.h"
+#include "engine/particles/modules/ColorBySpeedModule.h"
+#include "engine/particles/modules/ColorModule.h"
 #include "engine/particles/modules/TrailModule.h"
 #include "tests/particles/ModuleTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
@@ -187,6 +189,8 @@ struct RibbonFixture
 {
     ModuleRows rows{1, 50.0f};
     TrailModule trail;
+    ColorModule color;
+    ColorBySpeedModule colorBySpeed;
     ParticleTrailJobData job;
     dynamic_array<uint8_t> out = dynamic_array<uint8_t>(kMemTempAlloc);
 
@@ -205,7 +209,7 @@ struct RibbonFixture
     }
     std::vector<TrailVertex> Run()
     {
-        const uint32_t n = GenerateParticleTrails(rows.p, trail, job, nullptr, out);
+        const uint32_t n = GenerateParticleTrails(rows.p, trail, job, &color, &colorBySpeed, out);
         std::vector<TrailVertex> v(n);
         std::memcpy(v.data(), out.data(), n * sizeof(TrailVertex));
         return v;
@@ -277,8 +281,48 @@ TEST(TrailRibbon, WithoutParticleColourTheRibbonIsLifetimeTimesTrailColourOnWhit
     // Lighting data: 52-byte vertices with the camera's back axis as normal.
     f.trail.generateLightingData = true;
     EXPECT_EQ(TrailVertexStride(f.trail), 52u);
-    EXPECT_EQ(GenerateParticleTrails(f.rows.p, f.trail, f.job, nullptr, f.out), 10u);
+    EXPECT_EQ(GenerateParticleTrails(f.rows.p, f.trail, f.job, &f.color, &f.colorBySpeed, f.out), 10u);
     EXPECT_EQ(f.out.size(), 10u * 52u);
+}
+
+// A ribbon that inherits its particle's colour takes the stored colour
+// through the colour module's and then the colour-by-speed module's
+// one-particle forms, each rounding down: (c x (g + 1)) >> 8 per channel.
+// The particle (200, 100, 0, 255) under a lifetime colour (200, 255, 50, 128)
+// gives (157, 100, 0, 128); a speed colour (128, 64, 255, 255) on top gives
+// (79, 25, 0, 128). Switched off, a module leaves the colour as it was.
+TEST(TrailRibbon, AnInheritedColourPassesThroughTheColourModulesOneParticleForms)
+{
+    const struct
+    {
+        const char* what;
+        bool color, colorBySpeed;
+        ColorRGBA32 expected;
+    } cases[] = {
+        {"no colour module", false, false, ColorRGBA32(200, 100, 0, 255)},
+        {"lifetime colour", true, false, ColorRGBA32(157, 100, 0, 128)},
+        {"lifetime then speed colour", true, true, ColorRGBA32(79, 25, 0, 128)},
+        {"speed colour alone", false, true, ColorRGBA32(100, 25, 0, 255)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RibbonFixture f;
+        f.rows.p.Colors()[0] = ColorRGBA32(200, 100, 0, 255).AsUInt32();
+        f.color.enabled = c.color;
+        f.color.gradient.SetMode(kMinMaxGradientColor);
+        f.color.gradient.minColor = f.color.gradient.maxColor =
+            ColorRGBAf(200.0f / 255.0f, 1.0f, 50.0f / 255.0f, 128.0f / 255.0f);
+        f.colorBySpeed.enabled = c.colorBySpeed;
+        f.colorBySpeed.gradient.SetMode(kMinMaxGradientColor);
+        f.colorBySpeed.gradient.minColor = f.colorBySpeed.gradient.maxColor =
+            ColorRGBAf(128.0f / 255.0f, 64.0f / 255.0f, 1.0f, 1.0f);
+        const std::vector<TrailVertex> v = f.Run();
+        ASSERT_EQ(v.size(), 10u);
+        // White lifetime and trail colours leave the base as it is.
+        for (const TrailVertex& vertex : v)
+            EXPECT_EQ(ColorRGBA32::FromUInt32(vertex.color), c.expected);
+    }
 }
 
 TEST(TrailModule, WithoutDieWithParticlesADeadParticleStaysUntilItsTrailIsEmpty)

@@ -118,6 +118,77 @@ dynamic_array<InstanceID> BehaviourIds(AnimatorControllerPlayable* playable, Ani
     }
     return behaviours;
 }
+
+// The behaviours on one state or state machine path, gathered once before
+// any is told: the index list and the ids are copies, since a behaviour may
+// change the controller or destroy another while it is told.
+struct BehaviourAudience
+{
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    dynamic_array<uint32_t> indices = dynamic_array<uint32_t>(kMemTempAlloc);
+    dynamic_array<InstanceID> behaviours = dynamic_array<InstanceID>(kMemTempAlloc);
+    ScriptingObjectPtr animator = nullptr;
+    PlayableHandle handle;
+};
+
+bool GatherAudience(Animator& animator, AnimatorControllerPlayable* playable, uint32_t fullPathID, int32_t layer,
+                    BehaviourAudience& audience)
+{
+    AnimatorController* controller = playable ? playable->GetController() : nullptr;
+    if (controller == nullptr)
+        return false;
+    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
+    const StateRange* range = ranges.FindRange(fullPathID, layer);
+    if (range == nullptr)
+        return false;
+    audience.indices = ranges.m_StateMachineBehaviourIndices;
+    audience.begin = range->m_StartIndex;
+    audience.end = std::min<uint64_t>(uint64_t(range->m_StartIndex) + range->m_Count, audience.indices.size());
+    audience.behaviours = BehaviourIds(playable, controller);
+    audience.animator = GetOrCreateScriptingWrapper(&animator);
+    audience.handle = playable->GetHandle();
+    return true;
+}
+
+// The behaviour at position i of the audience when it can hear: alive, with
+// a script instance and switched on (a switched-off behaviour stays on its
+// state but hears nothing); null otherwise.
+NovaBehaviour* Listener(const BehaviourAudience& audience, uint64_t i)
+{
+    const uint32_t index = audience.indices[size_t(i)];
+    if (index >= audience.behaviours.size())
+        return nullptr;
+    NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(audience.behaviours[index]));
+    if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->GetEnabled())
+        return nullptr;
+    return behaviour;
+}
+
+// One message call with (animator, [state info,] int[, playable]): the
+// state messages carry the state information and the layer, the state
+// machine messages the path id; the playable goes only to a method that
+// declares it. True when the call raised nothing (a call that raised was
+// reported by the bridge; it is not a delivery).
+bool CallBehaviour(const BehaviourAudience& audience, NovaBehaviour& behaviour, ScriptingMethodPtr method,
+                   const AnimatorStateInfoData* info, int32_t value)
+{
+    ManagedCall call(behaviour.GetInstance(), method);
+    AnimatorStateInfoData copy;
+    if (info != nullptr)
+        copy = *info;
+    PlayableHandle playableHandle = audience.handle;
+    call.AddObject(audience.animator);
+    if (info != nullptr)
+        call.AddStruct(&copy);
+    call.AddInt(value);
+    if (ScriptingMethodGetParameterCount(method) == (info != nullptr ? 4 : 3))
+        call.AddStruct(&playableHandle);
+    call.SetContextInstanceID(behaviour.GetInstanceID());
+    ScriptingExceptionPtr exception = nullptr;
+    call.InvokeWhenCountMatches(&exception);
+    return exception == nullptr;
+}
 } // namespace
 
 // ---- the sender of state machines run on the main thread
@@ -194,28 +265,14 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 
 bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer)
 {
-    AnimatorController* controller = m_ControllerPlayable ? m_ControllerPlayable->GetController() : nullptr;
-    if (controller == nullptr)
+    BehaviourAudience audience;
+    if (!GatherAudience(*this, m_ControllerPlayable, uint32_t(info.fullPathHash), layer, audience))
         return false;
-    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
-    const StateRange* range = ranges.FindRange(uint32_t(info.fullPathHash), layer);
-    if (range == nullptr)
-        return false;
-    // Copied: a behaviour may change the controller while it is told.
-    const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
-    const dynamic_array<InstanceID> behaviours = BehaviourIds(m_ControllerPlayable, controller);
-    ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
-    const PlayableHandle handle = m_ControllerPlayable->GetHandle();
     bool sent = false;
-    for (uint64_t i = range->m_StartIndex; i < uint64_t(range->m_StartIndex) + range->m_Count && i < indices.size();
-         ++i)
+    for (uint64_t i = audience.begin; i < audience.end; ++i)
     {
-        if (indices[size_t(i)] >= behaviours.size())
-            continue;
-        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(behaviours[indices[size_t(i)]]));
-        ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
-        // A switched-off behaviour stays on its state but hears nothing.
-        if (instance == nullptr || !behaviour->GetEnabled())
+        NovaBehaviour* behaviour = Listener(audience, i);
+        if (behaviour == nullptr)
             continue;
         for (int bit = 0; bit < 32; ++bit)
         {
@@ -230,19 +287,7 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
             ScriptingMethodPtr method = behaviour->GetMethod(slot);
             if (method == nullptr)
                 continue;
-            ManagedCall call(instance, method);
-            AnimatorStateInfoData copy = info;
-            PlayableHandle playableHandle = handle;
-            call.AddObject(self);
-            call.AddStruct(&copy);
-            call.AddInt(layer);
-            if (ScriptingMethodGetParameterCount(method) == 4)
-                call.AddStruct(&playableHandle);
-            call.SetContextInstanceID(behaviour->GetInstanceID());
-            ScriptingExceptionPtr exception = nullptr;
-            call.InvokeWhenCountMatches(&exception);
-            // A call that raised was reported by the bridge; it is not a delivery.
-            if (exception == nullptr)
+            if (CallBehaviour(audience, *behaviour, method, &info, layer))
                 sent = true;
             if (!m_Bound || m_ControllerPlayable == nullptr)
                 return sent;
@@ -254,29 +299,17 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
 bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer)
 {
     AnimatorControllerPlayable* playable = m_ControllerPlayable;
-    AnimatorController* controller = playable ? playable->GetController() : nullptr;
-    if (controller == nullptr)
+    BehaviourAudience audience;
+    if (!GatherAudience(*this, playable, fullPathID, layer, audience))
         return false;
-    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
-    const StateRange* range = ranges.FindRange(fullPathID, layer);
-    if (range == nullptr)
-        return false;
-    const dynamic_array<uint32_t> indices(ranges.m_StateMachineBehaviourIndices);
-    const dynamic_array<InstanceID> behaviours = BehaviourIds(playable, controller);
-    ScriptingObjectPtr self = GetOrCreateScriptingWrapper(this);
-    const PlayableHandle handle = playable->GetHandle();
     bool sent = false;
-    for (uint64_t i = range->m_StartIndex; i < uint64_t(range->m_StartIndex) + range->m_Count && i < indices.size();
-         ++i)
+    for (uint64_t i = audience.begin; i < audience.end; ++i)
     {
         // A behaviour told before may have ended this controller instance.
-        if (!m_Bound || m_ControllerPlayable != playable || !handle.IsValid())
+        if (!m_Bound || m_ControllerPlayable != playable || !audience.handle.IsValid())
             return sent;
-        if (indices[size_t(i)] >= behaviours.size())
-            continue;
-        NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(PPtrToObject(behaviours[indices[size_t(i)]]));
-        ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
-        if (instance == nullptr || !behaviour->GetEnabled())
+        NovaBehaviour* behaviour = Listener(audience, i);
+        if (behaviour == nullptr)
             continue;
         const int slot = MessageSlot(message);
         if (slot < 0)
@@ -287,16 +320,7 @@ bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathI
         ScriptingMethodPtr method = behaviour->GetMethod(slot);
         if (method == nullptr)
             continue;
-        ManagedCall call(instance, method);
-        PlayableHandle playableHandle = handle;
-        call.AddObject(self);
-        call.AddInt(int32_t(fullPathID));
-        if (ScriptingMethodGetParameterCount(method) == 3)
-            call.AddStruct(&playableHandle);
-        call.SetContextInstanceID(behaviour->GetInstanceID());
-        ScriptingExceptionPtr exception = nullptr;
-        call.InvokeWhenCountMatches(&exception);
-        if (exception == nullptr)
+        if (CallBehaviour(audience, *behaviour, method, nullptr, int32_t(fullPathID)))
             sent = true;
     }
     return sent;

@@ -1149,15 +1149,10 @@ void RunParticleTrailJob(ParticleGeometryJobData& job, const GeometryJobEntry& e
 {
     if (!entry.vertices || !job.storage || !job.modules || entry.vertexStride == 0)
         return;
-    // The ribbons take the particles' drawn colours; without a geometry job
-    // (render mode "none") the colours are worked out here.
-    if (job.colors.empty())
-        PrepareParticleColors(job);
     const size_t bytes = size_t(entry.vertexCount) * entry.vertexStride;
     BorrowChunk(job.trailVertices, entry.vertices, bytes);
-    const uint32_t written =
-        GenerateParticleTrails(*job.storage, job.modules->trail, job.trail,
-                               job.colors.empty() ? nullptr : job.colors.data(), job.trailVertices);
+    const uint32_t written = GenerateParticleTrails(*job.storage, job.modules->trail, job.trail, &job.modules->color,
+                                                    &job.modules->colorBySpeed, job.trailVertices);
     SettleInChunk(job.trailVertices, entry.vertices, bytes);
     // The strip is drawn as long as it was laid out: the vertices not written
     // repeat the last one, which makes only empty triangles.

@@ -6,6 +6,7 @@
 #include "engine/core/math/LineStrip.h"
 #include "engine/particles/ParticleRandom.h"
 #include "engine/particles/ParticleStorage.h"
+#include "engine/particles/modules/ColorBySpeedModule.h"
 #include "engine/particles/modules/ColorModule.h"
 #include "engine/particles/modules/TrailModule.h"
 
@@ -42,7 +43,8 @@ uint32_t TrailVertexStride(const TrailModule& trail)
 }
 
 uint32_t GenerateParticleTrails(const ParticleStorage& p, const TrailModule& trail, const ParticleTrailJobData& job,
-                                const uint32_t* drawColors, dynamic_array<uint8_t>& out)
+                                const ColorModule* color, const ColorBySpeedModule* colorBySpeed,
+                                dynamic_array<uint8_t>& out)
 {
     const size_t vertexCount = p.TrailVertexCount();
     const uint32_t stride = TrailVertexStride(trail);
@@ -99,10 +101,20 @@ uint32_t GenerateParticleTrails(const ParticleStorage& p, const TrailModule& tra
         }
         const uint32_t seed = p.Seeds()[i];
         const float W = g * (trail.sizeAffectsWidth ? WidthFactor(p, i, job.meshMode) : 1.0f);
+        const ParticleRecord record = p.ReadParticle(i);
         uint32_t base = 0xFFFFFFFFu;
         if (trail.inheritParticleColor)
-            base = drawColors ? drawColors[i] : p.Colors()[i];
-        const float a = std::clamp(age * 0.01f, 0.0f, 1.0f);
+        {
+            base = record.color;
+            if (color != nullptr && color->enabled)
+                color->ApplyToParticle(record, base);
+            if (colorBySpeed != nullptr && colorBySpeed->enabled)
+                colorBySpeed->ApplyToParticle(record, base);
+        }
+        // The share of its life the particle has lived; one that has died
+        // and stays for its trail is at the end of its life.
+        const float life = record.startLifetime;
+        const float a = life != 0.0f ? std::clamp((life - record.remainingLifetime) / life, 0.0f, 1.0f) : 0.0f;
         const float r1 = XorShiftRandom::FirstFloat(seed + kParticleRandomColor);
         const float r2 = XorShiftRandom::FirstFloat(seed + kParticleRandomTrailWidth);
         const float r3 = XorShiftRandom::FirstFloat(seed + kParticleRandomTrailColor);

@@ -11,6 +11,8 @@
 #include "engine/core/math/Vector3f.h"
 
 class ParticleStorage;
+class ColorBySpeedModule;
+class ColorModule;
 class TrailModule;
 
 struct ParticleTrailJobData
@@ -26,8 +28,10 @@ struct ParticleTrailJobData
 // Bytes per ribbon vertex: 24, or 52 with lighting data.
 uint32_t TrailVertexStride(const TrailModule& trail);
 // Writes the ribbons of every particle into `out` (resized to fit) and
-// answers the vertex count. `drawColors` are the particles' drawn colours
-// (null: the stored ones).
+// answers the vertex count. A ribbon that inherits its particle's colour
+// takes the stored colour through the one-particle forms of the colour
+// module and then the colour-by-speed module, each where it is given and
+// enabled (null: not applied).
 uint32_t GenerateParticleTrails(const ParticleStorage& particles, const TrailModule& trail,
-                                const ParticleTrailJobData& job, const uint32_t* drawColors,
-                                dynamic_array<uint8_t>& out);
+                                const ParticleTrailJobData& job, const ColorModule* color,
+                                const ColorBySpeedModule* colorBySpeed, dynamic_array<uint8_t>& out);

@@ -1,12 +1,15 @@
 // Skeleton and pose arithmetic, worked by hand: creation, copies, local to
 // global and back on a chain and a tree, chain-only updates in place, the
 // guarded reciprocal scale, rotations mirrored by negative scales, and the
-// index maps between skeletons.
+// index maps between skeletons; and the owned copies of skeleton masks.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "engine/animation/controller/SkeletonMaskRecord.h"
 #include "engine/animation/memory/AnivexAllocator.h"
 #include "engine/animation/skeleton/Skeleton.h"
 #include "engine/animation/skeleton/XformMath.h"
@@ -246,4 +249,64 @@ TEST(SkeletonLookups, NodesByIdAndIndexMaps)
     DestroySkeletonPose(to, allocator);
     DestroySkeleton(source, allocator);
     DestroySkeleton(target, allocator);
+}
+
+namespace
+{
+// Hands out blocks from the heap and keeps the live ones with their
+// alignments, so that a test sees what was taken and what was given back.
+class RecordingAllocator : public anivex::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* p = ::operator new(size, std::align_val_t(alignment));
+        live.push_back({p, alignment});
+        return p;
+    }
+    void Deallocate(void* pointer) override
+    {
+        for (size_t i = 0; i < live.size(); ++i)
+            if (live[i].first == pointer)
+            {
+                ::operator delete(pointer, std::align_val_t(live[i].second));
+                live.erase(live.begin() + long(i));
+                return;
+            }
+        ADD_FAILURE() << "a block freed that was not taken";
+    }
+    std::vector<std::pair<void*, size_t>> live;
+};
+} // namespace
+
+// A layer's skeleton mask is copied into a header (alignment 8) and one
+// element array (alignment 4); a mask of no elements takes no array and
+// never reads its source; destroying gives both blocks back, null nothing.
+TEST(SkeletonMaskRecord, AMaskIsCopiedIntoItsOwnBlocks)
+{
+    RecordingAllocator allocator;
+    const SkeletonMaskElement source[3] = {{0x1111u, 1.0f}, {0x2222u, 0.0f}, {0x3333u, 0.5f}};
+    SkeletonMask* mask = CreateSkeletonMask(3, source, allocator);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(allocator.live.size(), 2u);
+    EXPECT_EQ(allocator.live[0].second, 8u);
+    EXPECT_EQ(allocator.live[1].second, 4u);
+    ASSERT_EQ(mask->m_Data.count, 3u);
+    EXPECT_NE(mask->m_Data.begin(), source);
+    const uint32_t hashes[3] = {0x1111u, 0x2222u, 0x3333u};
+    const float weights[3] = {1.0f, 0.0f, 0.5f};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(mask->m_Data[i].m_PathHash, hashes[i]) << i;
+        EXPECT_EQ(mask->m_Data[i].m_Weight, weights[i]) << i;
+    }
+    SkeletonMask* empty = CreateSkeletonMask(0, nullptr, allocator);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(allocator.live.size(), 3u);
+    EXPECT_EQ(empty->m_Data.count, 0u);
+    EXPECT_EQ(empty->m_Data.begin(), nullptr);
+    DestroySkeletonMask(mask, allocator);
+    DestroySkeletonMask(empty, allocator);
+    DestroySkeletonMask(nullptr, allocator);
+    EXPECT_TRUE(allocator.live.empty());
 }

@@ -9,6 +9,7 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/particles/ParticlesModule.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
@@ -55,6 +56,8 @@ Emitter::Emitter(const char* name)
 {
     m_Object = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
     m_System = m_Object->QueryComponent<ParticleSystem>();
+    // Bare, so that an unseen system is not culled off the update list.
+    DestroyObjectWithChecks(m_Object->QueryComponent<ParticleSystemRenderer>());
     ParticleSystemSettings& s = m_System->GetSettings();
     s.autoRandomSeed = false;
     s.randomSeed = 77;

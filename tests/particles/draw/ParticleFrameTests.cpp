@@ -99,8 +99,7 @@ protected:
     {
         GameObject* go = MakeGameObject("Effect", position);
         auto* ps = static_cast<ParticleSystem*>(AddComponent(*go, &ParticleSystem::s_TypeRecord, nullptr, nullptr));
-        auto* r = static_cast<ParticleSystemRenderer*>(
-            AddComponent(*go, &ParticleSystemRenderer::s_TypeRecord, nullptr, nullptr));
+        auto* r = go->QueryComponent<ParticleSystemRenderer>(); // brought along by the system
         r->SetMaterialCount(1);
         r->SetMaterialInstanceID(m_Material->GetInstanceID(), 0);
         r->GetSettings().renderMode = renderMode;

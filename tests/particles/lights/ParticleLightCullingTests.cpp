@@ -91,7 +91,7 @@ struct BoxView
 // light copied from `light`, updated once for 0.1 s at 50 a second.
 GameObject* MakeLitSystem(const char* name, const Vector3f& at, InstanceID light, int32_t maxLights)
 {
-    GameObject* go = CreateGameObject(name, "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
+    GameObject* go = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
     go->GetTransformPtr()->SetPosition(at);
     ParticleSystem& ps = *go->QueryComponent<ParticleSystem>();
     ps.SyncJobs();
