@@ -764,7 +764,7 @@ void GfxDeviceMetal::BeginFrame()
 
 void GfxDeviceMetal::EndFrame()
 {
-    EndEncoder();
+    EndPass();
     GfxDevice::EndFrame();
 }
 
@@ -908,7 +908,7 @@ void GfxDeviceMetal::FlushCommands()
 {
     // Only the frame's own command buffer (CommitFrame) tells the rings how
     // far the GPU got: work committed early is not the whole frame.
-    EndEncoder();
+    EndPass();
     if (!m_CommandBuffer)
         return;
     Commit(0);
@@ -916,7 +916,7 @@ void GfxDeviceMetal::FlushCommands()
 
 void GfxDeviceMetal::SubmitAndWait()
 {
-    EndEncoder();
+    EndPass();
     if (!m_CommandBuffer)
         return;
     Commit(2);
@@ -1082,7 +1082,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         return;
     if (!same || m_TargetsWithClear)
         ++m_Stats.renderTargetChanges;
-    EndEncoder();
+    EndPass();
     m_Targets = setup;
     m_PassDirty = true;
     m_AttachmentFormatIndex = -1;
@@ -1222,9 +1222,51 @@ int32_t GfxDeviceMetal::CurrentAttachmentFormatIndex()
     return m_AttachmentFormatIndex;
 }
 
+void GfxDeviceMetal::EndPass()
+{
+    const bool passWasOpen = m_Encoder != nullptr;
+    EndEncoder();
+    if (!passWasOpen)
+        return;
+    // What the pass drew reaches the lower levels of the targets that keep
+    // their mips up to date themselves.
+    for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
+    {
+        RenderSurfaceBase* s = Real(m_Targets.color[i]);
+        if (s && (s->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) ==
+                     (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
+            GenerateMips(s);
+    }
+}
+
+void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
+{
+    surface = Real(surface);
+    if (!surface || !(surface->flags & kSurfaceCreateMipmap))
+        return;
+    // A multisampled surface's mips live in its single-sample companion.
+    std::shared_ptr<mtl::Texture> texture = TextureOf(surface, true);
+    if (!texture)
+        texture = TextureOf(surface);
+    if (!texture || texture->mipmapLevelCount() < 2 || texture->sampleCount() > 1)
+        return;
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(texture->pixelFormat());
+    if (!info || !info->renderable || info->depth || info->stencil)
+        return;
+    // The targets stay; the next draw opens the pass again.
+    EndEncoder();
+    if (!EnsureCommandBuffer())
+        return;
+    auto blit = m_CommandBuffer->blitCommandEncoder();
+    if (!blit)
+        return;
+    blit->generateMipmaps(texture);
+    blit->endEncoding();
+}
+
 void GfxDeviceMetal::EndCurrentRenderPass()
 {
-    EndEncoder();
+    EndPass();
     RenderTargetSetup setup;
     setup.color[0] = GetBackBufferColorSurface();
     setup.depth = GetBackBufferDepthSurface();

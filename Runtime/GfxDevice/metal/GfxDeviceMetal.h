@@ -319,6 +319,8 @@ public:
     // texture a surface renders into.
     void* CurrentRenderEncoder() const { return m_Encoder.get(); }
     void EndCurrentRenderPass();
+    // Fills the levels below 0 of a mipmapped surface from level 0.
+    void GenerateMips(RenderSurfaceBase* surface) override;
     void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
@@ -353,6 +355,9 @@ private:
     bool PrepareProcedural();
     // Ends the render pass and any open compute encoder.
     void EndEncoder();
+    // Ends the pass over the bound targets: as EndEncoder, and when a render
+    // pass was open, the colour targets that make their own mips get them.
+    void EndPass();
     void EndComputeEncoder();
     // Draws the source over one slice and level of the target with a blit
     // pipeline kept for the last target format.

@@ -3384,3 +3384,54 @@ TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
 }
+
+TEST_F(GfxDeviceMetalTest, MipmappedTargetsGetTheirLowerLevelsFromWhatWasDrawn)
+{
+    // A 16 x 16 target drawn green over a red clear on its left half: the
+    // 1 x 1 level then averages to (128, 128, 0) in BGRA order (0, 128,
+    // 128). Levels never filled read as zeros.
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        bool explicitMips;
+        std::vector<int> lastLevel;
+    };
+    const Case cases[] = {
+        {"automatic mips, after the pass ends",
+         kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips,
+         false,
+         {0, 128, 128, 255}},
+        {"mips without the automatic flag stay unfilled", kSurfaceCreateMipmap, false, {0, 0, 0, 0}},
+        {"mips asked for by the caller", kSurfaceCreateMipmap, true, {0, 128, 128, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* surface = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1,
+                                                                       kTexDim2D, kRTFormatARGB32, c.flags);
+        ASSERT_NE(surface, nullptr) << c.what;
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr) << c.what;
+        ASSERT_EQ(texture->mipmapLevelCount(), 5u) << c.what;
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kGreen));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        if (c.explicitMips)
+            device().GenerateMips(surface);
+        device().FinishCommands();
+        uint8_t last[4] = {};
+        ASSERT_TRUE(texture->getBytes(last, 4, mtl::Region::Make2D(0, 0, 1, 1), 4)) << c.what;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(int(last[i]), c.lastLevel[size_t(i)], 2) << c.what << " channel " << i;
+        device().DestroyRenderSurface(surface);
+    }
+}
