@@ -321,6 +321,11 @@ public:
     void EndCurrentRenderPass();
     // Fills the levels below 0 of a mipmapped surface from level 0.
     void GenerateMips(RenderSurfaceBase* surface) override;
+    // The destination shows what the source's pass resolved (or drew):
+    // no GPU work, the destination's texture id samples the source's texture.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies level 0 of the bound depth surface into the destination surface.
+    void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
     void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
@@ -456,6 +461,8 @@ private:
     std::map<uint64_t, std::shared_ptr<plat::mtl::SamplerState>> m_Samplers;
     std::unordered_map<int32_t, TextureMetal> m_Textures;
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;
+    // The single-sample companions multisampled surfaces resolve into.
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceResolveTextures;
     int32_t m_BoundTextures[16] = {};
     std::shared_ptr<plat::mtl::Texture> m_WhiteTexture;
     std::shared_ptr<plat::mtl::SamplerState> m_DefaultSampler;

@@ -3435,3 +3435,89 @@ TEST_F(GfxDeviceMetalTest, MipmappedTargetsGetTheirLowerLevelsFromWhatWasDrawn)
         device().DestroyRenderSurface(surface);
     }
 }
+
+TEST_F(GfxDeviceMetalTest, AResolvedSurfaceShowsWhatItsMultisampledSourceDrew)
+{
+    // As a multisampled render texture is made: the 4x surface has no
+    // texture id of its own, the single-sample one carries the id sampled.
+    // Either may be made first.
+    for (bool multisampledFirst : {true, false})
+    {
+        const TextureID sampled = GfxDevice::CreateTextureID();
+        RenderSurfaceBase *multisampled = nullptr, *resolved = nullptr;
+        for (int i = 0; i < 2; ++i)
+            if ((i == 0) == multisampledFirst)
+                multisampled =
+                    device().CreateRenderColorSurface(TextureID(), 16, 16, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+            else
+                resolved = device().CreateRenderColorSurface(sampled, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        ASSERT_TRUE(multisampled && resolved);
+        RenderTargetSetup rt;
+        rt.color[0] = multisampled;
+        device().SetRenderTargets(rt);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kGreen)); // left half green
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().ResolveColorSurface(multisampled, resolved);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), sampled);
+        sheet.SetVector(FastPropertyName("_Tint"), kWhite);
+        SetPlainStates(device());
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255}))
+            << multisampledFirst << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {255, 0, 0, 255}))
+            << multisampledFirst << ToString(ReadPixel(device(), 48, 32));
+        device().DestroyRenderSurface(multisampled);
+        device().DestroyRenderSurface(resolved);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
+{
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, 1, 0);
+    RenderSurfaceBase* otherColor =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* copy = device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, 1, 0);
+    ASSERT_TRUE(color && depth && otherColor && copy);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = depth;
+    device().SetRenderTargets(rt);
+    device().SetViewport(RectInt{0, 0, 16, 16});
+    device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
+    Use(Program(kColored));
+    SetPlainStates(device(), kFuncLess, true);
+    // Depth 0.2 over the left half (reversed clip z: 1 - depth).
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.2f, kGreen));
+    device().ResolveDepthIntoTexture(nullptr, copy);
+    // Over the copy, a quad at depth 0.6 is hidden where the copy holds 0.2
+    // and drawn where it holds the far plane.
+    RenderTargetSetup second;
+    second.color[0] = otherColor;
+    second.depth = copy;
+    device().SetRenderTargets(second);
+    device().SetViewport(RectInt{0, 0, 16, 16});
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+    SetPlainStates(device(), kFuncLess, false);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.6f, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 8), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 8));
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 8), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 12, 8));
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    for (RenderSurfaceBase* s : {color, depth, otherColor, copy})
+        device().DestroyRenderSurface(s);
+}
