@@ -238,6 +238,8 @@ public:
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
     // Draws a surface over a texture with the final-blit program (the
     // shell's back-buffer blit), flipping rows when asked.
     // The final blit: the source letterboxed into the target (aspect kept,

@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/math/Half.h"
 #include "engine/files/archive/Compression.h"
 #include "engine/shaders/ShaderProgramBlob.h"
 #include "platform/frameworks/FrameworkRegistry.h"
@@ -3520,4 +3521,65 @@ TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
     device().SetRenderTargets(back);
     for (RenderSurfaceBase* s : {color, depth, otherColor, copy})
         device().DestroyRenderSurface(s);
+}
+
+TEST_F(GfxDeviceMetalTest, GrabsCopyARectangleOfTheTargetIntoARenderTexture)
+{
+    // The back buffer (64 x 64) blue with its bottom-left quarter green; a
+    // grab of the 16 x 16 square at (24, 24) from the bottom holds green
+    // where x < 8 and y < 8 from its bottom, which is its texture's rows
+    // 8-15 (row 0 is the top one).
+    struct Case
+    {
+        const char* what;
+        int format;
+        int size, x, y;
+    };
+    const Case cases[] = {
+        {"same format, one blit", kRTFormatARGB32, 16, 24, 24},
+        {"half floats at an offset, through the CPU", kRTFormatARGBHalf, 16, 24, 24},
+        {"half floats, the whole target drawn across", kRTFormatARGBHalf, 64, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* destination = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), c.size, c.size,
+                                                                           1, 1, kTexDim2D, c.format, 0);
+        ASSERT_NE(destination, nullptr) << c.what;
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(destination));
+        ASSERT_NE(texture, nullptr) << c.what;
+        ClearTo(kBlue);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 0, 0, 0, kGreen));
+        device().GrabIntoRenderTexture(destination, nullptr, c.x, c.y, c.size, c.size);
+        device().FinishCommands();
+        // Where the grab's (column, row from the top) lie on the back buffer.
+        const int n = c.size;
+        for (const auto& [column, row] : {std::pair{0, n - 1}, std::pair{0, 0}, std::pair{n - 1, n - 1}})
+        {
+            const int backX = c.x + column, backYFromBottom = c.y + (n - 1 - row);
+            const bool green = backX < 32 && backYFromBottom < 32;
+            float got[4] = {};
+            if (c.format == kRTFormatARGBHalf)
+            {
+                uint16_t halves[4] = {};
+                ASSERT_TRUE(
+                    texture->getBytes(halves, 8, mtl::Region::Make2D(uint32_t(column), uint32_t(row), 1, 1), 0));
+                for (int i = 0; i < 4; ++i)
+                    got[i] = HalfToFloat(halves[i]);
+            }
+            else
+            {
+                uint8_t bgra[4] = {};
+                ASSERT_TRUE(texture->getBytes(bgra, 4, mtl::Region::Make2D(uint32_t(column), uint32_t(row), 1, 1), 0));
+                const int rgba[4] = {bgra[2], bgra[1], bgra[0], bgra[3]};
+                for (int i = 0; i < 4; ++i)
+                    got[i] = float(rgba[i]) / 255.0f;
+            }
+            const float* want = green ? kGreen : kBlue;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(got[i], want[i], 0.01f) << c.what << " texel " << column << "," << row << " channel " << i;
+        }
+        device().DestroyRenderSurface(destination);
+    }
 }
