@@ -175,6 +175,10 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     // A vertex program binds with no fragment program; the fragment program
     // of the pass binds after it.
+    bool IsShaderStageActive(int stage) const override
+    {
+        return stage == 1 ? m_VertexProgram != nullptr : stage == 2 ? m_FragmentProgram != nullptr : false;
+    }
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
     bool UsesPerStagePrograms() const override { return true; }
