@@ -991,8 +991,16 @@ VertexChannelsLayout GfxDevice::ImmediateVertexLayout()
 
 void GfxDevice::ImmediateBegin(int primitiveType)
 {
+    // A batch already open goes on.
+    if (m_ImmediatePrimitive >= 0)
+        return;
     m_ImmediatePrimitive = primitiveType;
     m_ImmediateVertices.clear();
+    // Every batch starts from a white vertex without normal or coordinates.
+    for (float& c : m_ImmediateCurrent.color)
+        c = 1.0f;
+    std::memset(m_ImmediateCurrent.normal, 0, sizeof(m_ImmediateCurrent.normal));
+    std::memset(m_ImmediateCurrent.texCoord, 0, sizeof(m_ImmediateCurrent.texCoord));
 }
 
 void GfxDevice::ImmediateVertex(float x, float y, float z)
@@ -1003,6 +1011,52 @@ void GfxDevice::ImmediateVertex(float x, float y, float z)
     m_ImmediateCurrent.position[1] = y;
     m_ImmediateCurrent.position[2] = z;
     m_ImmediateVertices.push_back(m_ImmediateCurrent);
+    if (m_ImmediateVertices.size() < kImmediateBatchVertices)
+        return;
+    // A full batch is drawn and a new one begins; a triangle strip goes on
+    // from its last two vertices so no triangle is lost.
+    const ImmediateVertexData last[2] = {m_ImmediateVertices[kImmediateBatchVertices - 2],
+                                         m_ImmediateVertices[kImmediateBatchVertices - 1]};
+    FlushImmediate();
+    if (m_ImmediatePrimitive == kPrimitiveTriangleStrip)
+    {
+        m_ImmediateVertices.push_back(last[0]);
+        m_ImmediateVertices.push_back(last[1]);
+    }
+}
+
+void GfxDevice::FlushImmediate()
+{
+    const int count = int(m_ImmediateVertices.size());
+    int primitives = 0;
+    switch (m_ImmediatePrimitive)
+    {
+    case kPrimitiveTriangles:
+        primitives = count / 3;
+        break;
+    case kPrimitiveTriangleStrip:
+        primitives = count - 2;
+        break;
+    case kPrimitiveQuads:
+        primitives = count / 4;
+        break;
+    case kPrimitiveLines:
+        primitives = count / 2;
+        break;
+    case kPrimitiveLineStrip:
+        primitives = count - 1;
+        break;
+    default:
+        primitives = count;
+        break;
+    }
+    // Immediate geometry draws with the pass a material applied; without
+    // one there is nothing to draw it with.
+    if (!IsShaderStageActive(1))
+        ErrorString("GL.End requires material.SetPass before!");
+    else if (primitives > 0)
+        DrawImmediate(m_ImmediatePrimitive, &m_ImmediateVertices[0].position[0], uint32_t(count));
+    m_ImmediateVertices.clear();
 }
 
 void GfxDevice::ImmediateNormal(float x, float y, float z)
@@ -1039,9 +1093,7 @@ void GfxDevice::ImmediateEnd()
 {
     if (m_ImmediatePrimitive < 0)
         return;
-    if (!m_ImmediateVertices.empty())
-        DrawImmediate(m_ImmediatePrimitive, &m_ImmediateVertices[0].position[0], uint32_t(m_ImmediateVertices.size()));
-    m_ImmediateVertices.clear();
+    FlushImmediate();
     m_ImmediatePrimitive = -1;
 }
 

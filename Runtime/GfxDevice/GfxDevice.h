@@ -1008,6 +1008,10 @@ protected:
         float texCoord[4][3];
     };
     static VertexChannelsLayout ImmediateVertexLayout();
+    // Immediate geometry is drawn in batches of this many vertices.
+    static constexpr size_t kImmediateBatchVertices = 768;
+    // Draws the collected vertices (or reports the missing pass) and empties the batch.
+    void FlushImmediate();
 
     MemoryLabel m_Label;
     int m_Renderer = 0;

@@ -79,6 +79,13 @@ void Cubemap::UploadToGPU()
     }
 }
 
+void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    // Faces sampled across their edges would show seams: a cube clamps.
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
+    Texture2D::FillAsyncUploadRequest(request);
+}
+
 void Cubemap::RebuildMipMaps()
 {
     if (!HasMipMap())

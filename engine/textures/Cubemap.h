@@ -21,6 +21,8 @@ public:
                      int32_t mipCount) override;
     void UploadToGPU() override;
     void RebuildMipMaps() override;
+    // A streamed cube: uploaded as one, its faces clamped at their edges.
+    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
 
     dynamic_array<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
 

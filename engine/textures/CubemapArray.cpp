@@ -149,14 +149,17 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
                               std::is_same_v<TransferFunction, ConvertingReadTransfer>;
     uint32_t dataSize = uint32_t(m_DataSize);
     transfer.Transfer(m_Width, "m_Width", kNotEditable);
+    transfer.Transfer(m_CubemapCount, "m_CubemapCount", kNotEditable);
+    // Read through a temporary: a format the data lacks keeps the current one.
+    int32_t format = m_Format;
+    transfer.Transfer(format, "m_Format", kNotEditable);
+    m_Format = format;
     transfer.Transfer(m_MipCount, "m_MipCount", kNotEditable);
     transfer.Transfer(dataSize, "m_DataSize", kNotEditable);
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-    transfer.Transfer(m_Format, "m_Format");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    transfer.Transfer(m_CubemapCount, "m_CubemapCount");
     if constexpr (kReading)
     {
         FreeTextureBlock(m_Data);

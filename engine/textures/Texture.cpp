@@ -1,5 +1,7 @@
 #include "engine/textures/Texture.h"
 
+#include <cstring>
+
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -172,6 +174,14 @@ Texture* Texture::FindTextureByID(TextureID id)
         return nullptr;
     auto it = s_TextureIDMap->find(id.m_ID);
     return it == s_TextureIDMap->end() ? nullptr : it->second;
+}
+
+void Texture::SetName(const char* name)
+{
+    const char* current = GetName();
+    if (m_TexID.IsValid() && IsGfxDeviceCreated() && std::strcmp(current ? current : "", name ? name : "") != 0)
+        GetGfxDevice().SetTextureName(m_TexID, name ? name : "");
+    NamedObject::SetName(name);
 }
 
 void Texture::RegisterTextureIDOwner(TextureID id, Texture* texture)

@@ -91,6 +91,8 @@ public:
     int32_t GetStoredColorSpace() const { return m_ColorSpace; }
 
     static Texture* FindTextureByID(TextureID id);
+    // A new name labels the device texture too (debuggers show it).
+    void SetName(const char* name) override;
     static void RegisterTextureIDOwner(TextureID id, Texture* texture);
     static void UnregisterTextureIDOwner(TextureID id);
     static void DestroyTextureIDMap();

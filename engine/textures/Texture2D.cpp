@@ -359,22 +359,27 @@ void Texture2D::CreateAsyncUploadRequest()
         m_TextureDimension = kTexDim2D;
     AsyncUploadManager& manager = GetAsyncUploadManager();
     AsyncUploadRequest* request = manager.NewRequest();
-    request->textureID = m_TexID;
-    request->imageSize = uint64_t(m_CompleteImageSize);
-    request->imageCount = imageCount;
-    request->format = GetTextureFormat();
-    request->width = m_Width;
-    request->height = m_Height;
-    request->packedDescription =
-        PackAsyncUploadDescription(m_MipCount, m_TextureDimension, m_TextureSettings, m_ColorSpace == 1);
-    request->fileOffset = m_StreamData.offset;
-    request->path = m_StreamData.path;
-    request->name = GetName();
-    request->texture = this;
+    FillAsyncUploadRequest(*request);
     RegisterTextureIDOwner(m_TexID, this);
     m_AsyncRequest = request;
     m_AsyncTicket = manager.QueueRequest(request);
     MarkUploaded();
+}
+
+void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    request.textureID = m_TexID;
+    request.imageSize = uint64_t(m_CompleteImageSize);
+    request.imageCount = m_ImageCount;
+    request.format = GetTextureFormat();
+    request.width = m_Width;
+    request.height = m_Height;
+    request.packedDescription =
+        PackAsyncUploadDescription(m_MipCount, GetDimension(), m_TextureSettings, m_ColorSpace == 1);
+    request.fileOffset = m_StreamData.offset;
+    request.path = m_StreamData.path;
+    request.name = GetName();
+    request.texture = this;
 }
 
 bool Texture2D::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const

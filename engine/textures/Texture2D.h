@@ -139,6 +139,8 @@ public:
     void SetStreamData(uint32_t offset, uint32_t size, const char* path);
     // Queues the streamed upload (nothing without stream data or pixels in memory).
     void CreateAsyncUploadRequest();
+    // Describes the streamed upload of this texture's kind in a new request.
+    virtual void FillAsyncUploadRequest(AsyncUploadRequest& request);
     // The pending streamed upload and the ticket it was queued with; false
     // when none is pending any more.
     bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;

@@ -109,7 +109,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     // The four counter bytes land at data byte `offset` of the destination.
     if (!s || !d || offset > d->GetSize() || d->GetSize() - offset < 4)
         return;
-    EndEncoder();
+    EndPass();
     if (!EnsureCommandBuffer())
         return;
     auto blit = m_CommandBuffer->blitCommandEncoder();
@@ -219,7 +219,7 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
 {
     if (!handle)
         return;
-    EndEncoder();
+    EndPass();
     if (!EnsureCommandBuffer())
         return;
     m_ComputeEncoder = m_CommandBuffer->computeCommandEncoder();

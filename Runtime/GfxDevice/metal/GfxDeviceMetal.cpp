@@ -764,7 +764,7 @@ void GfxDeviceMetal::BeginFrame()
 
 void GfxDeviceMetal::EndFrame()
 {
-    EndEncoder();
+    EndPass();
     GfxDevice::EndFrame();
 }
 
@@ -908,7 +908,7 @@ void GfxDeviceMetal::FlushCommands()
 {
     // Only the frame's own command buffer (CommitFrame) tells the rings how
     // far the GPU got: work committed early is not the whole frame.
-    EndEncoder();
+    EndPass();
     if (!m_CommandBuffer)
         return;
     Commit(0);
@@ -916,7 +916,7 @@ void GfxDeviceMetal::FlushCommands()
 
 void GfxDeviceMetal::SubmitAndWait()
 {
-    EndEncoder();
+    EndPass();
     if (!m_CommandBuffer)
         return;
     Commit(2);
@@ -1063,8 +1063,9 @@ std::shared_ptr<mtl::Texture> GfxDeviceMetal::TextureOf(RenderSurfaceBase* s, bo
     if (!s)
         return nullptr;
     void* raw = resolve ? s->metalResolveTexture : s->metalTexture;
-    auto it = m_SurfaceTextures.find(s);
-    if (!resolve && it != m_SurfaceTextures.end() && (raw == nullptr || raw == it->second.get()))
+    const auto& owned = resolve ? m_SurfaceResolveTextures : m_SurfaceTextures;
+    auto it = owned.find(s);
+    if (it != owned.end() && (resolve ? raw == it->second.get() : raw == nullptr || raw == it->second.get()))
         return it->second;
     if (!raw)
         return nullptr;
@@ -1082,7 +1083,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         return;
     if (!same || m_TargetsWithClear)
         ++m_Stats.renderTargetChanges;
-    EndEncoder();
+    EndPass();
     m_Targets = setup;
     m_PassDirty = true;
     m_AttachmentFormatIndex = -1;
@@ -1222,9 +1223,51 @@ int32_t GfxDeviceMetal::CurrentAttachmentFormatIndex()
     return m_AttachmentFormatIndex;
 }
 
+void GfxDeviceMetal::EndPass()
+{
+    const bool passWasOpen = m_Encoder != nullptr;
+    EndEncoder();
+    if (!passWasOpen)
+        return;
+    // What the pass drew reaches the lower levels of the targets that keep
+    // their mips up to date themselves.
+    for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
+    {
+        RenderSurfaceBase* s = Real(m_Targets.color[i]);
+        if (s && (s->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) ==
+                     (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
+            GenerateMips(s);
+    }
+}
+
+void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
+{
+    surface = Real(surface);
+    if (!surface || !(surface->flags & kSurfaceCreateMipmap))
+        return;
+    // A multisampled surface's mips live in its single-sample companion.
+    std::shared_ptr<mtl::Texture> texture = TextureOf(surface, true);
+    if (!texture)
+        texture = TextureOf(surface);
+    if (!texture || texture->mipmapLevelCount() < 2 || texture->sampleCount() > 1)
+        return;
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(texture->pixelFormat());
+    if (!info || !info->renderable || info->depth || info->stencil)
+        return;
+    // The targets stay; the next draw opens the pass again.
+    EndEncoder();
+    if (!EnsureCommandBuffer())
+        return;
+    auto blit = m_CommandBuffer->blitCommandEncoder();
+    if (!blit)
+        return;
+    blit->generateMipmaps(texture);
+    blit->endEncoding();
+}
+
 void GfxDeviceMetal::EndCurrentRenderPass()
 {
-    EndEncoder();
+    EndPass();
     RenderTargetSetup setup;
     setup.color[0] = GetBackBufferColorSurface();
     setup.depth = GetBackBufferDepthSurface();
@@ -2174,6 +2217,11 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         mtl::TextureDescriptor r = mtl::TextureDescriptor::Texture2D(d.pixelFormat, d.width, d.height, false);
         r.usage = d.usage;
         sampled = m_Device->newTexture(r);
+        if (!sampled)
+            return false;
+        // Kept here: a multisampled surface without a texture id of its own
+        // (a render texture's, resolved into another surface) owns it alone.
+        m_SurfaceResolveTextures[s] = sampled;
         s->metalResolveTexture = sampled.get();
     }
     if (s->textureID)
@@ -2231,4 +2279,57 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
         s->metalResolveTexture = nullptr;
         m_SurfaceTextures.erase(it);
     }
+    auto resolveIt = m_SurfaceResolveTextures.find(s);
+    if (resolveIt != m_SurfaceResolveTextures.end())
+    {
+        if (s->metalResolveTexture == resolveIt->second.get())
+            s->metalResolveTexture = nullptr;
+        m_SurfaceResolveTextures.erase(resolveIt);
+    }
+}
+
+void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    source = Real(source);
+    destination = Real(destination);
+    if (!source || !destination || source == destination)
+        return;
+    // Multisampled passes resolve through their store actions already.
+    std::shared_ptr<mtl::Texture> texture = TextureOf(source, true);
+    if (!texture)
+        texture = TextureOf(source);
+    if (!texture)
+        return;
+    // Kept alive by the destination's texture record for as long as the
+    // destination samples it.
+    destination->metalTexture = texture.get();
+    if (destination->textureID)
+    {
+        TextureMetal& record = m_Textures[destination->textureID];
+        record.texture = texture;
+        record.owned = false;
+        if (!record.sampler)
+            record.sampler = Sampler(GfxTextureSamplingParams{});
+    }
+}
+
+void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* depthSurface)
+{
+    std::shared_ptr<mtl::Texture> from = TextureOf(m_Targets.depth);
+    std::shared_ptr<mtl::Texture> to = TextureOf(depthSurface);
+    if (!from || !to || from == to)
+        return;
+    // A blit copies only between textures of one format and sample count.
+    if (from->pixelFormat() != to->pixelFormat() || from->sampleCount() != to->sampleCount())
+        return;
+    const uint32_t width = std::min(from->width(), to->width());
+    const uint32_t height = std::min(from->height(), to->height());
+    EndEncoder();
+    if (!EnsureCommandBuffer())
+        return;
+    auto blit = m_CommandBuffer->blitCommandEncoder();
+    if (!blit)
+        return;
+    blit->copyFromTexture(from, 0, 0, mtl::Origin{}, mtl::Size3{width, height, 1}, to, 0, 0, mtl::Origin{});
+    blit->endEncoding();
 }

@@ -175,6 +175,10 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     // A vertex program binds with no fragment program; the fragment program
     // of the pass binds after it.
+    bool IsShaderStageActive(int stage) const override
+    {
+        return stage == 1 ? m_VertexProgram != nullptr : stage == 2 ? m_FragmentProgram != nullptr : false;
+    }
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
     bool UsesPerStagePrograms() const override { return true; }
@@ -238,6 +242,8 @@ public:
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
     // Draws a surface over a texture with the final-blit program (the
     // shell's back-buffer blit), flipping rows when asked.
     // The final blit: the source letterboxed into the target (aspect kept,
@@ -319,6 +325,13 @@ public:
     // texture a surface renders into.
     void* CurrentRenderEncoder() const { return m_Encoder.get(); }
     void EndCurrentRenderPass();
+    // Fills the levels below 0 of a mipmapped surface from level 0.
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    // The destination shows what the source's pass resolved (or drew):
+    // no GPU work, the destination's texture id samples the source's texture.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies level 0 of the bound depth surface into the destination surface.
+    void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
     void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
@@ -353,6 +366,9 @@ private:
     bool PrepareProcedural();
     // Ends the render pass and any open compute encoder.
     void EndEncoder();
+    // Ends the pass over the bound targets: as EndEncoder, and when a render
+    // pass was open, the colour targets that make their own mips get them.
+    void EndPass();
     void EndComputeEncoder();
     // Draws the source over one slice and level of the target with a blit
     // pipeline kept for the last target format.
@@ -451,6 +467,8 @@ private:
     std::map<uint64_t, std::shared_ptr<plat::mtl::SamplerState>> m_Samplers;
     std::unordered_map<int32_t, TextureMetal> m_Textures;
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;
+    // The single-sample companions multisampled surfaces resolve into.
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceResolveTextures;
     int32_t m_BoundTextures[16] = {};
     std::shared_ptr<plat::mtl::Texture> m_WhiteTexture;
     std::shared_ptr<plat::mtl::SamplerState> m_DefaultSampler;

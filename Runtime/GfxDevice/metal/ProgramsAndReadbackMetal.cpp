@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/metal/MetalClasses.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/Half.h"
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
@@ -107,6 +108,10 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
 
 bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    // A memoryless target keeps nothing to read.
+    if (RenderSurfaceBase* active = Real(m_Targets.color[0]);
+        active && (active->flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        return false;
     // Draws so far must land first.
     Encoder(); // a pending clear
     SubmitAndWait();
@@ -390,6 +395,119 @@ uint32_t MinimumBlock(uint32_t pixelFormat)
     return info ? std::max(info->blockWidth, info->blockHeight) : 1u;
 }
 } // namespace
+
+namespace
+{
+// One read-back texel as four floats, for the formats a render target can
+// have in a grab: 8-bit (RGBA or BGRA order), half and float channels.
+bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4])
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatRGBA8Unorm:
+    case mtl::kPixelFormatRGBA8Unorm_sRGB:
+        for (int c = 0; c < 4; ++c)
+            out[c] = float(texel[c]) / 255.0f;
+        return true;
+    case mtl::kPixelFormatBGRA8Unorm:
+    case mtl::kPixelFormatBGRA8Unorm_sRGB:
+        out[0] = float(texel[2]) / 255.0f, out[1] = float(texel[1]) / 255.0f;
+        out[2] = float(texel[0]) / 255.0f, out[3] = float(texel[3]) / 255.0f;
+        return true;
+    case mtl::kPixelFormatRGBA16Float:
+        for (int c = 0; c < 4; ++c)
+        {
+            uint16_t h;
+            std::memcpy(&h, texel + 2 * c, 2);
+            out[c] = HalfToFloat(h);
+        }
+        return true;
+    case mtl::kPixelFormatRGBA32Float:
+        std::memcpy(out, texel, 16);
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase*, int x, int y, int width,
+                                           int height)
+{
+    // Pending clears land first; without a pass over a target nothing is grabbed.
+    if (!Encoder())
+        return;
+    RenderSurfaceBase* active = Real(m_Targets.color[0]);
+    if (active && (active->flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+    {
+        ErrorString("Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from "
+                    "Texture.");
+        return;
+    }
+    std::shared_ptr<mtl::Texture> source = TextureOf(active, true);
+    if (!source)
+        source = TextureOf(active);
+    std::shared_ptr<mtl::Texture> target = TextureOf(destination);
+    if (!source || !target || source == target)
+        return;
+    if (source->isFramebufferOnly())
+    {
+        ErrorString("Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted "
+                    "backbuffer Use' in PlayerSettings.");
+        return;
+    }
+    // The rectangle is cut to what the source holds and the target can take.
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x >= int(source->width()) || y >= int(source->height()))
+        return;
+    const uint32_t w = std::min({uint32_t(width), source->width() - uint32_t(x), target->width()});
+    const uint32_t h = std::min({uint32_t(height), source->height() - uint32_t(y), target->height()});
+    // Rows are asked for from the bottom; Metal's row 0 is the top one.
+    const uint32_t top = source->height() - uint32_t(y) - h;
+    const bool wholeTarget = x == 0 && y == 0 && w == target->width() && h == target->height() &&
+                             w == source->width() && h == source->height();
+    if (source->pixelFormat() == target->pixelFormat() && source->sampleCount() == target->sampleCount())
+    {
+        EndEncoder();
+        if (!EnsureCommandBuffer())
+            return;
+        auto blit = m_CommandBuffer->blitCommandEncoder();
+        if (!blit)
+            return;
+        blit->copyFromTexture(source, 0, 0, mtl::Origin{uint32_t(x), top, 0}, mtl::Size3{w, h, 1}, target, 0, 0,
+                              mtl::Origin{});
+        blit->endEncoding();
+        return;
+    }
+    if (wholeTarget && IsPlainColorFormat(target->pixelFormat()))
+    {
+        // The same rectangle in another plain format: drawn across.
+        CopyTextureRange(source, 0, 0, {}, target, 0, 0, {}, 1, 1, {w, h, 1}, 1, false);
+        return;
+    }
+    // A part of the target, or a target format a draw cannot write: the
+    // pixels come back to the CPU as four half floats, the form a
+    // half-float target takes; other targets are left as they were.
+    if (target->pixelFormat() != mtl::kPixelFormatRGBA16Float)
+        return;
+    SubmitAndWait();
+    const uint32_t bpp = mtl::BytesPerPixel(source->pixelFormat());
+    float probe[4];
+    const uint8_t zero[16] = {};
+    if (bpp == 0 || bpp > 16 || !TexelAsFloats(source->pixelFormat(), zero, probe))
+        return;
+    std::vector<uint8_t> read(size_t(w) * h * bpp);
+    if (!source->getBytes(read.data(), size_t(w) * bpp, mtl::Region::Make2D(uint32_t(x), top, w, h), 0))
+        return;
+    std::vector<uint16_t> halves(size_t(w) * h * 4);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+    {
+        float texel[4];
+        TexelAsFloats(source->pixelFormat(), &read[i * bpp], texel);
+        for (int c = 0; c < 4; ++c)
+            halves[i * 4 + size_t(c)] = FloatToHalf(texel[c]);
+    }
+    target->replaceRegion(mtl::Region::Make2D(0, 0, w, h), 0, 0, halves.data(), size_t(w) * 8);
+}
 
 void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
 {

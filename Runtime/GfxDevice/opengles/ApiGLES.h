@@ -166,6 +166,26 @@ public:
     void SetStencilState(const DeviceStencilState* state, int reference);
     // The tessellation flag makes draws use patches; it is not compared.
     void UseProgram(GLuint program, bool hasTessellation = false);
+
+    // Shader compilation and linking (ShaderCompileGLES.cpp). Stage indices:
+    // 0 vertex, 1 tessellation control, 2 tessellation evaluation, 3
+    // geometry, 4 fragment, 5 compute. Names 0 and -1 stand for no object; a
+    // failed or deleted object's name becomes -1.
+    GLuint CompileShader(int stage, const char* source);
+    // True when the shader compiled; otherwise reports the source, the stage
+    // and the driver's log, and deletes the shader.
+    bool CheckShader(GLuint* shader);
+    void DeleteShader(GLuint* shader);
+    GLuint CreateProgram();
+    // Attaches each non-zero stage in order; the caller links.
+    GLuint CreateProgramWithShaders(GLuint vertex, GLuint tessControl, GLuint tessEvaluation, GLuint geometry,
+                                    GLuint fragment);
+    GLuint CreateComputeProgram(GLuint compute);
+    void LinkProgram(GLuint program);
+    // True when the program linked; otherwise reports the link log and deletes it.
+    bool CheckProgram(GLuint* program);
+    // The current program is unbound first when it is this one.
+    void DeleteProgram(GLuint* program);
     bool ProgramHasTessellation() const
     {
         return m_ProgramHasTessellation;

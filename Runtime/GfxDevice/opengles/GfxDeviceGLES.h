@@ -108,6 +108,8 @@ public:
 
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    // A bound GLSL program holds the vertex and fragment stages.
+    bool IsShaderStageActive(int stage) const override { return m_Program && (stage == 1 || stage == 2); }
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
 

@@ -36,73 +36,6 @@ CoreString Trim(const CoreString& s)
     return s.substr(first, last - first + 1);
 }
 
-bool CheckShader(GLESApi& api, GLuint* shader)
-{
-    GLint status = 0;
-    api.glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
-    if (status == 1)
-        return true;
-    GLint logLength = 0;
-    api.glGetShaderiv(*shader, GL_INFO_LOG_LENGTH, &logLength);
-    if (logLength > 0)
-    {
-        dynamic_array<char> log(size_t(logLength) + 1, '\0', kMemTempAlloc);
-        api.glGetShaderInfoLog(*shader, logLength, nullptr, log.data());
-        GLint sourceLength = 0;
-        api.glGetShaderiv(*shader, GL_SHADER_SOURCE_LENGTH, &sourceLength);
-        if (sourceLength > 0 && api.glGetShaderSource)
-        {
-            dynamic_array<char> source(size_t(sourceLength) + 1, '\0', kMemTempAlloc);
-            api.glGetShaderSource(*shader, sourceLength, nullptr, source.data());
-            GLint type = 0;
-            api.glGetShaderiv(*shader, GL_SHADER_TYPE, &type);
-            ConsolePrintf("-------- Shader compilation failed\n");
-            PrintLongTextInLines(source.data());
-            ConsolePrintf("-------- failed compiling:\n%s\n", GlslGpuProgramGLES::StageName(GLenum(type)));
-        }
-        ConsolePrintf("%s\n", log.data());
-    }
-    else
-        LogReport("GLSL compilation failed, no infolog provided", 0, __FILE__, __LINE__, kLogModeError);
-    api.glDeleteShader(*shader);
-    *shader = GLuint(-1);
-    return false;
-}
-
-bool CheckProgram(GLESApi& api, GLuint* program)
-{
-    GLint status = 0;
-    api.glGetProgramiv(*program, GL_LINK_STATUS, &status);
-    if (status == 1)
-        return true;
-    GLint logLength = 0;
-    api.glGetProgramiv(*program, GL_INFO_LOG_LENGTH, &logLength);
-    if (logLength > 0)
-    {
-        dynamic_array<char> log(size_t(logLength) + 1, '\0', kMemTempAlloc);
-        api.glGetProgramInfoLog(*program, logLength, nullptr, log.data());
-        dynamic_array<char> message(size_t(logLength) + 64, '\0', kMemTempAlloc);
-        std::snprintf(message.data(), message.size(), "-------- GLSL link error: %s\n\n", log.data());
-        LogReport(message.data(), 0, __FILE__, __LINE__, kLogModeError);
-    }
-    else
-        LogReport("-------- GLSL link failed, no info log provided.", 0, __FILE__, __LINE__, kLogModeError);
-    api.UseProgram(0);
-    api.glDeleteProgram(*program);
-    *program = GLuint(-1);
-    return false;
-}
-
-GLuint CompileShader(GLESApi& api, GLenum type, const CoreString& source)
-{
-    GLuint shader = api.glCreateShader(type);
-    const char* text = source.c_str();
-    const GLint length = GLint(source.size());
-    api.glShaderSource(shader, 1, &text, &length);
-    api.glCompileShader(shader);
-    return CheckShader(api, &shader) ? shader : 0;
-}
-
 // Rows and columns of a uniform type; false for types that are not values.
 bool ValueShape(GLenum type, int32_t* rows, int32_t* cols)
 {
@@ -251,30 +184,24 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
-    if (m_Program != 0 && m_Program != GLuint(-1))
-    {
-        m_Api.UseProgram(0);
-        m_Api.glDeleteProgram(m_Program);
-    }
+    m_Api.DeleteProgram(&m_Program);
 }
 
 // ---------------------------------------------------------------- compile, link, attributes
 
 bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const CoreString& fragmentSource)
 {
-    GLuint vertex = vertexSource.empty() ? 0 : CompileShader(m_Api, GL_VERTEX_SHADER, vertexSource);
-    GLuint fragment = fragmentSource.empty() ? 0 : CompileShader(m_Api, GL_FRAGMENT_SHADER, fragmentSource);
-    if (vertex == 0 || fragment == 0)
+    GLuint vertex = vertexSource.empty() ? 0 : m_Api.CompileShader(0, vertexSource.c_str());
+    GLuint fragment = fragmentSource.empty() ? 0 : m_Api.CompileShader(4, fragmentSource.c_str());
+    const bool vertexOk = m_Api.CheckShader(&vertex);
+    const bool fragmentOk = m_Api.CheckShader(&fragment);
+    if (!vertexOk || !fragmentOk)
     {
-        if (vertex)
-            m_Api.glDeleteShader(vertex);
-        if (fragment)
-            m_Api.glDeleteShader(fragment);
+        m_Api.DeleteShader(&vertex);
+        m_Api.DeleteShader(&fragment);
         return false;
     }
-    GLuint program = m_Api.glCreateProgram();
-    m_Api.glAttachShader(program, vertex);
-    m_Api.glAttachShader(program, fragment);
+    GLuint program = m_Api.CreateProgramWithShaders(vertex, 0, 0, 0, fragment);
     const int maxAttributes = GetGfxCaps().gles.maxVertexAttributes;
     int location = 0;
     bool ok = true;
@@ -296,14 +223,14 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
     }
     if (ok)
     {
-        m_Api.glLinkProgram(program);
-        ok = CheckProgram(m_Api, &program);
+        m_Api.LinkProgram(program);
+        ok = m_Api.CheckProgram(&program);
     }
     else
-        m_Api.glDeleteProgram(program);
+        m_Api.DeleteProgram(&program);
     // The program keeps the compiled stages alive while it lives.
-    m_Api.glDeleteShader(vertex);
-    m_Api.glDeleteShader(fragment);
+    m_Api.DeleteShader(&vertex);
+    m_Api.DeleteShader(&fragment);
     if (!ok)
         return false;
     m_Program = program;

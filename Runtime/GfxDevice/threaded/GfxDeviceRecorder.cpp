@@ -205,6 +205,8 @@ GfxDeviceRecorder::GfxDeviceRecorder(GfxDevice& real)
     m_Scissor = real.GetScissorRect();
     m_ScissorEnabled = real.IsScissorEnabled();
     m_ActiveColorCount = real.GetActiveRenderTargets(m_ActiveColor, &m_ActiveDepth);
+    for (int stage = 0; stage < 6; ++stage)
+        m_StageActive[stage] = real.IsShaderStageActive(stage);
     m_Commands.reserve(16 * 1024);
 }
 
@@ -464,6 +466,15 @@ void GfxDeviceRecorder::SetShadersThreadable(GpuProgram* program, const GpuProgr
                                              const uint8_t* valueStream, size_t valueStreamSize)
 {
     Put(kCmdShaders, ShadersBody{program, params, uint32_t(valueStreamSize)}, valueStream, uint32_t(valueStreamSize));
+    // A fragment program joins the bound vertex program; any other binding starts anew.
+    const int stage = program ? program->GetStage() : -1;
+    if (stage != 2 || !m_StageActive[1])
+        for (bool& active : m_StageActive)
+            active = false;
+    if (stage == 6)
+        m_StageActive[1] = m_StageActive[2] = true;
+    else if (stage >= 0 && stage < 6)
+        m_StageActive[stage] = true;
 }
 
 void GfxDeviceRecorder::RecordChunkDraw(const VertexChannelsLayout& layout, uint32_t instanceCount, uint32_t stride,

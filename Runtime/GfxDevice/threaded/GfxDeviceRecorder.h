@@ -56,6 +56,7 @@ public:
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
+    bool IsShaderStageActive(int stage) const override { return stage >= 0 && stage < 6 && m_StageActive[stage]; }
 
     // The recording's dynamic geometry (DynamicVBO below).
     void RecordChunkDraw(const VertexChannelsLayout& layout, uint32_t instanceCount, uint32_t stride,
@@ -84,6 +85,8 @@ private:
     Matrix4x4f m_RecordedView;
     Matrix4x4f m_RecordedProjection;
     bool m_DrawStateRecorded = false;
+    // The stages a bound program covers, as the real device will have them.
+    bool m_StageActive[6] = {};
 };
 
 // Runs `function` on the thread that executes the render jobs' recordings

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "tests/support/LogCapture.h"
 
@@ -51,6 +53,102 @@ TEST(GfxDeviceInterface, BaseAnswersOfHintsAndQueries)
     device.SetInvertProjectionMatrix(true);
     EXPECT_EQ(device.GetDeviceProjectionMatrix().Get(1, 1), -1.0f);
     ResetGfxCaps();
+}
+
+// A device that keeps the immediate-mode batches it is asked to draw (as x
+// positions) and answers whether a pass is applied.
+class ImmediateBatchDevice final : public GfxDevice
+{
+public:
+    bool passApplied = true;
+    std::vector<std::vector<float>> batches;
+    std::vector<int> topologies;
+    // The first vertex's colour and first texture coordinate of each batch.
+    std::vector<std::array<float, 5>> firstVertex;
+    bool IsShaderStageActive(int stage) const override { return passApplied && (stage == 1 || stage == 2); }
+
+protected:
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override
+    {
+        // Each vertex is 22 floats: position first.
+        std::vector<float> xs;
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            xs.push_back(vertices[size_t(i) * 22]);
+        batches.push_back(xs);
+        topologies.push_back(primitiveType);
+        // Layout: position 3, normal 3, colour 4, then four coordinates of 3.
+        firstVertex.push_back({vertices[6], vertices[7], vertices[8], vertices[9], vertices[10]});
+    }
+};
+
+TEST(GfxDeviceInterface, ImmediateGeometryIsDrawnInBatchesOfItsPass)
+{
+    struct Case
+    {
+        const char* what;
+        int topology;
+        int vertices;
+        bool passApplied;
+        // Per batch drawn: its vertex count and its first and last vertex numbers.
+        std::vector<std::array<int, 3>> batches;
+        bool reportsMissingPass;
+    };
+    const Case cases[] = {
+        {"a strip past one batch goes on from its last two vertices",
+         kPrimitiveTriangleStrip,
+         769,
+         true,
+         {{768, 0, 767}, {3, 766, 768}},
+         false},
+        {"quads past one batch restart", kPrimitiveQuads, 772, true, {{768, 0, 767}, {4, 768, 771}}, false},
+        {"one batch", kPrimitiveLines, 10, true, {{10, 0, 9}}, false},
+        {"a strip of two vertices has no triangle", kPrimitiveTriangleStrip, 2, true, {}, false},
+        {"without an applied pass nothing is drawn", kPrimitiveTriangles, 6, false, {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        ImmediateBatchDevice device;
+        device.passApplied = c.passApplied;
+        LogCapture log;
+        device.ImmediateBegin(c.topology);
+        for (int i = 0; i < c.vertices; ++i)
+            device.ImmediateVertex(float(i), 0, 0);
+        device.ImmediateEnd();
+        ASSERT_EQ(device.batches.size(), c.batches.size()) << c.what;
+        for (size_t b = 0; b < c.batches.size(); ++b)
+        {
+            const std::vector<float>& xs = device.batches[b];
+            ASSERT_EQ(int(xs.size()), c.batches[b][0]) << c.what << " batch " << b;
+            EXPECT_EQ(int(xs.front()), c.batches[b][1]) << c.what << " batch " << b;
+            EXPECT_EQ(int(xs.back()), c.batches[b][2]) << c.what << " batch " << b;
+            EXPECT_EQ(device.topologies[b], c.topology) << c.what;
+        }
+        const size_t reports = size_t(std::count(log.messages.begin(), log.messages.end(),
+                                                 std::string("GL.End requires material.SetPass before!")));
+        EXPECT_EQ(reports, c.reportsMissingPass ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(GfxDeviceInterface, EachImmediateBatchStartsFromAWhiteVertex)
+{
+    ImmediateBatchDevice device;
+    device.ImmediateBegin(kPrimitiveTriangles);
+    device.ImmediateColor(1, 0, 0, 1);
+    device.ImmediateTexCoordAll(0.5f, 0.5f, 0);
+    // A second begin inside the batch changes nothing.
+    device.ImmediateBegin(kPrimitiveLines);
+    for (int i = 0; i < 3; ++i)
+        device.ImmediateVertex(float(i), 0, 0);
+    device.ImmediateEnd();
+    device.ImmediateBegin(kPrimitiveTriangles);
+    for (int i = 0; i < 3; ++i)
+        device.ImmediateVertex(float(i), 0, 0);
+    device.ImmediateEnd();
+    ASSERT_EQ(device.batches.size(), 2u);
+    EXPECT_EQ(device.topologies[0], kPrimitiveTriangles) << "the second begin was ignored";
+    EXPECT_EQ(device.batches[0].size(), 3u);
+    EXPECT_EQ(device.firstVertex[0], (std::array<float, 5>{1, 0, 0, 1, 0.5f})) << "set inside the batch";
+    EXPECT_EQ(device.firstVertex[1], (std::array<float, 5>{1, 1, 1, 1, 0})) << "the next batch starts afresh";
 }
 
 TEST(GfxDeviceInterface, StateStatsAndSurfaceRecordsAreSavedAndCopied)

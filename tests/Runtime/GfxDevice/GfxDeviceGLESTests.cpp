@@ -1,6 +1,7 @@
 // The OpenGL ES device on llvmpipe: every test draws and reads pixels back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -569,6 +570,20 @@ TEST_F(GfxDeviceGLESTest, CompileAndLinkFailuresAreReportedAndTheProgramIsRefuse
     device().SetShaders(broken, nullptr, nullptr);
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
     EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
+TEST_F(GfxDeviceGLESTest, DeletingAProgramKeepsTheCurrentOneInUse)
+{
+    GpuProgram* kept = Program(kColoredShader);
+    GpuProgram* other = Program(kTexturedShader);
+    GLESApi& api = device().GetApi();
+    const GLuint keptName = static_cast<GlslGpuProgramGLES*>(kept)->GetProgramName();
+    api.UseProgram(keptName);
+    device().DestroyGpuProgram(other);
+    m_Programs.erase(std::remove(m_Programs.begin(), m_Programs.end(), other), m_Programs.end());
+    GLint current = 0;
+    api.glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(GLuint(current), keptName);
 }
 
 TEST_F(GfxDeviceGLESTest, GLErrorsAreReportedAndDrained)

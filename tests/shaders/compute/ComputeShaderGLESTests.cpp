@@ -14,6 +14,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -155,6 +156,29 @@ TEST_F(ComputeGLESTest, AKernelWritesABufferThatReadsBackExactly)
     for (uint32_t i = 0; i < 1024; ++i)
         ASSERT_EQ(values[i], i * i) << "entry " << i;
     EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+
+namespace
+{
+void AppendConsole(void* text, const char* s, size_t n)
+{
+    static_cast<std::string*>(text)->append(s, n);
+}
+} // namespace
+
+TEST_F(ComputeGLESTest, AKernelThatDoesNotCompileIsReportedWithItsSourceAndStage)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    std::string console;
+    SetConsolePrintHook(AppendConsole, &console);
+    CoreString kernel(kMemTempAlloc);
+    kernel.assign("#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { oops(); }\n");
+    EXPECT_EQ(GetGfxDevice().CreateComputeProgram(kernel), nullptr);
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("-------- Shader compilation failed\n#version 310 es"), std::string::npos) << console;
+    EXPECT_NE(console.find("-------- failed compiling:\ncompute evaluation shader\n"), std::string::npos) << console;
 }
 
 TEST_F(ComputeGLESTest, KernelsRunThroughTheThreadedClient)

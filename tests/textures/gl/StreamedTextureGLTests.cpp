@@ -10,6 +10,7 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/textures/AsyncTextureUpload.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -110,6 +111,61 @@ TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameSte
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
     EXPECT_TRUE(Near(pixel, {200, 40, 90, 255})) << ToString(pixel);
+    device().DestroyGpuProgram(program);
+}
+
+TEST_P(StreamedTextureGLTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCube)
+{
+    // Six 4x4 RGBA32 faces after 16 other bytes, face i of colour (40 i, 200, 255 - 40 i).
+    std::string file(16, char(0x11));
+    for (int face = 0; face < 6; ++face)
+        for (int i = 0; i < 16; ++i)
+            file += std::string{char(40 * face), char(200), char(255 - 40 * face), char(255)};
+    m_Dir.write("sharedassets0.resource", file);
+    const std::string path = m_Dir.path + "/sharedassets0.resource";
+
+    ObjectPtr<Cubemap> stored = MakeObject<Cubemap>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1));
+    stored->SetIsReadable(false);
+    stored->SetStreamData(16, 6 * 64, path.c_str());
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+
+    ObjectPtr<Cubemap> loaded = MakeObject<Cubemap>();
+    ASSERT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    loaded->GetSettingsForWrite().m_WrapU = 2; // mirror: a cube clamps whatever it was given
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    // Packed: mips in bits 0-7, dimension 8-11, wrap U, V, W at 18, 20, 22.
+    EXPECT_EQ((request->packedDescription >> 8) & 15, uint32_t(kTexDimCUBE));
+    EXPECT_EQ((request->packedDescription >> 18) & 63, 1u | 1u << 2 | 1u << 4);
+    EXPECT_EQ(loaded->GetSettings().m_WrapU, 1);
+    EXPECT_EQ(loaded->GetSettings().m_WrapV, 1);
+    EXPECT_EQ(loaded->GetSettings().m_WrapW, 1);
+    for (int frame = 0; frame < 200 && loaded->GetPendingAsyncUpload(&request, &ticket); ++frame)
+    {
+        device().AsyncResourceUpload(2, 1, TextureID());
+        device().FinishCommands();
+        GetAsyncUploadManager().WaitForOldestRead();
+    }
+    ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
+
+    // Looked up towards -Y, the cube shows face 3.
+    static const char* const kCubeShader = GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT(
+        "highp samplerCube", "texture(_MainTex, vec3(0.0, -1.0, 0.0))");
+    GpuProgram* program = MakeProgram(device(), kCubeShader);
+    ASSERT_NE(program, nullptr);
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), loaded->GetTextureID(), kTexDimCUBE);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
+    EXPECT_TRUE(Near(pixel, {120, 200, 135, 255})) << ToString(pixel);
     device().DestroyGpuProgram(program);
 }
 

@@ -273,6 +273,28 @@ TEST_F(TextureUploadGLTest, Texture2DPixelsSetAppliedAndRead)
     Object::DestroyObject(texture);
 }
 
+TEST_F(TextureUploadGLTest, RenamingATextureLabelsItsDeviceTexture)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+        GTEST_SKIP() << "no debug labels";
+    TypeRegistry::RegisterType({&Texture::s_TypeRecord});
+    TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    texture->Apply(false, false);
+    ASSERT_TRUE(texture->IsUploaded());
+    texture->SetName("crate albedo");
+    char text[64] = {};
+    GLsizei length = 0;
+    api.glGetObjectLabel(GL_TEXTURE, GLuint(m_Device->GetNativeTexturePointer(texture->GetTextureID())), sizeof text,
+                         &length, text);
+    EXPECT_EQ(std::string(text, size_t(length)), "crate albedo");
+    EXPECT_STREQ(texture->GetName(), "crate albedo");
+    Object::DestroyObject(texture);
+}
+
 TEST_F(TextureUploadGLTest, RestrictedNonPowerOfTwoMakesAScaledAndAnUnscaledTexture)
 {
     TypeRegistry::RegisterType({&Texture::s_TypeRecord});

@@ -383,32 +383,14 @@ ComputeProgramHandle ComputeGLES::CreateProgram(const CoreString& source)
 {
     if (!Supported() || !m_Api.glDispatchCompute)
         return nullptr;
-    GLuint shader = m_Api.glCreateShader(GL_COMPUTE_SHADER);
-    const char* text = source.c_str();
-    m_Api.glShaderSource(shader, 1, &text, nullptr);
-    m_Api.glCompileShader(shader);
-    GLint compiled = 0;
-    m_Api.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled)
-    {
-        char log[2048] = {};
-        m_Api.glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        char message[2200];
-        std::snprintf(message, sizeof(message), "-------- failed compiling compute shader:\n%s", log);
-        LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
-        m_Api.glDeleteShader(shader);
+    GLuint shader = m_Api.CompileShader(5, source.c_str());
+    if (!m_Api.CheckShader(&shader))
         return nullptr;
-    }
-    GLuint program = m_Api.glCreateProgram();
-    m_Api.glAttachShader(program, shader);
-    m_Api.glLinkProgram(program);
-    m_Api.glDeleteShader(shader);
-    GLint linked = 0;
-    m_Api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
+    GLuint program = m_Api.CreateComputeProgram(shader);
+    m_Api.DeleteShader(&shader);
+    if (!m_Api.CheckProgram(&program))
     {
         LogReport("ERROR: Unable to link compute shader!", 0, __FILE__, __LINE__, kLogModeError);
-        m_Api.glDeleteProgram(program);
         return nullptr;
     }
     GLuint* cell = static_cast<GLuint*>(ORVEX_MALLOC(kMemGfxDevice, sizeof(GLuint)));
@@ -421,9 +403,7 @@ void ComputeGLES::DestroyProgram(ComputeProgramHandle& program)
     if (!program)
         return;
     GLuint* cell = static_cast<GLuint*>(program);
-    // The name may come back for another program: the cached binding must not keep it.
-    m_Api.UseProgram(0);
-    m_Api.glDeleteProgram(*cell);
+    m_Api.DeleteProgram(cell);
     ORVEX_FREE(kMemGfxDevice, cell);
     program = nullptr;
 }

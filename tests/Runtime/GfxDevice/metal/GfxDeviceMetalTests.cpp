@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/math/Half.h"
 #include "engine/files/archive/Compression.h"
 #include "engine/shaders/ShaderProgramBlob.h"
 #include "platform/frameworks/FrameworkRegistry.h"
@@ -3383,4 +3384,202 @@ TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
     back.depth = device().GetBackBufferDepthSurface();
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceMetalTest, MipmappedTargetsGetTheirLowerLevelsFromWhatWasDrawn)
+{
+    // A 16 x 16 target drawn green over a red clear on its left half: the
+    // 1 x 1 level then averages to (128, 128, 0) in BGRA order (0, 128,
+    // 128). Levels never filled read as zeros.
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        bool explicitMips;
+        std::vector<int> lastLevel;
+    };
+    const Case cases[] = {
+        {"automatic mips, after the pass ends",
+         kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips,
+         false,
+         {0, 128, 128, 255}},
+        {"mips without the automatic flag stay unfilled", kSurfaceCreateMipmap, false, {0, 0, 0, 0}},
+        {"mips asked for by the caller", kSurfaceCreateMipmap, true, {0, 128, 128, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* surface = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1,
+                                                                       kTexDim2D, kRTFormatARGB32, c.flags);
+        ASSERT_NE(surface, nullptr) << c.what;
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr) << c.what;
+        ASSERT_EQ(texture->mipmapLevelCount(), 5u) << c.what;
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kGreen));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        if (c.explicitMips)
+            device().GenerateMips(surface);
+        device().FinishCommands();
+        uint8_t last[4] = {};
+        ASSERT_TRUE(texture->getBytes(last, 4, mtl::Region::Make2D(0, 0, 1, 1), 4)) << c.what;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(int(last[i]), c.lastLevel[size_t(i)], 2) << c.what << " channel " << i;
+        device().DestroyRenderSurface(surface);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, AResolvedSurfaceShowsWhatItsMultisampledSourceDrew)
+{
+    // As a multisampled render texture is made: the 4x surface has no
+    // texture id of its own, the single-sample one carries the id sampled.
+    // Either may be made first.
+    for (bool multisampledFirst : {true, false})
+    {
+        const TextureID sampled = GfxDevice::CreateTextureID();
+        RenderSurfaceBase *multisampled = nullptr, *resolved = nullptr;
+        for (int i = 0; i < 2; ++i)
+            if ((i == 0) == multisampledFirst)
+                multisampled =
+                    device().CreateRenderColorSurface(TextureID(), 16, 16, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+            else
+                resolved = device().CreateRenderColorSurface(sampled, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        ASSERT_TRUE(multisampled && resolved);
+        RenderTargetSetup rt;
+        rt.color[0] = multisampled;
+        device().SetRenderTargets(rt);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kGreen)); // left half green
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().ResolveColorSurface(multisampled, resolved);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), sampled);
+        sheet.SetVector(FastPropertyName("_Tint"), kWhite);
+        SetPlainStates(device());
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255}))
+            << multisampledFirst << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {255, 0, 0, 255}))
+            << multisampledFirst << ToString(ReadPixel(device(), 48, 32));
+        device().DestroyRenderSurface(multisampled);
+        device().DestroyRenderSurface(resolved);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
+{
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, 1, 0);
+    RenderSurfaceBase* otherColor =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* copy = device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, 1, 0);
+    ASSERT_TRUE(color && depth && otherColor && copy);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = depth;
+    device().SetRenderTargets(rt);
+    device().SetViewport(RectInt{0, 0, 16, 16});
+    device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
+    Use(Program(kColored));
+    SetPlainStates(device(), kFuncLess, true);
+    // Depth 0.2 over the left half (reversed clip z: 1 - depth).
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.2f, kGreen));
+    device().ResolveDepthIntoTexture(nullptr, copy);
+    // Over the copy, a quad at depth 0.6 is hidden where the copy holds 0.2
+    // and drawn where it holds the far plane.
+    RenderTargetSetup second;
+    second.color[0] = otherColor;
+    second.depth = copy;
+    device().SetRenderTargets(second);
+    device().SetViewport(RectInt{0, 0, 16, 16});
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+    SetPlainStates(device(), kFuncLess, false);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.6f, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 8), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 8));
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 8), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 12, 8));
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    for (RenderSurfaceBase* s : {color, depth, otherColor, copy})
+        device().DestroyRenderSurface(s);
+}
+
+TEST_F(GfxDeviceMetalTest, GrabsCopyARectangleOfTheTargetIntoARenderTexture)
+{
+    // The back buffer (64 x 64) blue with its bottom-left quarter green; a
+    // grab of the 16 x 16 square at (24, 24) from the bottom holds green
+    // where x < 8 and y < 8 from its bottom, which is its texture's rows
+    // 8-15 (row 0 is the top one).
+    struct Case
+    {
+        const char* what;
+        int format;
+        int size, x, y;
+    };
+    const Case cases[] = {
+        {"same format, one blit", kRTFormatARGB32, 16, 24, 24},
+        {"half floats at an offset, through the CPU", kRTFormatARGBHalf, 16, 24, 24},
+        {"half floats, the whole target drawn across", kRTFormatARGBHalf, 64, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* destination = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), c.size, c.size,
+                                                                           1, 1, kTexDim2D, c.format, 0);
+        ASSERT_NE(destination, nullptr) << c.what;
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(destination));
+        ASSERT_NE(texture, nullptr) << c.what;
+        ClearTo(kBlue);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 0, 0, 0, kGreen));
+        device().GrabIntoRenderTexture(destination, nullptr, c.x, c.y, c.size, c.size);
+        device().FinishCommands();
+        // Where the grab's (column, row from the top) lie on the back buffer.
+        const int n = c.size;
+        for (const auto& [column, row] : {std::pair{0, n - 1}, std::pair{0, 0}, std::pair{n - 1, n - 1}})
+        {
+            const int backX = c.x + column, backYFromBottom = c.y + (n - 1 - row);
+            const bool green = backX < 32 && backYFromBottom < 32;
+            float got[4] = {};
+            if (c.format == kRTFormatARGBHalf)
+            {
+                uint16_t halves[4] = {};
+                ASSERT_TRUE(
+                    texture->getBytes(halves, 8, mtl::Region::Make2D(uint32_t(column), uint32_t(row), 1, 1), 0));
+                for (int i = 0; i < 4; ++i)
+                    got[i] = HalfToFloat(halves[i]);
+            }
+            else
+            {
+                uint8_t bgra[4] = {};
+                ASSERT_TRUE(texture->getBytes(bgra, 4, mtl::Region::Make2D(uint32_t(column), uint32_t(row), 1, 1), 0));
+                const int rgba[4] = {bgra[2], bgra[1], bgra[0], bgra[3]};
+                for (int i = 0; i < 4; ++i)
+                    got[i] = float(rgba[i]) / 255.0f;
+            }
+            const float* want = green ? kGreen : kBlue;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(got[i], want[i], 0.01f) << c.what << " texel " << column << "," << row << " channel " << i;
+        }
+        device().DestroyRenderSurface(destination);
+    }
 }
