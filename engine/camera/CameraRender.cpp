@@ -4,6 +4,10 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -186,6 +190,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     if (!device.IsInsideFrame())
         device.BeginFrame();
     m_IsRendering = 1;
+    GetEngineEventCallbacks().beforeCameraRender().Invoke<Camera*>(this);
     const bool messages = (renderFlags & kCameraRenderReplacementShader) == 0;
     if (messages)
     {
@@ -194,6 +199,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         scene.Lock();
         MessageData none;
         SendNativeMessage(kPreRender, none);
+        CallScriptCameraCallback(kScriptCameraPreRender);
         scene.Unlock();
     }
     if (!IsValidToRender())
@@ -226,13 +232,15 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         Clear();
         const bool draws = (renderFlags & kCameraRenderForce) || GetEnabled();
         if (performRender && draws)
-        {
             performRender(*this, queue, context);
-            // Lens flares go over the scene when the camera carries an enabled flare layer.
-            if (FlareLayer* flares = QueryComponent<FlareLayer>(); flares && flares->IsAddedToManager())
-                FlareManager::Get().RenderFlares(GetWorldToCameraMatrixOnly());
-            // Scripts draw their own geometry over the finished scene.
-            GetCameraManager().InvokeOnRenderObjectCallbacks();
+        // The scripts hear of the drawn nodes before the scene's additions
+        // and the image effects go over them.
+        SendPostRender(renderFlags);
+        if (draws)
+        {
+            // A replacement render draws the nodes alone.
+            if (!results.replacementShader)
+                RenderScene(context);
             // The camera's draws go to the device now: it works on them while
             // this thread gives the render's nodes back and carries on with
             // the frame, instead of only when the frame ends.
@@ -258,9 +266,12 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
                 m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack);
             ExecuteCameraRenderEvent(*this, kPostImageEffects, context, nullptr);
         }
-        // Screen-space GUI elements go over the finished picture.
+        // Screen-space GUI elements go over the finished picture; the
+        // camera's last event follows everything.
         if (draws && messages)
             RenderGUILayer(context);
+        if (draws)
+            ExecuteCameraRenderEvent(*this, kAfterEverything, context, nullptr);
     }
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
     // The render's nodes go with this function: so do the lists made of them.
@@ -271,16 +282,51 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     m_CurrentCullingResults = nullptr;
     results.renderingCamera = nullptr;
     m_IsRendering = 0;
-    if (messages)
-    {
-        MessageData none;
-        SendNativeMessage(kPostRender, none);
-    }
     results.WaitForCullingJobs();
     ReleaseTemporaries();
     // Temporaries the command buffers made live until the camera's frame ends.
     if (CameraHasCommandBuffers(*this))
         GetCameraCommandBuffers(*this).ReleaseFrameResources();
+}
+
+void Camera::SendPostRender(uint32_t renderFlags)
+{
+    if ((renderFlags & kCameraRenderReplacementShader) == 0)
+    {
+        MessageData none;
+        SendNativeMessage(kPostRender, none);
+        CallScriptCameraCallback(kScriptCameraPostRender);
+    }
+    // Whatever the handlers or the loops mirrored, the next camera starts plain.
+    GetGfxDevice().SetMirroredFrontFace(false);
+}
+
+void Camera::RenderScene(ShaderPassContext& context)
+{
+    ExecuteCameraRenderEvent(*this, kPreLensFlares, context, nullptr);
+    // Lens flares go over the scene when the camera carries an enabled flare layer.
+    if (FlareLayer* flares = QueryComponent<FlareLayer>(); flares && flares->IsAddedToManager())
+        FlareManager::Get().RenderFlares(GetWorldToCameraMatrixOnly());
+    ExecuteCameraRenderEvent(*this, kPostLensFlares, context, nullptr);
+    // Scripts draw their own geometry over the finished scene.
+    GetCameraManager().InvokeOnRenderObjectCallbacks();
+}
+
+void Camera::CallScriptCameraCallback(ScriptCameraCallback which)
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    const CoreModuleClassHandles& classes = GetCoreModuleClassHandles();
+    ScriptingMethodPtr method = which == kScriptCameraPreCull     ? classes.camera_FireOnPreCull
+                                : which == kScriptCameraPreRender ? classes.camera_FireOnPreRender
+                                                                  : classes.camera_FireOnPostRender;
+    ScriptingObjectPtr wrapper = method ? GetOrCreateScriptingWrapper(this) : nullptr;
+    if (!wrapper)
+        return;
+    ManagedCall call(method);
+    call.AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
 }
 
 void Camera::RenderWithCustomPipeline(ShaderPassContext& context, uint32_t renderFlags,
@@ -306,7 +352,10 @@ void Camera::RenderWithCustomPipeline(ShaderPassContext& context, uint32_t rende
     m_CurrentTargetTexture = ResolvedTargetTexture();
     m_IsRendering = 0;
     if ((renderFlags & kCameraRenderForce) || GetEnabled())
+    {
         RenderGUILayer(context);
+        ExecuteCameraRenderEvent(*this, kAfterEverything, context, nullptr);
+    }
 }
 
 void Camera::RenderGUILayer(ShaderPassContext& context)
@@ -344,12 +393,16 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
         device.BeginFrame();
     UpdateVelocity();
     // The canvas step (placement, then rebuilds), then whoever draws through
-    // this camera hands it what it draws: the canvases among them.
-    if (FrameStepFunction place = gFrameSteps.canvasHookA)
-        place();
-    if (FrameStepFunction rebuild = gFrameSteps.canvasHookB)
-        rebuild();
-    GetEngineEventCallbacks().beforeCameraRender().Invoke<Camera*>(this);
+    // a script's render hands the camera what it draws: the canvases among
+    // them. Cameras of type 4 take nothing of the kind.
+    if (m_CameraType != 4)
+    {
+        if (FrameStepFunction place = gFrameSteps.canvasHookA)
+            place();
+        if (FrameStepFunction rebuild = gFrameSteps.canvasHookB)
+            rebuild();
+        GetEngineEventCallbacks().beforeManualCameraRender().Invoke<Camera*>(this);
+    }
     if (IsScriptableRenderPipelineActive())
     {
         ShaderPassContext* context = GetGlobalShaderPassContextPtr();

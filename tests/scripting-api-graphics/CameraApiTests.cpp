@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "System/Exception.h"
 #include "core/objects/GameObject.h"
@@ -405,6 +406,41 @@ TEST_F(CameraApi, RenderingCallbacksReachTheirSlotsWhenSet)
     OrvexEngine::Camera::FireOnPostRender(camera);
     EXPECT_EQ(heard, (std::vector<std::string>{"cull View", "post View"}));
     OrvexEngine::Camera::S() = OrvexEngine::Camera::Statics{};
+}
+// A render of the camera calls the scripts' camera callbacks in their order:
+// culling, then before and after drawing, each with the camera rendered.
+TEST_F(CameraApi, ARenderCallsTheScriptCallbacksInOrderWithItsCamera)
+{
+    // The render needs a device: the null one does (API 1).
+    const bool madeDevice = !IsGfxDeviceCreated();
+    const GfxDeviceShellHooks savedHooks = GetGfxDeviceShellHooks();
+    if (madeDevice)
+    {
+        GfxDeviceShellHooks hooks = savedHooks;
+        hooks.selectedRenderingAPI = [] { return 1; };
+        SetGfxDeviceShellHooks(hooks);
+        ASSERT_TRUE(CreateGfxDevice());
+    }
+    Camera* native = MakeCamera("Seen", 0.0f);
+    MakeCamera("Other", 1.0f);
+    using Callback = OrvexEngine::Camera::CameraCallback;
+    std::vector<std::string> heard;
+    auto record = [&](const char* what)
+    {
+        return zaltro::BindLambda<Callback>([&heard, what](Ref<OrvexEngine::Camera> c)
+                                            { heard.push_back(std::string(what) + " " + c->get_name()->ToUtf8()); });
+    };
+    OrvexEngine::Camera::S().onPreCull = record("cull");
+    OrvexEngine::Camera::S().onPreRender = record("pre");
+    OrvexEngine::Camera::S().onPostRender = record("post");
+    native->ManualRenderDefault(0, nullptr, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"cull Seen", "pre Seen", "post Seen"}));
+    OrvexEngine::Camera::S() = OrvexEngine::Camera::Statics{};
+    if (madeDevice)
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(savedHooks);
+    }
 }
 } // namespace
 
