@@ -30,6 +30,7 @@
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/GameObject.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
 
@@ -368,6 +369,81 @@ void Camera::RenderGUILayer(ShaderPassContext& context)
     layer->Render(GetCullingMask(), context, viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+namespace
+{
+// What an on-demand render changes that the render around it still needs:
+// a script may render a camera from inside another camera's render.
+struct RenderStateSave
+{
+    RectInt viewport{};
+    RectInt scissor{};
+    bool scissorOn = false;
+    bool sRGBWrite = false;
+    InstanceID activeTexture = 0;
+    InstanceID camera = 0;
+    CameraStackRenderingState* stack = nullptr;
+    Matrix4x4f view, world, projection;
+    // The two depth textures the outer shaders read, as the global sheet held them.
+    ShaderPropertySheet textures{kMemTempAlloc};
+    bool held[2] = {false, false};
+
+    static const char* TextureName(int i) { return i == 0 ? "_CameraDepthTexture" : "_CameraDepthNormalsTexture"; }
+
+    void Capture(ShaderPassContext& context)
+    {
+        GfxDevice& device = GetGfxDevice();
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorOn = device.IsScissorEnabled();
+        sRGBWrite = device.GetSRGBWrite();
+        RenderTexture* active = RenderTexture::GetActiveTexture(0);
+        activeTexture = active ? active->GetInstanceID() : 0;
+        CameraManager& manager = GetCameraManager();
+        camera = manager.GetCurrentCameraID();
+        stack = manager.GetCurrentStackState();
+        view = device.GetViewMatrix();
+        world = device.GetWorldMatrix();
+        projection = device.GetProjectionMatrix();
+        for (int i = 0; i < 2; ++i)
+            held[i] = textures.CopyTexturePropertyFrom(FastPropertyName(TextureName(i)), context.properties);
+    }
+
+    void Restore(ShaderPassContext& context)
+    {
+        CameraManager& manager = GetCameraManager();
+        manager.SetCurrentCameraID(camera);
+        manager.SetCurrentStackState(stack);
+        Camera* current = dynamic_object_cast<Camera>(InstanceIDToObject(camera));
+        if (current)
+            current->SetupRender(context, current->GetWorldToCameraMatrix());
+        RenderTexture* active = dynamic_object_cast<RenderTexture>(InstanceIDToObject(activeTexture));
+        RenderTexture::SetActiveTarget(active, 0, -1, 0, 0);
+        GfxDevice& device = GetGfxDevice();
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        if (scissorOn)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        for (int i = 0; i < 2; ++i)
+        {
+            const FastPropertyName name(TextureName(i));
+            if (held[i])
+                context.properties.CopyTexturePropertyFrom(name, textures);
+            else if (context.properties.FindTextureProperty(name) >= 0)
+            {
+                // Absent before: whatever the render published reads as no texture.
+                ShaderTexturePropertyName record(name);
+                SetTextureFromObject(context.properties, record, 0);
+            }
+        }
+    }
+};
+} // namespace
+
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
                           CameraPerformRenderFunction performRender)
 {
@@ -376,13 +452,14 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     m_IsStandardRendering = 1;
     PrepareSceneForRender();
     GfxDevice& device = GetGfxDevice();
-    // What the render changes on the device, put back afterwards.
+    ShaderPassContext* globalContext = GetGlobalShaderPassContextPtr();
+    static ShaderPassContext s_StateEmpty;
+    ShaderPassContext& stateContext = globalContext ? *globalContext : s_StateEmpty;
+    // What the render changes, put back afterwards.
     const bool restore = (renderFlags & kCameraRenderDontRestoreState) == 0;
-    const RectInt viewport = device.GetViewport();
-    const RectInt scissor = device.GetScissorRect();
-    const bool scissorOn = device.IsScissorEnabled();
-    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix(),
-                     world = device.GetWorldMatrix();
+    RenderStateSave saved;
+    if (restore)
+        saved.Capture(stateContext);
     // This camera alone, as a stack of its own; the manager's current camera
     // and stack come back when it ends.
     ScopedSingleCameraStack single(*this);
@@ -424,16 +501,7 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
         ClearCameraIntermediateRenderers(GetInstanceID());
     }
     if (restore)
-    {
-        device.SetViewport(viewport);
-        if (scissorOn)
-            device.SetScissorRect(scissor);
-        else
-            device.DisableScissor();
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-    }
+        saved.Restore(stateContext);
     if (beganFrame)
         device.EndFrame();
     m_IsStandardRendering = 0;

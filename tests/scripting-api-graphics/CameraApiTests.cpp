@@ -502,4 +502,25 @@ TEST_F(CameraApi, OnRenderImageJoinsTheCamerasImageEffectsWhileEnabled)
     Object::DestroyObject(source);
     Object::DestroyObject(destination);
 }
+
+// A camera that joins a game object whose effect scripts already run takes
+// their image effects; a disabled one stays out.
+TEST_F(CameraApi, ACameraAddedAfterItsEffectScriptsTakesTheirEffects)
+{
+    using GraphicsApiTests::NegativeEffect;
+    GameObject* native = CreateGameObject("Late camera", "Transform", nullptr);
+    m_Objects.push_back(native);
+    Ref<OrvexEngine::GameObject> go = Wrap<OrvexEngine::GameObject>(native);
+    Ref<NegativeEffect> plain = go->AddComponent<NegativeEffect>();
+    Ref<NegativeEffect> opaque = go->AddComponent<GraphicsApiTests::OpaqueNegativeEffect>();
+    Ref<NegativeEffect> off = go->AddComponent<NegativeEffect>();
+    ASSERT_TRUE(plain && opaque && off);
+    off->set_enabled(false);
+    ASSERT_NE(AddComponent(*native, &Camera::s_TypeRecord, nullptr, nullptr), nullptr);
+    Camera* camera = native->QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    const ImageEffectChain& chain = camera->GetImageEffectChain();
+    EXPECT_EQ(chain.GetFinalEffects().size(), 1u) << "the enabled plain effect, not the disabled one";
+    EXPECT_EQ(chain.GetOpaqueEffects().size(), 1u);
+}
 } // namespace

@@ -1,6 +1,7 @@
 // Cameras drawing mesh renderers on the real OpenGL ES device (llvmpipe):
 // shaders written by the data tools, materials over them, meshes from the
 // data tools' shapes, the camera manager's frame step; pixels read back.
+#include "engine/camera/lod/LODGroupManager.h"
 #include "tests/camera/gl/CameraDrawFixture.h"
 #include "tests/support/BuildTreePath.h"
 
@@ -435,6 +436,74 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
                  &PixelAt);
     // The texture itself: 32 pixels span the same 10 units.
     ExpectTexels({{"the texture's quad", view, 24, 24, green}, {"the texture's clear", view, 24, 8, blue}});
+}
+
+// A destroyed camera lets go of what it held for itself: the surfaces of its
+// target texture (made again on its next use) and the level-of-detail data
+// kept for it.
+TEST_F(CameraTargetTest, ADestroyedCameraReleasesItsTargetsSurfacesAndItsLevelOfDetailData)
+{
+    RenderTexture* view = NewRenderTexture(32);
+    Camera* monitor = NewCamera("Monitor", 0.0f, 1u << 0, ColorRGBAf(0, 0, 1, 1));
+    monitor->SetTargetTextureID(view->GetInstanceID());
+    ASSERT_TRUE(view->Create());
+    LODGroupManager* lods = GetLODGroupManager();
+    ASSERT_NE(lods, nullptr);
+    const size_t camerasBefore = lods->GetCameraCount();
+    const uint8_t* masks = nullptr;
+    const float* fades = nullptr;
+    size_t count = 0;
+    lods->CalculateLODMasks(monitor->GetInstanceID(), LODCameraParameters{}, 0.0f, 1.0, &masks, &fades, &count);
+    ASSERT_EQ(lods->GetCameraCount(), camerasBefore + 1);
+
+    DestroyGameObject(monitor->GetGameObjectPtr());
+    EXPECT_FALSE(view->IsCreated()) << "the surfaces went with the camera";
+    EXPECT_EQ(lods->GetCameraCount(), camerasBefore) << "the camera's level-of-detail data went too";
+    EXPECT_TRUE(view->Create()) << "the texture itself stays usable";
+}
+
+// A script's render of another camera from inside a render puts the outer
+// state back afterwards: the bound texture, the current camera with its
+// shader values, and the depth texture the outer shaders read.
+TEST_F(CameraTargetTest, AScriptsRenderInsideAnotherPutsTheOuterStateBack)
+{
+    RenderTexture* outer = NewRenderTexture(16);
+    RenderTexture* outerDepth = NewRenderTexture(8);
+    RenderTexture* mirrorView = NewRenderTexture(32);
+    ASSERT_TRUE(outer->Create() && outerDepth->Create());
+    Camera* mirror = NewCamera("Mirror", 0.0f, 1u << 0, ColorRGBAf(0, 0, 1, 1));
+    mirror->GetGameObjectPtr()->GetTransformPtr()->SetPosition({3, 4, -10});
+    mirror->SetTargetBuffersFromTexture(mirrorView);
+    mirror->SetDepthTextureMode(1);
+    MakeMeshObject("Seen", {3, 4, 0}, m_Quad, NewMaterial(0, 1, 0));
+
+    // The outer camera as its render leaves things when a script steps in.
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    GetCameraManager().SetCurrentCamera(m_Camera);
+    m_Camera->SetupRender(context, m_Camera->GetWorldToCameraMatrix());
+    ShaderTexturePropertyName depthName{FastPropertyName("_CameraDepthTexture")};
+    SetTextureFromObject(context.properties, depthName, outerDepth->GetInstanceID());
+    RenderTexture::SetActiveTarget(outer, 0, -1, 0, 0);
+
+    mirror->ManualRenderDefault(0, nullptr, nullptr);
+    EXPECT_EQ(RenderTexture::GetActiveTexture(0), outer);
+    EXPECT_EQ(GetCameraManager().GetCurrentCameraID(), m_Camera->GetInstanceID());
+    TextureID bound;
+    int32_t dimension = 0;
+    ASSERT_TRUE(context.properties.GetTexture(FastPropertyName("_CameraDepthTexture"), &bound, &dimension));
+    EXPECT_EQ(bound.m_ID, outerDepth->GetTextureID().m_ID) << "the outer depth texture again";
+    const int32_t at =
+        context.properties.FindPropertyIndex(FastPropertyName("_WorldSpaceCameraPos"), ShaderPropertySheet::kVector);
+    ASSERT_GE(at, 0);
+    float position[4];
+    context.properties.GetVectorAt(at, position);
+    EXPECT_EQ(position[0], 0.0f) << "the outer camera's position, not the mirror's (3, 4, -10)";
+    EXPECT_EQ(position[1], 0.0f);
+    EXPECT_EQ(position[2], -10.0f);
+    // Reading the texels binds textures of their own: after the checks.
+    ExpectTexels({{"the mirror drew its quad", mirrorView, 16, 16, {0, 255, 0, 255}},
+                  {"and its clear", mirrorView, 2, 2, {0, 0, 255, 255}}});
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
 // Destroying the texture an enabled camera targets reports it once; the
