@@ -472,6 +472,7 @@ private:
     Matrix4x4f m_StereoProjection[2];
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
+    uint8_t m_TargetIsHDR = 0; // the current target has a floating-point format
     uint8_t m_IsRendering = 0;
     uint8_t m_IsStandardRendering = 0;
     uint8_t m_IsCulling = 0;

@@ -33,6 +33,13 @@
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
+
+namespace
+{
+// The builtin keyword of a target with a floating-point format ("ORVEX_HDR_ON").
+constexpr int32_t kKeywordTargetHDR = 22;
+} // namespace
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
 {
@@ -55,6 +62,14 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices&
     // Whatever the camera's set-up borrows follows its stereo mode; the
     // temporaries borrowed after it are the plain ones again.
     SetTemporaryStereoMode();
+    // Shaders write colour for the range of the target: a floating-point
+    // target keeps values above 1.
+    m_TargetIsHDR =
+        m_CurrentTargetTexture && IsHDRRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat()) ? 1 : 0;
+    if (m_TargetIsHDR)
+        context.keywords.Enable(kKeywordTargetHDR);
+    else
+        context.keywords.Disable(kKeywordTargetHDR);
     GfxDevice& device = GetGfxDevice();
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);

@@ -1,6 +1,7 @@
 // Cameras drawing mesh renderers on the real OpenGL ES device (llvmpipe):
 // shaders written by the data tools, materials over them, meshes from the
 // data tools' shapes, the camera manager's frame step; pixels read back.
+#include "engine/camera/CameraStack.h"
 #include "engine/camera/lod/LODGroupManager.h"
 #include "tests/camera/gl/CameraDrawFixture.h"
 #include "tests/support/BuildTreePath.h"
@@ -436,6 +437,79 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
                  &PixelAt);
     // The texture itself: 32 pixels span the same 10 units.
     ExpectTexels({{"the texture's quad", view, 24, 24, green}, {"the texture's clear", view, 24, 8, blue}});
+}
+
+// The frame's keywords follow the camera: soft particles only where the
+// camera makes its depth texture and is not orthographic (and the quality
+// level has them), the floating-point-target keyword only while the camera
+// draws into a floating-point texture.
+TEST_F(CameraTargetTest, SoftParticleAndFloatTargetKeywordsFollowTheCamera)
+{
+    const int32_t kSoftParticles = GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
+    const int32_t kFloatTarget = GetOrCreateShaderKeyword("ORVEX_HDR_ON");
+    ASSERT_GE(kSoftParticles, 0);
+    ASSERT_GE(kFloatTarget, 0);
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    static bool s_Soft;
+    host.softParticles = [] { return s_Soft; };
+    RenderTexture* target = NewRenderTexture(32);
+    m_Camera->SetHDR(false);
+    MakeMeshObject("Seen", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    struct Case
+    {
+        const char* what;
+        bool soft, orthographic;
+        int32_t depthMode, targetFormat; // -1: the screen
+        bool softKeyword, floatKeyword;
+    } cases[] = {
+        {"a depth texture with soft particles", true, false, 1, -1, true, false},
+        {"no depth texture", true, false, 0, -1, false, false},
+        {"an orthographic camera", true, true, 1, -1, false, false},
+        {"soft particles off", false, false, 1, -1, false, false},
+        {"a half-float target", false, false, 0, kRTFormatARGBHalf, false, true},
+        {"a byte target", false, false, 0, kRTFormatARGB32, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_Soft = c.soft;
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetDepthTextureMode(c.depthMode);
+        if (c.targetFormat >= 0)
+        {
+            target->Release();
+            target->SetColorFormat(c.targetFormat);
+        }
+        m_Camera->SetTargetBuffersFromTexture(c.targetFormat >= 0 ? target : nullptr);
+        RenderFrameWithTargets();
+        const ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
+        EXPECT_EQ(keywords.IsEnabled(kSoftParticles), c.softKeyword) << c.what;
+        EXPECT_EQ(keywords.IsEnabled(kFloatTarget), c.floatKeyword) << c.what;
+    }
+    m_Camera->SetTargetBuffersFromTexture(nullptr);
+    host = saved;
+}
+
+// A texture destroyed while a stack draws into it (a script's handler may do
+// so mid-render) leaves the stack's target empty rather than pointing at
+// the freed texture.
+TEST_F(CameraTargetTest, DestroyingTheTextureAStackDrawsIntoEmptiesTheStacksTarget)
+{
+    RenderTexture* view = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    view->SetWidth(32);
+    view->SetHeight(32);
+    Camera* monitor = NewCamera("Monitor", 0.0f, 1u << 0, ColorRGBAf(0, 0, 1, 1));
+    monitor->SetTargetTextureID(view->GetInstanceID());
+    {
+        ScopedSingleCameraStack single(*monitor);
+        CameraStackRenderingState* state = GetCameraManager().GetCurrentStackState();
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->GetKey().targetTexture, view);
+        LogCapture log;
+        Object::DestroyObject(view);
+        EXPECT_EQ(state->GetKey().targetTexture, nullptr);
+        EXPECT_EQ(monitor->GetTargetTexture(), nullptr);
+    }
 }
 
 // A destroyed camera lets go of what it held for itself: the surfaces of its
