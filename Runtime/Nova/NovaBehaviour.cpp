@@ -627,6 +627,14 @@ void NovaBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    RegisterImageFilter();
+    SetAudioFilterBypass(false);
+}
+
+void NovaBehaviour::RegisterImageFilter()
+{
+    if (GetInstance() == nullptr)
+        return;
     if (ScriptingMethodPtr onRenderImage = GetMethod(kSlotOnRenderImage))
         if (GameObject* go = GetGameObjectPtr(); go && s_ImageFilterHooks.addImageFilter)
         {
@@ -634,7 +642,6 @@ void NovaBehaviour::AddToManager()
             s_ImageFilterHooks.addImageFilter(*go, *this, MethodHasCoreAttribute(onRenderImage, core.imageEffectOpaque),
                                               MethodHasCoreAttribute(onRenderImage, core.imageEffectTransformsToLDR));
         }
-    SetAudioFilterBypass(false);
 }
 
 void NovaBehaviour::RemoveFromManager()

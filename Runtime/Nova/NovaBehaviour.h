@@ -103,6 +103,10 @@ public:
     // The camera's call of the behaviour's image filter: OnRenderImage with
     // the scripts' wrappers of the two render textures.
     void RenderImageFilter(Object* source, Object* destination);
+    // Hands the behaviour's OnRenderImage (when it has one) to the camera of
+    // its game object, as AddToManager does; a camera that joins later asks
+    // for it again.
+    void RegisterImageFilter();
     // The camera's call after each scene it draws: Start first when it is
     // still due, then OnRenderObject while the game object is active.
     void CallOnRenderObject() override;

@@ -5,9 +5,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/lod/LODGroupManager.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -245,6 +247,14 @@ void Camera::AwakeAfterLoad(AwakeFromLoadMode mode)
         GetCameraManager().RemoveCamera(this);
         GetCameraManager().AddCamera(this);
     }
+    // A camera joining a game object (made there, or activated with it) takes
+    // the image effects of the scripts that already run on it.
+    if (mode & (kAwakeCreatedFromCode | kAwakeActivation))
+        if (GameObject* go = GetGameObjectPtr())
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (auto* behaviour = dynamic_object_cast<NovaBehaviour>(go->GetComponentAtIndex(i));
+                    behaviour && behaviour->GetEnabled() && behaviour->IsAddedToManager())
+                    behaviour->RegisterImageFilter();
     SetProjectionDirty();
     if (m_ImplicitAspect)
         ResetAspect();
@@ -267,7 +277,15 @@ void Camera::LeaveCameraList()
 
 void Camera::CleanupBeforeDestroy()
 {
+    // What the camera held for itself goes with it: its command buffers, the
+    // surfaces of its target texture (made again on the texture's next use),
+    // its frame temporaries and the level-of-detail data kept for it.
+    ForgetCameraCommandBuffers(*this);
+    if (RenderTexture* target = ResolvedTargetTexture())
+        target->Release();
     ReleaseTemporaries();
+    if (LODGroupManager* lods = GetLODGroupManager())
+        lods->RemoveCameraData(GetInstanceID());
     DeleteCameraIntermediateRenderers(GetInstanceID());
     LeaveCameraList();
     Super::CleanupBeforeDestroy();

@@ -358,6 +358,21 @@ public:
     // viewport; false when the target cannot be bound.
     bool ApplyTargetAndViewport();
     void Clear();
+    // "OnPostRender" and the scripts' after-render callback (unless the
+    // render flags say the render sends no messages).
+    void SendPostRender(uint32_t renderFlags);
+    // The scene's additions over the drawn nodes, between the lens-flare
+    // events: the flares, then "OnRenderObject".
+    void RenderScene(ShaderPassContext& context);
+    // The scripts' camera callbacks (Camera.onPreCull, onPreRender,
+    // onPostRender), called with this camera once the scripts run.
+    enum ScriptCameraCallback
+    {
+        kScriptCameraPreCull,
+        kScriptCameraPreRender,
+        kScriptCameraPostRender,
+    };
+    void CallScriptCameraCallback(ScriptCameraCallback which);
     static void DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context);
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     // Cull and render now (a script's or another module's on-demand render),
@@ -457,6 +472,7 @@ private:
     Matrix4x4f m_StereoProjection[2];
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
+    uint8_t m_TargetIsHDR = 0; // the current target has a floating-point format
     uint8_t m_IsRendering = 0;
     uint8_t m_IsStandardRendering = 0;
     uint8_t m_IsCulling = 0;

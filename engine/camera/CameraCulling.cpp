@@ -87,6 +87,7 @@ bool Camera::SendPreCull(const CameraCullRequest& request)
     const InstanceID current = manager.GetCurrentCameraID();
     MessageData none;
     SendNativeMessage(kPreCull, none);
+    CallScriptCameraCallback(kScriptCameraPreCull);
     if (!IsCameraActiveAndEnabled(*this) && (request.flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
     if (manager.GetCurrentCameraID() != current)

@@ -23,6 +23,9 @@
 
 namespace
 {
+// The builtin keyword of soft particles ("SOFTPARTICLES_ON").
+constexpr int32_t kKeywordSoftParticles = 21;
+
 bool IsDeferredPath(int32_t path)
 {
     return path == 2 || path == 3;
@@ -58,7 +61,14 @@ void PublishGlobalTexture(ShaderPassContext& context, const char* name, const ch
 void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext& context, uint32_t renderFlags)
 {
     (void)renderFlags;
+    // Soft particles fade where they meet the scene's depth: they may read it
+    // only when this camera makes it (an orthographic camera never does).
+    context.keywords.Disable(kKeywordSoftParticles);
+    const CameraHostServices& host = GetCameraHostServices();
+    const bool softParticles = !m_Orthographic && host.softParticles && host.softParticles();
     const bool deferred = IsDeferredPath(GetRenderingPath());
+    if (softParticles && deferred)
+        context.keywords.Enable(kKeywordSoftParticles);
     int32_t mode = m_DepthTextureMode;
     // The deferred paths' light passes rebuild each pixel's position from
     // the depth texture: such cameras always make it (the depth-normals
@@ -72,6 +82,8 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
         mode |= 1;
     if (mode == 0 || !IsGfxDeviceCreated() || !IsValidToRender())
         return;
+    if ((mode & 1) && softParticles)
+        context.keywords.Enable(kKeywordSoftParticles);
     if (mode & 1)
         RenderDepthTexture(queue, context);
     if (mode & 2)

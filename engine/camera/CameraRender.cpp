@@ -4,6 +4,10 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingRuntime.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -26,8 +30,16 @@
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/GameObject.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
+
+namespace
+{
+// The builtin keyword of a target with a floating-point format ("ORVEX_HDR_ON").
+constexpr int32_t kKeywordTargetHDR = 22;
+} // namespace
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
 {
@@ -50,6 +62,14 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices&
     // Whatever the camera's set-up borrows follows its stereo mode; the
     // temporaries borrowed after it are the plain ones again.
     SetTemporaryStereoMode();
+    // Shaders write colour for the range of the target: a floating-point
+    // target keeps values above 1.
+    m_TargetIsHDR =
+        m_CurrentTargetTexture && IsHDRRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat()) ? 1 : 0;
+    if (m_TargetIsHDR)
+        context.keywords.Enable(kKeywordTargetHDR);
+    else
+        context.keywords.Disable(kKeywordTargetHDR);
     GfxDevice& device = GetGfxDevice();
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
@@ -186,6 +206,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     if (!device.IsInsideFrame())
         device.BeginFrame();
     m_IsRendering = 1;
+    GetEngineEventCallbacks().beforeCameraRender().Invoke<Camera*>(this);
     const bool messages = (renderFlags & kCameraRenderReplacementShader) == 0;
     if (messages)
     {
@@ -194,6 +215,7 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         scene.Lock();
         MessageData none;
         SendNativeMessage(kPreRender, none);
+        CallScriptCameraCallback(kScriptCameraPreRender);
         scene.Unlock();
     }
     if (!IsValidToRender())
@@ -226,13 +248,15 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         Clear();
         const bool draws = (renderFlags & kCameraRenderForce) || GetEnabled();
         if (performRender && draws)
-        {
             performRender(*this, queue, context);
-            // Lens flares go over the scene when the camera carries an enabled flare layer.
-            if (FlareLayer* flares = QueryComponent<FlareLayer>(); flares && flares->IsAddedToManager())
-                FlareManager::Get().RenderFlares(GetWorldToCameraMatrixOnly());
-            // Scripts draw their own geometry over the finished scene.
-            GetCameraManager().InvokeOnRenderObjectCallbacks();
+        // The scripts hear of the drawn nodes before the scene's additions
+        // and the image effects go over them.
+        SendPostRender(renderFlags);
+        if (draws)
+        {
+            // A replacement render draws the nodes alone.
+            if (!results.replacementShader)
+                RenderScene(context);
             // The camera's draws go to the device now: it works on them while
             // this thread gives the render's nodes back and carries on with
             // the frame, instead of only when the frame ends.
@@ -258,9 +282,12 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
                 m_CurrentTargetTexture = RenderFinalImageEffects(context, *stack);
             ExecuteCameraRenderEvent(*this, kPostImageEffects, context, nullptr);
         }
-        // Screen-space GUI elements go over the finished picture.
+        // Screen-space GUI elements go over the finished picture; the
+        // camera's last event follows everything.
         if (draws && messages)
             RenderGUILayer(context);
+        if (draws)
+            ExecuteCameraRenderEvent(*this, kAfterEverything, context, nullptr);
     }
     MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), m_CurrentViewProjection);
     // The render's nodes go with this function: so do the lists made of them.
@@ -271,16 +298,51 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     m_CurrentCullingResults = nullptr;
     results.renderingCamera = nullptr;
     m_IsRendering = 0;
-    if (messages)
-    {
-        MessageData none;
-        SendNativeMessage(kPostRender, none);
-    }
     results.WaitForCullingJobs();
     ReleaseTemporaries();
     // Temporaries the command buffers made live until the camera's frame ends.
     if (CameraHasCommandBuffers(*this))
         GetCameraCommandBuffers(*this).ReleaseFrameResources();
+}
+
+void Camera::SendPostRender(uint32_t renderFlags)
+{
+    if ((renderFlags & kCameraRenderReplacementShader) == 0)
+    {
+        MessageData none;
+        SendNativeMessage(kPostRender, none);
+        CallScriptCameraCallback(kScriptCameraPostRender);
+    }
+    // Whatever the handlers or the loops mirrored, the next camera starts plain.
+    GetGfxDevice().SetMirroredFrontFace(false);
+}
+
+void Camera::RenderScene(ShaderPassContext& context)
+{
+    ExecuteCameraRenderEvent(*this, kPreLensFlares, context, nullptr);
+    // Lens flares go over the scene when the camera carries an enabled flare layer.
+    if (FlareLayer* flares = QueryComponent<FlareLayer>(); flares && flares->IsAddedToManager())
+        FlareManager::Get().RenderFlares(GetWorldToCameraMatrixOnly());
+    ExecuteCameraRenderEvent(*this, kPostLensFlares, context, nullptr);
+    // Scripts draw their own geometry over the finished scene.
+    GetCameraManager().InvokeOnRenderObjectCallbacks();
+}
+
+void Camera::CallScriptCameraCallback(ScriptCameraCallback which)
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    const CoreModuleClassHandles& classes = GetCoreModuleClassHandles();
+    ScriptingMethodPtr method = which == kScriptCameraPreCull     ? classes.camera_FireOnPreCull
+                                : which == kScriptCameraPreRender ? classes.camera_FireOnPreRender
+                                                                  : classes.camera_FireOnPostRender;
+    ScriptingObjectPtr wrapper = method ? GetOrCreateScriptingWrapper(this) : nullptr;
+    if (!wrapper)
+        return;
+    ManagedCall call(method);
+    call.AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception);
 }
 
 void Camera::RenderWithCustomPipeline(ShaderPassContext& context, uint32_t renderFlags,
@@ -306,7 +368,10 @@ void Camera::RenderWithCustomPipeline(ShaderPassContext& context, uint32_t rende
     m_CurrentTargetTexture = ResolvedTargetTexture();
     m_IsRendering = 0;
     if ((renderFlags & kCameraRenderForce) || GetEnabled())
+    {
         RenderGUILayer(context);
+        ExecuteCameraRenderEvent(*this, kAfterEverything, context, nullptr);
+    }
 }
 
 void Camera::RenderGUILayer(ShaderPassContext& context)
@@ -319,6 +384,81 @@ void Camera::RenderGUILayer(ShaderPassContext& context)
     layer->Render(GetCullingMask(), context, viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+namespace
+{
+// What an on-demand render changes that the render around it still needs:
+// a script may render a camera from inside another camera's render.
+struct RenderStateSave
+{
+    RectInt viewport{};
+    RectInt scissor{};
+    bool scissorOn = false;
+    bool sRGBWrite = false;
+    InstanceID activeTexture = 0;
+    InstanceID camera = 0;
+    CameraStackRenderingState* stack = nullptr;
+    Matrix4x4f view, world, projection;
+    // The two depth textures the outer shaders read, as the global sheet held them.
+    ShaderPropertySheet textures{kMemTempAlloc};
+    bool held[2] = {false, false};
+
+    static const char* TextureName(int i) { return i == 0 ? "_CameraDepthTexture" : "_CameraDepthNormalsTexture"; }
+
+    void Capture(ShaderPassContext& context)
+    {
+        GfxDevice& device = GetGfxDevice();
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorOn = device.IsScissorEnabled();
+        sRGBWrite = device.GetSRGBWrite();
+        RenderTexture* active = RenderTexture::GetActiveTexture(0);
+        activeTexture = active ? active->GetInstanceID() : 0;
+        CameraManager& manager = GetCameraManager();
+        camera = manager.GetCurrentCameraID();
+        stack = manager.GetCurrentStackState();
+        view = device.GetViewMatrix();
+        world = device.GetWorldMatrix();
+        projection = device.GetProjectionMatrix();
+        for (int i = 0; i < 2; ++i)
+            held[i] = textures.CopyTexturePropertyFrom(FastPropertyName(TextureName(i)), context.properties);
+    }
+
+    void Restore(ShaderPassContext& context)
+    {
+        CameraManager& manager = GetCameraManager();
+        manager.SetCurrentCameraID(camera);
+        manager.SetCurrentStackState(stack);
+        Camera* current = dynamic_object_cast<Camera>(InstanceIDToObject(camera));
+        if (current)
+            current->SetupRender(context, current->GetWorldToCameraMatrix());
+        RenderTexture* active = dynamic_object_cast<RenderTexture>(InstanceIDToObject(activeTexture));
+        RenderTexture::SetActiveTarget(active, 0, -1, 0, 0);
+        GfxDevice& device = GetGfxDevice();
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        if (scissorOn)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        for (int i = 0; i < 2; ++i)
+        {
+            const FastPropertyName name(TextureName(i));
+            if (held[i])
+                context.properties.CopyTexturePropertyFrom(name, textures);
+            else if (context.properties.FindTextureProperty(name) >= 0)
+            {
+                // Absent before: whatever the render published reads as no texture.
+                ShaderTexturePropertyName record(name);
+                SetTextureFromObject(context.properties, record, 0);
+            }
+        }
+    }
+};
+} // namespace
+
 void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, const char* replacementTag,
                           CameraPerformRenderFunction performRender)
 {
@@ -327,13 +467,14 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     m_IsStandardRendering = 1;
     PrepareSceneForRender();
     GfxDevice& device = GetGfxDevice();
-    // What the render changes on the device, put back afterwards.
+    ShaderPassContext* globalContext = GetGlobalShaderPassContextPtr();
+    static ShaderPassContext s_StateEmpty;
+    ShaderPassContext& stateContext = globalContext ? *globalContext : s_StateEmpty;
+    // What the render changes, put back afterwards.
     const bool restore = (renderFlags & kCameraRenderDontRestoreState) == 0;
-    const RectInt viewport = device.GetViewport();
-    const RectInt scissor = device.GetScissorRect();
-    const bool scissorOn = device.IsScissorEnabled();
-    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix(),
-                     world = device.GetWorldMatrix();
+    RenderStateSave saved;
+    if (restore)
+        saved.Capture(stateContext);
     // This camera alone, as a stack of its own; the manager's current camera
     // and stack come back when it ends.
     ScopedSingleCameraStack single(*this);
@@ -344,12 +485,16 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
         device.BeginFrame();
     UpdateVelocity();
     // The canvas step (placement, then rebuilds), then whoever draws through
-    // this camera hands it what it draws: the canvases among them.
-    if (FrameStepFunction place = gFrameSteps.canvasHookA)
-        place();
-    if (FrameStepFunction rebuild = gFrameSteps.canvasHookB)
-        rebuild();
-    GetEngineEventCallbacks().beforeCameraRender().Invoke<Camera*>(this);
+    // a script's render hands the camera what it draws: the canvases among
+    // them. Cameras of type 4 take nothing of the kind.
+    if (m_CameraType != 4)
+    {
+        if (FrameStepFunction place = gFrameSteps.canvasHookA)
+            place();
+        if (FrameStepFunction rebuild = gFrameSteps.canvasHookB)
+            rebuild();
+        GetEngineEventCallbacks().beforeManualCameraRender().Invoke<Camera*>(this);
+    }
     if (IsScriptableRenderPipelineActive())
     {
         ShaderPassContext* context = GetGlobalShaderPassContextPtr();
@@ -371,16 +516,7 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
         ClearCameraIntermediateRenderers(GetInstanceID());
     }
     if (restore)
-    {
-        device.SetViewport(viewport);
-        if (scissorOn)
-            device.SetScissorRect(scissor);
-        else
-            device.DisableScissor();
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-    }
+        saved.Restore(stateContext);
     if (beganFrame)
         device.EndFrame();
     m_IsStandardRendering = 0;

@@ -169,4 +169,10 @@ void CameraTargetTextureReleaseCheck(RenderTexture* texture)
             LogReport("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
                       kLogModeError, camera->GetInstanceID());
     }
+    // A stack drawing into the texture (a handler may destroy it mid-render)
+    // draws into nothing rather than into the freed texture.
+    if (CameraManager* manager = GetCameraManagerPtr())
+        if (CameraStackRenderingState* state = manager->GetCurrentStackState();
+            state && state->GetKey().targetTexture == texture)
+            state->SetTargetTexture(nullptr);
 }

@@ -17,6 +17,7 @@
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -117,10 +118,13 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
     SetBlitTarget(destination, depthSlice, flags, cubeFace);
     // A texture rendered upside down carries a negative texel height.
     const bool flip = source && source->GetTexelSize().y < 0.0f;
+    // The source reaches the passes through a sheet of the blit's own, applied
+    // after each pass: the material keeps its texture for its other users.
+    ShaderPropertySheet blitSheet(kMemTempAlloc);
     if (flags & 2)
     {
-        material.SetTexture(mainTex, source ? source->GetInstanceID() : 0);
-        material.SetTextureScaleAndOffset(mainTex, Vector2f{scale[0], scale[1]}, Vector2f{offset[0], offset[1]});
+        ShaderTexturePropertyName record(mainTex);
+        SetTextureWithScaleOffset(blitSheet, record, source ? source->GetInstanceID() : 0, scale, offset);
     }
     const ShaderKeywordSet savedKeywords = context.keywords;
     DynamicVBOChunkHandle chunk;
@@ -129,6 +133,7 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
         for (int32_t p = first; p < last; ++p)
         {
             const uint32_t mask = material.ApplyPassWithContext(p, context);
+            device.ApplyShaderProperties(blitSheet);
             DrawBlitQuad(device, mask, chunk);
         }
     }

@@ -9,6 +9,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/player/screen/ScreenManager.h"
 #include "engine/player/settings/BuiltinResourceTable.h"
+#include "engine/player/settings/QualitySettings.h"
 #include "engine/player/time/TimeManager.h"
 
 namespace
@@ -78,6 +79,17 @@ void RegisterCameraModuleWithPlayer()
     host.screenHeight = &ScreenHeight;
     host.isDisplayActive = &DisplayActive;
     host.deltaTime = &DeltaTime;
+    // The current quality level's sample count and soft particles.
+    host.qualityAntiAliasing = []
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        return quality ? quality->GetCurrent().antiAliasing : 1;
+    };
+    host.softParticles = []
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        return quality && quality->GetCurrent().softParticles;
+    };
     SetCustomRenderTextureClock(&FrameCount, &DeltaTime);
     SetLightVolumeMeshGetter(&LightVolumeMesh);
 }

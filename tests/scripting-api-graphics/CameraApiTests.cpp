@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "System/Exception.h"
 #include "core/objects/GameObject.h"
@@ -406,6 +407,41 @@ TEST_F(CameraApi, RenderingCallbacksReachTheirSlotsWhenSet)
     EXPECT_EQ(heard, (std::vector<std::string>{"cull View", "post View"}));
     OrvexEngine::Camera::S() = OrvexEngine::Camera::Statics{};
 }
+// A render of the camera calls the scripts' camera callbacks in their order:
+// culling, then before and after drawing, each with the camera rendered.
+TEST_F(CameraApi, ARenderCallsTheScriptCallbacksInOrderWithItsCamera)
+{
+    // The render needs a device: the null one does (API 1).
+    const bool madeDevice = !IsGfxDeviceCreated();
+    const GfxDeviceShellHooks savedHooks = GetGfxDeviceShellHooks();
+    if (madeDevice)
+    {
+        GfxDeviceShellHooks hooks = savedHooks;
+        hooks.selectedRenderingAPI = [] { return 1; };
+        SetGfxDeviceShellHooks(hooks);
+        ASSERT_TRUE(CreateGfxDevice());
+    }
+    Camera* native = MakeCamera("Seen", 0.0f);
+    MakeCamera("Other", 1.0f);
+    using Callback = OrvexEngine::Camera::CameraCallback;
+    std::vector<std::string> heard;
+    auto record = [&](const char* what)
+    {
+        return zaltro::BindLambda<Callback>([&heard, what](Ref<OrvexEngine::Camera> c)
+                                            { heard.push_back(std::string(what) + " " + c->get_name()->ToUtf8()); });
+    };
+    OrvexEngine::Camera::S().onPreCull = record("cull");
+    OrvexEngine::Camera::S().onPreRender = record("pre");
+    OrvexEngine::Camera::S().onPostRender = record("post");
+    native->ManualRenderDefault(0, nullptr, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"cull Seen", "pre Seen", "post Seen"}));
+    OrvexEngine::Camera::S() = OrvexEngine::Camera::Statics{};
+    if (madeDevice)
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(savedHooks);
+    }
+}
 } // namespace
 
 namespace
@@ -465,5 +501,26 @@ TEST_F(CameraApi, OnRenderImageJoinsTheCamerasImageEffectsWhileEnabled)
     EXPECT_EQ(chain.GetOpaqueEffects().size(), 1u);
     Object::DestroyObject(source);
     Object::DestroyObject(destination);
+}
+
+// A camera that joins a game object whose effect scripts already run takes
+// their image effects; a disabled one stays out.
+TEST_F(CameraApi, ACameraAddedAfterItsEffectScriptsTakesTheirEffects)
+{
+    using GraphicsApiTests::NegativeEffect;
+    GameObject* native = CreateGameObject("Late camera", "Transform", nullptr);
+    m_Objects.push_back(native);
+    Ref<OrvexEngine::GameObject> go = Wrap<OrvexEngine::GameObject>(native);
+    Ref<NegativeEffect> plain = go->AddComponent<NegativeEffect>();
+    Ref<NegativeEffect> opaque = go->AddComponent<GraphicsApiTests::OpaqueNegativeEffect>();
+    Ref<NegativeEffect> off = go->AddComponent<NegativeEffect>();
+    ASSERT_TRUE(plain && opaque && off);
+    off->set_enabled(false);
+    ASSERT_NE(AddComponent(*native, &Camera::s_TypeRecord, nullptr, nullptr), nullptr);
+    Camera* camera = native->QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    const ImageEffectChain& chain = camera->GetImageEffectChain();
+    EXPECT_EQ(chain.GetFinalEffects().size(), 1u) << "the enabled plain effect, not the disabled one";
+    EXPECT_EQ(chain.GetOpaqueEffects().size(), 1u);
 }
 } // namespace

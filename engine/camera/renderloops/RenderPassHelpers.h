@@ -46,8 +46,11 @@ enum CameraRenderEvent : int32_t
     kPostForwardAlpha = 17,
     kPreImageEffects = 18,
     kPostImageEffects = 19,
+    kAfterEverything = 20,
     kPreReflections = 21,
     kPostReflections = 22,
+    kPreLensFlares = 23,
+    kPostLensFlares = 24,
 };
 
 // The last state a render job applied; a difference means the pass and the

@@ -345,7 +345,7 @@ void InstallCanvasCameraSteps()
     gFrameSteps.canvasHookA = &PlaceCameraCanvases;
     gFrameSteps.canvasHookD = &EmitCanvasesToOffscreenCameras;
     gFrameSteps.canvasHookC = &EmitCanvasesToOnscreenCameras;
-    CallbackArray& list = GetEngineEventCallbacks().beforeCameraRender();
+    CallbackArray& list = GetEngineEventCallbacks().beforeManualCameraRender();
     if (!list.Contains(&BeforeCameraRender))
         list.Register(&BeforeCameraRender);
 }
@@ -358,6 +358,6 @@ void RemoveCanvasCameraSteps()
         gFrameSteps.canvasHookD = nullptr;
     if (gFrameSteps.canvasHookC == &EmitCanvasesToOnscreenCameras)
         gFrameSteps.canvasHookC = nullptr;
-    GetEngineEventCallbacks().beforeCameraRender().Unregister(&BeforeCameraRender);
+    GetEngineEventCallbacks().beforeManualCameraRender().Unregister(&BeforeCameraRender);
 }
 } // namespace UI

@@ -1,6 +1,8 @@
 // Cameras drawing mesh renderers on the real OpenGL ES device (llvmpipe):
 // shaders written by the data tools, materials over them, meshes from the
 // data tools' shapes, the camera manager's frame step; pixels read back.
+#include "engine/camera/CameraStack.h"
+#include "engine/camera/lod/LODGroupManager.h"
 #include "tests/camera/gl/CameraDrawFixture.h"
 #include "tests/support/BuildTreePath.h"
 
@@ -435,6 +437,147 @@ TEST_F(CameraTargetTest, ACameraWithATargetTextureDrawsIntoItAndAQuadShowsIt)
                  &PixelAt);
     // The texture itself: 32 pixels span the same 10 units.
     ExpectTexels({{"the texture's quad", view, 24, 24, green}, {"the texture's clear", view, 24, 8, blue}});
+}
+
+// The frame's keywords follow the camera: soft particles only where the
+// camera makes its depth texture and is not orthographic (and the quality
+// level has them), the floating-point-target keyword only while the camera
+// draws into a floating-point texture.
+TEST_F(CameraTargetTest, SoftParticleAndFloatTargetKeywordsFollowTheCamera)
+{
+    const int32_t kSoftParticles = GetOrCreateShaderKeyword("SOFTPARTICLES_ON");
+    const int32_t kFloatTarget = GetOrCreateShaderKeyword("ORVEX_HDR_ON");
+    ASSERT_GE(kSoftParticles, 0);
+    ASSERT_GE(kFloatTarget, 0);
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    static bool s_Soft;
+    host.softParticles = [] { return s_Soft; };
+    RenderTexture* target = NewRenderTexture(32);
+    m_Camera->SetHDR(false);
+    MakeMeshObject("Seen", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    struct Case
+    {
+        const char* what;
+        bool soft, orthographic;
+        int32_t depthMode, targetFormat; // -1: the screen
+        bool softKeyword, floatKeyword;
+    } cases[] = {
+        {"a depth texture with soft particles", true, false, 1, -1, true, false},
+        {"no depth texture", true, false, 0, -1, false, false},
+        {"an orthographic camera", true, true, 1, -1, false, false},
+        {"soft particles off", false, false, 1, -1, false, false},
+        {"a half-float target", false, false, 0, kRTFormatARGBHalf, false, true},
+        {"a byte target", false, false, 0, kRTFormatARGB32, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_Soft = c.soft;
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetDepthTextureMode(c.depthMode);
+        if (c.targetFormat >= 0)
+        {
+            target->Release();
+            target->SetColorFormat(c.targetFormat);
+        }
+        m_Camera->SetTargetBuffersFromTexture(c.targetFormat >= 0 ? target : nullptr);
+        RenderFrameWithTargets();
+        const ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
+        EXPECT_EQ(keywords.IsEnabled(kSoftParticles), c.softKeyword) << c.what;
+        EXPECT_EQ(keywords.IsEnabled(kFloatTarget), c.floatKeyword) << c.what;
+    }
+    m_Camera->SetTargetBuffersFromTexture(nullptr);
+    host = saved;
+}
+
+// A texture destroyed while a stack draws into it (a script's handler may do
+// so mid-render) leaves the stack's target empty rather than pointing at
+// the freed texture.
+TEST_F(CameraTargetTest, DestroyingTheTextureAStackDrawsIntoEmptiesTheStacksTarget)
+{
+    RenderTexture* view = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    view->SetWidth(32);
+    view->SetHeight(32);
+    Camera* monitor = NewCamera("Monitor", 0.0f, 1u << 0, ColorRGBAf(0, 0, 1, 1));
+    monitor->SetTargetTextureID(view->GetInstanceID());
+    {
+        ScopedSingleCameraStack single(*monitor);
+        CameraStackRenderingState* state = GetCameraManager().GetCurrentStackState();
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->GetKey().targetTexture, view);
+        LogCapture log;
+        Object::DestroyObject(view);
+        EXPECT_EQ(state->GetKey().targetTexture, nullptr);
+        EXPECT_EQ(monitor->GetTargetTexture(), nullptr);
+    }
+}
+
+// A destroyed camera lets go of what it held for itself: the surfaces of its
+// target texture (made again on its next use) and the level-of-detail data
+// kept for it.
+TEST_F(CameraTargetTest, ADestroyedCameraReleasesItsTargetsSurfacesAndItsLevelOfDetailData)
+{
+    RenderTexture* view = NewRenderTexture(32);
+    Camera* monitor = NewCamera("Monitor", 0.0f, 1u << 0, ColorRGBAf(0, 0, 1, 1));
+    monitor->SetTargetTextureID(view->GetInstanceID());
+    ASSERT_TRUE(view->Create());
+    LODGroupManager* lods = GetLODGroupManager();
+    ASSERT_NE(lods, nullptr);
+    const size_t camerasBefore = lods->GetCameraCount();
+    const uint8_t* masks = nullptr;
+    const float* fades = nullptr;
+    size_t count = 0;
+    lods->CalculateLODMasks(monitor->GetInstanceID(), LODCameraParameters{}, 0.0f, 1.0, &masks, &fades, &count);
+    ASSERT_EQ(lods->GetCameraCount(), camerasBefore + 1);
+
+    DestroyGameObject(monitor->GetGameObjectPtr());
+    EXPECT_FALSE(view->IsCreated()) << "the surfaces went with the camera";
+    EXPECT_EQ(lods->GetCameraCount(), camerasBefore) << "the camera's level-of-detail data went too";
+    EXPECT_TRUE(view->Create()) << "the texture itself stays usable";
+}
+
+// A script's render of another camera from inside a render puts the outer
+// state back afterwards: the bound texture, the current camera with its
+// shader values, and the depth texture the outer shaders read.
+TEST_F(CameraTargetTest, AScriptsRenderInsideAnotherPutsTheOuterStateBack)
+{
+    RenderTexture* outer = NewRenderTexture(16);
+    RenderTexture* outerDepth = NewRenderTexture(8);
+    RenderTexture* mirrorView = NewRenderTexture(32);
+    ASSERT_TRUE(outer->Create() && outerDepth->Create());
+    Camera* mirror = NewCamera("Mirror", 0.0f, 1u << 0, ColorRGBAf(0, 0, 1, 1));
+    mirror->GetGameObjectPtr()->GetTransformPtr()->SetPosition({3, 4, -10});
+    mirror->SetTargetBuffersFromTexture(mirrorView);
+    mirror->SetDepthTextureMode(1);
+    MakeMeshObject("Seen", {3, 4, 0}, m_Quad, NewMaterial(0, 1, 0));
+
+    // The outer camera as its render leaves things when a script steps in.
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    GetCameraManager().SetCurrentCamera(m_Camera);
+    m_Camera->SetupRender(context, m_Camera->GetWorldToCameraMatrix());
+    ShaderTexturePropertyName depthName{FastPropertyName("_CameraDepthTexture")};
+    SetTextureFromObject(context.properties, depthName, outerDepth->GetInstanceID());
+    RenderTexture::SetActiveTarget(outer, 0, -1, 0, 0);
+
+    mirror->ManualRenderDefault(0, nullptr, nullptr);
+    EXPECT_EQ(RenderTexture::GetActiveTexture(0), outer);
+    EXPECT_EQ(GetCameraManager().GetCurrentCameraID(), m_Camera->GetInstanceID());
+    TextureID bound;
+    int32_t dimension = 0;
+    ASSERT_TRUE(context.properties.GetTexture(FastPropertyName("_CameraDepthTexture"), &bound, &dimension));
+    EXPECT_EQ(bound.m_ID, outerDepth->GetTextureID().m_ID) << "the outer depth texture again";
+    const int32_t at =
+        context.properties.FindPropertyIndex(FastPropertyName("_WorldSpaceCameraPos"), ShaderPropertySheet::kVector);
+    ASSERT_GE(at, 0);
+    float position[4];
+    context.properties.GetVectorAt(at, position);
+    EXPECT_EQ(position[0], 0.0f) << "the outer camera's position, not the mirror's (3, 4, -10)";
+    EXPECT_EQ(position[1], 0.0f);
+    EXPECT_EQ(position[2], -10.0f);
+    // Reading the texels binds textures of their own: after the checks.
+    ExpectTexels({{"the mirror drew its quad", mirrorView, 16, 16, {0, 255, 0, 255}},
+                  {"and its clear", mirrorView, 2, 2, {0, 0, 255, 255}}});
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
 // Destroying the texture an enabled camera targets reports it once; the

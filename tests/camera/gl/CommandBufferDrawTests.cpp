@@ -916,4 +916,49 @@ TEST_F(CommandBufferTest, RefusedCommandsReportOnceAndDoNothing)
     UnregisterRenderingPluginCallback(plugin);
 }
 
+// The camera's own events around the scene's additions and the finished
+// frame: the lens-flare pair (with or without a flare layer), then the image
+// effects' pair, then the last event once the GUI layer is drawn. A render
+// with a replacement shader adds nothing to the scene, so only the flare
+// pair stays silent.
+std::vector<int32_t> s_EventsHeard;
+void RecordEventHeard(int32_t eventId, void*)
+{
+    s_EventsHeard.push_back(eventId);
+}
+
+TEST_F(CommandBufferTest, TheSceneAndFrameEventsRunInTheirOrderAndAReplacementRenderSkipsTheSceneOnes)
+{
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    const int32_t plugin = RegisterRenderingPluginCallback(&RecordEventHeard);
+    ASSERT_NE(plugin, 0);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    // Added out of order: the camera decides when each one runs.
+    for (int32_t event : {20, 24, 19, 23, 18})
+    {
+        auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "event");
+        EXPECT_TRUE(b->IssuePluginEvent(plugin, event));
+        events.AddCommandBuffer(event, b);
+        b->Release();
+    }
+    struct Case
+    {
+        const char* what;
+        std::function<void()> render;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"a frame of the player", [&] { RenderFrameWithTargets(); }, {23, 24, 18, 19, 20}},
+        {"a script's render", [&] { m_Camera->ManualRenderDefault(0, nullptr, nullptr); }, {23, 24, 18, 19, 20}},
+        {"a replacement render", [&] { m_Camera->ManualRenderDefault(0, m_Shader, nullptr); }, {18, 19, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        s_EventsHeard.clear();
+        c.render();
+        EXPECT_EQ(s_EventsHeard, c.heard) << c.what;
+    }
+    ForgetCameraCommandBuffers(*m_Camera);
+    UnregisterRenderingPluginCallback(plugin);
+}
+
 } // namespace

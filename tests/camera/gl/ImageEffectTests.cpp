@@ -105,6 +105,29 @@ protected:
     }
 };
 
+// A blit hands the source to the material's passes for that draw alone: the
+// material keeps its own texture and scale for whoever else draws with it.
+TEST_F(ImageEffectTest, ABlitReadsItsSourceAndLeavesTheMaterialsOwnTextureAlone)
+{
+    RenderTexture* own = NewRenderTexture(8);
+    RenderTexture* source = NewRenderTexture(32);
+    RenderTexture* destination = NewRenderTexture(32);
+    FillTexture(own, 0, 0, 1);
+    FillTexture(source, 1, 0, 0);
+    ASSERT_TRUE(destination->Create());
+    const FastPropertyName mainTex("_MainTex");
+    s_InvertMaterial->SetTexture(mainTex, own->GetInstanceID());
+    s_InvertMaterial->SetTextureScaleAndOffset(mainTex, Vector2f{1, 1}, Vector2f{0, 0});
+    const float scale[2] = {2, 2}, offset[2] = {0.25f, 0.25f};
+    BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), source, destination, 0, *s_InvertMaterial, -1, 1, -1,
+                            scale, offset);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(s_InvertMaterial->GetTexture(mainTex), own->GetInstanceID()) << "the material's own texture stays";
+    // The source's red, inverted, wherever the scaled coordinates land.
+    ExpectTexels({{"the inverted source", destination, 16, 16, {0, 255, 255, 255}},
+                  {"and at a corner", destination, 2, 2, {0, 255, 255, 255}}});
+}
+
 TEST_F(ImageEffectTest, AnOpaqueEffectChangesOnlyWhatWasDrawnBeforeIt)
 {
     MakeMeshObject("Opaque red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
