@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -49,6 +50,14 @@ AudioKit::Vector ToKit(const Vector3f& v)
     return {v.x, v.y, v.z};
 }
 } // namespace
+
+// The body class derives from the component alone, so the component is the
+// body; null without 3D physics or without a body on the object itself.
+static Orvex::Component* RigidbodyOf(GameObject* gameObject)
+{
+    static const TypeRecord* rigidbody = TypeRegistry::FindByName("Rigidbody", false);
+    return rigidbody && gameObject ? gameObject->QueryComponent(rigidbody) : nullptr;
+}
 
 int32_t ChooseVelocityUpdateMode(GameObject* gameObject)
 {
@@ -686,6 +695,14 @@ VideoAudioProvider* AudioSource::CreateVideoAudioProvider(int32_t channels, int3
     return provider;
 }
 
+bool AudioSource::HasPlayingVideoOutput()
+{
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        if (n->owner->channel.IsValid())
+            return true;
+    return false;
+}
+
 void AudioSource::ReleaseVideoAudioProviderUnits()
 {
     for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
@@ -992,6 +1009,9 @@ void AudioSource::DoUpdate()
         }
         n = next;
     }
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        if (n->owner->channel.IsValid())
+            m_ChannelScratch.push_back(n->owner->channel);
     bool allVirtual = true;
     for (SoundChannel& c : m_ChannelScratch)
         allVirtual = UpdateChannel(c) && allVirtual;
@@ -1003,8 +1023,9 @@ void AudioSource::DoUpdate()
             SOURCE_CHECK(m_SpatializerDSP->setActive(!allVirtual), "m_SpatializerDSP->setActive(active)");
         m_EffectsVirtualized = allVirtual;
     }
-    // A source with nothing left to play leaves the active list.
-    if (!m_Channel.IsValid() && m_OneShots.empty() && !m_PlayOnAwakePending && m)
+    // A source with nothing left to play (no channel, one-shot or video
+    // output) leaves the active list.
+    if (!m_Channel.IsValid() && m_OneShots.empty() && !HasPlayingVideoOutput() && !m_PlayOnAwakePending && m)
         m->RemoveSource(this);
 }
 
@@ -1060,7 +1081,12 @@ void AudioSource::UpdateParameters()
     Vector3f position = t ? t->GetPosition() : Vector3f(0, 0, 0);
     AudioHostServices& host = GetAudioHostServices();
     float inverseDelta = host.inverseDeltaTime ? host.inverseDeltaTime() : 1.0f;
-    Vector3f velocity = (position - m_Cache.position) * inverseDelta;
+    // A body's own velocity is exact; measuring the transform's motion would
+    // lag a frame and miss what the fixed steps did in between.
+    IPhysics* physics = GetPhysicsInterface();
+    Orvex::Component* body = physics ? RigidbodyOf(GetGameObjectPtr()) : nullptr;
+    Vector3f velocity = body ? physics->GetBodyVelocity(*reinterpret_cast<Rigidbody*>(body))
+                             : (position - m_Cache.position) * inverseDelta;
     m_Cache.position = position;
     m_Cache.velocity = velocity;
     AudioListener* listener = m ? m->GetFirstListener() : nullptr;

@@ -123,6 +123,8 @@ public:
     size_t GetVideoAudioProviderCount() const { return m_VideoAudioProviders.size(); }
     // Stops and releases every provider's channel and unit, then frees the providers.
     void ReleaseVideoAudioProviders();
+    // True while one of the video outputs still has a channel.
+    bool HasPlayingVideoOutput();
     // Only the providers' channels and units (the sound layer closes).
     void ReleaseVideoAudioProviderUnits();
     // Extension properties.
