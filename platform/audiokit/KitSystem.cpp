@@ -1141,7 +1141,11 @@ Result DSP::remove()
 Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
 {
     DSPImpl* d = Impl(this);
-    if (!input || index < 0)
+    // Either answer may be left out: a caller may want only the connection.
+    DSP* unused = nullptr;
+    if (!input)
+        input = &unused;
+    if (index < 0)
         return kErrInvalidParam;
     KIT_LOCK(d->system);
     *input = nullptr;
@@ -1179,7 +1183,10 @@ Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
 Result DSP::getOutput(int index, DSP** output, DSPConnection** connection)
 {
     DSPImpl* d = Impl(this);
-    if (!output || index < 0)
+    DSP* unused = nullptr;
+    if (!output)
+        output = &unused;
+    if (index < 0)
         return kErrInvalidParam;
     KIT_LOCK(d->system);
     *output = nullptr;

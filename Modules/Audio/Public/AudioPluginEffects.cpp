@@ -342,6 +342,11 @@ int32_t CollectPluginEffects(uint64_t mask, AudioPluginEffectRef** out, int32_t 
     return n;
 }
 
+uint64_t GetPluginEffectFlags(const AudioPluginEffectState& state)
+{
+    return state.effect ? state.effect->definition.flags : 0;
+}
+
 AudioPluginEffectRef* FindSpatializerPlugin()
 {
     AudioManager* m = GetAudioManagerPtr();

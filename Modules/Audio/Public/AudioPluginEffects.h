@@ -38,6 +38,8 @@ enum AudioPluginEffectFlags : uint64_t
     kAudioPluginSideChain = 1,
     kAudioPluginSpatializer = 2,
     kAudioPluginAmbisonicDecoder = 4,
+    // The spatializer scales its input by the source's audibility itself.
+    kAudioPluginAppliesAudibility = 8,
 };
 
 struct AudioPluginEffectDefinition
@@ -64,6 +66,26 @@ static_assert(sizeof(AudioPluginEffectDefinition) == 136, "the definition record
 
 struct AudioPluginHostState;
 struct AudioPluginEffectRef;
+
+// A spatializer may take over the distance attenuation: called with the
+// unit's state, where to put the result, the distance and the engine's own
+// attenuation; 0 means the result stands.
+typedef int32_t (*AudioPluginDistanceAttenuationCallback)(AudioPluginEffectState* state, float* result, float distance,
+                                                          float attenuation);
+
+// What a spatializer unit reads of its source each update, as the plug-in
+// sees it (its float pointer); the source writes whole values in this order.
+struct AudioSpatializerData
+{
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    AudioPluginDistanceAttenuationCallback distanceAttenuation;
+};
+static_assert(sizeof(AudioSpatializerData) == 152, "the spatializer's block is 152 bytes");
 struct AudioPluginEffect;
 
 // What a plug-in's callbacks see of an instance (the first 80 bytes), then
@@ -104,6 +126,8 @@ void UnregisterAudioPluginEffectSource(AudioPluginEffectSource source);
 
 const AudioPluginEffectDefinition& GetEffectDefinition(const AudioPluginEffectRef& ref);
 int32_t GetEffectReferenceCount(const AudioPluginEffectRef& ref);
+// The flags of the effect an instance runs (0 for a state without one).
+uint64_t GetPluginEffectFlags(const AudioPluginEffectState& state);
 
 // Refreshes the manager's list and returns it (count 0 and null while audio
 // is disabled or the list is empty).

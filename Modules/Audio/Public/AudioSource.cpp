@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
@@ -375,6 +376,7 @@ void AudioSource::RemoveFromManager()
 
 void AudioSource::ReleaseKitObjects()
 {
+    m_SpatializerData = nullptr;
     if (m_SpatializerDSP)
     {
         SOURCE_CHECK(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
@@ -440,17 +442,41 @@ void AudioSource::SetupGroups()
         SOURCE_CHECK(m->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup),
                      "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
     }
-    if (!m_Spatialize && m_SpatializerDSP)
+    if (!m_Spatialize)
     {
-        SOURCE_CHECK(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
-        m_SpatializerDSP = nullptr;
+        // The block belongs to the unit and goes with it.
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP)
+        {
+            SOURCE_CHECK(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
+            m_SpatializerDSP = nullptr;
+        }
     }
     if (m_Spatialize && !m_SpatializerDSP && !m->m_SpatializerPlugin.empty())
-        LogReport("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
-                  "audio project settings, but the associated plugin was not found or initialized properly. Please "
-                  "make sure that the selected spatializer is compatible with the target.",
-                  0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+    {
+        if (AudioPluginEffectRef* plugin = FindSpatializerPlugin())
+        {
+            float* data = nullptr;
+            m_SpatializerDSP = InstantiatePluginEffect(*plugin, m->GetFMODSystem(), nullptr, nullptr, this, &data);
+            if (m_SpatializerDSP)
+            {
+                m_SpatializerData = reinterpret_cast<AudioSpatializerData*>(data);
+                ApplyFilters();
+            }
+            else
+                LogReport("Audio source failed to initialize audio spatializer. Please check that the project audio "
+                          "settings and make sure that the selected spatializer is compatible with the target.",
+                          0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+        }
+        else
+            LogReport("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
+                      "audio project settings, but the associated plugin was not found or initialized properly. "
+                      "Please make sure that the selected spatializer is compatible with the target.",
+                      0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+    }
     UpdateGroupRouting();
+    if (m_OutputAudioMixerGroup != 0)
+        m->RefreshMixerGroup(m_OutputAudioMixerGroup);
 }
 
 void AudioSource::UpdateGroupRouting()
@@ -1023,6 +1049,11 @@ void AudioSource::DoUpdate()
             SOURCE_CHECK(m_SpatializerDSP->setActive(!allVirtual), "m_SpatializerDSP->setActive(active)");
         m_EffectsVirtualized = allVirtual;
     }
+    if (m_SpatializerDSP && m_SpatializerData)
+    {
+        std::memcpy(m_SpatializerData->listenerMatrix, m_Cache.listenerMatrix.m_Data, sizeof(float) * 16);
+        std::memcpy(m_SpatializerData->sourceMatrix, m_Cache.sourceMatrix.m_Data, sizeof(float) * 16);
+    }
     // A source with nothing left to play (no channel, one-shot or video
     // output) leaves the active list.
     if (!m_Channel.IsValid() && m_OneShots.empty() && !HasPlayingVideoOutput() && !m_PlayOnAwakePending && m)
@@ -1127,9 +1158,41 @@ void AudioSource::UpdateParameters()
     m_Cache.listenerMatrix = listener ? listener->GetListenerMatrix() : m_Cache.sourceMatrix;
     m_Cache.outputChannelCount = m ? m->GetSpeakerModeChannelCount() : 2;
     m_Cache.attenuation = ComputeAttenuation(d);
+    AudioPluginEffectState* spatializerState = nullptr;
+    if (m_SpatializerDSP)
+    {
+        void* user = nullptr;
+        if (m_SpatializerDSP->getUserData(&user) == AudioKit::kOK)
+            spatializerState = static_cast<AudioPluginEffectState*>(user);
+    }
+    if (spatializerState && m_SpatializerData && m_SpatializerData->distanceAttenuation)
+    {
+        float result = 0;
+        if (m_SpatializerData->distanceAttenuation(spatializerState, &result, d, m_Cache.attenuation) == 0)
+            m_Cache.attenuation = result;
+    }
+    float volume = m_Volume, audibilityFactor = 1.0f;
+    if (m_SpatializerData && m_SpatializerDSP)
+    {
+        audibilityFactor = (m_Cache.attenuation - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;
+        float gain = audibilityFactor;
+        if (spatializerState && (GetPluginEffectFlags(*spatializerState) & kAudioPluginAppliesAudibility))
+            gain = 1.0f;
+        else if (!m_SpatializePostEffects || m_BypassEffects)
+        {
+            volume *= audibilityFactor;
+            audibilityFactor = 1.0f;
+            gain = 1.0f;
+        }
+        AudioKit::DSPConnection* dspCon = nullptr;
+        SOURCE_CHECK(m_SpatializerDSP->getInput(0, nullptr, &dspCon), "dsp->getInput(0, NULL, &dspCon)");
+        if (dspCon)
+            SOURCE_CHECK(dspCon->setMix(gain), "dspCon->setMix(gain)");
+    }
     if (m_dryGroup)
-        SOURCE_CHECK(m_dryGroup->setAudibilityFactor(1.0f), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
-    m_Cache.volume = m_Volume;
+        SOURCE_CHECK(m_dryGroup->setAudibilityFactor(audibilityFactor),
+                     "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+    m_Cache.volume = volume;
     m_Cache.mute = m_Mute;
     m_Cache.priority = m_Priority;
 }
@@ -1139,7 +1202,8 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
     SoundChannelInstance* c = channel.GetInstance();
     if (!c)
         return true;
-    c->m_DistanceAttenuation.store(m_SpatializerDSP ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
+    c->m_DistanceAttenuation.store(m_SpatializerDSP && m_SpatializerData ? 1.0f : m_Cache.attenuation,
+                                   std::memory_order_relaxed);
     AudioKit::Vector pos = ToKit(m_Cache.position), vel = ToKit(m_Cache.velocity);
     c->set3DAttributes(&pos, &vel);
     if (m_SpatializerDSP)
@@ -1153,11 +1217,20 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
         SOURCE_CHECK(c->set3DSpread(m_Cache.spread), "channel.set3DSpread(cache.spread)");
         SOURCE_CHECK(c->setPan(m_Cache.stereoPan), "channel.setPan(cache.stereoPan)");
     }
+    if (m_SpatializerData)
+    {
+        m_SpatializerData->spatialBlend = m_Cache.spatialBlendLevel;
+        m_SpatializerData->spread = m_Cache.spread;
+        m_SpatializerData->stereoPan = m_Cache.stereoPan;
+    }
     SOURCE_CHECK(c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
                  "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     AudioKit::ReverbChannelProperties props{};
     SOURCE_CHECK(c->getReverbProperties(&props), "channel.getReverbProperties(&props)");
-    props.Room = m_Cache.reverbRoomLevel;
+    if (m_SpatializerData)
+        m_SpatializerData->reverbZoneMix = m_Cache.reverbZoneMix;
+    // A spatializer sends to the reverb itself.
+    props.Room = m_SpatializerData ? -10000 : m_Cache.reverbRoomLevel;
     SOURCE_CHECK(c->setReverbProperties(&props), "channel.setReverbProperties(&props)");
     c->m_DopplerPitch = m_Cache.dopplerPitch;
     c->UpdatePitch();

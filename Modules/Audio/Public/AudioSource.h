@@ -63,6 +63,7 @@ struct AudioSourceCache
 
 class AudioManager;
 class AudioListener;
+struct AudioSpatializerData;
 
 class AudioSource : public AudioBehaviour
 {
@@ -184,6 +185,8 @@ public:
     bool m_EffectsVirtualized = false;
     AudioKit::DSP* m_PlayingDSP = nullptr;
     AudioKit::DSP* m_SpatializerDSP = nullptr;
+    // Owned by the spatializer unit: valid exactly while m_SpatializerDSP is.
+    AudioSpatializerData* m_SpatializerData = nullptr;
     AudioList<VideoAudioProvider> m_VideoAudioProviders;
     bool m_NeedsLegacyUpgrade = false;
 
