@@ -6,6 +6,7 @@
 #include "platform/audiokit/AudioKit.h"
 
 #include <cstdint>
+#include <vector>
 
 struct AudioPluginEffectState;
 
@@ -86,6 +87,16 @@ struct AudioSpatializerData
     AudioPluginDistanceAttenuationCallback distanceAttenuation;
 };
 static_assert(sizeof(AudioSpatializerData) == 152, "the spatializer's block is 152 bytes");
+
+// An ambisonic decoder's block: the same, then the output channel count (float
+// index 38), and the decoder parameters the source keeps between channels
+// (infinity = not set yet).
+struct AudioAmbisonicData
+{
+    AudioSpatializerData block{};
+    int32_t outputChannelCount = 0;
+    std::vector<float> parameters;
+};
 struct AudioPluginEffect;
 
 // What a plug-in's callbacks see of an instance (the first 80 bytes), then
@@ -106,6 +117,7 @@ struct AudioPluginEffectState
     void* callerData;
     AudioPluginEffect* effect; // a counted reference: the instance outlives its list entry
     AudioKit::DSP* dsp;
+    bool ownsSpatializerData; // false when the block was lent (a decoder's)
 };
 
 struct AudioPluginEffect;
@@ -140,8 +152,11 @@ AudioPluginEffectRef* FindAmbisonicDecoderPlugin(uint64_t mask);
 const char* GetSpatializerPluginName();
 const char* GetAmbisonicDecoderPluginName();
 
+// lentData: a block the caller owns and keeps alive as long as the unit (an
+// ambisonic decoder's); without one a spatializer gets a block of its own.
 AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::System* system, void* effectData,
-                                       float* sideChainBuffer, void* callerData, float** spatializerData = nullptr);
+                                       float* sideChainBuffer, void* callerData, float** spatializerData = nullptr,
+                                       float* lentData = nullptr);
 // An entry outside the manager's list, for effects the engine defines itself.
 AudioPluginEffectRef* NewPluginEffectRef(const AudioPluginEffectDefinition& definition);
 void ReleasePluginEffectRef(AudioPluginEffectRef* ref);

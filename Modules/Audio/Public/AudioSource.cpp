@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 ORVEX_DEFINE_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", kClassID_AudioBehaviour, true, false)
 ORVEX_DEFINE_OBJECT_CLASS(AudioSource, "AudioSource", "", kClassID_AudioSource, false, true)
@@ -97,6 +98,23 @@ AudioSource::~AudioSource()
 {
     m_PendingNode.Unlink();
     m_ActiveNode.Unlink();
+    if (m_AmbisonicData)
+    {
+        // A decoder still reading the block goes first.
+        auto dropDecoder = [](SoundChannel& channel)
+        {
+            SoundChannelInstance* c = channel.GetInstance();
+            if (c && c->m_AmbisonicDecoder)
+            {
+                c->m_AmbisonicDecoder->release();
+                c->m_AmbisonicDecoder = nullptr;
+            }
+        };
+        dropDecoder(m_Channel);
+        for (auto* n = m_OneShots.root.next; n != &m_OneShots.root; n = n->next)
+            dropDecoder(n->owner->channel);
+        DeleteWithLabel(m_AmbisonicData, kMemAudio);
+    }
     m_Channel.Release();
     m_OneShots.clear();
 }
@@ -571,8 +589,6 @@ void AudioSource::Play(double time)
                   "distance attenuation, and SetSpatializerFloat script calls may not work as expected.",
                   0, "", 0, kLogModeScriptingWarning, GetInstanceID());
     SetupGroups();
-    if (m_OutputAudioMixerGroup != 0)
-        m->RefreshMixerGroup(m_OutputAudioMixerGroup);
     if (clip && !clip->IsAudioDataLoaded())
         clip->LoadAudioData();
     if (SoundChannelInstance* c = m_Channel.GetInstance())
@@ -609,6 +625,8 @@ void AudioSource::Play(double time)
     if (SoundChannelInstance* c = m_Channel.GetInstance())
     {
         c->setChannelGroup(m_dryGroup);
+        if (clip && clip->m_Ambisonic)
+            SetupAmbisonicDecoder(m_Channel);
         ApplyFilters();
         ValidateSettings();
         UpdateChannel(m_Channel);
@@ -756,6 +774,49 @@ void AudioSource::ReleaseVideoAudioProviders()
     }
 }
 
+void AudioSource::SetupAmbisonicDecoder(SoundChannel& channel)
+{
+    if (!m_AmbisonicData)
+    {
+        m_AmbisonicData = NewWithLabel(AudioAmbisonicData, kMemAudio);
+        for (int i = 0; i < 4; ++i)
+            m_AmbisonicData->block.listenerMatrix[i * 5] = m_AmbisonicData->block.sourceMatrix[i * 5] = 1.0f;
+        m_AmbisonicData->block.spatialBlend = 1.0f;
+    }
+    std::vector<float>& values = m_AmbisonicData->parameters;
+    if (AudioPluginEffectRef* decoder = FindAmbisonicDecoderPlugin(kAudioPluginAmbisonicDecoder))
+    {
+        // Infinity stands for a value not set yet: the decoder's own is read.
+        const size_t count = GetEffectDefinition(*decoder).parameterCount;
+        if (values.size() != count)
+            values.resize(count, std::numeric_limits<float>::infinity());
+    }
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (!instance)
+        return;
+    if (!instance->m_AmbisonicDecoder)
+        instance->AttachAmbisonicDecoder(kAudioPluginAmbisonicDecoder, &m_AmbisonicData->block);
+    AudioKit::DSP* dsp = instance->m_AmbisonicDecoder;
+    if (!dsp)
+    {
+        LogReport("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                  "successfully. Make sure an ambisonic decoder is selected in the audio settings.",
+                  0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (values[i] != std::numeric_limits<float>::infinity())
+            dsp->setParameter(int(i), values[i]);
+        else
+        {
+            float value = 0;
+            if (dsp->getParameter(int(i), &value, nullptr, 0) == AudioKit::kOK)
+                values[i] = value;
+        }
+    }
+}
+
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
 {
     AudioManager* m = GetAudioManagerPtr();
@@ -787,6 +848,8 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     c->m_OneShotVolumeScale = volumeScale;
     c->UpdateVolume();
     c->SetLoop(false);
+    if (clip->m_Ambisonic)
+        SetupAmbisonicDecoder(shot->channel);
     ApplyFilters();
     c->setChannelGroup(m_dryGroup);
     AudioKit::Vector pos{0, 0, 0};
@@ -1054,6 +1117,12 @@ void AudioSource::DoUpdate()
         std::memcpy(m_SpatializerData->listenerMatrix, m_Cache.listenerMatrix.m_Data, sizeof(float) * 16);
         std::memcpy(m_SpatializerData->sourceMatrix, m_Cache.sourceMatrix.m_Data, sizeof(float) * 16);
     }
+    if (m_AmbisonicData)
+    {
+        std::memcpy(m_AmbisonicData->block.listenerMatrix, m_Cache.listenerMatrix.m_Data, sizeof(float) * 16);
+        std::memcpy(m_AmbisonicData->block.sourceMatrix, m_Cache.sourceMatrix.m_Data, sizeof(float) * 16);
+        m_AmbisonicData->outputChannelCount = m_Cache.outputChannelCount;
+    }
     // A source with nothing left to play (no channel, one-shot or video
     // output) leaves the active list.
     if (!m_Channel.IsValid() && m_OneShots.empty() && !HasPlayingVideoOutput() && !m_PlayOnAwakePending && m)
@@ -1202,11 +1271,27 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
     SoundChannelInstance* c = channel.GetInstance();
     if (!c)
         return true;
-    c->m_DistanceAttenuation.store(m_SpatializerDSP && m_SpatializerData ? 1.0f : m_Cache.attenuation,
-                                   std::memory_order_relaxed);
+    // With a spatializer (or a decoder fed by one) the plug-in attenuates.
+    const bool decoded = c->m_AmbisonicDecoder != nullptr;
+    const bool pluginAttenuates = (m_SpatializerDSP && m_SpatializerData) || (decoded && m_SpatializerData);
+    c->m_DistanceAttenuation.store(pluginAttenuates ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
+    if (decoded && m_AmbisonicData)
+    {
+        float x = m_Cache.attenuation;
+        void* user = nullptr;
+        if (m_AmbisonicData->block.distanceAttenuation && c->m_AmbisonicDecoder->getUserData(&user) == AudioKit::kOK &&
+            user)
+        {
+            float result = 0;
+            if (m_AmbisonicData->block.distanceAttenuation(static_cast<AudioPluginEffectState*>(user), &result,
+                                                           m_Cache.distance, x) == 0)
+                x = result;
+        }
+        c->m_AmbisonicAttenuation = (x - 1.0f) * m_AmbisonicData->block.spatialBlend + 1.0f;
+    }
     AudioKit::Vector pos = ToKit(m_Cache.position), vel = ToKit(m_Cache.velocity);
     c->set3DAttributes(&pos, &vel);
-    if (m_SpatializerDSP)
+    if (m_SpatializerDSP || decoded)
     {
         SOURCE_CHECK(c->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)");
         SOURCE_CHECK(c->setPan(0.0f), "channel.setPan(0.0f)");
@@ -1217,25 +1302,28 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
         SOURCE_CHECK(c->set3DSpread(m_Cache.spread), "channel.set3DSpread(cache.spread)");
         SOURCE_CHECK(c->setPan(m_Cache.stereoPan), "channel.setPan(cache.stereoPan)");
     }
-    if (m_SpatializerData)
-    {
-        m_SpatializerData->spatialBlend = m_Cache.spatialBlendLevel;
-        m_SpatializerData->spread = m_Cache.spread;
-        m_SpatializerData->stereoPan = m_Cache.stereoPan;
-    }
+    for (AudioSpatializerData* block : {m_SpatializerData, m_AmbisonicData ? &m_AmbisonicData->block : nullptr})
+        if (block)
+        {
+            block->spatialBlend = m_Cache.spatialBlendLevel;
+            block->spread = m_Cache.spread;
+            block->stereoPan = m_Cache.stereoPan;
+        }
     SOURCE_CHECK(c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
                  "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     AudioKit::ReverbChannelProperties props{};
     SOURCE_CHECK(c->getReverbProperties(&props), "channel.getReverbProperties(&props)");
     if (m_SpatializerData)
         m_SpatializerData->reverbZoneMix = m_Cache.reverbZoneMix;
-    // A spatializer sends to the reverb itself.
-    props.Room = m_SpatializerData ? -10000 : m_Cache.reverbRoomLevel;
+    if (m_AmbisonicData)
+        m_AmbisonicData->block.reverbZoneMix = m_Cache.reverbZoneMix;
+    // A spatializer or decoder sends to the reverb itself.
+    props.Room = m_SpatializerData || m_AmbisonicData ? -10000 : m_Cache.reverbRoomLevel;
     SOURCE_CHECK(c->setReverbProperties(&props), "channel.setReverbProperties(&props)");
     c->m_DopplerPitch = m_Cache.dopplerPitch;
     c->UpdatePitch();
     c->Refresh3DState(m_Cache.spatializationChangeCounter);
-    c->m_SourceVolume = m_Cache.volume;
+    c->m_SourceVolume = m_Cache.volume * (decoded && m_AmbisonicData ? c->m_AmbisonicAttenuation : 1.0f);
     c->UpdateVolume();
     c->setMute(m_Cache.mute);
     SOURCE_CHECK(c->setPriority(m_Cache.priority), "channel.setPriority(cache.priority)");

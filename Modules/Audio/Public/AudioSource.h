@@ -64,6 +64,7 @@ struct AudioSourceCache
 class AudioManager;
 class AudioListener;
 struct AudioSpatializerData;
+struct AudioAmbisonicData;
 
 class AudioSource : public AudioBehaviour
 {
@@ -187,6 +188,11 @@ public:
     AudioKit::DSP* m_SpatializerDSP = nullptr;
     // Owned by the spatializer unit: valid exactly while m_SpatializerDSP is.
     AudioSpatializerData* m_SpatializerData = nullptr;
+    // The source's own block for the ambisonic decoders of its channels, made
+    // for the first ambisonic clip it plays.
+    AudioAmbisonicData* m_AmbisonicData = nullptr;
+    // Gives the channel its decoder unit and the unit the stored parameter values.
+    void SetupAmbisonicDecoder(SoundChannel& channel);
     AudioList<VideoAudioProvider> m_VideoAudioProviders;
     bool m_NeedsLegacyUpgrade = false;
 

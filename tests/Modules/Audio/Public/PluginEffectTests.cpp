@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace audiotest;
@@ -316,4 +318,120 @@ TEST_F(PluginEffects, ASpatializerThatCannotBeMadeIsReported)
         EXPECT_NE(log.Take().find(c.warning), std::string::npos) << c.configured << ": " << log.Take();
         StopManager();
     }
+}
+
+namespace
+{
+// A decoder with two parameters: it knows the first (3.5) and not the second,
+// records what is set, and attenuates to a quarter through the source's block.
+struct DecoderSeen
+{
+    const float* block = nullptr;
+    std::vector<std::pair<int32_t, float>> set;
+};
+DecoderSeen s_Decoder;
+AudioPluginParameterDefinition s_DecoderParameters[2] = {
+    {"Order", "", "Ambisonic order", 0.0f, 8.0f, 1.0f, {}},
+    {"Width", "", "Image width", 0.0f, 1.0f, 1.0f, {}},
+};
+int32_t DecoderCreate(AudioPluginEffectState* state)
+{
+    s_Decoder.block = state->spatializerData;
+    reinterpret_cast<AudioSpatializerData*>(state->spatializerData)->distanceAttenuation = &QuarterAttenuation;
+    return 0;
+}
+int32_t DecoderSetFloat(AudioPluginEffectState*, int32_t index, float value)
+{
+    s_Decoder.set.emplace_back(index, value);
+    return 0;
+}
+int32_t DecoderGetFloat(AudioPluginEffectState*, int32_t index, float* value, char*)
+{
+    if (index != 0)
+        return 1;
+    *value = 3.5f;
+    return 0;
+}
+} // namespace
+
+// An ambisonic clip plays through a decoder unit of its channel that reads
+// the source's own block: identity matrices and full blend to start with,
+// then the source's matrices, settings and output channel count; the block's
+// attenuation callback gives the channel's volume factor, and the decoder's
+// parameter values are kept for the next channel.
+TEST_F(PluginEffects, AnAmbisonicClipIsDecodedThroughTheSourcesBlock)
+{
+    AudioPluginEffectDefinition hall = Definition("Hall", kAudioPluginAmbisonicDecoder);
+    hall.parameterCount = 2;
+    hall.parameters = s_DecoderParameters;
+    hall.create = &DecoderCreate;
+    hall.setFloatParameter = &DecoderSetFloat;
+    hall.getFloatParameter = &DecoderGetFloat;
+    s_Delivered = {&hall};
+    s_Decoder = DecoderSeen{};
+    s_Asked = AttenuationAsked{};
+    AudioManager* m =
+        StartManager("plugins-ambisonic.wav", [](AudioManager& a) { a.m_AmbisonicDecoderPlugin = "Hall"; });
+    const std::string clipPath = kittest::TempPath("plugins-ambisonic-clip.wav");
+    kittest::WriteFile(clipPath, kittest::FloatWav(std::vector<float>(4800 * 4, 0.1f), 4, 48000));
+    AudioClip* clip = MakeClip(clipPath, 4, 48000, 0.1f);
+    clip->m_Ambisonic = true;
+    AudioSource* s = MakeSpatialSource(Vector3f(10, 0, 0));
+    s->m_PanLevelCustomCurve.GetKeysForEditing()[0].value = 1; // fully 3D
+    s->m_ReverbZoneMixCustomCurve.GetKeysForEditing()[0].value = 0.5f;
+    s->m_Volume = 0.8f;
+    s->SetAudioClip(clip);
+    s->Play();
+
+    SoundChannelInstance* channel = s->m_Channel.GetInstance();
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(channel->m_AmbisonicDecoder, nullptr);
+    ASSERT_NE(s->m_AmbisonicData, nullptr);
+    EXPECT_EQ(s_Decoder.block, reinterpret_cast<const float*>(&s->m_AmbisonicData->block));
+    EXPECT_EQ(s->m_AmbisonicData->parameters, (std::vector<float>{3.5f, std::numeric_limits<float>::infinity()}));
+    EXPECT_TRUE(s_Decoder.set.empty()) << "nothing was set yet";
+
+    s->Update();
+    const AudioAmbisonicData& data = *s->m_AmbisonicData;
+    EXPECT_EQ(data.block.sourceMatrix[12], 10.0f);
+    EXPECT_EQ(data.block.listenerMatrix[5], 1.0f);
+    EXPECT_EQ(data.block.spatialBlend, 1.0f);
+    EXPECT_EQ(data.block.reverbZoneMix, 0.5f);
+    EXPECT_EQ(data.outputChannelCount, m->GetSpeakerModeChannelCount());
+    // The channel keeps the source's attenuation (0.1 at 10 from distance 1);
+    // the decoder's callback makes the volume factor a quarter.
+    EXPECT_FLOAT_EQ(channel->m_DistanceAttenuation.load(), 0.1f);
+    EXPECT_FLOAT_EQ(s_Asked.attenuation, 0.1f);
+    EXPECT_EQ(channel->m_AmbisonicAttenuation, 0.25f);
+    EXPECT_FLOAT_EQ(channel->m_SourceVolume, 0.8f * 0.25f);
+
+    // A new channel's decoder is given the value read before.
+    s->Stop(true);
+    s->Play();
+    ASSERT_NE(s->m_Channel.GetInstance(), nullptr);
+    EXPECT_NE(s->m_Channel.GetInstance()->m_AmbisonicDecoder, nullptr);
+    EXPECT_EQ(s_Decoder.set, (std::vector<std::pair<int32_t, float>>{{0, 3.5f}}));
+    StopManager();
+}
+
+// Without the configured decoder the clip plays undecoded, after a warning.
+TEST_F(PluginEffects, AnAmbisonicClipWithoutADecoderIsReportedAndPlays)
+{
+    StartManager("plugins-no-decoder.wav", [](AudioManager& a) { a.m_AmbisonicDecoderPlugin = "Hall"; });
+    const std::string clipPath = kittest::TempPath("plugins-no-decoder-clip.wav");
+    kittest::WriteFile(clipPath, kittest::FloatWav(std::vector<float>(4800, 0.1f), 1, 48000));
+    AudioClip* clip = MakeClip(clipPath, 1, 48000, 0.1f);
+    clip->m_Ambisonic = true;
+    AudioSource* s = MakeSpatialSource(Vector3f(1, 0, 0));
+    s->SetAudioClip(clip);
+    LogCapture log;
+    s->Play();
+    ASSERT_NE(s->m_Channel.GetInstance(), nullptr);
+    EXPECT_EQ(s->m_Channel.GetInstance()->m_AmbisonicDecoder, nullptr);
+    EXPECT_NE(log.Take().find("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be "
+                              "created successfully. Make sure an ambisonic decoder is selected in the audio "
+                              "settings."),
+              std::string::npos)
+        << log.Take();
+    StopManager();
 }
