@@ -1418,4 +1418,32 @@ Result Reverb::setProperties(const ReverbProperties* properties)
     return kOK;
 }
 
+Result Reverb::getActive(bool* active)
+{
+    if (!active)
+        return kErrInvalidParam;
+    *active = Impl(this)->active;
+    return kOK;
+}
+
+Result Reverb::get3DAttributes(Vector* position, float* mindistance, float* maxdistance)
+{
+    ReverbImpl* r = Impl(this);
+    if (position)
+        *position = r->position;
+    if (mindistance)
+        *mindistance = r->minDistance;
+    if (maxdistance)
+        *maxdistance = r->maxDistance;
+    return kOK;
+}
+
+Result Reverb::getProperties(ReverbProperties* properties)
+{
+    if (!properties)
+        return kErrInvalidParam;
+    *properties = Impl(this)->properties;
+    return kOK;
+}
+
 } // namespace AudioKit

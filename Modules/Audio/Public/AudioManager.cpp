@@ -1,7 +1,9 @@
 // The audio manager: settings, kit start-up with its fallbacks, the
 // channel-group tree, per-frame update, pause, scheduling, devices, resets.
 #include "Modules/Audio/Public/AudioManager.h"
+
 #include "Modules/Audio/Public/AudioPluginEffects.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 
@@ -498,6 +500,8 @@ void AudioManager::CloseSoundSystem()
     }
     for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
         n->owner->DestroyRuntime();
+    for (auto* n = m_ReverbZones.root.next; n != &m_ReverbZones.root; n = n->next)
+        n->owner->Release();
     ReleaseAudioCustomFilterUnits();
     auto releaseGroup = [](AudioKit::ChannelGroup*& g)
     {
@@ -644,6 +648,12 @@ void AudioManager::Update()
         n->owner->Update();
         n = next;
     }
+    for (auto* n = m_ReverbZones.root.next; n != &m_ReverbZones.root;)
+    {
+        auto* next = n->next;
+        n->owner->Update();
+        n = next;
+    }
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     s_HostState.sampleRate = rate;
@@ -776,6 +786,8 @@ void AudioManager::ResetSoundSystem()
     for (auto* n = m_Listeners.root.next; n != &m_Listeners.root; n = n->next)
         n->owner->ApplyFilters();
     RestoreAudioCustomFilterBypassStates();
+    for (auto* n = m_ReverbZones.root.next; n != &m_ReverbZones.root; n = n->next)
+        n->owner->Create();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -908,6 +920,24 @@ void AudioManager::StoreRequestedDevice(const uint8_t* identifier)
         std::memcpy(m_RequestedDevice, identifier, 16);
     else
         std::memset(m_RequestedDevice, 0, 16);
+}
+
+// ---- reverb zones ----------------------------------------------------------------
+
+void AudioManager::AddReverbZone(AudioReverbZoneEntry* zone)
+{
+    if (!zone)
+        return;
+    m_ReverbZones.push_back(zone->node);
+    zone->Create();
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZoneEntry* zone)
+{
+    if (!zone)
+        return;
+    zone->Release();
+    zone->node.Unlink();
 }
 
 // ---- mixers ----------------------------------------------------------------------

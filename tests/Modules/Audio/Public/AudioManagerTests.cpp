@@ -1,6 +1,7 @@
 // The audio manager: start-up with the project settings and each fallback,
 // its channel-group tree, pause accounting, configuration notices, and the
 // module's frame steps.
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
@@ -321,6 +322,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeviceChangeCase{"the default driver refuses to open", false, AudioKit::kErrOutputInit,
                                        "Error initializing output device. "},
                       DeviceChangeCase{"no driver carries the current identifier", true, AudioKit::kOK, "No errors."}));
+
+// A reverb zone linked into the manager gets a kit reverb, switched on, at
+// its position source with its distances and its preset's character (the
+// zone's own values past the stored presets); it follows the source each
+// frame, is made anew by a reset and goes when it is unlinked.
+TEST_F(ManagerTest, AReverbZoneKeepsAKitReverbAtItsPlaceThroughAReset)
+{
+    const struct
+    {
+        int32_t preset;
+        int room, roomHF;
+        float envSize;
+    } cases[] = {
+        {0, -10000, -10000, 1.0f}, // the silent preset
+        {3, -300, -2660, 2.5f},    // 2.5 m, damping 0.8, closed: -4000 x 0.64 - 100
+        {18, -1125, -1540, 8.0f},  // 8 m, damping 0.6, enclosure 0.45: -300 - 1500 x 0.55, -4000 x 0.36 - 100
+        {30, -1234, -55, 4.25f},   // past the stored presets: the zone's own values
+    };
+    for (const auto& c : cases)
+    {
+        AudioManager* m = StartManager("reverb-zone.wav");
+        GameObject* go = MakeObject("zone", Vector3f(5, 0, 0));
+        AudioReverbZoneEntry zone;
+        zone.positionSource = go->GetTransformPtr();
+        zone.minDistance = 2;
+        zone.maxDistance = 8;
+        zone.preset = c.preset;
+        zone.userProperties.Room = -1234;
+        zone.userProperties.RoomHF = -55;
+        zone.userProperties.EnvSize = 4.25f;
+        m->AddReverbZone(&zone);
+        ASSERT_NE(zone.reverb, nullptr);
+        bool active = false;
+        ASSERT_EQ(zone.reverb->getActive(&active), AudioKit::kOK);
+        EXPECT_TRUE(active);
+        AudioKit::ReverbProperties p{};
+        ASSERT_EQ(zone.reverb->getProperties(&p), AudioKit::kOK);
+        EXPECT_EQ(p.Room, c.room) << c.preset;
+        EXPECT_EQ(p.RoomHF, c.roomHF) << c.preset;
+        EXPECT_FLOAT_EQ(p.EnvSize, c.envSize) << c.preset;
+
+        go->GetTransformPtr()->SetPosition(Vector3f(6, 1, 0));
+        m->Update();
+        AudioKit::Vector where{};
+        float near = 0, far = 0;
+        ASSERT_EQ(zone.reverb->get3DAttributes(&where, &near, &far), AudioKit::kOK);
+        EXPECT_EQ(where.x, 6.0f);
+        EXPECT_EQ(where.y, 1.0f);
+        EXPECT_EQ(near, 2.0f);
+        EXPECT_EQ(far, 8.0f);
+
+        m->ResetSoundSystem();
+        ASSERT_NE(zone.reverb, nullptr) << "made anew on the new system";
+        ASSERT_EQ(zone.reverb->getProperties(&p), AudioKit::kOK);
+        EXPECT_EQ(p.Room, c.room);
+        m->RemoveReverbZone(&zone);
+        EXPECT_EQ(zone.reverb, nullptr);
+        StopManager();
+    }
+}
 
 TEST(AudioModuleSteps, InstallsItsThreeStepsAndGatesThem)
 {
