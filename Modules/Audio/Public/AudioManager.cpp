@@ -134,12 +134,28 @@ AudioKit::Result FileSeek(void* handle, unsigned pos, void*)
     return static_cast<FileAccessor*>(handle)->Seek(int64_t(pos), kSeekBegin) ? AudioKit::kOK : AudioKit::kErrFileBad;
 }
 
-// The master pass-through: counts DSP ticks for the plug-ins and scheduling.
-AudioKit::Result MasterDSPRead(AudioKit::DSPState*, float* in, float* out, unsigned length, int inch, int)
+// The master pass-through, an effect like the plug-ins' made with the host
+// state as its data: counts DSP ticks for the plug-ins and scheduling.
+int32_t MasterDSPProcess(AudioPluginEffectState* state, float* in, float* out, uint32_t length, int32_t inChannels,
+                         int32_t)
 {
-    s_HostState.dspTick += length;
-    std::memcpy(out, in, sizeof(float) * length * unsigned(inch));
-    return AudioKit::kOK;
+    static_cast<AudioPluginHostState*>(state->effectData)->dspTick += length;
+    std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(std::max(0, inChannels)));
+    return 0;
+}
+
+const AudioPluginEffectDefinition& MasterDSPDefinition()
+{
+    static const AudioPluginEffectDefinition s_Definition = []
+    {
+        AudioPluginEffectDefinition d{};
+        d.structSize = 136;
+        d.paramStructSize = 64;
+        std::strncpy(d.name, "MasterDSP", sizeof(d.name) - 1);
+        d.process = &MasterDSPProcess;
+        return d;
+    }();
+    return s_Definition;
 }
 
 float Clamp(float v, float lo, float hi)
@@ -320,11 +336,10 @@ bool AudioManager::InitializeSoundSystem()
     s_HostState.dspBufferLength = blockLength;
     s_HostState.dspTick = uint64_t(hi) << 32 | lo;
 
-    AudioKit::DSPDescription master{};
-    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-    master.read = &MasterDSPRead;
-    master.userdata = &s_HostState;
-    if (m_FMODSystem->createDSP(&master, &m_MasterDSP) == AudioKit::kOK)
+    if (!m_MasterEffect)
+        m_MasterEffect = NewPluginEffectRef(MasterDSPDefinition());
+    m_MasterDSP = InstantiatePluginEffect(*m_MasterEffect, m_FMODSystem, &s_HostState, nullptr, nullptr);
+    if (m_MasterDSP)
         ReportKitResult(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr), kFile, __LINE__,
                         "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL)");
 
@@ -538,11 +553,16 @@ void AudioManager::CleanupBeforeDestroy()
     m_PendingSources.clear();
     if (m_FMODSystem)
     {
+        // Closing releases the zones' reverbs and the mixers' run-time
+        // states first, so no entry keeps a kit object the release frees.
         CloseSoundSystem();
         m_Mixers.clear();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    m_ReverbZones.clear();
+    ReleasePluginEffectRef(m_MasterEffect);
+    m_MasterEffect = nullptr;
     Super::CleanupBeforeDestroy();
 }
 

@@ -20,6 +20,7 @@ class ScriptSampleBuffers;
 class AudioListener;
 class AudioMixer;
 struct AudioReverbZoneEntry;
+struct AudioPluginEffectRef;
 
 // The module-wide state every plug-in DSP reads (the master DSP writes the tick).
 struct AudioPluginHostState
@@ -190,6 +191,7 @@ private:
     bool m_ResetRequested = false;
     int32_t m_NotificationDepth = 0;
     AudioKit::DSP* m_MasterDSP = nullptr;
+    AudioPluginEffectRef* m_MasterEffect = nullptr; // the definition m_MasterDSP runs
     uint8_t m_RequestedDevice[16] = {};
     uint8_t m_CurrentDevice[16] = {};
     AudioKit::Result m_LastDeviceSwitchResult = AudioKit::kOK;

@@ -1,6 +1,7 @@
 // The audio manager: start-up with the project settings and each fallback,
 // its channel-group tree, pause accounting, configuration notices, and the
 // module's frame steps.
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
@@ -190,6 +191,29 @@ TEST_F(ManagerTest, PauseAccountsPausedDSPTicksOnceAndTheMasterDSPCountsTicks)
     m->SetApplicationPause(true);
     EXPECT_TRUE(m->IsPausedFor(true));
     m->SetApplicationPause(false);
+}
+
+// The master pass-through is made like a plug-in's effect, with the host
+// state as its data: its unit carries an effect state that points there.
+TEST_F(ManagerTest, TheMasterPassThroughRunsAsAnEffectOverTheHostState)
+{
+    AudioManager* m = StartManager("master-effect.wav");
+    AudioKit::DSP* head = nullptr;
+    ASSERT_EQ(m->GetMasterGroup()->getDSPHead(&head), AudioKit::kOK);
+    ASSERT_NE(head, nullptr);
+    char name[32] = {};
+    ASSERT_EQ(head->getInfo(name, nullptr, nullptr, nullptr, nullptr), AudioKit::kOK);
+    EXPECT_STREQ(name, "MasterDSP");
+    void* user = nullptr;
+    ASSERT_EQ(head->getUserData(&user), AudioKit::kOK);
+    ASSERT_NE(user, nullptr);
+    const auto* state = static_cast<const AudioPluginEffectState*>(user);
+    EXPECT_EQ(state->structSize, 80u);
+    EXPECT_EQ(state->hostInterface, 66560u);
+    EXPECT_EQ(state->effectData, static_cast<void*>(&GetAudioPluginHostState()));
+    const uint64_t before = GetAudioPluginHostState().dspTick;
+    RunAudioTo(2048);
+    EXPECT_EQ(GetAudioPluginHostState().dspTick - before, 2048u);
 }
 
 TEST_F(ManagerTest, ConfigurationNoticeRecursionStopsAfterTwoLevels)
