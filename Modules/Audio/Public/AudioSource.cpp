@@ -13,6 +13,7 @@
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/CurveSerialization.h"
@@ -372,6 +373,12 @@ void AudioSource::AddToManager()
 void AudioSource::RemoveFromManager()
 {
     Stop(true);
+    // The channels and their decoders are gone: the block goes with them.
+    if (m_AmbisonicData)
+    {
+        DeleteWithLabel(m_AmbisonicData, kMemAudio);
+        m_AmbisonicData = nullptr;
+    }
     // The script filters on the game object give up their units; enabling
     // the source again makes them anew.
     if (GameObject* go = GetGameObjectPtr())
@@ -564,6 +571,24 @@ void AudioSource::ApplyFilters()
             SOURCE_CHECK(m_dryGroup->addDSP(m_SpatializerDSP, nullptr), "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
         SOURCE_CHECK(m_SpatializerDSP->setActive(!m_EffectsVirtualized), "m_SpatializerDSP->setActive(active)");
     }
+}
+
+namespace
+{
+void OnComponentAdded(void* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &OnComponentAdded, nullptr,
+                                               &Orvex::Component::s_TypeRecord);
 }
 
 // ---- playback --------------------------------------------------------------------

@@ -102,6 +102,9 @@ public:
     void SetupGroups();
     void UpdateGroupRouting();
     void ApplyFilters();
+    // Registers the component-added handler that re-applies the filter chain
+    // (a script filter added to the object joins it at once).
+    static void InitializeClass();
     // The script filter DSPs of the game object's behaviours, in component order.
     void CollectFilterDSPs(bool create, std::vector<AudioKit::DSP*>& out) const;
     void UpdatePauseState();
