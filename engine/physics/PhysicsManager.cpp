@@ -37,11 +37,12 @@ const TypeRecord kTypeRecordCollision = {nullptr, nullptr, "Collision", "", 1000
 MessageDescriptor kCollisionEnter("OnCollisionEnter", 9, &kTypeRecordCollision, "Collision");
 MessageDescriptor kCollisionExit("OnCollisionExit", 9, &kTypeRecordCollision, "Collision");
 MessageDescriptor kCollisionStay("OnCollisionStay", 9, &kTypeRecordCollision, "Collision");
-MessageDescriptor kTriggerEnter("OnTriggerEnter", 9, &Collider::s_TypeRecord);
-MessageDescriptor kTriggerExit("OnTriggerExit", 9, &Collider::s_TypeRecord);
+MessageDescriptor kTriggerEnter("OnTriggerEnter", 1, &Collider::s_TypeRecord);
+MessageDescriptor kTriggerExit("OnTriggerExit", 1, &Collider::s_TypeRecord);
 MessageDescriptor kTriggerStay("OnTriggerStay", 9, &Collider::s_TypeRecord);
 MessageDescriptor kJointBreak("OnJointBreak", 1, &kTypeRecordFloat);
-MessageDescriptor kDidVelocityChange("OnDidVelocityChange", 8);
+// Not delivered to disabled components; the game object keeps whether any receives it.
+MessageDescriptor kDidVelocityChange("OnDidVelocityChange", 12);
 MessageDescriptor kForceRecreateCollider("ForceRecreateCollider", 0);
 
 namespace

@@ -163,6 +163,12 @@ void InstallDeviceDescriptionSources()
     s.languageCode = [] { return SystemLanguageToCode(EngineSystemLanguage()); };
     s.hasGyroscope = [] { return ShellIsGyroAvailable(); };
     s.hasCompassHeading = [] { return ShellIsHeadingAvailable(); };
+    s.advertisingIdentifier = []
+    {
+        const char* id = ShellGetAdvertisingIdentifier();
+        return CoreString(id ? id : "");
+    };
+    s.advertisingTrackingEnabled = [] { return ShellIsAdvertisingTrackingEnabled(); };
     s.multipleTouchEnabled = &IsMultiTouchEnabled;
     s.deviceGenerationTest = [] { return ShellIsDeviceGenerationInSet(); };
     s.flagSwitchLow = [] { return GetGfxCaps().hasMipMaxLevel; };

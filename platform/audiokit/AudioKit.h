@@ -400,6 +400,9 @@ public:
     Result setActive(bool active);
     Result set3DAttributes(const Vector* position, float mindistance, float maxdistance);
     Result setProperties(const ReverbProperties* properties);
+    Result getActive(bool* active);
+    Result get3DAttributes(Vector* position, float* mindistance, float* maxdistance);
+    Result getProperties(ReverbProperties* properties);
 
 protected:
     Reverb() = default;

@@ -1141,7 +1141,11 @@ Result DSP::remove()
 Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
 {
     DSPImpl* d = Impl(this);
-    if (!input || index < 0)
+    // Either answer may be left out: a caller may want only the connection.
+    DSP* unused = nullptr;
+    if (!input)
+        input = &unused;
+    if (index < 0)
         return kErrInvalidParam;
     KIT_LOCK(d->system);
     *input = nullptr;
@@ -1179,7 +1183,10 @@ Result DSP::getInput(int index, DSP** input, DSPConnection** connection)
 Result DSP::getOutput(int index, DSP** output, DSPConnection** connection)
 {
     DSPImpl* d = Impl(this);
-    if (!output || index < 0)
+    DSP* unused = nullptr;
+    if (!output)
+        output = &unused;
+    if (index < 0)
         return kErrInvalidParam;
     KIT_LOCK(d->system);
     *output = nullptr;
@@ -1408,6 +1415,34 @@ Result Reverb::setProperties(const ReverbProperties* properties)
     if (!properties)
         return kErrInvalidParam;
     Impl(this)->properties = *properties;
+    return kOK;
+}
+
+Result Reverb::getActive(bool* active)
+{
+    if (!active)
+        return kErrInvalidParam;
+    *active = Impl(this)->active;
+    return kOK;
+}
+
+Result Reverb::get3DAttributes(Vector* position, float* mindistance, float* maxdistance)
+{
+    ReverbImpl* r = Impl(this);
+    if (position)
+        *position = r->position;
+    if (mindistance)
+        *mindistance = r->minDistance;
+    if (maxdistance)
+        *maxdistance = r->maxDistance;
+    return kOK;
+}
+
+Result Reverb::getProperties(ReverbProperties* properties)
+{
+    if (!properties)
+        return kErrInvalidParam;
+    *properties = Impl(this)->properties;
     return kOK;
 }
 

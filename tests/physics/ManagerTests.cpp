@@ -19,6 +19,35 @@ class ManagerTest : public SceneFixture
 {
 };
 
+// The native messages of 3D physics with their options (1 to scripts, 4 not
+// to disabled components, 8 kept in the object's receiver mask) and argument
+// classes.
+TEST(PhysicsMessages, NamesOptionsAndArguments)
+{
+    const struct
+    {
+        const MessageDescriptor& message;
+        const char* name;
+        int32_t options;
+        const char* argument; // null: none
+    } cases[] = {
+        {kTriggerEnter, "OnTriggerEnter", 1, "Collider"},    {kTriggerExit, "OnTriggerExit", 1, "Collider"},
+        {kTriggerStay, "OnTriggerStay", 9, "Collider"},      {kCollisionEnter, "OnCollisionEnter", 9, "Collision"},
+        {kCollisionExit, "OnCollisionExit", 9, "Collision"}, {kCollisionStay, "OnCollisionStay", 9, "Collision"},
+        {kJointBreak, "OnJointBreak", 1, "float"},           {kDidVelocityChange, "OnDidVelocityChange", 12, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ(c.message.name, c.name);
+        EXPECT_EQ(c.message.options, c.options) << c.name;
+        if (c.argument)
+        {
+            ASSERT_NE(c.message.parameterType, nullptr) << c.name;
+            EXPECT_STREQ(c.message.parameterType->className, c.argument) << c.name;
+        }
+    }
+}
+
 TEST_F(ManagerTest, DefaultsAfterReset)
 {
     EXPECT_EQ(manager->m_Gravity.y, -9.81f);

@@ -1,7 +1,9 @@
 // The audio manager: settings, kit start-up with its fallbacks, the
 // channel-group tree, per-frame update, pause, scheduling, devices, resets.
 #include "Modules/Audio/Public/AudioManager.h"
+
 #include "Modules/Audio/Public/AudioPluginEffects.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 
@@ -132,12 +134,28 @@ AudioKit::Result FileSeek(void* handle, unsigned pos, void*)
     return static_cast<FileAccessor*>(handle)->Seek(int64_t(pos), kSeekBegin) ? AudioKit::kOK : AudioKit::kErrFileBad;
 }
 
-// The master pass-through: counts DSP ticks for the plug-ins and scheduling.
-AudioKit::Result MasterDSPRead(AudioKit::DSPState*, float* in, float* out, unsigned length, int inch, int)
+// The master pass-through, an effect like the plug-ins' made with the host
+// state as its data: counts DSP ticks for the plug-ins and scheduling.
+int32_t MasterDSPProcess(AudioPluginEffectState* state, float* in, float* out, uint32_t length, int32_t inChannels,
+                         int32_t)
 {
-    s_HostState.dspTick += length;
-    std::memcpy(out, in, sizeof(float) * length * unsigned(inch));
-    return AudioKit::kOK;
+    static_cast<AudioPluginHostState*>(state->effectData)->dspTick += length;
+    std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(std::max(0, inChannels)));
+    return 0;
+}
+
+const AudioPluginEffectDefinition& MasterDSPDefinition()
+{
+    static const AudioPluginEffectDefinition s_Definition = []
+    {
+        AudioPluginEffectDefinition d{};
+        d.structSize = 136;
+        d.paramStructSize = 64;
+        std::strncpy(d.name, "MasterDSP", sizeof(d.name) - 1);
+        d.process = &MasterDSPProcess;
+        return d;
+    }();
+    return s_Definition;
 }
 
 float Clamp(float v, float lo, float hi)
@@ -318,11 +336,10 @@ bool AudioManager::InitializeSoundSystem()
     s_HostState.dspBufferLength = blockLength;
     s_HostState.dspTick = uint64_t(hi) << 32 | lo;
 
-    AudioKit::DSPDescription master{};
-    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-    master.read = &MasterDSPRead;
-    master.userdata = &s_HostState;
-    if (m_FMODSystem->createDSP(&master, &m_MasterDSP) == AudioKit::kOK)
+    if (!m_MasterEffect)
+        m_MasterEffect = NewPluginEffectRef(MasterDSPDefinition());
+    m_MasterDSP = InstantiatePluginEffect(*m_MasterEffect, m_FMODSystem, &s_HostState, nullptr, nullptr);
+    if (m_MasterDSP)
         ReportKitResult(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr), kFile, __LINE__,
                         "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL)");
 
@@ -498,6 +515,8 @@ void AudioManager::CloseSoundSystem()
     }
     for (auto* n = m_Mixers.root.next; n != &m_Mixers.root; n = n->next)
         n->owner->DestroyRuntime();
+    for (auto* n = m_ReverbZones.root.next; n != &m_ReverbZones.root; n = n->next)
+        n->owner->Release();
     ReleaseAudioCustomFilterUnits();
     auto releaseGroup = [](AudioKit::ChannelGroup*& g)
     {
@@ -534,11 +553,16 @@ void AudioManager::CleanupBeforeDestroy()
     m_PendingSources.clear();
     if (m_FMODSystem)
     {
+        // Closing releases the zones' reverbs and the mixers' run-time
+        // states first, so no entry keeps a kit object the release frees.
         CloseSoundSystem();
         m_Mixers.clear();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    m_ReverbZones.clear();
+    ReleasePluginEffectRef(m_MasterEffect);
+    m_MasterEffect = nullptr;
     Super::CleanupBeforeDestroy();
 }
 
@@ -639,6 +663,12 @@ void AudioManager::Update()
         n = next;
     }
     for (auto* n = m_ActiveSources.root.next; n != &m_ActiveSources.root;)
+    {
+        auto* next = n->next;
+        n->owner->Update();
+        n = next;
+    }
+    for (auto* n = m_ReverbZones.root.next; n != &m_ReverbZones.root;)
     {
         auto* next = n->next;
         n->owner->Update();
@@ -776,6 +806,8 @@ void AudioManager::ResetSoundSystem()
     for (auto* n = m_Listeners.root.next; n != &m_Listeners.root; n = n->next)
         n->owner->ApplyFilters();
     RestoreAudioCustomFilterBypassStates();
+    for (auto* n = m_ReverbZones.root.next; n != &m_ReverbZones.root; n = n->next)
+        n->owner->Create();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -908,6 +940,24 @@ void AudioManager::StoreRequestedDevice(const uint8_t* identifier)
         std::memcpy(m_RequestedDevice, identifier, 16);
     else
         std::memset(m_RequestedDevice, 0, 16);
+}
+
+// ---- reverb zones ----------------------------------------------------------------
+
+void AudioManager::AddReverbZone(AudioReverbZoneEntry* zone)
+{
+    if (!zone)
+        return;
+    m_ReverbZones.push_back(zone->node);
+    zone->Create();
+}
+
+void AudioManager::RemoveReverbZone(AudioReverbZoneEntry* zone)
+{
+    if (!zone)
+        return;
+    zone->Release();
+    zone->node.Unlink();
 }
 
 // ---- mixers ----------------------------------------------------------------------

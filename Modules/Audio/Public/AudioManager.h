@@ -19,6 +19,8 @@ class AudioSource;
 class ScriptSampleBuffers;
 class AudioListener;
 class AudioMixer;
+struct AudioReverbZoneEntry;
+struct AudioPluginEffectRef;
 
 // The module-wide state every plug-in DSP reads (the master DSP writes the tick).
 struct AudioPluginHostState
@@ -98,6 +100,11 @@ public:
     // Makes sure the group's mixer runs and wakes it and the mixers after it.
     void RefreshMixerGroup(InstanceID group);
 
+    // Reverb zones: linked by their owners; linking creates the kit reverb,
+    // unlinking releases it.
+    void AddReverbZone(AudioReverbZoneEntry* zone);
+    void RemoveReverbZone(AudioReverbZoneEntry* zone);
+
     // Kit queries (0 without a running system).
     uint64_t GetDSPClock();
     int GetOutputSampleRate();
@@ -155,6 +162,7 @@ public:
     AudioList<AudioListener> m_Listeners;
     AudioList<AudioSource> m_PendingSources;
     AudioList<AudioMixer> m_Mixers;
+    AudioList<AudioReverbZoneEntry> m_ReverbZones;
 
     // Calls the engine makes into scripts ("AudioSettings" callbacks); set by
     // the scripting side when it is present.
@@ -183,6 +191,7 @@ private:
     bool m_ResetRequested = false;
     int32_t m_NotificationDepth = 0;
     AudioKit::DSP* m_MasterDSP = nullptr;
+    AudioPluginEffectRef* m_MasterEffect = nullptr; // the definition m_MasterDSP runs
     uint8_t m_RequestedDevice[16] = {};
     uint8_t m_CurrentDevice[16] = {};
     AudioKit::Result m_LastDeviceSwitchResult = AudioKit::kOK;

@@ -38,6 +38,7 @@ void RegisterAudioClassRecords()
     for (TypeRecord* r : {&AudioBehaviour::s_TypeRecord, &SampleClip::s_TypeRecord, &AudioClip::s_TypeRecord,
                           &AudioManager::s_TypeRecord, &AudioSource::s_TypeRecord, &AudioListener::s_TypeRecord})
         TypeRegistry::RegisterType({r});
+    AudioSource::InitializeClass();
 }
 
 void InitializeAudioModule()

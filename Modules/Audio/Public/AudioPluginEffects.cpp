@@ -98,11 +98,12 @@ AudioKit::Result KitCreate(AudioKit::DSPState* state)
     if (!s)
         return AudioKit::Result(36);
     RefreshFromHost(s);
-    if (DefinitionOf(s).flags & kAudioPluginSpatializer)
+    if ((DefinitionOf(s).flags & kAudioPluginSpatializer) && (s->ownsSpatializerData || !s->spatializerData))
     {
         if (s->spatializerData)
             FreeWithLabel(s->spatializerData, kMemAudio);
         s->spatializerData = NewSpatializerData();
+        s->ownsSpatializerData = true;
     }
     s->dsp = state->instance;
     return DefinitionOf(s).create ? Mapped(DefinitionOf(s).create(s)) : AudioKit::kOK;
@@ -115,7 +116,7 @@ AudioKit::Result KitRelease(AudioKit::DSPState* state)
         return AudioKit::Result(36);
     state->instance->setUserData(nullptr);
     int32_t r = DefinitionOf(s).release ? DefinitionOf(s).release(s) : 0;
-    if (s->spatializerData)
+    if (s->spatializerData && s->ownsSpatializerData)
         FreeWithLabel(s->spatializerData, kMemAudio);
     DropReference(s->effect);
     FreeWithLabel(s, kMemAudio);
@@ -342,6 +343,11 @@ int32_t CollectPluginEffects(uint64_t mask, AudioPluginEffectRef** out, int32_t 
     return n;
 }
 
+uint64_t GetPluginEffectFlags(const AudioPluginEffectState& state)
+{
+    return state.effect ? state.effect->definition.flags : 0;
+}
+
 AudioPluginEffectRef* FindSpatializerPlugin()
 {
     AudioManager* m = GetAudioManagerPtr();
@@ -372,7 +378,8 @@ const char* GetAmbisonicDecoderPluginName()
 }
 
 AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::System* system, void* effectData,
-                                       float* sideChainBuffer, void* callerData, float** spatializerData)
+                                       float* sideChainBuffer, void* callerData, float** spatializerData,
+                                       float* lentData)
 {
     if (!system)
         return nullptr;
@@ -389,6 +396,7 @@ AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::Syst
     state->hostState = &GetAudioPluginHostState();
     state->hostInterface = 66560;
     state->effect = ref.effect;
+    state->spatializerData = lentData;
     if (ref.effect->definition.flags & kAudioPluginSideChain)
         state->flags |= 8u;
     AddReference(ref.effect);
@@ -396,7 +404,7 @@ AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::Syst
     description.userdata = state;
     if (system->createDSP(&description, &dsp) != AudioKit::kOK || !dsp)
     {
-        if (state->spatializerData)
+        if (state->spatializerData && state->ownsSpatializerData)
             FreeWithLabel(state->spatializerData, kMemAudio);
         DropReference(ref.effect);
         FreeWithLabel(state, kMemAudio);

@@ -6,6 +6,7 @@
 #include "platform/audiokit/AudioKit.h"
 
 #include <cstdint>
+#include <vector>
 
 struct AudioPluginEffectState;
 
@@ -38,6 +39,8 @@ enum AudioPluginEffectFlags : uint64_t
     kAudioPluginSideChain = 1,
     kAudioPluginSpatializer = 2,
     kAudioPluginAmbisonicDecoder = 4,
+    // The spatializer scales its input by the source's audibility itself.
+    kAudioPluginAppliesAudibility = 8,
 };
 
 struct AudioPluginEffectDefinition
@@ -64,6 +67,36 @@ static_assert(sizeof(AudioPluginEffectDefinition) == 136, "the definition record
 
 struct AudioPluginHostState;
 struct AudioPluginEffectRef;
+
+// A spatializer may take over the distance attenuation: called with the
+// unit's state, where to put the result, the distance and the engine's own
+// attenuation; 0 means the result stands.
+typedef int32_t (*AudioPluginDistanceAttenuationCallback)(AudioPluginEffectState* state, float* result, float distance,
+                                                          float attenuation);
+
+// What a spatializer unit reads of its source each update, as the plug-in
+// sees it (its float pointer); the source writes whole values in this order.
+struct AudioSpatializerData
+{
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    AudioPluginDistanceAttenuationCallback distanceAttenuation;
+};
+static_assert(sizeof(AudioSpatializerData) == 152, "the spatializer's block is 152 bytes");
+
+// An ambisonic decoder's block: the same, then the output channel count (float
+// index 38), and the decoder parameters the source keeps between channels
+// (infinity = not set yet).
+struct AudioAmbisonicData
+{
+    AudioSpatializerData block{};
+    int32_t outputChannelCount = 0;
+    std::vector<float> parameters;
+};
 struct AudioPluginEffect;
 
 // What a plug-in's callbacks see of an instance (the first 80 bytes), then
@@ -84,6 +117,7 @@ struct AudioPluginEffectState
     void* callerData;
     AudioPluginEffect* effect; // a counted reference: the instance outlives its list entry
     AudioKit::DSP* dsp;
+    bool ownsSpatializerData; // false when the block was lent (a decoder's)
 };
 
 struct AudioPluginEffect;
@@ -104,6 +138,8 @@ void UnregisterAudioPluginEffectSource(AudioPluginEffectSource source);
 
 const AudioPluginEffectDefinition& GetEffectDefinition(const AudioPluginEffectRef& ref);
 int32_t GetEffectReferenceCount(const AudioPluginEffectRef& ref);
+// The flags of the effect an instance runs (0 for a state without one).
+uint64_t GetPluginEffectFlags(const AudioPluginEffectState& state);
 
 // Refreshes the manager's list and returns it (count 0 and null while audio
 // is disabled or the list is empty).
@@ -116,8 +152,11 @@ AudioPluginEffectRef* FindAmbisonicDecoderPlugin(uint64_t mask);
 const char* GetSpatializerPluginName();
 const char* GetAmbisonicDecoderPluginName();
 
+// lentData: a block the caller owns and keeps alive as long as the unit (an
+// ambisonic decoder's); without one a spatializer gets a block of its own.
 AudioKit::DSP* InstantiatePluginEffect(AudioPluginEffectRef& ref, AudioKit::System* system, void* effectData,
-                                       float* sideChainBuffer, void* callerData, float** spatializerData = nullptr);
+                                       float* sideChainBuffer, void* callerData, float** spatializerData = nullptr,
+                                       float* lentData = nullptr);
 // An entry outside the manager's list, for effects the engine defines itself.
 AudioPluginEffectRef* NewPluginEffectRef(const AudioPluginEffectDefinition& definition);
 void ReleasePluginEffectRef(AudioPluginEffectRef* ref);

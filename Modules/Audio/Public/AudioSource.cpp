@@ -8,9 +8,12 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/CurveSerialization.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 ORVEX_DEFINE_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", kClassID_AudioBehaviour, true, false)
 ORVEX_DEFINE_OBJECT_CLASS(AudioSource, "AudioSource", "", kClassID_AudioSource, false, true)
@@ -49,6 +53,14 @@ AudioKit::Vector ToKit(const Vector3f& v)
     return {v.x, v.y, v.z};
 }
 } // namespace
+
+// The body class derives from the component alone, so the component is the
+// body; null without 3D physics or without a body on the object itself.
+static Orvex::Component* RigidbodyOf(GameObject* gameObject)
+{
+    static const TypeRecord* rigidbody = TypeRegistry::FindByName("Rigidbody", false);
+    return rigidbody && gameObject ? gameObject->QueryComponent(rigidbody) : nullptr;
+}
 
 int32_t ChooseVelocityUpdateMode(GameObject* gameObject)
 {
@@ -87,6 +99,23 @@ AudioSource::~AudioSource()
 {
     m_PendingNode.Unlink();
     m_ActiveNode.Unlink();
+    if (m_AmbisonicData)
+    {
+        // A decoder still reading the block goes first.
+        auto dropDecoder = [](SoundChannel& channel)
+        {
+            SoundChannelInstance* c = channel.GetInstance();
+            if (c && c->m_AmbisonicDecoder)
+            {
+                c->m_AmbisonicDecoder->release();
+                c->m_AmbisonicDecoder = nullptr;
+            }
+        };
+        dropDecoder(m_Channel);
+        for (auto* n = m_OneShots.root.next; n != &m_OneShots.root; n = n->next)
+            dropDecoder(n->owner->channel);
+        DeleteWithLabel(m_AmbisonicData, kMemAudio);
+    }
     m_Channel.Release();
     m_OneShots.clear();
 }
@@ -344,6 +373,12 @@ void AudioSource::AddToManager()
 void AudioSource::RemoveFromManager()
 {
     Stop(true);
+    // The channels and their decoders are gone: the block goes with them.
+    if (m_AmbisonicData)
+    {
+        DeleteWithLabel(m_AmbisonicData, kMemAudio);
+        m_AmbisonicData = nullptr;
+    }
     // The script filters on the game object give up their units; enabling
     // the source again makes them anew.
     if (GameObject* go = GetGameObjectPtr())
@@ -366,6 +401,7 @@ void AudioSource::RemoveFromManager()
 
 void AudioSource::ReleaseKitObjects()
 {
+    m_SpatializerData = nullptr;
     if (m_SpatializerDSP)
     {
         SOURCE_CHECK(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
@@ -431,17 +467,41 @@ void AudioSource::SetupGroups()
         SOURCE_CHECK(m->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup),
                      "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
     }
-    if (!m_Spatialize && m_SpatializerDSP)
+    if (!m_Spatialize)
     {
-        SOURCE_CHECK(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
-        m_SpatializerDSP = nullptr;
+        // The block belongs to the unit and goes with it.
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP)
+        {
+            SOURCE_CHECK(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
+            m_SpatializerDSP = nullptr;
+        }
     }
     if (m_Spatialize && !m_SpatializerDSP && !m->m_SpatializerPlugin.empty())
-        LogReport("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
-                  "audio project settings, but the associated plugin was not found or initialized properly. Please "
-                  "make sure that the selected spatializer is compatible with the target.",
-                  0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+    {
+        if (AudioPluginEffectRef* plugin = FindSpatializerPlugin())
+        {
+            float* data = nullptr;
+            m_SpatializerDSP = InstantiatePluginEffect(*plugin, m->GetFMODSystem(), nullptr, nullptr, this, &data);
+            if (m_SpatializerDSP)
+            {
+                m_SpatializerData = reinterpret_cast<AudioSpatializerData*>(data);
+                ApplyFilters();
+            }
+            else
+                LogReport("Audio source failed to initialize audio spatializer. Please check that the project audio "
+                          "settings and make sure that the selected spatializer is compatible with the target.",
+                          0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+        }
+        else
+            LogReport("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
+                      "audio project settings, but the associated plugin was not found or initialized properly. "
+                      "Please make sure that the selected spatializer is compatible with the target.",
+                      0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+    }
     UpdateGroupRouting();
+    if (m_OutputAudioMixerGroup != 0)
+        m->RefreshMixerGroup(m_OutputAudioMixerGroup);
 }
 
 void AudioSource::UpdateGroupRouting()
@@ -513,6 +573,24 @@ void AudioSource::ApplyFilters()
     }
 }
 
+namespace
+{
+void OnComponentAdded(void* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &OnComponentAdded, nullptr,
+                                               &Orvex::Component::s_TypeRecord);
+}
+
 // ---- playback --------------------------------------------------------------------
 
 AudioClip* AudioSource::GetAudioClip() const
@@ -536,8 +614,6 @@ void AudioSource::Play(double time)
                   "distance attenuation, and SetSpatializerFloat script calls may not work as expected.",
                   0, "", 0, kLogModeScriptingWarning, GetInstanceID());
     SetupGroups();
-    if (m_OutputAudioMixerGroup != 0)
-        m->RefreshMixerGroup(m_OutputAudioMixerGroup);
     if (clip && !clip->IsAudioDataLoaded())
         clip->LoadAudioData();
     if (SoundChannelInstance* c = m_Channel.GetInstance())
@@ -574,6 +650,8 @@ void AudioSource::Play(double time)
     if (SoundChannelInstance* c = m_Channel.GetInstance())
     {
         c->setChannelGroup(m_dryGroup);
+        if (clip && clip->m_Ambisonic)
+            SetupAmbisonicDecoder(m_Channel);
         ApplyFilters();
         ValidateSettings();
         UpdateChannel(m_Channel);
@@ -686,6 +764,14 @@ VideoAudioProvider* AudioSource::CreateVideoAudioProvider(int32_t channels, int3
     return provider;
 }
 
+bool AudioSource::HasPlayingVideoOutput()
+{
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        if (n->owner->channel.IsValid())
+            return true;
+    return false;
+}
+
 void AudioSource::ReleaseVideoAudioProviderUnits()
 {
     for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
@@ -710,6 +796,49 @@ void AudioSource::ReleaseVideoAudioProviders()
         provider->detached = true;
         // A video track that still writes to it sees it detached and lets go last.
         provider->Release();
+    }
+}
+
+void AudioSource::SetupAmbisonicDecoder(SoundChannel& channel)
+{
+    if (!m_AmbisonicData)
+    {
+        m_AmbisonicData = NewWithLabel(AudioAmbisonicData, kMemAudio);
+        for (int i = 0; i < 4; ++i)
+            m_AmbisonicData->block.listenerMatrix[i * 5] = m_AmbisonicData->block.sourceMatrix[i * 5] = 1.0f;
+        m_AmbisonicData->block.spatialBlend = 1.0f;
+    }
+    std::vector<float>& values = m_AmbisonicData->parameters;
+    if (AudioPluginEffectRef* decoder = FindAmbisonicDecoderPlugin(kAudioPluginAmbisonicDecoder))
+    {
+        // Infinity stands for a value not set yet: the decoder's own is read.
+        const size_t count = GetEffectDefinition(*decoder).parameterCount;
+        if (values.size() != count)
+            values.resize(count, std::numeric_limits<float>::infinity());
+    }
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (!instance)
+        return;
+    if (!instance->m_AmbisonicDecoder)
+        instance->AttachAmbisonicDecoder(kAudioPluginAmbisonicDecoder, &m_AmbisonicData->block);
+    AudioKit::DSP* dsp = instance->m_AmbisonicDecoder;
+    if (!dsp)
+    {
+        LogReport("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                  "successfully. Make sure an ambisonic decoder is selected in the audio settings.",
+                  0, "", 0, kLogModeScriptingWarning, GetInstanceID());
+        return;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (values[i] != std::numeric_limits<float>::infinity())
+            dsp->setParameter(int(i), values[i]);
+        else
+        {
+            float value = 0;
+            if (dsp->getParameter(int(i), &value, nullptr, 0) == AudioKit::kOK)
+                values[i] = value;
+        }
     }
 }
 
@@ -744,6 +873,8 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     c->m_OneShotVolumeScale = volumeScale;
     c->UpdateVolume();
     c->SetLoop(false);
+    if (clip->m_Ambisonic)
+        SetupAmbisonicDecoder(shot->channel);
     ApplyFilters();
     c->setChannelGroup(m_dryGroup);
     AudioKit::Vector pos{0, 0, 0};
@@ -992,6 +1123,9 @@ void AudioSource::DoUpdate()
         }
         n = next;
     }
+    for (auto* n = m_VideoAudioProviders.root.next; n != &m_VideoAudioProviders.root; n = n->next)
+        if (n->owner->channel.IsValid())
+            m_ChannelScratch.push_back(n->owner->channel);
     bool allVirtual = true;
     for (SoundChannel& c : m_ChannelScratch)
         allVirtual = UpdateChannel(c) && allVirtual;
@@ -1003,8 +1137,20 @@ void AudioSource::DoUpdate()
             SOURCE_CHECK(m_SpatializerDSP->setActive(!allVirtual), "m_SpatializerDSP->setActive(active)");
         m_EffectsVirtualized = allVirtual;
     }
-    // A source with nothing left to play leaves the active list.
-    if (!m_Channel.IsValid() && m_OneShots.empty() && !m_PlayOnAwakePending && m)
+    if (m_SpatializerDSP && m_SpatializerData)
+    {
+        std::memcpy(m_SpatializerData->listenerMatrix, m_Cache.listenerMatrix.m_Data, sizeof(float) * 16);
+        std::memcpy(m_SpatializerData->sourceMatrix, m_Cache.sourceMatrix.m_Data, sizeof(float) * 16);
+    }
+    if (m_AmbisonicData)
+    {
+        std::memcpy(m_AmbisonicData->block.listenerMatrix, m_Cache.listenerMatrix.m_Data, sizeof(float) * 16);
+        std::memcpy(m_AmbisonicData->block.sourceMatrix, m_Cache.sourceMatrix.m_Data, sizeof(float) * 16);
+        m_AmbisonicData->outputChannelCount = m_Cache.outputChannelCount;
+    }
+    // A source with nothing left to play (no channel, one-shot or video
+    // output) leaves the active list.
+    if (!m_Channel.IsValid() && m_OneShots.empty() && !HasPlayingVideoOutput() && !m_PlayOnAwakePending && m)
         m->RemoveSource(this);
 }
 
@@ -1060,7 +1206,12 @@ void AudioSource::UpdateParameters()
     Vector3f position = t ? t->GetPosition() : Vector3f(0, 0, 0);
     AudioHostServices& host = GetAudioHostServices();
     float inverseDelta = host.inverseDeltaTime ? host.inverseDeltaTime() : 1.0f;
-    Vector3f velocity = (position - m_Cache.position) * inverseDelta;
+    // A body's own velocity is exact; measuring the transform's motion would
+    // lag a frame and miss what the fixed steps did in between.
+    IPhysics* physics = GetPhysicsInterface();
+    Orvex::Component* body = physics ? RigidbodyOf(GetGameObjectPtr()) : nullptr;
+    Vector3f velocity = body ? physics->GetBodyVelocity(*reinterpret_cast<Rigidbody*>(body))
+                             : (position - m_Cache.position) * inverseDelta;
     m_Cache.position = position;
     m_Cache.velocity = velocity;
     AudioListener* listener = m ? m->GetFirstListener() : nullptr;
@@ -1101,9 +1252,41 @@ void AudioSource::UpdateParameters()
     m_Cache.listenerMatrix = listener ? listener->GetListenerMatrix() : m_Cache.sourceMatrix;
     m_Cache.outputChannelCount = m ? m->GetSpeakerModeChannelCount() : 2;
     m_Cache.attenuation = ComputeAttenuation(d);
+    AudioPluginEffectState* spatializerState = nullptr;
+    if (m_SpatializerDSP)
+    {
+        void* user = nullptr;
+        if (m_SpatializerDSP->getUserData(&user) == AudioKit::kOK)
+            spatializerState = static_cast<AudioPluginEffectState*>(user);
+    }
+    if (spatializerState && m_SpatializerData && m_SpatializerData->distanceAttenuation)
+    {
+        float result = 0;
+        if (m_SpatializerData->distanceAttenuation(spatializerState, &result, d, m_Cache.attenuation) == 0)
+            m_Cache.attenuation = result;
+    }
+    float volume = m_Volume, audibilityFactor = 1.0f;
+    if (m_SpatializerData && m_SpatializerDSP)
+    {
+        audibilityFactor = (m_Cache.attenuation - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;
+        float gain = audibilityFactor;
+        if (spatializerState && (GetPluginEffectFlags(*spatializerState) & kAudioPluginAppliesAudibility))
+            gain = 1.0f;
+        else if (!m_SpatializePostEffects || m_BypassEffects)
+        {
+            volume *= audibilityFactor;
+            audibilityFactor = 1.0f;
+            gain = 1.0f;
+        }
+        AudioKit::DSPConnection* dspCon = nullptr;
+        SOURCE_CHECK(m_SpatializerDSP->getInput(0, nullptr, &dspCon), "dsp->getInput(0, NULL, &dspCon)");
+        if (dspCon)
+            SOURCE_CHECK(dspCon->setMix(gain), "dspCon->setMix(gain)");
+    }
     if (m_dryGroup)
-        SOURCE_CHECK(m_dryGroup->setAudibilityFactor(1.0f), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
-    m_Cache.volume = m_Volume;
+        SOURCE_CHECK(m_dryGroup->setAudibilityFactor(audibilityFactor),
+                     "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+    m_Cache.volume = volume;
     m_Cache.mute = m_Mute;
     m_Cache.priority = m_Priority;
 }
@@ -1113,10 +1296,27 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
     SoundChannelInstance* c = channel.GetInstance();
     if (!c)
         return true;
-    c->m_DistanceAttenuation.store(m_SpatializerDSP ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
+    // With a spatializer (or a decoder fed by one) the plug-in attenuates.
+    const bool decoded = c->m_AmbisonicDecoder != nullptr;
+    const bool pluginAttenuates = (m_SpatializerDSP && m_SpatializerData) || (decoded && m_SpatializerData);
+    c->m_DistanceAttenuation.store(pluginAttenuates ? 1.0f : m_Cache.attenuation, std::memory_order_relaxed);
+    if (decoded && m_AmbisonicData)
+    {
+        float x = m_Cache.attenuation;
+        void* user = nullptr;
+        if (m_AmbisonicData->block.distanceAttenuation && c->m_AmbisonicDecoder->getUserData(&user) == AudioKit::kOK &&
+            user)
+        {
+            float result = 0;
+            if (m_AmbisonicData->block.distanceAttenuation(static_cast<AudioPluginEffectState*>(user), &result,
+                                                           m_Cache.distance, x) == 0)
+                x = result;
+        }
+        c->m_AmbisonicAttenuation = (x - 1.0f) * m_AmbisonicData->block.spatialBlend + 1.0f;
+    }
     AudioKit::Vector pos = ToKit(m_Cache.position), vel = ToKit(m_Cache.velocity);
     c->set3DAttributes(&pos, &vel);
-    if (m_SpatializerDSP)
+    if (m_SpatializerDSP || decoded)
     {
         SOURCE_CHECK(c->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)");
         SOURCE_CHECK(c->setPan(0.0f), "channel.setPan(0.0f)");
@@ -1127,16 +1327,28 @@ bool AudioSource::UpdateChannel(SoundChannel& channel)
         SOURCE_CHECK(c->set3DSpread(m_Cache.spread), "channel.set3DSpread(cache.spread)");
         SOURCE_CHECK(c->setPan(m_Cache.stereoPan), "channel.setPan(cache.stereoPan)");
     }
+    for (AudioSpatializerData* block : {m_SpatializerData, m_AmbisonicData ? &m_AmbisonicData->block : nullptr})
+        if (block)
+        {
+            block->spatialBlend = m_Cache.spatialBlendLevel;
+            block->spread = m_Cache.spread;
+            block->stereoPan = m_Cache.stereoPan;
+        }
     SOURCE_CHECK(c->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
                  "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     AudioKit::ReverbChannelProperties props{};
     SOURCE_CHECK(c->getReverbProperties(&props), "channel.getReverbProperties(&props)");
-    props.Room = m_Cache.reverbRoomLevel;
+    if (m_SpatializerData)
+        m_SpatializerData->reverbZoneMix = m_Cache.reverbZoneMix;
+    if (m_AmbisonicData)
+        m_AmbisonicData->block.reverbZoneMix = m_Cache.reverbZoneMix;
+    // A spatializer or decoder sends to the reverb itself.
+    props.Room = m_SpatializerData || m_AmbisonicData ? -10000 : m_Cache.reverbRoomLevel;
     SOURCE_CHECK(c->setReverbProperties(&props), "channel.setReverbProperties(&props)");
     c->m_DopplerPitch = m_Cache.dopplerPitch;
     c->UpdatePitch();
     c->Refresh3DState(m_Cache.spatializationChangeCounter);
-    c->m_SourceVolume = m_Cache.volume;
+    c->m_SourceVolume = m_Cache.volume * (decoded && m_AmbisonicData ? c->m_AmbisonicAttenuation : 1.0f);
     c->UpdateVolume();
     c->setMute(m_Cache.mute);
     SOURCE_CHECK(c->setPriority(m_Cache.priority), "channel.setPriority(cache.priority)");

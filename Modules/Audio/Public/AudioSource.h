@@ -63,6 +63,8 @@ struct AudioSourceCache
 
 class AudioManager;
 class AudioListener;
+struct AudioSpatializerData;
+struct AudioAmbisonicData;
 
 class AudioSource : public AudioBehaviour
 {
@@ -100,6 +102,9 @@ public:
     void SetupGroups();
     void UpdateGroupRouting();
     void ApplyFilters();
+    // Registers the component-added handler that re-applies the filter chain
+    // (a script filter added to the object joins it at once).
+    static void InitializeClass();
     // The script filter DSPs of the game object's behaviours, in component order.
     void CollectFilterDSPs(bool create, std::vector<AudioKit::DSP*>& out) const;
     void UpdatePauseState();
@@ -123,6 +128,8 @@ public:
     size_t GetVideoAudioProviderCount() const { return m_VideoAudioProviders.size(); }
     // Stops and releases every provider's channel and unit, then frees the providers.
     void ReleaseVideoAudioProviders();
+    // True while one of the video outputs still has a channel.
+    bool HasPlayingVideoOutput();
     // Only the providers' channels and units (the sound layer closes).
     void ReleaseVideoAudioProviderUnits();
     // Extension properties.
@@ -182,6 +189,13 @@ public:
     bool m_EffectsVirtualized = false;
     AudioKit::DSP* m_PlayingDSP = nullptr;
     AudioKit::DSP* m_SpatializerDSP = nullptr;
+    // Owned by the spatializer unit: valid exactly while m_SpatializerDSP is.
+    AudioSpatializerData* m_SpatializerData = nullptr;
+    // The source's own block for the ambisonic decoders of its channels, made
+    // for the first ambisonic clip it plays.
+    AudioAmbisonicData* m_AmbisonicData = nullptr;
+    // Gives the channel its decoder unit and the unit the stored parameter values.
+    void SetupAmbisonicDecoder(SoundChannel& channel);
     AudioList<VideoAudioProvider> m_VideoAudioProviders;
     bool m_NeedsLegacyUpgrade = false;
 

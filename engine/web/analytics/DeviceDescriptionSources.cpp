@@ -42,6 +42,11 @@ void SetDeviceDescriptionSources(const DeviceDescriptionSources& sources)
     s_Sources = sources;
 }
 
+const DeviceDescriptionSources& GetDeviceDescriptionSources()
+{
+    return s_Sources;
+}
+
 CoreString FormatOsVersion(const CoreString& systemName, const CoreString& systemVersion)
 {
     return FormatString("%s %s", systemName.c_str(), systemVersion.c_str());

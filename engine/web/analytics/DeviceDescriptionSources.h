@@ -64,8 +64,14 @@ struct DeviceDescriptionSources
     int32_t (*maxCubemapSize)() = nullptr;
     int32_t (*renderTargetCount)() = nullptr;
     int32_t (*copyTextureSupport)() = nullptr;
+
+    // The advertising identifier (empty when unavailable) and the tracking
+    // flag, read by the advertising-identifier service.
+    CoreString (*advertisingIdentifier)() = nullptr;
+    bool (*advertisingTrackingEnabled)() = nullptr;
 };
 void SetDeviceDescriptionSources(const DeviceDescriptionSources& sources);
+const DeviceDescriptionSources& GetDeviceDescriptionSources();
 
 // "<system name> <system version>".
 CoreString FormatOsVersion(const CoreString& systemName, const CoreString& systemVersion);

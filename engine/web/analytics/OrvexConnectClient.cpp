@@ -230,7 +230,35 @@ void OrvexConnectClient::OnSessionStateChanged(int32_t sessionState, uint64_t se
     int32_t state = m_State.load();
     if ((state == kClientNone || state == kClientStopped) && !InitializeFromSettings())
         return;
-    ChangeState(kClientRunning);
+    // A new session asks for the advertising identifier again.
+    if (sessionState == kSessionStarted || m_NewSession)
+    {
+        if (ChangeState(kClientRunning))
+            RequestAdsIdIfEnabled();
+    }
+    else
+        ChangeState(kClientRunning);
+}
+
+void OrvexConnectClient::RequestAdsIdIfEnabled()
+{
+    // On this platform only the ads settings decide.
+    OrvexConnectSettings* settings = GetOrvexConnectSettingsPtr();
+    if (settings == nullptr || !settings->ads.m_Enabled)
+        return;
+    if (s_Env.isInteractive != nullptr && !s_Env.isInteractive())
+        return;
+    if (m_LimitUserTracking)
+        return;
+    GetAdsIdService().Request(this);
+}
+
+void OrvexConnectClient::OnAdsIdReceived(const CoreString& adsId, bool trackingEnabled, const CoreString& error)
+{
+    if (!error.empty() || adsId.empty())
+        return;
+    DeviceInfoEvent event(adsId.c_str(), trackingEnabled);
+    QueueEvent(event, false);
 }
 
 void OrvexConnectClient::OnInitialized()

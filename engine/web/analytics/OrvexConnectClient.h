@@ -11,6 +11,7 @@
 
 #include "engine/core/strings/CoreString.h"
 #include "engine/core/threads/Mutex.h"
+#include "engine/web/analytics/AdsIdService.h"
 #include "engine/web/analytics/AnalyticsEvents.h"
 #include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/ConnectConfig.h"
@@ -47,7 +48,7 @@ void SetConnectEnvironment(const ConnectEnvironment& environment);
 
 typedef void (*ConfigSectionListener)(void* userData, const char* section, JsonReadTransfer& reader);
 
-class OrvexConnectClient : public CloudWebService::ICloudServiceHandlerListener
+class OrvexConnectClient : public CloudWebService::ICloudServiceHandlerListener, public IAdsIdListener
 {
 public:
     OrvexConnectClient();
@@ -71,6 +72,13 @@ public:
 
     void OnFileDownloaded(const CoreString& name, const CoreString& etag, bool changed, uint32_t code) override;
     void OnFileRead(const CoreString& name, const CoreString& text, bool success) override;
+    // The advertising identifier's answer: a known identifier goes out as the
+    // advertising form of the device description.
+    void OnAdsIdReceived(const CoreString& adsId, bool trackingEnabled, const CoreString& error);
+    void OnAdsIdReceived(AdsIdService&, const CoreString& adsId, bool trackingEnabled, const CoreString& error) override
+    {
+        OnAdsIdReceived(adsId, trackingEnabled, error);
+    }
 
     int32_t GetState() const { return m_State.load(); }
     const CloudWebService::CommonHeader& GetHeader() const { return m_Header; }
@@ -90,6 +98,7 @@ private:
     void OnSuspend();
     void SendAppRunning();
     void CheckDeviceInfo(bool wasInstalled);
+    void RequestAdsIdIfEnabled();
     void SendConfigRequest();
     void ApplyConfig();
     void DispatchConfigText(const CoreString& text);
@@ -103,6 +112,7 @@ private:
     const char* m_ServiceName = "analytics";
     CoreString m_AppId, m_CloudProjectId, m_LocalProjectId;
     bool m_NewSession = false;
+    bool m_LimitUserTracking = false; // never set: the device id is the vendor identifier
     bool m_ConfigReceived = false;
     bool m_UseServiceFiles = false;
     bool m_ConfigApplied = false;

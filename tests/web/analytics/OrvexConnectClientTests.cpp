@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/objects/ClassIDs.h"
+#include "engine/web/analytics/AdsIdService.h"
 #include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
@@ -274,5 +275,69 @@ TEST_F(ConnectClientTest, WithoutADataFolderTheValuesLiveInThePreferences)
     ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.appStart.v2") == 2; }));
     EXPECT_EQ(CountIn(m_Server, "/events", "analytics.appInstall.v2"), 1u);
     SetConnectWallClock(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The advertising identifier is asked for when a session starts, only with
+// the ads settings on and in an interactive session; a known identifier goes
+// out as the advertising form of the device description.
+TEST_F(ConnectClientTest, AStartedSessionSendsTheAdvertisingIdentifierWhenAdsAreOn)
+{
+    const struct
+    {
+        bool adsEnabled;
+        bool interactive;
+        const char* identifier;
+        size_t expected;
+    } cases[] = {
+        {true, true, "ad-123", 1},
+        {false, true, "ad-123", 0},
+        {true, false, "ad-123", 0},
+        {true, true, "", 0}, // nothing known: nothing sent
+    };
+    static const char* s_Identifier = "";
+    static bool s_Interactive = true;
+    for (const auto& c : cases)
+    {
+        s_Identifier = c.identifier;
+        s_Interactive = c.interactive;
+        DeviceDescriptionSources device;
+        device.systemName = [] { return CoreString("TestOS"); };
+        device.advertisingIdentifier = [] { return CoreString(s_Identifier); };
+        device.advertisingTrackingEnabled = [] { return true; };
+        SetDeviceDescriptionSources(device);
+        ConnectEnvironment env;
+        env.cloudProjectId = [] { return CoreString("proj-1"); };
+        env.productGuid = [] { return CoreString("0123456789abcdef0123456789abcdef"); };
+        env.isInteractive = [] { return s_Interactive; };
+        env.deviceId = [] { return CoreString("device-1"); };
+        env.persistentDataPath = [] { return CoreString(s_Docs.c_str()); };
+        SetConnectEnvironment(env);
+        GetAdsIdService().Invalidate();
+        m_Settings->ads.m_Enabled = c.adsEnabled;
+        DestroyConnectClient();
+        DestroyConnectService();
+        CreateConnectService();
+        CreateConnectClient();
+        const std::string advertised = "\"adsid\":\"ad-123\",\"ads_tracking\":true";
+        const size_t adsBefore = CountIn(m_Server, "/events", advertised);
+        const size_t runningBefore = CountIn(m_Server, "/events", "analytics.appRunning.v2");
+
+        OrvexConnectClient* client = GetConnectClient();
+        GetConnectService()->SetSessionState(kSessionStarted);
+        ASSERT_TRUE(Frames([&] { return client->GetState() == kClientRunning; }));
+        // Pausing sends what waits.
+        GetConnectService()->SetSessionState(kSessionPaused);
+        ASSERT_TRUE(Frames([&] { return CountIn(m_Server, "/events", "analytics.appRunning.v2") > runningBefore; }));
+        if (c.expected > 0)
+        {
+            EXPECT_TRUE(Frames([&] { return CountIn(m_Server, "/events", advertised) > adsBefore; }));
+        }
+        EXPECT_EQ(CountIn(m_Server, "/events", advertised) - adsBefore, c.expected)
+            << c.adsEnabled << c.interactive << c.identifier;
+        GetConnectService()->SetSessionState(kSessionStopped);
+    }
 }
 } // namespace

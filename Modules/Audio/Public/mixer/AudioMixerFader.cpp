@@ -1,5 +1,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerFader.h"
 
+#include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,7 +9,7 @@
 void InitializeMixerMeter(MixerFaderState& state, int sampleRate)
 {
     const double r = double(sampleRate > 0 ? sampleRate : 48000);
-    state.rmsCoefficient = float(1.0 - std::pow(0.01, 1.0 / (0.3 * r)));
+    state.rmsCoefficient = MixerSmoothingCoefficient(0.99f, float(0.3 * r));
     state.peakDecay = float(std::pow(0.1, 1.0 / (1.7 * r)));
     state.holdDecay = float(std::pow(10.0, -0.5 / r));
     state.holdSamples = int32_t(2.0 * r);

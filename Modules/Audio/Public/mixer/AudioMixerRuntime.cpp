@@ -16,6 +16,35 @@ float MixerDecibelsToGain(float decibels)
     return std::ldexp(1.0f + 0.6822701f * f + 0.31772992f * f * f, int(whole));
 }
 
+namespace
+{
+// 2^y: the exponent clamped at -127, the fraction's power by a quadratic.
+float FastPow2(float y)
+{
+    y = std::max(-127.0f, y);
+    const float whole = std::floor(y);
+    const float f = y - whole;
+    return std::ldexp(1.0f + 0.6822701f * f + 0.31772992f * f * f, int(whole));
+}
+
+// log2 x for x > 0: the binary exponent plus a cubic in the mantissa's fraction.
+float FastLog2(float x)
+{
+    int exponent = 0;
+    const float mantissa = 2.0f * std::frexp(x, &exponent); // in [1, 2)
+    const float d = mantissa - 1.0f;
+    return float(exponent - 1) + 1.4379071f * d + d * d * (0.19438113f * d - 0.6322882f);
+}
+} // namespace
+
+float MixerSmoothingCoefficient(float a, float b)
+{
+    const float rest = 1.0f - a;
+    if (!(b > 0.0f) || !(rest > 0.0f))
+        return 1.0f;
+    return 1.0f - FastPow2(FastLog2(rest) / b);
+}
+
 float MixerBlendValue(int32_t transitionType, float start, float target, float t)
 {
     if (start == target)
@@ -168,7 +197,7 @@ int32_t DuckMetering(AudioPluginEffectState* state, const char*, float* buffer, 
 float DetectorCoefficient(int32_t channels, float time, int32_t rate)
 {
     const float product = float(channels) * time * float(rate);
-    return product > 0.0f ? 1.0f - std::pow(0.01f, 1.0f / product) : 1.0f;
+    return MixerSmoothingCoefficient(0.99f, product);
 }
 
 float DuckTargetGain(const DuckState& d)

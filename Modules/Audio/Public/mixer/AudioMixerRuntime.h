@@ -10,6 +10,9 @@
 
 // 0 at -80 dB or below, else 10^(dB/20) by a fast base-2 power.
 float MixerDecibelsToGain(float decibels);
+// The one-pole smoothing coefficient 1 - (1 - a)^(1/b) in fast base-2
+// arithmetic (the meters and the ducking detector); 1 when b is 0 or less.
+float MixerSmoothingCoefficient(float a, float b);
 
 // The value a parameter takes between its start value and a snapshot's value
 // at transition progress t, by the snapshot's transition type.

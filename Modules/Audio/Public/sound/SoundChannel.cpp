@@ -3,6 +3,8 @@
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginEffects.h"
 #include "engine/core/memory/MemoryManager.h"
 
 #include <algorithm>
@@ -297,6 +299,21 @@ AudioKit::Result SoundChannelInstance::isVirtual(bool* isVirtual)
     AudioKit::Result r = m_FMODChannel->isVirtual(isVirtual);
     CHECK_KIT(r, "m_FMODChannel->isVirtual(isVirtual)");
     return r;
+}
+
+AudioKit::DSP* SoundChannelInstance::AttachAmbisonicDecoder(uint64_t effectFlag, AudioSpatializerData* data)
+{
+    if (m_AmbisonicDecoder)
+        return m_AmbisonicDecoder;
+    AudioPluginEffectRef* decoder = FindAmbisonicDecoderPlugin(effectFlag);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!decoder || !manager)
+        return nullptr;
+    m_AmbisonicDecoder = InstantiatePluginEffect(*decoder, manager->GetFMODSystem(), nullptr, nullptr, nullptr, nullptr,
+                                                 reinterpret_cast<float*>(data));
+    if (m_AmbisonicDecoder && m_FMODChannel)
+        m_FMODChannel->addDSP(m_AmbisonicDecoder, nullptr);
+    return m_AmbisonicDecoder;
 }
 
 void SoundChannelInstance::SetFMODChannel(AudioKit::Channel* channel)

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+struct AudioSpatializerData;
+
 class SoundChannel
 {
 public:
@@ -104,6 +106,9 @@ public:
     void Stop();
     void Update();
     void Refresh3DState(int32_t stamp);
+    // Creates (once) the configured ambisonic decoder's unit for this channel,
+    // reading the given block; null when no such decoder is registered.
+    AudioKit::DSP* AttachAmbisonicDecoder(uint64_t effectFlag, AudioSpatializerData* data);
     static AudioKit::Result FMODChannelCallback(AudioKit::Channel* channel, AudioKit::ChannelCallbackType type,
                                                 void* data1, void* data2);
     const SoundHandle& GetSound() const { return m_Sound; }

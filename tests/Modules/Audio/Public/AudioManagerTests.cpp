@@ -1,6 +1,8 @@
 // The audio manager: start-up with the project settings and each fallback,
 // its channel-group tree, pause accounting, configuration notices, and the
 // module's frame steps.
+#include "Modules/Audio/Public/AudioPluginEffects.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
@@ -191,6 +193,29 @@ TEST_F(ManagerTest, PauseAccountsPausedDSPTicksOnceAndTheMasterDSPCountsTicks)
     m->SetApplicationPause(false);
 }
 
+// The master pass-through is made like a plug-in's effect, with the host
+// state as its data: its unit carries an effect state that points there.
+TEST_F(ManagerTest, TheMasterPassThroughRunsAsAnEffectOverTheHostState)
+{
+    AudioManager* m = StartManager("master-effect.wav");
+    AudioKit::DSP* head = nullptr;
+    ASSERT_EQ(m->GetMasterGroup()->getDSPHead(&head), AudioKit::kOK);
+    ASSERT_NE(head, nullptr);
+    char name[32] = {};
+    ASSERT_EQ(head->getInfo(name, nullptr, nullptr, nullptr, nullptr), AudioKit::kOK);
+    EXPECT_STREQ(name, "MasterDSP");
+    void* user = nullptr;
+    ASSERT_EQ(head->getUserData(&user), AudioKit::kOK);
+    ASSERT_NE(user, nullptr);
+    const auto* state = static_cast<const AudioPluginEffectState*>(user);
+    EXPECT_EQ(state->structSize, 80u);
+    EXPECT_EQ(state->hostInterface, 66560u);
+    EXPECT_EQ(state->effectData, static_cast<void*>(&GetAudioPluginHostState()));
+    const uint64_t before = GetAudioPluginHostState().dspTick;
+    RunAudioTo(2048);
+    EXPECT_EQ(GetAudioPluginHostState().dspTick - before, 2048u);
+}
+
 TEST_F(ManagerTest, ConfigurationNoticeRecursionStopsAfterTwoLevels)
 {
     StartManager("notices.wav");
@@ -321,6 +346,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeviceChangeCase{"the default driver refuses to open", false, AudioKit::kErrOutputInit,
                                        "Error initializing output device. "},
                       DeviceChangeCase{"no driver carries the current identifier", true, AudioKit::kOK, "No errors."}));
+
+// A reverb zone linked into the manager gets a kit reverb, switched on, at
+// its position source with its distances and its preset's character (the
+// zone's own values past the stored presets); it follows the source each
+// frame, is made anew by a reset and goes when it is unlinked.
+TEST_F(ManagerTest, AReverbZoneKeepsAKitReverbAtItsPlaceThroughAReset)
+{
+    const struct
+    {
+        int32_t preset;
+        int room, roomHF;
+        float envSize;
+    } cases[] = {
+        {0, -10000, -10000, 1.0f}, // the silent preset
+        {3, -300, -2660, 2.5f},    // 2.5 m, damping 0.8, closed: -4000 x 0.64 - 100
+        {18, -1125, -1540, 8.0f},  // 8 m, damping 0.6, enclosure 0.45: -300 - 1500 x 0.55, -4000 x 0.36 - 100
+        {30, -1234, -55, 4.25f},   // past the stored presets: the zone's own values
+    };
+    for (const auto& c : cases)
+    {
+        AudioManager* m = StartManager("reverb-zone.wav");
+        GameObject* go = MakeObject("zone", Vector3f(5, 0, 0));
+        AudioReverbZoneEntry zone;
+        zone.positionSource = go->GetTransformPtr();
+        zone.minDistance = 2;
+        zone.maxDistance = 8;
+        zone.preset = c.preset;
+        zone.userProperties.Room = -1234;
+        zone.userProperties.RoomHF = -55;
+        zone.userProperties.EnvSize = 4.25f;
+        m->AddReverbZone(&zone);
+        ASSERT_NE(zone.reverb, nullptr);
+        bool active = false;
+        ASSERT_EQ(zone.reverb->getActive(&active), AudioKit::kOK);
+        EXPECT_TRUE(active);
+        AudioKit::ReverbProperties p{};
+        ASSERT_EQ(zone.reverb->getProperties(&p), AudioKit::kOK);
+        EXPECT_EQ(p.Room, c.room) << c.preset;
+        EXPECT_EQ(p.RoomHF, c.roomHF) << c.preset;
+        EXPECT_FLOAT_EQ(p.EnvSize, c.envSize) << c.preset;
+
+        go->GetTransformPtr()->SetPosition(Vector3f(6, 1, 0));
+        m->Update();
+        AudioKit::Vector where{};
+        float near = 0, far = 0;
+        ASSERT_EQ(zone.reverb->get3DAttributes(&where, &near, &far), AudioKit::kOK);
+        EXPECT_EQ(where.x, 6.0f);
+        EXPECT_EQ(where.y, 1.0f);
+        EXPECT_EQ(near, 2.0f);
+        EXPECT_EQ(far, 8.0f);
+
+        m->ResetSoundSystem();
+        ASSERT_NE(zone.reverb, nullptr) << "made anew on the new system";
+        ASSERT_EQ(zone.reverb->getProperties(&p), AudioKit::kOK);
+        EXPECT_EQ(p.Room, c.room);
+        m->RemoveReverbZone(&zone);
+        EXPECT_EQ(zone.reverb, nullptr);
+        StopManager();
+    }
+}
 
 TEST(AudioModuleSteps, InstallsItsThreeStepsAndGatesThem)
 {

@@ -1,6 +1,9 @@
 // Clips and sources: kit modes per load type, attenuation curves, spread,
 // doppler, reverb levels, and playback heard in the WAV output (volume, two
 // sources, one-shots, scheduling on the DSP clock, pause and resume).
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/physics/Rigidbody.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
@@ -391,4 +394,80 @@ TEST_F(SourceTest, AChannelUpdateTheKitRefusesIsReportedWithTheSourcesCall)
     EXPECT_EQ(text.find("channel.set3DMinMaxDistance"), std::string::npos) << "the other calls succeeded";
     EXPECT_TRUE(s->IsPlaying());
     s->Stop(true);
+}
+
+namespace
+{
+// The physics interface as far as the source's velocity uses it.
+class BodyVelocityPhysics : public IPhysics
+{
+public:
+    bool OverlapBox(const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, int32_t, OverlapCallback,
+                    void*) override
+    {
+        return false;
+    }
+    bool GetColliderShape(Orvex::Component*, ColliderShapeDescription&) override { return false; }
+    void GetCollidersInChildren(GameObject&, bool, bool, std::vector<Collider*>&) override {}
+    void SetBodyState(Rigidbody&, const RigidbodyState&) override {}
+    RigidbodyState GetBodyState(Rigidbody&) override { return {}; }
+    Vector3f GetBodyVelocity(Rigidbody& body) override
+    {
+        asked = &body;
+        return velocity;
+    }
+    Vector3f GetGravity() override { return {}; }
+    bool IsBodyKinematic(Rigidbody&) override { return false; }
+    void* CreateKitMesh(const Mesh&, bool, bool, float) override { return nullptr; }
+    void CookMeshToBytes(const Mesh&, bool, bool, bool, std::vector<uint8_t>&) override {}
+    void* CreateKitMeshFromBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+
+    Vector3f velocity;
+    Rigidbody* asked = nullptr;
+};
+} // namespace
+
+// A source on a rigid body takes the body's velocity from the physics module
+// (which also drives its doppler); one without a body measures its own motion.
+TEST_F(SourceTest, ASourceOnARigidBodyTakesTheBodysVelocity)
+{
+    IPhysics* before = GetPhysicsInterface();
+    BodyVelocityPhysics physics;
+    physics.velocity = Vector3f(-34, 0, 0);
+    SetPhysicsInterface(&physics);
+    GameObject* lgo = MakeObject("listener", Vector3f(0, 0, 0));
+    CoreString error;
+    AddComponent(*lgo, &AudioListener::s_TypeRecord, nullptr, &error);
+    GetAudioHostServices().inverseDeltaTime = [] { return 100.0f; };
+
+    GameObject* carried = MakeObject("on a body", Vector3f(10, 0, 0));
+    Orvex::Component* body = AddComponent(*carried, &Rigidbody::s_TypeRecord, nullptr, &error);
+    ASSERT_NE(body, nullptr) << error.c_str();
+    AudioSource* onBody = MakeSource(carried, nullptr);
+    GameObject* loose = MakeObject("loose", Vector3f(10, 0, 0));
+    AudioSource* free = MakeSource(loose, nullptr);
+    for (AudioSource* s : {onBody, free})
+    {
+        s->m_PanLevelCustomCurve.GetKeysForEditing()[0].value = 1; // fully 3D
+        s->UpdateParameters(); // the doppler level takes effect from the next rebuild
+    }
+    carried->GetTransformPtr()->SetPosition(Vector3f(10.34f, 0, 0));
+    loose->GetTransformPtr()->SetPosition(Vector3f(10.34f, 0, 0));
+    onBody->UpdateParameters();
+    free->UpdateParameters();
+
+    EXPECT_EQ(physics.asked, reinterpret_cast<Rigidbody*>(body));
+    EXPECT_EQ(onBody->GetCache().velocity.x, -34.0f);
+    EXPECT_EQ(onBody->GetCache().relativeVelocity.x, -34.0f);
+    // Approaching at 34 units per second: (340 + 34) / 340.
+    EXPECT_NEAR(onBody->GetCache().dopplerPitch, 1.1f, 1e-4f);
+    // Moved 0.34 in a hundredth of a second: away at 34.
+    EXPECT_NEAR(free->GetCache().velocity.x, 34.0f, 1e-3f);
+    EXPECT_NEAR(free->GetCache().dopplerPitch, 0.9f, 1e-4f);
+    SetPhysicsInterface(before);
 }

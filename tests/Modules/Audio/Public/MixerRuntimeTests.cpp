@@ -1,5 +1,6 @@
 // The mixer run time's decibel curve, snapshot transitions, and the built-in
 // send and receive effects carrying audio between two groups.
+#include "Modules/Audio/Public/mixer/AudioMixerFader.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "tests/Modules/Audio/Public/AudioTestEnvironment.h"
 
@@ -24,6 +25,34 @@ TEST(MixerRuntime, DecibelsBecomeGainsOnTheFastCurve)
     };
     for (const auto& c : cases)
         EXPECT_NEAR(MixerDecibelsToGain(c.decibels), c.gain, 2e-5f) << c.decibels;
+}
+
+// 1 - (1 - a)^(1/b) through the fast base-2 logarithm (exponent plus
+// 1.4379071 d + d^2 (0.19438113 d - 0.6322882) of the mantissa's fraction d)
+// and the fast power above; the meters and the ducker use it.
+TEST(MixerRuntime, SmoothingCoefficientsUseTheFastLogarithmAndPower)
+{
+    const struct
+    {
+        float a, b, coefficient;
+    } cases[] = {
+        // log2 0.01 = -7 + 0.35731 (d = 0.28); / 14400, then 2^-1 x 1.9993922: the meter at 48000 Hz
+        {0.99f, 14400.0f, 0.000303889f},
+        // log2 0.5 = -1 exactly; 2^-0.5 = 2^-1 x (1 + 0.34113505 + 0.07943248)
+        {0.5f, 2.0f, 0.2897162f},
+        // log2 0.1 = -4 + 0.6780376 (d = 0.6); the curve misses the exact 0.9
+        {0.9f, 1.0f, 0.8995225f},
+        {0.99f, 0.0f, 1.0f},
+        {0.99f, -3.0f, 1.0f},
+    };
+    // A few float steps of 1 (6e-8 each) apart at most; the exact forms differ by far more
+    // (3.1975e-4, 0.2928932 and 0.9).
+    for (const auto& c : cases)
+        EXPECT_NEAR(MixerSmoothingCoefficient(c.a, c.b), c.coefficient, 3e-7f) << c.a << " " << c.b;
+
+    MixerFaderState meter{};
+    InitializeMixerMeter(meter, 48000);
+    EXPECT_NEAR(meter.rmsCoefficient, 0.000303889f, 3e-7f);
 }
 
 TEST(MixerRuntime, SnapshotTransitionsFollowTheirCurves)

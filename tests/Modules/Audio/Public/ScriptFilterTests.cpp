@@ -144,6 +144,24 @@ TEST_F(ScriptFilter, SeesTheSourceBlocksOnTheMixingThreadAndIsHeard)
     EXPECT_EQ(out[3000 * 2], To16(0.25f)); // the script raised: the block as it came
 }
 
+// A script filter added to an object whose source already has its groups
+// joins the source's chain at once, on the wet group.
+TEST_F(ScriptFilter, AFilterAddedBesideASourceJoinsItsChain)
+{
+    GameObject* go = MakeObject("source", Vector3f(0, 0, 0));
+    CoreString error;
+    auto* source = static_cast<AudioSource*>(AddComponent(*go, &AudioSource::s_TypeRecord, nullptr, &error));
+    source->SetupGroups();
+    ASSERT_NE(source->m_wetGroup, nullptr);
+    auto* behaviour = static_cast<Behaviour*>(AddComponent(*go, &FilterTestBehaviour::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(behaviour, nullptr);
+    AudioCustomFilter* filter = GetAudioCustomFilter(behaviour, false);
+    ASSERT_NE(filter, nullptr) << "the added component re-applied the chain";
+    AudioKit::DSP* head = nullptr;
+    ASSERT_EQ(source->m_wetGroup->getDSPHead(&head), AudioKit::kOK);
+    EXPECT_EQ(head, filter->GetDSPIfExists());
+}
+
 TEST_F(ScriptFilter, DisabledBehaviourPassesNothingToTheScript)
 {
     GameObject* go = MakeObject("source", Vector3f(0, 0, 0));

@@ -184,3 +184,25 @@ TEST_F(ProviderTest, ADisabledSourceMutesItsVideoOutputsUntilItIsEnabledAgain)
     EXPECT_EQ(group, source->GetDryGroup());
     RunAudioTo(4096);
 }
+
+// The per-frame pass pushes the source's settings to its video outputs as to
+// its own channel, and a source that only plays a video's sound stays on the
+// active list while that output runs.
+TEST_F(ProviderTest, TheFrameUpdateReachesTheVideoOutputsAndKeepsTheSourceActive)
+{
+    AudioSource* source = MakeSource();
+    VideoAudioProvider* provider = source->CreateVideoAudioProvider(2, 48000);
+    ASSERT_NE(provider, nullptr);
+    SoundChannelInstance* channel = provider->channel.GetInstance();
+    ASSERT_NE(channel, nullptr);
+    const float volumes[] = {0.25f, 0.75f};
+    for (float volume : volumes)
+    {
+        source->m_Volume = volume;
+        source->m_Mute = volume > 0.5f;
+        source->Update(); // the manager's per-frame pass over its active sources
+        EXPECT_FLOAT_EQ(channel->m_SourceVolume, volume);
+        EXPECT_EQ(channel->m_Params.mute, volume > 0.5f);
+        EXPECT_TRUE(source->m_ActiveNode.IsInList()) << volume;
+    }
+}
