@@ -401,15 +401,15 @@ extern "C" void PlayerStartupGraphics()
         FailStartup("gfx intialization failed");
     ShellSensorsInit();
     TouchTrackerFirstFrame();
-    if (IsSplashScreenEnabled())
-        BeginSplashScreen();
+    if (SplashSequenceIsEnabled())
+        BeginSplashSequence();
 }
 
 extern "C" void PlayerStartFirstScene()
 {
     // Without the splash screen the first scene loads now; with it, the
     // scene loads behind the splash and waits there to be let in.
-    if (!IsSplashScreenEnabled())
+    if (!SplashSequenceIsEnabled())
         BeginFirstSceneLoad(false);
     else if (AsyncOperation* load = BeginFirstSceneLoad(true))
     {
@@ -428,7 +428,7 @@ namespace
 void TendFirstSceneBehindSplash()
 {
     EntryState& s = State();
-    if (!s.firstSceneLoad || !IsSplashScreenFadingOut())
+    if (!s.firstSceneLoad || !SplashSequenceIsFading())
         return;
     if (!s.firstSceneLoad->IsDone())
     {
@@ -436,13 +436,13 @@ void TendFirstSceneBehindSplash()
         if (s.firstSceneLoad->GetAllowSceneActivation())
             return;
         s.firstSceneLoad->SetAllowSceneActivation(true);
-        BeginSplashScreenFadeOut();
-        SetSplashScreenPaused(true);
+        SplashSequenceBeginFadeOut();
+        SplashSequenceHoldClock(true);
         return;
     }
     s.firstSceneLoad->Release();
     s.firstSceneLoad = nullptr;
-    SetSplashScreenPaused(false);
+    SplashSequenceHoldClock(false);
 }
 } // namespace
 
@@ -485,7 +485,7 @@ extern "C" void EngineWaitForRendering()
 
 extern "C" void EngineFrameInput()
 {
-    if (GetPlayerPauseState() != 0 || !IsSplashScreenFinished())
+    if (GetPlayerPauseState() != 0 || !SplashSequenceUpdate())
         return;
     EntryState& s = State();
     if (!s.firstInputFrame)
