@@ -3,6 +3,7 @@
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/loading/AsyncOperation.h"
+#include "engine/platform-ios/CrashReportContext.h"
 #include "engine/platform-ios/EngineSplashScreen.h"
 #include "engine/platform-ios/WebConnectionGlue.h"
 
@@ -251,6 +252,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterApplicationQuitInternalCalls();
     RegisterPlayerScriptBindings();
     RegisterUnhandledExceptionInternalCalls();
+    RegisterCrashReportContext();
     RegisterKeyboardInternalCalls();
     RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
@@ -611,6 +613,7 @@ extern "C" void PlayerShutdown()
         load = nullptr;
     }
     UnmountAssetCatalogFileSystem();
+    UnregisterCrashReportContext();
     ShutdownPlayerEngine(true);
     ShellDestroyDisplaySurfaces();
     DestroyGfxDevice();
