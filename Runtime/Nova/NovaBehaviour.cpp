@@ -8,6 +8,7 @@
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/ScriptingThreadContext.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/fields/ScriptFieldCommands.h"
@@ -101,6 +102,7 @@ void InstallNovaBehaviourLoadHooks()
     AwakeQueueScriptHooks awake;
     awake.explicitBucket = &GetTypeAwakeBucket;
     awake.executionOrder = &BehaviourExecutionOrder;
+    awake.exchangeThreadContext = &ExchangeScriptingThreadContext;
     SetAwakeQueueScriptHooks(awake);
 }
 

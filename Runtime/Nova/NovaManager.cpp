@@ -88,7 +88,12 @@ template <class TransferFunction> void ScriptingManager::Transfer(TransferFuncti
         for (InstanceID id : m_Scripts)
             scripts.push_back(PPtr<NovaScript>(id));
     transfer.Transfer(scripts, "m_Scripts");
-    if constexpr (TransferFunction::kIsReading)
+    // A read replaces the list; a remap that writes back rewrites its ids.
+    constexpr bool kRemap = std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
+    bool replace = TransferFunction::kIsReading;
+    if constexpr (kRemap)
+        replace = transfer.IsWriteBack();
+    if (replace)
     {
         m_Scripts.clear();
         for (const PPtr<NovaScript>& p : scripts)

@@ -264,10 +264,23 @@ int32_t QueryPhysicalMemoryMegabytes()
     if (s_Megabytes == 0)
     {
         std::string text;
-        if (plat::darwin::SysctlByName("hw.memsize", &text))
-            s_Megabytes = int32_t(std::strtoull(text.c_str(), nullptr, 10) / 1048576ull);
+        const bool sysctlRead = plat::darwin::SysctlByName("hw.memsize", &text);
+        plat::darwin::VMStatistics stats;
+        const bool statsRead = !sysctlRead && plat::darwin::HostVMStatistics(&stats);
+        s_Megabytes = PhysicalMemoryMegabytesFrom(sysctlRead ? text.c_str() : nullptr, statsRead ? &stats : nullptr,
+                                                  statsRead ? plat::darwin::HostPageSize() : 0);
     }
     return s_Megabytes;
+}
+
+int32_t PhysicalMemoryMegabytesFrom(const char* memsize, const plat::darwin::VMStatistics* stats, uint32_t pageSize)
+{
+    if (memsize != nullptr)
+        return int32_t(std::strtoull(memsize, nullptr, 10) / 1048576ull);
+    if (stats == nullptr)
+        return 0;
+    const uint64_t pages = uint64_t(stats->freeCount) + stats->activeCount + stats->inactiveCount + stats->wireCount;
+    return int32_t(pages * pageSize / 1048576ull);
 }
 
 int32_t QueryPhysicalMemoryRoundedMegabytes()

@@ -8,6 +8,10 @@
 
 #include "engine/core/strings/CoreString.h"
 
+namespace plat::darwin
+{
+struct VMStatistics;
+}
 namespace plat::ns
 {
 class PlistValue;
@@ -84,6 +88,11 @@ int32_t InstallModeFromProfile(const plat::ns::PlistValue* profile);
 bool ParseProvisioningProfile(const char* bytes, size_t length, plat::ns::PlistValue* out);
 // "%d.%d.%d": major * 10000 + minor * 100 + patch, missing parts 0.
 int32_t ParseSystemVersionNumber(const char* version);
+// The physical memory in megabytes (truncated): the "hw.memsize" sysctl's
+// bytes when it answered (`memsize` not null), else the host statistics'
+// free + active + inactive + wired pages times the page size in 64 bits
+// (`stats` not null), else 0.
+int32_t PhysicalMemoryMegabytesFrom(const char* memsize, const plat::darwin::VMStatistics* stats, uint32_t pageSize);
 // The smallest power of two not below the megabytes, divided by 4.
 int32_t RoundMemoryMegabytes(int32_t megabytes);
 // A preferred-language code ("pt-BR") to the system language value.

@@ -3,6 +3,7 @@
 // platform events, small queries.
 #include "engine/platform-ios/EngineEntryPoints.h"
 #include "engine/loading/AsyncOperation.h"
+#include "engine/platform-ios/CrashReportContext.h"
 #include "engine/platform-ios/EngineSplashScreen.h"
 #include "engine/platform-ios/WebConnectionGlue.h"
 
@@ -251,6 +252,7 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
     RegisterApplicationQuitInternalCalls();
     RegisterPlayerScriptBindings();
     RegisterUnhandledExceptionInternalCalls();
+    RegisterCrashReportContext();
     RegisterKeyboardInternalCalls();
     RegisterDisplayInternalCalls();
     RegisterGameCenterModule();
@@ -401,15 +403,15 @@ extern "C" void PlayerStartupGraphics()
         FailStartup("gfx intialization failed");
     ShellSensorsInit();
     TouchTrackerFirstFrame();
-    if (IsSplashScreenEnabled())
-        BeginSplashScreen();
+    if (SplashSequenceIsEnabled())
+        BeginSplashSequence();
 }
 
 extern "C" void PlayerStartFirstScene()
 {
     // Without the splash screen the first scene loads now; with it, the
     // scene loads behind the splash and waits there to be let in.
-    if (!IsSplashScreenEnabled())
+    if (!SplashSequenceIsEnabled())
         BeginFirstSceneLoad(false);
     else if (AsyncOperation* load = BeginFirstSceneLoad(true))
     {
@@ -428,7 +430,7 @@ namespace
 void TendFirstSceneBehindSplash()
 {
     EntryState& s = State();
-    if (!s.firstSceneLoad || !IsSplashScreenFadingOut())
+    if (!s.firstSceneLoad || !SplashSequenceIsFading())
         return;
     if (!s.firstSceneLoad->IsDone())
     {
@@ -436,13 +438,13 @@ void TendFirstSceneBehindSplash()
         if (s.firstSceneLoad->GetAllowSceneActivation())
             return;
         s.firstSceneLoad->SetAllowSceneActivation(true);
-        BeginSplashScreenFadeOut();
-        SetSplashScreenPaused(true);
+        SplashSequenceBeginFadeOut();
+        SplashSequenceHoldClock(true);
         return;
     }
     s.firstSceneLoad->Release();
     s.firstSceneLoad = nullptr;
-    SetSplashScreenPaused(false);
+    SplashSequenceHoldClock(false);
 }
 } // namespace
 
@@ -485,7 +487,7 @@ extern "C" void EngineWaitForRendering()
 
 extern "C" void EngineFrameInput()
 {
-    if (GetPlayerPauseState() != 0 || !IsSplashScreenFinished())
+    if (GetPlayerPauseState() != 0 || !SplashSequenceUpdate())
         return;
     EntryState& s = State();
     if (!s.firstInputFrame)
@@ -611,6 +613,7 @@ extern "C" void PlayerShutdown()
         load = nullptr;
     }
     UnmountAssetCatalogFileSystem();
+    UnregisterCrashReportContext();
     ShutdownPlayerEngine(true);
     ShellDestroyDisplaySurfaces();
     DestroyGfxDevice();

@@ -123,7 +123,7 @@ void AdvanceSplashScreen()
     if (s_Splash.paused)
         return;
     if (s_Splash.state == 0)
-        BeginSplashScreen();
+        BeginSplashSequence();
     if (s_Splash.state == 3)
         return;
     const double now = ReadEngineClock();
@@ -404,13 +404,13 @@ ColorRGBAf GetSplashBackgroundColor(float width, float height)
     return c;
 }
 
-bool IsSplashScreenEnabled()
+bool SplashSequenceIsEnabled()
 {
     const SplashScreenSettings* settings = Settings();
     return settings && settings->m_ShowOrvexSplashScreen;
 }
 
-void BeginSplashScreen()
+void BeginSplashSequence()
 {
     s_Splash.state = 1;
     s_Splash.splashStart = s_Splash.phaseStart = ReadEngineClock();
@@ -453,29 +453,29 @@ void BeginSplashScreen()
     }
 }
 
-bool IsSplashScreenFinished()
+bool SplashSequenceUpdate()
 {
     if (s_Splash.state != 0)
     {
         AdvanceSplashScreen();
         return s_Splash.state == 3;
     }
-    return !IsSplashScreenEnabled();
+    return !SplashSequenceIsEnabled();
 }
 
-bool IsSplashScreenFadingOut()
+bool SplashSequenceIsFading()
 {
     return s_Splash.state > 1;
 }
 
-void BeginSplashScreenFadeOut()
+void SplashSequenceBeginFadeOut()
 {
     s_Splash.state = 2;
     s_Splash.phaseDuration = kFadeOutSeconds;
     s_Splash.phaseStart = ReadEngineClock();
 }
 
-void SetSplashScreenPaused(bool paused)
+void SplashSequenceHoldClock(bool paused)
 {
     const double now = ReadEngineClock();
     if (paused)
@@ -491,9 +491,9 @@ void SetSplashScreenPaused(bool paused)
     }
 }
 
-void DrawSplashScreenFrame()
+void SplashSequenceDraw()
 {
-    if (!IsSplashScreenFinished())
+    if (!SplashSequenceUpdate())
         DrawSplashScreen(s_Splash.state < 2);
 }
 
@@ -522,7 +522,7 @@ void ForgetSplashObjects()
 void RegisterEngineSplashScreen()
 {
     FrameStepServices& services = GetFrameStepServices();
-    services.splashSequenceFinished = &IsSplashScreenFinished;
-    services.splashSequenceDraw = &DrawSplashScreenFrame;
+    services.splashSequenceFinished = &SplashSequenceUpdate;
+    services.splashSequenceDraw = &SplashSequenceDraw;
     GetEngineEventCallbacks().afterDestroyAllObjects().Register(&ForgetSplashObjects);
 }

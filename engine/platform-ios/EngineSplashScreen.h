@@ -12,16 +12,16 @@
 class Sprite;
 class Texture;
 
-bool IsSplashScreenEnabled();
-void BeginSplashScreen();
+bool SplashSequenceIsEnabled();
+void BeginSplashSequence();
 // Advances the phases; answers whether the sequence has ended (true at once
 // when it is disabled and was never started).
-bool IsSplashScreenFinished();
-bool IsSplashScreenFadingOut();
-void BeginSplashScreenFadeOut();
-void SetSplashScreenPaused(bool paused);
+bool SplashSequenceUpdate();
+bool SplashSequenceIsFading();
+void SplashSequenceBeginFadeOut();
+void SplashSequenceHoldClock(bool paused);
 // The display overlay's step: draws the current splash frame.
-void DrawSplashScreenFrame();
+void SplashSequenceDraw();
 
 // The background's colour for a screen of that size: white under a
 // background picture, else the setting's colour lightened or darkened

@@ -34,6 +34,26 @@ uint64_t FreeMemoryBytes()
     return PhysicalMemoryBytes() / 10 * 4;
 }
 
+uint32_t HostPageSize()
+{
+    return 16384;
+}
+
+bool HostVMStatistics(VMStatistics* out)
+{
+    // The profile's memory split into pages: the free share FreeMemoryBytes
+    // reports, an eighth wired, the rest half active and half inactive.
+    const uint64_t pages = PhysicalMemoryBytes() / HostPageSize();
+    if (out == nullptr || pages == 0)
+        return false;
+    out->freeCount = uint32_t(FreeMemoryBytes() / HostPageSize());
+    out->wireCount = uint32_t(pages / 8);
+    const uint64_t rest = pages - out->freeCount - out->wireCount;
+    out->activeCount = uint32_t(rest / 2);
+    out->inactiveCount = uint32_t(rest - rest / 2);
+    return true;
+}
+
 const char* ArchitectureName()
 {
     return "arm64";

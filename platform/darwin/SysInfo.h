@@ -18,6 +18,18 @@ uint64_t PhysicalMemoryBytes();
 double BootTime();
 // Free memory the host statistics report: a fixed share of the profile's.
 uint64_t FreeMemoryBytes();
+// The host's virtual-memory page counts, as its statistics call reports
+// them; false when the call fails.
+struct VMStatistics
+{
+    uint32_t freeCount = 0;
+    uint32_t activeCount = 0;
+    uint32_t inactiveCount = 0;
+    uint32_t wireCount = 0;
+};
+bool HostVMStatistics(VMStatistics* out);
+// The host's virtual-memory page size in bytes.
+uint32_t HostPageSize();
 // The architecture name of the device ("arm64").
 const char* ArchitectureName();
 } // namespace plat::darwin

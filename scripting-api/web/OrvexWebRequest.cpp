@@ -200,13 +200,13 @@ void OrvexWebRequest::ctor(Ref<System::String> url, Ref<System::String> method, 
     set_uploadHandler(uploadHandler);
 }
 
-Ref<OrvexWebRequest> OrvexWebRequest::Get(Ref<System::String> url)
+Ref<OrvexWebRequest> OrvexWebRequest::CreateGet(Ref<System::String> url)
 {
     Ref<DownloadHandler> download(zaltro::New<DownloadHandlerBuffer>());
     return zaltro::New<OrvexWebRequest>(url, S("GET"), download, Ref<UploadHandler>());
 }
 
-Ref<OrvexWebRequest> OrvexWebRequest::Post(Ref<System::String> url, Ref<WebForm> form)
+Ref<OrvexWebRequest> OrvexWebRequest::CreatePost(Ref<System::String> url, Ref<WebForm> form)
 {
     auto request = zaltro::New<OrvexWebRequest>(url, S("POST"));
     Ref<zaltro::Array<uint8_t>> body;

@@ -95,8 +95,8 @@ public:
     void ctor(Ref<System::String> url, Ref<System::String> method);
     void ctor(Ref<System::String> url, Ref<System::String> method, Ref<DownloadHandler> downloadHandler,
               Ref<UploadHandler> uploadHandler);
-    static Ref<OrvexWebRequest> Get(Ref<System::String> url);
-    static Ref<OrvexWebRequest> Post(Ref<System::String> url, Ref<WebForm> form);
+    static Ref<OrvexWebRequest> CreateGet(Ref<System::String> url);
+    static Ref<OrvexWebRequest> CreatePost(Ref<System::String> url, Ref<WebForm> form);
 
     Ref<System::String> get_url();
     void set_url(Ref<System::String> value);

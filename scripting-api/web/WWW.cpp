@@ -63,14 +63,14 @@ constexpr Phrase kPhrases[] = {
 void WWW::ctor(Ref<System::String> url)
 {
     CustomYieldInstruction::ctor();
-    m_Request = Networking::OrvexWebRequest::Get(url);
+    m_Request = Networking::OrvexWebRequest::CreateGet(url);
     m_Request->Send();
 }
 
 void WWW::ctor(Ref<System::String> url, Ref<WebForm> form)
 {
     CustomYieldInstruction::ctor();
-    m_Request = Networking::OrvexWebRequest::Post(url, form);
+    m_Request = Networking::OrvexWebRequest::CreatePost(url, form);
     m_Request->Send();
 }
 

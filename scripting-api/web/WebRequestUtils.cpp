@@ -61,11 +61,6 @@ std::string RemoveDotSegments(const std::string& path)
     return result;
 }
 
-[[noreturn]] void Refuse(const std::string& text)
-{
-    zaltro::Throw<System::ArgumentException>(zaltro::Utf8ToUtf16("Invalid URI: " + text));
-}
-
 // ---- URL completion
 
 std::string Lower(std::string text)
@@ -238,16 +233,18 @@ Uri Resolve(const Uri& base, const std::string& reference)
 
 // Characters never sent as they stand: controls, blanks, bytes past ASCII and
 // the few that delimit URLs in text. '%' is escaped too unless the text's own
-// escapes are kept.
+// escapes are kept; a '%' that starts no escape is escaped either way.
 std::string Escape(const std::string& text, bool keepEscapes)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (char ch : text)
+    for (size_t i = 0; i < text.size(); ++i)
     {
+        char ch = text[i];
         unsigned char c = static_cast<unsigned char>(ch);
+        bool keptEscape = keepEscapes && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2]);
         bool escape = c <= 0x20 || c >= 0x7F || ch == '"' || ch == '<' || ch == '>' || ch == '\\' || ch == '^' ||
-                      ch == '`' || ch == '{' || ch == '|' || ch == '}' || (ch == '%' && !keepEscapes);
+                      ch == '`' || ch == '{' || ch == '|' || ch == '}' || (ch == '%' && !keptEscape);
         if (escape)
         {
             out += '%';
@@ -327,37 +324,28 @@ Ref<System::String> WebRequestUtils::CompleteUrl(Ref<System::String> targetUrl, 
 Ref<System::String> WebRequestUtils::RedirectTo(Ref<System::String> baseUri, Ref<System::String> redirectUri)
 {
     const std::string target = redirectUri.get() ? redirectUri->ToUtf8() : std::string();
-    if (!target.empty() && target[0] != '/' && HasScheme(target))
-        return redirectUri;
-    const std::string base = baseUri.get() ? baseUri->ToUtf8() : std::string();
-    size_t schemeEnd = base.find("://");
-    if (!HasScheme(base) || schemeEnd == std::string::npos)
-        Refuse(base);
-    const std::string scheme = base.substr(0, schemeEnd);
-    size_t pathStart = base.find_first_of("/?#", schemeEnd + 3);
-    const std::string authority = base.substr(0, pathStart);
-    std::string rest = pathStart == std::string::npos ? "/" : base.substr(pathStart);
-    std::string path = rest.substr(0, rest.find_first_of("?#"));
-    if (path.empty())
-        path = "/";
-    std::string result;
-    if (target.rfind("//", 0) == 0)
-        result = scheme + ":" + target;
-    else if (!target.empty() && target[0] == '/')
-        result = authority + RemoveDotSegments(target.substr(0, target.find_first_of("?#"))) +
-                 (target.find_first_of("?#") == std::string::npos ? "" : target.substr(target.find_first_of("?#")));
-    else if (target.empty())
-        result = authority + rest.substr(0, rest.find('#'));
-    else if (target[0] == '?' || target[0] == '#')
-        result = authority + path + target;
-    else
+    std::string error;
+    Uri uri;
+    // A redirect that starts with '/' names a place on the base's server;
+    // anything else may be absolute on its own.
+    if ((target.empty() || target[0] != '/') && HasScheme(target))
     {
-        std::string directory = path.substr(0, path.rfind('/') + 1);
-        size_t query = target.find_first_of("?#");
-        result = authority + RemoveDotSegments(directory + target.substr(0, query)) +
-                 (query == std::string::npos ? "" : target.substr(query));
+        if (!ParseAbsolute(target, uri, error))
+            zaltro::Throw<System::FormatException>(zaltro::Utf8ToUtf16(error));
+        return System::String::FromUtf8(Canonical(uri, true));
     }
-    return System::String::FromUtf8(result);
+    Uri base;
+    if (!ParseAbsolute(baseUri.get() ? baseUri->ToUtf8() : std::string(), base, error))
+        zaltro::Throw<System::FormatException>(zaltro::Utf8ToUtf16(error));
+    if (target.rfind("//", 0) == 0)
+    {
+        // Another server reached over the base's scheme.
+        if (!ParseAbsolute(base.scheme + ":" + target, uri, error))
+            zaltro::Throw<System::FormatException>(zaltro::Utf8ToUtf16(error));
+    }
+    else
+        uri = Resolve(base, target);
+    return System::String::FromUtf8(Canonical(uri, true));
 }
 } // namespace OrvexEngineInternal
 

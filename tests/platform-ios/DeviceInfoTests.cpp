@@ -2,6 +2,7 @@
 // profile gives, language codes, version numbers, memory rounding,
 // reachability, and the backup flags forwarded to the shell.
 #include "engine/platform-ios/DeviceInfo.h"
+#include "platform/darwin/SysInfo.h"
 #include "platform/foundation/PlistValue.h"
 #include "platform/services/Reachability.h"
 #include "tests/support/fakes/shell_fake_c_api/FakeShell.h"
@@ -82,6 +83,28 @@ TEST(DeviceInfo, VersionsMemoryAndReachability)
     const std::pair<int32_t, int32_t> memory[] = {{3000, 1024}, {2048, 512}, {2049, 1024}, {1, 0}, {0, 0}};
     for (auto [megabytes, rounded] : memory)
         EXPECT_EQ(RoundMemoryMegabytes(megabytes), rounded) << megabytes;
+
+    // The memory size: the sysctl's bytes when it answers, else the host's
+    // page counts times the page size (64-bit product), else 0.
+    struct Physical
+    {
+        const char* memsize;
+        bool statsRead;
+        plat::darwin::VMStatistics stats;
+        uint32_t pageSize;
+        int32_t megabytes;
+    } physical[] = {
+        {"3221225472", true, {1, 2, 3, 4}, 16384, 3072},
+        {"1048575", false, {}, 0, 0},
+        // 300000 pages of 16 KiB: 4915200000 bytes, past 32 bits; 4687.5 MB truncated.
+        {nullptr, true, {100000, 100000, 50000, 50000}, 16384, 4687},
+        // 1000 pages of 4 KiB: 4096000 bytes, truncated to 3 MB.
+        {nullptr, true, {250, 250, 250, 250}, 4096, 3},
+        {nullptr, false, {}, 16384, 0},
+    };
+    for (const Physical& p : physical)
+        EXPECT_EQ(PhysicalMemoryMegabytesFrom(p.memsize, p.statsRead ? &p.stats : nullptr, p.pageSize), p.megabytes)
+            << (p.memsize ? p.memsize : "no sysctl") << " " << p.pageSize;
 
     using namespace plat::services;
     struct Reach

@@ -65,8 +65,8 @@ protected:
 TEST_F(EngineSplashScreenTest, DisabledIsFinishedWithoutStarting)
 {
     m_Settings->m_SplashScreen.m_ShowOrvexSplashScreen = false;
-    EXPECT_FALSE(IsSplashScreenEnabled());
-    EXPECT_TRUE(IsSplashScreenFinished());
+    EXPECT_FALSE(SplashSequenceIsEnabled());
+    EXPECT_TRUE(SplashSequenceUpdate());
     EXPECT_EQ(GetSplashScreenState(), 0);
 }
 
@@ -74,36 +74,36 @@ TEST_F(EngineSplashScreenTest, WithoutALogoTheFadeOutFollowsAndLastsHalfASecond)
 {
     // No engine logo in this process's resources and no logos configured: no
     // phase length is set, so the first advance ends the logo phase.
-    EXPECT_TRUE(IsSplashScreenEnabled());
-    EXPECT_FALSE(IsSplashScreenFinished());
-    BeginSplashScreen();
+    EXPECT_TRUE(SplashSequenceIsEnabled());
+    EXPECT_FALSE(SplashSequenceUpdate());
+    BeginSplashSequence();
     EXPECT_EQ(GetSplashScreenState(), 1);
     SetSeconds(0.1);
-    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_FALSE(SplashSequenceUpdate());
     EXPECT_EQ(GetSplashScreenState(), 2);
-    EXPECT_TRUE(IsSplashScreenFadingOut());
+    EXPECT_TRUE(SplashSequenceIsFading());
     SetSeconds(0.59);
-    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_FALSE(SplashSequenceUpdate());
     SetSeconds(0.6);
-    EXPECT_TRUE(IsSplashScreenFinished());
+    EXPECT_TRUE(SplashSequenceUpdate());
     EXPECT_EQ(GetSplashScreenState(), 3);
 }
 
 TEST_F(EngineSplashScreenTest, PausingFreezesTheFadeOut)
 {
-    BeginSplashScreen();
+    BeginSplashSequence();
     SetSeconds(1.0);
-    BeginSplashScreenFadeOut();
+    SplashSequenceBeginFadeOut();
     SetSeconds(1.2);
-    SetSplashScreenPaused(true);
+    SplashSequenceHoldClock(true);
     SetSeconds(5.0);
-    EXPECT_FALSE(IsSplashScreenFinished()) << "paused: nothing advances";
-    SetSplashScreenPaused(false);
+    EXPECT_FALSE(SplashSequenceUpdate()) << "paused: nothing advances";
+    SplashSequenceHoldClock(false);
     // 0.2 s of the fade had passed before the pause: 0.3 s remain.
     SetSeconds(5.29);
-    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_FALSE(SplashSequenceUpdate());
     SetSeconds(5.31);
-    EXPECT_TRUE(IsSplashScreenFinished());
+    EXPECT_TRUE(SplashSequenceUpdate());
 }
 } // namespace
 
@@ -199,7 +199,7 @@ protected:
 TEST_F(EngineSplashLogoTest, ASpriteLogoDrawsItsRectangleOfItsAtlas)
 {
     ShowLogo(3.0f);
-    BeginSplashScreen();
+    BeginSplashSequence();
     const SplashLogoView logo = GetSplashLogoView();
     EXPECT_EQ(logo.texture, m_Atlas.get());
     EXPECT_FLOAT_EQ(logo.uv.x, 0.5f);
@@ -213,7 +213,7 @@ TEST_F(EngineSplashLogoTest, ASpriteLogoDrawsItsRectangleOfItsAtlas)
     // texture, the whole of it, aspect 2, for 2 s.
     ResetSplashScreen();
     m_Settings->m_SplashScreen.m_SplashScreenLogos.clear();
-    BeginSplashScreen();
+    BeginSplashSequence();
     const SplashLogoView engine = GetSplashLogoView();
     EXPECT_EQ(engine.texture, m_EngineTexture.get());
     EXPECT_FLOAT_EQ(engine.uv.width, 1.0f);
@@ -226,12 +226,12 @@ TEST_F(EngineSplashLogoTest, LogosLastAtLeastTwoSecondsAndFadeOverTheirEdges)
 {
     // A logo with duration 0.5 is shown for 2 s.
     ShowLogo(0.5f);
-    BeginSplashScreen();
+    BeginSplashSequence();
     SetSeconds(1.99);
-    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_FALSE(SplashSequenceUpdate());
     EXPECT_EQ(GetSplashScreenState(), 1);
     SetSeconds(2.0);
-    EXPECT_FALSE(IsSplashScreenFinished());
+    EXPECT_FALSE(SplashSequenceUpdate());
     EXPECT_EQ(GetSplashScreenState(), 2) << "the fade-out follows the only logo";
 
     // A logo shown for 3 s fades in over its first 0.8 s and out over its last 0.8 s.

@@ -198,7 +198,7 @@ TEST_F(WebRequestApi, PostSendsTheFormBodyAndItsHeaders)
 {
     auto form = zaltro::New<OrvexEngine::WebForm>();
     form->AddTextField(S("a"), S("b c"));
-    Ref<ScriptWebRequest> request = ScriptWebRequest::Post(S(m_Server.URL("/echo")), form);
+    Ref<ScriptWebRequest> request = ScriptWebRequest::CreatePost(S(m_Server.URL("/echo")), form);
     RunToEnd(request);
     EXPECT_EQ(Text(request->get_downloadHandler()->get_text()), "POST:a=b+c:");
     ASSERT_EQ(m_Server.RequestCount(), 1u);
@@ -330,12 +330,33 @@ TEST_F(WebRequestApi, RedirectsResolveThroughTheScriptHelper)
         {"http://h/a/b/", "../c?x=1", "http://h/a/c?x=1"},
         {"http://h/a", "//other/p", "http://other/p"},
         {"http://h/a", "https://elsewhere/x", "https://elsewhere/x"},
+        // Both an absolute redirect and a resolved one come back in their
+        // absolute form: scheme and host in lower case, the default port
+        // dropped, blanks escaped and escapes already present kept.
+        {"http://h/a", "HTTP://Elsewhere:80/x y", "http://elsewhere/x%20y"},
+        {"http://h/a", "/c d?x=%41", "http://h/c%20d?x=%41"},
+        {"HTTP://H:80/a/b", "c", "http://h/a/c"},
+        {"http://h/a?q=1#f", "", "http://h/a?q=1"},
+        {"http://h/a/b?q=1", "#top", "http://h/a/b?q=1#top"},
+        {"https://h:8443/a/b", "?p=2", "https://h:8443/a/b?p=2"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.redirect);
         EXPECT_EQ(Text(OrvexEngineInternal::WebRequestUtils::RedirectTo(S(c.base), S(c.redirect))), c.expected);
     }
+    struct Refusal
+    {
+        const char* base;
+        const char* redirect;
+        const char* raised;
+    } refusals[] = {
+        {"http://h/a", "http://bad host/x", "FormatException: Invalid URI: The hostname could not be parsed."},
+        {"not a url", "c", "FormatException: Invalid URI: The format of the URI could not be determined."},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(Raised([&] { OrvexEngineInternal::WebRequestUtils::RedirectTo(S(r.base), S(r.redirect)); }), r.raised)
+            << r.redirect;
 
     // A request that follows a redirect ends at its target.
     m_Server.On("/moved", [](const LoopbackRequest&, const LoopbackHttpServer::Responder& s)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/objects/Component.h"
 #include "engine/objects/GameObject.h"
+#include "engine/transfer/ReferenceRemapTransfer.h"
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
 #include "tests/Runtime/Nova/NovaTestClasses.h"
 #include "tests/Runtime/Nova/ScriptClasses.h"
@@ -340,4 +343,42 @@ TEST(ScriptManager, AnOldScriptAssetsAssemblyIdentifierBecomesItsAssemblyName)
         EXPECT_EQ(loaded->GetNameSpace(), c.nameSpace);
         Object::DestroyObject(loaded);
     }
+}
+
+TEST(ScriptManager, RemappingRewritesTheScriptListOnlyWhenItWritesBack)
+{
+    NovaManager& manager = GetNovaManager();
+    const std::vector<uint8_t> saved = WriteObject(manager);
+    // Odd negative ids: no object ever has one, so nothing is looked up.
+    constexpr InstanceID kFirst = -900001, kSecond = -900003, kMovedFirst = -800001, kMovedSecond = -800003;
+    manager.AddScript(kFirst);
+    manager.AddScript(kSecond);
+    struct Move : GenerateIDFunctor
+    {
+        InstanceID MapInstanceID(InstanceID id, TransferMetaFlags) override
+        {
+            return id == kFirst ? kMovedFirst : id == kSecond ? kMovedSecond : id;
+        }
+    } move;
+    auto has = [&](InstanceID id)
+    {
+        const dynamic_array<InstanceID>& scripts = manager.GetScripts();
+        return std::find(scripts.begin(), scripts.end(), id) != scripts.end();
+    };
+
+    ReferenceRemapTransfer look(0, move, false);
+    manager.TransferRemap(look);
+    EXPECT_TRUE(has(kFirst) && has(kSecond));
+    EXPECT_FALSE(has(kMovedFirst) || has(kMovedSecond));
+
+    ReferenceRemapTransfer rewrite(0, move, true);
+    manager.TransferRemap(rewrite);
+    EXPECT_FALSE(has(kFirst) || has(kSecond));
+    EXPECT_TRUE(has(kMovedFirst) && has(kMovedSecond));
+    // The list stays in ascending order, as AddScript keeps it.
+    const dynamic_array<InstanceID>& scripts = manager.GetScripts();
+    EXPECT_TRUE(std::is_sorted(scripts.begin(), scripts.end()));
+
+    ReadObject(manager, saved);
+    EXPECT_FALSE(has(kMovedFirst) || has(kMovedSecond));
 }
