@@ -130,11 +130,16 @@ void SpeechBubble::FrameUpdate()
 {
     if (!OrvexEngine::Object::IsAlive(balloon))
         return;
+    FollowBattleView();
+    balloon->get_transform()->set_position(StackedPosition());
+}
+
+void SpeechBubble::FollowBattleView()
+{
     // The battle view covers the field: a speaker's balloon waits under it
     // (typing on) and shows again when the view closes.
     if (balloon->get_activeSelf() == GameState::battleMode)
         balloon->SetActive(!GameState::battleMode);
-    balloon->get_transform()->set_position(StackedPosition());
 }
 
 Ref<OrvexEngine::UI::UIText> SpeechBubble::FindLabel()
@@ -211,6 +216,9 @@ void SpeechBubble::AddToLabel(Ref<String> piece)
 
 void SpeechBubble::PlayBlip()
 {
+    // The view may have closed since this frame's update hid the balloon: it
+    // shows again before its blip, which a hidden balloon's source cannot play.
+    FollowBattleView();
     GameSystem::PlaySound(
         balloon->GetComponent<BalloonContent>()->textObject->GetComponent<OrvexEngine::AudioSource>());
 }

@@ -83,6 +83,8 @@ private:
     void AppendLast(Ref<String> piece);
     void AddToLabel(Ref<String> piece);
     void PlayBlip();
+    // Hides the balloon while the battle view is shown, shows it when not.
+    void FollowBattleView();
     Ref<OrvexEngine::UI::UIText> FindLabel();
     OrvexEngine::Vector3 BalloonPosition();
     // The point over the owner, raised above the balloons shown earlier

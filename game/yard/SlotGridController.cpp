@@ -585,7 +585,15 @@ void SlotGridController::OnTapped()
         if (progress < 1.0f)
             ui->OpenBattleView();
         else
+        {
+            const bool yardGate = IsOut();
             ui->battleArea->GetComponent<BattleSlotPanel>()->MarkSlotFinished(column);
+            // A yard gate's run ended on its lane in the battle view, where
+            // the result panel opens: the view comes in with it, or the panel
+            // would wait unseen behind the yard for a second tap.
+            if (yardGate)
+                ui->OpenBattleView();
+        }
         return;
     }
     OpenSlotMenu();

@@ -1,6 +1,6 @@
 // The window stack's battle view: it slides in at the origin and out one
 // screen height up, switches the music set, and owns what the running
-// battles spawned while it was shown.
+// battles spawned, which goes when it closes.
 
 #include <cstring>
 
@@ -55,7 +55,19 @@ void UIManager::OpenBattleView()
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, 0, 0});
     GameState::battleMode = true;
-    ForEachBattle(this, [](Ref<Objects>& list) { list = zaltro::New<Objects>(); });
+    // Each run gets a fresh list, into which what it spawned while the view
+    // was away (the markers and effects of a place met before the player
+    // looked in) moves along: left out, those would outlive the run's end and
+    // the view's close and stay on the lane for good.
+    ForEachBattle(this,
+                  [](Ref<Objects>& list)
+                  {
+                      Ref<Objects> fresh = zaltro::New<Objects>();
+                      for (int32_t i = 0; list != nullptr && i < list->Count(); ++i)
+                          if (OrvexEngine::Object::IsAlive((*list)[i]))
+                              fresh->Add((*list)[i]);
+                      list = fresh;
+                  });
     RefreshMusic();
 }
 

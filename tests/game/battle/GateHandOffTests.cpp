@@ -10,8 +10,10 @@
 
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
+#include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/effects/EffectAnimator.h"
 #include "game/scene/effects/OrbitMover.h"
@@ -63,6 +65,8 @@ protected:
         }
         worker->AddComponent<FieldDragController>()->canDrag = true;
         gate->workerObject = worker;
+        // The battle view the gate's tap brings in.
+        ui->battleViewRoot = Make("Battle View");
     }
     bool Out() const
     {
@@ -142,6 +146,43 @@ TEST_F(GateHandOff, TheGateShowsTheLanesProgressAndATapOnAnEndedRunFinishesTheLa
     gate->OnTapped();
     EXPECT_TRUE((*panel->isFinished)[1]);
     EXPECT_FALSE((*panel->isFinished)[0]);
+}
+
+// The lane of a yard gate's run lies in the battle view, where its result
+// panel opens: one tap on the gate of an ended run (cleared or defeated)
+// brings the view in, slid from one screen height up to the origin, with the
+// lane handed on; a tap while the run goes on opens the view alone.
+TEST_F(GateHandOff, OneTapOnTheGateOfAnEndedRunBringsTheBattleViewWithTheLaneHandedOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+        bool finished;
+    } cases[] = {
+        {"cleared", [this] { lanes[1].controller->OnAreaCleared(); }, true},
+        {"defeated", [this] { lanes[1].controller->OnDefeated(); }, true},
+        {"on its way", [] {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui->battleViewRoot->get_transform()->set_position(Vector3{0.0f, 750.0f, 0.0f});
+        GameState::battleMode = false;
+        ASSERT_TRUE(gate->Restart(3));
+        lanes[1].controller->StopAllCoroutines();
+        c.end();
+        lanes[1].controller->StopAllCoroutines();
+        gate->FrameUpdate();
+        gate->OnTapped();
+        EXPECT_TRUE(GameState::battleMode);
+        EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position().y, 0.0f);
+        EXPECT_EQ((*panel->isFinished)[1], c.finished);
+        EXPECT_EQ(lanes[1].controller->stopRequested, c.finished);
+        GameState::battleMode = false;
+        TearDown();
+    }
 }
 
 TEST_F(GateHandOff, TheWorkerComesBackWhenTheLanesRunEndsOrItsResultIsApplied)

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/menus/windows/UIManager.h"
 #include "game/scene/AchievementManager.h"
 #include "tests/support/game/BattleWorld.h"
 #include "tests/support/game/FakeEngine.h"
@@ -127,6 +131,46 @@ TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
         // The lane starts again after any ending.
         StartRun(0);
         EXPECT_TRUE(C()->isWalking);
+    }
+}
+
+// What a run spawns while the battle view is away (a place's marker and
+// effect, met before the player looked in) stays the run's when the view
+// comes in: the run's end, or the view's close, takes it away with the rest.
+TEST_F(RunOutcome, WhatARunSpawnedBeforeTheViewOpenedGoesWithItsEndOrTheViewsClose)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"the run's end", [this] { C()->EndRun(); }},
+        {"the view's close", [this] { ui->CloseBattleView(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ui->battleViewRoot = Make("Battle View");
+        GameState::battleMode = false;
+        C()->StopAllCoroutines();
+        const int running = LiveObjects();
+        C()->PlaceEffect(3, OrvexEngine::Vector3{10.0f, 0.0f, 0.0f}, false);
+        Ref<GameObject> marker = zaltro::Cast<GameObject>(
+            OrvexEngine::InstantiateAt(GameState::assets->markerPrefab, OrvexEngine::Vector3{10.0f, 40.0f, 0.0f},
+                                       OrvexEngine::Quaternion::get_identity()));
+        C()->spawnedObjects->Add(marker);
+        Frame();
+        ASSERT_EQ(LiveObjects(), running + 2);
+        ui->OpenBattleView();
+        c.end();
+        Frame();
+        EXPECT_FALSE(OrvexEngine::Object::IsAlive(marker));
+        // The end takes the whole run away (all but the view's root made
+        // here is as before the run); the close only what the run spawned.
+        EXPECT_EQ(LiveObjects(), std::string(c.name) == "the run's end" ? before + 1 : running);
+        GameState::battleMode = false;
+        TearDown();
     }
 }
 

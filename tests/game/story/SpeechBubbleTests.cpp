@@ -107,6 +107,42 @@ TEST_F(SpeechBubbles, TheBalloonStandsThirtyUnitsAboveItsOwnerAndFollowsIt)
     EXPECT_EQ(p.y, 30.0f);
 }
 
+// A balloon typing while the battle view is shown waits hidden and silent
+// under it. The view may close in a frame after the speaker's update hid the
+// balloon (the tap on its Close is handled later in the frame), before that
+// frame's typing step: the step's blip shows the balloon first, and no blip
+// ever sounds on the source of a balloon out of sight. The delay is short
+// enough for a character every frame.
+TEST_F(SpeechBubbles, ATypingBalloonUnderTheBattleViewSoundsOnlyOnceShownAgain)
+{
+    bool closeView = false;
+    updates.push_back([this] { bubble->FrameUpdate(); });
+    updates.push_back(
+        [&closeView]
+        {
+            if (closeView)
+                GameState::battleMode = closeView = false;
+        });
+    GameState::languageIndex = 0;
+    bubble->Show(S("A line long enough to type on for many frames, one letter each."), false, 0.01f);
+    GameState::battleMode = true;
+    SourcesPlayed().clear();
+    RunFor(10.0 / 256);
+    EXPECT_FALSE(bubble->balloon->get_activeSelf());
+    EXPECT_TRUE(SourcesPlayed().empty()) << "no blip while the view covers the balloon";
+    EXPECT_FALSE(Label().empty()) << "the text types on under the view";
+    // The frame the view closes in: its typing step shows the balloon and
+    // sounds on it, seen as it stands when that frame is over.
+    closeView = true;
+    Frame();
+    EXPECT_FALSE(GameState::battleMode);
+    EXPECT_TRUE(bubble->balloon->get_activeSelf());
+    ASSERT_EQ(SourcesPlayed().size(), 1u);
+    EXPECT_TRUE(Ref<OrvexEngine::AudioSource>(SourcesPlayed()[0])->get_gameObject()->get_activeInHierarchy());
+    RunFor(3.0 / 256);
+    EXPECT_EQ(SourcesPlayed().size(), 4u) << "one blip a frame once the view is gone";
+}
+
 TEST_F(SpeechBubbles, AnAutoClosingBalloonIsGoneFourDelaysAfterItsLastPiece)
 {
     GameState::languageIndex = 0;
