@@ -863,9 +863,10 @@ add_role_texts(MENU_TEXTS)
 # The low rows are the item and member screens' words: the sell buttons (1),
 # the hold classes (2 + class: a kind's class is 1 or 2), the six elements
 # (5-10: a refine level's name is text refine level + 4, an element page row
-# or a catalogue class k reads text k + 4), the bonus lines (11: one per
-# stat, HP to Fortune, joined by "|", each in its language's own order with
-# the number after it, "Strength bonus +3", "Bonus de Force +3"; French
+# or a catalogue class k reads text k + 4), the training-rate lines (11: one
+# per stat, HP to Fortune, joined by "|", each in its language's own order
+# with the number after it, "Strength training rate +2": the piece's growth
+# factor b, a dispatch run growing that stat by run points x b x b; French
 # elides "de" before a vowel), the four
 # technique bands (12-15, one of each list tab 93-96) and the class of an id
 # before the first band (0, as 346), the price and maker lines (16 is
@@ -880,11 +881,14 @@ LOW_TEXTS = {
     3: ["One-handed", "À une main", "Einhändig", "A una mano"],
     4: ["Two-handed", "À deux mains", "Zweihändig", "A dos manos"],
     11: ["|".join(lines) for lines in (
-        ["HP bonus", "Strength bonus", "Skill bonus", "Spirit bonus", "Guard bonus", "Fortune bonus"],
-        ["Bonus de PV", "Bonus de Force", "Bonus d'Adresse", "Bonus d'Esprit", "Bonus de Garde", "Bonus de Fortune"],
-        ["Bonus auf LP", "Bonus auf Stärke", "Bonus auf Geschick", "Bonus auf Geist", "Bonus auf Schutz",
-         "Bonus auf Glück"],
-        ["Bono de PV", "Bono de Fuerza", "Bono de Destreza", "Bono de Espíritu", "Bono de Guardia", "Bono de Fortuna"],
+        ["HP training rate", "Strength training rate", "Skill training rate", "Spirit training rate",
+         "Guard training rate", "Fortune training rate"],
+        ["Taux d'entraînement des PV", "Taux d'entraînement de Force", "Taux d'entraînement d'Adresse",
+         "Taux d'entraînement d'Esprit", "Taux d'entraînement de Garde", "Taux d'entraînement de Fortune"],
+        ["Trainingsrate LP", "Trainingsrate Stärke", "Trainingsrate Geschick", "Trainingsrate Geist",
+         "Trainingsrate Schutz", "Trainingsrate Glück"],
+        ["Tasa de entrenamiento de PV", "Tasa de entrenamiento de Fuerza", "Tasa de entrenamiento de Destreza",
+         "Tasa de entrenamiento de Espíritu", "Tasa de entrenamiento de Guardia", "Tasa de entrenamiento de Fortuna"],
     )],
     12: ["Blade art", "Art de lame", "Klingenkunst", "Arte de hoja"],
     13: ["Guard art", "Art de garde", "Schutzkunst", "Arte de guardia"],

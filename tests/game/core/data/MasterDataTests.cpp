@@ -300,14 +300,20 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     };
     for (const auto& [id, word] : words)
         EXPECT_EQ(text(id, 0), word) << id;
-    // A piece's bonus line per stat, in each language's order.
+    // A piece's training-rate line per stat, in each language's order.
     const struct
     {
         int language, stat;
         const char* line;
     } bonuses[] = {
-        {0, 0, "HP bonus"},         {0, 1, "Strength bonus"},  {1, 1, "Bonus de Force"},   {1, 3, "Bonus d'Esprit"},
-        {2, 1, "Bonus auf Stärke"}, {2, 5, "Bonus auf Glück"}, {3, 2, "Bono de Destreza"}, {3, 1, "Bono de Fuerza"},
+        {0, 0, "HP training rate"},
+        {0, 1, "Strength training rate"},
+        {1, 1, "Taux d'entraînement de Force"},
+        {1, 3, "Taux d'entraînement d'Esprit"},
+        {2, 1, "Trainingsrate Stärke"},
+        {2, 5, "Trainingsrate Glück"},
+        {3, 2, "Tasa de entrenamiento de Destreza"},
+        {3, 1, "Tasa de entrenamiento de Fuerza"},
     };
     for (const auto& b : bonuses)
     {
