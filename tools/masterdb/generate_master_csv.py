@@ -400,6 +400,32 @@ def byproduct_or_growth(i):
     return 1 + i % 59
 
 
+# The refinery's gems, rows 1001-1018: the variant a refining job sets into
+# a piece is row 995 + 6 x b + v (b the piece's growth factor 1-3, v the
+# colour 0-5, refine level v + 1, the element of that number). Each gem is
+# made of the two stock kinds the first tasks teach the gathering bench
+# (7 and 15), more of them for the finer gems, so a new workshop can refine
+# with what it grows.
+FIRST_GEM, LAST_GEM = 1001, 1018
+# The finer gems by tier, in each language's place for an adjective.
+GEM_TIERS = [["", "", "", ""], ["Fine ", " fine", "Feines ", " fina"], ["Pure ", " pure", "Reines ", " pura"]]
+
+
+def refining_gem(i):
+    v, tier = (i - FIRST_GEM) % 6, (i - FIRST_GEM) // 6
+    e = [ELEMENTS[v + 1][k] for k in range(4)]
+    t = GEM_TIERS[tier]
+    names = [t[0] + e[0] + " Gem", "Gemme " + ("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower() + t[1],
+             t[2] + ("Böen" if e[2] == "Bö" else e[2]) + "juwel", "Gema de " + e[3].lower() + t[3]]
+    descs = ["The refinery sets it into a piece: the piece takes the %s colour." % e[0],
+             "La raffinerie la sertit dans une pièce : la pièce prend la couleur %s." %
+             (("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower()),
+             "Die Veredelung setzt es in ein Stück: das Stück nimmt die Farbe %s an." % e[2],
+             "La refinería la engasta en una pieza: la pieza toma el color de %s." % e[3].lower()]
+    count = str(2 + tier)
+    return names, descs, ["7", count, "15", count, "", ""]
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -432,6 +458,8 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
+        if FIRST_GEM <= i <= LAST_GEM:
+            names, descs, mats = refining_gem(i)
         rows.append([i, item_category(i)] + names + descs + [base, refined, byproduct_or_growth(i), stat, technique,
                                                              price, job, weapon_kind] + mats)
     write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
@@ -905,20 +933,29 @@ LOW_TEXTS = {
     25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window
-    # says when it has nothing to offer or a purchase falls short.
+    # says when it has nothing to offer or a purchase falls short, then what
+    # the refinery says when it opens with no piece to refine.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
-         "Not enough money for this upgrade: its grey price is more than you have."],
+         "Not enough money for this upgrade: its grey price is more than you have.",
+         "No piece to refine yet: the pieces you make at the forge or the workbench show in this list; tap one, "
+         "then choose its gem with the arrows."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
-         "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez."],
+         "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
+         "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
+         "touchez-en une, puis choisissez sa gemme avec les flèches."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
-         "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld."],
+         "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
+         "Noch kein Stück zum Veredeln: Stücke aus der Schmiede oder der Werkbank stehen in dieser Liste; tippe "
+         "eins an und wähle sein Juwel mit den Pfeilen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
-         "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."],
+         "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
+         "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
+         "lista; toca una y elige su gema con las flechas."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

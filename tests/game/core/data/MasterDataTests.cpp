@@ -321,7 +321,8 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         EXPECT_EQ(U(GameState::BonusLine(b.stat)), b.line) << b.language << " " << b.stat;
     }
     // Text 26: the upgrade button's top-level label, then why an upgrade
-    // window offers nothing or a purchase falls short.
+    // window offers nothing or a purchase falls short, then the refinery's
+    // word for an empty list (a part past the last reads the last).
     const struct
     {
         int language, part;
@@ -335,7 +336,12 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {1, 2, "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque."},
         {2, 1, "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten."},
         {3, 3, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
-        {3, 7, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
+        {1, 4,
+         "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
+         "touchez-en une, puis choisissez sa gemme avec les flèches."},
+        {3, 7,
+         "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
+         "lista; toca una y elige su gema con las flechas."},
     };
     for (const auto& u : upgradeParts)
     {
