@@ -460,11 +460,14 @@ def items():
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
         if FIRST_GEM <= i <= LAST_GEM:
             names, descs, mats = refining_gem(i)
+        # The genders of the kind's noun in French, German and Spanish: the
+        # words before a made piece's name agree with them.
+        genders = GENDERS[nouns_by_group[g]]
         rows.append([i, item_category(i)] + names + descs + [base, refined, byproduct_or_growth(i), stat, technique,
-                                                             price, job, weapon_kind] + mats)
+                                                             price, job, weapon_kind] + mats + [genders])
     write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
-           "material1", "count1", "material2", "count2", "material3", "count3"], rows)
+           "material1", "count1", "material2", "count2", "material3", "count3", "genders"], rows)
 
 
 TRAIT_WORDS = [["Swift", "Vif", "Flink", "Veloz"], ["Stout", "Robuste", "Stark", "Robusto"], ["Keen", "Aigu", "Scharf", "Agudo"],
@@ -1654,21 +1657,43 @@ def entries():
 # refined base. The refined column of rows 0-29 names refine label
 # element + 6 x band (element = refine level - 1, band 0-4 rising).
 GRADE_WORDS = [
-    ["Masterwork", "Chef-d'œuvre", "Meisterstück", "Obra maestra"], ["Superb", "Superbe", "Prächtig", "Soberbio"],
-    ["Excellent", "Excellent", "Ausgezeichnet", "Excelente"], ["Fine", "Fin", "Fein", "Fino"],
-    ["Sturdy", "Solide", "Stabil", "Sólido"], ["Good", "Bon", "Gut", "Bueno"], ["Decent", "Correct", "Ordentlich", "Decente"],
-    ["Plain", "Simple", "Schlicht", "Sencillo"], ["Rough", "Grossier", "Grob", "Tosco"],
-    ["Crude", "Rudimentaire", "Roh", "Basto"],
+    ["Masterwork", "Chef-d'œuvre", "Meisterhafter|Meisterhafte|Meisterhaftes", "Magistral"],
+    ["Superb", "Superbe", "Prächtiger|Prächtige|Prächtiges", "Soberbio|Soberbia"],
+    ["Excellent", "Excellent|Excellente", "Ausgezeichneter|Ausgezeichnete|Ausgezeichnetes", "Excelente"],
+    ["Fine", "Fin|Fine", "Feiner|Feine|Feines", "Fino|Fina"],
+    ["Sturdy", "Solide", "Stabiler|Stabile|Stabiles", "Sólido|Sólida"],
+    ["Good", "Bon|Bonne", "Guter|Gute|Gutes", "Buen|Buena"],
+    ["Decent", "Correct|Correcte", "Ordentlicher|Ordentliche|Ordentliches", "Decente"],
+    ["Plain", "Simple", "Schlichter|Schlichte|Schlichtes", "Sencillo|Sencilla"],
+    ["Rough", "Grossier|Grossière", "Grober|Grobe|Grobes", "Tosco|Tosca"],
+    ["Crude", "Rudimentaire", "Roher|Rohe|Rohes", "Basto|Basta"],
 ]
 STEP_WORDS = [["", "", "", ""], ["Very ", "Très ", "Sehr ", "Muy "], ["Truly ", "Vraiment ", "Wahrhaft ", "Realmente "],
               ["Wondrously ", "Merveilleusement ", "Wunderbar ", "Maravillosamente "]]
-VARIANT_WORDS = [["Hearty", "Robuste", "Kräftig", "Robusto"], ["Strong", "Fort", "Stark", "Fuerte"],
-                 ["Deft", "Habile", "Geschickt", "Hábil"], ["Wise", "Sage", "Weise", "Sabio"],
-                 ["Stout", "Ferme", "Fest", "Firme"], ["Lucky", "Chanceux", "Glücklich", "Afortunado"]]
+VARIANT_WORDS = [["Hearty", "Robuste", "Kräftiger|Kräftige|Kräftiges", "Robusto|Robusta"],
+                 ["Strong", "Fort|Forte", "Starker|Starke|Starkes", "Fuerte"],
+                 ["Deft", "Habile", "Geschickter|Geschickte|Geschicktes", "Hábil"],
+                 ["Wise", "Sage", "Weiser|Weise|Weises", "Sabio|Sabia"],
+                 ["Stout", "Ferme", "Fester|Feste|Festes", "Firme"],
+                 ["Lucky", "Chanceux|Chanceuse", "Glücklicher|Glückliche|Glückliches", "Afortunado|Afortunada"]]
 REFINE_BANDS = [["-touched", "", "", ""], ["-blessed", " vive", "glanz", " viva"],
                 ["-forged", " ardente", "kraft", " ardiente"], ["-bound", " royale", "bund", " real"],
                 ["-crowned", " divine", "krone", " divina"]]
-WEAK_REFINE = ["Dull-refined", "Terne", "Matt", "Opaco"]
+WEAK_REFINE = ["Dull-refined", "Terne", "Matter|Matte|Mattes", "Opaco|Opaca"]
+
+
+# A word before the kind's name agrees with the kind's noun: where its forms
+# differ it holds them joined by "|", masculine, feminine, then neuter, and
+# the name picks the form of its kind's gender (the items' genders column).
+# After a step word ("Very ") the form is written small.
+def with_space(word):
+    return "|".join(w + " " for w in word.split("|"))
+
+
+def stepped(step, word):
+    if not step:
+        return word
+    return "|".join(step + w[0].lower() + w[1:] for w in word.split("|"))
 
 
 def prefix_row(i):
@@ -1678,11 +1703,11 @@ def prefix_row(i):
         words = WEAK_REFINE
     elif i >= 30:
         v, h = (i - 30) % 6, (i - 30) // 6
-        words = [STEP_WORDS[h][k] + VARIANT_WORDS[v][k] for k in range(4)]
+        words = [stepped(STEP_WORDS[h][k], VARIANT_WORDS[v][k]) for k in range(4)]
     else:
         words = None
     refined = [ELEMENTS[1 + i % 6][k] + REFINE_BANDS[i // 6][k] + " " for k in range(4)] if i < 30 else ["", "", "", ""]
-    return ([w + " " for w in words] if words else ["", "", "", ""]) + refined
+    return ([with_space(w) for w in words] if words else ["", "", "", ""]) + refined
 
 
 # The opening, row by row: the narrator's lines 0-7 (one every four seconds

@@ -368,13 +368,27 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         // label 24 = element 0 (Ember) in band 4 at level 1: n = 24 / 6 + 1 = 5, + 5 = 10 -> five stars
         {0, 130, 0, 0, 1, 24, "★★★★★ Ember-crowned Masterwork Mimon Blade"},
         // special grade 44 with variant 2 (skill): step 2, n = 2 + 1 = 3 -> two stars
-        {0, 910, 44, 2, 0, 0, "★★ Truly Deft Irvik Tool"},
+        {0, 910, 44, 2, 0, 0, "★★ Truly deft Irvik Tool"},
         // special grade 30: variant 0, step 0, n = 1
         {0, 910, 30, 0, 0, 0, "★ Hearty Irvik Tool"},
-        // French, grade 3: n = rounded(3) = 3 -> two stars
-        {1, 130, 3, 0, 0, 0, "★★ Fin Lame de Mimon"},
-        // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4
-        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grob Mimon-Klinge"},
+        // French, grade 3: n = rounded(3) = 3 -> two stars; "lame" is feminine
+        {1, 130, 3, 0, 0, 0, "★★ Fine Lame de Mimon"},
+        // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4;
+        // "Klinge" is feminine
+        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grobe Mimon-Klinge"},
+        // The grade word agrees with the noun: German masculine "Stab", neuter
+        // "Werkzeug" (after the step word, small); Spanish feminine "hoja" and
+        // "herramienta", masculine "bastón" ("buen" before it); French
+        // masculine "outil".
+        {2, 560, 8, 0, 0, 0, "★ Grober Kador-Stab"},
+        {2, 910, 44, 2, 0, 0, "★★ Wahrhaft geschicktes Irvik-Werkzeug"},
+        {3, 130, 8, 0, 0, 0, "★ Tosca Hoja de Mimon"},
+        // grade 5: n = rounded(2) = 2 -> two stars
+        {3, 560, 5, 0, 0, 0, "★★ Buen Bastón de Kador"},
+        // special grade 33: variant 3 (spirit), step 0, n = 1
+        {3, 910, 33, 3, 0, 0, "★ Sabia Herramienta de Irvik"},
+        // special grade 31: variant 1 (strength), step 0, n = 1
+        {1, 910, 31, 1, 0, 0, "★ Fort Outil d'Irvik"},
     };
     for (const Case& c : cases)
     {
