@@ -690,3 +690,40 @@ TEST(RosterRows, EachNumberStandsUnderItsHeaderAndTheWorkPlaceAndButtonsUnderWor
     EXPECT_GE(caption.left, tabs[5].left);
     EXPECT_LE(caption.Right(), inWindow("Row Open").left);
 }
+
+TEST(TechniqueWindow, EveryTechniquesDescriptionWrapsInsideItsBoxInEveryLanguage)
+{
+    // The technique window's description ("List Technique About") wraps at
+    // its box's width; unwrapped, "Each battle fought with this technique
+    // adds to its mastery; ..." ran out of the panel onto the yard.
+    const GuideBox box = SceneTextBox("lists/Lists.json", "List Technique About");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.pointSize, 0);
+    EXPECT_EQ(box.wrap, 0) << "the description wraps at its box's width";
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* techniques = Find(tables, "traits");
+    ASSERT_NE(techniques, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (const std::vector<std::string>& row : techniques->rows)
+        for (size_t column = 5; column < 9; ++column)
+        {
+            const std::string& text = row[column];
+            TextGenerationSettings s = Settings(font, box.width, box.height, box.pointSize);
+            s.horizontalOverflow = box.wrap;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_LE(VisibleRight(generator), box.width + 1.f) << "technique " << row[0] << ": " << text;
+            ASSERT_FALSE(generator.lines.empty()) << text;
+            // From the first line's top to the last line's foot.
+            const UILineInfo& first = generator.lines.front();
+            const UILineInfo& last = generator.lines.back();
+            EXPECT_LE(first.topY - (last.topY - float(last.height)), box.height)
+                << "technique " << row[0] << ": " << text;
+        }
+}
