@@ -400,6 +400,32 @@ def byproduct_or_growth(i):
     return 1 + i % 59
 
 
+# The refinery's gems, rows 1001-1018: the variant a refining job sets into
+# a piece is row 995 + 6 x b + v (b the piece's growth factor 1-3, v the
+# colour 0-5, refine level v + 1, the element of that number). Each gem is
+# made of the two stock kinds the first tasks teach the gathering bench
+# (7 and 15), more of them for the finer gems, so a new workshop can refine
+# with what it grows.
+FIRST_GEM, LAST_GEM = 1001, 1018
+# The finer gems by tier, in each language's place for an adjective.
+GEM_TIERS = [["", "", "", ""], ["Fine ", " fine", "Feines ", " fina"], ["Pure ", " pure", "Reines ", " pura"]]
+
+
+def refining_gem(i):
+    v, tier = (i - FIRST_GEM) % 6, (i - FIRST_GEM) // 6
+    e = [ELEMENTS[v + 1][k] for k in range(4)]
+    t = GEM_TIERS[tier]
+    names = [t[0] + e[0] + " Gem", "Gemme " + ("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower() + t[1],
+             t[2] + ("Böen" if e[2] == "Bö" else e[2]) + "juwel", "Gema de " + e[3].lower() + t[3]]
+    descs = ["The refinery sets it into a piece: the piece takes the %s colour." % e[0],
+             "La raffinerie la sertit dans une pièce : la pièce prend la couleur %s." %
+             (("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower()),
+             "Die Veredelung setzt es in ein Stück: das Stück nimmt die Farbe %s an." % e[2],
+             "La refinería la engasta en una pieza: la pieza toma el color de %s." % e[3].lower()]
+    count = str(2 + tier)
+    return names, descs, ["7", count, "15", count, "", ""]
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -432,11 +458,16 @@ def items():
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]
+        if FIRST_GEM <= i <= LAST_GEM:
+            names, descs, mats = refining_gem(i)
+        # The genders of the kind's noun in French, German and Spanish: the
+        # words before a made piece's name agree with them.
+        genders = GENDERS[nouns_by_group[g]]
         rows.append([i, item_category(i)] + names + descs + [base, refined, byproduct_or_growth(i), stat, technique,
-                                                             price, job, weapon_kind] + mats)
+                                                             price, job, weapon_kind] + mats + [genders])
     write("items", ["id", "category"] + lang_cols("name") + lang_cols("description") +
           ["base", "refined_base", "byproduct", "boost", "technique", "price", "job_base", "hold_class",
-           "material1", "count1", "material2", "count2", "material3", "count3"], rows)
+           "material1", "count1", "material2", "count2", "material3", "count3", "genders"], rows)
 
 
 TRAIT_WORDS = [["Swift", "Vif", "Flink", "Veloz"], ["Stout", "Robuste", "Stark", "Robusto"], ["Keen", "Aigu", "Scharf", "Agudo"],
@@ -863,9 +894,10 @@ add_role_texts(MENU_TEXTS)
 # The low rows are the item and member screens' words: the sell buttons (1),
 # the hold classes (2 + class: a kind's class is 1 or 2), the six elements
 # (5-10: a refine level's name is text refine level + 4, an element page row
-# or a catalogue class k reads text k + 4), the bonus lines (11: one per
-# stat, HP to Fortune, joined by "|", each in its language's own order with
-# the number after it, "Strength bonus +3", "Bonus de Force +3"; French
+# or a catalogue class k reads text k + 4), the training-rate lines (11: one
+# per stat, HP to Fortune, joined by "|", each in its language's own order
+# with the number after it, "Strength training rate +2": the piece's growth
+# factor b, a dispatch run growing that stat by run points x b x b; French
 # elides "de" before a vowel), the four
 # technique bands (12-15, one of each list tab 93-96) and the class of an id
 # before the first band (0, as 346), the price and maker lines (16 is
@@ -880,11 +912,14 @@ LOW_TEXTS = {
     3: ["One-handed", "À une main", "Einhändig", "A una mano"],
     4: ["Two-handed", "À deux mains", "Zweihändig", "A dos manos"],
     11: ["|".join(lines) for lines in (
-        ["HP bonus", "Strength bonus", "Skill bonus", "Spirit bonus", "Guard bonus", "Fortune bonus"],
-        ["Bonus de PV", "Bonus de Force", "Bonus d'Adresse", "Bonus d'Esprit", "Bonus de Garde", "Bonus de Fortune"],
-        ["Bonus auf LP", "Bonus auf Stärke", "Bonus auf Geschick", "Bonus auf Geist", "Bonus auf Schutz",
-         "Bonus auf Glück"],
-        ["Bono de PV", "Bono de Fuerza", "Bono de Destreza", "Bono de Espíritu", "Bono de Guardia", "Bono de Fortuna"],
+        ["HP training rate", "Strength training rate", "Skill training rate", "Spirit training rate",
+         "Guard training rate", "Fortune training rate"],
+        ["Taux d'entraînement des PV", "Taux d'entraînement de Force", "Taux d'entraînement d'Adresse",
+         "Taux d'entraînement d'Esprit", "Taux d'entraînement de Garde", "Taux d'entraînement de Fortune"],
+        ["Trainingsrate LP", "Trainingsrate Stärke", "Trainingsrate Geschick", "Trainingsrate Geist",
+         "Trainingsrate Schutz", "Trainingsrate Glück"],
+        ["Tasa de entrenamiento de PV", "Tasa de entrenamiento de Fuerza", "Tasa de entrenamiento de Destreza",
+         "Tasa de entrenamiento de Espíritu", "Tasa de entrenamiento de Guardia", "Tasa de entrenamiento de Fortuna"],
     )],
     12: ["Blade art", "Art de lame", "Klingenkunst", "Arte de hoja"],
     13: ["Guard art", "Art de garde", "Schutzkunst", "Arte de guardia"],
@@ -901,20 +936,29 @@ LOW_TEXTS = {
     25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window
-    # says when it has nothing to offer or a purchase falls short.
+    # says when it has nothing to offer or a purchase falls short, then what
+    # the refinery says when it opens with no piece to refine.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
-         "Not enough money for this upgrade: its grey price is more than you have."],
+         "Not enough money for this upgrade: its grey price is more than you have.",
+         "No piece to refine yet: the pieces you make at the forge or the workbench show in this list; tap one, "
+         "then choose its gem with the arrows."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
-         "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez."],
+         "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
+         "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
+         "touchez-en une, puis choisissez sa gemme avec les flèches."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
-         "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld."],
+         "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
+         "Noch kein Stück zum Veredeln: Stücke aus der Schmiede oder der Werkbank stehen in dieser Liste; tippe "
+         "eins an und wähle sein Juwel mit den Pfeilen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
-         "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."],
+         "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
+         "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
+         "lista; toca una y elige su gema con las flechas."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1613,21 +1657,43 @@ def entries():
 # refined base. The refined column of rows 0-29 names refine label
 # element + 6 x band (element = refine level - 1, band 0-4 rising).
 GRADE_WORDS = [
-    ["Masterwork", "Chef-d'œuvre", "Meisterstück", "Obra maestra"], ["Superb", "Superbe", "Prächtig", "Soberbio"],
-    ["Excellent", "Excellent", "Ausgezeichnet", "Excelente"], ["Fine", "Fin", "Fein", "Fino"],
-    ["Sturdy", "Solide", "Stabil", "Sólido"], ["Good", "Bon", "Gut", "Bueno"], ["Decent", "Correct", "Ordentlich", "Decente"],
-    ["Plain", "Simple", "Schlicht", "Sencillo"], ["Rough", "Grossier", "Grob", "Tosco"],
-    ["Crude", "Rudimentaire", "Roh", "Basto"],
+    ["Masterwork", "Chef-d'œuvre", "Meisterhafter|Meisterhafte|Meisterhaftes", "Magistral"],
+    ["Superb", "Superbe", "Prächtiger|Prächtige|Prächtiges", "Soberbio|Soberbia"],
+    ["Excellent", "Excellent|Excellente", "Ausgezeichneter|Ausgezeichnete|Ausgezeichnetes", "Excelente"],
+    ["Fine", "Fin|Fine", "Feiner|Feine|Feines", "Fino|Fina"],
+    ["Sturdy", "Solide", "Stabiler|Stabile|Stabiles", "Sólido|Sólida"],
+    ["Good", "Bon|Bonne", "Guter|Gute|Gutes", "Buen|Buena"],
+    ["Decent", "Correct|Correcte", "Ordentlicher|Ordentliche|Ordentliches", "Decente"],
+    ["Plain", "Simple", "Schlichter|Schlichte|Schlichtes", "Sencillo|Sencilla"],
+    ["Rough", "Grossier|Grossière", "Grober|Grobe|Grobes", "Tosco|Tosca"],
+    ["Crude", "Rudimentaire", "Roher|Rohe|Rohes", "Basto|Basta"],
 ]
 STEP_WORDS = [["", "", "", ""], ["Very ", "Très ", "Sehr ", "Muy "], ["Truly ", "Vraiment ", "Wahrhaft ", "Realmente "],
               ["Wondrously ", "Merveilleusement ", "Wunderbar ", "Maravillosamente "]]
-VARIANT_WORDS = [["Hearty", "Robuste", "Kräftig", "Robusto"], ["Strong", "Fort", "Stark", "Fuerte"],
-                 ["Deft", "Habile", "Geschickt", "Hábil"], ["Wise", "Sage", "Weise", "Sabio"],
-                 ["Stout", "Ferme", "Fest", "Firme"], ["Lucky", "Chanceux", "Glücklich", "Afortunado"]]
+VARIANT_WORDS = [["Hearty", "Robuste", "Kräftiger|Kräftige|Kräftiges", "Robusto|Robusta"],
+                 ["Strong", "Fort|Forte", "Starker|Starke|Starkes", "Fuerte"],
+                 ["Deft", "Habile", "Geschickter|Geschickte|Geschicktes", "Hábil"],
+                 ["Wise", "Sage", "Weiser|Weise|Weises", "Sabio|Sabia"],
+                 ["Stout", "Ferme", "Fester|Feste|Festes", "Firme"],
+                 ["Lucky", "Chanceux|Chanceuse", "Glücklicher|Glückliche|Glückliches", "Afortunado|Afortunada"]]
 REFINE_BANDS = [["-touched", "", "", ""], ["-blessed", " vive", "glanz", " viva"],
                 ["-forged", " ardente", "kraft", " ardiente"], ["-bound", " royale", "bund", " real"],
                 ["-crowned", " divine", "krone", " divina"]]
-WEAK_REFINE = ["Dull-refined", "Terne", "Matt", "Opaco"]
+WEAK_REFINE = ["Dull-refined", "Terne", "Matter|Matte|Mattes", "Opaco|Opaca"]
+
+
+# A word before the kind's name agrees with the kind's noun: where its forms
+# differ it holds them joined by "|", masculine, feminine, then neuter, and
+# the name picks the form of its kind's gender (the items' genders column).
+# After a step word ("Very ") the form is written small.
+def with_space(word):
+    return "|".join(w + " " for w in word.split("|"))
+
+
+def stepped(step, word):
+    if not step:
+        return word
+    return "|".join(step + w[0].lower() + w[1:] for w in word.split("|"))
 
 
 def prefix_row(i):
@@ -1637,11 +1703,11 @@ def prefix_row(i):
         words = WEAK_REFINE
     elif i >= 30:
         v, h = (i - 30) % 6, (i - 30) // 6
-        words = [STEP_WORDS[h][k] + VARIANT_WORDS[v][k] for k in range(4)]
+        words = [stepped(STEP_WORDS[h][k], VARIANT_WORDS[v][k]) for k in range(4)]
     else:
         words = None
     refined = [ELEMENTS[1 + i % 6][k] + REFINE_BANDS[i // 6][k] + " " for k in range(4)] if i < 30 else ["", "", "", ""]
-    return ([w + " " for w in words] if words else ["", "", "", ""]) + refined
+    return ([with_space(w) for w in words] if words else ["", "", "", ""]) + refined
 
 
 # The opening, row by row: the narrator's lines 0-7 (one every four seconds

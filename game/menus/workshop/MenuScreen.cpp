@@ -34,6 +34,11 @@ using System::String;
 
 namespace
 {
+// The refinery's first level row names it; part 4 of the top-level text is
+// its word for an empty list.
+constexpr int32_t kRefineryKind = 1100 + 4 * 3 + 1;
+constexpr int32_t kNoPieceToRefine = 4;
+
 Ref<UIManager> UI()
 {
     return GameState::uiManager;
@@ -102,6 +107,12 @@ void MenuScreen::Build()
         ShowQueue();
         BuildTabs();
         ShowWorker();
+        // The refinery lists the pieces it can refine; opened with none, it
+        // says where they come from instead of standing empty.
+        if (category == 3 && inventoryView->cells->Count() == 0)
+            GameState::gameSystem->ShowMessageWindow(
+                (*(*GameState::masterData->GetRows1130())[kRefineryKind])[GameState::languageIndex + 1],
+                GameState::TextPart(TextIds::kTopLevel, kNoPieceToRefine), Text(TextIds::kClose));
     }
     const int32_t step = SaveTables::StoryProgress();
     if (step == 3)

@@ -127,7 +127,9 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         ShowParent(line(2), true);
         ShowParent(line(3), true);
         line(0)->SetText(String::Concat(
-            (*(*GameState::masterData->GetRows54())[RowValues::Int(e, 1)])[GameState::languageIndex], Name(kind)));
+            GameFormula::AgreeingWord(
+                (*(*GameState::masterData->GetRows54())[RowValues::Int(e, 1)])[GameState::languageIndex], kind),
+            Name(kind)));
         if (IsSpecial(kind))
             line(1)->SetText(Join({Text(RowValues::Int(e, 3) + 314), Lit(kTextStatSep), (*e)[4], Lit(kTextLineBreak),
                                    Text(TextIds::kStillHidden)}));

@@ -50,6 +50,10 @@ class GameFormula final : public OrvexEngine::NovaBehaviour
     static void GradeEntry(Ref<EntryRecord> entry);
     static void ComputeEntryPrice(Ref<EntryRecord> entry);
     static Ref<System::String> GetEntryText(Ref<EntryRecord> entry);
+    // A word said before a kind's name, in the form that agrees with the
+    // kind's noun in the game's language: `word` holds its forms joined by
+    // "|" (masculine, feminine, neuter) where they differ.
+    static Ref<System::String> AgreeingWord(Ref<System::String> word, int32_t kindId);
 
     static constexpr const char* kTextStars1 = "\u2605 ";
     static constexpr const char* kTextStars2 = "\u2605\u2605 ";

@@ -21,6 +21,9 @@ using System::String;
 
 namespace
 {
+// The kind row's genders column (French, German, Spanish letters m, f, n).
+constexpr int32_t kGendersColumn = 23;
+
 Ref<TextList> ItemRow(int32_t kind)
 {
     return (*GameState::masterData->GetRows1130())[kind];
@@ -154,6 +157,35 @@ void GameFormula::ComputeEntryPrice(Ref<EntryRecord> entry)
     e->price = price;
 }
 
+Ref<String> GameFormula::AgreeingWord(Ref<String> word, int32_t kindId)
+{
+    const std::u16string_view text = word->View();
+    if (text.find(u'|') == std::u16string_view::npos)
+        return word;
+    // The kind row's last column holds one gender letter per language after
+    // English (French, German, Spanish); a row without it, or a language
+    // without a letter, takes the first form.
+    int32_t form = 0;
+    Ref<TextList> row = ItemRow(kindId);
+    const int32_t language = GameState::languageIndex;
+    if (row != nullptr && row->Count() > kGendersColumn && language >= 1)
+    {
+        const std::u16string_view genders = (*row)[kGendersColumn]->View();
+        if (size_t(language - 1) < genders.size())
+            form = genders[size_t(language - 1)] == u'f' ? 1 : genders[size_t(language - 1)] == u'n' ? 2 : 0;
+    }
+    size_t from = 0;
+    for (int32_t f = 0; f < form; ++f)
+    {
+        const size_t bar = text.find(u'|', from);
+        if (bar == std::u16string_view::npos)
+            break;
+        from = bar + 1;
+    }
+    const size_t to = text.find(u'|', from);
+    return String::FromUtf16(std::u16string(text.substr(from, to == std::u16string_view::npos ? to : to - from)));
+}
+
 Ref<String> GameFormula::GetEntryText(Ref<EntryRecord> entry)
 {
     EntryRecord* e = entry.operator->();
@@ -178,7 +210,8 @@ Ref<String> GameFormula::GetEntryText(Ref<EntryRecord> entry)
                         : n > 3 ? kTextStars3
                         : n > 1 ? kTextStars2
                                 : kTextStars1;
-    Ref<String> gradeWord = (*(*words)[e->grade])[language];
+    Ref<String> gradeWord = AgreeingWord((*(*words)[e->grade])[language], e->kindId);
+    prefix = AgreeingWord(prefix, e->kindId);
     Ref<String> itemName = (*ItemRow(e->kindId))[language + 1];
     auto parts = zaltro::Array<Ref<String>>::New(5);
     parts->Data()[0] = String::FromUtf8(stars);

@@ -175,10 +175,11 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStat
     // The first row's work place changes from free to the workshop it took.
     EXPECT_GT(Changed(bySkill, assigned, 728, 440, 150, 48), 50);
     EXPECT_EQ(Changed(bySkill, assigned, 340, 440, 160, 48), 0); // the same member
-    // The name tab is the chosen one, then the skill tab.
+    // The name tab is the chosen one, then the skill tab (x 503..594, its
+    // word about 529..569: read left of the word).
     EXPECT_TRUE(Greyed(byName, 300, 520));
-    EXPECT_TRUE(Enabled(byName, 540, 520));
-    EXPECT_TRUE(Greyed(bySkill, 540, 520));
+    EXPECT_TRUE(Enabled(byName, 510, 520));
+    EXPECT_TRUE(Greyed(bySkill, 510, 520));
     EXPECT_TRUE(Enabled(bySkill, 300, 520));
     // The first row shows another member: the last by name order is first by skill.
     EXPECT_GT(Changed(byName, bySkill, 340, 440, 160, 48), 50);

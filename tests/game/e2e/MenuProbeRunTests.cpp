@@ -267,7 +267,7 @@ TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
         {"detail name", "★★★ Masterwork Riquilsa Blade"},
         {"detail value", "Strike value 3 - 7"},
         {"detail refine", " "},
-        {"detail bonus", "Strength bonus +1"}, // kind 120, the first blade: growth bonus 1
+        {"detail bonus", "Strength training rate +1"}, // kind 120, the first blade: growth factor 1
         {"detail technique", "Blade art\\nGale Edge"},
         {"detail price", "Price: 40"},
         {"detail maker", "Made by Brin"},

@@ -614,3 +614,116 @@ TEST(TaskRows, EveryTasksTitleAndBodyKeepInsideTheirRowInEveryLanguage)
         }
     EXPECT_EQ(checked, 309 * 8);
 }
+
+namespace
+{
+// An object's rectangle as a scene or prefab file sets it (anchors and pivot
+// at the lower left, as the roster's objects are laid out): x, width.
+struct Span
+{
+    float left = 0, width = 0;
+    float Right() const { return left + width; }
+    float Centre() const { return left + width / 2.f; }
+};
+Span SceneSpan(const std::string& file, const std::string& name)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/" + file);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    Span s;
+    EXPECT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            "\"name\": \"" + name +
+            R"re("[^{]*"rect": \{[^}]*"anchoredPosition": \[(-?[0-9.]+), -?[0-9.]+\], "sizeDelta": \[([0-9.]+), [0-9.]+\])re")))
+        << name;
+    if (!m.empty())
+        s.left = std::stof(m[1]), s.width = std::stof(m[2]);
+    return s;
+}
+} // namespace
+
+TEST(RosterRows, EachNumberStandsUnderItsHeaderAndTheWorkPlaceAndButtonsUnderWork)
+{
+    // The tabs stand in the roster window; a row stands in the rows' box,
+    // centred in it, so its x 0 is the box's left plus half the difference.
+    const Span rows = SceneSpan("lists/Lists.json", "Roster Rows");
+    const Span row = SceneSpan("lists/ListPrefabs.json", "Roster Row");
+    const float origin = rows.left + (rows.width - row.width) / 2.f;
+    auto inWindow = [&](const char* name)
+    {
+        Span s = SceneSpan("lists/ListPrefabs.json", name);
+        s.left += origin;
+        return s;
+    };
+    std::vector<Span> tabs;
+    for (int k = 0; k < 6; ++k)
+        tabs.push_back(SceneSpan("lists/Lists.json", "Roster Tab " + std::to_string(k)));
+    for (int k = 0; k + 1 < 6; ++k)
+        EXPECT_LE(tabs[size_t(k)].Right(), tabs[size_t(k) + 1].left) << "tab " << k << " before the next";
+    // Tab 0 names the members: the name lies under it, past the portrait.
+    const Span name = inWindow("Row Name");
+    EXPECT_GE(name.left, tabs[0].left) << "name";
+    EXPECT_LE(name.Right(), tabs[1].left) << "name";
+    // Tabs 1-4 sort by the four levels: each number centred under its tab.
+    for (int j = 1; j <= 4; ++j)
+    {
+        const Span level = inWindow(("Row Level " + std::to_string(j)).c_str());
+        EXPECT_NEAR(level.Centre(), tabs[size_t(j)].Centre(), 2.f) << "level " << j;
+        EXPECT_GE(level.left, tabs[size_t(j)].left) << "level " << j;
+        EXPECT_LE(level.Right(), tabs[size_t(j)].Right()) << "level " << j;
+    }
+    // Tab 5 sorts by the work place: the place, its caption and the row's two
+    // buttons lie under it, one after another, inside the row.
+    float before = tabs[5].left;
+    for (const char* part : {"Row Work", "Row Open", "Row Assign"})
+    {
+        const Span s = inWindow(part);
+        EXPECT_GE(s.left, before) << part;
+        EXPECT_LE(s.Right(), tabs[5].Right()) << part;
+        EXPECT_LE(s.Right(), origin + row.width) << part;
+        before = s.Right();
+    }
+    const Span caption = inWindow("Row Work Caption");
+    EXPECT_GE(caption.left, tabs[5].left);
+    EXPECT_LE(caption.Right(), inWindow("Row Open").left);
+}
+
+TEST(TechniqueWindow, EveryTechniquesDescriptionWrapsInsideItsBoxInEveryLanguage)
+{
+    // The technique window's description ("List Technique About") wraps at
+    // its box's width; unwrapped, "Each battle fought with this technique
+    // adds to its mastery; ..." ran out of the panel onto the yard.
+    const GuideBox box = SceneTextBox("lists/Lists.json", "List Technique About");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.pointSize, 0);
+    EXPECT_EQ(box.wrap, 0) << "the description wraps at its box's width";
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* techniques = Find(tables, "traits");
+    ASSERT_NE(techniques, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (const std::vector<std::string>& row : techniques->rows)
+        for (size_t column = 5; column < 9; ++column)
+        {
+            const std::string& text = row[column];
+            TextGenerationSettings s = Settings(font, box.width, box.height, box.pointSize);
+            s.horizontalOverflow = box.wrap;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_LE(VisibleRight(generator), box.width + 1.f) << "technique " << row[0] << ": " << text;
+            ASSERT_FALSE(generator.lines.empty()) << text;
+            // From the first line's top to the last line's foot.
+            const UILineInfo& first = generator.lines.front();
+            const UILineInfo& last = generator.lines.back();
+            EXPECT_LE(first.topY - (last.topY - float(last.height)), box.height)
+                << "technique " << row[0] << ": " << text;
+        }
+}

@@ -54,6 +54,15 @@ struct Read
         ADD_FAILURE() << "no item row " << id;
         return -1;
     }
+    std::string Cell(int id, const std::string& column) const
+    {
+        const int c = Column(*items, column);
+        for (const std::vector<std::string>& row : items->rows)
+            if (!row.empty() && row[0] == std::to_string(id))
+                return row[size_t(c)];
+        ADD_FAILURE() << "no item row " << id;
+        return "";
+    }
 };
 } // namespace
 
@@ -98,4 +107,39 @@ TEST(MasterGrowth, TheGuidedBladeGrowsItsStatByItsRunPointsAndStockKindsKeepThei
     // Stock kinds keep their byproduct: 1 + id mod 59, an ore (1..59).
     for (const Case& c : {Case{1, 2}, Case{7, 8}, Case{15, 16}, Case{58, 59}, Case{59, 1}, Case{112, 54}, Case{119, 2}})
         EXPECT_EQ(r.At(c.id), c.b) << c.id;
+}
+
+// The refinery sets gem 995 + 6 x b + v into a piece (b its growth factor, v
+// the colour 0-5, the element v + 1): each gem is named by its element and
+// its fineness, and made of the two stock kinds the first tasks teach the
+// gathering bench (7 and 15), two, three or four of each by b.
+TEST(MasterGrowth, EachPiecesRefiningGemIsNamedByItsColourAndMadeOfTheFirstStockKinds)
+{
+    const Read r;
+    ASSERT_NE(r.items, nullptr);
+    struct Case
+    {
+        int piece, variant, gem;
+        const char *en, *fr, *de, *es;
+        const char* count;
+    } cases[] = {
+        {120, 0, 1001, "Ember Gem", "Gemme de braise", "Glutjuwel", "Gema de brasa", "2"},
+        {300, 2, 1003, "Gale Gem", "Gemme de rafale", "Böenjuwel", "Gema de ráfaga", "2"},
+        {180, 4, 1011, "Fine Dawn Gem", "Gemme d'aube fine", "Feines Morgenjuwel", "Gema de alba fina", "3"},
+        {999, 5, 1018, "Pure Dusk Gem", "Gemme de crépuscule pure", "Reines Abendjuwel", "Gema de ocaso pura", "4"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gem);
+        EXPECT_EQ(995 + 6 * r.At(c.piece) + c.variant, c.gem) << c.piece;
+        EXPECT_EQ(r.Cell(c.gem, "name_en"), c.en);
+        EXPECT_EQ(r.Cell(c.gem, "name_fr"), c.fr);
+        EXPECT_EQ(r.Cell(c.gem, "name_de"), c.de);
+        EXPECT_EQ(r.Cell(c.gem, "name_es"), c.es);
+        EXPECT_EQ(r.Cell(c.gem, "material1"), "7");
+        EXPECT_EQ(r.Cell(c.gem, "count1"), c.count);
+        EXPECT_EQ(r.Cell(c.gem, "material2"), "15");
+        EXPECT_EQ(r.Cell(c.gem, "count2"), c.count);
+        EXPECT_EQ(r.Cell(c.gem, "material3"), "");
+    }
 }

@@ -142,15 +142,21 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         {"items", 130, "description_es", "Una Hoja de Mimon hecha en el taller."},
         {"items", 0, "description_de", "Gar nichts."},
         {"prefixes", 0, "word_fr", "Chef-d'œuvre "},
-        // A piece's bonus lines (text 11, one per stat from HP, "|" between)
-        // in each language's order, French eliding "de" before a vowel.
-        {"texts", 11, "text_en", "HP bonus|Strength bonus|Skill bonus|Spirit bonus|Guard bonus|Fortune bonus"},
+        // A piece's training-rate lines (text 11, one per stat from HP, "|"
+        // between): the growth factor a run multiplies, in each language's
+        // order, French eliding "de" before a vowel.
+        {"texts", 11, "text_en",
+         "HP training rate|Strength training rate|Skill training rate|Spirit training rate|Guard training "
+         "rate|Fortune training rate"},
         {"texts", 11, "text_fr",
-         "Bonus de PV|Bonus de Force|Bonus d'Adresse|Bonus d'Esprit|Bonus de Garde|Bonus de Fortune"},
+         "Taux d'entraînement des PV|Taux d'entraînement de Force|Taux d'entraînement d'Adresse|Taux "
+         "d'entraînement d'Esprit|Taux d'entraînement de Garde|Taux d'entraînement de Fortune"},
         {"texts", 11, "text_de",
-         "Bonus auf LP|Bonus auf Stärke|Bonus auf Geschick|Bonus auf Geist|Bonus auf Schutz|Bonus auf Glück"},
+         "Trainingsrate LP|Trainingsrate Stärke|Trainingsrate Geschick|Trainingsrate Geist|Trainingsrate "
+         "Schutz|Trainingsrate Glück"},
         {"texts", 11, "text_es",
-         "Bono de PV|Bono de Fuerza|Bono de Destreza|Bono de Espíritu|Bono de Guardia|Bono de Fortuna"},
+         "Tasa de entrenamiento de PV|Tasa de entrenamiento de Fuerza|Tasa de entrenamiento de Destreza|Tasa de "
+         "entrenamiento de Espíritu|Tasa de entrenamiento de Guardia|Tasa de entrenamiento de Fortuna"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;

@@ -300,14 +300,20 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     };
     for (const auto& [id, word] : words)
         EXPECT_EQ(text(id, 0), word) << id;
-    // A piece's bonus line per stat, in each language's order.
+    // A piece's training-rate line per stat, in each language's order.
     const struct
     {
         int language, stat;
         const char* line;
     } bonuses[] = {
-        {0, 0, "HP bonus"},         {0, 1, "Strength bonus"},  {1, 1, "Bonus de Force"},   {1, 3, "Bonus d'Esprit"},
-        {2, 1, "Bonus auf Stärke"}, {2, 5, "Bonus auf Glück"}, {3, 2, "Bono de Destreza"}, {3, 1, "Bono de Fuerza"},
+        {0, 0, "HP training rate"},
+        {0, 1, "Strength training rate"},
+        {1, 1, "Taux d'entraînement de Force"},
+        {1, 3, "Taux d'entraînement d'Esprit"},
+        {2, 1, "Trainingsrate Stärke"},
+        {2, 5, "Trainingsrate Glück"},
+        {3, 2, "Tasa de entrenamiento de Destreza"},
+        {3, 1, "Tasa de entrenamiento de Fuerza"},
     };
     for (const auto& b : bonuses)
     {
@@ -315,7 +321,8 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         EXPECT_EQ(U(GameState::BonusLine(b.stat)), b.line) << b.language << " " << b.stat;
     }
     // Text 26: the upgrade button's top-level label, then why an upgrade
-    // window offers nothing or a purchase falls short.
+    // window offers nothing or a purchase falls short, then the refinery's
+    // word for an empty list (a part past the last reads the last).
     const struct
     {
         int language, part;
@@ -329,7 +336,12 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {1, 2, "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque."},
         {2, 1, "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten."},
         {3, 3, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
-        {3, 7, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
+        {1, 4,
+         "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
+         "touchez-en une, puis choisissez sa gemme avec les flèches."},
+        {3, 7,
+         "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
+         "lista; toca una y elige su gema con las flechas."},
     };
     for (const auto& u : upgradeParts)
     {
@@ -356,13 +368,27 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         // label 24 = element 0 (Ember) in band 4 at level 1: n = 24 / 6 + 1 = 5, + 5 = 10 -> five stars
         {0, 130, 0, 0, 1, 24, "★★★★★ Ember-crowned Masterwork Mimon Blade"},
         // special grade 44 with variant 2 (skill): step 2, n = 2 + 1 = 3 -> two stars
-        {0, 910, 44, 2, 0, 0, "★★ Truly Deft Irvik Tool"},
+        {0, 910, 44, 2, 0, 0, "★★ Truly deft Irvik Tool"},
         // special grade 30: variant 0, step 0, n = 1
         {0, 910, 30, 0, 0, 0, "★ Hearty Irvik Tool"},
-        // French, grade 3: n = rounded(3) = 3 -> two stars
-        {1, 130, 3, 0, 0, 0, "★★ Fin Lame de Mimon"},
-        // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4
-        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grob Mimon-Klinge"},
+        // French, grade 3: n = rounded(3) = 3 -> two stars; "lame" is feminine
+        {1, 130, 3, 0, 0, 0, "★★ Fine Lame de Mimon"},
+        // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4;
+        // "Klinge" is feminine
+        {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grobe Mimon-Klinge"},
+        // The grade word agrees with the noun: German masculine "Stab", neuter
+        // "Werkzeug" (after the step word, small); Spanish feminine "hoja" and
+        // "herramienta", masculine "bastón" ("buen" before it); French
+        // masculine "outil".
+        {2, 560, 8, 0, 0, 0, "★ Grober Kador-Stab"},
+        {2, 910, 44, 2, 0, 0, "★★ Wahrhaft geschicktes Irvik-Werkzeug"},
+        {3, 130, 8, 0, 0, 0, "★ Tosca Hoja de Mimon"},
+        // grade 5: n = rounded(2) = 2 -> two stars
+        {3, 560, 5, 0, 0, 0, "★★ Buen Bastón de Kador"},
+        // special grade 33: variant 3 (spirit), step 0, n = 1
+        {3, 910, 33, 3, 0, 0, "★ Sabia Herramienta de Irvik"},
+        // special grade 31: variant 1 (strength), step 0, n = 1
+        {1, 910, 31, 1, 0, 0, "★ Fort Outil d'Irvik"},
     };
     for (const Case& c : cases)
     {

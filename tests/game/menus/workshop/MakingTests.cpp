@@ -244,6 +244,42 @@ TEST_F(Making, ARefiningJobWithEveryGridPlaceInUseIsRefusedBeforeThePayment)
     EXPECT_TRUE(gametest::FakeEngine::Logged("refused before payment", 0));
 }
 
+// The refinery lists the owned pieces that are not refined yet; opened with
+// none it says where they come from, titled with its own name (kind row
+// 1113, the refinery's first level), and a list with a piece says nothing.
+TEST_F(Making, TheRefineryOpenedWithNoPieceToRefineSaysWhereItsPiecesComeFrom)
+{
+    Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    for (int l = 0; l < 4; ++l)
+        text->set_Item(l, System::String::FromUtf8("Top|no offer|short|no money|no piece yet"));
+    struct Case
+    {
+        const char* what;
+        int category;
+        std::vector<std::vector<int>> owned;
+        const char* message; // "" = none
+    } cases[] = {
+        {"nothing owned", 3, {}, "Kind1113|no piece yet|T18L0"},
+        {"only a refined piece", 3, {{140, 0, 0, 1, 1, 2, 0, 0, 5, 10}}, "Kind1113|no piece yet|T18L0"},
+        {"a piece to refine", 3, {{150, 0, 0, 4, 5, 0, 0, 0, 5, 30}}, ""},
+        {"a gathering bench with no kind", 0, {}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        message->get_gameObject()->SetActive(false);
+        SaveTables::EntryRows()->Clear();
+        for (const std::vector<int>& e : c.owned)
+            Own(e);
+        OpenMenu(MakeSlot(c.category, 1, 0, 5, 1));
+        EXPECT_EQ(MessageShown(), *c.message != 0);
+        if (*c.message)
+        {
+            EXPECT_EQ(Message(), c.message);
+        }
+    }
+}
+
 TEST_F(Making, UnreadableQueueOrFacilityCellsGiveOneErrorLineAndChangeNothing)
 {
     struct Case
