@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -149,6 +150,9 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
+    // A map has no LOD blend: whatever fade the last draw left, every caster
+    // writes its full depth.
+    ApplyNodeLODFade(device, passContext, 0.0f);
     RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
     int32_t biasChoice = -1;

@@ -34,6 +34,7 @@
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/IRaycast.h"
@@ -2385,6 +2386,105 @@ TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithSinglePassStereoOff)
     for (size_t i = 0; i + 3 < maps[0].size(); i += 4)
         drawn += (maps[0][i] | maps[0][i + 1] | maps[0][i + 2]) != 0 ? 1 : 0;
     EXPECT_GT(drawn, 100u);
+    spot->RemoveAllCommandBuffers();
+    copy->Release();
+    Object::DestroyObject(probe);
+}
+
+// A caster whose cross-fading variant draws nowhere and whose plain variant
+// draws nowhere while a fade value is set: only a map drawn without any LOD
+// blend holds the casters.
+const char* kFadeAwareCaster = R"(#! shader "ShadowTest/FadeAwareCaster"
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+#! keywords
+#! keywords LOD_FADE_CROSSFADE
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LODFade;
+void main()
+{
+#ifdef LOD_FADE_CROSSFADE
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+#else
+    gl_Position = orvex_LODFade.x > 0.25 ? vec4(2.0, 2.0, 2.0, 1.0) : orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
+#endif
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+void main() { gl_FragColor = vec4(0.0); }
+#endif
+)";
+
+// Whatever LOD blend an earlier draw left behind (the cross-fade keyword on
+// the pass context, a fade value on the device), the spot's map is drawn with
+// none: the copy taken after its pass equals the one of a clean frame and
+// holds the casters.
+TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithoutLODCrossFading)
+{
+    Shader* caster = LoadShader(kFadeAwareCaster);
+    ASSERT_TRUE(caster && caster->IsSupported());
+    Material* casterMaterial = Material::CreateMaterial(caster, 0);
+    m_Materials.push_back(casterMaterial);
+    m_Cube->SetMaterialInstanceID(casterMaterial->GetInstanceID(), 0);
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    spot->SetShadowStrength(0.5f);
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, copy, 1024));
+    GfxDevice& device = GetGfxDevice();
+    ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
+    const int32_t crossFade = GetOrCreateShaderKeyword("LOD_FADE_CROSSFADE");
+    ASSERT_EQ(crossFade, kKeywordLODFadeCrossfade);
+    struct Leftover
+    {
+        const char* what;
+        bool keyword;
+        float fade;
+    };
+    const Leftover rows[] = {{"nothing", false, 0.0f}, {"the keyword", true, 0.0f}, {"a fade value", false, 1.0f}};
+    std::vector<uint8_t> maps[3];
+    for (int row = 0; row < 3; ++row)
+    {
+        SCOPED_TRACE(rows[row].what);
+        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        device.Clear(kGfxClearColor, grey, 1.0f, 0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        if (rows[row].keyword)
+            keywords.Enable(crossFade);
+        device.SetBuiltinVectorParam(BuiltinIndex::kLODFade, Vector4f(rows[row].fade, 0.0f, 0.0f, 0.0f));
+        RenderFrame();
+        keywords.Disable(crossFade);
+        device.SetBuiltinVectorParam(BuiltinIndex::kLODFade, Vector4f());
+        maps[row].resize(256 * 256 * 4);
+        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 256, 256, maps[row].data()));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        size_t drawn = 0;
+        for (size_t i = 0; i + 3 < maps[row].size(); i += 4)
+            drawn += (maps[row][i] | maps[row][i + 1] | maps[row][i + 2]) != 0 ? 1 : 0;
+        EXPECT_GT(drawn, 100u);
+        EXPECT_TRUE(maps[row] == maps[0]);
+    }
     spot->RemoveAllCommandBuffers();
     copy->Release();
     Object::DestroyObject(probe);
