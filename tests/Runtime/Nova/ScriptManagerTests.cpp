@@ -112,6 +112,9 @@ TEST(ScriptManager, AStartUpBuildsTheCoreTableOnceAndReportsNoLookup)
     RebuildScriptingClassTables();
     EXPECT_EQ(&GetCoreModuleClassHandles(), &core);
     EXPECT_EQ(log.messages.size(), reported) << log.Take();
+    // The start-up rebuilt the class maps: the suite's game objects take
+    // their test wrapper class again, as the environment set it.
+    SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
 }
 
 TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)
