@@ -103,19 +103,23 @@ std::string Join(const std::string& a, const char* separator, const std::string&
     return a + (!a.empty() && !b.empty() ? separator : "") + b;
 }
 
-std::string MeshContext(const Mesh& mesh)
-{
-    std::string asset = "Mesh asset path \"\"";
-    std::string name = std::string("Mesh name \"") + mesh.GetName() + "\"";
-    return Join(asset, " ", name);
-}
-
 void Report(const Mesh& mesh, const std::string& text)
 {
-    const std::string full = Join(text, " ", MeshContext(mesh));
+    const std::string full = Join(text, " ", GetCollisionMeshContext(mesh));
     LogReport(full.c_str(), 0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
 }
 } // namespace
+
+std::string GetCollisionMeshContext(const Mesh& mesh)
+{
+    // A mesh records no owning object here, so the hierarchy part is empty
+    // and the join leaves it out; the player knows no asset paths.
+    const std::string owner;
+    const std::string asset = "Mesh asset path \"\"";
+    const std::string name = std::string("Mesh name \"") + mesh.GetName() + "\"";
+    const std::string place = owner + (!owner.empty() && !asset.empty() ? ", " : "") + asset;
+    return place + (!place.empty() && !name.empty() ? " " : "") + name;
+}
 
 bool ExtractCollisionData(const Mesh& mesh, std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices,
                           std::vector<uint16_t>& remap)

@@ -3,6 +3,7 @@
 // the byte stream the cooking writes into, and the kit meshes made from a
 // mesh or from cooked bytes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math/Matrix4x4.h"
@@ -44,6 +45,9 @@ private:
     uint8_t* m_Buffer = nullptr;
 };
 
+// The text the extraction and cooking messages end with: where the mesh is
+// used, its asset path and its name ("Mesh name \"...\"").
+std::string GetCollisionMeshContext(const Mesh& mesh);
 bool ExtractCollisionData(const Mesh& mesh, std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices,
                           std::vector<uint16_t>& remap);
 bool CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, uint32_t flags,
