@@ -1,5 +1,8 @@
 #include "engine/physics/MeshCooking.h"
 
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -301,6 +304,28 @@ bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, phy
     else if (mesh)
         mesh->release();
     return mesh != nullptr;
+}
+
+void CollisionMeshData::CreateMissing(const Mesh& mesh)
+{
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    const int32_t usage = mesh.GetMeshUsageFlags();
+    if ((usage & 4) && !triangles)
+        CreateKitMesh(mesh, false, false, identity, 0, 0.0f, nullptr, &triangles);
+    if ((usage & 2) && !convex)
+        CreateKitMesh(mesh, true, false, identity, 0, 0.0f, &convex, nullptr);
+}
+
+void CollisionMeshData::Release()
+{
+    IPhysics* physics = GetPhysicsInterface();
+    if (triangles && physics)
+        physics->ReleaseTriangleMesh(triangles);
+    triangles = nullptr;
+    if (convex && physics)
+        physics->ReleaseConvexMesh(convex);
+    convex = nullptr;
 }
 
 physkit::Cooking* CreateFastCooker(physkit::Foundation* foundation)

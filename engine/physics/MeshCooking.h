@@ -59,6 +59,21 @@ void CookMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool bigEndian
 bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, physkit::ConvexMesh** convexOut,
                             physkit::TriangleMesh** trianglesOut);
 
+// A mesh's pair of kit collision meshes. Bit 2 of the mesh's usage flags
+// asks for the triangle mesh, bit 1 for the convex one.
+struct CollisionMeshData
+{
+    physkit::ConvexMesh* convex = nullptr;
+    physkit::TriangleMesh* triangles = nullptr;
+    bool hasCollisionData = false;
+
+    // Cooks (identity, no flags, skin width 0) each wanted mesh not made yet.
+    void CreateMissing(const Mesh& mesh);
+    // The triangle mesh, then the convex one, through the module interface.
+    void Release();
+    void UpdateFlag() { hasCollisionData = convex != nullptr || triangles != nullptr; }
+};
+
 // The physics manager's own cooking object (the kit's defaults with the second
 // further word set); it cooks nothing here. Without a foundation: a warning and none.
 physkit::Cooking* CreateFastCooker(physkit::Foundation* foundation);
