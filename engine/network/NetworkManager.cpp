@@ -1439,6 +1439,11 @@ void NetworkManager::SendViewState(NetworkView& view, const netkit::SystemAddres
     }
 }
 
+bool ReadTimeStamp(netkit::BitStream& stream, uint64_t& value)
+{
+    return stream.ReadUInt64(value);
+}
+
 void NetworkManager::ReceiveViewState(const netkit::SystemAddress& sender)
 {
     netkit::BitStream& in = m_MessageStream;
@@ -1449,7 +1454,7 @@ void NetworkManager::ReceiveViewState(const netkit::SystemAddress& sender)
     if (ok && id == netkit::kIdTimestamp)
     {
         uint64_t ms = 0;
-        ok = in.ReadUInt64(ms) && in.ReadUInt8(id);
+        ok = ReadTimeStamp(in, ms) && in.ReadUInt8(id);
         time = static_cast<double>(ms) / 1000.0;
     }
     if (!ok || !viewID.Read(in))

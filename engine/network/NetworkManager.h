@@ -400,5 +400,9 @@ extern MessageDescriptor kOnFailedToConnect;
 
 NetworkManager* GetNetworkManager();
 
+// A message's time stamp: 64 bits, most significant byte first on the wire.
+// False when the stream holds fewer than 64 bits.
+bool ReadTimeStamp(netkit::BitStream& stream, uint64_t& value);
+
 // The scripts' NetworkPlayer queries, registered with the scripting bridge.
 void RegisterNetworkPlayerInternalCalls();

@@ -1,5 +1,8 @@
 #include "engine/physics/MeshCooking.h"
 
+#include "engine/core/registration/IPhysics.h"
+#include "engine/core/registration/ModuleInterfaces.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,19 +106,23 @@ std::string Join(const std::string& a, const char* separator, const std::string&
     return a + (!a.empty() && !b.empty() ? separator : "") + b;
 }
 
-std::string MeshContext(const Mesh& mesh)
-{
-    std::string asset = "Mesh asset path \"\"";
-    std::string name = std::string("Mesh name \"") + mesh.GetName() + "\"";
-    return Join(asset, " ", name);
-}
-
 void Report(const Mesh& mesh, const std::string& text)
 {
-    const std::string full = Join(text, " ", MeshContext(mesh));
+    const std::string full = Join(text, " ", GetCollisionMeshContext(mesh));
     LogReport(full.c_str(), 0, __FILE__, __LINE__, kLogModeError, mesh.GetInstanceID());
 }
 } // namespace
+
+std::string GetCollisionMeshContext(const Mesh& mesh)
+{
+    // A mesh records no owning object here, so the hierarchy part is empty
+    // and the join leaves it out; the player knows no asset paths.
+    const std::string owner;
+    const std::string asset = "Mesh asset path \"\"";
+    const std::string name = std::string("Mesh name \"") + mesh.GetName() + "\"";
+    const std::string place = owner + (!owner.empty() && !asset.empty() ? ", " : "") + asset;
+    return place + (!place.empty() && !name.empty() ? " " : "") + name;
+}
 
 bool ExtractCollisionData(const Mesh& mesh, std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices,
                           std::vector<uint16_t>& remap)
@@ -297,6 +304,28 @@ bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, phy
     else if (mesh)
         mesh->release();
     return mesh != nullptr;
+}
+
+void CollisionMeshData::CreateMissing(const Mesh& mesh)
+{
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    const int32_t usage = mesh.GetMeshUsageFlags();
+    if ((usage & 4) && !triangles)
+        CreateKitMesh(mesh, false, false, identity, 0, 0.0f, nullptr, &triangles);
+    if ((usage & 2) && !convex)
+        CreateKitMesh(mesh, true, false, identity, 0, 0.0f, &convex, nullptr);
+}
+
+void CollisionMeshData::Release()
+{
+    IPhysics* physics = GetPhysicsInterface();
+    if (triangles && physics)
+        physics->ReleaseTriangleMesh(triangles);
+    triangles = nullptr;
+    if (convex && physics)
+        physics->ReleaseConvexMesh(convex);
+    convex = nullptr;
 }
 
 physkit::Cooking* CreateFastCooker(physkit::Foundation* foundation)

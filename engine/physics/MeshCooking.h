@@ -3,6 +3,7 @@
 // the byte stream the cooking writes into, and the kit meshes made from a
 // mesh or from cooked bytes.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math/Matrix4x4.h"
@@ -44,6 +45,9 @@ private:
     uint8_t* m_Buffer = nullptr;
 };
 
+// The text the extraction and cooking messages end with: where the mesh is
+// used, its asset path and its name ("Mesh name \"...\"").
+std::string GetCollisionMeshContext(const Mesh& mesh);
 bool ExtractCollisionData(const Mesh& mesh, std::vector<Vector3f>& vertices, std::vector<uint16_t>& indices,
                           std::vector<uint16_t>& remap);
 bool CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, uint32_t flags,
@@ -54,6 +58,21 @@ bool CreateKitMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f
 void CookMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool bigEndianTarget, std::vector<uint8_t>& bytes);
 bool CreateKitMeshFromBytes(bool convex, const void* bytes, uint32_t length, physkit::ConvexMesh** convexOut,
                             physkit::TriangleMesh** trianglesOut);
+
+// A mesh's pair of kit collision meshes. Bit 2 of the mesh's usage flags
+// asks for the triangle mesh, bit 1 for the convex one.
+struct CollisionMeshData
+{
+    physkit::ConvexMesh* convex = nullptr;
+    physkit::TriangleMesh* triangles = nullptr;
+    bool hasCollisionData = false;
+
+    // Cooks (identity, no flags, skin width 0) each wanted mesh not made yet.
+    void CreateMissing(const Mesh& mesh);
+    // The triangle mesh, then the convex one, through the module interface.
+    void Release();
+    void UpdateFlag() { hasCollisionData = convex != nullptr || triangles != nullptr; }
+};
 
 // The physics manager's own cooking object (the kit's defaults with the second
 // further word set); it cooks nothing here. Without a foundation: a warning and none.

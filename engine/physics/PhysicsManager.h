@@ -180,12 +180,23 @@ public:
     size_t GetPlainPairCount() const { return m_PlainPairs.size(); }
     const std::vector<ContactReport>& GetContactQueue() const { return m_Contacts; }
 
-    void onConstraintBreak(physkit::Constraint** constraints, uint32_t count) override;
-    void onWake(physkit::Actor**, uint32_t) override {}
-    void onSleep(physkit::Actor**, uint32_t) override {}
-    void onContact(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs,
-                   uint32_t count) override;
-    void onTrigger(physkit::TriggerPair* pairs, uint32_t count) override;
+    // The scene's simulation events; the kit's callbacks forward to them.
+    void ReportTriggers(physkit::TriggerPair* pairs, uint32_t count);
+    void ReportContacts(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs, uint32_t count);
+    void ReportBrokenConstraints(physkit::Constraint** constraints, uint32_t count);
+    void ReportWake(physkit::Actor**, uint32_t) {}
+    void ReportSleep(physkit::Actor**, uint32_t) {}
+    void onConstraintBreak(physkit::Constraint** constraints, uint32_t count) override
+    {
+        ReportBrokenConstraints(constraints, count);
+    }
+    void onWake(physkit::Actor** actors, uint32_t count) override { ReportWake(actors, count); }
+    void onSleep(physkit::Actor** actors, uint32_t count) override { ReportSleep(actors, count); }
+    void onContact(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs, uint32_t count) override
+    {
+        ReportContacts(header, pairs, count);
+    }
+    void onTrigger(physkit::TriggerPair* pairs, uint32_t count) override { ReportTriggers(pairs, count); }
     void DeliverReports();
     void SendTriggerMessage(Collider* a, Collider* b, const MessageDescriptor& message);
     // The magnitude of the linear force a joint's kit constraint applied (the

@@ -45,7 +45,7 @@ void Send(GameObject* go, const MessageDescriptor& message, Collider* argument)
 }
 } // namespace
 
-void PhysicsManager::onTrigger(physkit::TriggerPair* pairs, uint32_t count)
+void PhysicsManager::ReportTriggers(physkit::TriggerPair* pairs, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -83,8 +83,8 @@ void PhysicsManager::onTrigger(physkit::TriggerPair* pairs, uint32_t count)
     }
 }
 
-void PhysicsManager::onContact(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs,
-                               uint32_t count)
+void PhysicsManager::ReportContacts(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs,
+                                    uint32_t count)
 {
     if ((header.flags & (physkit::kRemovedActor0 | physkit::kRemovedActor1)) || count == 0)
         return;
@@ -126,7 +126,7 @@ void PhysicsManager::onContact(const physkit::ContactPairHeader& header, const p
     }
 }
 
-void PhysicsManager::onConstraintBreak(physkit::Constraint** constraints, uint32_t count)
+void PhysicsManager::ReportBrokenConstraints(physkit::Constraint** constraints, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -26,6 +26,18 @@ Bytes FloatBytes(float f)
     return b;
 }
 
+// A time stamp travels most significant byte first; a short stream reads nothing.
+TEST(TimeStampTest, ReadsEightBytesMostSignificantFirst)
+{
+    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    netkit::BitStream whole(bytes, 8);
+    uint64_t value = 0;
+    ASSERT_TRUE(ReadTimeStamp(whole, value));
+    EXPECT_EQ(value, 0x0102030405060708ull);
+    netkit::BitStream shortStream(bytes, 7);
+    EXPECT_FALSE(ReadTimeStamp(shortStream, value));
+}
+
 TEST(StatePackerTest, DeltaFloatCosts)
 {
     // Previous state: 1.5 in memory order.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/physics/MeshCooking.h"
 #include "tests/physics/PhysicsTestSupport.h"
@@ -93,6 +94,41 @@ TEST_F(CookingTest, ExtractionErrorsNameTheProblem)
     EXPECT_EQ(log.Count("Failed extracting collision mesh because vertex at index 7 contains a non-finite value "
                         "(1.000000, nan, 2.000000)."),
               1u);
+}
+
+// The mesh's usage flags say which kit meshes it wants: bit 2 the triangle
+// mesh, bit 1 the convex one; made ones are kept, released ones cleared.
+TEST_F(CookingTest, CollisionMeshDataMakesTheMeshesItsUsageAsksFor)
+{
+    ASSERT_NE(GetPhysicsInterface(), nullptr);
+    const struct
+    {
+        int32_t usage;
+        bool triangles, convex;
+    } cases[] = {{0, false, false}, {2, false, true}, {4, true, false}, {6, true, true}};
+    for (const auto& c : cases)
+    {
+        ObjectPtr<Mesh> cube = CubeMesh();
+        cube->SetMeshUsageFlags(c.usage);
+        CollisionMeshData data;
+        data.CreateMissing(*cube);
+        EXPECT_EQ(data.triangles != nullptr, c.triangles) << c.usage;
+        EXPECT_EQ(data.convex != nullptr, c.convex) << c.usage;
+        data.UpdateFlag();
+        EXPECT_EQ(data.hasCollisionData, c.triangles || c.convex);
+        physkit::TriangleMesh* before = data.triangles;
+        data.CreateMissing(*cube);
+        EXPECT_EQ(data.triangles, before) << "a made mesh is kept";
+        if (data.triangles)
+        {
+            EXPECT_EQ(data.triangles->getNbTriangles(), 12u);
+        }
+        data.Release();
+        EXPECT_EQ(data.triangles, nullptr);
+        EXPECT_EQ(data.convex, nullptr);
+        data.UpdateFlag();
+        EXPECT_FALSE(data.hasCollisionData);
+    }
 }
 
 TEST_F(CookingTest, CookedMeshesLoadAndTheParametersComeBack)

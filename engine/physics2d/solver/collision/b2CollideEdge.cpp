@@ -310,7 +310,7 @@ void EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const b
         ie[0].id.cf.typeA = b2ContactFeature::e_vertex;
         ie[0].id.cf.typeB = b2ContactFeature::e_face;
         ie[1].v = m_v2;
-        ie[1].id.cf.indexA = 0;
+        ie[1].id.cf.indexA = 1; // the edge's second end: an id of its own
         ie[1].id.cf.indexB = static_cast<uint8>(primaryAxis.index);
         ie[1].id.cf.typeA = b2ContactFeature::e_vertex;
         ie[1].id.cf.typeB = b2ContactFeature::e_face;

@@ -336,7 +336,7 @@ void b2ContactSolver::StoreImpulses()
 namespace
 {
 
-struct PositionSolverManifold
+struct b2PositionSolverManifold
 {
     void Initialize(b2ContactPositionConstraint* pc, const b2Transform& xfA, const b2Transform& xfB, int32 index)
     {
@@ -411,7 +411,7 @@ bool b2ContactSolver::SolvePositionConstraints()
             xfB.q.Set(aB);
             xfA.p = cA - b2Mul(xfA.q, localCenterA);
             xfB.p = cB - b2Mul(xfB.q, localCenterB);
-            PositionSolverManifold psm;
+            b2PositionSolverManifold psm;
             psm.Initialize(pc, xfA, xfB, j);
             b2Vec2 normal = psm.normal;
             b2Vec2 point = psm.point;
@@ -472,7 +472,7 @@ bool b2ContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiInde
             xfB.q.Set(aB);
             xfA.p = cA - b2Mul(xfA.q, localCenterA);
             xfB.p = cB - b2Mul(xfB.q, localCenterB);
-            PositionSolverManifold psm;
+            b2PositionSolverManifold psm;
             psm.Initialize(pc, xfA, xfB, j);
             b2Vec2 normal = psm.normal;
             b2Vec2 point = psm.point;

@@ -183,6 +183,31 @@ TEST(Physics2DManifolds, EveryShapePair)
     }
 }
 
+// A short edge under a large box tilted by 5 degrees: the box's bottom face is
+// the reference (its corner dips 0.17 below the edge, the face only 0.02), and
+// the edge's two end points, both inside the face, keep ids of their own so
+// that the next step's warm start tells them apart.
+TEST(Physics2DManifolds, ThePolygonFaceReferenceKeepsTheEdgesTwoEndsApart)
+{
+    b2EdgeShape edge;
+    edge.Set(b2Vec2(0.1f, 0), b2Vec2(-0.1f, 0)); // normal (0, 1)
+    b2PolygonShape box = Box(2, 2);
+    b2Manifold m;
+    b2CollideEdgeAndPolygon(&m, &edge, At(0, 0), &box, At(0, 1.995f, 0.08726646f));
+    ASSERT_EQ(m.pointCount, 2);
+    EXPECT_EQ(m.type, b2Manifold::e_faceB);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(m.points[i].id.cf.typeA, b2ContactFeature::e_face) << i;
+        EXPECT_EQ(m.points[i].id.cf.indexA, 0) << i; // the box's bottom face
+        EXPECT_EQ(m.points[i].id.cf.typeB, b2ContactFeature::e_vertex) << i;
+    }
+    // vertex1 is edge end 0, vertex2 edge end 1.
+    EXPECT_EQ(m.points[0].id.cf.indexB, 0);
+    EXPECT_EQ(m.points[1].id.cf.indexB, 1);
+    EXPECT_NE(m.points[0].id.key, m.points[1].id.key);
+}
+
 TEST(Physics2DManifolds, ClipKeepsIdsAndInterpolates)
 {
     b2ClipVertex in[2];
