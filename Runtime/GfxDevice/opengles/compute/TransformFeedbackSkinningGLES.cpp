@@ -456,8 +456,6 @@ void TransformFeedbackSkinningGLES::Run(const Job& job)
     }
     else
         attribute(location, 1, GL_UNSIGNED_INT, 4, 0);
-    m_Api.glBeginTransformFeedback(GL_POINTS);
-    m_Api.glDrawArrays(GL_POINTS, 0, job.vertexCount);
-    m_Api.glEndTransformFeedback();
+    m_Api.DrawArraysWithTransformFeedback(kPrimitivePoints, GLsizei(job.vertexCount));
     job.pose->GetMethod()->AfterDraw();
 }
