@@ -14,6 +14,11 @@
 
 namespace mtl = plat::mtl;
 
+namespace
+{
+bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4]);
+} // namespace
+
 // ---------------------------------------------------------------- programs
 
 GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
@@ -127,25 +132,49 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
         x + width > int(t->width()) || y + height > int(t->height()) || destX + width > image.width ||
         destY + height > image.height)
         return false;
-    const uint32_t bpp = mtl::BytesPerPixel(t->pixelFormat());
-    if (bpp != 4)
+    // Four-byte targets are read as bytes; half and float colour targets
+    // are read in their own precision and converted.
+    const uint32_t pixelFormat = t->pixelFormat();
+    const uint32_t bpp = mtl::BytesPerPixel(pixelFormat);
+    const bool wide = pixelFormat == mtl::kPixelFormatRGBA16Float || pixelFormat == mtl::kPixelFormatRGBA32Float;
+    if (bpp != 4 && !wide)
         return false;
     // Rows are asked for from the bottom; Metal's row 0 is the top one.
     const uint32_t top = t->height() - uint32_t(y + height);
-    std::vector<uint8_t> px(size_t(width) * height * 4);
-    if (!t->getBytes(px.data(), size_t(width) * 4,
+    std::vector<uint8_t> px(size_t(width) * height * bpp);
+    if (!t->getBytes(px.data(), size_t(width) * bpp,
                      mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0))
         return false;
-    const bool bgra =
-        t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm || t->pixelFormat() == mtl::kPixelFormatBGRA8Unorm_sRGB;
-    const int outBpp = image.format == kTexFormatRGB24 ? 3 : image.format == kTexFormatAlpha8 ? 1 : 4;
+    const bool bgra = pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
+    const int outBpp = image.format == kTexFormatRGB24       ? 3
+                       : image.format == kTexFormatAlpha8    ? 1
+                       : image.format == kTexFormatRGBAFloat ? 16
+                                                             : 4;
+    // The caller's rows must hold what is written into them.
+    if (int64_t(image.rowBytes) < (int64_t(destX) + width) * outBpp)
+        return false;
+    // A float channel as a byte: negatives and NaN 0, else rounded, at most 255.
+    auto toByte = [](float c) { return c > 0.0f ? uint8_t(std::min(c, 1.0f) * 255.0f + 0.5f) : uint8_t(0); };
     for (int row = 0; row < height; ++row)
     {
-        const uint8_t* s = &px[size_t(height - 1 - row) * size_t(width) * 4];
+        const uint8_t* s = &px[size_t(height - 1 - row) * size_t(width) * bpp];
         uint8_t* d = image.data + size_t(destY + row) * size_t(image.rowBytes) + size_t(destX) * outBpp;
-        for (int i = 0; i < width; ++i, s += 4, d += outBpp)
+        for (int i = 0; i < width; ++i, s += bpp, d += outBpp)
         {
-            const uint8_t r = bgra ? s[2] : s[0], g = s[1], b = bgra ? s[0] : s[2], a = s[3];
+            float f[4] = {};
+            uint8_t r, g, b, a;
+            if (wide)
+            {
+                TexelAsFloats(pixelFormat, s, f);
+                r = toByte(f[0]), g = toByte(f[1]), b = toByte(f[2]), a = toByte(f[3]);
+            }
+            else
+            {
+                r = bgra ? s[2] : s[0], g = s[1], b = bgra ? s[0] : s[2], a = s[3];
+                const uint8_t c[4] = {r, g, b, a};
+                for (int k = 0; k < 4; ++k)
+                    f[k] = float(c[k]) / 255.0f;
+            }
             switch (image.format)
             {
             case kTexFormatARGB32:
@@ -159,6 +188,9 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
                 break;
             case kTexFormatAlpha8:
                 d[0] = a;
+                break;
+            case kTexFormatRGBAFloat:
+                std::memcpy(d, f, 16);
                 break;
             default:
                 d[0] = r, d[1] = g, d[2] = b, d[3] = a;

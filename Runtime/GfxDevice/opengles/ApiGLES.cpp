@@ -989,6 +989,18 @@ void GLESApi::DrawArrays(int topology, GLint first, GLsizei count, GLsizei insta
         glDrawArrays(mode, first, count);
 }
 
+void GLESApi::DrawArraysWithTransformFeedback(int topology, GLsizei count)
+{
+    // Transform feedback captures points, lines or triangles.
+    const GLenum mode = DrawMode(topology);
+    const GLenum primitive = mode == GL_POINTS                           ? GLenum(GL_POINTS)
+                             : mode == GL_LINES || mode == GL_LINE_STRIP ? GLenum(GL_LINES)
+                                                                         : GLenum(GL_TRIANGLES);
+    glBeginTransformFeedback(primitive);
+    glDrawArrays(mode, 0, count);
+    glEndTransformFeedback();
+}
+
 void GLESApi::DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances)
 {
     const GLenum mode = DrawMode(topology);

@@ -295,6 +295,9 @@ public:
 
     // ---- draws (16-bit indices; patches while the program has tessellation)
     void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
+    // Draws `count` vertices from 0 while transform feedback captures them
+    // (transform-feedback skinning).
+    void DrawArraysWithTransformFeedback(int topology, GLsizei count);
     // A non-zero base vertex goes through the base-vertex entry points where
     // they exist; elsewhere it is dropped (callers move the attributes instead).
     void DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GLint baseVertex, GLsizei instances);

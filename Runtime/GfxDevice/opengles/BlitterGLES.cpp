@@ -20,14 +20,6 @@ const char* Defines(int level)
                         "SAMPLE_TEXTURE_2D texture\n";
 }
 
-GLuint Compile(GLESApi& api, GLenum type, const CoreString& source)
-{
-    const GLuint shader = api.glCreateShader(type);
-    const char* text = source.c_str();
-    api.glShaderSource(shader, 1, &text, nullptr);
-    api.glCompileShader(shader);
-    return shader;
-}
 } // namespace
 
 CoreString BlitterGLES::MakeVertexSource(int level)
@@ -65,19 +57,25 @@ bool BlitterGLES::Prepare(GfxDeviceGLES& device, bool keepAlpha, bool srgbConver
     if (m_Program == 0)
     {
         const int level = device.GetAPILevel();
-        const GLuint vs = Compile(api, GL_VERTEX_SHADER, MakeVertexSource(level));
-        const GLuint fs = Compile(api, GL_FRAGMENT_SHADER, MakeFragmentSource(level, keepAlpha, srgbConversion));
-        m_Program = api.glCreateProgram();
-        api.glAttachShader(m_Program, vs);
-        api.glAttachShader(m_Program, fs);
-        api.glBindAttribLocation(m_Program, 0, "vertex");
-        api.glLinkProgram(m_Program);
-        api.glDeleteShader(vs);
-        api.glDeleteShader(fs);
-        m_TexLocation = api.glGetUniformLocation(m_Program, "tex");
-        m_OffsetScaleLocation = api.glGetUniformLocation(m_Program, "uvOffsetAndScale");
-        if (m_Program != 0)
+        GLuint vs = api.CompileShader(0, MakeVertexSource(level).c_str());
+        GLuint fs = api.CompileShader(4, MakeFragmentSource(level, keepAlpha, srgbConversion).c_str());
+        const bool vertexCompiled = api.CheckShader(&vs);
+        const bool fragmentCompiled = api.CheckShader(&fs);
+        // A program that cannot be made is reported once and not tried again (name -1).
+        m_Program = GLuint(-1);
+        if (vertexCompiled && fragmentCompiled)
         {
+            m_Program = api.CreateProgramWithShaders(vs, 0, 0, 0, fs);
+            api.glBindAttribLocation(m_Program, 0, "vertex");
+            api.LinkProgram(m_Program);
+            api.CheckProgram(&m_Program);
+        }
+        api.DeleteShader(&vs);
+        api.DeleteShader(&fs);
+        if (m_Program != GLuint(-1))
+        {
+            m_TexLocation = api.glGetUniformLocation(m_Program, "tex");
+            m_OffsetScaleLocation = api.glGetUniformLocation(m_Program, "uvOffsetAndScale");
             // One triangle covering the viewport, texture coordinates 0 to 1 over the visible part.
             static const float kVertices[12] = {-1, 3, 0, 2, -1, -1, 0, 0, 3, -1, 2, 0};
             static const uint16_t kIndices[3] = {0, 1, 2};
@@ -98,7 +96,7 @@ bool BlitterGLES::Prepare(GfxDeviceGLES& device, bool keepAlpha, bool srgbConver
         raster.cullMode = kCullOff;
         m_Raster = device.CreateRasterState(raster);
     }
-    return m_Program != 0;
+    return m_Program != 0 && m_Program != GLuint(-1);
 }
 
 void BlitterGLES::Draw(GfxDeviceGLES& device, TextureID source, const float offsetAndScale[4])
@@ -156,11 +154,7 @@ void BlitterGLES::DrawRegion(GfxDeviceGLES& device, int width, int height, Textu
 
 void BlitterGLES::Release(GLESApi& api)
 {
-    if (m_Program)
-    {
-        api.UseProgram(0);
-        api.glDeleteProgram(m_Program);
-    }
+    api.DeleteProgram(&m_Program);
     api.DeleteBuffer(&m_VertexBuffer);
     api.DeleteBuffer(&m_IndexBuffer);
     *this = BlitterGLES();

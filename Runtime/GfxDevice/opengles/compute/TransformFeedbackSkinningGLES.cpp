@@ -116,15 +116,10 @@ private:
 
 bool CompileShader(GLESApi& api, GLenum type, const CoreString& source, GLuint* shader)
 {
-    *shader = api.glCreateShader(type);
-    const char* text = source.c_str();
-    api.glShaderSource(*shader, 1, &text, nullptr);
-    api.glCompileShader(*shader);
-    GLint ok = 0;
-    api.glGetShaderiv(*shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
+    // A failed compile is reported with its source and log; 0 marks it here.
+    *shader = api.CompileShader(type == GL_VERTEX_SHADER ? 0 : 4, source.c_str());
+    if (api.CheckShader(shader))
         return true;
-    api.glDeleteShader(*shader);
     *shader = 0;
     return false;
 }
@@ -346,13 +341,10 @@ TransformFeedbackSkinningGLES::Program* TransformFeedbackSkinningGLES::GetProgra
     if (channels & kGPUSkinTangent)
         varyings[count++] = "out_tangent";
     m_Api.glTransformFeedbackVaryings(program, count, varyings, GL_INTERLEAVED_ATTRIBS);
-    m_Api.glLinkProgram(program);
-    GLint linked = 0;
-    m_Api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
+    m_Api.LinkProgram(program);
+    if (!m_Api.CheckProgram(&program))
     {
         ConsolePrintf("ERROR: Unable to link Transform Feedback shader!\n");
-        m_Api.glDeleteProgram(program);
         return nullptr;
     }
     entry->program = program;
@@ -456,8 +448,6 @@ void TransformFeedbackSkinningGLES::Run(const Job& job)
     }
     else
         attribute(location, 1, GL_UNSIGNED_INT, 4, 0);
-    m_Api.glBeginTransformFeedback(GL_POINTS);
-    m_Api.glDrawArrays(GL_POINTS, 0, job.vertexCount);
-    m_Api.glEndTransformFeedback();
+    m_Api.DrawArraysWithTransformFeedback(kPrimitivePoints, GLsizei(job.vertexCount));
     job.pose->GetMethod()->AfterDraw();
 }

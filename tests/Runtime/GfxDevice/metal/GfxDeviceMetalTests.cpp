@@ -3583,3 +3583,45 @@ TEST_F(GfxDeviceMetalTest, GrabsCopyARectangleOfTheTargetIntoARenderTexture)
         device().DestroyRenderSurface(destination);
     }
 }
+
+TEST_F(GfxDeviceMetalTest, HalfFloatTargetsReadBackIntoByteAndFloatImages)
+{
+    // A half-float target cleared to (0.5, 0.25, 1, 1): bytes round to
+    // (128, 64, 255, 255); floats come back exactly (halves hold them).
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
+    ASSERT_NE(surface, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device().SetRenderTargets(setup);
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    device().Clear(kGfxClearColor, colour, 1.0f, 0);
+    struct Case
+    {
+        int format;
+        int bytesPerPixel;
+    };
+    for (const Case& c : {Case{kTexFormatRGBA32, 4}, Case{kTexFormatRGBAFloat, 16}})
+    {
+        std::vector<uint8_t> pixels(size_t(4 * 4 * c.bytesPerPixel), 0);
+        GfxImageReference image;
+        image.format = c.format;
+        image.width = image.height = 4;
+        image.rowBytes = 4 * c.bytesPerPixel;
+        image.data = pixels.data();
+        ASSERT_TRUE(device().ReadbackImage(image, 0, 0, 4, 4, 0, 0)) << c.format;
+        if (c.format == kTexFormatRGBA32)
+            EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.begin() + 4), (std::vector<int>{128, 64, 255, 255}));
+        else
+        {
+            float first[4];
+            std::memcpy(first, pixels.data(), 16);
+            EXPECT_EQ(std::vector<float>(first, first + 4), (std::vector<float>{0.5f, 0.25f, 1.0f, 1.0f}));
+        }
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+}
