@@ -292,7 +292,7 @@ bool PrecomputeSceneGI(const JsonNode& description, const std::string& scenePath
         if (si == 0)
             first = std::move(result);
     }
-    mapping.RebuildRendererIndex();
+    mapping.RebuildRendererLookup();
 
     if (probeSetNode && probeSetNode->boolean)
     {

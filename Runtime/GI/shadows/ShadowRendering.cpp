@@ -390,6 +390,19 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         splitSettings.cascade4Split[i] = q.cascade4Split[i];
     splitSettings.nearClip = camera.GetNear();
     splitSettings.shadowDistance = data->shadowDistance;
+    // A directional light's slices end where the shadow distance puts them:
+    // stable fit pulls the end in so that the sphere around the last slice
+    // reaches no further than that distance; no depth left, no cascade.
+    float endFraction = 1.0f;
+    if (splitSettings.directional)
+    {
+        const float nearDistance = camera.GetNear(), farDistance = FarOf(camera);
+        endFraction =
+            ComputeCascadeEndFraction(q.shadowProjection, camera.GetProjectionMatrix(), camera.GetOrthographic(),
+                                      camera.GetFov(), nearDistance, farDistance, data->shadowDistance);
+        if (endFraction > 0.0f)
+            splitSettings.shadowDistance = nearDistance + (farDistance - nearDistance) * endFraction;
+    }
     splits = ComputeShadowSplits(splitSettings);
     const ShadowCascadeGrid grid = ComputeShadowCascadeGrid(splits.cascadeCount);
     const int32_t width = size;
@@ -448,7 +461,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             fitInput.cascadeHeight = cellH;
             fitInput.cascadeCount = viewCount;
             fitInput.nearPlaneOffset = q.nearPlaneOffset;
-            const ShadowCascadeFit fit = FitShadowCascade(fitInput);
+            ShadowCascadeFit fit = FitShadowCascade(fitInput);
+            fit.enabled = fit.enabled && endFraction > 0.0f;
             const int32_t column = c % grid.columns, row = c / grid.columns;
             ShadowView& v = views[c];
             v.enabled = fit.enabled;

@@ -21,6 +21,7 @@
 #include "Runtime/GI/shadows/ShadowCasterDrawing.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
 #include "Runtime/GI/shadows/ShadowRendering.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/CameraCullingResults.h"
@@ -1738,6 +1739,60 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
                 << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
         // Maps, masks and the depth texture are back in the pool once the camera is done.
         EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
+    }
+}
+
+// The sun's four cascades over the 60-degree camera (aspect 1, near 1, far
+// 100, shadow distance 50, splits 0.0667, 0.2, 0.467): close fit slices the
+// view from 1 to 50, at 1 + 49 f. Stable fit pulls the end in so that the
+// sphere around the last slice ends near the shadow distance: the far
+// corner lies sqrt(1 + 2 tan^2 30) far away per unit of depth, r = 5 / 3;
+// k = 0.4 (1 - 60 / 180) = 4 / 15; a = (k + sqrt(k^2 + r (1 - 2k))) / r =
+// 0.712811, so the slices end at 50 a = 35.6405, at 1 + 34.6405 f.
+TEST_F(ShadowFrameTest, StableFitEndsTheCascadesWhereTheirSphereMeetsTheShadowDistance)
+{
+    MakeShadowSun(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    m_Camera->SetNear(1.0f);
+    m_Camera->SetFar(100.0f);
+    ASSERT_FLOAT_EQ(m_Camera->GetAspect(), 1.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 4;
+    s_ShadowQuality.shadowDistance = 50.0f;
+    s_ShadowQuality.cascade4Split[0] = 0.0667f;
+    s_ShadowQuality.cascade4Split[1] = 0.2f;
+    s_ShadowQuality.cascade4Split[2] = 0.467f;
+    const float t2 = 1.0f / 3.0f, r = 1.0f + 2.0f * t2, k = 0.4f * (1.0f - 60.0f / 180.0f);
+    const float a = (k + std::sqrt(k * k + r * (1.0f - 2.0f * k))) / r;
+    EXPECT_NEAR(a, 0.712811f, 1e-5f);
+    const int32_t nearIndex = FindBuiltinVectorParam("_LightSplitsNear");
+    const int32_t farIndex = FindBuiltinVectorParam("_LightSplitsFar");
+    ASSERT_GE(nearIndex, 0);
+    ASSERT_GE(farIndex, 0);
+    struct Case
+    {
+        const char* what;
+        int32_t projection;
+        float end;
+    };
+    for (const Case& c : {Case{"close fit", 0, 50.0f}, Case{"stable fit", 1, 50.0f * a}})
+    {
+        s_ShadowQuality.shadowProjection = c.projection;
+        RenderFrame();
+        const float f[5] = {0.0f, 0.0667f, 0.2f, 0.467f, 1.0f};
+        float d[5];
+        for (int i = 0; i < 5; ++i)
+            d[i] = 1.0f + (c.end - 1.0f) * f[i];
+        const Vector4f& nearSplits = GetGfxDevice().GetBuiltinVectorParam(nearIndex);
+        const Vector4f& farSplits = GetGfxDevice().GetBuiltinVectorParam(farIndex);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(nearSplits[i], d[i], 1e-3f) << c.what << " cascade " << i;
+            EXPECT_NEAR(farSplits[i], d[i + 1], 1e-3f) << c.what << " cascade " << i;
+        }
+        // The floor, 10 ahead, still takes the cube's shadow: 72 as above.
+        EXPECT_TRUE(Near(PixelAt(0, -3 * 0.866f), {72, 72, 72, 255}, 3)) << c.what;
     }
 }
 
