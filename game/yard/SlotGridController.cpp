@@ -586,17 +586,30 @@ void SlotGridController::OnTapped()
             ui->OpenBattleView();
         else
         {
+            Ref<BattleSlotPanel> panel = ui->battleArea->GetComponent<BattleSlotPanel>();
             const bool yardGate = IsOut();
-            ui->battleArea->GetComponent<BattleSlotPanel>()->MarkSlotFinished(column);
+            panel->MarkSlotFinished(column);
             // A yard gate's run ended on its lane in the battle view, where
-            // the result panel opens: the view comes in with it, or the panel
-            // would wait unseen behind the yard for a second tap.
-            if (yardGate)
+            // the result panel opens. A run whose money bags are paid in full
+            // answers this tap in the yard with the bags' message; any other
+            // (a defeat, a run without bags) would show nothing there, so the
+            // view comes in with its result panel.
+            if (yardGate && !PaysBagsInFull(panel))
                 ui->OpenBattleView();
         }
         return;
     }
     OpenSlotMenu();
+}
+
+bool SlotGridController::PaysBagsInFull(const Ref<BattleSlotPanel>& panel)
+{
+    Ref<BattleController> run = OrvexEngine::Object::IsAlive(lane) && panel->battleSlots != nullptr && column >= 0 &&
+                                        column < panel->battleSlots->Count()
+                                    ? (*panel->battleSlots)[column]
+                                    : nullptr;
+    return OrvexEngine::Object::IsAlive(run) && (*panel->keepAllRewards)[column] && run->loot != nullptr &&
+           run->loot->Contains(BattleSlotPanel::kMoneyBag) && !BattleController::BagIsStoryToken(run->areaId);
 }
 
 void SlotGridController::OpenSlotMenu()

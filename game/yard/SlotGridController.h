@@ -18,6 +18,7 @@
 #include "graphics/Sprite.h"
 #include "zaltro/iterator.h"
 
+class BattleSlotPanel;
 class SlotGridController;
 
 // The game system's record of one work slot.
@@ -111,6 +112,9 @@ class SlotGridController final : public OrvexEngine::NovaBehaviour
     void CancelJob();
     void CollectIfHeld();
     void OnTapped();
+    // The gate's ended run keeps all its loot and holds money bags that are
+    // paid (not the story's token): its result shows the bags' message.
+    bool PaysBagsInFull(const Ref<BattleSlotPanel>& panel);
     void OpenSlotMenu();
     void SetWorking(bool on);
     // SetWorking(false) after a battle result: a dispatch slot's walk-off

@@ -151,7 +151,8 @@ TEST_F(GateHandOff, TheGateShowsTheLanesProgressAndATapOnAnEndedRunFinishesTheLa
 // The lane of a yard gate's run lies in the battle view, where its result
 // panel opens: one tap on the gate of an ended run (cleared or defeated)
 // brings the view in, slid from one screen height up to the origin, with the
-// lane handed on; a tap while the run goes on opens the view alone.
+// lane handed on; a tap while the run goes on opens the view alone. A run
+// whose bags are paid in full shows their message in the yard instead.
 TEST_F(GateHandOff, OneTapOnTheGateOfAnEndedRunBringsTheBattleViewWithTheLaneHandedOn)
 {
     struct Case
@@ -159,10 +160,20 @@ TEST_F(GateHandOff, OneTapOnTheGateOfAnEndedRunBringsTheBattleViewWithTheLaneHan
         const char* name;
         std::function<void()> end;
         bool finished;
+        bool viewComes;
     } cases[] = {
-        {"cleared", [this] { lanes[1].controller->OnAreaCleared(); }, true},
-        {"defeated", [this] { lanes[1].controller->OnDefeated(); }, true},
-        {"on its way", [] {}, false},
+        {"cleared", [this] { lanes[1].controller->OnAreaCleared(); }, true, true},
+        {"defeated", [this] { lanes[1].controller->OnDefeated(); }, true, true},
+        {"on its way", [] {}, false, true},
+        // Money bags paid in full answer the tap with their message in the
+        // yard (the guided start's first run among them): the view stays.
+        {"cleared with bags",
+         [this]
+         {
+             lanes[1].controller->loot->Add(BattleSlotPanel::kMoneyBag);
+             lanes[1].controller->OnAreaCleared();
+         },
+         true, false},
     };
     for (const Case& c : cases)
     {
@@ -176,8 +187,8 @@ TEST_F(GateHandOff, OneTapOnTheGateOfAnEndedRunBringsTheBattleViewWithTheLaneHan
         lanes[1].controller->StopAllCoroutines();
         gate->FrameUpdate();
         gate->OnTapped();
-        EXPECT_TRUE(GameState::battleMode);
-        EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position().y, 0.0f);
+        EXPECT_EQ(GameState::battleMode, c.viewComes);
+        EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position().y, c.viewComes ? 0.0f : 750.0f);
         EXPECT_EQ((*panel->isFinished)[1], c.finished);
         EXPECT_EQ(lanes[1].controller->stopRequested, c.finished);
         GameState::battleMode = false;
