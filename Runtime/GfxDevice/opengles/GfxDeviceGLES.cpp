@@ -650,7 +650,9 @@ void GfxDeviceGLES::ApplyRasterState(const DeviceRasterState* state)
     RasterStateDesc d = state->sourceState;
     if (m_DepthBias != 0.0f || m_SlopeDepthBias != 0.0f)
     {
-        d.depthBias = d.depthBias + int32_t(m_DepthBias);
+        // The sum is made whole, not the device's part alone: a fractional
+        // device bias may cancel a unit of the state's.
+        d.depthBias = int32_t(float(d.depthBias) + m_DepthBias);
         d.slopeScaledDepthBias += m_SlopeDepthBias;
     }
     if (m_ForcedCullMode >= 0)
