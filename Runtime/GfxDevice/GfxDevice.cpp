@@ -1139,7 +1139,7 @@ void GfxDevice::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture
 void GfxDevice::UnregisterNativeTexture(TextureID texture)
 {
     if (texture.IsValid())
-        TextureIdMap::RemoveTexture(texture);
+        TextureIdMap::Remove(texture);
 }
 
 // ---------------------------------------------------------------- the rest of the interface

@@ -1112,7 +1112,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureGLES* t = LookupTexture(texture);
     if (!t)
         return;
-    TextureIdMap::RemoveTexture(texture);
+    TextureIdMap::Remove(texture);
     m_Api.DeleteTexture(&t->name);
     for (size_t i = 0; i < m_Textures.size(); ++i)
         if (m_Textures[i] == t)
@@ -1425,7 +1425,7 @@ void GfxDeviceGLES::DestroyRenderSurfaceObjects(RenderSurfaceBase* s)
         // Other records still use the GL objects: only this record's texture id goes.
         if (TextureGLES* t = id.IsValid() ? LookupTexture(id) : nullptr)
         {
-            TextureIdMap::RemoveTexture(id);
+            TextureIdMap::Remove(id);
             for (size_t i = 0; i < m_Textures.size(); ++i)
                 if (m_Textures[i] == t)
                 {
