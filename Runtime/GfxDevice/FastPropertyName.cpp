@@ -469,6 +469,21 @@ void FastPropertyName::Init(const char* name)
     index = id;
 }
 
+const char* GetBuiltinMatrixParamName(int32_t index)
+{
+    return uint32_t(index) < uint32_t(kBuiltinMatrixParamCount) ? kMatrixNames[index] : "<noninit>";
+}
+
+const char* GetBuiltinVectorParamName(int32_t index)
+{
+    return uint32_t(index) < uint32_t(kBuiltinVectorParamCount) ? kVectorNames[index] : "<noninit>";
+}
+
+const char* GetBuiltinTextureParamName(int32_t index)
+{
+    return uint32_t(index) < uint32_t(kBuiltinTextureNameCount) ? kTextureNames[index] : "<noninit>";
+}
+
 const char* FastPropertyName::GetName() const
 {
     if (index == -1)
@@ -476,11 +491,11 @@ const char* FastPropertyName::GetName() const
     const uint32_t bits = uint32_t(index) & kPropertyNameKindMask;
     const int32_t low = int32_t(uint32_t(index) & ~kPropertyNameKindMask);
     if (bits == kPropertyNameMatrixBit)
-        return low < kBuiltinMatrixParamCount ? kMatrixNames[low] : "<noninit>";
+        return GetBuiltinMatrixParamName(low);
     if (bits == kPropertyNameTextureBits)
-        return low < kBuiltinTextureNameCount ? kTextureNames[low] : "<noninit>";
+        return GetBuiltinTextureParamName(low);
     if (bits == kPropertyNameVectorBit)
-        return low < kBuiltinVectorParamCount ? kVectorNames[low] : "<noninit>";
+        return GetBuiltinVectorParamName(low);
     PropertyNameRegistry* r = s_Registry;
     if (!r)
         return "<noninit>";

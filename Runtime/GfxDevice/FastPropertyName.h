@@ -56,6 +56,11 @@ int32_t FindBuiltinMatrixParam(const char* name);
 int32_t FindBuiltinTextureName(const char* name);
 int32_t GetBuiltinVectorArraySize(int32_t index);
 int32_t GetBuiltinMatrixArraySize(int32_t index);
+// The canonical name of a builtin by its index; "<noninit>" past the table
+// (a negative index included).
+const char* GetBuiltinMatrixParamName(int32_t index);
+const char* GetBuiltinVectorParamName(int32_t index);
+const char* GetBuiltinTextureParamName(int32_t index);
 
 // The six matrices the device supplies per draw, by slot. This table is
 // separate from the id space above: programs recognise these parameters by

@@ -154,7 +154,9 @@ void GfxDeviceFrameStep()
     GfxDevice* device = s_Device;
     if (!device || device->ShouldAdvanceDynamicVBOFrame())
         return;
-    device->WaitForPendingJobs();
+    // The render jobs of the frame are done with the dynamic geometry before
+    // its chunks are handed out again.
+    device->SyncAsyncCommands();
     device->AdvanceDynamicVBOFrame(device->GetDynamicVBOFrame() + 1);
 }
 
@@ -1137,7 +1139,7 @@ void GfxDevice::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture
 void GfxDevice::UnregisterNativeTexture(TextureID texture)
 {
     if (texture.IsValid())
-        TextureIdMap::RemoveTexture(texture);
+        TextureIdMap::Remove(texture);
 }
 
 // ---------------------------------------------------------------- the rest of the interface

@@ -119,8 +119,9 @@ CoreString GraphicsCaps::CheckGPURequirements(int renderer, int activeColorSpace
 
 void GraphicsCaps::InitDeferredPathSupport(int renderer, int32_t physicalMemoryMB)
 {
-    // Bit 7 of the shader requirements is one of deferred lighting's needs.
-    supportsDeferredLighting = (shaderCaps & (1u << 7)) != 0 && SupportsRenderTextureFormat(kRTFormatDepth) &&
+    // Any shader capability from bit 7 upward is enough on the shader side;
+    // the low bits alone describe too small a shader level.
+    supportsDeferredLighting = (shaderCaps & ~0x7Fu) != 0 && SupportsRenderTextureFormat(kRTFormatDepth) &&
                                (physicalMemoryMB == 0 || physicalMemoryMB >= 450);
     supportsDeferredShading = supportsDeferredLighting && maxMRTs > 3;
     if (renderer == 16)

@@ -48,12 +48,16 @@ void UpdateTexture(TextureID id, uintptr_t nativeTexture)
     m.lock.WriteUnlock();
 }
 
-void RemoveTexture(TextureID id)
+bool Remove(TextureID id)
 {
+    // The map's two marker keys are not ids: nothing to remove under them.
+    if (id.m_ID <= 0)
+        return false;
     IdMap& m = State();
     m.lock.WriteLock();
-    m.map.Erase(id.m_ID);
+    const bool present = m.map.Erase(id.m_ID);
     m.lock.WriteUnlock();
+    return present;
 }
 
 uintptr_t QueryNativeTexture(TextureID id)

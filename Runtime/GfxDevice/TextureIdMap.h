@@ -11,7 +11,8 @@ namespace TextureIdMap
 void Initialize();
 void Uninitialize();
 void UpdateTexture(TextureID id, uintptr_t nativeTexture);
-void RemoveTexture(TextureID id);
+// Whether the id was registered; the id is gone afterwards.
+bool Remove(TextureID id);
 // 0 when the id is not registered.
 uintptr_t QueryNativeTexture(TextureID id);
 } // namespace TextureIdMap

@@ -180,7 +180,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     TextureGLES* t = LookupTexture(texture);
     if (!t)
         return;
-    TextureIdMap::RemoveTexture(texture);
+    TextureIdMap::Remove(texture);
     for (size_t i = 0; i < m_Textures.size(); ++i)
         if (m_Textures[i] == t)
         {

@@ -650,7 +650,9 @@ void GfxDeviceGLES::ApplyRasterState(const DeviceRasterState* state)
     RasterStateDesc d = state->sourceState;
     if (m_DepthBias != 0.0f || m_SlopeDepthBias != 0.0f)
     {
-        d.depthBias = d.depthBias + int32_t(m_DepthBias);
+        // The sum is made whole, not the device's part alone: a fractional
+        // device bias may cancel a unit of the state's.
+        d.depthBias = int32_t(float(d.depthBias) + m_DepthBias);
         d.slopeScaledDepthBias += m_SlopeDepthBias;
     }
     if (m_ForcedCullMode >= 0)
@@ -1110,7 +1112,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureGLES* t = LookupTexture(texture);
     if (!t)
         return;
-    TextureIdMap::RemoveTexture(texture);
+    TextureIdMap::Remove(texture);
     m_Api.DeleteTexture(&t->name);
     for (size_t i = 0; i < m_Textures.size(); ++i)
         if (m_Textures[i] == t)
@@ -1423,7 +1425,7 @@ void GfxDeviceGLES::DestroyRenderSurfaceObjects(RenderSurfaceBase* s)
         // Other records still use the GL objects: only this record's texture id goes.
         if (TextureGLES* t = id.IsValid() ? LookupTexture(id) : nullptr)
         {
-            TextureIdMap::RemoveTexture(id);
+            TextureIdMap::Remove(id);
             for (size_t i = 0; i < m_Textures.size(); ++i)
                 if (m_Textures[i] == t)
                 {

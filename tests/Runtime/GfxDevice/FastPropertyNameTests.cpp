@@ -152,4 +152,31 @@ TEST(FastPropertyName, ConcurrentRegistrationOfOneNameGivesOneId)
     // Fifty new names advanced the counter by exactly fifty.
     EXPECT_EQ(FastPropertyName("_RaceAfter").index, before + 51);
 }
+
+TEST(FastPropertyName, BuiltinNamesByIndexAndNoneOutsideTheTables)
+{
+    struct Case
+    {
+        const char* (*getter)(int32_t);
+        int32_t index;
+        const char* name;
+    };
+    const Case cases[] = {
+        {GetBuiltinMatrixParamName, 0, "glstate_matrix_projection"},
+        {GetBuiltinMatrixParamName, 15, "orvex_WorldToLight"},
+        {GetBuiltinMatrixParamName, 21, "orvex_MatrixNonJitteredVP"},
+        {GetBuiltinMatrixParamName, 22, "<noninit>"},
+        {GetBuiltinMatrixParamName, -1, "<noninit>"},
+        {GetBuiltinVectorParamName, 10, "orvex_LightPosition2"},
+        {GetBuiltinVectorParamName, 113, "orvex_MotionVectorsParams"},
+        {GetBuiltinVectorParamName, 114, "<noninit>"},
+        {GetBuiltinVectorParamName, -1, "<noninit>"},
+        {GetBuiltinTextureParamName, 0, "white"},
+        {GetBuiltinTextureParamName, 22, "orvex_ProbeVolumeSH"},
+        {GetBuiltinTextureParamName, 23, "<noninit>"},
+        {GetBuiltinTextureParamName, -5, "<noninit>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.getter(c.index), c.name) << c.index;
+}
 } // namespace

@@ -761,3 +761,39 @@ TEST(GfxDeviceGLES2, AnOpenGLES2DeviceDrawsWithGLSLES100)
     DestroyTestDeviceGLES(device);
 }
 } // namespace
+
+namespace
+{
+// The device's depth bias is added to the bound state's before the sum is
+// made whole, so a fractional device bias can cancel a state's unit.
+TEST_F(GfxDeviceGLESTest, TheDeviceDepthBiasIsAddedBeforeTheSumIsTruncated)
+{
+    struct Row
+    {
+        float deviceBias;
+        int32_t stateBias;
+        float expectedUnits;
+    };
+    const Row rows[] = {
+        {0.5f, 1, 1.0f},   // 1.5 -> 1
+        {-0.5f, 1, 0.0f},  // 0.5 -> 0
+        {0.5f, -1, 0.0f},  // -0.5 -> 0
+        {-2.25f, 1, -1.0f} // -1.25 -> -1
+    };
+    using GetFloatv = void (*)(GLenum, GLfloat*);
+    const GetFloatv getFloatv = reinterpret_cast<GetFloatv>(plat::eagl::GetGlProcAddress("glGetFloatv", 3));
+    ASSERT_NE(getFloatv, nullptr);
+    for (const Row& row : rows)
+    {
+        RasterStateDesc desc;
+        desc.depthBias = row.stateBias;
+        m_Device->SetDepthBias(row.deviceBias, 0.0f);
+        m_Device->SetRasterState(m_Device->CreateRasterState(desc));
+        float units = 99.0f;
+        getFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+        EXPECT_FLOAT_EQ(units, row.expectedUnits) << "device " << row.deviceBias << ", state " << row.stateBias;
+    }
+    m_Device->SetDepthBias(0.0f, 0.0f);
+    m_Device->SetRasterState(m_Device->CreateRasterState(RasterStateDesc{}));
+}
+} // namespace

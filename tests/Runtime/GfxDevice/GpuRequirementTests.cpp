@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <string>
 
 namespace
@@ -114,5 +115,26 @@ TEST(GpuRequirements, DeferredPathsFollowMemoryDepthTargetsAndFeatureSet)
         EXPECT_EQ(s_ReadySawShading, c.shading) << "callbacks read the final record";
     }
     GetGlobalCallbacks().graphicsCapsReady.Unregister(OnCapsReady);
+}
+
+// Any requirement bit from 0x80 upward is enough for the deferred paths'
+// shader side; the seven low bits alone are not.
+TEST(GpuRequirements, DeferredPathsTakeAnyShaderBitFrom0x80Up)
+{
+    const struct
+    {
+        uint32_t shaderCaps;
+        bool lighting;
+    } cases[] = {{0x7Fu, false}, {0x80u, true}, {0x100u, true}, {0x4000u, true}, {0x200000u, true}, {0u, false}};
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.shaderCaps = c.shaderCaps;
+        caps.renderTextureFormatCaps[kRTFormatDepth] = kFormatUsageRender;
+        caps.maxMRTs = 4;
+        caps.InitDeferredPathSupport(11, 512);
+        EXPECT_EQ(caps.supportsDeferredLighting, c.lighting) << std::hex << c.shaderCaps;
+        EXPECT_EQ(caps.supportsDeferredShading, c.lighting) << std::hex << c.shaderCaps;
+    }
 }
 } // namespace

@@ -2,6 +2,8 @@
 // base keeps for every back-end.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -88,6 +90,13 @@ class DeferredAdvanceDevice final : public GfxDevice
 {
 public:
     bool ShouldAdvanceDynamicVBOFrame() const override { return false; }
+    void SyncAsyncCommands() override
+    {
+        // The sync must come before the frame moves on.
+        syncFramesSeen.push_back(GetDynamicVBOFrame());
+        GfxDevice::SyncAsyncCommands();
+    }
+    std::vector<uint32_t> syncFramesSeen;
 };
 
 GfxDevice* MakeDeferredAdvanceDevice()
@@ -115,5 +124,27 @@ TEST(GfxDeviceCreation, InstallsTheFrameStepThatAdvancesDeferredDevices)
     EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, nullptr);
     SetGfxDeviceFactory(nullptr);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+
+TEST(GfxDeviceCreation, TheFrameStepSyncsTheRenderJobsBeforeItAdvances)
+{
+    // Direct, so the frame step reaches the device itself.
+    const int mode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDeferredAdvanceDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    gFrameSteps.gfxDeviceFrameStep();
+    gFrameSteps.gfxDeviceFrameStep();
+    DeferredAdvanceDevice& device = static_cast<DeferredAdvanceDevice&>(GetGfxDevice());
+    const std::vector<uint32_t> expectedSyncs = {0u, 1u};
+    EXPECT_EQ(device.syncFramesSeen, expectedSyncs) << "each step syncs at the frame it ends, then advances";
+    EXPECT_EQ(device.GetDynamicVBOFrame(), 2u);
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    SetGfxThreadingMode(mode);
 }
 } // namespace
