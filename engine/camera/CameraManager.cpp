@@ -270,6 +270,11 @@ void CameraManager::SavePreviousCameraMatrices()
                 c->CopyCurrentToPreviousViewProjection();
 }
 
+void CameraManager::ClearAllCameraIntermediateRenderers()
+{
+    ClearEveryCameraIntermediateRenderers();
+}
+
 void CameraManager::RefreshCameraAspects()
 {
     for (InstanceID id : m_Onscreen)

@@ -38,6 +38,9 @@ public:
 
     bool AnyCameraWantsMotionVectors() const;
     void SavePreviousCameraMatrices();
+    // Ends what was queued for every camera this frame (the batch-mode frame
+    // step, where no camera renders and so none empties its own list).
+    static void ClearAllCameraIntermediateRenderers();
     void RefreshCameraAspects();
     // OnRenderObject to the listening behaviours, after a camera's scene.
     void InvokeOnRenderObjectCallbacks();

@@ -177,6 +177,9 @@ void StartCameraModule()
     services.hasOnscreenCameras = &HasOnscreenCameras;
     services.rendererFrameBookkeeping = &VisibilityBookkeeping;
     services.prepareSceneForRender = &PrepareSceneForRender;
+    // The batch-mode render step: no camera renders there, so the lists
+    // queued for cameras are ended by the step itself.
+    services.batchModeLightingUpdate = &CameraManager::ClearAllCameraIntermediateRenderers;
     services.updateTextures = &UpdateCustomRenderTextures;
 }
 
@@ -192,6 +195,7 @@ void StopCameraModule()
         services.hasOnscreenCameras = nullptr;
         services.rendererFrameBookkeeping = nullptr;
         services.prepareSceneForRender = nullptr;
+        services.batchModeLightingUpdate = nullptr;
         services.updateTextures = nullptr;
     }
     GetRendererCameraHooks().fillCurrentCamera = nullptr;

@@ -1,12 +1,14 @@
 // Renderers of one frame: a camera culls its own list and the scene-wide
 // list like the scene's renderers; a camera's list is emptied once the
-// camera rendered, and lists clear from a start index.
+// camera rendered or, with no camera rendering, by the batch-mode frame step;
+// lists clear from a start index.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/core/registration/FrameStepServices.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "tests/camera/CameraTestSupport.h"
 
@@ -128,5 +130,25 @@ TEST_F(IntermediateRendererTest, ClearingFromAStartIndexEndsOnlyTheLaterRenderer
     EXPECT_EQ(list.GetBounds()[0].m_Center.x, 0.0f);
     list.Clear(0);
     EXPECT_EQ(g_Destroyed, 4);
+}
+
+// In batch mode no camera renders, so nothing would ever end what scripts
+// queue for cameras each frame: the batch-mode step ends every camera's list
+// and leaves the scene-wide one.
+TEST_F(IntermediateRendererTest, TheBatchModeFrameStepEndsWhatWasQueuedForEveryCamera)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    GetCameraIntermediateRenderers(camera->GetInstanceID()).Add(MakeIntermediate({0, 0, 0}, 0));
+    GetCameraIntermediateRenderers(camera->GetInstanceID()).Add(MakeIntermediate({1, 0, 0}, 0));
+    GetCameraIntermediateRenderers(777).Add(MakeIntermediate({0, 0, 0}, 0));
+    GetSceneIntermediateRenderers().Add(MakeIntermediate({0, 0, 0}, 0));
+
+    void (*step)() = GetFrameStepServices().batchModeLightingUpdate;
+    ASSERT_NE(step, nullptr);
+    step();
+    EXPECT_EQ(g_Destroyed, 3);
+    EXPECT_EQ(GetCameraIntermediateRenderers(camera->GetInstanceID()).size(), 0u);
+    EXPECT_EQ(GetCameraIntermediateRenderers(777).size(), 0u);
+    EXPECT_EQ(GetSceneIntermediateRenderers().size(), 1u);
 }
 } // namespace

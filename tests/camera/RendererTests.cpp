@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/lod/LODGroupManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/meshes/renderers/LODGroup.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererScene.h"
@@ -400,5 +401,44 @@ TEST(RenderNodeQueue, CustomDataPages)
     const uint32_t used = pages.used;
     RenderNodeQueue::AllocateCustomData(pages, 0);
     EXPECT_EQ(pages.used, used);
+}
+
+// Scenes here are told apart by their culling masks: the fake scenes of this
+// test stand at addresses 1 and 2 and answer bit 0 or bit 1.
+uint64_t FakeSceneMask(SceneRecord* scene)
+{
+    return uint64_t(1) << (reinterpret_cast<uintptr_t>(scene) - 1);
+}
+
+// A game object moved into another scene: the nodes of its renderers and of
+// its children's take the new scene's key, which cameras cull against.
+TEST_F(RendererTest, AGameObjectMovedIntoAnotherSceneGivesItsAndItsChildrensNodesThatScene)
+{
+    TransformSceneHooks hooks;
+    hooks.sceneCullingMask = &FakeSceneMask;
+    SetTransformSceneHooks(hooks);
+    SceneRecord* const first = reinterpret_cast<SceneRecord*>(uintptr_t(1));
+    SceneRecord* const second = reinterpret_cast<SceneRecord*>(uintptr_t(2));
+
+    GameObject* root = MakeObject("Root", {0, 0, 0});
+    GameObject* child = MakeObject("Child", {1, 0, 0});
+    GameObject* grandchild = MakeObject("Grandchild", {2, 0, 0});
+    Transform& rootTransform = *root->QueryComponent<Transform>();
+    child->QueryComponent<Transform>()->SetParent(&rootTransform);
+    grandchild->QueryComponent<Transform>()->SetParent(child->QueryComponent<Transform>());
+    rootTransform.SetSceneRecord(first);
+    TestRenderer* own = AddRenderer(*root, AABB());
+    TestRenderer* deep = AddRenderer(*grandchild, AABB());
+    RendererScene& scene = GetRendererScene();
+    EXPECT_EQ(scene.GetNode(own->GetSceneHandle()).sceneHandle, 1u);
+    EXPECT_EQ(scene.GetNode(deep->GetSceneHandle()).sceneHandle, 1u);
+
+    rootTransform.SetSceneRecord(second);
+    GetEngineEventCallbacks().gameObjectSceneChanged().Invoke<GameObject*>(root);
+    EXPECT_EQ(scene.GetNode(own->GetSceneHandle()).sceneHandle, 2u);
+    EXPECT_EQ(scene.GetNode(deep->GetSceneHandle()).sceneHandle, 2u) << "the child without a renderer is walked";
+
+    rootTransform.SetSceneRecord(nullptr);
+    SetTransformSceneHooks(TransformSceneHooks());
 }
 } // namespace

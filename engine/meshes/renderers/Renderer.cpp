@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/HashMap.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/meshes/renderers/LODGroup.h"
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
@@ -497,11 +498,35 @@ void Renderer::RegisterMessageHandlers()
                                                kLayersChanged.parameterType);
 }
 
+void Renderer::RefreshSceneHandleFromRoot()
+{
+    if (!IsInScene())
+        return;
+    GameObject* go = GetGameObjectPtr();
+    GetRendererScene().GetNode(m_SceneHandle).sceneHandle = go ? go->GetSceneHandle() : ~uint64_t(0);
+}
+
+void Renderer::RefreshSceneHandlesInHierarchy(GameObject* go)
+{
+    if (go == nullptr)
+        return;
+    if (Renderer* renderer = go->QueryComponent<Renderer>())
+        renderer->RefreshSceneHandleFromRoot();
+    if (Transform* t = go->QueryComponent<Transform>())
+        for (Transform* child : t->GetChildren())
+            RefreshSceneHandlesInHierarchy(child->GetGameObjectPtr());
+}
+
 void Renderer::InitializeClass()
 {
     if (s_HierarchySystem < 0)
         s_HierarchySystem =
             GetTransformHierarchyChangeDispatch().RegisterSystem(kHierarchyAnyChange, &OnRendererHierarchyChanged);
+    // A game object moved into another scene takes that scene's culling key,
+    // and so does every renderer below it.
+    CallbackArray& moved = GetEngineEventCallbacks().gameObjectSceneChanged();
+    if (!moved.Contains(&RefreshSceneHandlesInHierarchy))
+        moved.Register(&RefreshSceneHandlesInHierarchy);
 }
 
 void Renderer::CleanupClass()
@@ -509,4 +534,5 @@ void Renderer::CleanupClass()
     if (s_HierarchySystem >= 0)
         GetTransformHierarchyChangeDispatch().UnregisterSystem(s_HierarchySystem);
     s_HierarchySystem = -1;
+    GetEngineEventCallbacks().gameObjectSceneChanged().Unregister(&RefreshSceneHandlesInHierarchy);
 }

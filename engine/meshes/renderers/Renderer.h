@@ -115,6 +115,10 @@ public:
     static int32_t GetRegisteredGameObjectCount(InstanceID gameObject);
     // The game object's layer changed: the scene node culls by the new one.
     void OnLayersChanged();
+    // The node's scene key from the game object's root scene (in the scene only).
+    void RefreshSceneHandleFromRoot();
+    // That refresh for the game object's renderer and every one below it.
+    static void RefreshSceneHandlesInHierarchy(GameObject* go);
     // Message handlers of the renderer class (before the dispatcher builds its tables).
     static void RegisterMessageHandlers();
     static void InitializeClass();
