@@ -5,6 +5,7 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/animation/AnimatedSkinning.h"
 #include "engine/animation/AnimationBindingCache.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarConstantRenames.h"
@@ -15,6 +16,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
+#include "engine/meshes/renderers/SkinningCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
 
@@ -99,6 +101,7 @@ void InitializeAnimationModule()
     if (!GetGlobalCallbacks().scriptCacheBuilt.Contains(&SetStateMachineBehaviourFlags))
         GetGlobalCallbacks().scriptCacheBuilt.Register(&SetStateMachineBehaviourFlags);
     CreateAnimationBindingCache();
+    SetSkinningCallback(kSkinningCallbackAnimated, &ComputeAnimatedSkinningMatrices);
     if (GetAnimationInterface() != nullptr)
         return;
     SetAnimationInterface(NewWithLabel(AnivexAnimation, kMemAnimation));
@@ -107,6 +110,7 @@ void InitializeAnimationModule()
 void CleanupAnimationModule()
 {
     GetGlobalCallbacks().scriptCacheBuilt.Unregister(&SetStateMachineBehaviourFlags);
+    SetSkinningCallback(kSkinningCallbackAnimated, nullptr);
     IAnimation* animation = GetAnimationInterface();
     if (animation != nullptr)
         DeleteWithLabel(animation, kMemAnimation);

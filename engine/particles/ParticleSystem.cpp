@@ -14,6 +14,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/IParticlePhysics2D.h"
 #include "engine/core/registration/IParticleSystem.h"
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
@@ -689,28 +690,51 @@ void ParticleSystem::CaptureRigidbody()
     st.hasRigidbody = 0;
     if (!ParticleWorldIsPlaying() || !m_Settings->useRigidbodyForVelocity)
         return;
-    IPhysics* physics = GetPhysicsInterface();
+    GameObject* go = GetGameObjectPtr();
+    if (!go)
+        return;
+    // The nearest body on the game object or its parents, a 3D one first;
+    // without any, a 2D one moving in its plane.
     static const TypeRecord* s_Rigidbody = nullptr;
+    static const TypeRecord* s_Rigidbody2D = nullptr;
     if (!s_Rigidbody)
         s_Rigidbody = TypeRegistry::FindByName("Rigidbody", false);
-    GameObject* go = GetGameObjectPtr();
-    if (!physics || !s_Rigidbody || !go)
+    if (!s_Rigidbody2D)
+        s_Rigidbody2D = TypeRegistry::FindByName("Rigidbody2D", false);
+    Transform* bodyTransform = nullptr;
+    Vector3f velocity(0, 0, 0);
+    if (IPhysics* physics = GetPhysicsInterface(); physics && s_Rigidbody)
+        for (Transform* t = go->GetTransformPtr(); t && !bodyTransform; t = t->GetParent())
+        {
+            GameObject* owner = t->GetGameObjectPtr();
+            Orvex::Component* body = owner ? owner->QueryComponent(s_Rigidbody) : nullptr;
+            if (!body)
+                continue;
+            // The body class derives from the component alone: the same object.
+            velocity = physics->GetBodyVelocity(*reinterpret_cast<Rigidbody*>(body));
+            bodyTransform = t;
+        }
+    if (IParticlePhysics2D* physics2D = GetParticlePhysics2DInterface(); !bodyTransform && physics2D && s_Rigidbody2D)
+        for (Transform* t = go->GetTransformPtr(); t; t = t->GetParent())
+        {
+            GameObject* owner = t->GetGameObjectPtr();
+            Orvex::Component* body = owner ? owner->QueryComponent(s_Rigidbody2D) : nullptr;
+            if (!body)
+                continue;
+            Vector2f planar;
+            if (!physics2D->GetBodyVelocity(*body, planar))
+                return;
+            velocity = Vector3f(planar.x, planar.y, 0.0f);
+            bodyTransform = t;
+            break;
+        }
+    if (!bodyTransform)
         return;
-    for (Transform* t = go->GetTransformPtr(); t; t = t->GetParent())
-    {
-        GameObject* owner = t->GetGameObjectPtr();
-        Orvex::Component* body = owner ? owner->QueryComponent(s_Rigidbody) : nullptr;
-        if (!body)
-            continue;
-        // The body class derives from the component alone: the same object.
-        Rigidbody& rigidbody = *reinterpret_cast<Rigidbody*>(body);
-        const Vector3f position = t->GetPosition();
-        st.rigidbodyPreviousPosition = had && !st.resetEmitterVelocity ? st.rigidbodyPosition : position;
-        st.rigidbodyPosition = position;
-        st.rigidbodyVelocity = physics->GetBodyVelocity(rigidbody);
-        st.hasRigidbody = 1;
-        return;
-    }
+    const Vector3f position = bodyTransform->GetPosition();
+    st.rigidbodyPreviousPosition = had && !st.resetEmitterVelocity ? st.rigidbodyPosition : position;
+    st.rigidbodyPosition = position;
+    st.rigidbodyVelocity = velocity;
+    st.hasRigidbody = 1;
 }
 
 Transform* ParticleSystem::ShapeRendererTransform() const

@@ -414,6 +414,14 @@ public:
             manager->ApplyParticleForces(&push, 1);
         }
     }
+    bool GetBodyVelocity(const Orvex::Component& component, Vector2f& velocity) override
+    {
+        const Rigidbody2D& body = static_cast<const Rigidbody2D&>(component);
+        if (!body.GetBody())
+            return false;
+        velocity = body.GetVelocityForScripts();
+        return true;
+    }
 };
 } // namespace
 

@@ -319,6 +319,50 @@ TEST(RenderLoopLists, SortDistancesByMode)
     }
 }
 
+// A node's sorting bias moves it in the lists only when its flag says it has
+// one; the depth stays where the bounds are.
+TEST(RenderLoopLists, ANodesSortingBiasMovesItsDistanceWhenFlagged)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        // The distances of: bias 2 unflagged, bias 2 flagged, bias -1 flagged.
+        float sortDistance[3];
+    };
+    // Each centre at z 5, the camera's z row the identity's: depth 5. By
+    // depth: 5, 5 - 2, 5 + 1. By distance from (0, 0, -5): 10 away, squared
+    // and negated: -100, -(12 * 12), -(9 * 9).
+    const Case cases[] = {
+        {"by depth", kSortByDepth, {5.0f, 3.0f, 6.0f}},
+        {"by distance", kSortByDistance, {-100.0f, -144.0f, -81.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        ListFixture f;
+        f.context.sortMode = c.mode;
+        f.context.cameraPosition = {0, 0, -5};
+        RenderNodeMaterialSlot slots[3] = {{nullptr, 3000}, {nullptr, 3000}, {nullptr, 3000}};
+        const float biases[3] = {2.0f, 2.0f, -1.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            RenderNode node = MakeNode(5.0f, &slots[i], 1, 0, 0);
+            node.sortingBias = biases[i];
+            if (i > 0)
+                node.rendererFlags |= kNodeHasSortingBias;
+            f.queue.nodes.push_back(node);
+        }
+        BuildRenderObjectLists(f.context);
+        ASSERT_EQ(f.context.transparentList.size(), 3u) << c.name;
+        for (const RenderObjectData& item : f.context.transparentList)
+        {
+            ASSERT_LT(item.nodeIndex, 3u) << c.name;
+            EXPECT_FLOAT_EQ(item.sortDistance, c.sortDistance[item.nodeIndex]) << c.name << " node " << item.nodeIndex;
+            EXPECT_FLOAT_EQ(item.cameraDepth, -5.0f) << c.name << " node " << item.nodeIndex;
+        }
+    }
+}
+
 TEST(RenderLoopSort, BoundedSortOrdersLikeTheStandardSortAtEverySizeAndBudget)
 {
     std::mt19937 random(7);

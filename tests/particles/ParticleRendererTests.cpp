@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/math/Quaternion.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
@@ -657,6 +658,40 @@ TEST(ParticleRendererStoredForm, MaskInteractionSetsItsShaderProperty)
         ASSERT_GE(at, 0);
         EXPECT_FLOAT_EQ(sheet->GetFloatAt(at), mask != 0 ? 1.0f : 0.0f) << mask;
         EXPECT_EQ(r->GetMaterialCount(), 2);
+    }
+}
+
+// A particle node carries its renderer's sort bias and its frame's custom
+// layout hash as its batch key (0 for the built-in layouts), so only nodes of
+// one layout batch together.
+TEST(ParticleRenderNodes, ANodeCarriesTheSortBiasAndTheLayoutHash)
+{
+    struct Row
+    {
+        float bias;
+        uint32_t layoutHash;
+    };
+    for (const Row& row : {Row{0.0f, 0u}, Row{2.5f, 0x1234ABCDu}, Row{-0.75f, 7u}})
+    {
+        particle_test::SystemHolder h;
+        CoreString error;
+        auto* r = static_cast<ParticleSystemRenderer*>(
+            AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(r, nullptr) << error.c_str();
+        r->GetSettings().sortingFudge = row.bias;
+        ParticleGeometryJobData* job = NewWithLabel(ParticleGeometryJobData, kMemTempJobAlloc);
+        job->count = 1;
+        job->layout.streamHash = row.layoutHash;
+        r->SetFrameGeometry(job);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        RenderNodePages pages(queue.customDataPages);
+        queue.nodes.resize_uninitialized(1);
+        const RenderNodeRequest request{r, 0.0f, 0, &pages};
+        ASSERT_EQ(r->AddAsRenderNode(queue, request), 0);
+        EXPECT_EQ(queue.nodes[0].batchKey, row.layoutHash);
+        EXPECT_FLOAT_EQ(queue.nodes[0].sortingBias, row.bias);
+        queue.ReleaseNodes();
+        r->SetFrameGeometry(nullptr);
     }
 }
 

@@ -286,15 +286,16 @@ private:
         // no group records are culled yet, so every node sorts by its own.
         const Vector3f centre = node.worldAABB.m_Center;
         float sortDistance = 0.0f, depth = 0.0f;
+        const float bias = (node.rendererFlags & kNodeHasSortingBias) != 0 ? node.sortingBias : 0.0f;
         if (m_ByDepth)
         {
-            // ComputeRenderObjectSortDistance's depth mode with no offset, inline.
+            // ComputeRenderObjectSortDistance's depth mode, inline.
             depth = m_D0 * centre.x + m_D1 * centre.y + m_D2 * centre.z + m_D3;
-            sortDistance = depth;
+            sortDistance = depth - bias;
         }
         else
             ComputeSortDistance(m_View.worldToCamera, m_View.sortMode, m_View.cameraPosition, m_View.sortAxis, centre,
-                                sortDistance, depth, 0.0f);
+                                sortDistance, depth, bias);
         for (int32_t j = 0; j < node.materialCount; ++j)
         {
             const RenderNodeMaterialSlot& slot = node.materialSlots[j];

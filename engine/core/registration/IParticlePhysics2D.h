@@ -1,16 +1,21 @@
 #pragma once
 // What the particle modules ask of the 2D physics: the first collider each
 // particle of a batch meets over its step, the particles touching a set of
-// colliders, and the pushes that hits give dynamic bodies. Published by the
+// colliders, the pushes that hits give dynamic bodies, and a body's velocity. Published by the
 // 2D physics module with SetParticlePhysics2DInterface; null while it is absent.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/math/Vector2f.h"
 #include "engine/core/registration/IRaycast.h"
 
 class Collider2D;
 class Rigidbody2D;
+namespace Orvex
+{
+class Component;
+}
 
 struct ParticleColliderForce2D
 {
@@ -35,6 +40,10 @@ public:
                                           size_t colliderCount) = 0;
     // Main thread, after the particle updates: each force at its point, waking the body.
     virtual void ApplyParticleCollisionForces(const std::vector<ParticleColliderForce2D>& forces) = 0;
+    // Main thread: the velocity of `body` (a 2D rigid body component) into
+    // `velocity`; false (velocity left alone) when the body is not in the
+    // simulation, so it gives an emitter none.
+    virtual bool GetBodyVelocity(const Orvex::Component& body, Vector2f& velocity) = 0;
 };
 
 IParticlePhysics2D* GetParticlePhysics2DInterface();

@@ -102,6 +102,8 @@ void BaseRenderer::FillNodeCommonData(const BaseRenderer& r, RenderNode& n, floa
     n.propertySheetHash[0] = sheetHash;
     n.propertySheetHash[1] = sheetLayoutHash;
     n.batchFlags = 0;
+    n.batchKey = 0;
+    n.sortingBias = 0.0f;
     n.lodFade = fade;
     n.layer = layer;
     n.rendererInstanceID = owner;

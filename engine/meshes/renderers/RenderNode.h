@@ -88,6 +88,10 @@ void RegisterRenderNodeRangeCleanup(RenderNodeCleanupCallback single, RenderNode
 // Bits of a node's batch flags.
 constexpr uint8_t kNodeBatchInstancing = 2;
 constexpr uint8_t kNodeBatchProceduralInstancing = 4;
+// A bit of a node's renderer flags, above the renderer's own 24-bit word:
+// the node's sorting bias is set, so the transparent sort reads it (most
+// nodes have none, and their lists never touch the line it sits in).
+constexpr uint32_t kNodeHasSortingBias = 1u << 24;
 
 // The fields stand by who reads them, a cache line each: the nodes are
 // written by the preparation jobs and read by other threads, so every line a
@@ -144,6 +148,13 @@ struct alignas(64) RenderNode
     uint32_t layer;
     uint32_t kind; // RenderNodeKind
     int32_t rendererInstanceID;
+    // The second word of the node's batch key (the first is `batchFlags`):
+    // nodes whose custom vertex layouts differ carry different words, so they
+    // are never drawn by one batch callback; 0 for the built-in layouts.
+    uint32_t batchKey;
+    // Brings the node nearer the camera by this much in the draw lists' sort
+    // (read only with kNodeHasSortingBias); 0 unless the renderer asks for one.
+    float sortingBias;
 };
 static_assert(sizeof(RenderNode) == 256, "a render node is four cache lines");
 

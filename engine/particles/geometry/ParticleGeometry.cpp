@@ -1195,6 +1195,14 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     node.transformType = 0;
     node.lightmapIndex = node.lightmapIndexDynamic = 0xFFFF;
     node.lightProbeTetrahedron = -1;
+    // Nodes batch only with nodes of the same custom vertex layout, and the
+    // renderer's bias moves its nodes in the transparent sort.
+    node.batchKey = job->layout.streamHash;
+    node.sortingBias = renderer.GetSettings().sortingFudge;
+    if (node.sortingBias != 0.0f)
+        node.rendererFlags |= kNodeHasSortingBias;
+    // Drawn by its own callbacks from the frame's geometry.
+    node.nodeFlags = 1;
     return index;
 }
 

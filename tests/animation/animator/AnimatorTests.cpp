@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "engine/animation/AnimatedSkinning.h"
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/HumanBody.h"
 #include "engine/animation/skeleton/Skeleton.h"
 #include "engine/animation/skeleton/XformMath.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/meshes/renderers/SkinningCallbacks.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
@@ -272,6 +275,89 @@ TEST_F(AnimatorTest, SkinnedBonesMapOntoTheAvatarSkeletonByTheirHashes)
             << c.what;
     }
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, allocator);
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+}
+
+// A skinned mesh on an animator without transforms takes its bone matrices
+// from the avatar skeleton's pose in world space; without a pose every bone
+// is the identity and the failure is reported.
+TEST_F(AnimatorTest, AnimatedSkinningGivesTheAvatarNodesInWorldSpace)
+{
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[2] = {-1, 0};
+    const uint32_t ids[2] = {11, 22};
+    Skeleton* skeleton = CreateSkeleton(2, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(2, allocator);
+    Human human;
+    human.skeleton.Set(skeleton);
+    human.skeletonPose.Set(pose);
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &human, nullptr, -1, XformIdentity(), allocator);
+    animator->m_HasTransformHierarchy = false;
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    hero->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 5));
+    // Node 0 at (1, 0, 0) turned a quarter about z; node 1 at (0, 2, 0) below
+    // it: turned, (0, 2) becomes (-2, 0), so node 1 is at (-1, 0, 0) with
+    // node 0's axes (x to +y, y to -x). The hero adds (0, 0, 5).
+    auto* local = const_cast<SkeletonPose*>(animator->GetAvatarSkeletonPose());
+    ASSERT_NE(local, nullptr);
+    const float h = 0.70710678f;
+    local->m_X.Get()[0] = xform{float3{1, 0, 0, 0}, float4{0, 0, h, h}, float3{1, 1, 1, 0}};
+    local->m_X.Get()[1] = xform{float3{0, 2, 0, 0}, float4{0, 0, 0, 1}, float3{1, 1, 1, 0}};
+
+    struct Expected
+    {
+        float x[3], y[3], t[3];
+    };
+    const Expected expected[3] = {
+        {{0, 1, 0}, {-1, 0, 0}, {-1, 0, 5}}, // bone 0 on node 1
+        {{0, 1, 0}, {-1, 0, 0}, {1, 0, 5}},  // bone 1 on node 0
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 5}},   // bone 2 on no node: the hero
+    };
+    const int16_t bones[3] = {1, 0, 9};
+    Matrix4x4f out[3];
+    auto run = [&](int32_t count)
+    {
+        auto* job = NewWithLabel(AnimatedSkinningJobData, kMemTempJobAlloc);
+        job->animator = animator;
+        job->boneIndices = bones;
+        job->rootBoneIndex = 0;
+        job->boneCount = count;
+        job->output = out;
+        ComputeAnimatedSkinningMatrices(job);
+    };
+    {
+        LogCapture log;
+        run(3);
+        EXPECT_TRUE(log.messages.empty());
+        for (int b = 0; b < 3; ++b)
+            for (int r = 0; r < 3; ++r)
+            {
+                EXPECT_NEAR(out[b].Get(r, 0), expected[b].x[r], 1e-5f) << "bone " << b << " row " << r;
+                EXPECT_NEAR(out[b].Get(r, 1), expected[b].y[r], 1e-5f) << "bone " << b << " row " << r;
+                EXPECT_NEAR(out[b].Get(r, 2), r == 2 ? 1.0f : 0.0f, 1e-5f) << "bone " << b << " row " << r;
+                EXPECT_NEAR(out[b].Get(r, 3), expected[b].t[r], 1e-5f) << "bone " << b << " row " << r;
+            }
+        for (int b = 0; b < 3; ++b)
+            EXPECT_FLOAT_EQ(out[b].Get(3, 3), 1.0f) << "bone " << b;
+    }
+    // No bones: nothing written.
+    out[0].Get(0, 3) = 42.0f;
+    run(0);
+    EXPECT_FLOAT_EQ(out[0].Get(0, 3), 42.0f);
+
+    // Without an avatar skeleton there is no pose.
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    {
+        LogCapture log;
+        run(2);
+        EXPECT_EQ(log.messages, std::vector<std::string>{"no animated pose. thread failure."});
+        for (int b = 0; b < 2; ++b)
+            for (int i = 0; i < 16; ++i)
+                EXPECT_FLOAT_EQ(out[b].m_Data[i], (i % 5) == 0 ? 1.0f : 0.0f) << "bone " << b << " entry " << i;
+    }
     DestroyAvatarConstant(constant, allocator);
     DestroySkeletonPose(pose, allocator);
     DestroySkeleton(skeleton, allocator);

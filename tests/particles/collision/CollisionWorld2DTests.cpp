@@ -213,6 +213,41 @@ TEST_F(CollisionWorld, ColliderForcesPushADynamicBody)
     EXPECT_EQ(other->QueryComponent<Rigidbody2D>()->GetBody()->GetLinearVelocity().y, 0.0f);
 }
 
+// Without a 3D body, an emitter carried by a 2D body takes that body's
+// velocity in its plane (z 0), and its transform's own step with the setting off.
+TEST_F(CollisionWorld, AnEmitterOnA2DBodyTakesTheBodysVelocity)
+{
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.deltaTime = [] { return 0.1f; };
+    host.unscaledDeltaTime = [] { return 0.1f; };
+    {
+        GameObject* crate = Box("Crate", {0, 0, 0}, 1, 1, true);
+        Rigidbody2D* body = crate->QueryComponent<Rigidbody2D>();
+        ASSERT_TRUE(body && body->GetBody());
+        body->GetBody()->SetLinearVelocity(b2Vec2(2.0f, -1.0f));
+        Emitter e;
+        e.go().GetTransformPtr()->SetParent(crate->GetTransformPtr());
+        e.ps().Play();
+        auto frame = [&]
+        {
+            ParticleSystemsBeginUpdate();
+            ParticleSystemsEndUpdate();
+            return e.ps().GetState().emitterVelocity;
+        };
+        const Vector3f carried = frame();
+        EXPECT_NEAR(carried.x, 2.0f, 1e-4f);
+        EXPECT_NEAR(carried.y, -1.0f, 1e-4f);
+        EXPECT_NEAR(carried.z, 0.0f, 1e-6f);
+        e.ps().GetSettings().useRigidbodyForVelocity = false;
+        const Vector3f own = frame();
+        EXPECT_NEAR(own.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(own.y, 0.0f, 1e-4f);
+        e.go().GetTransformPtr()->SetParent(nullptr);
+    }
+    host = saved;
+}
+
 // In a frame the pushes are handed over by the begin step, which finishes the
 // world-collision jobs: the body has them before script LateUpdate, and
 // nothing is left pending for the end step.
