@@ -466,7 +466,9 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // The slot file as the saves at step 10 (before the gate's tap), after
     // the bags and before the sale left it.
     const std::string slotFile = run.home + "/AppGroups/group.orvex.sample/save0";
-    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 4800, script), run.captures + "/kill-now.png", &run.log,
+    // The run goes on well past the kill's picture (tick 4730), so that the
+    // kill finds it alive however fast its undrawn frames run.
+    ASSERT_TRUE(RunUntilCaptureThenKill(Command(run, 7200, script), run.captures + "/kill-now.png", &run.log,
                                         run.root + "/first.log",
                                         {{run.captures + "/found.png", slotFile, run.root + "/step10"},
                                          {run.captures + "/bagged.png", slotFile, run.root + "/bagged"},
