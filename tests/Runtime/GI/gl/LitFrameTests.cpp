@@ -1656,6 +1656,26 @@ TEST_F(LitFrameTest, TheGIDebugOverlayFramesTheTextureFittedToTheScreen)
     Object::DestroyObject(texture);
 }
 
+// Writes the depth a texel holds into red, green and blue, eight bits of it each.
+const char* const kDepthPack = R"(#! shader "LightTest/DepthPack"
+#! pass "PACK"
+#! zwrite off
+#! ztest always
+#! cull off
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+varying vec2 v_uv;
+void main()
+{
+    float d = texture2D(_MainTex, v_uv).r;
+    vec3 e = fract(d * vec3(1.0, 255.0, 65025.0));
+    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);
+    gl_FragColor = vec4(e, 1.0);
+}
+#endif
+)";
+
 class ShadowFrameTest : public LitFrameTest
 {
 protected:
@@ -1691,6 +1711,77 @@ protected:
         sun->SetShadowType(1);
         sun->SetShadowStrength(strength);
         return sun;
+    }
+    // The scene spot's shadow map, with the cube drawn by the caster of
+    // `casterSource`, copied after its pass (depth packed into colour) into a
+    // 256 x 256 probe.
+    struct MapCopy
+    {
+        RenderTexture* probe = nullptr;
+        RenderingCommandBuffer* copy = nullptr;
+        Light* spot = nullptr;
+    };
+    void MakeMapCopy(const char* casterSource, MapCopy* out)
+    {
+        Shader* caster = LoadShader(casterSource);
+        ASSERT_TRUE(caster && caster->IsSupported());
+        Material* casterMaterial = Material::CreateMaterial(caster, 0);
+        m_Materials.push_back(casterMaterial);
+        m_Cube->SetMaterialInstanceID(casterMaterial->GetInstanceID(), 0);
+        Shader* pack = LoadShader(kDepthPack);
+        ASSERT_TRUE(pack && pack->IsSupported());
+        Material* packMaterial = Material::CreateMaterial(pack, 0);
+        m_Materials.push_back(packMaterial);
+        RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+        Object::AssignNewInstanceID(probe);
+        probe->Reset();
+        RenderTextureDesc desc;
+        desc.width = desc.height = 256;
+        desc.depthFormat = 0;
+        probe->SetRenderTextureDesc(desc);
+        probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+        probe->SetFilterMode(0);
+        out->probe = probe;
+        ASSERT_TRUE(probe->Create());
+        out->copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+        out->copy->Blit(RenderTargetIdentifier::Active(), out->copy->Target(probe), packMaterial, 0);
+        out->spot = MakeSceneSpot();
+        out->spot->SetShadowType(1);
+        out->spot->SetShadowStrength(0.5f);
+        ASSERT_TRUE(out->spot->AddCommandBuffer(kLightEventAfterShadowMapPass, out->copy, 1024));
+    }
+    // One frame's copy of the map: the probe is greyed first (a copy that was
+    // not made shows), `before` and `after` run around the frame.
+    std::vector<uint8_t> MapOfAFrame(const MapCopy& m, const std::function<void()>& before,
+                                     const std::function<void()>& after)
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderTexture::SetActiveTarget(m.probe, 0, -1, 0, 0);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        device.Clear(kGfxClearColor, grey, 1.0f, 0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        before();
+        RenderFrame();
+        after();
+        std::vector<uint8_t> map(256 * 256 * 4);
+        RenderTexture::SetActiveTarget(m.probe, 0, -1, 0, 0);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 256, 256, map.data()));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        return map;
+    }
+    // Texels nearer than the clear depth.
+    static size_t TexelsDrawn(const std::vector<uint8_t>& map)
+    {
+        size_t drawn = 0;
+        for (size_t i = 0; i + 3 < map.size(); i += 4)
+            drawn += (map[i] | map[i + 1] | map[i + 2]) != 0 ? 1 : 0;
+        return drawn;
+    }
+    void EndMapCopy(MapCopy& m)
+    {
+        m.spot->RemoveAllCommandBuffers();
+        m.copy->Release();
+        Object::DestroyObject(m.probe);
     }
     TextureBindingResolver m_SavedResolver = nullptr;
     Shader* m_Lit = nullptr;
@@ -2222,26 +2313,6 @@ TEST_F(ShadowFrameTest, ALightsCommandBuffersRunAtItsShadowSteps)
 }
 // ---- shadow maps drawn in render jobs
 
-// Writes the depth a texel holds into red, green and blue, eight bits of it each.
-const char* const kDepthPack = R"(#! shader "LightTest/DepthPack"
-#! pass "PACK"
-#! zwrite off
-#! ztest always
-#! cull off
-)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
-precision highp float;
-uniform sampler2D _MainTex;
-varying vec2 v_uv;
-void main()
-{
-    float d = texture2D(_MainTex, v_uv).r;
-    vec3 e = fract(d * vec3(1.0, 255.0, 65025.0));
-    e -= e.yzz * vec3(1.0 / 255.0, 1.0 / 255.0, 0.0);
-    gl_FragColor = vec4(e, 1.0);
-}
-#endif
-)";
-
 // The fixture's cube and a row of eight small ones at several depths and
 // heights: the map is drawn once with every view's casters in one job on the
 // device itself, once split into two render jobs per view recorded on the
@@ -2384,66 +2455,36 @@ void main() { gl_FragColor = vec4(0.0); }
 // its keyword are back once the map is done.
 TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithSinglePassStereoOff)
 {
-    Shader* caster = LoadShader(kStereoAwareCaster);
-    ASSERT_TRUE(caster && caster->IsSupported());
-    Material* casterMaterial = Material::CreateMaterial(caster, 0);
-    m_Materials.push_back(casterMaterial);
-    m_Cube->SetMaterialInstanceID(casterMaterial->GetInstanceID(), 0);
-    Shader* pack = LoadShader(kDepthPack);
-    ASSERT_TRUE(pack && pack->IsSupported());
-    Material* packMaterial = Material::CreateMaterial(pack, 0);
-    m_Materials.push_back(packMaterial);
-    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
-    Object::AssignNewInstanceID(probe);
-    probe->Reset();
-    RenderTextureDesc desc;
-    desc.width = desc.height = 256;
-    desc.depthFormat = 0;
-    probe->SetRenderTextureDesc(desc);
-    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
-    probe->SetFilterMode(0);
-    ASSERT_TRUE(probe->Create());
-    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
-    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
-    Light* spot = MakeSceneSpot();
-    spot->SetShadowType(1);
-    spot->SetShadowStrength(0.5f);
-    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, copy, 1024));
+    MapCopy m;
+    ASSERT_NO_FATAL_FAILURE(MakeMapCopy(kStereoAwareCaster, &m));
     GfxDevice& device = GetGfxDevice();
     ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
     const int32_t stereoKeyword = GetOrCreateShaderKeyword("ORVEX_SINGLE_PASS_STEREO");
     std::vector<uint8_t> maps[2];
     for (int mode = 0; mode < 2; ++mode)
     {
-        // Grey before each frame: a copy that was not made shows.
-        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-        device.Clear(kGfxClearColor, grey, 1.0f, 0);
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-        if (mode == 1)
-        {
-            device.SetSinglePassStereo(1);
-            keywords.Enable(stereoKeyword);
-        }
-        RenderFrame();
-        EXPECT_EQ(device.GetSinglePassStereo(), mode);
-        EXPECT_EQ(keywords.IsEnabled(stereoKeyword), mode == 1);
-        device.SetSinglePassStereo(0);
-        keywords.Disable(stereoKeyword);
-        maps[mode].resize(256 * 256 * 4);
-        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
-        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 256, 256, maps[mode].data()));
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        maps[mode] = MapOfAFrame(
+            m,
+            [&]
+            {
+                if (mode == 1)
+                {
+                    device.SetSinglePassStereo(1);
+                    keywords.Enable(stereoKeyword);
+                }
+            },
+            [&]
+            {
+                EXPECT_EQ(device.GetSinglePassStereo(), mode);
+                EXPECT_EQ(keywords.IsEnabled(stereoKeyword), mode == 1);
+                device.SetSinglePassStereo(0);
+                keywords.Disable(stereoKeyword);
+            });
     }
     EXPECT_TRUE(maps[0] == maps[1]);
     // The cube is in the map: some texels nearer than the clear depth.
-    size_t drawn = 0;
-    for (size_t i = 0; i + 3 < maps[0].size(); i += 4)
-        drawn += (maps[0][i] | maps[0][i + 1] | maps[0][i + 2]) != 0 ? 1 : 0;
-    EXPECT_GT(drawn, 100u);
-    spot->RemoveAllCommandBuffers();
-    copy->Release();
-    Object::DestroyObject(probe);
+    EXPECT_GT(TexelsDrawn(maps[0]), 100u);
+    EndMapCopy(m);
 }
 
 // A caster whose cross-fading variant draws nowhere and whose plain variant
@@ -2480,31 +2521,8 @@ void main() { gl_FragColor = vec4(0.0); }
 // holds the casters.
 TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithoutLODCrossFading)
 {
-    Shader* caster = LoadShader(kFadeAwareCaster);
-    ASSERT_TRUE(caster && caster->IsSupported());
-    Material* casterMaterial = Material::CreateMaterial(caster, 0);
-    m_Materials.push_back(casterMaterial);
-    m_Cube->SetMaterialInstanceID(casterMaterial->GetInstanceID(), 0);
-    Shader* pack = LoadShader(kDepthPack);
-    ASSERT_TRUE(pack && pack->IsSupported());
-    Material* packMaterial = Material::CreateMaterial(pack, 0);
-    m_Materials.push_back(packMaterial);
-    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
-    Object::AssignNewInstanceID(probe);
-    probe->Reset();
-    RenderTextureDesc desc;
-    desc.width = desc.height = 256;
-    desc.depthFormat = 0;
-    probe->SetRenderTextureDesc(desc);
-    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
-    probe->SetFilterMode(0);
-    ASSERT_TRUE(probe->Create());
-    auto* copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
-    copy->Blit(RenderTargetIdentifier::Active(), copy->Target(probe), packMaterial, 0);
-    Light* spot = MakeSceneSpot();
-    spot->SetShadowType(1);
-    spot->SetShadowStrength(0.5f);
-    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, copy, 1024));
+    MapCopy m;
+    ASSERT_NO_FATAL_FAILURE(MakeMapCopy(kFadeAwareCaster, &m));
     GfxDevice& device = GetGfxDevice();
     ShaderKeywordSet& keywords = GetGlobalShaderPassContext().keywords;
     const int32_t crossFade = GetOrCreateShaderKeyword("LOD_FADE_CROSSFADE");
@@ -2520,29 +2538,23 @@ TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithoutLODCrossFading)
     for (int row = 0; row < 3; ++row)
     {
         SCOPED_TRACE(rows[row].what);
-        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-        device.Clear(kGfxClearColor, grey, 1.0f, 0);
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-        if (rows[row].keyword)
-            keywords.Enable(crossFade);
-        device.SetBuiltinVectorParam(BuiltinIndex::kLODFade, Vector4f(rows[row].fade, 0.0f, 0.0f, 0.0f));
-        RenderFrame();
-        keywords.Disable(crossFade);
-        device.SetBuiltinVectorParam(BuiltinIndex::kLODFade, Vector4f());
-        maps[row].resize(256 * 256 * 4);
-        RenderTexture::SetActiveTarget(probe, 0, -1, 0, 0);
-        EXPECT_TRUE(device.CaptureScreenshot(0, 0, 256, 256, maps[row].data()));
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-        size_t drawn = 0;
-        for (size_t i = 0; i + 3 < maps[row].size(); i += 4)
-            drawn += (maps[row][i] | maps[row][i + 1] | maps[row][i + 2]) != 0 ? 1 : 0;
-        EXPECT_GT(drawn, 100u);
+        maps[row] = MapOfAFrame(
+            m,
+            [&]
+            {
+                if (rows[row].keyword)
+                    keywords.Enable(crossFade);
+                device.SetBuiltinVectorParam(BuiltinIndex::kLODFade, Vector4f(rows[row].fade, 0.0f, 0.0f, 0.0f));
+            },
+            [&]
+            {
+                keywords.Disable(crossFade);
+                device.SetBuiltinVectorParam(BuiltinIndex::kLODFade, Vector4f());
+            });
+        EXPECT_GT(TexelsDrawn(maps[row]), 100u);
         EXPECT_TRUE(maps[row] == maps[0]);
     }
-    spot->RemoveAllCommandBuffers();
-    copy->Release();
-    Object::DestroyObject(probe);
+    EndMapCopy(m);
 }
 
 // The lit shader under the scene's fog, by view depth: the orthographic
