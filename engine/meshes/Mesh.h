@@ -220,6 +220,12 @@ public:
     void SetBoneWeights(const BoneWeights4* weights, uint32_t count);
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_Shared->bindPoses; }
     void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
+    // The name hashes of the bones, in bind-pose order, and of the root bone:
+    // what an avatar skeleton's node ids are matched against.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, uint32_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     CookedCollisionMeshes& GetCollisionMeshes() { return m_Collision; }
 
     // Positions as 3 floats, colours as 4 bytes (converted from the stored format).

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/core/registration/AnimationInterface.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/SkinningCallbacks.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/transfer/AllTransfers.h"
@@ -272,8 +276,21 @@ SkinningData* SkinnedMeshRenderer::PrepareSkinningData(const Matrix4x4f& worldTo
         data->boneWeights = weights;
         data->weightCount = uint32_t(data->meshData->skin.size());
         const dynamic_array<Matrix4x4f>& bindPoses = data->meshData->bindPoses;
-        const size_t count = std::min(bindPoses.size(), m_Bones.size());
-        data->bones.resize_uninitialized(count);
+        dynamic_array<Matrix4x4f> animated(kMemTempJobAlloc);
+        const size_t animatedCount = std::min(bindPoses.size(), mesh->GetBoneNameHashes().size());
+        if (ComputeAnimatedBones(*mesh, animatedCount, animated))
+        {
+            data->bones.resize_uninitialized(animatedCount);
+            for (size_t b = 0; b < animatedCount; ++b)
+            {
+                Matrix4x4f boneToFrame;
+                MultiplyMatrices4x4(worldToFrame, animated[b], boneToFrame);
+                MultiplyMatrices4x4(boneToFrame, bindPoses[b], data->bones[b]);
+            }
+        }
+        const size_t count = animated.empty() ? std::min(bindPoses.size(), m_Bones.size()) : 0;
+        if (animated.empty())
+            data->bones.resize_uninitialized(count);
         for (size_t b = 0; b < count; ++b)
         {
             // A bone that does not resolve leaves its vertices in the renderer's frame.
@@ -292,4 +309,52 @@ SkinningData* SkinnedMeshRenderer::PrepareSkinningData(const Matrix4x4f& worldTo
         ComputeBlendShapeDeltas(*mesh, m_BlendShapeWeights.data(), m_BlendShapeWeights.size(), mesh->GetVertexCount(),
                                 data->positionDeltas, data->normalDeltas);
     return data;
+}
+
+Animator* SkinnedMeshRenderer::FindAnimator() const
+{
+    const TypeRecord* type = TypeRegistry::FindByClassID(kClassID_Animator);
+    GameObject* go = GetGameObjectPtr();
+    if (!type || !go)
+        return nullptr;
+    for (Transform* t = go->GetTransformPtr(); t; t = t->GetParent())
+    {
+        GameObject* owner = t->GetGameObjectPtr();
+        if (Orvex::Component* animator = owner ? owner->QueryComponent(type) : nullptr)
+            return reinterpret_cast<Animator*>(animator);
+    }
+    return nullptr;
+}
+
+bool SkinnedMeshRenderer::ComputeAnimatedBones(const Mesh& mesh, size_t count, dynamic_array<Matrix4x4f>& world)
+{
+    IAnimation* animation = GetAnimationInterface();
+    const SkinningCallback callback = GetSkinningCallback(kSkinningCallbackAnimated);
+    Animator* animator = animation && callback ? FindAnimator() : nullptr;
+    if (!animator || count == 0)
+        return false;
+    // The root bone alone first: an animator with transforms, or without an
+    // avatar skeleton, answers no and the bones stay transforms.
+    int32_t rootHash = int32_t(mesh.GetRootBoneNameHash());
+    int16_t root = -1;
+    if (!animation->MapBonesToSkeleton(*animator, &rootHash, 1, &root))
+        return false;
+    dynamic_array<int16_t> indices(kMemTempJobAlloc);
+    indices.resize_uninitialized(count);
+    static_assert(sizeof(int32_t) == sizeof(uint32_t), "hashes are read as int32");
+    const int32_t* hashes = reinterpret_cast<const int32_t*>(mesh.GetBoneNameHashes().data());
+    if (!animation->MapBonesToSkeleton(*animator, hashes, int32_t(count), indices.data()))
+        return false;
+    world.resize_uninitialized(count);
+    // The callback frees the job data.
+    AnimatedSkinningJobData* job = NewWithLabel(AnimatedSkinningJobData, kMemTempJobAlloc);
+    job->animator = animator;
+    job->boneIndices = indices.data();
+    job->rootBoneIndex = root;
+    job->boneCount = int32_t(count);
+    job->output = world.data();
+    JobTicket ticket;
+    SubmitJob(ticket, callback, job);
+    WaitForJobTicket(ticket);
+    return true;
 }

@@ -4,7 +4,9 @@
 // of the mesh's bind poses, its bone quality and the blend-shape weights, and
 // gives the pose of a frame as SkinningData: one matrix per bone taking a
 // bind-pose vertex to its current place in a frame the caller chooses, with
-// the mesh's per-vertex bone weights and the active blend shapes. Particle
+// the mesh's per-vertex bone weights and the active blend shapes. The bones
+// are transforms, or, under an animator without a transform hierarchy, the
+// nodes of its avatar skeleton that the mesh's bone name hashes name. Particle
 // shapes read the pose through it. It draws nothing yet, so it stays out of
 // the renderer scene.
 #include <atomic>
@@ -16,6 +18,7 @@
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/ClassIDs.h"
 
+class Animator;
 class Mesh;
 struct SharedMeshData;
 
@@ -89,8 +92,17 @@ public:
     typedef int32_t (*QualityBoneCountQuery)();
     static void SetQualityBoneCountQuery(QualityBoneCountQuery query);
 
+    // The animator whose avatar skeleton may pose the bones: the first one
+    // on this object or its parents; null when there is none.
+    Animator* FindAnimator() const;
+
 private:
     void UpdateLocalAABB();
+    // The bones' world matrices from the animator's skeleton pose, through
+    // the animation module's skinning entry, when the animator has no
+    // transform hierarchy and every bone maps onto its avatar skeleton; false
+    // (nothing written) otherwise.
+    bool ComputeAnimatedBones(const Mesh& mesh, size_t count, dynamic_array<Matrix4x4f>& world);
 
     InstanceID m_Mesh = 0;
     dynamic_array<InstanceID> m_Bones;

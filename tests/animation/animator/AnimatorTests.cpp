@@ -19,6 +19,8 @@
 #include "engine/animation/skeleton/XformMath.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/meshes/renderers/SkinningCallbacks.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -358,6 +360,104 @@ TEST_F(AnimatorTest, AnimatedSkinningGivesTheAvatarNodesInWorldSpace)
             for (int i = 0; i < 16; ++i)
                 EXPECT_FLOAT_EQ(out[b].m_Data[i], (i % 5) == 0 ? 1.0f : 0.0f) << "bone " << b << " entry " << i;
     }
+    DestroyAvatarConstant(constant, allocator);
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+}
+
+// A skinned mesh below an animator without transforms takes its bones from
+// the avatar skeleton, matched by the mesh's bone name hashes, through the
+// animation module's skinning entry. With transforms, or a bone the skeleton
+// lacks, the mesh has no bone matrices and stays in its own frame.
+TEST_F(AnimatorTest, ASkinnedMeshUnderAnAnimatorWithoutTransformsIsPosedByTheAvatarSkeleton)
+{
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[2] = {-1, 0};
+    const uint32_t ids[2] = {11, 22};
+    Skeleton* skeleton = CreateSkeleton(2, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(2, allocator);
+    Human human;
+    human.skeleton.Set(skeleton);
+    human.skeletonPose.Set(pose);
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &human, nullptr, -1, XformIdentity(), allocator);
+    animator->m_HasTransformHierarchy = false;
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    hero->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 5));
+    // Node 0 at (1, 0, 0) turned a quarter about z, node 1 at (0, 2, 0) below
+    // it: in the world node 0 is at (1, 0, 5) and node 1 at (-1, 0, 5), both
+    // turning x to +y.
+    auto* local = const_cast<SkeletonPose*>(animator->GetAvatarSkeletonPose());
+    ASSERT_NE(local, nullptr);
+    const float h = 0.70710678f;
+    local->m_X.Get()[0] = xform{float3{1, 0, 0, 0}, float4{0, 0, h, h}, float3{1, 1, 1, 0}};
+    local->m_X.Get()[1] = xform{float3{0, 2, 0, 0}, float4{0, 0, 0, 1}, float3{1, 1, 1, 0}};
+
+    // Vertex 0 on bone 0 (hash 22, node 1), vertex 1 on bone 1 (hash 11, node 0).
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f bind[2] = {{1, 0, 0}, {0, 0, 1}};
+    ASSERT_TRUE(mesh->SetVertices(bind, 2));
+    BoneWeights4 w[2];
+    w[0].weight[0] = 1.0f;
+    w[1].weight[0] = 1.0f;
+    w[1].boneIndex[0] = 1;
+    mesh->SetBoneWeights(w, 2);
+    const Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    mesh->SetBindPoses(poses, 2);
+    mesh->SetRootBoneNameHash(11);
+    // The skin hangs below the hero at (0, 0, 1).
+    GameObject* skin = CreateGameObject("Skin", "Transform", "SkinnedMeshRenderer", nullptr);
+    skin->GetTransformPtr()->SetParent(hero->GetTransformPtr());
+    skin->GetTransformPtr()->SetLocalPosition(Vector3f(0, 0, 1));
+    auto* skinned = skin->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(skinned, nullptr);
+    skinned->SetMeshInstanceID(mesh->GetInstanceID());
+    EXPECT_EQ(skinned->FindAnimator(), animator);
+
+    AnivexAnimation animation;
+    IAnimation* published = GetAnimationInterface();
+    SetAnimationInterface(&animation);
+    const SkinningCallback installed = GetSkinningCallback(kSkinningCallbackAnimated);
+    SetSkinningCallback(kSkinningCallbackAnimated, &ComputeAnimatedSkinningMatrices);
+
+    struct Case
+    {
+        const char* what;
+        bool hierarchy;
+        uint32_t hashes[2];
+        Vector3f posed[2];
+        size_t errors;
+    };
+    const Case cases[] = {
+        // (1, 0, 0) turned is (0, 1, 0), at node 1: (-1, 1, 5); (0, 0, 1) at node 0: (1, 0, 6).
+        {"on the skeleton", false, {22, 11}, {{-1, 1, 5}, {1, 0, 6}}, 0},
+        // In the skin's own frame: the hero's (0, 0, 5) and the skin's (0, 0, 1).
+        {"bones are transforms", true, {22, 11}, {{1, 0, 6}, {0, 0, 7}}, 0},
+        {"a bone the skeleton lacks", false, {22, 99}, {{1, 0, 6}, {0, 0, 7}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        animator->m_HasTransformHierarchy = c.hierarchy;
+        mesh->SetBoneNameHashes(c.hashes, 2);
+        LogCapture log;
+        SkinningData* data = skinned->PrepareSkinningData(Matrix4x4f::identity);
+        ASSERT_NE(data, nullptr) << c.what;
+        EXPECT_EQ(log.messages.size(), c.errors) << c.what;
+        for (uint32_t v = 0; v < 2; ++v)
+        {
+            Vector3f p = bind[v], n(0, 0, 1);
+            data->PoseVertex(v, p, n);
+            EXPECT_NEAR(p.x, c.posed[v].x, 1e-5f) << c.what << " vertex " << v;
+            EXPECT_NEAR(p.y, c.posed[v].y, 1e-5f) << c.what << " vertex " << v;
+            EXPECT_NEAR(p.z, c.posed[v].z, 1e-5f) << c.what << " vertex " << v;
+        }
+        SkinningData::Release(data);
+    }
+
+    SetSkinningCallback(kSkinningCallbackAnimated, installed);
+    SetAnimationInterface(published);
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    Object::DestroyObject(mesh);
     DestroyAvatarConstant(constant, allocator);
     DestroySkeletonPose(pose, allocator);
     DestroySkeleton(skeleton, allocator);
