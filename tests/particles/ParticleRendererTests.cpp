@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -693,6 +694,168 @@ TEST(ParticleRenderNodes, ANodeCarriesTheSortBiasAndTheLayoutHash)
         queue.ReleaseNodes();
         r->SetFrameGeometry(nullptr);
     }
+}
+
+namespace
+{
+// The null device's dynamic geometry, keeping the ranges of every chunk draw.
+class RangeRecordingVBO : public GenericDynamicVBO
+{
+public:
+    using GenericDynamicVBO::GenericDynamicVBO;
+    std::vector<std::vector<DrawBuffersRange>> draws;
+    // The immediate chunk is not used here.
+    bool GetChunk(uint32_t, uint32_t, uint32_t, int32_t, void**, uint16_t**) override { return false; }
+    void ReleaseChunk(uint32_t, uint32_t) override {}
+    void DrawChunk(const VertexChannelsLayout&, uint32_t) override {}
+    using DynamicVBO::DrawChunk;
+    using DynamicVBO::GetChunk;
+    using DynamicVBO::ReleaseChunk;
+
+protected:
+    void DrawChunkImpl(const DynamicVBOChunkHandle&, uint32_t, uint32_t, VertexDeclaration*,
+                       const DrawBuffersRange* records, int count, uint32_t) override
+    {
+        draws.emplace_back(records, records + count);
+    }
+};
+
+class RangeRecordingDevice : public GfxDevice
+{
+public:
+    RangeRecordingVBO& Recorder() { return static_cast<RangeRecordingVBO&>(GetDynamicVBO()); }
+
+protected:
+    DynamicVBO* CreateDynamicVBO() override { return NewWithLabel(RangeRecordingVBO, kMemGfxDevice, *this); }
+};
+
+struct Drawn
+{
+    uint32_t vertexStart; // the byte offset of an indexed range's first vertex, else of its first vertex
+    uint32_t vertexCount, firstIndexByte, indexCount;
+};
+} // namespace
+
+// Particle nodes draw from the frame's shared chunks: a batch of quad nodes
+// takes one chunk draw holding a range per run of at most 16384 quads, all
+// reading the shared quad indices from the same byte; the ribbons of a batch
+// take one draw of their own; a mesh node draws each range of its plan apart.
+TEST(ParticleRenderNodes, ABatchOfNodesDrawsItsQuadsAndItsRibbonsInOneChunkDrawEach)
+{
+    RangeRecordingDevice* device = NewWithLabel(RangeRecordingDevice, kMemGfxDevice);
+    SetThreadGfxDevice(device);
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    DynamicVBOChunkHandle quads, ribbons;
+    ASSERT_TRUE(vbo.GetChunk(36, 8, 6, kPrimitiveTriangles, quads));
+    vbo.ReleaseChunk(quads, 8, 6);
+    ASSERT_TRUE(vbo.GetChunk(24, 8, 0, kPrimitiveTriangleStrip, ribbons));
+    vbo.ReleaseChunk(ribbons, 8, 0);
+
+    // Node 0: 5 quads from byte 0 with 6 ribbon vertices from byte 0; node 1:
+    // 40000 quads from byte 72000 and 10 ribbon vertices from byte 240; node 2:
+    // meshes in three ranges ending at (4, 6), (12, 18) and (20, 30).
+    struct Node
+    {
+        bool mesh;
+        uint32_t count, firstVertexByte, trailVertices, firstTrailByte;
+    };
+    const Node nodes[3] = {{false, 5, 0, 6, 0}, {false, 40000, 72000, 10, 240}, {true, 3, 1000, 0, 0}};
+    std::vector<particle_test::SystemHolder> holders(3);
+    std::vector<ParticleSystemRenderer*> renderers;
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    RenderNodePages pages(queue.customDataPages);
+    queue.nodes.resize_uninitialized(3);
+    for (int n = 0; n < 3; ++n)
+    {
+        CoreString error;
+        auto* r = static_cast<ParticleSystemRenderer*>(
+            AddComponent(holders[size_t(n)].go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(r, nullptr) << error.c_str();
+        ParticleGeometryJobData* job = NewWithLabel(ParticleGeometryJobData, kMemTempJobAlloc);
+        job->count = nodes[n].count;
+        job->vertexStride = 36;
+        job->firstVertexByte = nodes[n].firstVertexByte;
+        job->firstIndexByte = nodes[n].mesh ? 40 : 96;
+        job->chunk = quads;
+        job->chunkVertexCount = 20;
+        job->chunkIndexCount = 30;
+        job->meshMode = nodes[n].mesh;
+        if (nodes[n].mesh)
+        {
+            job->mesh.rangeCount = 3;
+            job->mesh.ranges[0] = {1, 4, 6};
+            job->mesh.ranges[1] = {2, 12, 18};
+            job->mesh.ranges[2] = {3, 20, 30};
+        }
+        job->trailSubset = 1;
+        job->trailStride = 24;
+        job->trailVertexCount = nodes[n].trailVertices;
+        job->firstTrailVertexByte = nodes[n].firstTrailByte;
+        job->trailChunk = ribbons;
+        r->SetFrameGeometry(job);
+        const RenderNodeRequest request{r, 0.0f, n, &pages};
+        ASSERT_EQ(r->AddAsRenderNode(queue, request), n);
+        ASSERT_NE(queue.nodes[size_t(n)].batchDrawCallback, nullptr) << n;
+        renderers.push_back(r);
+    }
+    const RenderNode& first = queue.nodes[0];
+    EXPECT_EQ(queue.nodes[1].batchDrawCallback, first.batchDrawCallback) << "quads of one mask batch together";
+    EXPECT_NE(queue.nodes[2].batchDrawCallback, first.batchDrawCallback) << "meshes draw by their own";
+
+    // 16384 quads are 65536 vertices of 36 bytes: 2359296 bytes a run.
+    const std::vector<std::vector<Drawn>> particles = {
+        {{0, 20, 96, 30}, {72000, 65536, 96, 98304}, {2431296, 65536, 96, 98304}, {4790592, 28928, 96, 43392}}};
+    const std::vector<std::vector<Drawn>> trails = {{{0, 6, 0, 0}, {240, 10, 0, 0}}};
+    // The second range starts 36 x 4 bytes after the node's first vertex and
+    // 2 x 6 bytes after its first index.
+    const std::vector<std::vector<Drawn>> meshes = {{{1000, 4, 40, 6}}, {{1144, 8, 52, 12}}, {{1432, 8, 76, 12}}};
+    struct Case
+    {
+        const char* what;
+        uint32_t node, subMesh;
+        std::vector<std::vector<Drawn>> expected;
+    };
+    const Case cases[] = {
+        {"the particles of two quad nodes", 0, 0, particles},
+        {"their ribbons, with the second material", 0, 1, trails},
+        {"a mesh node", 2, 0, meshes},
+    };
+    for (const Case& c : cases)
+    {
+        device->Recorder().draws.clear();
+        const RenderNode& node = queue.nodes[c.node];
+        const RenderNodeBatchEntry entries[2] = {{c.node, c.subMesh}, {c.node + 1, c.subMesh}};
+        const BatchDrawRequest request{entries, c.node == 2 ? 1u : 2u, 1, 0, 1, nullptr};
+        node.batchDrawCallback(queue, request, 13);
+        const auto& draws = device->Recorder().draws;
+        ASSERT_EQ(draws.size(), c.expected.size()) << c.what;
+        for (size_t d = 0; d < draws.size(); ++d)
+        {
+            ASSERT_EQ(draws[d].size(), c.expected[d].size()) << c.what << " draw " << d;
+            for (size_t k = 0; k < draws[d].size(); ++k)
+            {
+                const DrawBuffersRange& got = draws[d][k];
+                const Drawn& want = c.expected[d][k];
+                const bool indexed = want.indexCount > 0;
+                EXPECT_EQ(indexed ? uint32_t(got.baseVertex) : got.firstVertex, want.vertexStart)
+                    << c.what << " draw " << d << " range " << k;
+                EXPECT_EQ(got.vertexCount, want.vertexCount) << c.what << " draw " << d << " range " << k;
+                EXPECT_EQ(got.firstIndexByte, want.firstIndexByte) << c.what << " draw " << d << " range " << k;
+                EXPECT_EQ(got.indexCount, want.indexCount) << c.what << " draw " << d << " range " << k;
+            }
+        }
+    }
+    // A node drawn alone is a batch of one: node 1's quads in three runs.
+    device->Recorder().draws.clear();
+    queue.nodes[1].drawCallback(queue, 1, 13, 0);
+    ASSERT_EQ(device->Recorder().draws.size(), 1u);
+    EXPECT_EQ(device->Recorder().draws[0].size(), 3u);
+
+    queue.ReleaseNodes();
+    for (ParticleSystemRenderer* r : renderers)
+        r->SetFrameGeometry(nullptr);
+    SetThreadGfxDevice(nullptr);
+    DeleteWithLabel(device, kMemGfxDevice);
 }
 
 TEST(ParticleVertexStreams, LayoutsPackTheirFloatsFourToAChannel)

@@ -64,110 +64,190 @@ void CleanupParticleNode(RenderNodeQueue& queue, int32_t nodeIndex)
     ReleaseRenderNodeMaterialSlots(node);
 }
 
-void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset)
+ParticleGeometryJobData* NodeGeometry(const RenderNodeQueue& queue, const RenderNodeBatchEntry& entry)
 {
-    const RenderNode& node = queue.nodes[size_t(nodeIndex)];
+    const RenderNode& node = queue.nodes[size_t(entry.nodeIndex)];
     const auto* data = static_cast<const ParticleNodeData*>(node.customData);
-    if (!data || !data->job)
-        return;
-    ParticleGeometryJobData& job = *data->job;
+    return data ? data->job : nullptr;
+}
+
+// The ribbons' vertices: position, colour and UV0 (24 bytes), or with normal
+// and tangent too (52).
+VertexChannelsLayout TrailLayout(uint32_t stride)
+{
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    if (stride == sizeof(LitTrailVertex))
+    {
+        layout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+        layout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
+        layout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+        layout.channels[kShaderChannelTangent] = {0, 36, kVertexFormatFloat, 4};
+    }
+    else
+    {
+        layout.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
+        layout.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
+    }
+    return layout;
+}
+
+VertexChannelsLayout ParticleLayout(const ParticleGeometryJobData& job)
+{
+    if (job.customStreams || job.meshMode)
+        return job.layout.channels;
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
+    layout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+    return layout;
+}
+
+// Ranges gathered for one DrawChunk call: of one chunk and one vertex layout.
+struct PendingChunkDraw
+{
+    explicit PendingChunkDraw(size_t entries) : ranges(kMemTempAlloc)
+    {
+        ranges.reserve(std::max<size_t>(1, entries * 2));
+    }
+    void Flush(DynamicVBO& vbo, uint32_t channelMask)
+    {
+        if (!ranges.empty())
+            vbo.DrawChunk(chunk, channelMask, 0, declaration, ranges.data(), int(ranges.size()));
+        ranges.clear();
+    }
+    // A range of another chunk or layout than the pending ones draws them first.
+    void Add(DynamicVBO& vbo, uint32_t channelMask, const DynamicVBOChunkHandle& c, VertexDeclaration* d,
+             const DynamicVBODrawRange& range)
+    {
+        if (!ranges.empty() && (c.chunkIndex != chunk.chunkIndex || c.frameId != chunk.frameId || d != declaration ||
+                                range.vertexStride != ranges[0].vertexStride))
+            Flush(vbo, channelMask);
+        chunk = c;
+        declaration = d;
+        ranges.push_back(range);
+    }
+    DynamicVBOChunkHandle chunk;
+    VertexDeclaration* declaration = nullptr;
+    dynamic_array<DynamicVBODrawRange> ranges;
+};
+
+// The draw of a batch of particle nodes, for mesh or quad geometry and one
+// mask interaction (0 none, 1 inside, 2 outside). An entry's sub-mesh names
+// the material: the one the ribbons draw with draws its node's ribbons, any
+// but the second material its particles. All of them come from the frame's
+// shared chunks, so the quads of the whole batch and its ribbons take one
+// draw each.
+template <bool kMesh, int kMask>
+void DrawParticleNodeBatch(const RenderNodeQueue& queue, const BatchDrawRequest& request, uint32_t channelMask)
+{
     GfxDevice& device = GetGfxDevice();
     // The camera's geometry jobs are done and their chunks released before
     // anything reads what they wrote.
     device.FinishDynamicVBOGeometryJob();
-    WaitForJobTicket(job.ticket);
-    WaitForJobTicket(job.trailTicket);
+    for (uint32_t e = 0; e < request.count; ++e)
+        if (ParticleGeometryJobData* job = NodeGeometry(queue, request.entries[e]))
+        {
+            WaitForJobTicket(job->ticket);
+            WaitForJobTicket(job->trailTicket);
+        }
     DynamicVBO& vbo = device.GetDynamicVBO();
-
-    // The particles draw with the first material; the ribbons with the
-    // second when there is one, else with the particles.
-    const bool quadsHere = subset <= 0 && job.count > 0 && vbo.IsHandleValid(job.chunk);
-    const bool trailsHere = subset == job.trailSubset && job.trailVertexCount > 0 && vbo.IsHandleValid(job.trailChunk);
-    if (!quadsHere && !trailsHere)
-        return;
-    if (node.propertySheet)
-        device.ApplyShaderProperties(*node.propertySheet);
+    // The geometry is in world space already.
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    if (trailsHere)
-    {
-        // The ribbons first, one strip for all of them, under the particles.
-        VertexChannelsLayout trailLayout;
-        trailLayout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
-        if (job.trailStride == sizeof(LitTrailVertex))
-        {
-            trailLayout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
-            trailLayout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
-            trailLayout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
-            trailLayout.channels[kShaderChannelTangent] = {0, 36, kVertexFormatFloat, 4};
-        }
-        else
-        {
-            trailLayout.channels[kShaderChannelColor] = {0, 12, kVertexFormatColor, 4};
-            trailLayout.channels[kShaderChannelTexCoord0] = {0, 16, kVertexFormatFloat, 2};
-        }
-        const DynamicVBODrawRange range{job.trailStride, job.firstTrailVertexByte, job.trailVertexCount, 0, 0};
-        vbo.DrawChunk(job.trailChunk, channelMask, 0, device.GetVertexDeclaration(trailLayout), &range, 1);
-    }
-    if (!quadsHere)
-        return;
     // Held inside or outside the screen areas that masks marked, with the
-    // sprites' own stencil states; a masked draw leaves the test as it was.
-    const int32_t mask = job.maskInteraction == 1 || job.maskInteraction == 2 ? job.maskInteraction : 0;
-    if (mask != 0)
-        SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(mask));
-    VertexChannelsLayout layout;
-    const uint32_t stride = job.vertexStride;
-    if (job.customStreams || job.meshMode)
-        layout = job.layout.channels;
-    else
+    // sprites' own stencil states.
+    if (kMask != 0)
+        SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(kMask));
+    PendingChunkDraw pending(request.count);
+
+    // The ribbons first, under the particles.
+    bool sheetApplied = false;
+    for (uint32_t e = 0; e < request.count; ++e)
     {
-        layout.channels[kShaderChannelVertex] = {0, 0, kVertexFormatFloat, 3};
-        layout.channels[kShaderChannelNormal] = {0, 12, kVertexFormatFloat, 3};
-        layout.channels[kShaderChannelColor] = {0, 24, kVertexFormatColor, 4};
-        layout.channels[kShaderChannelTexCoord0] = {0, 28, kVertexFormatFloat, 2};
+        const ParticleGeometryJobData* job = NodeGeometry(queue, request.entries[e]);
+        if (!job || int32_t(request.entries[e].subMesh) != job->trailSubset || job->trailVertexCount == 0 ||
+            !vbo.IsHandleValid(job->trailChunk))
+            continue;
+        const RenderNode& node = queue.nodes[size_t(request.entries[e].nodeIndex)];
+        if (!sheetApplied && node.propertySheet)
+            device.ApplyShaderProperties(*node.propertySheet);
+        sheetApplied = true;
+        const uint32_t stride = job->trailStride;
+        pending.Add(vbo, channelMask, job->trailChunk, device.GetVertexDeclaration(TrailLayout(stride)),
+                    {stride, job->firstTrailVertexByte, job->trailVertexCount, 0, 0});
     }
-    if (stride != 0)
+    pending.Flush(vbo, channelMask);
+
+    for (uint32_t e = 0; e < request.count; ++e)
     {
-        VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
-        DynamicVBODrawRange ranges[kParticleMaxMeshRanges > 64 ? kParticleMaxMeshRanges : 64];
-        int n = 0;
-        if (job.meshMode)
+        const ParticleGeometryJobData* job = NodeGeometry(queue, request.entries[e]);
+        if (!job || request.entries[e].subMesh == 1 || job->count == 0 || job->vertexStride == 0 ||
+            !vbo.IsHandleValid(job->chunk))
+            continue;
+        const RenderNode& node = queue.nodes[size_t(request.entries[e].nodeIndex)];
+        if (node.propertySheet)
+            device.ApplyShaderProperties(*node.propertySheet);
+        const uint32_t stride = job->vertexStride;
+        VertexDeclaration* declaration = device.GetVertexDeclaration(ParticleLayout(*job));
+        if (kMesh)
         {
-            // The job closed its own ranges; their indices count from each
-            // range's first vertex.
+            // One draw per range of the node's plan; a range's indices count
+            // from its own first vertex.
             uint32_t firstVertex = 0, firstIndex = 0;
-            for (int r = 0; r < job.mesh.rangeCount; ++r)
+            for (int r = 0; r < job->mesh.rangeCount; ++r)
             {
-                const ParticleMeshRangeEnd& end = job.mesh.ranges[r];
-                const uint32_t nv = end.vertices - firstVertex, ni = end.indices - firstIndex;
-                if (end.vertices > job.chunkVertexCount || end.indices > job.chunkIndexCount)
+                const ParticleMeshRangeEnd& end = job->mesh.ranges[r];
+                if (end.vertices > job->chunkVertexCount || end.indices > job->chunkIndexCount)
                     break;
+                const uint32_t nv = end.vertices - firstVertex, ni = end.indices - firstIndex;
                 if (nv > 0 && ni > 0)
-                    ranges[n++] = {stride, job.firstVertexByte + firstVertex * stride, nv,
-                                   job.firstIndexByte + firstIndex * 2, ni};
+                {
+                    const DynamicVBODrawRange range{stride, job->firstVertexByte + firstVertex * stride, nv,
+                                                    job->firstIndexByte + firstIndex * 2, ni};
+                    vbo.DrawChunk(job->chunk, channelMask, 0, declaration, &range, 1);
+                }
                 firstVertex = end.vertices;
                 firstIndex = end.indices;
             }
+            continue;
         }
-        else
+        // Runs of at most 16384 quads, each reading the shared quad indices
+        // from their start.
+        uint32_t quads[64];
+        const int count = SplitParticleRanges(job->count, quads, 64);
+        uint32_t first = 0;
+        for (int r = 0; r < count; ++r)
         {
-            // Every range reads the shared quad indices from their start.
-            uint32_t quads[64];
-            const int count = SplitParticleRanges(job.count, quads, 64);
-            uint32_t first = 0;
-            for (int r = 0; r < count; ++r)
-            {
-                ranges[n++] = {stride, job.firstVertexByte + first * 4 * stride, quads[r] * 4, job.firstIndexByte,
-                               quads[r] * 6};
-                first += quads[r];
-            }
+            pending.Add(
+                vbo, channelMask, job->chunk, declaration,
+                {stride, job->firstVertexByte + first * 4 * stride, quads[r] * 4, job->firstIndexByte, quads[r] * 6});
+            first += quads[r];
         }
-        if (n > 0)
-            vbo.DrawChunk(job.chunk, channelMask, 0, declaration, ranges, n);
     }
-    if (mask != 0)
+    pending.Flush(vbo, channelMask);
+    if (kMask != 0)
         SetMaskInteractionStencilState(device, GetMaskInteractionStencilState(0));
 }
+
+// One node drawn as a batch of one.
+template <bool kMesh, int kMask>
+void DrawParticleNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset)
+{
+    const RenderNodeBatchEntry entry{uint32_t(nodeIndex), uint32_t(subset)};
+    const BatchDrawRequest request{&entry, 1, 0, 0, 0, nullptr};
+    DrawParticleNodeBatch<kMesh, kMask>(queue, request, channelMask);
+}
+
+// By (mesh geometry ? 0 : 3) + mask interaction.
+const RenderNodeDrawCallback kParticleDrawOne[6] = {
+    &DrawParticleNode<true, 0>,  &DrawParticleNode<true, 1>,  &DrawParticleNode<true, 2>,
+    &DrawParticleNode<false, 0>, &DrawParticleNode<false, 1>, &DrawParticleNode<false, 2>,
+};
+const RenderNodeBatchDrawCallback kParticleDrawBatch[6] = {
+    &DrawParticleNodeBatch<true, 0>,  &DrawParticleNodeBatch<true, 1>,  &DrawParticleNodeBatch<true, 2>,
+    &DrawParticleNodeBatch<false, 0>, &DrawParticleNodeBatch<false, 1>, &DrawParticleNodeBatch<false, 2>,
+};
 } // namespace
 
 void HideDeadParticleQuads(ParticleGeometryJobData& job)
@@ -1188,8 +1268,10 @@ int32_t AddParticleRenderNode(ParticleSystemRenderer& renderer, ParticleSystem& 
     job->references.fetch_add(1, std::memory_order_relaxed);
     data->job = job;
     node.customData = data;
-    node.drawCallback = &DrawParticleNode;
-    node.batchDrawCallback = nullptr;
+    const int32_t mask = job->maskInteraction == 1 || job->maskInteraction == 2 ? job->maskInteraction : 0;
+    const int32_t callbacks = (job->meshMode ? 0 : 3) + mask;
+    node.drawCallback = kParticleDrawOne[callbacks];
+    node.batchDrawCallback = kParticleDrawBatch[callbacks];
     node.cleanupCallback = &CleanupParticleNode;
     node.worldMatrix = Matrix4x4f::identity;
     node.transformType = 0;
