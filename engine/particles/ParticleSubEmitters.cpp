@@ -143,12 +143,31 @@ void ParticleSystem::EmitFromParent(const SubEmitterEmitParams& params)
         p.EndAppend(first, oldCount, 0);
         return;
     }
-    // The child's emitter orientation, placed at the parent particle.
+    // The emission basis: the child's emitter turned to look along the
+    // parent's velocity (up (0, |d.z|, 1 - |d.z|); no turn for a parent at
+    // rest), then by its own rotation, placed at the parent particle; brought
+    // into the emitter's space unless the child simulates in world space, and
+    // scaled by the emitter's scale.
     const bool world = s.moveWithTransform == kParticleSpaceWorld;
-    Matrix4x4f M = world ? st.emitterRelativeMatrix : Matrix4x4f::identity;
-    const Vector3f position = world ? params.position : st.emitterInverseMatrix.MultiplyPoint3(params.position);
+    Quaternionf look = Quaternionf::Identity();
+    const float speed2 = SqrMagnitude(params.velocity);
+    if (speed2 > 1e-10f)
+    {
+        const Vector3f d = params.velocity * (1.0f / std::sqrt(speed2));
+        const float az = std::fabs(d.z);
+        if (!LookRotationToQuaternion(d, Vector3f(0, az, 1.0f - az), look))
+            look = Quaternionf::Identity();
+    }
+    Matrix4x4f M;
+    QuaternionToMatrix(look * st.emitterRotation, M);
+    M.SetPosition(params.position);
+    if (!world)
+    {
+        const Matrix4x4f placed = M;
+        MultiplyMatrices4x4(st.emitterInverseMatrix, placed, M);
+    }
+    M.ScaleColumns(st.emitterScale);
     const Vector3f velocity = world ? params.velocity : st.emitterInverseMatrix.MultiplyVector3(params.velocity);
-    M.SetPosition(position);
     const float u = st.time / s.lengthInSec;
     // What the parent particle hands down reaches the start values through
     // the main module, for this emission only.

@@ -203,6 +203,54 @@ TEST(SubEmitters, ADyingParticleFiresItsDeathSubEmitterBurstAtItsPlace)
     EXPECT_TRUE(puff.ps().GetState().isSubEmitter);
 }
 
+// A child's shape is turned to look along its parent particle's velocity
+// (with up (0, |d.z|, 1 - |d.z|)) before its own rotation: a cone of angle 0
+// and radius 0 sends every child along the cone's axis, local z, which then
+// points where the parent flew. A parent at rest leaves the child's own
+// orientation.
+TEST(SubEmitters, ADeathSubEmittersShapeLooksAlongItsParentsVelocity)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f parentVelocity;
+        float childTurnY; // degrees about y of the child's transform
+        Vector3f childVelocity;
+    };
+    const Case cases[] = {
+        {"along +x", {3, 0, 0}, 0, {2, 0, 0}},
+        {"along -y", {0, -0.5f, 0}, 0, {0, -2, 0}},
+        {"at rest", {0, 0, 0}, 0, {0, 0, 2}},
+        // The child's quarter turn about y takes its z to +x.
+        {"at rest, child turned", {0, 0, 0}, 90, {2, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Emitter parent("Sparks"), puff("Puff");
+        Burst(puff, 3);
+        puff.m().shape.enabled = true;
+        puff.m().shape.type = kShapeCone;
+        puff.m().shape.angle = 0.0f;
+        puff.m().shape.radius.value = 0.0f;
+        puff.m().initial.startSpeed.SetMode(kMinMaxCurveConstant, 2.0f);
+        puff.go().GetTransformPtr()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), c.childTurnY * 0.017453292f));
+        puff.ps().UpdateEmitterTransform();
+        Link(parent, puff, 2);
+        parent.Add({1, 2, 0}, c.parentVelocity, 0.2f);
+        parent.p().Get(kParticleAgePercent)[0] = 99.9f; // 10 s lifetime: dies within the step
+        parent.ps().Simulate(0.02f, false, false);
+        ASSERT_EQ(parent.p().Count(), 0u) << c.what;
+        ASSERT_EQ(puff.p().Count(), 3u) << c.what;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const Vector3f v = puff.Velocity(k);
+            EXPECT_NEAR(v.x, c.childVelocity.x, 1e-4f) << c.what << " " << k;
+            EXPECT_NEAR(v.y, c.childVelocity.y, 1e-4f) << c.what << " " << k;
+            EXPECT_NEAR(v.z, c.childVelocity.z, 1e-4f) << c.what << " " << k;
+        }
+    }
+}
+
 TEST(SubEmitters, ACollisionSubEmitterFiresOnTheHitAndNeedsABurst)
 {
     Emitter parent, sparks("Sparks"), silent("Silent");
