@@ -202,3 +202,57 @@ TEST(HumanPoses, MirroringSwapsSidesAndTwiceRestores)
     EXPECT_EQ(p.m_TDoFArray[4].x, 4.0f);
     EXPECT_EQ(p.m_RightHandPose.m_DoFArray[19], -0.25f);
 }
+
+// Scaling takes w of every position, muscle, hand value and translation,
+// turns each rotation part of the way (qweight: (w x, w y, w z, w) normalised)
+// and gives unit scales; resetting the unmasked parts keeps only what the
+// mask names. Bits: 0 root, 1 + i muscle i, 56 + g goal g, 60/61 hands,
+// 62 + i translation i.
+TEST(HumanPoses, ScalingAndResettingWhatTheMaskLeavesOut)
+{
+    HumanPose src = Sample();
+    src.m_RootX.s = float3{3, 3, 3, 3};
+    HumanPose scaled;
+    HumanPoseInit(scaled);
+    HumanPoseWeight(scaled, src, 0.5f);
+    // Root: t (1, 2, 3) halved; q (0, 0, h, h) becomes (0, 0, h/2, h) over
+    // h sqrt(1.25): (0, 0, 0.4472136, 0.8944272).
+    EXPECT_FLOAT_EQ(scaled.m_RootX.t.x, 0.5f);
+    EXPECT_FLOAT_EQ(scaled.m_RootX.t.y, 1.0f);
+    EXPECT_FLOAT_EQ(scaled.m_RootX.t.z, 1.5f);
+    EXPECT_NEAR(scaled.m_RootX.q.z, 0.4472136f, 1e-6f);
+    EXPECT_NEAR(scaled.m_RootX.q.w, 0.8944272f, 1e-6f);
+    EXPECT_FLOAT_EQ(scaled.m_RootX.s.x, 1.0f);
+    EXPECT_FLOAT_EQ(scaled.m_GoalArray[2].m_X.t.x, 1.5f);
+    EXPECT_FLOAT_EQ(scaled.m_DoFArray[9], 0.05f);
+    EXPECT_FLOAT_EQ(scaled.m_LeftHandPose.m_DoFArray[3], 0.25f);
+    EXPECT_FLOAT_EQ(scaled.m_RightHandPose.m_DoFArray[3], -0.125f);
+    EXPECT_FLOAT_EQ(scaled.m_TDoFArray[6].x, 3.0f);
+    EXPECT_FLOAT_EQ(scaled.m_TDoFArray[6].z, 1.0f);
+
+    struct Row
+    {
+        const char* what;
+        int bit;
+    };
+    const Row kept[] = {{"root", 0}, {"muscle 9", 10}, {"left foot", 56}, {"right hand values", 61}, {"t 6", 68}};
+    HumanPoseMask mask;
+    for (const Row& r : kept)
+        (r.bit < 32 ? mask.word0 : r.bit < 64 ? mask.word1 : mask.word2) |= 1u << (r.bit % 32);
+    EXPECT_TRUE(MaskHasLeftFootGoal(mask));
+    EXPECT_FALSE(MaskHasRightFootGoal(mask));
+    HumanPose reset = Sample();
+    HumanPoseResetUnmasked(reset, mask);
+    EXPECT_FLOAT_EQ(reset.m_RootX.t.x, 1.0f);
+    EXPECT_FLOAT_EQ(reset.m_RootX.q.z, kH);
+    EXPECT_FLOAT_EQ(reset.m_GoalArray[0].m_X.t.x, 1.0f);
+    EXPECT_FLOAT_EQ(reset.m_GoalArray[1].m_X.t.x, 0.0f);
+    EXPECT_FLOAT_EQ(reset.m_GoalArray[1].m_X.q.w, 1.0f);
+    EXPECT_FLOAT_EQ(reset.m_DoFArray[9], 0.1f);
+    EXPECT_FLOAT_EQ(reset.m_DoFArray[8], 0.0f);
+    EXPECT_FLOAT_EQ(reset.m_LeftHandPose.m_DoFArray[0], 0.0f);
+    EXPECT_FLOAT_EQ(reset.m_RightHandPose.m_DoFArray[0], -0.25f);
+    EXPECT_FLOAT_EQ(reset.m_TDoFArray[6].x, 6.0f);
+    EXPECT_FLOAT_EQ(reset.m_TDoFArray[5].x, 0.0f);
+    EXPECT_FLOAT_EQ(reset.m_TDoFArray[5].y, 0.0f);
+}
