@@ -320,6 +320,8 @@ Animator* SkinnedMeshRenderer::FindAnimator() const
     for (Transform* t = go->GetTransformPtr(); t; t = t->GetParent())
     {
         GameObject* owner = t->GetGameObjectPtr();
+        // The animator's class is the animation module's; it derives from
+        // the component through Behaviour alone, so the component starts it.
         if (Orvex::Component* animator = owner ? owner->QueryComponent(type) : nullptr)
             return reinterpret_cast<Animator*>(animator);
     }
