@@ -77,20 +77,24 @@ const char* const kFingerNames[kFingerCount] = {"Thumb", "Index", "Middle", "Rin
 const char* const kPhalanxNames[kPhalanxCount] = {"Proximal", "Intermediate", "Distal"};
 const char* const kFingerValueNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
 
-const int32_t kBoneMuscles[kHumanBoneCount][3] = {{-1, -1, -1}, {21, 22, 23}, {29, 30, 31}, {24, -1, 25}, {32, -1, 33},
-                                                  {26, 27, -1}, {34, 35, -1}, {0, 1, 2},    {3, 4, 5},    {6, 7, 8},
-                                                  {9, 10, 11},  {12, 13, 14}, {37, 38, -1}, {46, 47, -1}, {39, 40, 41},
-                                                  {48, 49, 50}, {42, -1, 43}, {51, -1, 52}, {44, 45, -1}, {53, 54, -1},
-                                                  {28, -1, -1}, {36, -1, -1}, {15, 16, -1}, {17, 18, -1}, {19, 20, -1}};
+const int32_t BoneMuscleTable[kHumanBoneCount][3] = {
+    {-1, -1, -1}, {21, 22, 23}, {29, 30, 31}, {24, -1, 25}, {32, -1, 33}, {26, 27, -1}, {34, 35, -1},
+    {0, 1, 2},    {3, 4, 5},    {6, 7, 8},    {9, 10, 11},  {12, 13, 14}, {37, 38, -1}, {46, 47, -1},
+    {39, 40, 41}, {48, 49, 50}, {42, -1, 43}, {51, -1, 52}, {44, 45, -1}, {53, 54, -1}, {28, -1, -1},
+    {36, -1, -1}, {15, 16, -1}, {17, 18, -1}, {19, 20, -1}};
 
-const int32_t kTDoFBones[8][2] = {
+// The stretch value of each phalanx among its finger's four values (the
+// proximal phalanx also takes "Spread", value 1).
+const int PhalanxValueTable[kPhalanxCount] = {0, 2, 3};
+
+const int32_t TDoFBoneTable[8][2] = {
     {kSpine, kHips},        {kChest, kSpine},        {kUpperChest, kChest},        {kNeck, kUpperChest},
     {kLeftUpperLeg, kHips}, {kRightUpperLeg, kHips}, {kLeftShoulder, kUpperChest}, {kRightShoulder, kUpperChest}};
 
-const int32_t kLimbGoals[4][4] = {{kLeftFoot, kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
-                                  {kRightFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot},
-                                  {kLeftHand, kLeftUpperArm, kLeftLowerArm, kLeftHand},
-                                  {kRightHand, kRightUpperArm, kRightLowerArm, kRightHand}};
+const int32_t LimbGoalTable[4][4] = {{kLeftFoot, kLeftUpperLeg, kLeftLowerLeg, kLeftFoot},
+                                     {kRightFoot, kRightUpperLeg, kRightLowerLeg, kRightFoot},
+                                     {kLeftHand, kLeftUpperArm, kLeftLowerArm, kLeftHand},
+                                     {kRightHand, kRightUpperArm, kRightLowerArm, kRightHand}};
 
 // 0.70710701 as the table has it (0x3F3504F7), not the rounded root of one half.
 constexpr float kTableHalfRoot = 0.70710701f;
@@ -155,22 +159,22 @@ const char* GetFingerValueName(int32_t value)
 
 const int32_t* GetBoneMuscles(int32_t bone)
 {
-    return kBoneMuscles[bone];
+    return BoneMuscleTable[bone];
 }
 
 int32_t GetTDoFBone(int32_t row)
 {
-    return uint32_t(row) < 8u ? kTDoFBones[row][0] : -1;
+    return uint32_t(row) < 8u ? TDoFBoneTable[row][0] : -1;
 }
 
 int32_t GetTDoFFrameBone(int32_t row)
 {
-    return uint32_t(row) < 8u ? kTDoFBones[row][1] : -1;
+    return uint32_t(row) < 8u ? TDoFBoneTable[row][1] : -1;
 }
 
 const int32_t* GetLimbGoalBones(int32_t goal)
 {
-    return kLimbGoals[goal];
+    return LimbGoalTable[goal];
 }
 
 float4 GetGoalRotationOffset(int32_t goal)
@@ -214,14 +218,13 @@ void BoneMusclesToSkeletonPose(const Human& human, const HumanPose& pose, Skelet
     const int32_t node = human.humanBoneIndex[bone];
     if (node < 0)
         return;
-    const int32_t* muscles = kBoneMuscles[bone];
+    const int32_t* muscles = BoneMuscleTable[bone];
     const float4 m{MuscleValue(pose, muscles[2]), MuscleValue(pose, muscles[1]), MuscleValue(pose, muscles[0]), 0};
     MusclesToBoneRotation(human.skeleton.Get(), local, m, node);
 }
 
 void HandMusclesToSkeletonPose(const Hand& hand, const Skeleton* skeleton, const HandPose& pose, SkeletonPose* local)
 {
-    static const int kStretch[kPhalanxCount] = {0, 2, 3};
     for (int f = 0; f < kFingerCount; ++f)
         for (int p = 0; p < kPhalanxCount; ++p)
         {
@@ -229,7 +232,7 @@ void HandMusclesToSkeletonPose(const Hand& hand, const Skeleton* skeleton, const
             if (node < 0)
                 continue;
             const float spread = p == 0 ? pose.m_DoFArray[4 * f + 1] : 0.0f;
-            const float4 m{0, spread, pose.m_DoFArray[4 * f + kStretch[p]], 0};
+            const float4 m{0, spread, pose.m_DoFArray[4 * f + PhalanxValueTable[p]], 0};
             MusclesToBoneRotation(skeleton, local, m, node);
         }
 }
@@ -255,10 +258,9 @@ void SkeletonPoseToMuscles(const Human& human, const SkeletonPose* local, HumanP
         const float4 m = BoneRotationToMuscles(skeleton, local, node);
         const float parts[3] = {m.z, m.y, m.x};
         for (int k = 0; k < 3; ++k)
-            if (kBoneMuscles[bone][k] >= 0)
-                pose.m_DoFArray[kBoneMuscles[bone][k]] = parts[k];
+            if (BoneMuscleTable[bone][k] >= 0)
+                pose.m_DoFArray[BoneMuscleTable[bone][k]] = parts[k];
     }
-    static const int kStretch[kPhalanxCount] = {0, 2, 3};
     auto hand = [&](bool has, const Hand* h, HandPose& values)
     {
         if (!has || h == nullptr)
@@ -270,7 +272,7 @@ void SkeletonPoseToMuscles(const Human& human, const SkeletonPose* local, HumanP
                 if (node < 0)
                     continue;
                 const float4 m = BoneRotationToMuscles(skeleton, local, node);
-                values.m_DoFArray[4 * f + kStretch[p]] = m.z;
+                values.m_DoFArray[4 * f + PhalanxValueTable[p]] = m.z;
                 if (p == 0)
                     values.m_DoFArray[4 * f + 1] = m.y;
             }
@@ -372,7 +374,7 @@ xform ComputeBodyTransform(const Human& human, const SkeletonPose* global)
 
 float4 ComputeHintPosition(const Human& human, const SkeletonPose* global, int32_t goal)
 {
-    const int32_t* limb = kLimbGoals[goal];
+    const int32_t* limb = LimbGoalTable[goal];
     const V4 middle = P(human, global, limb[2]);
     if (goal >= 2)
         return To4(middle);

@@ -133,12 +133,12 @@ void DistributeLimbTwist(const Human& human, SkeletonPose* local, SkeletonPose* 
     {
         int32_t parent, child;
         float share;
-    } pairs[] = {
+    } TwistPairTable[] = {
         {kLeftLowerArm, kLeftHand, human.forearmTwist},    {kLeftUpperArm, kLeftLowerArm, human.upperArmTwist},
         {kRightLowerArm, kRightHand, human.forearmTwist},  {kRightUpperArm, kRightLowerArm, human.upperArmTwist},
         {kLeftLowerLeg, kLeftFoot, human.lowerLegTwist},   {kLeftUpperLeg, kLeftLowerLeg, human.upperLegTwist},
         {kRightLowerLeg, kRightFoot, human.lowerLegTwist}, {kRightUpperLeg, kRightLowerLeg, human.upperLegTwist},
     };
-    for (const auto& pair : pairs)
+    for (const auto& pair : TwistPairTable)
         DistributeTwist(human, local, scratch, pair.parent, pair.child, pair.share);
 }
