@@ -627,3 +627,43 @@ TEST(Physics2DContacts, AnEngineDisabledContactStaysDisabledWhileItsCallbacksSti
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Physics2DContacts, RestitutionActsOnlyAboveTheVelocityThreshold)
+{
+    // A ball falling onto static ground without gravity: below the threshold
+    // (1 by default) it stops dead; above it, it leaves at e times its speed,
+    // e the larger of the two restitutions.
+    struct Row
+    {
+        float approach;
+        float restitution;
+        float leaving;
+    };
+    const Row rows[] = {{-0.5f, 1.0f, 0.0f}, {-0.99f, 1.0f, 0.0f}, {-3.0f, 1.0f, 3.0f}, {-3.0f, 0.5f, 1.5f}};
+    for (const Row& row : rows)
+    {
+        b2World world(b2Vec2(0, 0));
+        AddGround(world);
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(0, 0.7f);
+        def.linearVelocity.Set(0, row.approach);
+        b2Body* ball = world.CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        b2FixtureDef fd;
+        fd.shape = &circle;
+        fd.density = 1.0f;
+        fd.restitution = row.restitution;
+        ball->CreateFixture(&fd);
+        for (int i = 0; i < 90; ++i)
+            world.Step(kStep, 8, 3);
+        EXPECT_NEAR(ball->GetLinearVelocity().y, row.leaving, 1e-3f)
+            << "approach " << row.approach << " restitution " << row.restitution;
+    }
+}
+
+} // namespace
