@@ -96,7 +96,8 @@ void* TransportLinearAllocator::Allocate(size_t size)
 
 // ---- manager
 
-TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool)
+TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool,
+                                           uint32_t connectionsPerHost, uint32_t configurationCount)
 {
     void* memory = ORVEX_MALLOC_ALIGNED(GetOrvexNetMemoryLabel(), sizeof(TransportManager), 16);
     if (!memory)
@@ -105,7 +106,17 @@ TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uin
     m->mode = mode;
     m->m_Hosts = dynamic_array<Host*>(GetOrvexNetMemoryLabel());
     for (uint32_t i = 0; i < hostCount; ++i)
-        m->m_Hosts.push_back(NewWithLabel(Host, GetOrvexNetMemoryLabel()));
+    {
+        Host* host = NewWithLabel(Host, GetOrvexNetMemoryLabel());
+        host->slots = dynamic_array<Connection*>(GetOrvexNetMemoryLabel());
+        host->linked = dynamic_array<Connection*>(GetOrvexNetMemoryLabel());
+        for (uint32_t c = 0; c < connectionsPerHost; ++c)
+            host->slots.push_back(NewWithLabel(Connection, GetOrvexNetMemoryLabel()));
+        m->m_Hosts.push_back(host);
+    }
+    m->m_Configurations = dynamic_array<Configuration*>(GetOrvexNetMemoryLabel());
+    for (uint32_t i = 0; i < configurationCount; ++i)
+        m->m_Configurations.push_back(NewWithLabel(Configuration, GetOrvexNetMemoryLabel()));
     for (int i = 0; i < kPoolCount; ++i)
         m->m_Pools[i] = NewWithLabel(TransportMessagePool, GetOrvexNetMemoryLabel(), uint8_t(i), messagesPerPool);
     for (auto& a : m->m_Allocators)
@@ -153,12 +164,17 @@ void TransportManager::WorkerLoop()
     --s_LiveWorkers;
 }
 
+void TransportManager::DrainList(MessageList& list)
+{
+    for (TransportMessage* message : list)
+        ReleaseMessage(message);
+    list.clear();
+}
+
 void TransportManager::DrainHost(Host& host)
 {
     std::lock_guard<std::mutex> guard(host.lock);
-    for (TransportMessage* message : host.received)
-        ReleaseMessage(message);
-    host.received.clear();
+    DrainList(host.received);
 }
 
 void TransportManager::Shutdown()
@@ -188,11 +204,37 @@ void TransportManager::Shutdown()
         b = nullptr;
     }
     m_Worker.semaphore.Destroy();
+    // The per-configuration records hand back what they still queue.
+    for (Configuration*& configuration : m_Configurations)
+    {
+        {
+            std::lock_guard<std::mutex> guard(configuration->lock);
+            DrainList(configuration->queue);
+        }
+        DeleteWithLabel(configuration, GetOrvexNetMemoryLabel());
+    }
+    m_Configurations.clear();
     {
         std::lock_guard<std::mutex> guard(m_HostLock);
         for (Host*& host : m_Hosts)
         {
             DrainHost(*host);
+            {
+                std::lock_guard<std::mutex> hostGuard(host->lock);
+                // Every connection in use leaves the host's list with its
+                // queued, in-flight and channel messages back in their pools.
+                for (Connection* connection : host->linked)
+                {
+                    for (MessageList& list : connection->queues)
+                        DrainList(list);
+                    connection->state = 0;
+                    connection->inUse = false;
+                }
+                host->linked.clear();
+                for (Connection* connection : host->slots)
+                    DeleteWithLabel(connection, GetOrvexNetMemoryLabel());
+                host->slots.clear();
+            }
             host->inUse = false;
             DeleteWithLabel(host, GetOrvexNetMemoryLabel());
         }
@@ -214,17 +256,82 @@ int32_t TransportManager::OpenHost()
     return -1;
 }
 
-bool TransportManager::Deliver(int32_t host, int pool, const void* bytes, uint32_t size)
+TransportMessage* TransportManager::NewMessage(int pool, const void* bytes, uint32_t size)
 {
-    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || pool < 0 || pool >= kPoolCount ||
-        size > kTransportMessageBytes)
-        return false;
+    if (pool < 0 || pool >= kPoolCount || size > kTransportMessageBytes)
+        return nullptr;
     TransportMessage* message = m_Pools[pool]->Acquire();
     if (!message)
-        return false;
+        return nullptr;
     message->size = size;
     if (size)
         std::memcpy(message->data, bytes, size);
+    return message;
+}
+
+int32_t TransportManager::OpenConnection(int32_t host)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse)
+        return -1;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    for (size_t i = 0; i < h.slots.size(); ++i)
+        if (!h.slots[i]->inUse)
+        {
+            h.slots[i]->inUse = true;
+            h.slots[i]->state = 1;
+            h.linked.push_back(h.slots[i]);
+            return int32_t(i);
+        }
+    return -1;
+}
+
+bool TransportManager::QueueOnConnection(int32_t host, int32_t connection, int queue, int pool, const void* bytes,
+                                         uint32_t size)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || queue < 0 ||
+        queue >= kChannel0 + kChannelCount)
+        return false;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    if (connection < 0 || size_t(connection) >= h.slots.size() || !h.slots[size_t(connection)]->inUse)
+        return false;
+    TransportMessage* message = NewMessage(pool, bytes, size);
+    if (!message)
+        return false;
+    h.slots[size_t(connection)]->queues[queue].push_back(message);
+    return true;
+}
+
+bool TransportManager::QueueOnConfiguration(int32_t configuration, int pool, const void* bytes, uint32_t size)
+{
+    if (configuration < 0 || size_t(configuration) >= m_Configurations.size())
+        return false;
+    TransportMessage* message = NewMessage(pool, bytes, size);
+    if (!message)
+        return false;
+    Configuration& c = *m_Configurations[size_t(configuration)];
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.queue.push_back(message);
+    return true;
+}
+
+size_t TransportManager::GetConnectionCount(int32_t host)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size())
+        return 0;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.linked.size();
+}
+
+bool TransportManager::Deliver(int32_t host, int pool, const void* bytes, uint32_t size)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse)
+        return false;
+    TransportMessage* message = NewMessage(pool, bytes, size);
+    if (!message)
+        return false;
     Host& h = *m_Hosts[size_t(host)];
     std::lock_guard<std::mutex> guard(h.lock);
     h.received.push_back(message);

@@ -69,9 +69,21 @@ class TransportManager
 public:
     static constexpr int32_t kModeNoWorker = 2;
     static constexpr int kPoolCount = 3;
+    static constexpr int kChannelCount = 2;
+    // Where a connection keeps a message: waiting to go, sent and not yet
+    // acknowledged, or held by one of its channels.
+    enum ConnectionQueue
+    {
+        kQueued = 0,
+        kInFlight = 1,
+        kChannel0 = 2,
+    };
 
-    // Allocated under "OrvexNet"; mode 2 runs without a worker thread.
-    static TransportManager* Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool);
+    // Allocated under "OrvexNet"; mode 2 runs without a worker thread. Each
+    // host has `connectionsPerHost` connection slots; `configurationCount`
+    // records hold the messages of their configurations.
+    static TransportManager* Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool,
+                                    uint32_t connectionsPerHost = 2, uint32_t configurationCount = 1);
     // Tears the manager down and frees it.
     static void Destroy(TransportManager* manager);
 
@@ -82,6 +94,13 @@ public:
     bool Deliver(int32_t host, int pool, const void* bytes, uint32_t size);
     // The oldest received message of the host, or null; the caller releases it.
     TransportMessage* Receive(int32_t host);
+    // A free connection slot of an open host, linked into its list; -1 when none.
+    int32_t OpenConnection(int32_t host);
+    // Puts a message from `pool` on one of a connection's queues (or on a
+    // configuration record's queue); false as Deliver is.
+    bool QueueOnConnection(int32_t host, int32_t connection, int queue, int pool, const void* bytes, uint32_t size);
+    bool QueueOnConfiguration(int32_t configuration, int pool, const void* bytes, uint32_t size);
+    size_t GetConnectionCount(int32_t host);
     // Drops one reference; the node goes back to its pool at zero.
     void ReleaseMessage(TransportMessage* message);
     const TransportMessagePool& GetPool(int index) const { return *m_Pools[index]; }
@@ -98,11 +117,27 @@ public:
     static std::atomic<int32_t> s_LiveWorkers;
 
 private:
+    typedef dynamic_array<TransportMessage*> MessageList;
+    struct Connection
+    {
+        bool inUse = false;
+        int32_t state = 0; // 0: not connected
+        MessageList queues[2 + kChannelCount] = {MessageList(kMemDefault), MessageList(kMemDefault),
+                                                 MessageList(kMemDefault), MessageList(kMemDefault)};
+    };
     struct Host
     {
         bool inUse = false;
         std::mutex lock;
-        dynamic_array<TransportMessage*> received = dynamic_array<TransportMessage*>(kMemDefault);
+        MessageList received = MessageList(kMemDefault);
+        dynamic_array<Connection*> slots = dynamic_array<Connection*>(kMemDefault);
+        // The connections in use, in the order they were opened.
+        dynamic_array<Connection*> linked = dynamic_array<Connection*>(kMemDefault);
+    };
+    struct Configuration
+    {
+        std::mutex lock;
+        MessageList queue = MessageList(kMemDefault);
     };
     struct Worker
     {
@@ -116,9 +151,12 @@ private:
     ~TransportManager();
     void WorkerLoop();
     void DrainHost(Host& host);
+    void DrainList(MessageList& list);
+    TransportMessage* NewMessage(int pool, const void* bytes, uint32_t size);
 
     Worker m_Worker;
     dynamic_array<Host*> m_Hosts = dynamic_array<Host*>(kMemDefault);
+    dynamic_array<Configuration*> m_Configurations = dynamic_array<Configuration*>(kMemDefault);
     std::mutex m_HostLock;
     TransportMessagePool* m_Pools[kPoolCount] = {};
     TransportLinearAllocator* m_Allocators[2] = {};

@@ -110,3 +110,55 @@ TEST(TransportModuleTest, TheCleanUpJoinsTheWorkerAndReturnsEveryQueuedMessageTo
     EXPECT_EQ(GetTransportManager(), nullptr);
 }
 } // namespace
+
+namespace
+{
+// Connections keep messages waiting to go, in flight and on each channel, and
+// the configuration records keep their own: the tear-down hands every one of
+// them back to its pool.
+TEST(TransportModuleTest, TheTearDownEmptiesEveryConnectionAndConfigurationQueue)
+{
+    TransportManager* transport = TransportManager::Create(TransportManager::kModeNoWorker, 1, 8, 2, 2);
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(transport->OpenConnection(0), -1) << "a host not opened has no connections";
+    ASSERT_EQ(transport->OpenHost(), 0);
+    ASSERT_EQ(transport->OpenConnection(0), 0);
+    ASSERT_EQ(transport->OpenConnection(0), 1);
+    EXPECT_EQ(transport->OpenConnection(0), -1) << "both slots taken";
+    EXPECT_EQ(transport->GetConnectionCount(0), 2u);
+
+    const char bytes[3] = {7, 8, 9};
+    // Each connection: one message on each of its four queues, from pools 0, 1, 2, 0.
+    const int queues[] = {TransportManager::kQueued, TransportManager::kInFlight, TransportManager::kChannel0,
+                          TransportManager::kChannel0 + 1};
+    int taken[TransportManager::kPoolCount] = {};
+    for (int connection = 0; connection < 2; ++connection)
+        for (int q = 0; q < 4; ++q)
+        {
+            ASSERT_TRUE(transport->QueueOnConnection(0, connection, queues[q], q % 3, bytes, sizeof(bytes)));
+            ++taken[q % 3];
+        }
+    EXPECT_FALSE(transport->QueueOnConnection(0, 0, TransportManager::kChannel0 + 2, 0, bytes, 1))
+        << "no third channel";
+    ASSERT_TRUE(transport->QueueOnConfiguration(0, 1, bytes, sizeof(bytes)));
+    ASSERT_TRUE(transport->QueueOnConfiguration(1, 2, bytes, sizeof(bytes)));
+    EXPECT_FALSE(transport->QueueOnConfiguration(2, 0, bytes, 1)) << "two records only";
+    ++taken[1];
+    ++taken[2];
+    ASSERT_TRUE(transport->Deliver(0, 0, bytes, sizeof(bytes)));
+    ++taken[0];
+    // 4 + 2 + 1 taken from pool 0, 2 + 1 from pool 1, 2 + 1 from pool 2.
+    EXPECT_EQ(taken[0], 5);
+    for (int p = 0; p < TransportManager::kPoolCount; ++p)
+        EXPECT_EQ(transport->GetPool(p).GetFreeCount(), 8u - uint32_t(taken[p])) << "pool " << p;
+
+    transport->Shutdown();
+    for (int p = 0; p < TransportManager::kPoolCount; ++p)
+        EXPECT_EQ(transport->GetPool(p).GetFreeCount(), 8u) << "pool " << p;
+    EXPECT_EQ(transport->GetConnectionCount(0), 0u);
+
+    SetTransportManager(transport);
+    CleanupTransportModule(nullptr);
+    EXPECT_EQ(GetTransportManager(), nullptr);
+}
+} // namespace
