@@ -94,6 +94,112 @@ void* TransportLinearAllocator::Allocate(size_t size)
     return p;
 }
 
+// ---- queues
+
+TransportNodeList::~TransportNodeList()
+{
+    TransportQueueNode* node = m_Top.exchange(nullptr);
+    while (node)
+    {
+        TransportQueueNode* next = node->next.load(std::memory_order_relaxed);
+        node->~TransportQueueNode();
+        ORVEX_FREE(GetOrvexNetMemoryLabel(), node);
+        node = next;
+    }
+}
+
+void TransportNodeList::GiveChain(TransportQueueNode* first, TransportQueueNode* last)
+{
+    TransportQueueNode* top = m_Top.load(std::memory_order_relaxed);
+    do
+        last->next.store(top, std::memory_order_relaxed);
+    while (!m_Top.compare_exchange_weak(top, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void TransportNodeList::Give(TransportQueueNode* node)
+{
+    if (node)
+        GiveChain(node, node);
+}
+
+TransportQueueNode* TransportNodeList::Take()
+{
+    TransportQueueNode* all = m_Top.exchange(nullptr, std::memory_order_acquire);
+    if (all)
+    {
+        // The whole list is this thread's now: keep the first, give the rest back.
+        TransportQueueNode* rest = all->next.load(std::memory_order_relaxed);
+        if (rest)
+        {
+            TransportQueueNode* last = rest;
+            while (TransportQueueNode* next = last->next.load(std::memory_order_relaxed))
+                last = next;
+            GiveChain(rest, last);
+        }
+        all->next.store(nullptr, std::memory_order_relaxed);
+        all->message = nullptr;
+        return all;
+    }
+    static_assert(sizeof(TransportQueueNode) == 16, "a queue node is one 16-byte block");
+    void* block = ORVEX_MALLOC(GetOrvexNetMemoryLabel(), sizeof(TransportQueueNode));
+    if (!block)
+        return nullptr;
+    ++m_Blocks;
+    TransportQueueNode* node = new (block) TransportQueueNode();
+    node->next.store(nullptr, std::memory_order_relaxed);
+    node->message = nullptr;
+    return node;
+}
+
+TransportMessageQueue::TransportMessageQueue(TransportNodeList& nodes) : m_Nodes(nodes)
+{
+    // A queue always holds one spent node; a failed block leaves it unusable (pushes refused).
+    m_Head = nodes.Take();
+    m_Usable = m_Head != nullptr;
+    m_Tail.store(m_Head, std::memory_order_relaxed);
+}
+
+TransportMessageQueue::~TransportMessageQueue()
+{
+    // The owner drains it first; what is left is the spent node.
+    while (Pop())
+    {
+    }
+    m_Nodes.Give(m_Head);
+}
+
+bool TransportMessageQueue::Push(TransportMessage* message)
+{
+    if (!m_Usable)
+        return false;
+    TransportQueueNode* node = m_Nodes.Take();
+    if (!node)
+        return false;
+    node->message = message;
+    node->next.store(nullptr, std::memory_order_relaxed);
+    m_Count.fetch_add(1, std::memory_order_relaxed);
+    // Publish: the node joins the end, then its predecessor links to it.
+    TransportQueueNode* previous = m_Tail.exchange(node, std::memory_order_acq_rel);
+    previous->next.store(node, std::memory_order_release);
+    return true;
+}
+
+TransportMessage* TransportMessageQueue::Pop()
+{
+    if (!m_Head)
+        return nullptr;
+    TransportQueueNode* next = m_Head->next.load(std::memory_order_acquire);
+    if (!next)
+        return nullptr;
+    TransportMessage* message = next->message;
+    next->message = nullptr;
+    TransportQueueNode* spent = m_Head;
+    m_Head = next;
+    m_Nodes.Give(spent);
+    m_Count.fetch_sub(1, std::memory_order_relaxed);
+    return message;
+}
+
 // ---- manager
 
 TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool,
@@ -107,7 +213,7 @@ TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uin
     m->m_Hosts = dynamic_array<Host*>(GetOrvexNetMemoryLabel());
     for (uint32_t i = 0; i < hostCount; ++i)
     {
-        Host* host = NewWithLabel(Host, GetOrvexNetMemoryLabel());
+        Host* host = NewWithLabel(Host, GetOrvexNetMemoryLabel(), m->m_Nodes);
         host->slots = dynamic_array<Connection*>(GetOrvexNetMemoryLabel());
         host->linked = dynamic_array<Connection*>(GetOrvexNetMemoryLabel());
         for (uint32_t c = 0; c < connectionsPerHost; ++c)
@@ -173,8 +279,8 @@ void TransportManager::DrainList(MessageList& list)
 
 void TransportManager::DrainHost(Host& host)
 {
-    std::lock_guard<std::mutex> guard(host.lock);
-    DrainList(host.received);
+    while (TransportMessage* message = host.received.Pop())
+        ReleaseMessage(message);
 }
 
 void TransportManager::Shutdown()
@@ -332,9 +438,11 @@ bool TransportManager::Deliver(int32_t host, int pool, const void* bytes, uint32
     TransportMessage* message = NewMessage(pool, bytes, size);
     if (!message)
         return false;
-    Host& h = *m_Hosts[size_t(host)];
-    std::lock_guard<std::mutex> guard(h.lock);
-    h.received.push_back(message);
+    if (!m_Hosts[size_t(host)]->received.Push(message))
+    {
+        ReleaseMessage(message);
+        return false;
+    }
     return true;
 }
 
@@ -342,13 +450,7 @@ TransportMessage* TransportManager::Receive(int32_t host)
 {
     if (host < 0 || size_t(host) >= m_Hosts.size())
         return nullptr;
-    Host& h = *m_Hosts[size_t(host)];
-    std::lock_guard<std::mutex> guard(h.lock);
-    if (h.received.empty())
-        return nullptr;
-    TransportMessage* message = h.received.front();
-    h.received.erase(h.received.begin());
-    return message;
+    return m_Hosts[size_t(host)]->received.Pop();
 }
 
 void TransportManager::ReleaseMessage(TransportMessage* message)
@@ -361,7 +463,5 @@ size_t TransportManager::GetQueuedCount(int32_t host)
 {
     if (host < 0 || size_t(host) >= m_Hosts.size())
         return 0;
-    Host& h = *m_Hosts[size_t(host)];
-    std::lock_guard<std::mutex> guard(h.lock);
-    return h.received.size();
+    return m_Hosts[size_t(host)]->received.GetCount();
 }
