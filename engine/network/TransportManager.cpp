@@ -222,7 +222,7 @@ TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uin
     }
     m->m_Configurations = dynamic_array<Configuration*>(GetOrvexNetMemoryLabel());
     for (uint32_t i = 0; i < configurationCount; ++i)
-        m->m_Configurations.push_back(NewWithLabel(Configuration, GetOrvexNetMemoryLabel()));
+        m->m_Configurations.push_back(NewWithLabel(Configuration, GetOrvexNetMemoryLabel(), m->m_Nodes));
     for (int i = 0; i < kPoolCount; ++i)
         m->m_Pools[i] = NewWithLabel(TransportMessagePool, GetOrvexNetMemoryLabel(), uint8_t(i), messagesPerPool);
     for (auto& a : m->m_Allocators)
@@ -313,10 +313,8 @@ void TransportManager::Shutdown()
     // The per-configuration records hand back what they still queue.
     for (Configuration*& configuration : m_Configurations)
     {
-        {
-            std::lock_guard<std::mutex> guard(configuration->lock);
-            DrainList(configuration->queue);
-        }
+        while (TransportMessage* message = configuration->queue.Pop())
+            ReleaseMessage(message);
         DeleteWithLabel(configuration, GetOrvexNetMemoryLabel());
     }
     m_Configurations.clear();
@@ -416,9 +414,11 @@ bool TransportManager::QueueOnConfiguration(int32_t configuration, int pool, con
     TransportMessage* message = NewMessage(pool, bytes, size);
     if (!message)
         return false;
-    Configuration& c = *m_Configurations[size_t(configuration)];
-    std::lock_guard<std::mutex> guard(c.lock);
-    c.queue.push_back(message);
+    if (!m_Configurations[size_t(configuration)]->queue.Push(message))
+    {
+        ReleaseMessage(message);
+        return false;
+    }
     return true;
 }
 

@@ -192,8 +192,8 @@ private:
     };
     struct Configuration
     {
-        std::mutex lock;
-        MessageList queue = MessageList(kMemDefault);
+        explicit Configuration(TransportNodeList& nodes) : queue(nodes) {}
+        TransportMessageQueue queue;
     };
     struct Worker
     {

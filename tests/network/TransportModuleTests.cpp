@@ -178,7 +178,7 @@ TEST(TransportModuleTest, ManyDeliverersOneReceiverKeepEachSendersOrderAndReuseT
     ASSERT_NE(transport, nullptr);
     ASSERT_EQ(transport->OpenHost(), 0);
     const uint32_t startBlocks = transport->GetQueueNodeBlockCount();
-    EXPECT_EQ(startBlocks, 1u) << "the host queue's spent node";
+    EXPECT_EQ(startBlocks, 2u) << "the spent nodes of the host's queue and of the configuration record's";
 
     for (int round = 0; round < 2; ++round)
     {
