@@ -191,6 +191,45 @@ TEST_F(ShaderRuntimeTest, StateValuesResolveAndClampIntoDescriptors)
     EXPECT_EQ(stencil.stencilPassOpBack, 2);
 }
 
+// A shadow caster's constant depth offset of (1, 1) is dropped, in any
+// letter case of its light mode; any other pass or offset keeps it.
+TEST_F(ShaderRuntimeTest, AShadowCastersUnitDepthOffsetIsDropped)
+{
+    struct Case
+    {
+        const char* lightMode; // null: none
+        float units, factor;
+        bool byProperty; // units bound to a property of value 1
+        float expectUnits, expectFactor;
+    } cases[] = {
+        {"SHADOWCASTER", 1, 1, false, 0, 0}, {"ShadowCaster", 1, 1, false, 0, 0}, {"ForwardBase", 1, 1, false, 1, 1},
+        {nullptr, 1, 1, false, 1, 1},        {"ShadowCaster", 2, 1, false, 2, 1}, {"ShadowCaster", 1, 1, true, 1, 1},
+    };
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_OffsetUnits"), 1.0f);
+    for (const Case& c : cases)
+    {
+        SerializedShaderState parsed;
+        parsed.offsetUnits = SerializedShaderFloatValue(c.units);
+        if (c.byProperty)
+            parsed.offsetUnits.name = FastPropertyName("_OffsetUnits");
+        parsed.offsetFactor = SerializedShaderFloatValue(c.factor);
+        if (c.lightMode)
+            parsed.m_Tags.tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(c.lightMode)));
+        ShaderLabPassState s;
+        dynamic_array<int32_t> programProperties(kMemShader);
+        s.InitFromParsed(parsed, programProperties);
+        BlendStateDesc blend;
+        DepthStateDesc depth;
+        RasterStateDesc raster;
+        StencilStateDesc stencil;
+        s.BuildDescriptors(&sheet, nullptr, blend, depth, raster, stencil);
+        const char* what = c.lightMode ? c.lightMode : "no light mode";
+        EXPECT_EQ(raster.depthBias, int32_t(c.expectUnits)) << what << " " << c.units;
+        EXPECT_FLOAT_EQ(raster.slopeScaledDepthBias, c.expectFactor) << what << " " << c.units;
+    }
+}
+
 TEST_F(ShaderRuntimeTest, StatePropertiesDecideWhetherStatesResolvePerDraw)
 {
     ShaderPropertySheet defaults;
@@ -267,6 +306,58 @@ ObjectPtr<Shader> ShaderWith(std::initializer_list<SubShaderDesc> subs, int32_t 
         shader->FinishRuntime();
     }
     return shader;
+}
+
+// A pass's type comes from its light mode, "Vertex" when the state turns
+// lighting on without naming one; its flags from the option tags, read
+// without regard to letter case.
+TEST_F(ShaderRuntimeTest, PassTypeAndFlagsFollowTheLightingAndTheOptionTags)
+{
+    struct Case
+    {
+        const char* what;
+        bool lighting;
+        const char* lightMode;      // null: no tag
+        const char* requireOptions; // null: no tag
+        const char* passFlags;      // null: no tag
+        int32_t passType;
+        int32_t flags;
+    } cases[] = {
+        {"lit without a light mode", true, nullptr, nullptr, nullptr, 1, 0},
+        {"lit with its own light mode", true, "forwardBase", nullptr, nullptr, 4, 0},
+        {"unlit without a light mode", false, nullptr, nullptr, nullptr, 0, 0},
+        {"a light mode outside the list", false, "NotALightMode", nullptr, nullptr, 13, 0},
+        {"soft vegetation", false, "ForwardAdd", "needs SoftVegetation here", nullptr, 5, 1},
+        {"only directional", false, "ForwardBase", nullptr, "OnlyDirectional", 4, 2},
+        {"both flags", false, "ForwardBase", "SOFTVEGETATION", "onlydirectional", 4, 3},
+        {"other options", false, "ForwardBase", "Tessellation", "Everything", 4, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/PassType";
+        SerializedPass& pass = parsed.m_SubShaders.emplace_back().m_Passes.emplace_back();
+        pass.m_State.m_Name = "P";
+        pass.m_State.lighting = c.lighting;
+        ShaderTagMap& tags = pass.m_State.m_Tags.tags;
+        if (c.lightMode)
+            tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(c.lightMode)));
+        if (c.requireOptions)
+            tags.Set(kShaderTagRequireOptions, GetShaderTagID(CoreString(c.requireOptions)));
+        if (c.passFlags)
+            tags.Set(kShaderTagPassFlags, GetShaderTagID(CoreString(c.passFlags)));
+        pass.m_ProgramMask = 6;
+        pass.programs[1].m_SubPrograms.emplace_back();
+        pass.programs[2].m_SubPrograms.emplace_back();
+        shader->ParseIfNeeded();
+        ShaderLabShader* lab = shader->GetShaderLabShader();
+        ASSERT_TRUE(lab && lab->GetSubShaderCount() == 1) << c.what;
+        const ShaderLabPass& p = *lab->GetSubShader(0).passes[0];
+        EXPECT_EQ(p.passType, c.passType) << c.what;
+        EXPECT_EQ(p.passFlags, c.flags) << c.what;
+        EXPECT_EQ(p.tags.Has(kShaderTagLightMode), c.lighting || c.lightMode != nullptr) << c.what;
+    }
 }
 
 TEST_F(ShaderRuntimeTest, SubShadersAreChosenPerRenderPathAndLevelOfDetail)
