@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/Console.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -458,6 +460,125 @@ SerializedPass& AddPass(SerializedSubShader& sub, const char* name, int32_t type
     pass.programs[1].m_SubPrograms.emplace_back();
     pass.programs[2].m_SubPrograms.emplace_back();
     return pass;
+}
+
+void AppendConsole(void* text, const char* bytes, size_t length)
+{
+    static_cast<std::string*>(text)->append(bytes, length);
+}
+
+// Passes the device cannot run leave their sub-shader: a pass missing its
+// vertex program is unsupported. Each shader's first sub-shader holds the
+// passes of the case; a second sub-shader of one supported pass keeps the
+// shader itself usable.
+TEST_F(ShaderRuntimeTest, UnsupportedPassesTakeTheirPartnersOrTheirSubShaderWithThem)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const int32_t savedNpot = caps.npotTextureSupport;
+    caps.npotTextureSupport = 2; // grab passes are supported
+    struct PassDesc
+    {
+        const char* name;
+        const char* lightMode; // null: no tag
+        bool runs;
+        bool grab = false;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<PassDesc> passes;
+        std::vector<std::string> kept; // empty: the sub-shader is dropped
+        bool allRemovedMessage;
+    } cases[] = {
+        {"forward-add goes and takes forward-base with it",
+         {{"Base", "ForwardBase", true},
+          {"Add", "ForwardAdd", false},
+          {"Always", "Always", true},
+          {"Caster", "ShadowCaster", true}},
+         {"Always", "Caster"},
+         false},
+        {"an unsupported pass without a light mode drops its sub-shader",
+         {{"Base", "ForwardBase", true}, {"Plain", nullptr, false}},
+         {},
+         false},
+        {"an unsupported vertex-lit pass drops its sub-shader",
+         {{"Lit", "VertexLM", false}, {"Base", "ForwardBase", true}},
+         {},
+         false},
+        {"a lone grab pass is no sub-shader", {{"Grab", nullptr, true, true}, {"Add", "ForwardAdd", false}}, {}, true},
+        {"nothing unsupported", {{"Base", "ForwardBase", true}, {"Add", "ForwardAdd", true}}, {"Base", "Add"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/Remove";
+        SerializedSubShader& sub = parsed.m_SubShaders.emplace_back();
+        for (const PassDesc& d : c.passes)
+        {
+            SerializedPass& pass = AddPass(sub, d.name, d.grab ? kSerializedPassGrab : kSerializedPassNormal);
+            if (d.grab)
+                pass.m_Name = d.name;
+            if (d.lightMode)
+                pass.m_State.m_Tags.tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(d.lightMode)));
+            if (!d.runs)
+            {
+                pass.m_ProgramMask = 4;
+                pass.programs[1].m_SubPrograms.clear();
+            }
+        }
+        AddPass(parsed.m_SubShaders.emplace_back(), "Last");
+        std::string console;
+        SetConsolePrintHook(&AppendConsole, &console);
+        shader->ParseIfNeeded();
+        SetConsolePrintHook(nullptr);
+        ShaderLabShader* lab = shader->GetShaderLabShader();
+        ASSERT_TRUE(lab && shader->IsSupported()) << c.what;
+        ASSERT_EQ(lab->GetSubShaderCount(), c.kept.empty() ? 1 : 2) << c.what;
+        const ShaderLabSubShader& first = lab->GetSubShader(0);
+        std::vector<std::string> names;
+        for (const ShaderLabPass* p : first.passes)
+            names.push_back(p->name.c_str());
+        EXPECT_EQ(names, c.kept.empty() ? std::vector<std::string>{"Last"} : c.kept) << c.what;
+        EXPECT_EQ(console.find("WARNING: Shader Unsupported: 'Test/Remove' - All passes removed\n") !=
+                      std::string::npos,
+                  c.allRemovedMessage)
+            << c.what << ": " << console;
+        for (const PassDesc& d : c.passes)
+            if (!d.runs)
+            {
+                const std::string line = std::string("WARNING: Shader Unsupported: 'Test/Remove' - Pass '") + d.name +
+                                         "' has no vertex shader\n";
+                EXPECT_NE(console.find(line), std::string::npos) << c.what << ": " << console;
+            }
+        if (c.kept.size() == 2 && c.kept[1] == "Caster")
+        {
+            EXPECT_EQ(first.shadowCasterPass, 1) << c.what;
+        }
+    }
+    caps.npotTextureSupport = savedNpot;
+}
+
+// A sub-shader tagged for a render pipeline is never chosen while no
+// pipeline is named; the next one becomes active.
+TEST_F(ShaderRuntimeTest, ASubShaderForARenderPipelineWaitsForThatPipeline)
+{
+    ASSERT_TRUE(GetRenderPipelineName().empty());
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/Pipeline";
+    SerializedSubShader& tagged = parsed.m_SubShaders.emplace_back();
+    tagged.m_Tags.tags.Set(kShaderTagRenderPipeline, GetShaderTagID(CoreString("SomePipeline")));
+    tagged.m_Tags.tags.Set(kShaderTagQueue, GetShaderTagID(CoreString("Overlay")));
+    AddPass(tagged, "Tagged");
+    SerializedSubShader& plain = parsed.m_SubShaders.emplace_back();
+    plain.m_Tags.tags.Set(kShaderTagQueue, GetShaderTagID(CoreString("Transparent+1")));
+    AddPass(plain, "Plain");
+    shader->ParseIfNeeded();
+    ShaderLabShader* lab = shader->GetShaderLabShader();
+    ASSERT_TRUE(lab && lab->GetSubShaderCount() == 2);
+    EXPECT_EQ(lab->activeSubShader, 1);
+    EXPECT_EQ(lab->renderQueue, 3001);
 }
 
 TEST_F(ShaderRuntimeTest, PassInclusionAndFallbacksShareThePassesOfOtherShaders)
