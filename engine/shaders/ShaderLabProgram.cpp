@@ -12,6 +12,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCompilerExtensions.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderProgramBlob.h"
 
@@ -383,10 +384,16 @@ ShaderLabSubProgram* ShaderLabProgram::SelectVariant(const ShaderKeywordSet& wan
     *status = kSelectOK;
     if (m_GpuProgramID == -1 && m_Variants.empty())
         return nullptr;
+    // A request with a keyword of a shader-compiler extension that compiles
+    // for this stage takes a cached choice only when that choice carries
+    // such a keyword too.
+    const bool extension =
+        ShaderCompilerExtensions::HasExtensionKeyword(wanted) && ShaderCompilerExtensions::CoversStage(m_Stage);
     {
         ReadWriteSpinLock::ReadGuard guard(m_Lock);
         ShaderLabSubProgram* cached;
-        if (CacheFind(wanted, &cached))
+        if (CacheFind(wanted, &cached) &&
+            (!extension || (cached && ShaderCompilerExtensions::HasExtensionKeyword(cached->GetKeywords()))))
             return cached;
     }
     ShaderLabSubProgram* v = FindBestVariant(wanted);

@@ -11,6 +11,7 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCompilerExtensions.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -67,6 +68,47 @@ TEST_F(ShaderRuntimeTest, VariantWithTheBestScoreIsChosen)
             EXPECT_EQ(chosen, nullptr) << c.wanted;
         else
             EXPECT_EQ(chosen, p->GetVariant(size_t(c.expected))) << c.wanted;
+        p->Release();
+    }
+}
+
+// A request with a keyword of a registered compiler extension is answered
+// from the cache only by a choice that carries such a keyword: a variant of
+// the extension added after a plain variant was cached for the request is
+// found. Without the extension, or for a stage the extension does not
+// compile for, the cached plain choice stands.
+TEST_F(ShaderRuntimeTest, CompilerExtensionKeywordsPassOverCachedPlainChoices)
+{
+    struct Case
+    {
+        const char* what;
+        bool registered;
+        uint32_t stageMask;
+        bool extensionVariantChosen;
+    } cases[] = {
+        {"extension for the vertex stage", true, 1u << 1, true},
+        {"extension for another stage", true, 1u << 2, false},
+        {"no extension", false, 0, false},
+    };
+    const ShaderKeywordSet wanted = Set("EXT_KEYWORD_FOR_TEST");
+    for (const Case& c : cases)
+    {
+        if (c.registered)
+        {
+            ShaderCompilerExtension e;
+            e.keywords = wanted;
+            e.stageMask = c.stageMask;
+            ShaderCompilerExtensions::Register(e);
+        }
+        ShaderLabProgram* p = Program({""}); // stage 1
+        ShaderLabSubProgram* plain = p->GetVariant(0);
+        int status = -1;
+        EXPECT_EQ(p->SelectVariant(wanted, nullptr, &status), plain) << c.what;
+        p->AddVariant(NewWithLabel(ShaderLabSubProgram, kMemShader, CoreString("t"), 0, dynamic_array<uint8_t>(),
+                                   nullptr, wanted));
+        ShaderLabSubProgram* extended = p->GetVariant(1);
+        EXPECT_EQ(p->SelectVariant(wanted, nullptr, &status), c.extensionVariantChosen ? extended : plain) << c.what;
+        ShaderCompilerExtensions::Clear();
         p->Release();
     }
 }
