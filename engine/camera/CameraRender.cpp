@@ -30,6 +30,7 @@
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/GameObject.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -85,6 +86,7 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     const Vector3f& p = matrices.position;
     const float position[4] = {p.x, p.y, p.z, 0.0f};
     sheet.SetVector(FastPropertyName("_WorldSpaceCameraPos"), position);
+    SetShaderTimeValuesFromSource(sheet);
     // Billboards face this camera's plane (no quality level asks for its position).
     SetBillboardCameraParams(context.keywords, device, false, matrices.worldToCamera, p);
 

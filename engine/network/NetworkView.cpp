@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScriptCache.h"
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/ModuleClassHandleTables.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
@@ -18,6 +23,7 @@ enum class ObservedKind
     kNone,
     kRigidbody,
     kTransform,
+    kScript,
     kOther,
 };
 
@@ -29,7 +35,38 @@ ObservedKind Classify(Object* o)
         return ObservedKind::kRigidbody;
     if (o->Is<Transform>())
         return ObservedKind::kTransform;
+    if (o->Is<NovaBehaviour>())
+        return ObservedKind::kScript;
     return ObservedKind::kOther;
+}
+
+// A script serializes its own state: OnSerializeNetworkView(stream, info) on
+// its instance, with a script stream (made without a constructor) bound to
+// the packer for the length of the call. Only a script whose game object is
+// active, whose instance exists and whose class has the method takes part.
+bool SerializeScript(StatePacker& packer, NovaBehaviour& behaviour, const NetworkMessageInfo& info)
+{
+    if (!behaviour.IsActive())
+        return false;
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    ScriptingMethodPtr method = behaviour.GetMethod(kSlotOnSerializeNetworkView);
+    ScriptingClassPtr streamClass = GetCoreModuleClassHandles().bitStream;
+    if (instance == nullptr || method == nullptr || streamClass == nullptr)
+        return false;
+    ScriptingFieldPtr bound = ScriptingClassGetField(streamClass, "m_Ptr");
+    ScriptingObjectPtr stream = ScriptingObjectNew(streamClass);
+    if (stream == nullptr || bound == nullptr)
+        return false;
+    intptr_t* slot = reinterpret_cast<intptr_t*>(reinterpret_cast<uint8_t*>(stream) + ScriptingFieldGetOffset(bound));
+    *slot = reinterpret_cast<intptr_t>(&packer);
+    NetworkMessageInfo copy = info;
+    void* args[2] = {stream, &copy};
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvokeRaw(method, instance, args, ScriptingMethodGetParameterCount(method), &exception, false);
+    *slot = 0;
+    if (exception)
+        LogScriptingException(exception, behaviour.GetInstanceID(), nullptr, true);
+    return packer.HasChanged();
 }
 
 // The body behind an object that is a Rigidbody: this module only passes it
@@ -166,6 +203,12 @@ bool NetworkView::PackState(NetworkManager& manager, netkit::BitStream& out, std
         return SerializeRigidbody(packer, o);
     case ObservedKind::kTransform:
         return SerializeTransform(packer, *static_cast<Transform*>(o));
+    case ObservedKind::kScript:
+    {
+        NetworkMessageInfo info;
+        info.viewID = viewID;
+        return SerializeScript(packer, *static_cast<NovaBehaviour*>(o), info);
+    }
     case ObservedKind::kOther:
         manager.NetworkError("Network View synchronization of  %s is not supported. Pack the state manually from a "
                              "script.",
@@ -180,7 +223,6 @@ bool NetworkView::PackState(NetworkManager& manager, netkit::BitStream& out, std
 void NetworkView::UnpackState(NetworkManager& manager, netkit::BitStream& in, const NetworkMessageInfo& info,
                               uint8_t messageID)
 {
-    (void)info; // scripts would receive it; the observed kinds here do not
     const bool initial = messageID == kMsgInitialState;
     if (!initial && !initialStateReceived && stateSynchronization == kReliableDeltaCompressed)
     {
@@ -204,6 +246,9 @@ void NetworkView::UnpackState(NetworkManager& manager, netkit::BitStream& in, co
         break;
     case ObservedKind::kTransform:
         SerializeTransform(packer, *static_cast<Transform*>(o));
+        break;
+    case ObservedKind::kScript:
+        SerializeScript(packer, *static_cast<NovaBehaviour*>(o), info);
         break;
     case ObservedKind::kOther:
         LogReport("Network View synchronization error. Received packet but the observed class is not supported as a "

@@ -94,9 +94,116 @@ void* TransportLinearAllocator::Allocate(size_t size)
     return p;
 }
 
+// ---- queues
+
+TransportNodeList::~TransportNodeList()
+{
+    TransportQueueNode* node = m_Top.exchange(nullptr);
+    while (node)
+    {
+        TransportQueueNode* next = node->next.load(std::memory_order_relaxed);
+        node->~TransportQueueNode();
+        ORVEX_FREE(GetOrvexNetMemoryLabel(), node);
+        node = next;
+    }
+}
+
+void TransportNodeList::GiveChain(TransportQueueNode* first, TransportQueueNode* last)
+{
+    TransportQueueNode* top = m_Top.load(std::memory_order_relaxed);
+    do
+        last->next.store(top, std::memory_order_relaxed);
+    while (!m_Top.compare_exchange_weak(top, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void TransportNodeList::Give(TransportQueueNode* node)
+{
+    if (node)
+        GiveChain(node, node);
+}
+
+TransportQueueNode* TransportNodeList::Take()
+{
+    TransportQueueNode* all = m_Top.exchange(nullptr, std::memory_order_acquire);
+    if (all)
+    {
+        // The whole list is this thread's now: keep the first, give the rest back.
+        TransportQueueNode* rest = all->next.load(std::memory_order_relaxed);
+        if (rest)
+        {
+            TransportQueueNode* last = rest;
+            while (TransportQueueNode* next = last->next.load(std::memory_order_relaxed))
+                last = next;
+            GiveChain(rest, last);
+        }
+        all->next.store(nullptr, std::memory_order_relaxed);
+        all->message = nullptr;
+        return all;
+    }
+    static_assert(sizeof(TransportQueueNode) == 16, "a queue node is one 16-byte block");
+    void* block = ORVEX_MALLOC(GetOrvexNetMemoryLabel(), sizeof(TransportQueueNode));
+    if (!block)
+        return nullptr;
+    ++m_Blocks;
+    TransportQueueNode* node = new (block) TransportQueueNode();
+    node->next.store(nullptr, std::memory_order_relaxed);
+    node->message = nullptr;
+    return node;
+}
+
+TransportMessageQueue::TransportMessageQueue(TransportNodeList& nodes) : m_Nodes(nodes)
+{
+    // A queue always holds one spent node; a failed block leaves it unusable (pushes refused).
+    m_Head = nodes.Take();
+    m_Usable = m_Head != nullptr;
+    m_Tail.store(m_Head, std::memory_order_relaxed);
+}
+
+TransportMessageQueue::~TransportMessageQueue()
+{
+    // The owner drains it first; what is left is the spent node.
+    while (Pop())
+    {
+    }
+    m_Nodes.Give(m_Head);
+}
+
+bool TransportMessageQueue::Push(TransportMessage* message)
+{
+    if (!m_Usable)
+        return false;
+    TransportQueueNode* node = m_Nodes.Take();
+    if (!node)
+        return false;
+    node->message = message;
+    node->next.store(nullptr, std::memory_order_relaxed);
+    m_Count.fetch_add(1, std::memory_order_relaxed);
+    // Publish: the node joins the end, then its predecessor links to it.
+    TransportQueueNode* previous = m_Tail.exchange(node, std::memory_order_acq_rel);
+    previous->next.store(node, std::memory_order_release);
+    return true;
+}
+
+TransportMessage* TransportMessageQueue::Pop()
+{
+    if (!m_Head)
+        return nullptr;
+    TransportQueueNode* next = m_Head->next.load(std::memory_order_acquire);
+    if (!next)
+        return nullptr;
+    TransportMessage* message = next->message;
+    next->message = nullptr;
+    TransportQueueNode* spent = m_Head;
+    m_Head = next;
+    m_Nodes.Give(spent);
+    m_Count.fetch_sub(1, std::memory_order_relaxed);
+    return message;
+}
+
 // ---- manager
 
-TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool)
+TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool,
+                                           uint32_t connectionsPerHost, uint32_t configurationCount)
 {
     void* memory = ORVEX_MALLOC_ALIGNED(GetOrvexNetMemoryLabel(), sizeof(TransportManager), 16);
     if (!memory)
@@ -105,7 +212,17 @@ TransportManager* TransportManager::Create(int32_t mode, uint32_t hostCount, uin
     m->mode = mode;
     m->m_Hosts = dynamic_array<Host*>(GetOrvexNetMemoryLabel());
     for (uint32_t i = 0; i < hostCount; ++i)
-        m->m_Hosts.push_back(NewWithLabel(Host, GetOrvexNetMemoryLabel()));
+    {
+        Host* host = NewWithLabel(Host, GetOrvexNetMemoryLabel(), m->m_Nodes);
+        host->slots = dynamic_array<Connection*>(GetOrvexNetMemoryLabel());
+        host->linked = dynamic_array<Connection*>(GetOrvexNetMemoryLabel());
+        for (uint32_t c = 0; c < connectionsPerHost; ++c)
+            host->slots.push_back(NewWithLabel(Connection, GetOrvexNetMemoryLabel()));
+        m->m_Hosts.push_back(host);
+    }
+    m->m_Configurations = dynamic_array<Configuration*>(GetOrvexNetMemoryLabel());
+    for (uint32_t i = 0; i < configurationCount; ++i)
+        m->m_Configurations.push_back(NewWithLabel(Configuration, GetOrvexNetMemoryLabel(), m->m_Nodes));
     for (int i = 0; i < kPoolCount; ++i)
         m->m_Pools[i] = NewWithLabel(TransportMessagePool, GetOrvexNetMemoryLabel(), uint8_t(i), messagesPerPool);
     for (auto& a : m->m_Allocators)
@@ -153,12 +270,17 @@ void TransportManager::WorkerLoop()
     --s_LiveWorkers;
 }
 
+void TransportManager::DrainList(MessageList& list)
+{
+    for (TransportMessage* message : list)
+        ReleaseMessage(message);
+    list.clear();
+}
+
 void TransportManager::DrainHost(Host& host)
 {
-    std::lock_guard<std::mutex> guard(host.lock);
-    for (TransportMessage* message : host.received)
+    while (TransportMessage* message = host.received.Pop())
         ReleaseMessage(message);
-    host.received.clear();
 }
 
 void TransportManager::Shutdown()
@@ -188,11 +310,35 @@ void TransportManager::Shutdown()
         b = nullptr;
     }
     m_Worker.semaphore.Destroy();
+    // The per-configuration records hand back what they still queue.
+    for (Configuration*& configuration : m_Configurations)
+    {
+        while (TransportMessage* message = configuration->queue.Pop())
+            ReleaseMessage(message);
+        DeleteWithLabel(configuration, GetOrvexNetMemoryLabel());
+    }
+    m_Configurations.clear();
     {
         std::lock_guard<std::mutex> guard(m_HostLock);
         for (Host*& host : m_Hosts)
         {
             DrainHost(*host);
+            {
+                std::lock_guard<std::mutex> hostGuard(host->lock);
+                // Every connection in use leaves the host's list with its
+                // queued, in-flight and channel messages back in their pools.
+                for (Connection* connection : host->linked)
+                {
+                    for (MessageList& list : connection->queues)
+                        DrainList(list);
+                    connection->state = 0;
+                    connection->inUse = false;
+                }
+                host->linked.clear();
+                for (Connection* connection : host->slots)
+                    DeleteWithLabel(connection, GetOrvexNetMemoryLabel());
+                host->slots.clear();
+            }
             host->inUse = false;
             DeleteWithLabel(host, GetOrvexNetMemoryLabel());
         }
@@ -214,20 +360,89 @@ int32_t TransportManager::OpenHost()
     return -1;
 }
 
-bool TransportManager::Deliver(int32_t host, int pool, const void* bytes, uint32_t size)
+TransportMessage* TransportManager::NewMessage(int pool, const void* bytes, uint32_t size)
 {
-    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || pool < 0 || pool >= kPoolCount ||
-        size > kTransportMessageBytes)
-        return false;
+    if (pool < 0 || pool >= kPoolCount || size > kTransportMessageBytes)
+        return nullptr;
     TransportMessage* message = m_Pools[pool]->Acquire();
     if (!message)
-        return false;
+        return nullptr;
     message->size = size;
     if (size)
         std::memcpy(message->data, bytes, size);
+    return message;
+}
+
+int32_t TransportManager::OpenConnection(int32_t host)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse)
+        return -1;
     Host& h = *m_Hosts[size_t(host)];
     std::lock_guard<std::mutex> guard(h.lock);
-    h.received.push_back(message);
+    for (size_t i = 0; i < h.slots.size(); ++i)
+        if (!h.slots[i]->inUse)
+        {
+            h.slots[i]->inUse = true;
+            h.slots[i]->state = 1;
+            h.linked.push_back(h.slots[i]);
+            return int32_t(i);
+        }
+    return -1;
+}
+
+bool TransportManager::QueueOnConnection(int32_t host, int32_t connection, int queue, int pool, const void* bytes,
+                                         uint32_t size)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || queue < 0 ||
+        queue >= kChannel0 + kChannelCount)
+        return false;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    if (connection < 0 || size_t(connection) >= h.slots.size() || !h.slots[size_t(connection)]->inUse)
+        return false;
+    TransportMessage* message = NewMessage(pool, bytes, size);
+    if (!message)
+        return false;
+    h.slots[size_t(connection)]->queues[queue].push_back(message);
+    return true;
+}
+
+bool TransportManager::QueueOnConfiguration(int32_t configuration, int pool, const void* bytes, uint32_t size)
+{
+    if (configuration < 0 || size_t(configuration) >= m_Configurations.size())
+        return false;
+    TransportMessage* message = NewMessage(pool, bytes, size);
+    if (!message)
+        return false;
+    if (!m_Configurations[size_t(configuration)]->queue.Push(message))
+    {
+        ReleaseMessage(message);
+        return false;
+    }
+    return true;
+}
+
+size_t TransportManager::GetConnectionCount(int32_t host)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size())
+        return 0;
+    Host& h = *m_Hosts[size_t(host)];
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.linked.size();
+}
+
+bool TransportManager::Deliver(int32_t host, int pool, const void* bytes, uint32_t size)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse)
+        return false;
+    TransportMessage* message = NewMessage(pool, bytes, size);
+    if (!message)
+        return false;
+    if (!m_Hosts[size_t(host)]->received.Push(message))
+    {
+        ReleaseMessage(message);
+        return false;
+    }
     return true;
 }
 
@@ -235,13 +450,7 @@ TransportMessage* TransportManager::Receive(int32_t host)
 {
     if (host < 0 || size_t(host) >= m_Hosts.size())
         return nullptr;
-    Host& h = *m_Hosts[size_t(host)];
-    std::lock_guard<std::mutex> guard(h.lock);
-    if (h.received.empty())
-        return nullptr;
-    TransportMessage* message = h.received.front();
-    h.received.erase(h.received.begin());
-    return message;
+    return m_Hosts[size_t(host)]->received.Pop();
 }
 
 void TransportManager::ReleaseMessage(TransportMessage* message)
@@ -254,7 +463,5 @@ size_t TransportManager::GetQueuedCount(int32_t host)
 {
     if (host < 0 || size_t(host) >= m_Hosts.size())
         return 0;
-    Host& h = *m_Hosts[size_t(host)];
-    std::lock_guard<std::mutex> guard(h.lock);
-    return h.received.size();
+    return m_Hosts[size_t(host)]->received.GetCount();
 }

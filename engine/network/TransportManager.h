@@ -64,14 +64,78 @@ private:
     std::mutex m_Lock;
 };
 
+// A queue node: one 16-byte block under "OrvexNet" (link and message).
+struct TransportQueueNode
+{
+    std::atomic<TransportQueueNode*> next;
+    TransportMessage* message;
+};
+
+// Spare queue nodes shared by the manager's queues. Any thread gives nodes
+// back or takes one without a lock: a taker swaps the whole list out and gives
+// the rest back, so no node is ever read from a list another thread changes.
+// When the list is empty a new block is made; every block is freed with the
+// list.
+class TransportNodeList
+{
+public:
+    TransportNodeList() = default;
+    ~TransportNodeList();
+    TransportNodeList(const TransportNodeList&) = delete;
+    TransportNodeList& operator=(const TransportNodeList&) = delete;
+    TransportQueueNode* Take();
+    void Give(TransportQueueNode* node);
+    // Blocks made so far.
+    uint32_t GetBlockCount() const { return m_Blocks.load(); }
+
+private:
+    void GiveChain(TransportQueueNode* first, TransportQueueNode* last);
+    std::atomic<TransportQueueNode*> m_Top{nullptr};
+    std::atomic<uint32_t> m_Blocks{0};
+};
+
+// Messages in arrival order: any thread pushes, one thread pops; no lock.
+class TransportMessageQueue
+{
+public:
+    explicit TransportMessageQueue(TransportNodeList& nodes);
+    ~TransportMessageQueue();
+    TransportMessageQueue(const TransportMessageQueue&) = delete;
+    TransportMessageQueue& operator=(const TransportMessageQueue&) = delete;
+    // False when no node could be made.
+    bool Push(TransportMessage* message);
+    // The oldest message, or null (the consuming thread only).
+    TransportMessage* Pop();
+    size_t GetCount() const { return m_Count.load(); }
+
+private:
+    TransportNodeList& m_Nodes;
+    bool m_Usable = false;                   // fixed at construction: producers read it, never m_Head
+    TransportQueueNode* m_Head;              // the consumer's: a spent node before the oldest
+    std::atomic<TransportQueueNode*> m_Tail; // the producers' end
+    std::atomic<size_t> m_Count{0};
+};
+
 class TransportManager
 {
 public:
     static constexpr int32_t kModeNoWorker = 2;
     static constexpr int kPoolCount = 3;
+    static constexpr int kChannelCount = 2;
+    // Where a connection keeps a message: waiting to go, sent and not yet
+    // acknowledged, or held by one of its channels.
+    enum ConnectionQueue
+    {
+        kQueued = 0,
+        kInFlight = 1,
+        kChannel0 = 2,
+    };
 
-    // Allocated under "OrvexNet"; mode 2 runs without a worker thread.
-    static TransportManager* Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool);
+    // Allocated under "OrvexNet"; mode 2 runs without a worker thread. Each
+    // host has `connectionsPerHost` connection slots; `configurationCount`
+    // records hold the messages of their configurations.
+    static TransportManager* Create(int32_t mode, uint32_t hostCount, uint32_t messagesPerPool,
+                                    uint32_t connectionsPerHost = 2, uint32_t configurationCount = 1);
     // Tears the manager down and frees it.
     static void Destroy(TransportManager* manager);
 
@@ -79,13 +143,23 @@ public:
     int32_t OpenHost();
     // Queues a received message (as the worker does) from the pool; false
     // for an unknown host, a closed one, an empty pool or too many bytes.
+    // Any thread may deliver.
     bool Deliver(int32_t host, int pool, const void* bytes, uint32_t size);
-    // The oldest received message of the host, or null; the caller releases it.
+    // The oldest received message of the host, or null; the caller releases
+    // it. One thread receives from a host.
     TransportMessage* Receive(int32_t host);
+    // A free connection slot of an open host, linked into its list; -1 when none.
+    int32_t OpenConnection(int32_t host);
+    // Puts a message from `pool` on one of a connection's queues (or on a
+    // configuration record's queue); false as Deliver is.
+    bool QueueOnConnection(int32_t host, int32_t connection, int queue, int pool, const void* bytes, uint32_t size);
+    bool QueueOnConfiguration(int32_t configuration, int pool, const void* bytes, uint32_t size);
+    size_t GetConnectionCount(int32_t host);
     // Drops one reference; the node goes back to its pool at zero.
     void ReleaseMessage(TransportMessage* message);
     const TransportMessagePool& GetPool(int index) const { return *m_Pools[index]; }
     size_t GetQueuedCount(int32_t host);
+    uint32_t GetQueueNodeBlockCount() const { return m_Nodes.GetBlockCount(); }
 
     // Steps of the tear-down before the pools go: the worker stopped and
     // joined, every queued message back in its pool, the buffers, hosts and
@@ -98,11 +172,28 @@ public:
     static std::atomic<int32_t> s_LiveWorkers;
 
 private:
-    struct Host
+    typedef dynamic_array<TransportMessage*> MessageList;
+    struct Connection
     {
         bool inUse = false;
+        int32_t state = 0; // 0: not connected
+        MessageList queues[2 + kChannelCount] = {MessageList(kMemDefault), MessageList(kMemDefault),
+                                                 MessageList(kMemDefault), MessageList(kMemDefault)};
+    };
+    struct Host
+    {
+        explicit Host(TransportNodeList& nodes) : received(nodes) {}
+        bool inUse = false;
         std::mutex lock;
-        dynamic_array<TransportMessage*> received = dynamic_array<TransportMessage*>(kMemDefault);
+        TransportMessageQueue received;
+        dynamic_array<Connection*> slots = dynamic_array<Connection*>(kMemDefault);
+        // The connections in use, in the order they were opened.
+        dynamic_array<Connection*> linked = dynamic_array<Connection*>(kMemDefault);
+    };
+    struct Configuration
+    {
+        explicit Configuration(TransportNodeList& nodes) : queue(nodes) {}
+        TransportMessageQueue queue;
     };
     struct Worker
     {
@@ -116,9 +207,14 @@ private:
     ~TransportManager();
     void WorkerLoop();
     void DrainHost(Host& host);
+    void DrainList(MessageList& list);
+    TransportMessage* NewMessage(int pool, const void* bytes, uint32_t size);
 
+    // Before the hosts: their queues give their nodes back to it.
+    TransportNodeList m_Nodes;
     Worker m_Worker;
     dynamic_array<Host*> m_Hosts = dynamic_array<Host*>(kMemDefault);
+    dynamic_array<Configuration*> m_Configurations = dynamic_array<Configuration*>(kMemDefault);
     std::mutex m_HostLock;
     TransportMessagePool* m_Pools[kPoolCount] = {};
     TransportLinearAllocator* m_Allocators[2] = {};

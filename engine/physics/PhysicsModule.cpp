@@ -6,6 +6,7 @@
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/IPhysics.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/Collider.h"
@@ -147,17 +148,46 @@ public:
 
 PhysicsModule* g_Module = nullptr;
 
+// A mesh's kit collision meshes: cooked when its usage asks for them, made
+// from the cooked bytes stored with it, and released through the module.
+uintptr_t CookCollisionMeshForMesh(Mesh& mesh, int kind)
+{
+    return g_Module ? reinterpret_cast<uintptr_t>(g_Module->CreateKitMesh(mesh, kind == 1, false, 0.0f)) : 0;
+}
+
+uintptr_t CreateCollisionMeshFromBaked(int kind, const uint8_t* bytes, uint32_t count)
+{
+    return g_Module ? reinterpret_cast<uintptr_t>(g_Module->CreateKitMeshFromBytes(kind == 1, bytes, count)) : 0;
+}
+
+void ReleaseMeshTriangleMesh(uintptr_t handle)
+{
+    if (g_Module)
+        g_Module->ReleaseTriangleMesh(reinterpret_cast<void*>(handle));
+}
+
+void ReleaseMeshConvexMesh(uintptr_t handle)
+{
+    if (g_Module)
+        g_Module->ReleaseConvexMesh(reinterpret_cast<void*>(handle));
+}
+
+const MeshCollisionInterface s_MeshCollision = {&CookCollisionMeshForMesh, &CreateCollisionMeshFromBaked,
+                                                &ReleaseMeshTriangleMesh, &ReleaseMeshConvexMesh};
+
 void CreateModule()
 {
     if (!g_Module)
         g_Module = new PhysicsModule();
     SetPhysicsInterface(g_Module);
+    SetMeshCollisionInterface(&s_MeshCollision);
 }
 
 void LateModuleStep() {}
 
 void DestroyModule()
 {
+    SetMeshCollisionInterface(nullptr);
     SetPhysicsInterface(nullptr);
     delete g_Module;
     g_Module = nullptr;

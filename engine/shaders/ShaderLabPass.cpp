@@ -325,6 +325,9 @@ uint32_t ShaderLabPass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* m
                                   const Shader* shader, ShaderLabSubProgram** chosenOut,
                                   const RenderStateOverride* override)
 {
+    // Every application counts as one set-pass call in the frame's statistics.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().RecordSetPassCall();
     if (kind == kShaderPassNormal)
         return ApplyStateAndPrograms(stateKey, material, context, shader, chosenOut, override);
     // A grab pass copies the camera's target into a texture the following

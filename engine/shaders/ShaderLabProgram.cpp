@@ -12,6 +12,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCompilerExtensions.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderProgramBlob.h"
 
@@ -53,6 +54,27 @@ bool IsNullGfxRenderer()
         return true;
     const int r = GetRealGfxDevice().GetRenderer();
     return r == 0 || r == 4;
+}
+
+constexpr int kRendererMetal = 16;
+// A builtin buffer the device fills, beside the ordinary and per-instance ones.
+constexpr int32_t kConstantBufferBuiltin = 2;
+
+// The size the device fills a builtin constant buffer at, 0 for other names.
+static int32_t ExpectedBuiltinBufferSize(const char* name)
+{
+    static const struct
+    {
+        const char* name;
+        int32_t size;
+    } kBuiltins[] = {{"OrvexStereoGlobals", 1088},
+                     {"OrvexStereoEyeIndex", 16},
+                     {"OrvexStereoEyeIndices", 32},
+                     {"OrvexDrawCallInfo", 16}};
+    for (const auto& b : kBuiltins)
+        if (std::strcmp(name, b.name) == 0)
+            return b.size;
+    return 0;
 }
 
 bool IsGpuProgramTypeUsable(int32_t type)
@@ -156,9 +178,10 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         v->m_VertexChannelMask = r.m_Channels.m_SourceMap != 0 ? r.m_Channels.m_SourceMap : 1;
 
     GpuProgramParameters& params = v->m_Parameters;
-    auto addVector = [&](const VectorParameter& p)
+    auto addVector = [&](const VectorParameter& p, int32_t constantBuffer)
     {
         GpuProgramParameters::ValueParameter vp;
+        vp.constantBuffer = constantBuffer;
         vp.nameId = FastPropertyName(p.m_Name.c_str()).index;
         vp.index = p.m_Index;
         vp.arraySize = std::max(1, p.m_ArraySize);
@@ -167,9 +190,10 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         params.AddValueParameter(vp);
         AddOrdinaryId(list, vp.nameId);
     };
-    auto addMatrix = [&](const MatrixParameter& p)
+    auto addMatrix = [&](const MatrixParameter& p, int32_t constantBuffer)
     {
         GpuProgramParameters::ValueParameter vp;
+        vp.constantBuffer = constantBuffer;
         vp.nameId = FastPropertyName(p.m_Name.c_str()).index;
         vp.index = p.m_Index;
         vp.arraySize = std::max(1, p.m_ArraySize);
@@ -187,15 +211,37 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         AddOrdinaryId(list, vp.nameId);
     };
     for (const VectorParameter& p : r.m_VectorParams)
-        addVector(p);
+        addVector(p, -1);
     for (const MatrixParameter& p : r.m_MatrixParams)
-        addMatrix(p);
-    for (const ConstantBuffer& cb : r.m_ConstantBuffers)
+        addMatrix(p, -1);
+    for (size_t i = 0; i < r.m_ConstantBuffers.size(); ++i)
     {
+        const ConstantBuffer& cb = r.m_ConstantBuffers[i];
+        GpuProgramParameters::ConstantBufferInfo info;
+        info.nameId = FastPropertyName(cb.m_Name.c_str()).index;
+        info.size = (uint32_t(std::max(cb.m_Size, 0)) + 15u) & ~15u;
+        info.kind = GpuProgramParameters::ConstantBufferKindOf(cb.m_Name.c_str());
+        // Metal fills the builtin buffers itself, at their own layout.
+        if (info.kind == GpuProgramParameters::kConstantBufferOther && IsGfxDeviceCreated() &&
+            GetRealGfxDevice().GetRenderer() == kRendererMetal)
+            if (const int32_t expected = ExpectedBuiltinBufferSize(cb.m_Name.c_str()))
+            {
+                if (info.size == uint32_t(expected))
+                    info.kind = kConstantBufferBuiltin;
+                else
+                {
+                    std::snprintf(message, sizeof message,
+                                  "Expected size of %s constant buffer is %i, but found %i in shader '%s'. Stereo "
+                                  "rendering may not work.",
+                                  cb.m_Name.c_str(), expected, int(info.size), GetShaderMessageName(shader));
+                    Warn(message, shader, false);
+                }
+            }
+        params.AddConstantBuffer(info);
         for (const VectorParameter& p : cb.m_VectorParams)
-            addVector(p);
+            addVector(p, int32_t(i));
         for (const MatrixParameter& p : cb.m_MatrixParams)
-            addMatrix(p);
+            addMatrix(p, int32_t(i));
     }
     for (const TextureParameter& p : r.m_TextureParams)
     {
@@ -383,10 +429,16 @@ ShaderLabSubProgram* ShaderLabProgram::SelectVariant(const ShaderKeywordSet& wan
     *status = kSelectOK;
     if (m_GpuProgramID == -1 && m_Variants.empty())
         return nullptr;
+    // A request with a keyword of a shader-compiler extension that compiles
+    // for this stage takes a cached choice only when that choice carries
+    // such a keyword too.
+    const bool extension =
+        ShaderCompilerExtensions::HasExtensionKeyword(wanted) && ShaderCompilerExtensions::CoversStage(m_Stage);
     {
         ReadWriteSpinLock::ReadGuard guard(m_Lock);
         ShaderLabSubProgram* cached;
-        if (CacheFind(wanted, &cached))
+        if (CacheFind(wanted, &cached) &&
+            (!extension || (cached && ShaderCompilerExtensions::HasExtensionKeyword(cached->GetKeywords()))))
             return cached;
     }
     ShaderLabSubProgram* v = FindBestVariant(wanted);

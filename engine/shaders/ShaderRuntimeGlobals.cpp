@@ -31,6 +31,8 @@ void DestroyRenderPipelineName(void*)
 RegisterRuntimeInitializeAndCleanup s_RegisterShaderModule(ShaderModuleInitialize, ShaderModuleCleanup, -1);
 RegisterRuntimeInitializeAndCleanup s_RegisterPipelineName(CreateRenderPipelineName, DestroyRenderPipelineName, 0);
 
+ShaderTimeSource s_TimeSource = nullptr;
+
 float ClampDelta(float d)
 {
     return d < 0.005f ? 0.005f : (d > 0.2f ? 0.2f : d);
@@ -106,4 +108,14 @@ void SetShaderTimeValues(const ShaderTimeInputs& inputs, ShaderPropertySheet& ta
     target.SetVector(kCosTime, cosines);
     target.SetVector(kPiTime, piTime);
     target.SetVector(kDeltaTime, delta);
+}
+
+void SetShaderTimeSource(ShaderTimeSource source)
+{
+    s_TimeSource = source;
+}
+
+void SetShaderTimeValuesFromSource(ShaderPropertySheet& target)
+{
+    SetShaderTimeValues(s_TimeSource ? s_TimeSource() : ShaderTimeInputs(), target);
 }

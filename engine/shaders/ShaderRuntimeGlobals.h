@@ -33,3 +33,11 @@ struct ShaderTimeInputs
 // into `target` (the global pass context's sheet, which programs read
 // after the material's own values).
 void SetShaderTimeValues(const ShaderTimeInputs& inputs, ShaderPropertySheet& target);
+
+// Where the time values come from: the player's time manager, installed at
+// its graphics start. Without a source the values are those of time 0.
+typedef ShaderTimeInputs (*ShaderTimeSource)();
+void SetShaderTimeSource(ShaderTimeSource source);
+// SetShaderTimeValues with the source's current inputs: at graphics start
+// and whenever a camera sets up its builtin values.
+void SetShaderTimeValuesFromSource(ShaderPropertySheet& target);

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/TextureBlocks.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageMipChain.h"
@@ -31,6 +33,9 @@ void CubemapArray::Reset()
 
 void CubemapArray::CleanupBeforeDestroy()
 {
+    // A queued streamed upload would create the device texture after it was
+    // deleted: it finishes first.
+    WaitForAsyncUpload();
     UnloadFromGfxDevice(true);
     Super::CleanupBeforeDestroy();
 }
@@ -38,8 +43,87 @@ void CubemapArray::CleanupBeforeDestroy()
 void CubemapArray::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) != 0 || m_Data)
-        UploadToGPU();
+    if ((mode & ~kAwakeCreatedFromCode) == 0 && !m_Data)
+        return;
+    // Streamed pixels go through the upload manager; an upload already under
+    // way takes care of the texture.
+    if (!m_Data && m_StreamData.size > 0)
+    {
+        if (!WaitForAsyncUpload() || !m_Uploaded)
+            CreateAsyncUploadRequest();
+        return;
+    }
+    UploadToGPU();
+}
+
+void CubemapArray::SetStreamData(uint32_t offset, uint32_t size, const char* path)
+{
+    m_StreamData.offset = offset;
+    m_StreamData.size = size;
+    m_StreamData.path = path ? path : "";
+}
+
+void CubemapArray::CreateAsyncUploadRequest()
+{
+    if (m_Data || m_StreamData.size == 0 || m_StreamData.path.empty() || m_Width <= 0 || m_CubemapCount <= 0 ||
+        !GetGfxCaps().hasCubeArrayTextures || !IsGfxDeviceCreated())
+        return;
+    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return;
+    // The file range must hold every face the description claims.
+    const uint64_t faces = m_ImageSize * uint64_t(m_CubemapCount) * 6;
+    if (faces == 0 || faces > m_StreamData.size)
+    {
+        ReportLayeredTextureError(this, "Texture data is shorter than its description");
+        return;
+    }
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.NewRequest();
+    FillAsyncUploadRequest(*request);
+    m_AsyncRequest = request;
+    m_AsyncTicket = manager.QueueRequest(request);
+}
+
+void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    request.textureID = m_TexID;
+    request.format = m_Format;
+    request.path = m_StreamData.path;
+    request.fileOffset = m_StreamData.offset;
+    request.imageSize = m_ImageSize;
+    request.width = m_Width;
+    request.height = m_Width;
+    request.imageCount = m_CubemapCount * 6;
+    request.packedDescription =
+        PackAsyncUploadDescription(m_MipCount, kTexDimCubeArray, m_TextureSettings, m_ColorSpace == 1);
+    request.name = GetName();
+    request.texture = this;
+    RegisterTextureIDOwner(m_TexID, this);
+    m_Uploaded = true;
+}
+
+bool CubemapArray::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
+{
+    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return false;
+    *request = m_AsyncRequest;
+    *ticket = m_AsyncTicket;
+    return true;
+}
+
+bool CubemapArray::WaitForAsyncUpload()
+{
+    if (m_StreamData.size == 0)
+        return false;
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
+    }
+    m_AsyncRequest = nullptr;
+    return true;
 }
 
 bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
@@ -172,6 +256,9 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
                           int64_t(m_Width) * m_Width <= int64_t(dataSize) * 2 && IsValidTextureFormat(m_Format);
         m_Data = CopyStoredTextureBlock(bytes, dataSize, sane, 0, m_DataSize);
         m_ImageSize = m_Data ? uint64_t(ComputeMipChainSize(m_Width, m_Width, m_Format, m_MipCount)) : 0;
+        // Streamed pixels: no block in memory, the faces' size from the description.
+        if (!m_Data && bytes.empty() && sane)
+            m_ImageSize = uint64_t(dataSize) / (uint64_t(m_CubemapCount) * 6);
         // A store shorter than its cubes claim keeps no pixels.
         if (m_Data && m_ImageSize * uint64_t(m_CubemapCount) * 6 > m_DataSize)
         {
@@ -183,17 +270,17 @@ template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& 
     }
     else
     {
+        // Streamed pixels live in their resource file, not in the object.
         struct Block
         {
             uint8_t* bytes;
             size_t count;
             size_t size() const { return count; }
             uint8_t& operator[](size_t i) { return bytes[i]; }
-        } block{m_Data, m_Data ? size_t(m_DataSize) : 0};
+        } block{m_Data, m_Data && m_StreamData.size == 0 ? size_t(m_DataSize) : 0};
         transfer.TransferTypelessData(block, "image data");
     }
-    StreamingInfo stream;
-    transfer.Transfer(stream, "m_StreamData");
+    transfer.Transfer(m_StreamData, "m_StreamData");
 }
 ORVEX_IMPLEMENT_TRANSFERS(CubemapArray)
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(CubemapArray)

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "engine/textures/Texture.h"
+#include "engine/transfer/SerializeValueTypes.h"
+
+struct AsyncUploadRequest;
 
 class CubemapArray : public Texture
 {
@@ -43,6 +46,15 @@ public:
     bool IsUploaded() const { return m_Uploaded; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
+    // Pixels kept in a separate resource file: uploaded through the device's
+    // upload manager after loading instead of from memory.
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
+    void FillAsyncUploadRequest(AsyncUploadRequest& request);
+    bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;
+    // Finishes a queued upload; false when the pixels are not streamed.
+    bool WaitForAsyncUpload();
+
 private:
     int32_t m_Width = 0;
     int32_t m_CubemapCount = 0;
@@ -53,4 +65,9 @@ private:
     bool m_Uploaded = false;
     bool m_IsReadable = true;
     bool m_KeepOnUnload = false;
+    StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncRequest = nullptr;
+    int32_t m_AsyncTicket = 0;
+
+    void CreateAsyncUploadRequest();
 };

@@ -268,10 +268,13 @@ int32_t RenderTexture::GetDataDepth() const
 
 int32_t RenderTexture::GetElementCount() const
 {
+    // Volumes and arrays count their slices, a cube its six faces; a cube
+    // array's volume depth counts its cubes, as the device allocates it.
     switch (m_Dimension)
     {
     case kTexDimCUBE:
         return 6;
+    case kTexDim3D:
     case kTexDim2DArray:
         return m_VolumeDepth;
     case kTexDimCubeArray:

@@ -142,6 +142,32 @@ void OrvexWebRequestManager::FrameStep()
     // No handler kind of the engine delivers its data on the main thread yet,
     // so the list stays empty; a kind that does services itself here.
     MutexLockGuard lock(m_PendingLock);
+    size_t i = 0;
+    while (i < m_PendingHandlers.size())
+    {
+        if (!m_PendingHandlers[i]->ServicePending())
+        {
+            ++i;
+            continue;
+        }
+        // The last entry takes the finished one's place and is serviced next.
+        m_PendingHandlers[i] = m_PendingHandlers.back();
+        m_PendingHandlers.pop_back();
+    }
+}
+
+void OrvexWebRequestManager::AddPendingHandler(DownloadHandler* handler)
+{
+    if (handler == nullptr)
+        return;
+    MutexLockGuard lock(m_PendingLock);
+    m_PendingHandlers.push_back(handler);
+}
+
+size_t OrvexWebRequestManager::GetPendingHandlerCount()
+{
+    MutexLockGuard lock(m_PendingLock);
+    return m_PendingHandlers.size();
 }
 
 // ---------------------------------------------------------------------------

@@ -27,8 +27,12 @@ public:
     // The engine-initialisation and engine-shut-down callbacks.
     void Startup();
     void Shutdown();
-    // Main thread, every frame (web-request slot of the frame steps).
+    // Main thread, every frame (web-request slot of the frame steps):
+    // services every pending handler and drops the finished ones.
     void FrameStep();
+    // A handler whose bytes reach its script object on the main thread.
+    void AddPendingHandler(DownloadHandler* handler);
+    size_t GetPendingHandlerCount();
 
 private:
     dynamic_array<DownloadHandler*> m_PendingHandlers;

@@ -121,6 +121,17 @@ int32_t DownloadHandler::OnTransferStart()
     return 0;
 }
 
+bool DownloadHandler::ServicePending()
+{
+    if (m_PendingFinished || m_PendingComplete.exchange(false, std::memory_order_seq_cst))
+    {
+        m_PendingFinished = true;
+        return true;
+    }
+    m_PendingFinished = DeliverPending();
+    return m_PendingFinished;
+}
+
 double DownloadHandler::EstimateRemainingSeconds()
 {
     double size = static_cast<double>(GetDataSize());

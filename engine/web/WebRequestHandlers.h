@@ -102,6 +102,14 @@ public:
     virtual bool HasPendingData() { return false; }
     virtual double EstimateRemainingSeconds();
 
+    // Main-thread delivery of a handler kind that hands its bytes to its
+    // script object there (the manager's pending list). True once the
+    // handler is finished: it was finished before, or its completion flag was
+    // set (and is cleared here), or its delivery says so.
+    bool ServicePending();
+    // Set by the transfer side when nothing more is to be delivered.
+    void SetPendingComplete() { m_PendingComplete.store(true, std::memory_order_seq_cst); }
+
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(); }
@@ -121,6 +129,14 @@ protected:
     std::atomic<uint64_t> m_BytesReceived{0};
     double m_StartTime = 0.0;
     CoreString m_ContentType;
+
+    // One frame's delivery of what arrived since the last; true when the
+    // handler is finished. A kind with nothing to deliver never finishes here.
+    virtual bool DeliverPending() { return false; }
+
+private:
+    std::atomic<bool> m_PendingComplete{false};
+    bool m_PendingFinished = false;
 };
 
 class DownloadHandlerBuffer : public DownloadHandler

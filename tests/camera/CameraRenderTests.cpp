@@ -13,6 +13,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/camera/CameraTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -144,5 +145,37 @@ TEST_F(CameraRenderTest, DepthParametersFollowTheDevicesDepthDirection)
         EXPECT_NEAR(1.0f / (z[0] * c.storedFar + z[1]), 1.0f, 1e-6f);
     }
     GetGfxCaps().usesReverseZ = saved;
+}
+
+// A camera's set-up writes the builtin time values of the installed time
+// source: at 10 s "_Time" is (0.5, 10, 20, 30); a delta of 0.001 is held at
+// 0.005 (so 200 per second) and a smoothed delta of 0.5 at 0.2 (5 per second).
+TEST_F(CameraRenderTest, SetUpWritesTheTimeValuesOfTheTimeSource)
+{
+    Camera* camera = MakeOrthographicCamera("Clock");
+    SetShaderTimeSource(+[]
+                        {
+                            ShaderTimeInputs in;
+                            in.time = 10.0;
+                            in.deltaTime = 0.001f;
+                            in.smoothDeltaTime = 0.5f;
+                            return in;
+                        });
+    ShaderPassContext context;
+    camera->SetupRender(context, camera->GetWorldToCameraMatrix());
+    SetShaderTimeSource(nullptr);
+    struct Case
+    {
+        const char* name;
+        float expected[4];
+    } cases[] = {{"_Time", {0.5f, 10.0f, 20.0f, 30.0f}}, {"orvex_DeltaTime", {0.005f, 200.0f, 0.2f, 5.0f}}};
+    for (const Case& c : cases)
+    {
+        int32_t count = 0;
+        const float* v = context.properties.GetValues(FastPropertyName(c.name), ShaderPropertySheet::kVector, &count);
+        ASSERT_NE(v, nullptr) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(v[i], c.expected[i], 1e-4f) << c.name << " " << i;
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <string>
@@ -108,5 +109,130 @@ TEST(TransportModuleTest, TheCleanUpJoinsTheWorkerAndReturnsEveryQueuedMessageTo
     SetTransportManager(transport);
     CleanupTransportModule(nullptr);
     EXPECT_EQ(GetTransportManager(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Connections keep messages waiting to go, in flight and on each channel, and
+// the configuration records keep their own: the tear-down hands every one of
+// them back to its pool.
+TEST(TransportModuleTest, TheTearDownEmptiesEveryConnectionAndConfigurationQueue)
+{
+    TransportManager* transport = TransportManager::Create(TransportManager::kModeNoWorker, 1, 8, 2, 2);
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(transport->OpenConnection(0), -1) << "a host not opened has no connections";
+    ASSERT_EQ(transport->OpenHost(), 0);
+    ASSERT_EQ(transport->OpenConnection(0), 0);
+    ASSERT_EQ(transport->OpenConnection(0), 1);
+    EXPECT_EQ(transport->OpenConnection(0), -1) << "both slots taken";
+    EXPECT_EQ(transport->GetConnectionCount(0), 2u);
+
+    const char bytes[3] = {7, 8, 9};
+    // Each connection: one message on each of its four queues, from pools 0, 1, 2, 0.
+    const int queues[] = {TransportManager::kQueued, TransportManager::kInFlight, TransportManager::kChannel0,
+                          TransportManager::kChannel0 + 1};
+    int taken[TransportManager::kPoolCount] = {};
+    for (int connection = 0; connection < 2; ++connection)
+        for (int q = 0; q < 4; ++q)
+        {
+            ASSERT_TRUE(transport->QueueOnConnection(0, connection, queues[q], q % 3, bytes, sizeof(bytes)));
+            ++taken[q % 3];
+        }
+    EXPECT_FALSE(transport->QueueOnConnection(0, 0, TransportManager::kChannel0 + 2, 0, bytes, 1))
+        << "no third channel";
+    ASSERT_TRUE(transport->QueueOnConfiguration(0, 1, bytes, sizeof(bytes)));
+    ASSERT_TRUE(transport->QueueOnConfiguration(1, 2, bytes, sizeof(bytes)));
+    EXPECT_FALSE(transport->QueueOnConfiguration(2, 0, bytes, 1)) << "two records only";
+    ++taken[1];
+    ++taken[2];
+    ASSERT_TRUE(transport->Deliver(0, 0, bytes, sizeof(bytes)));
+    ++taken[0];
+    // 4 + 2 + 1 taken from pool 0, 2 + 1 from pool 1, 2 + 1 from pool 2.
+    EXPECT_EQ(taken[0], 5);
+    for (int p = 0; p < TransportManager::kPoolCount; ++p)
+        EXPECT_EQ(transport->GetPool(p).GetFreeCount(), 8u - uint32_t(taken[p])) << "pool " << p;
+
+    transport->Shutdown();
+    for (int p = 0; p < TransportManager::kPoolCount; ++p)
+        EXPECT_EQ(transport->GetPool(p).GetFreeCount(), 8u) << "pool " << p;
+    EXPECT_EQ(transport->GetConnectionCount(0), 0u);
+
+    SetTransportManager(transport);
+    CleanupTransportModule(nullptr);
+    EXPECT_EQ(GetTransportManager(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// A host's received messages travel through a queue without a lock: four
+// threads deliver at once, one receives; each sender's messages come out in
+// the order sent, and the queue's 16-byte nodes are made only when no spare
+// one is left, so a second round reuses them.
+TEST(TransportModuleTest, ManyDeliverersOneReceiverKeepEachSendersOrderAndReuseTheNodes)
+{
+    constexpr int kSenders = 4;
+    constexpr int kEach = 500;
+    TransportManager* transport = TransportManager::Create(TransportManager::kModeNoWorker, 1, kSenders * kEach);
+    ASSERT_NE(transport, nullptr);
+    ASSERT_EQ(transport->OpenHost(), 0);
+    const uint32_t startBlocks = transport->GetQueueNodeBlockCount();
+    EXPECT_EQ(startBlocks, 2u) << "the spent nodes of the host's queue and of the configuration record's";
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<std::thread> senders;
+        for (int s = 0; s < kSenders; ++s)
+            senders.emplace_back(
+                [transport, s]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                    {
+                        const int32_t record[2] = {s, i};
+                        while (!transport->Deliver(0, 0, record, sizeof(record)))
+                            std::this_thread::yield();
+                    }
+                });
+        int next[kSenders] = {};
+        int received = 0;
+        while (received < kSenders * kEach)
+        {
+            TransportMessage* message = transport->Receive(0);
+            if (!message)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            int32_t record[2];
+            std::memcpy(record, message->data, sizeof(record));
+            ASSERT_GE(record[0], 0);
+            ASSERT_LT(record[0], kSenders);
+            EXPECT_EQ(record[1], next[record[0]]) << "sender " << record[0];
+            next[record[0]] = record[1] + 1;
+            transport->ReleaseMessage(message);
+            ++received;
+        }
+        for (std::thread& t : senders)
+            t.join();
+        EXPECT_EQ(transport->Receive(0), nullptr);
+        EXPECT_EQ(transport->GetQueuedCount(0), 0u);
+        EXPECT_EQ(transport->GetPool(0).GetFreeCount(), uint32_t(kSenders * kEach));
+        if (round == 0)
+        {
+            EXPECT_GT(transport->GetQueueNodeBlockCount(), startBlocks);
+            EXPECT_LE(transport->GetQueueNodeBlockCount(), startBlocks + uint32_t(kSenders * kEach));
+        }
+    }
+    const uint32_t afterTwoRounds = transport->GetQueueNodeBlockCount();
+    // One more message while every node is spare: no new block.
+    const char one = 1;
+    ASSERT_TRUE(transport->Deliver(0, 0, &one, 1));
+    EXPECT_EQ(transport->GetQueueNodeBlockCount(), afterTwoRounds);
+    EXPECT_EQ(transport->GetQueuedCount(0), 1u);
+    // The tear-down gives the queued one back.
+    transport->Shutdown();
+    EXPECT_EQ(transport->GetPool(0).GetFreeCount(), uint32_t(kSenders * kEach));
+    TransportManager::Destroy(transport);
 }
 } // namespace

@@ -164,6 +164,46 @@ TEST_F(CookingTest, CookedMeshesLoadAndTheParametersComeBack)
     EXPECT_FALSE(CreateKitMeshFromBytes(false, bytes.data(), uint32_t(bytes.size() / 2), nullptr, &loaded));
 }
 
+// A mesh keeps its own kit collision meshes through the physics module: the
+// one its usage asks for is cooked when it loads, stored cooked bytes become
+// kit meshes, and the mesh's clean-up releases what it holds.
+TEST_F(CookingTest, AMeshGetsItsCollisionMeshesThroughThePhysicsModule)
+{
+    const MeshCollisionInterface* seam = GetMeshCollisionInterface();
+    ASSERT_NE(seam, nullptr);
+    const struct
+    {
+        int32_t usage;
+        bool triangles, convex;
+    } cases[] = {{0, false, false}, {2, false, true}, {4, true, false}};
+    for (const auto& c : cases)
+    {
+        ObjectPtr<Mesh> cube = CubeMesh();
+        cube->SetMeshUsageFlags(c.usage);
+        cube->AwakeFromLoadOnLoadingThread();
+        const CookedCollisionMeshes& held = cube->GetCollisionMeshes();
+        EXPECT_EQ(held.triangle != 0, c.triangles) << c.usage;
+        EXPECT_EQ(held.convex != 0, c.convex) << c.usage;
+        if (held.triangle)
+        {
+            EXPECT_EQ(reinterpret_cast<physkit::TriangleMesh*>(held.triangle)->getNbTriangles(), 12u);
+        }
+        cube->GetCollisionMeshes().Release();
+        EXPECT_EQ(held.triangle, 0u);
+        EXPECT_EQ(held.convex, 0u);
+    }
+
+    ObjectPtr<Mesh> cube = CubeMesh();
+    std::vector<uint8_t> bytes;
+    CookMeshToBytes(*cube, false, false, false, bytes);
+    ASSERT_FALSE(bytes.empty());
+    const uintptr_t baked = seam->createFromBaked(0, bytes.data(), uint32_t(bytes.size()));
+    ASSERT_NE(baked, 0u);
+    EXPECT_EQ(reinterpret_cast<physkit::TriangleMesh*>(baked)->getNbTriangles(), 12u);
+    seam->releaseTriangle(baked);
+    EXPECT_EQ(seam->createFromBaked(0, bytes.data(), uint32_t(bytes.size() / 2)), 0u) << "cut bytes make nothing";
+}
+
 TEST_F(CookingTest, StreamGrowth)
 {
     MemoryStream stream(kMemTempAlloc);

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -19,6 +20,7 @@
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/BuildTreePath.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
@@ -208,4 +210,52 @@ TEST_F(ShaderDrawMetalTest, AMetalProgramThatFailsToCompileDrawsWithTheErrorShad
     // The error shader's magenta.
     EXPECT_TRUE(Near(ReadPixel(GetGfxDevice(), 32, 32), {255, 0, 255, 255}))
         << ToString(ReadPixel(GetGfxDevice(), 32, 32));
+}
+
+// On Metal the builtin buffers must have the layout the device fills: a
+// stereo globals buffer of 1080 bytes rounds up to 1088 and is taken, one of
+// 1100 rounds to 1104 and is warned about and kept as an ordinary buffer. A
+// name starting with "OrvexInstancing" is a per-instance buffer; the buffer's
+// values belong to it.
+TEST_F(ShaderDrawMetalTest, BuiltinConstantBuffersAreCheckedAgainstTheirLayoutOnMetal)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t storedSize;
+        uint32_t size;
+        int32_t kind;
+        bool warned;
+    } cases[] = {
+        {"OrvexStereoGlobals", 1080, 1088, 2, false},
+        {"OrvexStereoGlobals", 1100, 1104, 0, true},
+        {"OrvexDrawCallInfo", 16, 16, 2, false},
+        {"OrvexInstancingProps", 40, 48, 1, false},
+        {"MyBuffer", 20, 32, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedSubProgram r;
+        r.m_BlobIndex = 0xFFFFFFFFu;
+        ConstantBuffer& cb = r.m_ConstantBuffers.emplace_back();
+        cb.m_Name = c.name;
+        cb.m_Size = c.storedSize;
+        VectorParameter& v = cb.m_VectorParams.emplace_back();
+        v.m_Name = "_InBuffer";
+        v.m_Dim = 4;
+        LogCapture log;
+        ShaderLabSubProgram* sp = ShaderLabSubProgram::CreateFromStored(r, nullptr, nullptr);
+        ASSERT_NE(sp, nullptr) << c.name;
+        const auto& buffers = sp->GetParameters().GetConstantBuffers();
+        ASSERT_EQ(buffers.size(), 1u) << c.name;
+        EXPECT_EQ(buffers[0].nameId, FastPropertyName(c.name).index) << c.name;
+        EXPECT_EQ(buffers[0].size, c.size) << c.name;
+        EXPECT_EQ(buffers[0].kind, c.kind) << c.name;
+        ASSERT_EQ(sp->GetParameters().GetValueParams().size(), 1u) << c.name;
+        EXPECT_EQ(sp->GetParameters().GetValueParams()[0].constantBuffer, 0) << c.name;
+        const std::string expected = "Expected size of OrvexStereoGlobals constant buffer is 1088, but found 1104 in "
+                                     "shader '<unknown shader>'. Stereo rendering may not work.";
+        EXPECT_EQ(log.Take().find(expected) != std::string::npos, c.warned) << c.name << ": " << log.Take();
+        DeleteWithLabel(sp, kMemShader);
+    }
 }

@@ -281,6 +281,31 @@ TEST_F(ShaderDrawTest, OverrideReplacesOnlyTheStatesItsFlagsName)
     }
 }
 
+// Each application, of a normal pass or a grab pass, is one set-pass call
+// of the frame; a grab pass binds no program and answers no channel mask.
+TEST_F(ShaderDrawTest, EachPassApplicationCountsOneSetPassCall)
+{
+    Shader& shader = Keep(Load(kKeywordColours));
+    GfxDevice& device = GetGfxDevice();
+    SerializedPass grabParsed;
+    grabParsed.m_Type = kSerializedPassGrab;
+    ShaderLabPass* grab = ShaderLabPass::CreateGrab(grabParsed);
+    ASSERT_NE(grab, nullptr);
+
+    const uint32_t before = device.GetFrameStats().setPassCalls;
+    EXPECT_NE(FirstPass(shader).ApplyPass(0, nullptr, GetGlobalShaderPassContext(), &shader, nullptr, nullptr),
+              0xFFFFFFFFu);
+    EXPECT_EQ(device.GetFrameStats().setPassCalls, before + 1);
+    ShaderLabSubProgram* chosen[kShaderStageCount];
+    for (ShaderLabSubProgram*& c : chosen)
+        c = reinterpret_cast<ShaderLabSubProgram*>(&device);
+    EXPECT_EQ(grab->ApplyPass(0, nullptr, GetGlobalShaderPassContext(), &shader, chosen, nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(device.GetFrameStats().setPassCalls, before + 2);
+    for (ShaderLabSubProgram* c : chosen)
+        EXPECT_EQ(c, nullptr);
+    grab->Release();
+}
+
 TEST_F(ShaderDrawTest, PassValuesHashFollowsTheValuesTheProgramReads)
 {
     Shader& shader = Keep(Load(kTintedTexture));

@@ -7,10 +7,13 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/log/Console.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/SerializedShader.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderCompilerExtensions.h"
 #include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -65,6 +68,47 @@ TEST_F(ShaderRuntimeTest, VariantWithTheBestScoreIsChosen)
             EXPECT_EQ(chosen, nullptr) << c.wanted;
         else
             EXPECT_EQ(chosen, p->GetVariant(size_t(c.expected))) << c.wanted;
+        p->Release();
+    }
+}
+
+// A request with a keyword of a registered compiler extension is answered
+// from the cache only by a choice that carries such a keyword: a variant of
+// the extension added after a plain variant was cached for the request is
+// found. Without the extension, or for a stage the extension does not
+// compile for, the cached plain choice stands.
+TEST_F(ShaderRuntimeTest, CompilerExtensionKeywordsPassOverCachedPlainChoices)
+{
+    struct Case
+    {
+        const char* what;
+        bool registered;
+        uint32_t stageMask;
+        bool extensionVariantChosen;
+    } cases[] = {
+        {"extension for the vertex stage", true, 1u << 1, true},
+        {"extension for another stage", true, 1u << 2, false},
+        {"no extension", false, 0, false},
+    };
+    const ShaderKeywordSet wanted = Set("EXT_KEYWORD_FOR_TEST");
+    for (const Case& c : cases)
+    {
+        if (c.registered)
+        {
+            ShaderCompilerExtension e;
+            e.keywords = wanted;
+            e.stageMask = c.stageMask;
+            ShaderCompilerExtensions::Register(e);
+        }
+        ShaderLabProgram* p = Program({""}); // stage 1
+        ShaderLabSubProgram* plain = p->GetVariant(0);
+        int status = -1;
+        EXPECT_EQ(p->SelectVariant(wanted, nullptr, &status), plain) << c.what;
+        p->AddVariant(NewWithLabel(ShaderLabSubProgram, kMemShader, CoreString("t"), 0, dynamic_array<uint8_t>(),
+                                   nullptr, wanted));
+        ShaderLabSubProgram* extended = p->GetVariant(1);
+        EXPECT_EQ(p->SelectVariant(wanted, nullptr, &status), c.extensionVariantChosen ? extended : plain) << c.what;
+        ShaderCompilerExtensions::Clear();
         p->Release();
     }
 }
@@ -191,6 +235,45 @@ TEST_F(ShaderRuntimeTest, StateValuesResolveAndClampIntoDescriptors)
     EXPECT_EQ(stencil.stencilPassOpBack, 2);
 }
 
+// A shadow caster's constant depth offset of (1, 1) is dropped, in any
+// letter case of its light mode; any other pass or offset keeps it.
+TEST_F(ShaderRuntimeTest, AShadowCastersUnitDepthOffsetIsDropped)
+{
+    struct Case
+    {
+        const char* lightMode; // null: none
+        float units, factor;
+        bool byProperty; // units bound to a property of value 1
+        float expectUnits, expectFactor;
+    } cases[] = {
+        {"SHADOWCASTER", 1, 1, false, 0, 0}, {"ShadowCaster", 1, 1, false, 0, 0}, {"ForwardBase", 1, 1, false, 1, 1},
+        {nullptr, 1, 1, false, 1, 1},        {"ShadowCaster", 2, 1, false, 2, 1}, {"ShadowCaster", 1, 1, true, 1, 1},
+    };
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_OffsetUnits"), 1.0f);
+    for (const Case& c : cases)
+    {
+        SerializedShaderState parsed;
+        parsed.offsetUnits = SerializedShaderFloatValue(c.units);
+        if (c.byProperty)
+            parsed.offsetUnits.name = FastPropertyName("_OffsetUnits");
+        parsed.offsetFactor = SerializedShaderFloatValue(c.factor);
+        if (c.lightMode)
+            parsed.m_Tags.tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(c.lightMode)));
+        ShaderLabPassState s;
+        dynamic_array<int32_t> programProperties(kMemShader);
+        s.InitFromParsed(parsed, programProperties);
+        BlendStateDesc blend;
+        DepthStateDesc depth;
+        RasterStateDesc raster;
+        StencilStateDesc stencil;
+        s.BuildDescriptors(&sheet, nullptr, blend, depth, raster, stencil);
+        const char* what = c.lightMode ? c.lightMode : "no light mode";
+        EXPECT_EQ(raster.depthBias, int32_t(c.expectUnits)) << what << " " << c.units;
+        EXPECT_FLOAT_EQ(raster.slopeScaledDepthBias, c.expectFactor) << what << " " << c.units;
+    }
+}
+
 TEST_F(ShaderRuntimeTest, StatePropertiesDecideWhetherStatesResolvePerDraw)
 {
     ShaderPropertySheet defaults;
@@ -267,6 +350,58 @@ ObjectPtr<Shader> ShaderWith(std::initializer_list<SubShaderDesc> subs, int32_t 
         shader->FinishRuntime();
     }
     return shader;
+}
+
+// A pass's type comes from its light mode, "Vertex" when the state turns
+// lighting on without naming one; its flags from the option tags, read
+// without regard to letter case.
+TEST_F(ShaderRuntimeTest, PassTypeAndFlagsFollowTheLightingAndTheOptionTags)
+{
+    struct Case
+    {
+        const char* what;
+        bool lighting;
+        const char* lightMode;      // null: no tag
+        const char* requireOptions; // null: no tag
+        const char* passFlags;      // null: no tag
+        int32_t passType;
+        int32_t flags;
+    } cases[] = {
+        {"lit without a light mode", true, nullptr, nullptr, nullptr, 1, 0},
+        {"lit with its own light mode", true, "forwardBase", nullptr, nullptr, 4, 0},
+        {"unlit without a light mode", false, nullptr, nullptr, nullptr, 0, 0},
+        {"a light mode outside the list", false, "NotALightMode", nullptr, nullptr, 13, 0},
+        {"soft vegetation", false, "ForwardAdd", "needs SoftVegetation here", nullptr, 5, 1},
+        {"only directional", false, "ForwardBase", nullptr, "OnlyDirectional", 4, 2},
+        {"both flags", false, "ForwardBase", "SOFTVEGETATION", "onlydirectional", 4, 3},
+        {"other options", false, "ForwardBase", "Tessellation", "Everything", 4, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/PassType";
+        SerializedPass& pass = parsed.m_SubShaders.emplace_back().m_Passes.emplace_back();
+        pass.m_State.m_Name = "P";
+        pass.m_State.lighting = c.lighting;
+        ShaderTagMap& tags = pass.m_State.m_Tags.tags;
+        if (c.lightMode)
+            tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(c.lightMode)));
+        if (c.requireOptions)
+            tags.Set(kShaderTagRequireOptions, GetShaderTagID(CoreString(c.requireOptions)));
+        if (c.passFlags)
+            tags.Set(kShaderTagPassFlags, GetShaderTagID(CoreString(c.passFlags)));
+        pass.m_ProgramMask = 6;
+        pass.programs[1].m_SubPrograms.emplace_back();
+        pass.programs[2].m_SubPrograms.emplace_back();
+        shader->ParseIfNeeded();
+        ShaderLabShader* lab = shader->GetShaderLabShader();
+        ASSERT_TRUE(lab && lab->GetSubShaderCount() == 1) << c.what;
+        const ShaderLabPass& p = *lab->GetSubShader(0).passes[0];
+        EXPECT_EQ(p.passType, c.passType) << c.what;
+        EXPECT_EQ(p.passFlags, c.flags) << c.what;
+        EXPECT_EQ(p.tags.Has(kShaderTagLightMode), c.lighting || c.lightMode != nullptr) << c.what;
+    }
 }
 
 TEST_F(ShaderRuntimeTest, SubShadersAreChosenPerRenderPathAndLevelOfDetail)
@@ -367,6 +502,125 @@ SerializedPass& AddPass(SerializedSubShader& sub, const char* name, int32_t type
     pass.programs[1].m_SubPrograms.emplace_back();
     pass.programs[2].m_SubPrograms.emplace_back();
     return pass;
+}
+
+void AppendConsole(void* text, const char* bytes, size_t length)
+{
+    static_cast<std::string*>(text)->append(bytes, length);
+}
+
+// Passes the device cannot run leave their sub-shader: a pass missing its
+// vertex program is unsupported. Each shader's first sub-shader holds the
+// passes of the case; a second sub-shader of one supported pass keeps the
+// shader itself usable.
+TEST_F(ShaderRuntimeTest, UnsupportedPassesTakeTheirPartnersOrTheirSubShaderWithThem)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const int32_t savedNpot = caps.npotTextureSupport;
+    caps.npotTextureSupport = 2; // grab passes are supported
+    struct PassDesc
+    {
+        const char* name;
+        const char* lightMode; // null: no tag
+        bool runs;
+        bool grab = false;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<PassDesc> passes;
+        std::vector<std::string> kept; // empty: the sub-shader is dropped
+        bool allRemovedMessage;
+    } cases[] = {
+        {"forward-add goes and takes forward-base with it",
+         {{"Base", "ForwardBase", true},
+          {"Add", "ForwardAdd", false},
+          {"Always", "Always", true},
+          {"Caster", "ShadowCaster", true}},
+         {"Always", "Caster"},
+         false},
+        {"an unsupported pass without a light mode drops its sub-shader",
+         {{"Base", "ForwardBase", true}, {"Plain", nullptr, false}},
+         {},
+         false},
+        {"an unsupported vertex-lit pass drops its sub-shader",
+         {{"Lit", "VertexLM", false}, {"Base", "ForwardBase", true}},
+         {},
+         false},
+        {"a lone grab pass is no sub-shader", {{"Grab", nullptr, true, true}, {"Add", "ForwardAdd", false}}, {}, true},
+        {"nothing unsupported", {{"Base", "ForwardBase", true}, {"Add", "ForwardAdd", true}}, {"Base", "Add"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectPtr<Shader> shader = MakeObject<Shader>();
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/Remove";
+        SerializedSubShader& sub = parsed.m_SubShaders.emplace_back();
+        for (const PassDesc& d : c.passes)
+        {
+            SerializedPass& pass = AddPass(sub, d.name, d.grab ? kSerializedPassGrab : kSerializedPassNormal);
+            if (d.grab)
+                pass.m_Name = d.name;
+            if (d.lightMode)
+                pass.m_State.m_Tags.tags.Set(kShaderTagLightMode, GetShaderTagID(CoreString(d.lightMode)));
+            if (!d.runs)
+            {
+                pass.m_ProgramMask = 4;
+                pass.programs[1].m_SubPrograms.clear();
+            }
+        }
+        AddPass(parsed.m_SubShaders.emplace_back(), "Last");
+        std::string console;
+        SetConsolePrintHook(&AppendConsole, &console);
+        shader->ParseIfNeeded();
+        SetConsolePrintHook(nullptr);
+        ShaderLabShader* lab = shader->GetShaderLabShader();
+        ASSERT_TRUE(lab && shader->IsSupported()) << c.what;
+        ASSERT_EQ(lab->GetSubShaderCount(), c.kept.empty() ? 1 : 2) << c.what;
+        const ShaderLabSubShader& first = lab->GetSubShader(0);
+        std::vector<std::string> names;
+        for (const ShaderLabPass* p : first.passes)
+            names.push_back(p->name.c_str());
+        EXPECT_EQ(names, c.kept.empty() ? std::vector<std::string>{"Last"} : c.kept) << c.what;
+        EXPECT_EQ(console.find("WARNING: Shader Unsupported: 'Test/Remove' - All passes removed\n") !=
+                      std::string::npos,
+                  c.allRemovedMessage)
+            << c.what << ": " << console;
+        for (const PassDesc& d : c.passes)
+            if (!d.runs)
+            {
+                const std::string line = std::string("WARNING: Shader Unsupported: 'Test/Remove' - Pass '") + d.name +
+                                         "' has no vertex shader\n";
+                EXPECT_NE(console.find(line), std::string::npos) << c.what << ": " << console;
+            }
+        if (c.kept.size() == 2 && c.kept[1] == "Caster")
+        {
+            EXPECT_EQ(first.shadowCasterPass, 1) << c.what;
+        }
+    }
+    caps.npotTextureSupport = savedNpot;
+}
+
+// A sub-shader tagged for a render pipeline is never chosen while no
+// pipeline is named; the next one becomes active.
+TEST_F(ShaderRuntimeTest, ASubShaderForARenderPipelineWaitsForThatPipeline)
+{
+    ASSERT_TRUE(GetRenderPipelineName().empty());
+    ObjectPtr<Shader> shader = MakeObject<Shader>();
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/Pipeline";
+    SerializedSubShader& tagged = parsed.m_SubShaders.emplace_back();
+    tagged.m_Tags.tags.Set(kShaderTagRenderPipeline, GetShaderTagID(CoreString("SomePipeline")));
+    tagged.m_Tags.tags.Set(kShaderTagQueue, GetShaderTagID(CoreString("Overlay")));
+    AddPass(tagged, "Tagged");
+    SerializedSubShader& plain = parsed.m_SubShaders.emplace_back();
+    plain.m_Tags.tags.Set(kShaderTagQueue, GetShaderTagID(CoreString("Transparent+1")));
+    AddPass(plain, "Plain");
+    shader->ParseIfNeeded();
+    ShaderLabShader* lab = shader->GetShaderLabShader();
+    ASSERT_TRUE(lab && lab->GetSubShaderCount() == 2);
+    EXPECT_EQ(lab->activeSubShader, 1);
+    EXPECT_EQ(lab->renderQueue, 3001);
 }
 
 TEST_F(ShaderRuntimeTest, PassInclusionAndFallbacksShareThePassesOfOtherShaders)

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/textures/CubemapArray.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -55,6 +56,40 @@ TEST(CubemapArray, StoresItsDescriptionInOrderBeforeItsPixels)
     ASSERT_NE(read->GetData(), nullptr);
     EXPECT_EQ(read->GetData()[0], 7);
     EXPECT_EQ(read->GetData()[1], 255) << "a new array is filled with 255";
+    ResetGfxCaps();
+}
+
+// Two cubes of 16 x 16 RGBA32 faces with mips: 5 levels of 1024 + 256 + 64 +
+// 16 + 4 = 1364 bytes a face, 12 faces, every byte 255. With room for 20
+// layers only 20 / 6 = 3 cubes fit, so 4 are refused with that maximum.
+TEST(CubemapArray, ANewArrayHoldsEveryFaceWithItsMipsAndFitsTheLayerLimit)
+{
+    ResetGfxCaps();
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.hasCubeArrayTextures = true;
+    caps.maxCubeMapSize = 1024;
+    caps.maxTextureArraySlices = 20;
+    ObjectPtr<CubemapArray> t = MakeObject<CubemapArray>();
+    t->Reset();
+    ASSERT_TRUE(t->InitTexture(16, 16, 2, kTexFormatRGBA32, true));
+    EXPECT_EQ(t->GetMipmapCount(), 5);
+    EXPECT_EQ(t->GetImageSize(), 1364u);
+    ASSERT_EQ(t->GetDataSize(), 12u * 1364u);
+    size_t not255 = 0;
+    for (uint64_t i = 0; i < t->GetDataSize(); ++i)
+        not255 += t->GetData()[i] != 255;
+    EXPECT_EQ(not255, 0u);
+
+    LogCapture log;
+    EXPECT_FALSE(t->InitTexture(16, 16, 4, kTexFormatRGBA32, false));
+    EXPECT_NE(log.Take().find("TextureCubeArray has out of range cubemap count (got 4 max supported 3)"),
+              std::string::npos);
+    EXPECT_TRUE(t->InitTexture(16, 16, 3, kTexFormatRGBA32, false));
+
+    // One level: nothing to rebuild, and nothing said.
+    log.messages.clear();
+    t->RebuildMipMaps();
+    EXPECT_EQ(log.Take(), "");
     ResetGfxCaps();
 }
 } // namespace

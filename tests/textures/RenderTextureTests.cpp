@@ -96,6 +96,51 @@ TEST(RenderTexture, MipFlagFollowsTheDeviceAndSetsTheMipCount)
     ResetGfxCaps();
 }
 
+// Slices and faces as elements: volumes and arrays count their volume depth,
+// a cube six, a cube array six per cube of its volume depth, a plain target
+// one. The depth and shadow-map
+// colour formats make depth textures.
+TEST(RenderTexture, ElementsFollowTheDimensionAndDepthFormatsAreDepthTextures)
+{
+    struct Case
+    {
+        int32_t dimension, volumeDepth, elements;
+    } cases[] = {
+        {kTexDim2D, 4, 1}, {kTexDimCUBE, 4, 6}, {kTexDim3D, 4, 4}, {kTexDim2DArray, 4, 4}, {kTexDimCubeArray, 2, 12}};
+    for (const Case& c : cases)
+    {
+        ObjectPtr<RenderTexture> t = MakeObject<RenderTexture>();
+        t->SetDimension(c.dimension);
+        t->SetVolumeDepth(c.volumeDepth);
+        EXPECT_EQ(t->GetElementCount(), c.elements) << c.dimension;
+    }
+    struct DepthCase
+    {
+        int32_t colorFormat;
+        bool depth;
+    } formats[] = {{0, false}, {1, true}, {2, false}, {3, true}};
+    for (const DepthCase& c : formats)
+    {
+        ObjectPtr<RenderTexture> t = MakeObject<RenderTexture>();
+        t->SetColorFormat(c.colorFormat);
+        EXPECT_EQ(t->IsDepthTexture(), c.depth) << c.colorFormat;
+    }
+}
+
+// An id registered a second time keeps the texture it was first given.
+TEST(RenderTexture, ATextureIdKeepsItsFirstOwner)
+{
+    ObjectPtr<RenderTexture> first = MakeObject<RenderTexture>();
+    ObjectPtr<RenderTexture> second = MakeObject<RenderTexture>();
+    TextureID id;
+    id.m_ID = 0x7F00AB;
+    Texture::RegisterTextureIDOwner(id, first.get());
+    Texture::RegisterTextureIDOwner(id, second.get());
+    EXPECT_EQ(Texture::FindTextureByID(id), first.get());
+    Texture::UnregisterTextureIDOwner(id);
+    EXPECT_EQ(Texture::FindTextureByID(id), nullptr);
+}
+
 TEST(RenderTexture, MemoryEstimate)
 {
     struct Case

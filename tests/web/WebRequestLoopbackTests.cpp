@@ -442,4 +442,54 @@ TEST_F(WebRequestLoopback, ProgressWithoutHandlers)
     op->Release();
     r->Release();
 }
+
+// A handler kind that hands its bytes over on the main thread: the frame
+// step services every pending one; a finished one is dropped and the last
+// entry, moved into its place, is serviced in the same step.
+class MainThreadHandler : public DownloadHandler
+{
+public:
+    MainThreadHandler(char name, int finishOnCall, std::string& log)
+        : m_Name(name), m_FinishOn(finishOnCall), m_Log(log)
+    {
+    }
+    uint64_t ReceiveData(const void*, uint64_t length) override { return length; }
+
+protected:
+    bool DeliverPending() override
+    {
+        m_Log.push_back(m_Name);
+        return ++m_Calls == m_FinishOn;
+    }
+
+private:
+    char m_Name;
+    int m_FinishOn;
+    int m_Calls = 0;
+    std::string& m_Log;
+};
+
+TEST_F(WebRequestLoopback, TheFrameStepServicesPendingHandlersAndDropsTheFinished)
+{
+    std::string log;
+    MainThreadHandler done('a', 0, log), second('b', 2, log), never('c', 0, log);
+    done.SetPendingComplete(); // finished before it is ever delivered
+    ASSERT_EQ(m_Manager->GetPendingHandlerCount(), 0u);
+    m_Manager->AddPendingHandler(&done);
+    m_Manager->AddPendingHandler(&second);
+    m_Manager->AddPendingHandler(&never);
+
+    m_Manager->FrameStep();
+    EXPECT_EQ(log, "cb") << "a finished without delivering; c took its place and went next";
+    EXPECT_EQ(m_Manager->GetPendingHandlerCount(), 2u);
+    m_Manager->FrameStep();
+    EXPECT_EQ(log, "cbcb");
+    EXPECT_EQ(m_Manager->GetPendingHandlerCount(), 1u) << "b finished on its second delivery";
+    EXPECT_TRUE(done.ServicePending()) << "a finished handler stays finished";
+
+    never.SetPendingComplete();
+    m_Manager->FrameStep();
+    EXPECT_EQ(log, "cbcb");
+    EXPECT_EQ(m_Manager->GetPendingHandlerCount(), 0u);
+}
 } // namespace

@@ -2,6 +2,7 @@
 // renderer's tiling and bounds, and the tiled outline, handed to the collider
 // through its tiling services.
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/physics2d/colliders/ColliderTilingExtension.h"
 #include "engine/sprites/SpriteRenderer.h"
@@ -27,6 +28,21 @@ bool GetSpriteBounds(GameObject& go, AABB& out)
     return true;
 }
 
+// Without a sprite renderer: the stored local bounds of the game object's
+// renderer, when it has one whose bounds are not the empty box.
+bool GetRendererLocalBounds(GameObject& go, AABB& out)
+{
+    Renderer* renderer = go.QueryComponent<Renderer>();
+    if (!renderer)
+        return false;
+    const AABB local = renderer->GetLocalAABB();
+    const AABB empty;
+    if (local.m_Center == empty.m_Center && local.m_Extent == empty.m_Extent)
+        return false;
+    out = local;
+    return true;
+}
+
 void GenerateOutline(const SpriteTilingProperty& property, const Vector2f& boxMin, const Vector2f& boxMax,
                      Polygon2D& out, float tolerance)
 {
@@ -42,6 +58,7 @@ void RegisterSpriteTilingServices()
     SpriteTilingServices services = GetSpriteTilingServices();
     services.getTilingProperty = &GetTilingProperty;
     services.getSpriteBounds = &GetSpriteBounds;
+    services.getRendererBounds = &GetRendererLocalBounds;
     services.generateOutline = &GenerateOutline;
     SetSpriteTilingServices(services);
 }

@@ -40,6 +40,8 @@
 #include "engine/player/startup/PlayerSceneLoading.h"
 #include "engine/player/time/TimeManager.h"
 #include "engine/serialize/PersistentManager.h"
+#include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 
 namespace
 {
@@ -152,6 +154,21 @@ bool InitializeEngineNoGraphics()
     return true;
 }
 
+namespace
+{
+ShaderTimeInputs ReadShaderTimeInputs()
+{
+    ShaderTimeInputs inputs;
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        inputs.time = time->GetCurTime();
+        inputs.deltaTime = time->GetDeltaTime();
+        inputs.smoothDeltaTime = time->GetSmoothDeltaTime();
+    }
+    return inputs;
+}
+} // namespace
+
 bool PlayerInitEngineGraphics()
 {
     if (!InitializeEngineGraphics())
@@ -168,6 +185,11 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
         return false;
     }
+    // Shaders read their time values from the time manager from here on.
+    SetShaderTimeSource(&ReadShaderTimeInputs);
+    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+        SetShaderTimeValuesFromSource(context->properties);
+    InitGlobalMaximumLOD();
     InstallProceduralMaterialServices();
     const core::string error = LoadGlobalGameManagers(kGlobalGameManagersFile, kGlobalGameManagersAssetsFile);
     if (!error.empty())

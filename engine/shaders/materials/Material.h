@@ -163,6 +163,10 @@ void ReleaseStencilWriteMaterial();
 // The render pipeline's default material when a hook supplies one, else the builtin default.
 Material* GetDefaultMaterial();
 void SetDefaultMaterialHook(Material* (*hook)());
+// Makes the renderer's copy of a material whose kind clones itself (the
+// procedural materials); null for every other material.
+typedef Material* (*MaterialRendererCloneHook)(Material& source);
+void SetMaterialRendererCloneHook(MaterialRendererCloneHook hook);
 // Registers the class and its start-up callbacks.
 void RegisterMaterialClass();
 // For programs that read or write stored materials without starting the

@@ -20,6 +20,7 @@ Material* g_MissingMaterial = nullptr;
 Material* g_BuiltinDefaultMaterial = nullptr;
 Material* g_StencilWriteMaterial = nullptr;
 Material* (*g_DefaultMaterialHook)() = nullptr;
+MaterialRendererCloneHook g_RendererCloneHook = nullptr;
 
 Material* CreateWithNamedShader(const char* name)
 {
@@ -102,7 +103,11 @@ Material* Material::GetInstanceForRenderer(Material* material, InstanceID render
     if (!material->m_SharedData || !material->m_SharedData->IsBuilt())
         material->BuildProperties();
 
-    Material* instance = CreateMaterialObject(kAwakeCreatedFromCode, kMemBaseObject);
+    // Kinds of material with their own clone (procedural materials) make it;
+    // every other material starts as a fresh object.
+    Material* instance = g_RendererCloneHook ? g_RendererCloneHook(*material) : nullptr;
+    if (!instance)
+        instance = CreateMaterialObject(kAwakeCreatedFromCode, kMemBaseObject);
     if (!instance)
         return nullptr;
     CoreString name(kMemString);
@@ -165,6 +170,11 @@ void ReleaseStencilWriteMaterial()
 void SetDefaultMaterialHook(Material* (*hook)())
 {
     g_DefaultMaterialHook = hook;
+}
+
+void SetMaterialRendererCloneHook(MaterialRendererCloneHook hook)
+{
+    g_RendererCloneHook = hook;
 }
 
 Material* GetDefaultMaterial()

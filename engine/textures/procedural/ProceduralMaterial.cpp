@@ -432,9 +432,20 @@ ORVEX_IMPLEMENT_TRANSFERS(ProceduralMaterial)
 
 // ---------------------------------------------------------------- registration
 
+namespace
+{
+// A renderer's instance of a procedural material is its clone.
+Material* CloneProceduralForRenderer(Material& source)
+{
+    ProceduralMaterial* procedural = dynamic_object_cast<ProceduralMaterial>(&source);
+    return procedural ? ProceduralMaterial::CloneForRenderer(*procedural) : nullptr;
+}
+} // namespace
+
 void RegisterProceduralClasses()
 {
     for (TypeRecord* r :
          {&SubstanceArchive::s_TypeRecord, &ProceduralMaterial::s_TypeRecord, &ProceduralTexture::s_TypeRecord})
         TypeRegistry::RegisterType({r});
+    SetMaterialRendererCloneHook(&CloneProceduralForRenderer);
 }

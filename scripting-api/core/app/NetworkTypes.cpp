@@ -37,6 +37,12 @@ ZALTRO_VALUE(NetworkMessageInfo, "OrvexEngine", "NetworkMessageInfo", kCoreImage
     c.Method<&NetworkMessageInfo::get_sender>("get_sender");
     c.Method<&NetworkMessageInfo::get_viewID>("get_viewID");
 }
+ZALTRO_CLASS_NAMED(BitStream, "OrvexEngine", "BitStream", kCoreImage,
+                   zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
+{
+    c.Base<System::Object>();
+    c.Field("m_Ptr", &BitStream::m_Ptr).Private();
+}
 ZALTRO_CLASS_NAMED(RPC, "OrvexEngine", "RPC", kCoreImage, zaltro::TypeAttr::Public | zaltro::TypeAttr::Sealed)
 {
     c.Base<System::Attribute>();

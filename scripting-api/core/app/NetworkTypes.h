@@ -36,6 +36,16 @@ struct NetworkMessageInfo
     NetworkViewID get_viewID() const { return m_ViewID; }
 };
 
+// The stream a script's OnSerializeNetworkView writes its state into or reads
+// it from: made by the engine without a constructor and bound to the state
+// packer of one message for the length of the call.
+class BitStream final : public System::Object
+{
+    ZALTRO_DECLARE(BitStream)
+public:
+    intptr_t m_Ptr; // the engine's packer while bound, 0 otherwise
+};
+
 class RPC final : public System::Attribute
 {
     ZALTRO_DECLARE(RPC)

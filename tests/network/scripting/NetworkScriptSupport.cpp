@@ -175,6 +175,14 @@ NovaScript* ScriptNetworkFixture::Script(const char* className)
     return script;
 }
 
+void StateScript::OnSerializeNetworkView(Ref<OrvexEngine::BitStream> stream, OrvexEngine::NetworkMessageInfo info)
+{
+    Arrival& a = Arrive("OnSerializeNetworkView", Native(this));
+    a.textIsNull = stream.get() == nullptr;
+    a.amount = stream.get() != nullptr && stream->m_Ptr != 0 ? 1 : 0;
+    a.info = info;
+}
+
 NovaBehaviour* ScriptNetworkFixture::Attach(GameObject& go, NovaScript* script)
 {
     auto* b = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
@@ -250,4 +258,9 @@ ZALTRO_CLASS_NAMED(RemoteEcho, "NetworkTests", "RemoteEcho", "NetworkTests.dll",
 {
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Method<&RemoteEcho::Plain>("Plain").Attr<OrvexEngine::RPC>();
+}
+ZALTRO_CLASS_NAMED(StateScript, "NetworkTests", "StateScript", "NetworkTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Method<&StateScript::OnSerializeNetworkView>("OnSerializeNetworkView");
 }

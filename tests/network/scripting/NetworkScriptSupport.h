@@ -67,6 +67,15 @@ public:
     void Plain(int32_t amount);
 };
 
+// A script that serializes its own view state: it records each call with
+// its info and whether the stream it got was bound to the engine's packer.
+class StateScript : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(StateScript)
+public:
+    void OnSerializeNetworkView(Ref<OrvexEngine::BitStream> stream, OrvexEngine::NetworkMessageInfo info);
+};
+
 // The test-only network view: it joins `Owner()` when it wakes and leaves it
 // when destroyed; the manager finds it among a prefab's components through
 // the installed lookup.

@@ -381,5 +381,50 @@ TEST_F(ScriptRPCTest, AThousandCallsFromOneSenderRunInTheOrderSent)
         EXPECT_EQ(Arrivals()[i].amount, i) << i;
     }
 }
+
+// A view that observes a script: the script serializes the state itself
+// through OnSerializeNetworkView, on the sending side with the info
+// {-1, -1, the view} and on the receiving side with the message's info,
+// each time with a stream bound to the packer; an inactive object's script
+// takes no part.
+TEST_F(ScriptRPCTest, AnObservedScriptSerializesItsOwnState)
+{
+    NetworkManager* m = MakeManager();
+    NovaScript* state = Script("StateScript");
+    GameObject* go = ViewObject("Stateful", m, NetworkViewID::Allocated(9), {state});
+    auto* holder = static_cast<TestNetworkView*>(go->GetComponentAtIndex(1));
+    auto* script = static_cast<NovaBehaviour*>(go->GetComponentAtIndex(2));
+    NetworkView& v = holder->view;
+    v.observed = script->GetInstanceID();
+    v.stateSynchronization = NetworkView::kOff;
+
+    netkit::BitStream out;
+    std::vector<uint8_t> fresh;
+    EXPECT_FALSE(v.PackState(*m, out, fresh, nullptr, 0, kMsgStateUpdate, false)) << "the script wrote nothing";
+    ASSERT_EQ(Arrivals().size(), 1u);
+    const Arrival& sent = Arrivals()[0];
+    EXPECT_EQ(sent.method, "OnSerializeNetworkView");
+    EXPECT_FALSE(sent.textIsNull);
+    EXPECT_EQ(sent.amount, 1) << "bound to the packer during the call";
+    EXPECT_EQ(sent.info.m_TimeStamp, -1.0);
+    EXPECT_EQ(sent.info.m_Sender.index, -1);
+    EXPECT_EQ(sent.info.m_ViewID.b, 9u);
+    EXPECT_EQ(sent.info.m_ViewID.c, 0);
+
+    NetworkMessageInfo info;
+    info.timestamp = 12.5;
+    info.sender = 3;
+    info.viewID = NetworkViewID::Allocated(9);
+    netkit::BitStream in;
+    v.UnpackState(*m, in, info, kMsgInitialState);
+    ASSERT_EQ(Arrivals().size(), 2u);
+    EXPECT_EQ(Arrivals()[1].info.m_TimeStamp, 12.5);
+    EXPECT_EQ(Arrivals()[1].info.m_Sender.index, 3);
+    EXPECT_EQ(Arrivals()[1].amount, 1);
+
+    go->Deactivate();
+    EXPECT_FALSE(v.PackState(*m, out, fresh, nullptr, 0, kMsgStateUpdate, false));
+    EXPECT_EQ(Arrivals().size(), 2u) << "an inactive object's script takes no part";
+}
 } // namespace
 } // namespace networktest

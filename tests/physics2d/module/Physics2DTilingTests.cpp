@@ -9,6 +9,9 @@
 
 #include "engine/core/geometry/Polygon2D.h"
 #include "engine/core/math/AABB.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/physics2d/PhysicsManager2D.h"
 #include "engine/physics2d/colliders/Collider2D.h"
@@ -261,5 +264,34 @@ TEST_F(Physics2DTiling, SpriteBoundsComeFirstThenTheRenderers)
             EXPECT_EQ(bounds.m_Extent.x, c.extentX);
         }
     }
+}
+} // namespace
+
+void RegisterSpriteTilingServices();
+
+namespace
+{
+// Without a sprite renderer the box fits the stored local bounds of the game
+// object's renderer; a renderer whose bounds are the empty box gives none.
+TEST_F(Physics2DTiling, WithoutASpriteTheRenderersLocalBoundsFitTheBox)
+{
+    RegisterSpriteTilingServices(); // the engine's own services, not a stand-in's
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const Vector3f corners[2] = {Vector3f(-1.0f, 0.0f, 0.0f), Vector3f(3.0f, 2.0f, 0.5f)};
+    mesh->SetVertices(corners, 2);
+    GameObject* go = MakeObject("Meshed", {0, 0, 0}, false, false);
+    auto* renderer = static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, nullptr));
+    AABB bounds;
+    EXPECT_FALSE(ColliderTilingExtension::GetSpriteBounds(*go, bounds)) << "no mesh yet: the empty box";
+    auto* filter = static_cast<MeshFilter*>(AddComponent(*go, &MeshFilter::s_TypeRecord, nullptr, nullptr));
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    ASSERT_EQ(renderer->GetCachedMesh(), mesh);
+    ASSERT_TRUE(ColliderTilingExtension::GetSpriteBounds(*go, bounds));
+    // The box (-1, 0, 0)..(3, 2, 0.5): centre (1, 1, 0.25), extents (2, 1, 0.25).
+    EXPECT_FLOAT_EQ(bounds.m_Center.x, 1.0f);
+    EXPECT_FLOAT_EQ(bounds.m_Center.y, 1.0f);
+    EXPECT_FLOAT_EQ(bounds.m_Extent.x, 2.0f);
+    EXPECT_FLOAT_EQ(bounds.m_Extent.y, 1.0f);
+    Object::DestroyObject(mesh);
 }
 } // namespace

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
 #include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/CubemapArray.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -166,6 +168,71 @@ TEST_P(StreamedTextureGLTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCube
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
     EXPECT_TRUE(Near(pixel, {120, 200, 135, 255})) << ToString(pixel);
+    device().DestroyGpuProgram(program);
+}
+
+// Two cubes of 2x2 RGBA32 faces after 8 other bytes; face f of cube c is
+// (20 f, 100 c, 0, 255). Stored without its pixels, the array reads back with
+// its faces' size from the description, queues its upload when woken, and
+// samples face 3 of cube 1 looking towards -Y in layer 1.
+TEST_P(StreamedTextureGLTest, AStreamedCubeArrayUploadsEveryFaceOfEveryCube)
+{
+    if (!GetGfxCaps().hasCubeArrayTextures)
+        GTEST_SKIP() << "no cube-map arrays on this device";
+    std::string file(8, char(0x11));
+    for (int layer = 0; layer < 12; ++layer)
+        for (int texel = 0; texel < 4; ++texel)
+            file += std::string{char(20 * (layer % 6)), char(100 * (layer / 6)), char(0), char(255)};
+    m_Dir.write("sharedassets0.resource", file);
+    const std::string path = m_Dir.path + "/sharedassets0.resource";
+
+    ObjectPtr<CubemapArray> stored = MakeObject<CubemapArray>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    stored->SetIsReadable(false);
+    stored->SetStreamData(8, 12 * 16, path.c_str());
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+
+    ObjectPtr<CubemapArray> loaded = MakeObject<CubemapArray>();
+    ASSERT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetData(), nullptr);
+    EXPECT_EQ(loaded->GetImageSize(), 16u);
+    EXPECT_EQ(loaded->GetStreamData().offset, 8u);
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    EXPECT_EQ(request->imageCount, 12);
+    EXPECT_EQ((request->packedDescription >> 8) & 15, uint32_t(kTexDimCubeArray));
+    for (int frame = 0; frame < 200 && loaded->GetPendingAsyncUpload(&request, &ticket); ++frame)
+    {
+        device().AsyncResourceUpload(2, 1, TextureID());
+        device().FinishCommands();
+        GetAsyncUploadManager().WaitForOldestRead();
+    }
+    ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
+
+    static const char* const kCubeArrayShader = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform highp samplerCubeArray _MainTex;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, vec4(0.0, -1.0, 0.0, 1.0)); }
+#endif
+)";
+    GpuProgram* program = MakeProgram(device(), kCubeArrayShader);
+    ASSERT_NE(program, nullptr);
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), loaded->GetTextureID(), kTexDimCubeArray);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
+    EXPECT_TRUE(Near(pixel, {60, 100, 0, 255})) << ToString(pixel);
     device().DestroyGpuProgram(program);
 }
 

@@ -417,6 +417,37 @@ TEST_F(ProceduralMaterialTest, AClonesSharesItsSourceTexturesUntilItsFirstReques
     EXPECT_TRUE(clone->GetData().linked && clone->GetData().linked->shared);
 }
 
+// A renderer asking for its own copy of a procedural material gets a clone
+// of it (a procedural material sharing the source's textures), named and
+// owned as every renderer instance is; asked again, the same one.
+TEST_F(ProceduralMaterialTest, ARenderersInstanceOfAProceduralMaterialIsItsClone)
+{
+    CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->SetName("Rock_normal");
+    auto* source = Make<ProceduralMaterial>();
+    source->SetName("Rock");
+    source->GetData().prototypeName = "Rock";
+    source->SetPackage(package);
+    source->GetTextures().push_back({t->GetInstanceID()});
+    source->GetData().loadingBehavior = kProcLoadNothing;
+    source->AwakeAfterLoad(kAwakeDefault);
+
+    Material* instance = Material::GetInstanceForRenderer(source, 4242, 1);
+    ASSERT_NE(instance, nullptr);
+    m_Objects.push_back(instance);
+    auto* clone = dynamic_object_cast<ProceduralMaterial>(instance);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_STREQ(clone->GetName(), "Rock (Instance)");
+    EXPECT_EQ(clone->GetOwnerRendererID(), 4242);
+    EXPECT_EQ(clone->GetTextures()[0].instanceID, t->GetInstanceID());
+    EXPECT_EQ(clone->GetFlags() & (kProcClone | kProcCloneTextures), kProcClone | kProcCloneTextures);
+    EXPECT_EQ(Material::GetInstanceForRenderer(clone, 4242, 1), clone);
+    GetProceduralMaterialManager()->WaitForAll();
+}
+
 TEST_F(ProceduralMaterialTest, BudgetsAndProcessorSlotsFollowTheirTables)
 {
     // Active: 0 64 MiB, 2 256 MiB, 3 none, above 3 64 MiB; inactive above 3: 1 byte.

@@ -295,6 +295,38 @@ TEST(JsonRead, Conversions)
     EXPECT_EQ(first, 1);
 }
 
+// Numbers beyond a field's checked 32-bit form go through an unsigned 32-bit
+// conversion clamped to 0..4294967295 and are then cut to the field's width;
+// text reads as a plain decimal (no exponent), a double field's text in float
+// precision.
+TEST(JsonRead, NumbersOutsideTheCheckedFormAndDecimalText)
+{
+    int32_t wide = 0;
+    EXPECT_TRUE(Read(std::string("{\"v\":5000000000}"), wide, "v"));
+    EXPECT_EQ(wide, -1) << "clamped to 0xFFFFFFFF, cut to 32 bits";
+    int8_t small = 0;
+    EXPECT_TRUE(Read(std::string("{\"v\":300}"), small, "v"));
+    EXPECT_EQ(small, 44) << "300 cut to 8 bits";
+    uint16_t half = 0;
+    EXPECT_TRUE(Read(std::string("{\"v\":70000}"), half, "v"));
+    EXPECT_EQ(half, 4464) << "70000 cut to 16 bits";
+    uint8_t byte = 9;
+    EXPECT_TRUE(Read(std::string("{\"v\":-1}"), byte, "v"));
+    EXPECT_EQ(byte, 0) << "negative: no unsigned form, the clamp gives 0";
+
+    float f = 0;
+    EXPECT_TRUE(Read(std::string("{\"v\":\"1e5\"}"), f, "v"));
+    EXPECT_EQ(f, 1.0f) << "the parse stops at the exponent";
+    double d = 0;
+    EXPECT_TRUE(Read(std::string("{\"v\":\"0.1\"}"), d, "v"));
+    EXPECT_EQ(d, static_cast<double>(0.1f)) << "computed in float precision";
+    CoreString text;
+    EXPECT_TRUE(Read(std::string("{\"v\":2.5e3}"), text, "v"));
+    EXPECT_STREQ(text.c_str(), "2500.000000");
+    EXPECT_TRUE(Read(std::string("{\"v\":4294967296}"), text, "v"));
+    EXPECT_STREQ(text.c_str(), "4294967296") << "held first as a signed 64-bit number";
+}
+
 TEST(JsonRead, ArraysMissingAndExtraFields)
 {
     dynamic_array<float> floats;

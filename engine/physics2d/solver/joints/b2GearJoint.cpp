@@ -264,6 +264,8 @@ float32 b2GearJoint::GetReactionTorque(float32 inv_dt) const
 void b2GearJoint::Dump()
 {
     b2Log("  b2GearJointDef jd;\n");
+    b2Log("  jd.bodyA = bodies[%d];\n", m_bodyA->GetIslandIndex());
+    b2Log("  jd.bodyB = bodies[%d];\n", m_bodyB->GetIslandIndex());
     b2Log("  jd.collideConnected = bool(%d);\n", m_collideConnected);
     b2Log("  jd.joint1 = joints[%d];\n", m_joint1->m_index);
     b2Log("  jd.joint2 = joints[%d];\n", m_joint2->m_index);

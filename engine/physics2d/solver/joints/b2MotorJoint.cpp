@@ -128,6 +128,8 @@ float32 b2MotorJoint::GetReactionTorque(float32 inv_dt) const
 void b2MotorJoint::Dump()
 {
     b2Log("  b2MotorJointDef jd;\n");
+    b2Log("  jd.bodyA = bodies[%d];\n", m_bodyA->GetIslandIndex());
+    b2Log("  jd.bodyB = bodies[%d];\n", m_bodyB->GetIslandIndex());
     b2Log("  jd.collideConnected = bool(%d);\n", m_collideConnected);
     b2Log("  jd.linearOffset.Set(%.15lef, %.15lef);\n", double(m_linearOffset.x), double(m_linearOffset.y));
     b2Log("  jd.angularOffset = %.15lef;\n", double(m_angularOffset));

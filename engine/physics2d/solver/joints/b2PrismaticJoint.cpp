@@ -308,6 +308,8 @@ float32 b2PrismaticJoint::GetJointTranslation() const
 void b2PrismaticJoint::Dump()
 {
     b2Log("  b2PrismaticJointDef jd;\n");
+    b2Log("  jd.bodyA = bodies[%d];\n", m_bodyA->GetIslandIndex());
+    b2Log("  jd.bodyB = bodies[%d];\n", m_bodyB->GetIslandIndex());
     b2Log("  jd.collideConnected = bool(%d);\n", m_collideConnected);
     b2Log("  jd.localAnchorA.Set(%.15lef, %.15lef);\n", double(m_localAnchorA.x), double(m_localAnchorA.y));
     b2Log("  jd.localAnchorB.Set(%.15lef, %.15lef);\n", double(m_localAnchorB.x), double(m_localAnchorB.y));

@@ -172,6 +172,8 @@ void b2PulleyJoint::ShiftOrigin(const b2Vec2& newOrigin)
 void b2PulleyJoint::Dump()
 {
     b2Log("  b2PulleyJointDef jd;\n");
+    b2Log("  jd.bodyA = bodies[%d];\n", m_bodyA->GetIslandIndex());
+    b2Log("  jd.bodyB = bodies[%d];\n", m_bodyB->GetIslandIndex());
     b2Log("  jd.collideConnected = bool(%d);\n", m_collideConnected);
     b2Log("  jd.groundAnchorA.Set(%.15lef, %.15lef);\n", double(m_groundAnchorA.x), double(m_groundAnchorA.y));
     b2Log("  jd.groundAnchorB.Set(%.15lef, %.15lef);\n", double(m_groundAnchorB.x), double(m_groundAnchorB.y));

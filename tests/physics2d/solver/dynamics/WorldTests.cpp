@@ -498,3 +498,172 @@ TEST(Physics2DWorld, BulletsMeetEachOtherAndSensorsNeverStopThem)
 }
 
 } // namespace
+
+namespace
+{
+
+struct RefusingFilter : b2ContactFilter
+{
+    bool ShouldCollide(b2Fixture*, b2Fixture*) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+};
+
+b2Fixture* AddSquare(b2Body* body, b2Vec2 center, bool sensor = false)
+{
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f, center, 0.0f);
+    b2FixtureDef fd;
+    fd.shape = &box;
+    fd.density = 1.0f;
+    fd.isSensor = sensor;
+    return body->CreateFixture(&fd);
+}
+
+TEST(Physics2DContacts, ARefusedPairIsAskedAgainOnlyWhenItsProxyIsBufferedAgain)
+{
+    b2World world(b2Vec2(0, 0));
+    RefusingFilter filter;
+    world.SetContactFilter(&filter);
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b2Body* a = world.CreateBody(&def);
+    // Two overlapping fixtures of one body: never a pair, whatever the filter says.
+    AddSquare(a, b2Vec2(0, 0));
+    AddSquare(a, b2Vec2(0.5f, 0));
+    b2Body* b = world.CreateBody(&def);
+    b2Fixture* lone = AddSquare(b, b2Vec2(0.25f, 0.5f));
+
+    world.Step(kStep, 8, 3);
+    EXPECT_EQ(filter.asked, 2) << "b's fixture with each of a's two";
+    // At rest every box stays inside its fat box: nothing is asked again.
+    for (int i = 0; i < 10; ++i)
+        world.Step(kStep, 8, 3);
+    EXPECT_EQ(filter.asked, 2);
+    EXPECT_EQ(world.GetContactCount(), 0);
+
+    lone->Refilter();
+    world.Step(kStep, 8, 3);
+    EXPECT_EQ(filter.asked, 4);
+    EXPECT_EQ(world.GetContactCount(), 0);
+}
+
+TEST(Physics2DContacts, ANewContactWakesASleepingBodyUnlessASensorRidesOnANonStaticBody)
+{
+    struct Row
+    {
+        b2BodyType otherType;
+        bool otherSensor;
+        bool sleeperSensor;
+        bool woken;
+    };
+    const Row rows[] = {
+        {b2_staticBody, false, false, true},    // no sensor at all
+        {b2_staticBody, true, false, true},     // a sensor on a static body
+        {b2_kinematicBody, true, false, false}, // a sensor on a moving body
+        {b2_staticBody, false, true, false},    // the sleeper's own sensor, on a dynamic body
+        {b2_kinematicBody, false, false, true}, // two solid fixtures
+    };
+    for (const Row& row : rows)
+    {
+        b2World world(b2Vec2(0, 0));
+        b2BodyDef otherDef;
+        otherDef.type = row.otherType;
+        AddSquare(world.CreateBody(&otherDef), b2Vec2(0, 0), row.otherSensor);
+        b2BodyDef sleeperDef;
+        sleeperDef.type = b2_dynamicBody;
+        sleeperDef.position.Set(0.5f, 0);
+        sleeperDef.awake = false;
+        b2Body* sleeper = world.CreateBody(&sleeperDef);
+        AddSquare(sleeper, b2Vec2(0, 0), row.sleeperSensor);
+        ASSERT_FALSE(sleeper->IsAwake());
+        // A zero step finds the new pair and collides without solving.
+        world.Step(0.0f, 8, 3);
+        EXPECT_EQ(world.GetContactCount(), 1);
+        EXPECT_EQ(sleeper->IsAwake(), row.woken) << "other type " << row.otherType << " sensor " << row.otherSensor
+                                                 << ", sleeper sensor " << row.sleeperSensor;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(Physics2DContacts, AnEngineDisabledContactStaysDisabledWhileItsCallbacksStillCome)
+{
+    b2World world(b2Vec2(0, -10));
+    Recorder rec;
+    world.SetContactListener(&rec);
+    AddGround(world);
+    b2Body* box = AddBox(world, b2Vec2(0, 0.49f));
+    world.Step(kStep, 8, 3);
+    ASSERT_EQ(world.GetContactCount(), 1);
+    b2Contact* contact = world.GetContactList();
+    ASSERT_TRUE(contact->IsTouching());
+    ASSERT_EQ(rec.begins, 1);
+    contact->SetEngineDisabled(true);
+    contact->SetEnabled(false);
+
+    const int preSolvesBefore = rec.preSolves;
+    world.Step(kStep, 8, 3);
+    ASSERT_EQ(world.GetContactCount(), 1);
+    EXPECT_FALSE(world.GetContactList()->IsEnabled()) << "the update does not enable it again";
+    EXPECT_EQ(rec.preSolves, preSolvesBefore + 1) << "pre-solve still comes";
+    // Never solved, the box sinks through the ground and the contact ends.
+    for (int i = 0; i < 120 && rec.ends == 0; ++i)
+    {
+        world.Step(kStep, 8, 3);
+        if (world.GetContactCount() == 1)
+        {
+            EXPECT_FALSE(world.GetContactList()->IsEnabled());
+        }
+    }
+    EXPECT_EQ(rec.ends, 1);
+    EXPECT_LT(box->GetPosition().y, -0.5f);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(Physics2DContacts, RestitutionActsOnlyAboveTheVelocityThreshold)
+{
+    // A ball falling onto static ground without gravity: below the threshold
+    // (1 by default) it stops dead; above it, it leaves at e times its speed,
+    // e the larger of the two restitutions.
+    struct Row
+    {
+        float approach;
+        float restitution;
+        float leaving;
+    };
+    const Row rows[] = {{-0.5f, 1.0f, 0.0f}, {-0.99f, 1.0f, 0.0f}, {-3.0f, 1.0f, 3.0f}, {-3.0f, 0.5f, 1.5f}};
+    for (const Row& row : rows)
+    {
+        b2World world(b2Vec2(0, 0));
+        AddGround(world);
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(0, 0.7f);
+        def.linearVelocity.Set(0, row.approach);
+        b2Body* ball = world.CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        b2FixtureDef fd;
+        fd.shape = &circle;
+        fd.density = 1.0f;
+        fd.restitution = row.restitution;
+        ball->CreateFixture(&fd);
+        for (int i = 0; i < 90; ++i)
+            world.Step(kStep, 8, 3);
+        EXPECT_NEAR(ball->GetLinearVelocity().y, row.leaving, 1e-3f)
+            << "approach " << row.approach << " restitution " << row.restitution;
+    }
+}
+
+} // namespace

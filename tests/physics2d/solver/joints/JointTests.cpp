@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/physics2d/solver/dynamics/b2World.h"
 #include "engine/physics2d/solver/joints/b2Joints.h"
@@ -200,6 +201,54 @@ TEST_F(Physics2DJoints, EveryOtherTypeHoldsItsConstraint)
     EXPECT_EQ(world.GetJointCount(), 12);
     b2JointDef unknown;
     EXPECT_EQ(world.CreateJoint(&unknown), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// Each dump rebuilds its definition: the declaration, then the two bodies by
+// index before the other fields, and the creation line last.
+TEST_F(Physics2DJoints, DumpsNameTheirBodiesByIndexAfterTheDeclaration)
+{
+    b2Body* ball = Ball(b2Vec2(0, 5));
+    world.Step(kStep, 8, 3); // gives both bodies their island numbers
+    const int32 a = ground->GetIslandIndex();
+    const int32 b = ball->GetIslandIndex();
+
+    b2WheelJointDef wheel;
+    wheel.Initialize(ground, ball, ball->GetWorldCenter(), b2Vec2(0, 1));
+    b2DistanceJointDef distance;
+    distance.Initialize(ground, ball, b2Vec2(0, 6), ball->GetPosition());
+    b2RopeJointDef rope;
+    rope.bodyA = ground;
+    rope.bodyB = ball;
+    rope.maxLength = 2.0f;
+    struct Row
+    {
+        const char* declaration;
+        const b2JointDef* def;
+    };
+    const Row rows[] = {
+        {"  b2WheelJointDef jd;\n", &wheel},
+        {"  b2DistanceJointDef jd;\n", &distance},
+        {"  b2RopeJointDef jd;\n", &rope},
+    };
+    for (const Row& row : rows)
+    {
+        b2Joint* joint = world.CreateJoint(row.def);
+        ASSERT_NE(joint, nullptr);
+        testing::internal::CaptureStdout();
+        joint->Dump();
+        const std::string text = testing::internal::GetCapturedStdout();
+        const std::string head = std::string(row.declaration) + "  jd.bodyA = bodies[" + std::to_string(a) +
+                                 "];\n  jd.bodyB = bodies[" + std::to_string(b) +
+                                 "];\n  jd.collideConnected = bool(0);\n";
+        EXPECT_EQ(text.substr(0, head.size()), head) << text;
+        EXPECT_NE(text.find("  joints[0] = m_world->CreateJoint(&jd);\n"), std::string::npos) << text;
+        world.DestroyJoint(joint);
+    }
 }
 
 } // namespace
