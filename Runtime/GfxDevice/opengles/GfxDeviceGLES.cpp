@@ -1132,18 +1132,13 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
         return;
     if (m_Api.glCopyImageSubData)
     {
-        // Every level and slice the two share.
+        // Every level and slice the two share: a 3D texture as one block
+        // of depth slices, the other kinds slice by slice.
         const int levels = s->mipCount < d->mipCount ? s->mipCount : d->mipCount;
-        for (int level = 0; level < levels; ++level)
-        {
-            const int w = s->width >> level > 0 ? s->width >> level : 1;
-            const int h = s->height >> level > 0 ? s->height >> level : 1;
-            int depth = s->depth < d->depth ? s->depth : d->depth;
-            if (s->target == GL_TEXTURE_3D)
-                depth = depth >> level > 0 ? depth >> level : 1;
-            m_Api.glCopyImageSubData(s->name, s->target, level, 0, 0, 0, d->name, d->target, level, 0, 0, 0, w, h,
-                                     depth);
-        }
+        const int shared = s->depth < d->depth ? s->depth : d->depth;
+        const bool volume = d->target == GL_TEXTURE_3D;
+        m_Api.CopyTextureImage(s->name, s->target, 0, 0, 0, 0, 0, d->name, d->target, 0, 0, 0, 0, 0, s->width,
+                               s->height, volume ? shared : 1, volume ? 1 : shared, levels);
         CheckGLError(m_Api, "texture copy", __FILE__, __LINE__);
         return;
     }
