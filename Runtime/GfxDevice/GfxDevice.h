@@ -1172,6 +1172,29 @@ void SetGfxPhysicalMemoryQuery(int32_t (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
 
+// The colour gamut the display surfaces use (0 the standard one, 3 wide):
+// the first entry of the player settings' "m_ColorGamuts" that the display
+// and the device support, 0 when none is (or there are no player settings).
+// The platform layer installs where the answer comes from; missing entries
+// act as no player settings and no time manager.
+struct GfxColorGamutSources
+{
+    // The time manager's frame counter (-1: no time manager).
+    int32_t (*frameCounter)() = nullptr;
+    // The number of stored gamuts (-1: no player settings), and one of them.
+    int (*gamutCount)() = nullptr;
+    int32_t (*gamutAt)(int index) = nullptr;
+    // Whether the display and the device show a gamut.
+    bool (*isGamutSupported)(int32_t gamut) = nullptr;
+};
+// Also forgets the cached answer.
+void SetGfxColorGamutSources(const GfxColorGamutSources& sources);
+// Worked out once per frame (keyed by the frame counter): all calls within
+// a frame agree, and a changed list is seen from the next frame on.
+int32_t GetActiveColorGamut();
+// The same answer without the cache.
+int32_t ComputeActiveColorGamut();
+
 // What the device needs of the application shell. The device never calls the
 // shell itself: the platform layer, the one layer that speaks to the shell,
 // installs these before graphics start (tests install their own). Missing
