@@ -513,6 +513,7 @@ public:
     // Writes `size` bytes at `offset` of a buffer: the caller fills the
     // returned memory, then ends the write with the bytes it wrote. One write
     // per buffer at a time; null when the range is not inside the buffer.
+    // Size 0 writes from the offset to the end.
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);

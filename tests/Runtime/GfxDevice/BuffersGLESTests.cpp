@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/GlLoader.h"
@@ -234,6 +235,29 @@ TEST_F(BuffersGLESTest, DeviceBuffersWrittenWhileInFlightAreReplacedAndRecycledL
     EXPECT_EQ(g_Calls.genBuffers, 0);
     device().DeleteBuffer(vb);
     device().DeleteBuffer(ib);
+}
+
+// A write of size 0 opens the buffer from its offset to its end.
+TEST_F(BuffersGLESTest, AWriteOfSizeZeroReachesTheEndOfTheBuffer)
+{
+    const std::vector<uint8_t> zeros(1000, 0);
+    GfxBuffer* b =
+        device().CreateBuffer(GfxBufferDesc{1000, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 4}, zeros.data());
+    ASSERT_NE(b, nullptr);
+    uint8_t* w = static_cast<uint8_t*>(device().BeginBufferWrite(b, 100, 0));
+    ASSERT_NE(w, nullptr);
+    std::memset(w, 7, 900);
+    device().EndBufferWrite(b, 900);
+    GLESApi& api = device().GetApi();
+    const GLuint name = static_cast<BufferGLES*>(b)->GetName();
+    const auto* bytes =
+        static_cast<const uint8_t*>(api.MapBufferRange(name, kGLBindingCopyWrite, 0, 1000, GL_MAP_READ_BIT));
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<uint8_t> got(bytes, bytes + 1000);
+    api.UnmapBuffer(name, kGLBindingCopyWrite);
+    EXPECT_EQ(std::count(got.begin(), got.begin() + 100, 0), 100) << "before the offset";
+    EXPECT_EQ(std::count(got.begin() + 100, got.end(), 7), 900) << "from the offset to the end";
+    device().DeleteBuffer(b);
 }
 
 // The device's dynamic vertex buffer is a ring of at least 1 MiB; chunks
