@@ -514,8 +514,8 @@ public:
     // returned memory, then ends the write with the bytes it wrote. One write
     // per buffer at a time; null when the range is not inside the buffer.
     // Size 0 writes from the offset to the end.
-    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
-    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
+    virtual void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);
     // One shared declaration per layout, from the cache of the device that
     // owns the shared objects; any thread.
