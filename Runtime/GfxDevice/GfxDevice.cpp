@@ -700,6 +700,19 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
     }
 }
 
+void GfxDevice::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_InvertProjection)
+        return;
+    // The device projection is derived with the flag (GetDeviceProjectionMatrix).
+    m_InvertProjection = invert;
+    m_StateDirty = true;
+    constexpr int32_t kProjectionParams = 38; // "_ProjectionParams"
+    Vector4f params = GetBuiltinVectorParam(kProjectionParams);
+    params.x = invert ? -1.0f : 1.0f;
+    SetBuiltinVectorParam(kProjectionParams, params);
+}
+
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
 {
     if (m_WorldViewDirty)

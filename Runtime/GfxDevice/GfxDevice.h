@@ -382,7 +382,9 @@ public:
     // Waits for the geometry jobs of the last scheduling call and releases
     // their chunk with the counts laid out.
     void FinishDynamicVBOGeometryJob();
-    virtual void SetInvertProjectionMatrix(bool invert) { m_InvertProjection = invert; }
+    // A change flips the device projection's y and sets the x of the
+    // builtin "_ProjectionParams" to -1 (flipped) or 1.
+    virtual void SetInvertProjectionMatrix(bool invert);
     bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
     // Presents through the present hook (display -1: every display).
     virtual void PresentFrame(int displayIndex);

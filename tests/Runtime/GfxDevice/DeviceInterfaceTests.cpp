@@ -426,3 +426,39 @@ TEST(ActiveColorGamut, IsWorkedOutOncePerFrame)
     SetGfxColorGamutSources(GfxColorGamutSources());
 }
 } // namespace
+
+namespace
+{
+// The flag flips the device projection's y row and tells shaders through
+// the x of "_ProjectionParams" (builtin vector 38); the rest of that vector
+// is the camera's and stays.
+TEST(GfxDeviceInterface, InvertingTheProjectionSetsTheProjectionParamsSign)
+{
+    ResetGfxCaps();
+    GfxDevice device;
+    const int32_t params = FastPropertyName("_ProjectionParams").index & ~0x40000000;
+    ASSERT_EQ(params, 38);
+    device.SetBuiltinVectorParam(38, Vector4f(1.0f, 0.3f, 1000.0f, 0.001f));
+    Matrix4x4f projection;
+    projection.MakeIdentity();
+    projection.m_Data[13] = 0.25f;
+    device.SetProjectionMatrix(projection);
+
+    device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(device.GetBuiltinVectorParam(38), Vector4f(-1.0f, 0.3f, 1000.0f, 0.001f));
+    // Only m[5] and m[13] change sign (identity depth mapped to 0..1 as usual).
+    const Matrix4x4f flipped = device.GetDeviceProjectionMatrix();
+    EXPECT_FLOAT_EQ(flipped.m_Data[5], -1.0f);
+    EXPECT_FLOAT_EQ(flipped.m_Data[13], -0.25f);
+    EXPECT_FLOAT_EQ(flipped.m_Data[0], 1.0f);
+
+    // The same flag again changes nothing.
+    device.SetBuiltinVectorParam(38, Vector4f(5.0f, 0.3f, 1000.0f, 0.001f));
+    device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(device.GetBuiltinVectorParam(38).x, 5.0f);
+
+    device.SetInvertProjectionMatrix(false);
+    EXPECT_EQ(device.GetBuiltinVectorParam(38), Vector4f(1.0f, 0.3f, 1000.0f, 0.001f));
+    EXPECT_FLOAT_EQ(device.GetDeviceProjectionMatrix().m_Data[5], 1.0f);
+}
+} // namespace
