@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -13,6 +14,7 @@
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Color.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
@@ -844,7 +846,11 @@ void Camera::Clear()
     default:
         return;
     }
-    const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
+    // The background is picked in gamma space; a linear project clears to
+    // its linear value so that it shows as picked.
+    const ColorRGBAf background =
+        QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor) : m_BackGroundColor;
+    const float color[4] = {background.r, background.g, background.b, background.a};
     device.Clear(flags, color, 1.0f, 0);
     // The scene's skybox, when lighting draws one, covers the colour.
     if (m_ClearFlags == kCameraClearSkybox)

@@ -357,6 +357,11 @@ public:
     // Binds the target (the back buffer without a target texture) and sets the
     // viewport; false when the target cannot be bound.
     bool ApplyTargetAndViewport();
+    // The first camera of a stack drawing into an intermediate texture that
+    // keeps what is under it (clear flags depth-only or nothing) starts from
+    // its real target's pixels: they are copied over its pixel viewport into
+    // the current (intermediate) target, which is bound again afterwards.
+    void CopyTargetIntoIntermediate(ShaderPassContext& context);
     void Clear();
     // "OnPostRender" and the scripts' after-render callback (unless the
     // render flags say the render sends no messages).

@@ -184,6 +184,49 @@ bool Camera::ApplyTargetAndViewport()
     return true;
 }
 
+void Camera::CopyTargetIntoIntermediate(ShaderPassContext& context)
+{
+    RenderTexture* intermediate = m_CurrentTargetTexture;
+    if (!intermediate)
+        return;
+    RenderTexture* real = ResolvedTargetTexture();
+    GfxDevice& device = GetGfxDevice();
+    int32_t v[4];
+    GetIntScreenViewportRect(v);
+    if (v[2] <= 0 || v[3] <= 0)
+        return;
+    // A device whose textures are stored top-down counts rows from the top.
+    if (real && GetGfxCaps().renderTexturesHaveScreenOrientation)
+        v[1] = real->GetHeight() - (v[1] + v[3]);
+    RenderTexture::SetActiveTarget(real, 0, -1, 0, 0);
+    const RenderSurfaceBase* backBuffer = device.GetBackBufferColorSurface();
+    const int32_t realSamples = real ? std::max(real->GetAntiAliasing(), 1) : backBuffer ? backBuffer->samples : 1;
+    if (std::max(intermediate->GetAntiAliasing(), 1) == realSamples)
+        intermediate->GrabPixels(v[0], v[1], v[2], v[3]);
+    else if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    {
+        // Grabbed at the real target's sample count, then drawn across.
+        RenderTexture* grabbed =
+            pool->GetTempBuffer(v[2], v[3], kDepthFormatNone, intermediate->GetColorFormat(), 0, 1, 0, realSamples, 0);
+        if (grabbed)
+        {
+            grabbed->GrabPixels(v[0], v[1], v[2], v[3]);
+            const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+            BlitTexture(context, grabbed, intermediate, 0, scale, offset, false);
+            pool->ReleaseTempBuffer(grabbed);
+        }
+    }
+    // The copy brings colour only: a camera that clears nothing still
+    // starts with a fresh depth and stencil.
+    if (m_ClearFlags == kCameraClearNothing)
+    {
+        RenderTexture::SetActiveTarget(intermediate, 0, -1, 0, 0);
+        const float none[4] = {0, 0, 0, 0};
+        device.Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+    }
+    ApplyTargetAndViewport();
+}
+
 RenderTexture* Camera::ResolvedTargetTexture() const
 {
     Object* target = GetTargetTexture();
@@ -245,6 +288,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     if (ApplyTargetAndViewport())
     {
         SetupRender(context, matrices ? *matrices : GetWorldToCameraMatrix());
+        if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->GetFirstCamera() == this &&
+            (m_ClearFlags == kCameraClearDepthOnly || m_ClearFlags == kCameraClearNothing))
+            CopyTargetIntoIntermediate(context);
         Clear();
         const bool draws = (renderFlags & kCameraRenderForce) || GetEnabled();
         if (performRender && draws)

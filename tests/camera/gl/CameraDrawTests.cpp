@@ -662,6 +662,34 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
                   {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
 }
 
+// A stack's first camera that keeps what is under it (clearing depth only,
+// or nothing) starts its intermediate texture from the back buffer's pixels
+// over its viewport: the grey a first, full-screen camera left shows in the
+// right half wherever the second camera draws nothing, and its quad over it.
+TEST_F(CameraTargetTest, AStacksFirstCameraKeepingWhatIsUnderItStartsFromItsTargetsPixels)
+{
+    Shader* blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(blit && blit->IsSupported());
+    static Shader* s_Blit;
+    s_Blit = blit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    MakeMeshObject("Green", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0));
+    m_Camera->SetForceIntoRT(true);
+    m_Camera->SetCullingMask(1u << 0);
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    Camera* under = NewCamera("Under", -1.0f, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    (void)under;
+    for (const int32_t clearFlags : {int32_t(kCameraClearDepthOnly), int32_t(kCameraClearNothing)})
+    {
+        SCOPED_TRACE(clearFlags);
+        m_Camera->SetClearFlags(clearFlags);
+        RenderFrameWithTargets();
+        ExpectTexels({{"green quad", nullptr, 61, 48, {0, 255, 0, 255}},
+                      {"the grey under the camera's empty part", nullptr, 48, 16, {128, 128, 128, 255}},
+                      {"the grey left of the camera", nullptr, 16, 32, {128, 128, 128, 255}}});
+    }
+}
+
 // With depth texture mode 1 the camera draws its opaque nodes' depth into a
 // pooled depth texture first; a later transparent quad reads it. Orthographic
 // depth is linear: (10 - 0.3) / (100 - 0.3) at the quad, 1 where nothing is.
