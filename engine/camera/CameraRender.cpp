@@ -39,6 +39,7 @@ namespace
 {
 // The builtin keyword of a target with a floating-point format ("ORVEX_HDR_ON").
 constexpr int32_t kKeywordTargetHDR = 22;
+constexpr uint32_t kCameraRenderingHideFlag = 64;
 } // namespace
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
@@ -256,9 +257,15 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         // Renderers added or removed by the handlers wait for the camera to finish.
         RendererScene& scene = GetRendererScene();
         scene.Lock();
+        // While its handlers run the camera carries hide flag 64.
+        const uint32_t hideFlags = GetHideFlags();
+        if ((hideFlags & kCameraRenderingHideFlag) == 0)
+            SetHideFlags(hideFlags | kCameraRenderingHideFlag);
         MessageData none;
         SendNativeMessage(kPreRender, none);
         CallScriptCameraCallback(kScriptCameraPreRender);
+        if (GetHideFlags() != hideFlags)
+            SetHideFlags(hideFlags);
         scene.Unlock();
     }
     if (!IsValidToRender())

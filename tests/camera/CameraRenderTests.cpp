@@ -80,6 +80,29 @@ TEST_F(CameraRenderTest, ACameraMadeInvalidByItsPreRenderHandlerIsLeftOutThatTim
     EXPECT_EQ(RecordedClears().size(), 1u);
     EXPECT_EQ(Count(log.Take(), "no longer valid"), 0u);
 }
+// The camera's "OnPreRender" handlers see it with hide flag 64 added; the
+// flags it had come back once they return, 64 included when it had it.
+TEST_F(CameraRenderTest, PreRenderHandlersSeeTheCameraWithHideFlagSixtyFour)
+{
+    struct Case
+    {
+        uint32_t flags, seen;
+    };
+    const Case cases[] = {{0u, 64u}, {2u, 66u}, {65u, 65u}};
+    Camera* camera = MakeOrthographicCamera("Eye");
+    static uint32_t s_Seen;
+    g_OnPreRender = [](Camera& c) { s_Seen = c.GetHideFlags(); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        camera->SetHideFlags(c.flags);
+        s_Seen = 0xFFFFu;
+        GetCameraManager().RenderOnscreenCameras(0);
+        EXPECT_EQ(s_Seen, c.seen);
+        EXPECT_EQ(camera->GetHideFlags(), c.flags);
+    }
+}
+
 TEST_F(CameraRenderTest, ADisabledCameraRendersOnDemandAndTheDeviceStateComesBack)
 {
     Camera* camera = MakeOrthographicCamera("Eye");
