@@ -19,6 +19,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -388,6 +389,18 @@ void Camera::SetDepth(float depth)
         GetCameraManager().RemoveCamera(this);
         GetCameraManager().AddCamera(this);
     }
+}
+
+void Camera::SetReplacementShader(Shader* shader, const char* tag)
+{
+    m_ReplacementShader = shader ? shader->GetInstanceID() : 0;
+    m_ReplacementTag = tag ? tag : "";
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    Object* o = m_ReplacementShader ? InstanceIDToObject(m_ReplacementShader) : nullptr;
+    return o && o->Is<Shader>() ? static_cast<Shader*>(o) : nullptr;
 }
 
 Object* Camera::GetTargetTexture() const

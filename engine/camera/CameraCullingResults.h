@@ -118,6 +118,9 @@ public:
     // The shader a script render replaces every material's with (null:
     // none); what draws in it alone leaves its own decorations out.
     const void* replacementShader = nullptr;
+    // The shader tag its sub-shaders are matched by (0 or less: none, every
+    // material takes its first sub-shader).
+    int32_t replacementTag = 0;
     uint8_t ready = 0;
 };
 

@@ -558,8 +558,8 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     else
     {
         CameraCullingResults results;
-        CullForScriptRender(replacementTag, results);
-        results.replacementShader = replacementShader;
+        CullForScriptRender(const_cast<Shader*>(static_cast<const Shader*>(replacementShader)), replacementTag,
+                            results);
         ShaderPassContext* context = GetGlobalShaderPassContextPtr();
         static ShaderPassContext s_Empty;
         Render(results, context ? *context : s_Empty, nullptr,
