@@ -668,7 +668,7 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         if (renderPath == kRenderPathDeferredShading)
             DeferredShadingPath(context, context.opaqueList, leftovers, depthTextures, passContext);
         else
-            LegacyDeferredLightingPath(context, context.opaqueList, leftovers, passContext);
+            LegacyDeferredLightingPath(context, context.opaqueList, leftovers, depthTextures, passContext);
         RenderForwardLeftovers(renderPath, context, depthTextures, leftovers, passContext);
     }
     else
