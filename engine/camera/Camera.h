@@ -372,7 +372,14 @@ public:
     // its real target's pixels: they are copied over its pixel viewport into
     // the current (intermediate) target, which is bound again afterwards.
     void CopyTargetIntoIntermediate(ShaderPassContext& context);
+    // By the clear flags: 1 and 2 clear all to the background (the sky is
+    // drawn later by the render path), 3 depth and stencil, 4 nothing.
     void Clear();
+    // Whether the camera clears with the skybox and the scene has one.
+    bool ClearsToSkybox() const;
+    // The render path's sky after its opaque objects, between the camera's
+    // skybox events; nothing unless ClearsToSkybox.
+    void RenderSkybox(ShaderPassContext& context, const RenderNodeQueue* commandBufferNodes);
     // "OnPostRender" and the scripts' after-render callback (unless the
     // render flags say the render sends no messages).
     void SendPostRender(uint32_t renderFlags);

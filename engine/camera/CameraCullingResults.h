@@ -144,6 +144,8 @@ struct CameraLightingServices
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
+    // Whether the scene has a skybox material to draw.
+    bool (*hasSkybox)() = nullptr;
     // Lighting's per-frame work once the scene's renderers are updated for
     // the frame (the light-probe proxy volumes).
     void (*afterRendererUpdate)() = nullptr;

@@ -674,6 +674,9 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     else
         ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false,
                           motion ? kForwardListKept : kForwardListTaken);
+    // The sky where the opaque objects left the far plane.
+    if (context.camera)
+        context.camera->RenderSkybox(passContext, context.commandBufferNodes);
     if (motion)
         RenderMotionVectors(context, passContext);
     // Halos glow over the opaque scene, under what is transparent.
