@@ -436,6 +436,9 @@ void* GfxDevice::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t s
 {
     if (!buffer || uint64_t(offset) + size > buffer->GetSize())
         return nullptr;
+    // Size 0: from the offset to the end of the buffer.
+    if (size == 0)
+        size = uint32_t(buffer->GetSize() - offset);
     PendingBufferWrite* write = nullptr;
     for (PendingBufferWrite* w : m_BufferWrites)
         if (w->buffer == buffer)

@@ -30,6 +30,9 @@ int s_ThreadingMode = 3;
 bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
 int32_t (*s_PhysicalMemoryQuery)() = nullptr;
+GfxColorGamutSources s_GamutSources;
+int32_t s_GamutKey = -1;
+int32_t s_Gamut = 0;
 std::atomic<int32_t> s_TextureIdCounter{10};
 std::atomic<uint32_t> s_ComputeBufferIdCounter{0};
 Mutex s_DynamicVBOMutex;
@@ -183,6 +186,39 @@ void SetGfxPlayerSettingsQuery(int (*query)())
 void SetGfxPhysicalMemoryQuery(int32_t (*query)())
 {
     s_PhysicalMemoryQuery = query;
+}
+
+void SetGfxColorGamutSources(const GfxColorGamutSources& sources)
+{
+    s_GamutSources = sources;
+    s_GamutKey = -1;
+    s_Gamut = 0;
+}
+
+int32_t ComputeActiveColorGamut()
+{
+    const GfxColorGamutSources& g = s_GamutSources;
+    const int count = g.gamutCount ? g.gamutCount() : -1;
+    if (count < 0 || !g.gamutAt)
+        return 0;
+    // In stored order: the first the display and the device take.
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t gamut = g.gamutAt(i);
+        if (g.isGamutSupported ? g.isGamutSupported(gamut) : gamut == 0)
+            return gamut;
+    }
+    return 0;
+}
+
+int32_t GetActiveColorGamut()
+{
+    const int32_t key = s_GamutSources.frameCounter ? s_GamutSources.frameCounter() : -1;
+    if (key == s_GamutKey)
+        return s_Gamut;
+    s_Gamut = ComputeActiveColorGamut();
+    s_GamutKey = key;
+    return s_Gamut;
 }
 
 int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool interactive)
@@ -662,6 +698,19 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
         SetStereoMatrix(0, kStereoMatrixProjection, m);
         SetStereoMatrix(1, kStereoMatrixProjection, m);
     }
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_InvertProjection)
+        return;
+    // The device projection is derived with the flag (GetDeviceProjectionMatrix).
+    m_InvertProjection = invert;
+    m_StateDirty = true;
+    constexpr int32_t kProjectionParams = 38; // "_ProjectionParams"
+    Vector4f params = GetBuiltinVectorParam(kProjectionParams);
+    params.x = invert ? -1.0f : 1.0f;
+    SetBuiltinVectorParam(kProjectionParams, params);
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const

@@ -382,7 +382,9 @@ public:
     // Waits for the geometry jobs of the last scheduling call and releases
     // their chunk with the counts laid out.
     void FinishDynamicVBOGeometryJob();
-    virtual void SetInvertProjectionMatrix(bool invert) { m_InvertProjection = invert; }
+    // A change flips the device projection's y and sets the x of the
+    // builtin "_ProjectionParams" to -1 (flipped) or 1.
+    virtual void SetInvertProjectionMatrix(bool invert);
     bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
     // Presents through the present hook (display -1: every display).
     virtual void PresentFrame(int displayIndex);
@@ -513,8 +515,9 @@ public:
     // Writes `size` bytes at `offset` of a buffer: the caller fills the
     // returned memory, then ends the write with the bytes it wrote. One write
     // per buffer at a time; null when the range is not inside the buffer.
-    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
-    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
+    // Size 0 writes from the offset to the end.
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
+    virtual void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);
     // One shared declaration per layout, from the cache of the device that
     // owns the shared objects; any thread.
@@ -1171,6 +1174,29 @@ void SetGfxPlayerSettingsQuery(int (*query)());
 void SetGfxPhysicalMemoryQuery(int32_t (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
+
+// The colour gamut the display surfaces use (0 the standard one, 3 wide):
+// the first entry of the player settings' "m_ColorGamuts" that the display
+// and the device support, 0 when none is (or there are no player settings).
+// The platform layer installs where the answer comes from; missing entries
+// act as no player settings and no time manager.
+struct GfxColorGamutSources
+{
+    // The time manager's frame counter (-1: no time manager).
+    int32_t (*frameCounter)() = nullptr;
+    // The number of stored gamuts (-1: no player settings), and one of them.
+    int (*gamutCount)() = nullptr;
+    int32_t (*gamutAt)(int index) = nullptr;
+    // Whether the display and the device show a gamut.
+    bool (*isGamutSupported)(int32_t gamut) = nullptr;
+};
+// Also forgets the cached answer.
+void SetGfxColorGamutSources(const GfxColorGamutSources& sources);
+// Worked out once per frame (keyed by the frame counter): all calls within
+// a frame agree, and a changed list is seen from the next frame on.
+int32_t GetActiveColorGamut();
+// The same answer without the cache.
+int32_t ComputeActiveColorGamut();
 
 // What the device needs of the application shell. The device never calls the
 // shell itself: the platform layer, the one layer that speaks to the shell,

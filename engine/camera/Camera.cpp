@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -12,11 +13,14 @@
 #include "engine/camera/lod/LODGroupManager.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Color.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -386,6 +390,18 @@ void Camera::SetDepth(float depth)
         GetCameraManager().RemoveCamera(this);
         GetCameraManager().AddCamera(this);
     }
+}
+
+void Camera::SetReplacementShader(Shader* shader, const char* tag)
+{
+    m_ReplacementShader = shader ? shader->GetInstanceID() : 0;
+    m_ReplacementTag = tag ? tag : "";
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    Object* o = m_ReplacementShader ? InstanceIDToObject(m_ReplacementShader) : nullptr;
+    return o && o->Is<Shader>() ? static_cast<Shader*>(o) : nullptr;
 }
 
 Object* Camera::GetTargetTexture() const
@@ -827,27 +843,47 @@ void ExtractFrustumPlanesFromMatrix(const Matrix4x4f& m, Plane planes[6])
 
 // --- rendering ---------------------------------------------------------------
 
+bool Camera::ClearsToSkybox() const
+{
+    const auto hasSkybox = GetCameraLightingServices().hasSkybox;
+    return m_ClearFlags == kCameraClearSkybox && hasSkybox && hasSkybox();
+}
+
 void Camera::Clear()
 {
     GfxDevice& device = GetGfxDevice();
+    // Both back-ends prefer full clears (a tiled GPU then need not load the
+    // old contents): a skybox camera clears all to its background too, which
+    // shows wherever its sky leaves the view.
     uint32_t flags = 0;
     switch (m_ClearFlags)
     {
-    // A skybox camera clears to its background first.
     case kCameraClearSkybox:
-    case kCameraClearSolidColor:
         flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
         break;
     case kCameraClearDepthOnly:
         flags = kGfxClearDepth | kGfxClearStencil;
         break;
-    default:
+    case kCameraClearNothing:
         return;
+    default:
+        flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
+        break;
     }
-    const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
+    // The background is picked in gamma space; a linear project clears to
+    // its linear value so that it shows as picked.
+    const ColorRGBAf background =
+        QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor) : m_BackGroundColor;
+    const float color[4] = {background.r, background.g, background.b, background.a};
     device.Clear(flags, color, 1.0f, 0);
-    // The scene's skybox, when lighting draws one, covers the colour.
-    if (m_ClearFlags == kCameraClearSkybox)
-        if (auto drawSkybox = GetCameraLightingServices().drawSkybox)
-            drawSkybox(*this);
+}
+
+void Camera::RenderSkybox(ShaderPassContext& context, const RenderNodeQueue* commandBufferNodes)
+{
+    if (!ClearsToSkybox())
+        return;
+    ExecuteCameraRenderEvent(*this, kPreSkybox, context, commandBufferNodes);
+    if (auto drawSkybox = GetCameraLightingServices().drawSkybox)
+        drawSkybox(*this);
+    ExecuteCameraRenderEvent(*this, kPostSkybox, context, commandBufferNodes);
 }

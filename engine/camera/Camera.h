@@ -18,6 +18,7 @@ class Camera;
 class CameraCullingResults;
 class RenderTexture;
 class Texture;
+class Shader;
 struct RenderSurfaceBase;
 struct SceneCullingParameters;
 struct ShaderPassContext;
@@ -154,6 +155,14 @@ public:
     // The render texture object, resolved (loading it on demand); null when none.
     Object* GetTargetTexture() const;
     void SetTargetTextureID(InstanceID id);
+    // The shader the camera's own renders draw every object with, by the
+    // sub-shader whose value of the tag matches the object's shader (an
+    // empty tag: every object with the first sub-shader); none: each
+    // material's own. Kept for run time only.
+    void SetReplacementShader(Shader* shader, const char* tag);
+    void ResetReplacementShader() { SetReplacementShader(nullptr, ""); }
+    Shader* GetReplacementShader() const;
+    const CoreString& GetReplacementTag() const { return m_ReplacementTag; }
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     void SetLayerCullDistances(const float distances[32]);
     bool GetLayerCullSpherical() const { return m_UseLayerCullSpherical; }
@@ -330,9 +339,10 @@ public:
 
     // --- culling (camera culling) ---
     void Cull(CameraCullingResults& results, uint32_t extraFlags = 0);
-    // On-demand culling: forced, so a disabled camera is culled too. Replacement
-    // shaders arrive with the shader assets; the tag is kept for them.
-    void CullForScriptRender(const char* replacementTag, CameraCullingResults& results);
+    // On-demand culling: forced, so a disabled camera is culled too. A
+    // replacement shader (none: the camera's own) goes into the results
+    // with the id of its tag.
+    void CullForScriptRender(Shader* replacementShader, const char* replacementTag, CameraCullingResults& results);
     void CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull);
     bool SendPreCull(const CameraCullRequest& request);
     int32_t GetRenderingPath() const;
@@ -357,7 +367,19 @@ public:
     // Binds the target (the back buffer without a target texture) and sets the
     // viewport; false when the target cannot be bound.
     bool ApplyTargetAndViewport();
+    // The first camera of a stack drawing into an intermediate texture that
+    // keeps what is under it (clear flags depth-only or nothing) starts from
+    // its real target's pixels: they are copied over its pixel viewport into
+    // the current (intermediate) target, which is bound again afterwards.
+    void CopyTargetIntoIntermediate(ShaderPassContext& context);
+    // By the clear flags: 1 and 2 clear all to the background (the sky is
+    // drawn later by the render path), 3 depth and stencil, 4 nothing.
     void Clear();
+    // Whether the camera clears with the skybox and the scene has one.
+    bool ClearsToSkybox() const;
+    // The render path's sky after its opaque objects, between the camera's
+    // skybox events; nothing unless ClearsToSkybox.
+    void RenderSkybox(ShaderPassContext& context, const RenderNodeQueue* commandBufferNodes);
     // "OnPostRender" and the scripts' after-render callback (unless the
     // render flags say the render sends no messages).
     void SendPostRender(uint32_t renderFlags);
@@ -425,6 +447,7 @@ private:
     InstanceID m_TargetTexture = 0;
     int32_t m_TargetDisplay = 0;
     int32_t m_TargetEye = 3;
+    InstanceID m_ReplacementShader = 0;
     CoreString m_ReplacementTag;
     uint32_t m_ClearFlags = kCameraClearSkybox;
     ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};

@@ -204,7 +204,7 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t renderS
             else
             {
                 CameraCullingResults results;
-                CullForScriptRender(nullptr, results);
+                CullForScriptRender(nullptr, nullptr, results);
                 UpdateVelocity();
                 Render(results, context, nullptr, kCameraRenderForce | 4u, &DefaultPerformRender);
                 ClearCameraIntermediateRenderers(GetInstanceID());

@@ -22,6 +22,8 @@
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderTags.h"
 
 namespace
 {
@@ -71,13 +73,19 @@ void Camera::Cull(CameraCullingResults& results, uint32_t extraFlags)
     CustomCull(request, results, true);
 }
 
-void Camera::CullForScriptRender(const char* replacementTag, CameraCullingResults& results)
+static int32_t ReplacementTagID(const char* tagName)
+{
+    return tagName && *tagName ? GetShaderTagID(CoreString(tagName)) : 0;
+}
+
+void Camera::CullForScriptRender(Shader* replacementShader, const char* replacementTag, CameraCullingResults& results)
 {
     CameraCullRequest request = {};
     request.camera = this;
     request.flags = kCullFlagForceEvenIfCameraIsNotActive | kCullFlagNeedsLighting |
                     (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
-    (void)replacementTag;
+    request.replacementShader = replacementShader;
+    request.replacementTag = replacementShader ? ReplacementTagID(replacementTag) : 0;
     CustomCull(request, results, true);
 }
 
@@ -245,6 +253,20 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     RendererScene& scene = GetRendererScene();
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
         updates->UpdateAll(scene);
+
+    // The request's replacement shader, else the camera's own.
+    results.replacementShader = nullptr;
+    results.replacementTag = 0;
+    if (request.replacementShader)
+    {
+        results.replacementShader = request.replacementShader;
+        results.replacementTag = request.replacementTag;
+    }
+    else if (Shader* own = GetReplacementShader())
+    {
+        results.replacementShader = own;
+        results.replacementTag = ReplacementTagID(m_ReplacementTag.c_str());
+    }
 
     for (SceneNodeList& list : p.renderers)
         list = {nullptr, nullptr, 0};

@@ -118,6 +118,9 @@ public:
     // The shader a script render replaces every material's with (null:
     // none); what draws in it alone leaves its own decorations out.
     const void* replacementShader = nullptr;
+    // The shader tag its sub-shaders are matched by (0 or less: none, every
+    // material takes its first sub-shader).
+    int32_t replacementTag = 0;
     uint8_t ready = 0;
 };
 
@@ -141,6 +144,8 @@ struct CameraLightingServices
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
+    // Whether the scene has a skybox material to draw.
+    bool (*hasSkybox)() = nullptr;
     // Lighting's per-frame work once the scene's renderers are updated for
     // the frame (the light-probe proxy volumes).
     void (*afterRendererUpdate)() = nullptr;

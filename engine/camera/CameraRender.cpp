@@ -40,6 +40,7 @@ namespace
 {
 // The builtin keyword of a target with a floating-point format ("ORVEX_HDR_ON").
 constexpr int32_t kKeywordTargetHDR = 22;
+constexpr uint32_t kCameraRenderingHideFlag = 64;
 } // namespace
 
 void Camera::DefaultPerformRender(Camera& camera, RenderNodeQueue& queue, ShaderPassContext& context)
@@ -186,6 +187,49 @@ bool Camera::ApplyTargetAndViewport()
     return true;
 }
 
+void Camera::CopyTargetIntoIntermediate(ShaderPassContext& context)
+{
+    RenderTexture* intermediate = m_CurrentTargetTexture;
+    if (!intermediate)
+        return;
+    RenderTexture* real = ResolvedTargetTexture();
+    GfxDevice& device = GetGfxDevice();
+    int32_t v[4];
+    GetIntScreenViewportRect(v);
+    if (v[2] <= 0 || v[3] <= 0)
+        return;
+    // A device whose textures are stored top-down counts rows from the top.
+    if (real && GetGfxCaps().renderTexturesHaveScreenOrientation)
+        v[1] = real->GetHeight() - (v[1] + v[3]);
+    RenderTexture::SetActiveTarget(real, 0, -1, 0, 0);
+    const RenderSurfaceBase* backBuffer = device.GetBackBufferColorSurface();
+    const int32_t realSamples = real ? std::max(real->GetAntiAliasing(), 1) : backBuffer ? backBuffer->samples : 1;
+    if (std::max(intermediate->GetAntiAliasing(), 1) == realSamples)
+        intermediate->GrabPixels(v[0], v[1], v[2], v[3]);
+    else if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    {
+        // Grabbed at the real target's sample count, then drawn across.
+        RenderTexture* grabbed =
+            pool->GetTempBuffer(v[2], v[3], kDepthFormatNone, intermediate->GetColorFormat(), 0, 1, 0, realSamples, 0);
+        if (grabbed)
+        {
+            grabbed->GrabPixels(v[0], v[1], v[2], v[3]);
+            const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+            BlitTexture(context, grabbed, intermediate, 0, scale, offset, false);
+            pool->ReleaseTempBuffer(grabbed);
+        }
+    }
+    // The copy brings colour only: a camera that clears nothing still
+    // starts with a fresh depth and stencil.
+    if (m_ClearFlags == kCameraClearNothing)
+    {
+        RenderTexture::SetActiveTarget(intermediate, 0, -1, 0, 0);
+        const float none[4] = {0, 0, 0, 0};
+        device.Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
+    }
+    ApplyTargetAndViewport();
+}
+
 RenderTexture* Camera::ResolvedTargetTexture() const
 {
     Object* target = GetTargetTexture();
@@ -215,9 +259,15 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         // Renderers added or removed by the handlers wait for the camera to finish.
         RendererScene& scene = GetRendererScene();
         scene.Lock();
+        // While its handlers run the camera carries hide flag 64.
+        const uint32_t hideFlags = GetHideFlags();
+        if ((hideFlags & kCameraRenderingHideFlag) == 0)
+            SetHideFlags(hideFlags | kCameraRenderingHideFlag);
         MessageData none;
         SendNativeMessage(kPreRender, none);
         CallScriptCameraCallback(kScriptCameraPreRender);
+        if (GetHideFlags() != hideFlags)
+            SetHideFlags(hideFlags);
         scene.Unlock();
     }
     if (!IsValidToRender())
@@ -247,6 +297,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     if (ApplyTargetAndViewport())
     {
         SetupRender(context, matrices ? *matrices : GetWorldToCameraMatrix());
+        if (stack && stack->GetTargetKind() == kStackTargetIntermediate && stack->GetFirstCamera() == this &&
+            (m_ClearFlags == kCameraClearDepthOnly || m_ClearFlags == kCameraClearNothing))
+            CopyTargetIntoIntermediate(context);
         Clear();
         const bool draws = (renderFlags & kCameraRenderForce) || GetEnabled();
         if (performRender && draws)
@@ -507,8 +560,8 @@ void Camera::ManualRender(uint32_t renderFlags, const void* replacementShader, c
     else
     {
         CameraCullingResults results;
-        CullForScriptRender(replacementTag, results);
-        results.replacementShader = replacementShader;
+        CullForScriptRender(const_cast<Shader*>(static_cast<const Shader*>(replacementShader)), replacementTag,
+                            results);
         ShaderPassContext* context = GetGlobalShaderPassContextPtr();
         static ShaderPassContext s_Empty;
         Render(results, context ? *context : s_Empty, nullptr,

@@ -395,6 +395,12 @@ extern "C" void PlayerStartupGraphics()
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);
+    GfxColorGamutSources gamuts;
+    gamuts.frameCounter = ReadTimeFrameCounter;
+    gamuts.gamutCount = ReadColorGamutCount;
+    gamuts.gamutAt = ReadColorGamut;
+    gamuts.isGamutSupported = EngineIsColorGamutSupported;
+    SetGfxColorGamutSources(gamuts);
     if (!CreateGfxDevice())
         FailStartup("gfx device intialization failed");
     // The screen's graphics side: the texture the final blit draws from.

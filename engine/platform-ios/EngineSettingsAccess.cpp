@@ -3,6 +3,7 @@
 #include "engine/player/settings/BuildSettings.h"
 #include "engine/player/settings/PlayerSettings.h"
 #include "engine/player/settings/QualitySettings.h"
+#include "engine/player/time/TimeManager.h"
 
 EnginePlayerSettingsView ReadEnginePlayerSettings()
 {
@@ -57,4 +58,24 @@ int ReadQualityAntiAliasing(int fallback)
 {
     const QualitySettings* q = GetQualitySettingsIfLoaded();
     return q ? q->GetCurrent().antiAliasing : fallback;
+}
+
+int ReadColorGamutCount()
+{
+    const PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? int(s->m_ColorGamuts.size()) : -1;
+}
+
+int32_t ReadColorGamut(int index)
+{
+    const PlayerSettings* s = GetPlayerSettingsIfExists();
+    if (!s || index < 0 || size_t(index) >= s->m_ColorGamuts.size())
+        return 0;
+    return s->m_ColorGamuts[size_t(index)];
+}
+
+int32_t ReadTimeFrameCounter()
+{
+    const TimeManager* t = GetTimeManagerPtr();
+    return t ? t->GetRenderFrameCount() : -1;
 }

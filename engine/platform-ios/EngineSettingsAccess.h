@@ -28,3 +28,10 @@ int ReadBuildGraphicsApis(int32_t* out, int capacity);
 
 // The current quality level's anti-aliasing sample setting, else `fallback`.
 int ReadQualityAntiAliasing(int fallback);
+
+// The player settings' stored colour gamuts: their count (-1 without player
+// settings) and one of them (0 outside the list).
+int ReadColorGamutCount();
+int32_t ReadColorGamut(int index);
+// The time manager's frame counter (-1 without a time manager).
+int32_t ReadTimeFrameCounter();

@@ -138,7 +138,12 @@ extern "C"
     bool EngineIsLinearColorSpace(void);
     bool EngineDisableDepthAndStencil(void);
     bool EngineMetalFramebufferOnly(void);
+    // Whether the active colour gamut (the first stored one the display and
+    // the device show, worked out once per frame) is the wide one, 3.
     bool EngineIsWideColorGamut(void);
+    // 0 always; 3 when the display generation shows it and the device
+    // allows it; no other gamut.
+    bool EngineIsColorGamutSupported(int32_t gamut);
     // False for every name with the "no-extensions" switch.
     bool EngineHasGLESExtension(const char* name);
     void EngineNotifyOrientationChanged(void);

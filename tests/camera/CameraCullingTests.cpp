@@ -483,7 +483,7 @@ TEST_F(CameraCulling, DisabledOrInvalidCameraLeavesResultsNotReady)
     {
         // Rendered on demand, the same camera is culled.
         CameraCullingResults results;
-        camera->CullForScriptRender("", results);
+        camera->CullForScriptRender(nullptr, "", results);
         EXPECT_TRUE(results.ready);
     }
     camera->SetEnabled(true);

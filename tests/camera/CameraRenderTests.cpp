@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -80,6 +81,29 @@ TEST_F(CameraRenderTest, ACameraMadeInvalidByItsPreRenderHandlerIsLeftOutThatTim
     EXPECT_EQ(RecordedClears().size(), 1u);
     EXPECT_EQ(Count(log.Take(), "no longer valid"), 0u);
 }
+// The camera's "OnPreRender" handlers see it with hide flag 64 added; the
+// flags it had come back once they return, 64 included when it had it.
+TEST_F(CameraRenderTest, PreRenderHandlersSeeTheCameraWithHideFlagSixtyFour)
+{
+    struct Case
+    {
+        uint32_t flags, seen;
+    };
+    const Case cases[] = {{0u, 64u}, {2u, 66u}, {65u, 65u}};
+    Camera* camera = MakeOrthographicCamera("Eye");
+    static uint32_t s_Seen;
+    g_OnPreRender = [](Camera& c) { s_Seen = c.GetHideFlags(); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        camera->SetHideFlags(c.flags);
+        s_Seen = 0xFFFFu;
+        GetCameraManager().RenderOnscreenCameras(0);
+        EXPECT_EQ(s_Seen, c.seen);
+        EXPECT_EQ(camera->GetHideFlags(), c.flags);
+    }
+}
+
 TEST_F(CameraRenderTest, ADisabledCameraRendersOnDemandAndTheDeviceStateComesBack)
 {
     Camera* camera = MakeOrthographicCamera("Eye");
@@ -108,6 +132,45 @@ TEST_F(CameraRenderTest, ADisabledCameraRendersOnDemandAndTheDeviceStateComesBac
     EXPECT_TRUE(Matrix4x4f::NearlyEqual(device.GetViewMatrix(), view, 0.0f));
     EXPECT_FALSE(camera->IsRendering());
 }
+// The background is picked in gamma space: a linear project clears to its
+// linear value, channel by channel (alpha kept): c / 12.92 up to 0.04045,
+// ((c + 0.055) / 1.055)^2.4 below 1, 1 at 1, c^2.2 above. So 0.5 gives
+// (0.555 / 1.055)^2.4 = 0.214041, 0.02 gives 0.001548, 2 gives 4.594793 and
+// 0.04045 gives 0.0031308.
+TEST_F(CameraRenderTest, TheClearColourIsTheBackgroundInTheProjectsColourSpace)
+{
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        ColorRGBAf background;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"gamma project", 0, {0.5f, 0.02f, 2.0f, 0.25f}, {0.5f, 0.02f, 2.0f, 0.25f}},
+        {"linear project", 1, {0.5f, 0.02f, 2.0f, 0.25f}, {0.214041f, 0.001548f, 4.594793f, 0.25f}},
+        {"linear project, the ends of the ranges", 1, {1.0f, 0.04045f, 0.0f, 1.0f}, {1.0f, 0.0031308f, 0.0f, 1.0f}},
+    };
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetClearFlags(kCameraClearSolidColor);
+    static int s_ColorSpace;
+    SetShaderColorSpaceQuery([] { return s_ColorSpace; });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_ColorSpace = c.colorSpace;
+        camera->SetBackgroundColor(c.background);
+        RecordedClears().clear();
+        GetCameraManager().RenderOnscreenCameras(0);
+        ASSERT_EQ(RecordedClears().size(), 1u);
+        const RecordedClear& clear = RecordedClears()[0];
+        EXPECT_EQ(clear.flags, 7u) << "colour, depth and stencil";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(clear.color[i], c.expected[i], 1e-5f) << i;
+    }
+    SetShaderColorSpaceQuery(nullptr);
+}
+
 // The depth parameters linearise what the device stores. Near 1, far 100
 // (r = far / near = 100): a device that stores depth forward gives
 // (1 - r, r, (1 - r) / far, r / far) = (-99, 100, -0.99, 1); one that stores

@@ -294,6 +294,13 @@ bool DrawSceneSkybox(Camera& camera)
     Material* material = dynamic_object_cast<Material>(InstanceIDToObject(settings->m_SkyboxMaterial));
     return material && DrawSkybox(material, camera).draws > 0;
 }
+
+bool SceneHasSkybox()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings && settings->m_SkyboxMaterial != 0 &&
+           dynamic_object_cast<Material>(InstanceIDToObject(settings->m_SkyboxMaterial)) != nullptr;
+}
 } // namespace
 
 const std::vector<SkyboxCubeVertex>& GetSkyboxCubeVertices()
@@ -487,4 +494,5 @@ void GetSkyboxMeshBuffers(GfxBuffer*& cube, GfxBuffer*& sphere)
 void RegisterSkyboxService()
 {
     GetCameraLightingServices().drawSkybox = &DrawSceneSkybox;
+    GetCameraLightingServices().hasSkybox = &SceneHasSkybox;
 }

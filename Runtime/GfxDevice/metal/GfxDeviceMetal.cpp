@@ -689,6 +689,11 @@ GfxDeviceMetal::GfxDeviceMetal() : GfxThreadableDevice(kMemGfxDevice)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    for (GpuProgramMetal*& p : m_ClearPrograms)
+    {
+        DestroyGpuProgram(p);
+        p = nullptr;
+    }
     EndComputeEncoder();
     if (m_Encoder)
         m_Encoder->endEncoding();
@@ -1410,10 +1415,126 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     return m_Encoder.get();
 }
 
+namespace
+{
+// The clear programs' source: position and colour in, the colour out; the
+// two builtin matrices place the quad.
+const char* kClearSource = R"(
+#pragma orvex_function vertex mtlClearVertexShader
+#pragma orvex_buffer VGlobals 0
+uniform VGlobals
+{
+highp mat4 orvex_ObjectToWorld;
+highp mat4 orvex_MatrixVP;
+} vg;
+layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 2) in mediump vec4 in_COLOR0;
+out mediump vec4 v_clearColor;
+void mtlClearVertexShader()
+{
+    gl_Position = vg.orvex_MatrixVP * (vg.orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    v_clearColor = in_COLOR0;
+}
+#pragma orvex_function fragment mtlClearFragmentShader
+in mediump vec4 v_clearColor;
+layout(location = 0) out mediump vec4 o_clearColor;
+void mtlClearFragmentShader() { o_clearColor = v_clearColor; }
+)";
+} // namespace
+
+bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_t stencil)
+{
+    if (!m_ClearPrograms[0])
+    {
+        static const char* const kEntries[2] = {"mtlClearVertexShader", "mtlClearFragmentShader"};
+        for (int i = 0; i < 2; ++i)
+        {
+            GpuProgramMetal* p = NewWithLabel(GpuProgramMetal, kMemGfxDevice);
+            p->name = "Hidden/InternalClearMetal";
+            m_ClearPrograms[i] = p;
+            if (!p->InitFromSource(*m_Device, i + 1, kClearSource, kEntries[i]))
+                m_ClearProgramsFailed = true;
+        }
+    }
+    if (m_ClearProgramsFailed)
+        return false;
+    // What the caller had in force comes back afterwards.
+    const DeviceBlendState* blend = m_CurrentBlend;
+    const DeviceDepthState* depthState = m_CurrentDepth;
+    const DeviceStencilState* stencilState = m_CurrentStencil;
+    const DeviceRasterState* raster = m_CurrentRaster;
+    const int stencilRef = m_StencilRef;
+    GpuProgramMetal* vertexProgram = m_VertexProgram;
+    GpuProgramMetal* fragmentProgram = m_FragmentProgram;
+    const bool wireframe = GetWireframe();
+    const Matrix4x4f world = GetWorldMatrix(), view = GetViewMatrix(), projection = GetProjectionMatrix();
+
+    SetShadersThreadable(m_ClearPrograms[0], &m_ClearPrograms[0]->Parameters(), nullptr, 0);
+    SetShadersThreadable(m_ClearPrograms[1], &m_ClearPrograms[1]->Parameters(), nullptr, 0);
+    BlendStateDesc b;
+    for (int i = 0; i < 8; ++i)
+    {
+        b.renderTarget[i].srcBlend = b.renderTarget[i].srcBlendAlpha = kBlendOne;
+        b.renderTarget[i].dstBlend = b.renderTarget[i].dstBlendAlpha = kBlendZero;
+        b.renderTarget[i].blendOp = b.renderTarget[i].blendOpAlpha = kBlendOpAdd;
+        b.renderTarget[i].writeMask = 15;
+    }
+    b.renderTarget[0].writeMask = (flags & kGfxClearColor) ? 15 : 0;
+    DepthStateDesc d;
+    d.depthWrite = (flags & kGfxClearDepth) != 0;
+    d.depthFunc = kFuncAlways;
+    StencilStateDesc st;
+    st.stencilEnable = (flags & kGfxClearStencil) != 0;
+    st.readMask = st.writeMask = 0xFF;
+    st.stencilFuncFront = st.stencilFuncBack = kFuncAlways;
+    // The stencil takes the clear value.
+    st.stencilPassOpFront = st.stencilPassOpBack = kStencilOpReplace;
+    st.stencilFailOpFront = st.stencilFailOpBack = st.stencilZFailOpFront = st.stencilZFailOpBack = kStencilOpKeep;
+    RasterStateDesc r;
+    r.cullMode = kCullOff;
+    SetBlendState(CreateBlendState(b));
+    SetDepthState(CreateDepthState(d));
+    SetStencilState(CreateStencilState(st), int(stencil));
+    SetRasterState(CreateRasterState(r));
+    SetWireframe(false);
+    // The viewport as 0..1, the quad on the far plane.
+    Matrix4x4f identity, ortho;
+    identity.MakeIdentity();
+    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    SetWorldMatrix(identity);
+    SetViewMatrix(identity);
+    SetProjectionMatrix(ortho);
+    ImmediateBegin(kPrimitiveQuads);
+    ImmediateColor(color[0], color[1], color[2], color[3]);
+    ImmediateVertex(0.0f, 0.0f, -100.0f);
+    ImmediateVertex(0.0f, 1.0f, -100.0f);
+    ImmediateVertex(1.0f, 1.0f, -100.0f);
+    ImmediateVertex(1.0f, 0.0f, -100.0f);
+    ImmediateEnd();
+
+    SetWireframe(wireframe);
+    SetShadersThreadable(vertexProgram, vertexProgram ? &vertexProgram->Parameters() : nullptr, nullptr, 0);
+    if (fragmentProgram)
+        SetShadersThreadable(fragmentProgram, &fragmentProgram->Parameters(), nullptr, 0);
+    SetBlendState(blend);
+    SetRasterState(raster);
+    SetStencilState(stencilState, stencilRef);
+    SetDepthState(depthState);
+    SetWorldMatrix(world);
+    SetViewMatrix(view);
+    SetProjectionMatrix(projection);
+    return true;
+}
+
 void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
 {
-    // A clear becomes the load actions of a pass over the bound targets: an
-    // open pass ends and the targets are bound again with the clear.
+    // Inside an open pass the clear is drawn, so it keeps to the viewport
+    // and the scissor rectangle.
+    if (m_Encoder && (flags & (kGfxClearColor | kGfxClearDepth | kGfxClearStencil)) &&
+        ClearWithDraw(flags, color, stencil))
+        return;
+    // Before a pass opens, a clear becomes the load actions of a pass over
+    // the bound targets.
     EndEncoder();
     m_PassDirty = true;
     if (flags & kGfxClearColor)

@@ -450,6 +450,14 @@ private:
     int32_t m_DepthAttachmentIndex = -1;
     uint64_t m_RemapKey = kMetalNoRemapKey;
 
+    // A clear inside an open pass: a quad over the viewport (scissored) with
+    // the device's own clear programs, the caller's states kept.
+    // False when the clear programs cannot be made (the clear then ends the pass).
+    bool ClearWithDraw(uint32_t flags, const float color[4], uint32_t stencil);
+    // Made on the first clear by draw; the device's own.
+    GpuProgramMetal* m_ClearPrograms[2] = {};
+    bool m_ClearProgramsFailed = false;
+
     // The bound programs of the two stages.
     GpuProgramMetal* m_VertexProgram = nullptr;
     GpuProgramMetal* m_FragmentProgram = nullptr;

@@ -258,6 +258,14 @@ public:
     void UploadTextureRegion(GLuint texture, GLenum target, GraphicsFormat format, int level, int x, int y, int z,
                              int width, int height, int depth, int imageSize, const void* data);
     void GenerateMipmaps(GLuint texture, GLenum target);
+    // Texture-to-texture copy of `levelCount` levels of `sliceCount` slices
+    // (layers, faces, or for 3D textures depth slices from z); the size is
+    // that of the first level and halves with each further one. Nothing
+    // happens where the context has no image copies.
+    void CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLevel, int sourceX, int sourceY, int sourceZ,
+                          int sourceSlice, GLuint destination, GLenum destinationTarget, int destinationLevel,
+                          int destinationX, int destinationY, int destinationZ, int destinationSlice, int width,
+                          int height, int depth, int sliceCount, int levelCount);
     // Sparse storage whose size is a whole number of the format's pages,
     // with the mip tail committed; false after a report otherwise.
     bool CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height);

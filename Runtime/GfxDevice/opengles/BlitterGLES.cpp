@@ -79,12 +79,8 @@ bool BlitterGLES::Prepare(GfxDeviceGLES& device, bool keepAlpha, bool srgbConver
             // One triangle covering the viewport, texture coordinates 0 to 1 over the visible part.
             static const float kVertices[12] = {-1, 3, 0, 2, -1, -1, 0, 0, 3, -1, 2, 0};
             static const uint16_t kIndices[3] = {0, 1, 2};
-            api.glGenBuffers(1, &m_VertexBuffer);
-            api.BindBuffer(kGLBindingArray, m_VertexBuffer);
-            api.glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
-            api.glGenBuffers(1, &m_IndexBuffer);
-            api.BindBuffer(kGLBindingElementArray, m_IndexBuffer);
-            api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+            m_VertexBuffer = api.CreateBuffer(kGLBindingArray, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+            m_IndexBuffer = api.CreateBuffer(kGLBindingElementArray, sizeof kIndices, kIndices, GL_STATIC_DRAW);
         }
         DepthStateDesc depth;
         depth.depthWrite = false;
@@ -124,7 +120,7 @@ void BlitterGLES::Draw(GfxDeviceGLES& device, TextureID source, const float offs
     device.SetDepthState(m_Depth);
     device.SetStencilState(m_Stencil, 0);
     device.SetRasterState(m_Raster);
-    api.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+    api.DrawElements(kPrimitiveTriangles, 0, 3, 0, 1);
     api.BindBuffer(kGLBindingElementArray, 0);
 }
 

@@ -10,6 +10,8 @@ public:
     BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
     DataBufferGLES* data = nullptr;
     GLuint name = 0;
+    // The open write maps the storage.
+    bool mapped = false;
     GLuint GetName() const { return data ? data->GetName() : name; }
     void MarkUsed()
     {

@@ -138,8 +138,10 @@ bool GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int s
                   __LINE__, kLogModeError);
         return false;
     }
-    m_Api.glCopyImageSubData(s->name, s->target, sourceMip, sourceX, sourceY, sourceElement, d->name, d->target,
-                             destinationMip, destinationX, destinationY, destinationElement, width, height, 1);
+    // The element is the layer, face or (3D) depth slice on both sides.
+    m_Api.CopyTextureImage(s->name, s->target, sourceMip, sourceX, sourceY, sourceElement, sourceElement, d->name,
+                           d->target, destinationMip, destinationX, destinationY, destinationElement,
+                           destinationElement, width, height, 1, 1, 1);
     return CheckGLError(m_Api, "texture region copy", __FILE__, __LINE__);
 }
 

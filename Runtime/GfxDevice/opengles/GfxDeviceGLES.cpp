@@ -798,6 +798,65 @@ void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32
     m_Api.BufferSubData(b->name, binding, GLintptr(offset), GLsizeiptr(size), data);
 }
 
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (!b || !b->data || !GetGfxCaps().gles.hasMapBufferRange)
+        return GfxDevice::BeginBufferWrite(buffer, offset, size);
+    const uint32_t total = b->GetSize();
+    if (uint64_t(offset) + size > total || b->mapped)
+        return nullptr;
+    if (size == 0)
+        size = total - offset;
+    if (size == 0)
+        return nullptr;
+    // Storage of at least `bytes` that the GPU is done with: other storage is
+    // given back and fresh storage taken, so the write never waits.
+    auto ensure = [&](uint32_t bytes)
+    {
+        if (b->data->IsInFlight() || b->data->GetSize() < bytes)
+        {
+            b->data->Release();
+            b->data = DataBufferPoolGLES::Get().Acquire(bytes, BufferUsageKind(b->GetDesc()), false);
+        }
+    };
+    GLbitfield access = 0;
+    switch (b->GetDesc().mode)
+    {
+    case kGfxBufferModeDynamic:
+        ensure(offset + size);
+        access =
+            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        break;
+    case 2: // streamed: later offsets append behind what the GPU reads
+        if (offset == 0)
+            ensure(total);
+        access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        break;
+    default:
+        // Written with UpdateBuffer.
+        return nullptr;
+    }
+    void* p = b->data->Map(offset, size, access);
+    b->mapped = p != nullptr;
+    return p;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (!b || !b->mapped)
+    {
+        GfxDevice::EndBufferWrite(buffer, bytesWritten);
+        return;
+    }
+    // Flush offsets count from the start of the mapped range.
+    if (bytesWritten > 0)
+        b->data->FlushMapped(0, bytesWritten);
+    b->data->Unmap();
+    b->mapped = false;
+}
+
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
@@ -1132,18 +1191,13 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
         return;
     if (m_Api.glCopyImageSubData)
     {
-        // Every level and slice the two share.
+        // Every level and slice the two share: a 3D texture as one block
+        // of depth slices, the other kinds slice by slice.
         const int levels = s->mipCount < d->mipCount ? s->mipCount : d->mipCount;
-        for (int level = 0; level < levels; ++level)
-        {
-            const int w = s->width >> level > 0 ? s->width >> level : 1;
-            const int h = s->height >> level > 0 ? s->height >> level : 1;
-            int depth = s->depth < d->depth ? s->depth : d->depth;
-            if (s->target == GL_TEXTURE_3D)
-                depth = depth >> level > 0 ? depth >> level : 1;
-            m_Api.glCopyImageSubData(s->name, s->target, level, 0, 0, 0, d->name, d->target, level, 0, 0, 0, w, h,
-                                     depth);
-        }
+        const int shared = s->depth < d->depth ? s->depth : d->depth;
+        const bool volume = d->target == GL_TEXTURE_3D;
+        m_Api.CopyTextureImage(s->name, s->target, 0, 0, 0, 0, 0, d->name, d->target, 0, 0, 0, 0, 0, s->width,
+                               s->height, volume ? shared : 1, volume ? 1 : shared, levels);
         CheckGLError(m_Api, "texture copy", __FILE__, __LINE__);
         return;
     }

@@ -162,6 +162,26 @@ void GLESApi::GenerateMipmaps(GLuint texture, GLenum target)
     RestoreBinding(previous);
 }
 
+void GLESApi::CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLevel, int sourceX, int sourceY,
+                               int sourceZ, int sourceSlice, GLuint destination, GLenum destinationTarget,
+                               int destinationLevel, int destinationX, int destinationY, int destinationZ,
+                               int destinationSlice, int width, int height, int depth, int sliceCount, int levelCount)
+{
+    if (!glCopyImageSubData)
+        return;
+    // A 3D texture's layers are its depth slices, counted from z.
+    const int sourceLayer = sourceTarget == GL_TEXTURE_3D ? sourceZ : sourceSlice;
+    const bool destination3D = destinationTarget == GL_TEXTURE_3D;
+    const int destinationLayer = destination3D ? destinationZ : destinationSlice;
+    auto halved = [](int size, int level) { return size >> level > 0 ? size >> level : 1; };
+    for (int i = 0; i < sliceCount; ++i)
+        for (int j = 0; j < levelCount; ++j)
+            glCopyImageSubData(source, sourceTarget, sourceLevel + j, sourceX, sourceY, sourceLayer + i, destination,
+                               destinationTarget, destinationLevel + j, destinationX, destinationY,
+                               destinationLayer + i, halved(width, j), halved(height, j),
+                               destination3D ? halved(depth, j) : depth);
+}
+
 bool GLESApi::CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height)
 {
     if (!m_Features.sparseTextures)

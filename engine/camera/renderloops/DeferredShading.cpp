@@ -241,25 +241,37 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
 // the builtin "Hidden/Internal-CombineDepthNormals" shader.
 RenderTexture* RenderCameraDepthNormals(RenderLoopContext& context, const GBuffer& g, ShaderPassContext& passContext)
 {
+    return RenderCameraDepthNormalsFromNormals(context, g.targets[2], g.depth, g.width, g.height, passContext);
+}
+} // namespace
+
+RenderTexture* RenderCameraDepthNormalsFromNormals(RenderLoopContext& context, RenderTexture* normals,
+                                                   RenderSurfaceBase* depth, int32_t width, int32_t height,
+                                                   ShaderPassContext& passContext)
+{
+    if (!normals)
+        return nullptr;
     Shader* shader = s_DepthNormalsGetter
                          ? s_DepthNormalsGetter()
                          : FindShaderThroughNameFinder(CoreString("Hidden/Internal-CombineDepthNormals"));
     if (!CachedDeferredMaterial(s_DepthNormalsMaterial, shader, 1))
         return nullptr;
     Material& material = *s_DepthNormalsMaterial;
-    RenderTexture* target = BorrowDeferredTarget(4, g.width, g.height, kFormatARGB32, 0, "Camera DepthNormals");
+    RenderTexture* target = BorrowDeferredTarget(4, width, height, kFormatARGB32, 0, "Camera DepthNormals");
     if (!target)
         return nullptr;
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
-    BindOne(target, g);
+    RenderSurfaceBase* colour = target->GetColorSurface();
+    SetRenderTargetsFromSurfaces(1, &colour, depth, &target, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, width, height});
     const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     device.Clear(kGfxClearColor, cleared, 1.0f, 0);
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredInverseViewProjection(material);
     material.SetMatrix(FastPropertyName("_CameraWorldToView"), context.worldToCamera.m_Data);
     material.SetFloat(FastPropertyName("_CameraFar"), camera.GetFar());
-    material.SetTexture(FastPropertyName("_CameraGBufferTexture2"), g.targets[2]->GetInstanceID());
+    material.SetTexture(FastPropertyName("_CameraGBufferTexture2"), normals->GetInstanceID());
     const bool applyStencil = passContext.applyStencilState;
     passContext.applyStencilState = false;
     material.SetPassOfSubShader(0, passContext, 0);
@@ -277,7 +289,6 @@ RenderTexture* RenderCameraDepthNormals(RenderLoopContext& context, const GBuffe
         PublishDeferredTexture(passContext, name, target);
     return target;
 }
-} // namespace
 
 int32_t ChooseDeferredShadowmaskMode(bool usesShadowmask, int32_t maxRenderTargets)
 {

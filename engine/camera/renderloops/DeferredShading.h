@@ -43,6 +43,16 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
                          ShaderPassContext& passContext);
 // Forgets the path's builtin materials (graphics shut-down, tests).
 void CleanupDeferredShadingMaterial();
+// The depth-normals texture "Camera DepthNormals" (built-in type 4) from a
+// buffer of world normals in 0..1 and the published "_CameraDepthTexture",
+// over the pixels whose stencil the deferred object pass marked (bit 7 of
+// `depth`); cleared to (0.5, 0.5, 1, 1) elsewhere. Published as
+// "_CameraDepthNormalsTexture" and "_LastCameraDepthNormalsTexture" and
+// left bound; the caller gives it back (ReturnDeferredTarget). Null
+// without the combining shader.
+RenderTexture* RenderCameraDepthNormalsFromNormals(RenderLoopContext& context, RenderTexture* normals,
+                                                   RenderSurfaceBase* depth, int32_t width, int32_t height,
+                                                   ShaderPassContext& passContext);
 // The shader of the path's depth-normals texture, "Hidden/Internal-
 // CombineDepthNormals" by name unless a getter replaces the lookup (tests).
 void SetCombineDepthNormalsShaderGetter(Shader* (*getter)());

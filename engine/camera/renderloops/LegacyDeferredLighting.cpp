@@ -169,7 +169,8 @@ void RenderLightBuffer(RenderLoopContext& context, const dynamic_array<DeferredL
 } // namespace
 
 bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
-                                dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext)
+                                dynamic_array<RenderObjectData>& leftovers, RenderPathDepthTextures& textures,
+                                ShaderPassContext& passContext)
 {
     Camera& camera = *context.camera;
     PathTargets t;
@@ -264,12 +265,24 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
                             kPassLightPrePassFinal);
     ExecuteCameraRenderEvent(camera, kPostFinalPass, passContext, context.commandBufferNodes);
 
+    // The depth-normals texture when the camera asks for it (mode bit 1),
+    // from the normals buffer; the objects drawn forward after the path go
+    // into it too.
+    if (camera.GetDepthTextureMode() & 2)
+        textures.depthNormals =
+            RenderCameraDepthNormalsFromNormals(context, t.normals, t.depth, t.width, t.height, passContext);
+
     RenderTexture::SetActiveTarget(t.camera, 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, t.width, t.height});
     device.SetViewMatrix(context.worldToCamera);
     ReleaseDeferredLightList(lights);
     ReturnDeferredTarget(t.normals);
     ReturnDeferredTarget(t.lightBuffer);
+    // The scene's depth for the passes after the path: the resolved depth
+    // where it stays, else the camera's target, whose depth the normals
+    // pass drew.
+    textures.standalone = resolvedDepth && !depthOwned;
+    textures.depth = textures.standalone ? resolvedDepth : t.camera;
     // The resolved depth stays the scene's depth for the passes after the
     // path. A depth the pool lent goes back now: the camera's own depth
     // texture stands in.

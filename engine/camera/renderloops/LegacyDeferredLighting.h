@@ -13,7 +13,10 @@ struct ShaderPassContext;
 // Draws `opaqueList` by the path; what it cannot draw goes to `leftovers`.
 // False when the path could not run (the camera draws into the back
 // buffer): then every object is a leftover.
+// `textures` gets the depth-normals texture made when the camera asks for
+// it, which the caller gives back.
 bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<RenderObjectData>& opaqueList,
-                                dynamic_array<RenderObjectData>& leftovers, ShaderPassContext& passContext);
+                                dynamic_array<RenderObjectData>& leftovers, RenderPathDepthTextures& textures,
+                                ShaderPassContext& passContext);
 // Forgets the path's lighting material (graphics shut-down, tests).
 void CleanupLegacyDeferredMaterial();

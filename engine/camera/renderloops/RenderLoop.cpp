@@ -15,6 +15,7 @@
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/DepthPass.h"
@@ -28,6 +29,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
@@ -311,10 +313,25 @@ private:
                 m_LastCustomQueue = slot.customRenderQueue;
                 m_SlotShader = material ? material->shader : nullptr;
                 m_SlotQueue = MaterialRenderQueue(slot);
+                m_SlotSubShader = -1;
+                if (Shader* replacement = m_View.replacement.shader)
+                {
+                    const int32_t tag = m_View.replacement.tagNameId;
+                    m_SlotSubShader = m_SlotShader ? FindReplacementSubShader(*m_SlotShader, replacement, tag,
+                                                                              material->FindTagOverride(tag))
+                                                   : -1;
+                    m_SlotShader = replacement;
+                    const ShaderLabShader* runtime = replacement->GetShaderLabShader();
+                    if (slot.customRenderQueue < 0 && m_SlotSubShader >= 0 && runtime)
+                        m_SlotQueue = runtime->GetSubShaderRenderQueue(m_SlotSubShader);
+                }
                 // Instanced materials batch across property blocks; others only within one.
                 m_SlotInstanced = material && (material->flags & 2) != 0;
                 m_SlotOwnerBits = uint32_t(material ? material->ownerMaterial : 0) << 20;
             }
+            // A slot the replacement shader cannot serve is not drawn.
+            if (m_View.replacement.shader && m_SlotSubShader < 0)
+                continue;
             RenderObjectData item;
             item.shader = m_SlotShader;
             item.material = material;
@@ -326,7 +343,7 @@ private:
             if (node.subMeshCount != 0 && subMesh >= node.subMeshCount)
                 subMesh = node.subMeshCount - 1u;
             item.subMeshIndex = uint16_t(node.firstSubMesh + subMesh);
-            item.subShaderIndex = -1;
+            item.subShaderIndex = int16_t(m_SlotSubShader);
             item.materialIndex = uint16_t(j);
             item.sortDistance = sortDistance;
             item.cameraDepth = -depth;
@@ -349,6 +366,7 @@ private:
     bool m_HaveLast = false;
     Shader* m_SlotShader = nullptr;
     int32_t m_SlotQueue = 0;
+    int32_t m_SlotSubShader = -1;
     bool m_SlotInstanced = false;
     uint32_t m_SlotOwnerBits = 0;
 };
@@ -414,7 +432,8 @@ bool SameFloats(const float* a, const float* b, size_t count)
 // the depth row of the view, the position and the axis, and the mode.
 bool SortsAlike(const RenderListSortView& view, const RenderLoopContext& context)
 {
-    if (view.sortMode != context.sortMode)
+    if (view.sortMode != context.sortMode || view.replacement.shader != context.replacement.shader ||
+        (view.replacement.shader && view.replacement.tagNameId != context.replacement.tagNameId))
         return false;
     for (int column = 0; column < 4; ++column)
     {
@@ -479,6 +498,7 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     view.cameraPosition = context.cameraPosition;
     view.sortAxis = context.sortAxis;
     view.sortMode = context.sortMode;
+    view.replacement = context.replacement;
     const size_t count = rendererNodes - first;
     if (count == 0)
         return;
@@ -625,7 +645,15 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     context.shadowState = shadowState;
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
-    SetupRenderLoopSortParameters(loop, skipQueueEvents, false);
+    // A render with a replacement shader draws every object with it.
+    context.replacement = ShaderReplacement();
+    if (const CameraCullingResults* results = context.camera ? context.camera->GetCurrentCullingResults() : nullptr)
+        if (results->replacementShader)
+        {
+            context.replacement.shader = const_cast<Shader*>(static_cast<const Shader*>(results->replacementShader));
+            context.replacement.tagNameId = results->replacementTag;
+        }
+    SetupRenderLoopSortParameters(loop, skipQueueEvents, context.replacement.shader != nullptr);
     BuildRenderObjectLists(context);
 
     // No pass reads a list after its own, so each takes its list's items
@@ -640,12 +668,15 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         if (renderPath == kRenderPathDeferredShading)
             DeferredShadingPath(context, context.opaqueList, leftovers, depthTextures, passContext);
         else
-            LegacyDeferredLightingPath(context, context.opaqueList, leftovers, passContext);
+            LegacyDeferredLightingPath(context, context.opaqueList, leftovers, depthTextures, passContext);
         RenderForwardLeftovers(renderPath, context, depthTextures, leftovers, passContext);
     }
     else
         ForwardRenderPass(context, context.opaqueList, passContext, renderPath, true, false, false,
                           motion ? kForwardListKept : kForwardListTaken);
+    // The sky where the opaque objects left the far plane.
+    if (context.camera)
+        context.camera->RenderSkybox(passContext, context.commandBufferNodes);
     if (motion)
         RenderMotionVectors(context, passContext);
     // Halos glow over the opaque scene, under what is transparent.

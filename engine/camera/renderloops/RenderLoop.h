@@ -107,6 +107,8 @@ struct RenderLoopContext
     int32_t sortMode = kSortByDistance;
     uint8_t skipQueueEvents = 0;
     uint8_t hasReplacement = 0;
+    // The culling results' replacement shader and tag (none: each material's own).
+    ShaderReplacement replacement;
     // A depth pass's render (DepthPass.h): its forward draws run no camera
     // events.
     uint8_t depthPass = 0;
@@ -177,6 +179,10 @@ struct RenderListSortView
     Vector3f cameraPosition = {0, 0, 0};
     Vector3f sortAxis = {0, 0, 1};
     int32_t sortMode = kSortByDistance;
+    // With a replacement shader every material slot draws with its matching
+    // sub-shader of it (none matching: the slot is left out) and takes that
+    // sub-shader's render queue unless the slot overrides the queue.
+    ShaderReplacement replacement;
 };
 // The view the renders of `camera` sort by (what SetupRenderLoopSortParameters sets).
 RenderListSortView MakeRenderListSortView(const Camera& camera);

@@ -152,12 +152,19 @@ extern "C" bool EngineMetalFramebufferOnly(void)
 
 extern "C" bool EngineIsWideColorGamut(void)
 {
-    const EnginePlayerSettingsView v = ReadEnginePlayerSettings();
-    const int32_t gamuts[2] = {v.firstColorGamut, v.secondColorGamut};
+    return GetActiveColorGamut() == 3;
+}
+
+extern "C" bool EngineIsColorGamutSupported(int32_t gamut)
+{
+    if (gamut == 0)
+        return true;
     // The wide gamut needs a display generation that shows it and a device
-    // whose capabilities allow it (none before the device starts).
-    const bool wide = ShellIsDeviceGenerationFlagged() && GetGfxDevicePtr() && GetGfxCaps().supportsWideColorGamut;
-    return FirstSupportedGamutIsWide(gamuts, v.secondColorGamut < 0 ? 1 : 2, wide);
+    // whose capabilities allow it (none before the device starts); the
+    // display is asked first.
+    if (!ShellIsDeviceGenerationFlagged())
+        return false;
+    return gamut == 3 && GetGfxDevicePtr() && GetGfxCaps().supportsWideColorGamut;
 }
 
 extern "C" bool EngineHasGLESExtension(const char* name)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/GlLoader.h"
@@ -27,6 +28,15 @@ BufferCalls g_Calls;
 PFNGLGENBUFFERSPROC g_GenBuffers = nullptr;
 PFNGLBUFFERDATAPROC g_BufferData = nullptr;
 PFNGLBUFFERSUBDATAPROC g_BufferSubData = nullptr;
+PFNGLMAPBUFFERRANGEPROC g_MapBufferRange = nullptr;
+// Mapped ranges: offset, length, access bits.
+struct MappedRange
+{
+    GLintptr offset;
+    GLsizeiptr length;
+    GLbitfield access;
+};
+std::vector<MappedRange> g_Maps;
 
 void GL_APIENTRY CountGenBuffers(GLsizei n, GLuint* names)
 {
@@ -49,11 +59,18 @@ void GL_APIENTRY CountBufferSubData(GLenum target, GLintptr offset, GLsizeiptr s
     g_BufferSubData(target, offset, size, data);
 }
 
+void* GL_APIENTRY RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    g_Maps.push_back({offset, length, access});
+    return g_MapBufferRange(target, offset, length, access);
+}
+
 // The entry points the suite counts (or fakes).
 const GlProcHook kCounted[] = {
     {"glGenBuffers", WrapInto<g_GenBuffers, &CountGenBuffers>},
     {"glBufferData", WrapInto<g_BufferData, &CountBufferData>},
     {"glBufferSubData", WrapInto<g_BufferSubData, &CountBufferSubData>},
+    {"glMapBufferRange", WrapInto<g_MapBufferRange, &RecordMapBufferRange>},
 };
 
 class BuffersGLESTest : public GLESDeviceTest
@@ -234,6 +251,105 @@ TEST_F(BuffersGLESTest, DeviceBuffersWrittenWhileInFlightAreReplacedAndRecycledL
     EXPECT_EQ(g_Calls.genBuffers, 0);
     device().DeleteBuffer(vb);
     device().DeleteBuffer(ib);
+}
+
+// A write of size 0 opens the buffer from its offset to its end.
+TEST_F(BuffersGLESTest, AWriteOfSizeZeroReachesTheEndOfTheBuffer)
+{
+    const std::vector<uint8_t> zeros(1000, 0);
+    GfxBuffer* b =
+        device().CreateBuffer(GfxBufferDesc{1000, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 4}, zeros.data());
+    ASSERT_NE(b, nullptr);
+    uint8_t* w = static_cast<uint8_t*>(device().BeginBufferWrite(b, 100, 0));
+    ASSERT_NE(w, nullptr);
+    std::memset(w, 7, 900);
+    device().EndBufferWrite(b, 900);
+    GLESApi& api = device().GetApi();
+    const GLuint name = static_cast<BufferGLES*>(b)->GetName();
+    const auto* bytes =
+        static_cast<const uint8_t*>(api.MapBufferRange(name, kGLBindingCopyWrite, 0, 1000, GL_MAP_READ_BIT));
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<uint8_t> got(bytes, bytes + 1000);
+    api.UnmapBuffer(name, kGLBindingCopyWrite);
+    EXPECT_EQ(std::count(got.begin(), got.begin() + 100, 0), 100) << "before the offset";
+    EXPECT_EQ(std::count(got.begin() + 100, got.end(), 7), 900) << "from the offset to the end";
+    device().DeleteBuffer(b);
+}
+
+// With mapped ranges, a dynamic write maps its range invalidated and
+// unsynchronised on storage the GPU is done with; a streamed buffer's later
+// writes in a frame append to the same storage; other buffers are not
+// opened. Without mapping every write goes through a CPU copy.
+TEST_F(BuffersGLESTest, WritesMapByTheBuffersUsageMode)
+{
+    if (!GetGfxCaps().gles.hasMapBufferRange)
+        GTEST_SKIP() << "no mapped buffer ranges";
+    PoolWithoutFences();
+    const GLbitfield kDynamic = 0x3A, kStreamed = 0x32; // write|invalidate buffer|flush explicit|unsynchronized
+    auto make = [&](uint32_t mode)
+    {
+        return static_cast<BufferGLES*>(
+            device().CreateBuffer(GfxBufferDesc{1024, kGfxBufferTargetVertex, mode, 4}, nullptr));
+    };
+    auto write = [&](BufferGLES* b, uint32_t offset, uint32_t size)
+    {
+        void* p = device().BeginBufferWrite(b, offset, size);
+        if (p)
+        {
+            std::memset(p, 1, size ? size : 1024 - offset);
+            device().EndBufferWrite(b, size ? size : 1024 - offset);
+        }
+        return p != nullptr;
+    };
+
+    // Dynamic: the range from the offset to the end when no size is given.
+    BufferGLES* dynamic = make(kGfxBufferModeDynamic);
+    g_Maps.clear();
+    EXPECT_TRUE(write(dynamic, 100, 0));
+    ASSERT_EQ(g_Maps.size(), 1u);
+    EXPECT_EQ(g_Maps[0].offset, 100);
+    EXPECT_EQ(g_Maps[0].length, 924);
+    EXPECT_EQ(g_Maps[0].access, kDynamic);
+    // Not used by a draw since: the same storage; marked used: fresh storage.
+    const DataBufferGLES* first = dynamic->data;
+    EXPECT_TRUE(write(dynamic, 0, 64));
+    EXPECT_EQ(dynamic->data, first) << "idle storage is written again";
+    dynamic->MarkUsed();
+    EXPECT_TRUE(write(dynamic, 0, 64));
+    EXPECT_NE(dynamic->data, first) << "storage the GPU may read is replaced";
+
+    // Streamed: three writes in a frame share one storage, unsynchronised.
+    BufferGLES* streamed = make(2);
+    g_Maps.clear();
+    const DataBufferGLES* storage = nullptr;
+    for (uint32_t offset : {0u, 256u, 512u})
+    {
+        EXPECT_TRUE(write(streamed, offset, 256));
+        if (!storage)
+            storage = streamed->data;
+        EXPECT_EQ(streamed->data, storage) << "offset " << offset;
+        streamed->MarkUsed();
+    }
+    ASSERT_EQ(g_Maps.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(g_Maps[i].access, kStreamed);
+        EXPECT_EQ(g_Maps[i].offset, GLintptr(256 * i));
+    }
+
+    // Static: nothing is opened.
+    BufferGLES* immutable = make(kGfxBufferModeImmutable);
+    g_Maps.clear();
+    EXPECT_FALSE(write(immutable, 0, 64));
+    EXPECT_TRUE(g_Maps.empty());
+
+    // Without mapping the static buffer is written through a CPU copy.
+    GetGfxCaps().gles.hasMapBufferRange = false;
+    EXPECT_TRUE(write(immutable, 0, 64));
+    EXPECT_TRUE(g_Maps.empty());
+    GetGfxCaps().gles.hasMapBufferRange = true;
+    for (BufferGLES* b : {dynamic, streamed, immutable})
+        device().DeleteBuffer(b);
 }
 
 // The device's dynamic vertex buffer is a ring of at least 1 MiB; chunks

@@ -336,3 +336,129 @@ TEST(GfxDeviceInterfaceGLES, ObjectsAreLabelledForDebuggers)
     DestroyTestDeviceGLES(device);
 }
 } // namespace
+
+namespace
+{
+// The sources of the active colour gamut, as a test sets them.
+struct GamutWorld
+{
+    int32_t frame = 0;
+    bool hasSettings = true;
+    std::vector<int32_t> gamuts;
+    bool wideShown = false;
+    int computed = 0; // how often the stored list was read
+};
+GamutWorld g_Gamuts;
+
+GfxColorGamutSources GamutSources(bool withTimeManager)
+{
+    GfxColorGamutSources s;
+    if (withTimeManager)
+        s.frameCounter = [] { return g_Gamuts.frame; };
+    s.gamutCount = []
+    {
+        ++g_Gamuts.computed;
+        return g_Gamuts.hasSettings ? int(g_Gamuts.gamuts.size()) : -1;
+    };
+    s.gamutAt = [](int i) { return g_Gamuts.gamuts[size_t(i)]; };
+    s.isGamutSupported = [](int32_t gamut) { return gamut == 0 || (gamut == 3 && g_Gamuts.wideShown); };
+    return s;
+}
+
+TEST(ActiveColorGamut, TheFirstStoredGamutTheDeviceShows)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasSettings;
+        std::vector<int32_t> gamuts;
+        bool wideShown;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no player settings", false, {3}, true, 0},
+        {"an empty list", true, {}, true, 0},
+        {"wide first, shown", true, {3, 0}, true, 3},
+        {"wide first, not shown", true, {3, 0}, false, 0},
+        {"unknown gamuts are skipped", true, {7, 3}, true, 3},
+        {"the standard gamut before the wide one", true, {0, 3}, true, 0},
+        {"nothing usable", true, {5, 3}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        g_Gamuts = GamutWorld();
+        g_Gamuts.hasSettings = c.hasSettings;
+        g_Gamuts.gamuts = c.gamuts;
+        g_Gamuts.wideShown = c.wideShown;
+        SetGfxColorGamutSources(GamutSources(true));
+        EXPECT_EQ(ComputeActiveColorGamut(), c.expected) << c.name;
+        g_Gamuts.frame = 1;
+        EXPECT_EQ(GetActiveColorGamut(), c.expected) << c.name;
+    }
+    SetGfxColorGamutSources(GfxColorGamutSources());
+}
+
+TEST(ActiveColorGamut, IsWorkedOutOncePerFrame)
+{
+    g_Gamuts = GamutWorld();
+    g_Gamuts.gamuts = {3, 0};
+    g_Gamuts.wideShown = true;
+    g_Gamuts.frame = 5;
+    SetGfxColorGamutSources(GamutSources(true));
+    EXPECT_EQ(GetActiveColorGamut(), 3);
+    // Within the frame a changed list is not read again.
+    g_Gamuts.gamuts = {0};
+    EXPECT_EQ(GetActiveColorGamut(), 3);
+    EXPECT_EQ(g_Gamuts.computed, 1);
+    // The next frame sees it.
+    g_Gamuts.frame = 6;
+    EXPECT_EQ(GetActiveColorGamut(), 0);
+    EXPECT_EQ(g_Gamuts.computed, 2);
+
+    // Without a time manager the key stays -1, the value the cache starts
+    // with: the first answer (0) holds and the list is never read.
+    g_Gamuts = GamutWorld();
+    g_Gamuts.gamuts = {3};
+    g_Gamuts.wideShown = true;
+    SetGfxColorGamutSources(GamutSources(false));
+    EXPECT_EQ(GetActiveColorGamut(), 0);
+    EXPECT_EQ(g_Gamuts.computed, 0);
+    SetGfxColorGamutSources(GfxColorGamutSources());
+}
+} // namespace
+
+namespace
+{
+// The flag flips the device projection's y row and tells shaders through
+// the x of "_ProjectionParams" (builtin vector 38); the rest of that vector
+// is the camera's and stays.
+TEST(GfxDeviceInterface, InvertingTheProjectionSetsTheProjectionParamsSign)
+{
+    ResetGfxCaps();
+    GfxDevice device;
+    const int32_t params = FastPropertyName("_ProjectionParams").index & ~0x40000000;
+    ASSERT_EQ(params, 38);
+    device.SetBuiltinVectorParam(38, Vector4f(1.0f, 0.3f, 1000.0f, 0.001f));
+    Matrix4x4f projection;
+    projection.MakeIdentity();
+    projection.m_Data[13] = 0.25f;
+    device.SetProjectionMatrix(projection);
+
+    device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(device.GetBuiltinVectorParam(38), Vector4f(-1.0f, 0.3f, 1000.0f, 0.001f));
+    // Only m[5] and m[13] change sign (identity depth mapped to 0..1 as usual).
+    const Matrix4x4f flipped = device.GetDeviceProjectionMatrix();
+    EXPECT_FLOAT_EQ(flipped.m_Data[5], -1.0f);
+    EXPECT_FLOAT_EQ(flipped.m_Data[13], -0.25f);
+    EXPECT_FLOAT_EQ(flipped.m_Data[0], 1.0f);
+
+    // The same flag again changes nothing.
+    device.SetBuiltinVectorParam(38, Vector4f(5.0f, 0.3f, 1000.0f, 0.001f));
+    device.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(device.GetBuiltinVectorParam(38).x, 5.0f);
+
+    device.SetInvertProjectionMatrix(false);
+    EXPECT_EQ(device.GetBuiltinVectorParam(38), Vector4f(1.0f, 0.3f, 1000.0f, 0.001f));
+    EXPECT_FLOAT_EQ(device.GetDeviceProjectionMatrix().m_Data[5], 1.0f);
+}
+} // namespace

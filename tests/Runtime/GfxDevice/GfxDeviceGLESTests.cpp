@@ -343,6 +343,43 @@ TEST_F(GfxDeviceGLESTest, TheBlitterCopiesATextureAndARegionOfIt)
     device().DeleteTexture(tex);
 }
 
+TEST_F(GfxDeviceGLESTest, TheBlitterKeepsItsFirstProgramUntilReleased)
+{
+    // One red texel at half alpha: a program that keeps alpha writes 128, one
+    // that forces it writes 255 (the blitter does not blend).
+    const uint8_t texel[4] = {255, 0, 0, 128};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    struct Case
+    {
+        bool firstKeepsAlpha;
+        bool releaseBetween;
+        bool secondKeepsAlpha;
+        uint8_t alpha;
+    };
+    const Case cases[] = {
+        {false, false, true, 255},
+        {true, false, false, 128},
+        {false, true, true, 128},
+        {true, true, false, 255},
+    };
+    for (const Case& c : cases)
+    {
+        BlitterGLES blitter;
+        ASSERT_TRUE(blitter.Prepare(device(), c.firstKeepsAlpha, false));
+        if (c.releaseBetween)
+            blitter.Release(device().GetApi());
+        ASSERT_TRUE(blitter.Prepare(device(), c.secondKeepsAlpha, false));
+        ClearTo(kBlack);
+        blitter.DrawFull(device(), tex);
+        const auto pixel = ReadPixel(device(), 32, 32);
+        EXPECT_TRUE(Near(pixel, {255, 0, 0, c.alpha}))
+            << ToString(pixel) << " first " << c.firstKeepsAlpha << " released " << c.releaseBetween;
+        blitter.Release(device().GetApi());
+    }
+    device().DeleteTexture(tex);
+}
+
 TEST(BlitterGLES, ProgramTextFollowsTheContextLevel)
 {
     const CoreString es2 = BlitterGLES::MakeFragmentSource(1, false, false);

@@ -4,6 +4,7 @@
 // has no sparse textures), debug labels and buffer textures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,13 @@ std::vector<Commit> g_Commits;
 GLint g_PageSize = 256;
 GLint g_SparseLevels = 3;
 
+// One recorded image copy: source name, level, x, y, layer; destination
+// name, level, x, y, layer; width, height, depth.
+using ImageCopy = std::array<GLint, 13>;
+std::vector<ImageCopy> g_ImageCopies;
+
 PFNGLTEXSTORAGE2DPROC g_RealTexStorage2D;
+PFNGLCOPYIMAGESUBDATAPROC g_RealCopyImageSubData;
 PFNGLTEXIMAGE2DPROC g_RealTexImage2D;
 PFNGLGETTEXPARAMETERIVPROC g_RealGetTexParameteriv;
 
@@ -42,6 +49,13 @@ void GL_APIENTRY CountTexImage2D(GLenum t, GLint l, GLint internal, GLsizei w, G
 {
     g_TexImageInternalFormats.push_back(internal);
     g_RealTexImage2D(t, l, internal, w, h, b, f, ty, d);
+}
+void GL_APIENTRY RecordCopyImageSubData(GLuint s, GLenum st, GLint sl, GLint sx, GLint sy, GLint sz, GLuint d,
+                                        GLenum dt, GLint dl, GLint dx, GLint dy, GLint dz, GLsizei w, GLsizei h,
+                                        GLsizei depth)
+{
+    g_ImageCopies.push_back({GLint(s), sl, sx, sy, sz, GLint(d), dl, dx, dy, dz, w, h, depth});
+    g_RealCopyImageSubData(s, st, sl, sx, sy, sz, d, dt, dl, dx, dy, dz, w, h, depth);
 }
 // The page queries and the commitment are answered here: the driver has no sparse textures.
 void GL_APIENTRY FakeGetInternalformativ(GLenum, GLenum, GLenum pname, GLsizei, GLint* out)
@@ -69,6 +83,8 @@ const GlProcHook kCounted[] = {
     {"glGetTexParameteriv", WrapInto<g_RealGetTexParameteriv, &SparseLevelsGetTexParameteriv>},
     {"glGetInternalformativ", ReplaceWith<&FakeGetInternalformativ>},
     {"glTexPageCommitmentEXT", ReplaceWith<&FakeTexPageCommitment>},
+    {"glCopyImageSubData", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
+    {"glCopyImageSubDataEXT", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
 };
 
 // Each test starts the device at its own renderer.
@@ -321,4 +337,115 @@ TEST_F(TextureStorageGLESTest, CompressedTexturesWithoutStorageTakeEveryLevel)
         api.DeleteTexture(&texture);
     }
     api.InitTranslation(GetGfxCaps(), api.GetLevel());
+}
+
+// Image copies: one driver copy per slice and level, the layer taken from z
+// on 3D textures and from the slice otherwise, the size halved per level
+// (the depth only where the destination is 3D).
+TEST_F(TextureStorageGLESTest, ImageCopiesGoSliceBySliceAndLevelByLevel)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = m_Device->GetApi();
+    if (!api.glCopyImageSubData)
+        GTEST_SKIP() << "no image copies";
+    struct Row
+    {
+        const char* name;
+        GLenum target;
+        int depth; // of both textures (layers or depth slices)
+        int sourceLevel, sourceX, sourceY, sourceZ, sourceSlice;
+        int destinationLevel, destinationX, destinationY, destinationZ, destinationSlice;
+        int width, height, copyDepth, slices, levels;
+        // The expected copies, without the two names: source level, x, y,
+        // layer; destination level, x, y, layer; width, height, depth.
+        std::vector<std::array<GLint, 11>> copies;
+    };
+    const Row rows[] = {
+        {"array slices 1 and 2 into 0 and 1, two levels",
+         GL_TEXTURE_2D_ARRAY,
+         3,
+         0,
+         0,
+         0,
+         2,
+         1, // the source z is not the layer of an array
+         0,
+         0,
+         0,
+         2,
+         0,
+         8,
+         8,
+         1,
+         2,
+         2,
+         {{0, 0, 0, 1, 0, 0, 0, 0, 8, 8, 1},
+          {1, 0, 0, 1, 1, 0, 0, 0, 4, 4, 1},
+          {0, 0, 0, 2, 0, 0, 0, 1, 8, 8, 1},
+          {1, 0, 0, 2, 1, 0, 0, 1, 4, 4, 1}}},
+        {"a volume from z, the depth halved with the level",
+         GL_TEXTURE_3D,
+         4,
+         0,
+         0,
+         0,
+         0,
+         3, // the slice is not the layer of a volume
+         0,
+         0,
+         0,
+         0,
+         3,
+         8,
+         8,
+         4,
+         1,
+         2,
+         {{0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4}, {1, 0, 0, 0, 1, 0, 0, 0, 4, 4, 2}}},
+        {"a region of level 1 into level 0 at an offset",
+         GL_TEXTURE_2D,
+         1,
+         1,
+         1,
+         2,
+         0,
+         0,
+         0,
+         5,
+         3,
+         0,
+         0,
+         2,
+         1,
+         1,
+         1,
+         1,
+         {{1, 1, 2, 0, 0, 5, 3, 0, 2, 1, 1}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GLuint source = api.GenTexture(), destination = api.GenTexture();
+        for (GLuint t : {source, destination})
+            ASSERT_EQ(api.AllocateTexture(t, row.target, kFormatR8G8B8A8_UNorm, 2, 8, 8, row.depth), 2);
+        g_ImageCopies.clear();
+        api.CopyTextureImage(source, row.target, row.sourceLevel, row.sourceX, row.sourceY, row.sourceZ,
+                             row.sourceSlice, destination, row.target, row.destinationLevel, row.destinationX,
+                             row.destinationY, row.destinationZ, row.destinationSlice, row.width, row.height,
+                             row.copyDepth, row.slices, row.levels);
+        EXPECT_TRUE(CheckGLError(api, "image copy", __FILE__, __LINE__));
+        ASSERT_EQ(g_ImageCopies.size(), row.copies.size());
+        for (size_t i = 0; i < row.copies.size(); ++i)
+        {
+            const ImageCopy& c = g_ImageCopies[i];
+            const std::array<GLint, 11> got = {c[1], c[2], c[3], c[4], c[6], c[7], c[8], c[9], c[10], c[11], c[12]};
+            EXPECT_EQ(got, row.copies[i]) << "copy " << i;
+            EXPECT_EQ(c[0], GLint(source));
+            EXPECT_EQ(c[5], GLint(destination));
+        }
+        api.DeleteTexture(&source);
+        api.DeleteTexture(&destination);
+    }
 }

@@ -662,6 +662,34 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
                   {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
 }
 
+// A stack's first camera that keeps what is under it (clearing depth only,
+// or nothing) starts its intermediate texture from the back buffer's pixels
+// over its viewport: the grey a first, full-screen camera left shows in the
+// right half wherever the second camera draws nothing, and its quad over it.
+TEST_F(CameraTargetTest, AStacksFirstCameraKeepingWhatIsUnderItStartsFromItsTargetsPixels)
+{
+    Shader* blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(blit && blit->IsSupported());
+    static Shader* s_Blit;
+    s_Blit = blit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    MakeMeshObject("Green", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(0, 1, 0));
+    m_Camera->SetForceIntoRT(true);
+    m_Camera->SetCullingMask(1u << 0);
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    Camera* under = NewCamera("Under", -1.0f, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    (void)under;
+    for (const int32_t clearFlags : {int32_t(kCameraClearDepthOnly), int32_t(kCameraClearNothing)})
+    {
+        SCOPED_TRACE(clearFlags);
+        m_Camera->SetClearFlags(clearFlags);
+        RenderFrameWithTargets();
+        ExpectTexels({{"green quad", nullptr, 61, 48, {0, 255, 0, 255}},
+                      {"the grey under the camera's empty part", nullptr, 48, 16, {128, 128, 128, 255}},
+                      {"the grey left of the camera", nullptr, 16, 32, {128, 128, 128, 255}}});
+    }
+}
+
 // With depth texture mode 1 the camera draws its opaque nodes' depth into a
 // pooled depth texture first; a later transparent quad reads it. Orthographic
 // depth is linear: (10 - 0.3) / (100 - 0.3) at the quad, 1 where nothing is.
@@ -805,6 +833,82 @@ TEST_F(CameraDrawTest, ReplacementSubShadersMatchTheDrawnShadersTag)
     EXPECT_EQ(ChooseReplacementSubShader(*opaque, replaceTransparent, renderType, material), 0)
         << "the material's override of the tag";
 }
+// A render with a replacement shader draws every material slot with the
+// replacement's sub-shader whose "RenderType" matches the slot's shader,
+// at that sub-shader's queue; a slot without a match is not drawn, and with
+// no tag every slot takes the first sub-shader. Quad A (red, "Opaque") spans
+// x -1..1 at z 0, quad B (green, "Other") x 0..2 nearer the camera: opaque
+// objects draw nearest first, so where they overlap A shows unless B is in
+// the transparent queue. The camera's own replacement shader does the same
+// in the frame's render.
+TEST_F(CameraDrawTest, AReplacementRenderDrawsEachObjectWithTheMatchingSubShader)
+{
+    auto flat = [](const char* name, const char* renderType)
+    {
+        return std::string("#! shader \"") + name + "\"\n#! property _Color color 1 1 1 1\n#! tag RenderType " +
+               renderType + "\n#! pass \"MAIN\"\n#! ztest always\n" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+    };
+    auto fixed = [](const char* renderType, const char* queue, const char* rgb)
+    {
+        return std::string("#! tag RenderType ") + renderType + "\n" +
+               (queue ? std::string("#! tag Queue ") + queue + "\n" : "") +
+               "#! pass \"MAIN\"\n#! ztest always\n" FRAMETEST_WORLD_VERTEX
+               "#ifdef FRAGMENT\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(" +
+               rgb + ", 1.0); }\n#endif\n";
+    };
+    Shader* opaque = LoadShader(flat("CameraTest/TaggedOpaque", "Opaque").c_str());
+    Shader* other = LoadShader(flat("CameraTest/TaggedOther", "Other").c_str());
+    // Sub-shader 0 serves "Opaque" in blue, 1 serves "Other" in yellow in the transparent queue.
+    Shader* both =
+        LoadShader((std::string("#! shader \"CameraTest/ReplaceBoth\"\n") + fixed("Opaque", nullptr, "0.0, 0.0, 1.0") +
+                    "#! subshader\n" + fixed("Other", "Transparent", "1.0, 1.0, 0.0"))
+                       .c_str());
+    Shader* opaqueOnly = LoadShader(
+        (std::string("#! shader \"CameraTest/ReplaceOpaque\"\n") + fixed("Opaque", nullptr, "0.0, 0.0, 1.0")).c_str());
+    ASSERT_TRUE(opaque && other && both && opaqueOnly);
+    ASSERT_TRUE(opaque->IsSupported() && other->IsSupported() && both->IsSupported() && opaqueOnly->IsSupported());
+    MakeMeshObject("A", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, opaque));
+    MakeMeshObject("B", {1.0f, 0, -1.0f}, m_Quad, NewMaterial(0, 1, 0, -1, 1, other));
+    struct Case
+    {
+        const char* what;
+        Shader* replacement;
+        const char* tag;
+        bool cameraOwn;
+        std::array<int, 4> a, overlap, b;
+    };
+    const std::array<int, 4> red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255},
+                             yellow = {255, 255, 0, 255}, black = {0, 0, 0, 255};
+    const Case cases[] = {
+        {"own shaders", nullptr, nullptr, false, red, red, green},
+        {"both served, B's at the transparent queue", both, "RenderType", false, blue, yellow, yellow},
+        {"B not served", opaqueOnly, "RenderType", false, blue, blue, black},
+        {"no tag: the first sub-shader for all", both, "", false, blue, blue, blue},
+        {"the camera's own replacement", both, "RenderType", true, blue, yellow, yellow},
+        {"the camera's own, B not served", opaqueOnly, "RenderType", true, blue, blue, black},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.cameraOwn)
+        {
+            m_Camera->SetReplacementShader(c.replacement, c.tag);
+            RenderFrame();
+        }
+        else
+        {
+            m_Camera->ResetReplacementShader();
+            m_Camera->ManualRenderDefault(0, c.replacement, c.tag);
+        }
+        ExpectPixels({{"A alone", -0.5f, 0, c.a},
+                      {"where they overlap", 0.5f, 0, c.overlap},
+                      {"B alone", 1.5f, 0, c.b},
+                      {"nothing", -3.0f, 3.0f, black}},
+                     &PixelAt);
+    }
+    m_Camera->ResetReplacementShader();
+}
+
 // ---------------------------------------------------------------- callback nodes
 
 // What each device drew in one render, as tokens: "c<queue>" for a callback

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/shaders/compute/ComputeShader.h"
 
 #include <functional>
@@ -957,6 +958,53 @@ TEST_F(CommandBufferTest, TheSceneAndFrameEventsRunInTheirOrderAndAReplacementRe
         c.render();
         EXPECT_EQ(s_EventsHeard, c.heard) << c.what;
     }
+    ForgetCameraCommandBuffers(*m_Camera);
+    UnregisterRenderingPluginCallback(plugin);
+}
+
+// A camera clearing with the skybox draws the scene's sky after its opaque
+// objects, between the skybox events 14 and 15 (the sky's draw heard as -1);
+// without a sky in the scene, or clearing to a colour, neither event runs.
+TEST_F(CommandBufferTest, TheSkyDrawsAfterTheOpaqueObjectsBetweenTheSkyboxEvents)
+{
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    const int32_t plugin = RegisterRenderingPluginCallback(&RecordEventHeard);
+    ASSERT_NE(plugin, 0);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t event : {16, 15, 14, 11, 10})
+    {
+        auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "event");
+        EXPECT_TRUE(b->IssuePluginEvent(plugin, event));
+        events.AddCommandBuffer(event, b);
+        b->Release();
+    }
+    CameraLightingServices& services = GetCameraLightingServices();
+    const CameraLightingServices saved = services;
+    services.drawSkybox = [](Camera&)
+    {
+        s_EventsHeard.push_back(-1);
+        return true;
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t clearFlags;
+        bool sceneHasSky;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"skybox camera, a sky in the scene", kCameraClearSkybox, true, {10, 11, 14, -1, 15, 16}},
+        {"skybox camera, no sky", kCameraClearSkybox, false, {10, 11, 16}},
+        {"solid colour camera", kCameraClearSolidColor, true, {10, 11, 16}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        services.hasSkybox = c.sceneHasSky ? +[] { return true; } : +[] { return false; };
+        s_EventsHeard.clear();
+        RenderFrameWithTargets();
+        EXPECT_EQ(s_EventsHeard, c.heard) << c.what;
+    }
+    services = saved;
     ForgetCameraCommandBuffers(*m_Camera);
     UnregisterRenderingPluginCallback(plugin);
 }

@@ -60,6 +60,44 @@ TEST(SurfaceSettings, WideGamutOnlyWhenTheFirstSupportedEntryIsWide)
         EXPECT_EQ(FirstSupportedGamutIsWide(c.gamuts.data(), int(c.gamuts.size()), c.wideSupported), c.wide);
 }
 
+// Without a running device only the standard gamut is supported; the
+// display is asked about every other one.
+TEST(SurfaceSettings, ColourGamutsTheDisplayAndDeviceSupport)
+{
+    ASSERT_EQ(GetGfxDevicePtr(), nullptr);
+    struct Case
+    {
+        int32_t gamut;
+        bool flagged;
+        bool supported;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, true}, {3, false, false}, {3, true, false}, {5, true, false}};
+    for (const Case& c : cases)
+    {
+        fake_shell::Reset();
+        fake_shell::Get().deviceGenerationFlagged = c.flagged;
+        EXPECT_EQ(EngineIsColorGamutSupported(c.gamut), c.supported) << c.gamut << " flagged " << c.flagged;
+    }
+    fake_shell::Reset();
+}
+
+// The wide-gamut answer is the device's active colour gamut.
+TEST(SurfaceSettings, WideGamutIsTheActiveGamut)
+{
+    static int32_t s_Frame = 0;
+    GfxColorGamutSources sources;
+    sources.frameCounter = [] { return s_Frame; };
+    sources.gamutCount = [] { return 2; };
+    sources.gamutAt = [](int i) { return i == 0 ? int32_t(3) : int32_t(0); };
+    sources.isGamutSupported = [](int32_t) { return true; };
+    SetGfxColorGamutSources(sources);
+    EXPECT_TRUE(EngineIsWideColorGamut());
+    sources.isGamutSupported = [](int32_t gamut) { return gamut == 0; };
+    SetGfxColorGamutSources(sources);
+    EXPECT_FALSE(EngineIsWideColorGamut());
+    SetGfxColorGamutSources(GfxColorGamutSources());
+}
+
 class GlSurfaceGlue : public ::testing::Test
 {
 protected:

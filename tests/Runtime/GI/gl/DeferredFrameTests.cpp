@@ -984,19 +984,26 @@ TEST_F(DeferredFrameTest, TheDepthNormalsTextureHoldsTheFloorsViewNormalAndDepth
     // 10 / 100 = 0.1 in two parts: 0.1 x 255 = 25.5, so the second part is
     // 0.5 (128) and the first 0.1 - 0.5 / 255 = 0.09804 (25). Past the floor
     // the clear, (0.5, 0.5, 1, 1).
+    // The light pre-pass path makes it the same way from its normals buffer.
     s_DepthNormalsShader = LoadShaderFile("InternalCombineDepthNormals.shader");
     ASSERT_TRUE(s_DepthNormalsShader && s_DepthNormalsShader->IsSupported());
     SetCombineDepthNormalsShaderGetter([] { return s_DepthNormalsShader; });
     m_Camera->SetDepthTextureMode(2);
     MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
-    RenderFrame(3);
+    for (const int32_t path : {2, 3})
+    {
+        SCOPED_TRACE(path);
+        for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+            PublishDeferredTexture(GetGlobalShaderPassContext(), name, nullptr);
+        RenderFrame(path);
+        EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
+            << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 0, 0));
+        EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0), {128, 128, 255, 255}, 1))
+            << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0));
+        EXPECT_TRUE(Near(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
+            << ToString(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0));
+    }
     SetCombineDepthNormalsShaderGetter(nullptr);
-    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
-        << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 0, 0));
-    EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0), {128, 128, 255, 255}, 1))
-        << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", 3.5f, 0));
-    EXPECT_TRUE(Near(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0), {128, 128, 25, 128}, 1))
-        << ToString(GlobalTexturePixel("_LastCameraDepthNormalsTexture", 0, 0));
 }
 
 TEST_F(DeferredFrameTest, TheGraphicsSettingsReflectionsModeTurnsTheReflectionsOnAndOff)
@@ -2377,7 +2384,7 @@ TEST_F(DeferredStereoFrameTest, TheSunsMapStaysInTheCacheUntilTheLastEyeAndItsMa
 }
 TEST_F(DeferredFrameTest, AnObjectDrawnForwardAfterThePathGoesIntoTheDepthNormalsTexture)
 {
-    // Deferred shading with depth normals asked for: the floor on the left
+    // Both deferred paths with depth normals asked for: the floor on the left
     // has a forward pass only (and the tag "RenderType" "Opaque"), the one
     // on the right is drawn by the path. The project's depth-normals shader
     // stands in as one that writes (0.25, 0.75, 0, 1) for "Opaque": the
@@ -2417,21 +2424,26 @@ void main() { gl_FragColor = vec4(0.25, 0.75, 0.0, 1.0); }
     m_Camera->SetDepthTextureMode(2);
     MakeFloor({-2.5f, 0, 0}, NewMesh("quad", 4.0f), forwardOnly);
     MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
-    RenderFrame(3);
-    SetCombineDepthNormalsShaderGetter(nullptr);
-    const struct
+    for (const int32_t path : {3, 2})
     {
-        const char* what;
-        float x;
-        std::array<int, 4> texel;
-    } cases[] = {{"the floor drawn forward", -2.5f, {64, 191, 0, 255}},
-                 {"the floor the path drew", 2.5f, {128, 128, 25, 128}},
-                 {"nothing drawn", 0.0f, {128, 128, 255, 255}}};
-    for (const auto& c : cases)
-        EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", c.x, 0), c.texel, 1))
-            << c.what << ": " << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", c.x, 0));
-    EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {204, 204, 204, 255}, 1))
-        << "the forward floor's own colour on screen: " << ToString(PixelAt(-2.5f, 0));
+        SCOPED_TRACE(path);
+        PublishDeferredTexture(GetGlobalShaderPassContext(), "_CameraDepthNormalsTexture", nullptr);
+        RenderFrame(path);
+        const struct
+        {
+            const char* what;
+            float x;
+            std::array<int, 4> texel;
+        } cases[] = {{"the floor drawn forward", -2.5f, {64, 191, 0, 255}},
+                     {"the floor the path drew", 2.5f, {128, 128, 25, 128}},
+                     {"nothing drawn", 0.0f, {128, 128, 255, 255}}};
+        for (const auto& c : cases)
+            EXPECT_TRUE(Near(GlobalTexturePixel("_CameraDepthNormalsTexture", c.x, 0), c.texel, 1))
+                << c.what << ": " << ToString(GlobalTexturePixel("_CameraDepthNormalsTexture", c.x, 0));
+        EXPECT_TRUE(Near(PixelAt(-2.5f, 0), {204, 204, 204, 255}, 1))
+            << "the forward floor's own colour on screen: " << ToString(PixelAt(-2.5f, 0));
+    }
+    SetCombineDepthNormalsShaderGetter(nullptr);
     SetGameManager(kManagerGraphicsSettings, nullptr);
 }
 } // namespace

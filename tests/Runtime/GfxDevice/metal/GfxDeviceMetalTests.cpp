@@ -220,6 +220,43 @@ TEST_F(GfxDeviceMetalTest, ClearsColourDepthAndStencil)
     EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {0, 0, 0, 255}));
 }
 
+// Inside an open pass a clear is a quad over the viewport, so it keeps to
+// the scissor rectangle; the caller's program and states are in force
+// again after it.
+TEST_F(GfxDeviceMetalTest, AClearInsideAnOpenPassClearsOnlyTheScissorRectangle)
+{
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed)); // the pass is open now
+    // Green into the engine rectangle x 24..39, y 16..31, stencil 1 with it.
+    device().SetScissorRect(RectInt{24, 16, 16, 16});
+    device().Clear(kGfxClearColor | kGfxClearStencil, kGreen, 1.0f, 1);
+    device().DisableScissor();
+    EXPECT_FALSE(device().GetWireframe());
+    // An equal-1 draw over the left half (x < 32) passes only where the
+    // clear wrote stencil 1, with the caller's program again.
+    StencilStateDesc equal;
+    equal.stencilEnable = true;
+    equal.stencilFuncFront = equal.stencilFuncBack = kFuncEqual;
+    device().SetStencilState(device().CreateStencilState(equal), 1);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlue));
+    const struct
+    {
+        int x, y;
+        std::array<int, 4> rgba;
+        const char* what;
+    } probes[] = {
+        {28, 20, {0, 0, 255, 255}, "cleared, then drawn over"},
+        {36, 20, {0, 255, 0, 255}, "cleared, right of the draw"},
+        {44, 20, {255, 0, 0, 255}, "right of the rectangle"},
+        {28, 40, {255, 0, 0, 255}, "above the rectangle: stencil 0, not drawn"},
+        {8, 8, {255, 0, 0, 255}, "left of and below it"},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(ReadPixel(device(), p.x, p.y), p.rgba))
+            << p.what << " " << ToString(ReadPixel(device(), p.x, p.y));
+}
+
 TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
 {
     ClearTo(kBlack);

@@ -344,6 +344,10 @@ extern "C"
     {
         return fake_engine::Get().wideColorGamut;
     }
+    bool EngineIsColorGamutSupported(int32_t gamut)
+    {
+        return gamut == 0 || (gamut == 3 && fake_engine::Get().wideColorGamut);
+    }
     bool EngineHasGLESExtension(const char* name)
     {
         const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));

@@ -258,7 +258,7 @@ extern "C"
     }
     bool ShellIsDeviceGenerationFlagged(void)
     {
-        return false;
+        return fake_shell::Get().deviceGenerationFlagged;
     }
     float ShellGetScreenDPI(void)
     {

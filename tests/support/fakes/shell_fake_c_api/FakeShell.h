@@ -33,6 +33,7 @@ struct Answers
     bool advertisingTracking = false;
     bool excludeFromBackupResult = true;
     unsigned deviceGeneration = 31;
+    bool deviceGenerationFlagged = false;
     float screenDPI = 326;
     // Rendering size per display handle asked by the engine (any display).
     int displayWidth = 1920, displayHeight = 1080;
