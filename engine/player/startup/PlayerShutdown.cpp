@@ -8,6 +8,7 @@
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -211,10 +212,13 @@ void DestroyAllObjects()
     auto none = [](InstanceID) { return false; };
     DestroyRootGameObjects(isDontUnload);
     DestroyRootGameObjects(none);
-    // Script components receive their final callbacks here once the script
-    // manager exists. Each destruction below takes the object-creation lock
-    // itself; the loading thread is already stopped, so nothing creates
-    // objects meanwhile.
+    // What outlived its game objects (script objects) hears its last
+    // callbacks while the whole engine still stands.
+    CallFinalScriptCallbacks();
+    // Each destruction below takes the object-creation lock itself; the
+    // loading thread is already stopped, so nothing creates objects meanwhile.
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
     DestroyNonManagerObjects(isDontUnload);
     GetEngineEventCallbacks().afterNonManagerObjectsDestroyed().Invoke();
     DestroyNonManagerObjects(none);
