@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/objects/ScriptObjectHelpers.h"
@@ -254,6 +255,9 @@ void ShutdownEngine()
     if (GfxDevice* device = GetGfxDevicePtr())
         device->FinishCommands();
     DestroyAllObjects();
+    // With every script gone, the scripting side's two class-wide tables go.
+    DestroyManagedAttributeManager();
+    DestroyTypeExecutionOrderTable();
     MessageDispatcher::Cleanup();
     TypeRegistry::CleanupAllClasses();
     GetGlobalCallbacks().shutdownModules.Invoke();
