@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 
 namespace
@@ -127,6 +128,9 @@ void GraphicsCaps::InitDeferredPathSupport(int renderer, int32_t physicalMemoryM
     if (renderer == 16)
         supportsDeferredShading = supportsDeferredShading && hasMetalFeatureSet1;
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
+    // The engine's own listeners (the crash report's renderer copy among
+    // them) hear it too.
+    GetEngineEventCallbacks().graphicsCapabilitiesKnown().Invoke();
     // The record is final: whether the device draws instanced is decided.
     GetGlobalCallbacks().instancingSupportChanged.Invoke();
 }

@@ -15,7 +15,9 @@ TypeRecord Object::s_TypeRecord = {
 namespace
 {
 std::atomic<InstanceID> s_LowestInstanceID{0};
-std::mutex s_ObjectMutex;
+// Recursive: the shut-down holds it across whole passes of destructions,
+// each of which takes it again.
+std::recursive_mutex s_ObjectMutex;
 ObjectPersistenceHooks s_Persistence;
 ObjectScriptingHooks s_Scripting;
 std::atomic<uint32_t> s_ImmediateDestroyForbidden{0};

@@ -5,6 +5,7 @@
 #include "Classes/main.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -251,6 +252,12 @@ TEST_F(ApplicationMessages, ShutDownRunsInItsFixedOrderAndCleanUpsInReverse)
     events.afterDestroyAllObjects().Register(+[] { s_Order.push_back("after destroy all"); });
     GetGlobalCallbacks().shutdownModules.Register(
         +[] { s_Order.push_back(BatchDelete::IsRunning() ? "modules (batch delete running)" : "modules"); });
+    // The scripting side's attribute table is gone by the time the modules
+    // shut down (it goes right after the objects).
+    static bool s_AttributesAtModules = true;
+    GetGlobalCallbacks().shutdownModules.Register(+[]
+                                                  { s_AttributesAtModules = GetManagedAttributeManager() != nullptr; });
+    ASSERT_NE(GetManagedAttributeManager(), nullptr);
     PlayerPrefs::SetString("saved", "kept-value");
 
     // A kept object survives the first root pass but not the shut-down.
@@ -269,6 +276,7 @@ TEST_F(ApplicationMessages, ShutDownRunsInItsFixedOrderAndCleanUpsInReverse)
     };
     EXPECT_EQ(s_Order, expected);
     EXPECT_FALSE(BatchDelete::IsRunning());
+    EXPECT_FALSE(s_AttributesAtModules);
 }
 
 TEST_F(ApplicationMessages, PreferencesSavedOnPauseAndShutDownReadBackInANewRun)

@@ -57,3 +57,18 @@ TEST(CrashReportContext, CopiesTheRendererAndEachSessionChangeWhileRegistered)
     caps.rendererString = savedRenderer;
     fake_shell::Reset();
 }
+
+// The renderer is copied when the device's capabilities are final: the
+// derivation at the end of the device's creation announces it.
+TEST(CrashReportContext, TheRendererIsCopiedWhenTheDeviceCapabilitiesAreFinal)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const CoreString savedRenderer = caps.rendererString;
+    RegisterCrashReportContext();
+    caps.rendererString = "Derived GPU";
+    GraphicsCaps derived;
+    derived.InitDeferredPathSupport(11, 512);
+    EXPECT_EQ(GetCrashReportContext().renderer, "Derived GPU");
+    UnregisterCrashReportContext();
+    caps.rendererString = savedRenderer;
+}

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/events/Events.h"
 #include "core/objects/GameObject.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
+#include "tests/support/SerializeTestUtil.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -31,6 +33,14 @@ public:
     void TakeFloat(float v) { Calls().push_back("float " + std::to_string(v)); }
     void OnlyFloat(float v) { Calls().push_back("only float " + std::to_string(v)); }
 };
+
+// A script that holds an event in a stored field.
+class EventHolder : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(EventHolder)
+public:
+    Ref<OrvexEngine::Events::OrvexEvent<>> clicked;
+};
 } // namespace ApiTests
 
 ZALTRO_CLASS_NAMED(ApiTests::Listener, "ApiTests", "Listener", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
@@ -41,6 +51,12 @@ ZALTRO_CLASS_NAMED(ApiTests::Listener, "ApiTests", "Listener", "ScriptingApiTest
     c.Method<&ApiTests::Listener::TakeInt>("TakeInt");
     c.Method<&ApiTests::Listener::TakeFloat>("TakeFloat");
     c.Method<&ApiTests::Listener::OnlyFloat>("OnlyFloat");
+}
+
+ZALTRO_CLASS_NAMED(ApiTests::EventHolder, "ApiTests", "EventHolder", "ScriptingApiTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
+    c.Field("clicked", &ApiTests::EventHolder::clicked);
 }
 
 namespace
@@ -226,5 +242,34 @@ TEST(Events, StoredCallsAreAlsoReadUnderTheirEarlierFieldNames)
     EXPECT_TRUE(IsRenamedField("OrvexEvent", "m_PersistentCalls", "m_PersistentListeners"));
     EXPECT_TRUE(IsRenamedField("SerializedEventCallGroup", "m_Calls", "m_Listeners"));
     EXPECT_FALSE(IsRenamedField("SerializedEventCallGroup", "m_Calls", "m_PersistentListeners"));
+}
+
+// The stored calls of an event in a script's field are stored and read with
+// the script; the calls read replace the ones the event had made callable.
+TEST(Events, StoredCallsAreStoredAndReadWithTheScriptThatHoldsTheEvent)
+{
+    Scene scene;
+    Ref<ApiTests::EventHolder> holder = scene.go->AddComponent<ApiTests::EventHolder>();
+    Object* native = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(holder.get()));
+    ASSERT_NE(native, nullptr);
+    holder->clicked = zaltro::New<OrvexEvent<>>();
+    holder->clicked->AddPersistentCall(scene.Stored("Ping", EventListenerMode::NoArgument));
+    Ref<SerializedEventCall> withInt = scene.Stored("TakeInt", EventListenerMode::IntArgument);
+    withInt->m_Arguments->m_IntArgument = 7;
+    holder->clicked->AddPersistentCall(withInt);
+    const std::vector<uint8_t> bytes = WriteObject(*native);
+
+    // Another event with a call of its own, already made callable.
+    holder->clicked = zaltro::New<OrvexEvent<>>();
+    holder->clicked->AddPersistentCall(scene.Stored("Pong", EventListenerMode::NoArgument));
+    holder->clicked->Invoke();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"pong"}));
+    Ref<OrvexEvent<>> before = holder->clicked;
+
+    Calls().clear();
+    ReadObject(*native, bytes);
+    EXPECT_EQ(holder->clicked.get(), before.get()) << "read into the event the field holds";
+    holder->clicked->Invoke();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ping", "int 7"}));
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/RenderPipeline.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/Button.h"
@@ -214,6 +215,74 @@ TEST(UiLibraryClasses, StoredFieldsNameTheirOlderKeys)
                                    zaltro::AttributeInstance(a))
                                    ->m_oldName->ToUtf8());
         EXPECT_EQ(keys, c.olderKeys) << c.field;
+    }
+}
+
+// The editing hints the stored fields carry: a tooltip text, or the line
+// range of a multi-line text area.
+TEST(UiLibraryClasses, StoredFieldsCarryTheirTooltipsAndTextAreas)
+{
+    struct Case
+    {
+        zaltro::Class* klass;
+        const char* field;
+        const char* tooltip;        // null: none
+        int32_t minLines, maxLines; // 0, 0: no text area
+    };
+    zaltro::Class* scaler = OrvexEngine::UI::CanvasScaler::StaticClass();
+    const Case cases[] = {
+        {scaler, "scaleMode", "Determines how UI elements in the Canvas are scaled.", 0, 0},
+        {scaler, "spritePixelsPerUnit",
+         "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.",
+         0, 0},
+        {scaler, "constantScale", "Scales all UI elements in the Canvas by this factor.", 0, 0},
+        {scaler, "designResolution",
+         "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, "
+         "and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.",
+         0, 0},
+        {scaler, "screenMatch",
+         "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the "
+         "reference resolution.",
+         0, 0},
+        {scaler, "widthHeightBlend",
+         "Determines if the scaling is using the width or height as reference, or a mix in between.", 0, 0},
+        {scaler, "unitOfMeasure", "The physical unit to specify positions and sizes in.", 0, 0},
+        {scaler, "fallbackDpi", "The DPI to assume if the screen DPI is not known.", 0, 0},
+        {scaler, "spriteDpi",
+         "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference "
+         "Pixels Per Unit' setting.",
+         0, 0},
+        {scaler, "bitmapPixelsPerUnit",
+         "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.", 0, 0},
+        {OrvexEngine::UI::UISelectable::StaticClass(), "interactable", "Can the Selectable be interacted with?", 0, 0},
+        {OrvexEngine::UI::UIToggle::StaticClass(), "switchedOn", "Is the toggle currently on or off?", 0, 0},
+        {OrvexEngine::UI::UIText::StaticClass(), "text", nullptr, 3, 10},
+        {OrvexEngine::UI::UISelectable::StaticClass(), "transition", nullptr, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        zaltro::EnsureClass(c.klass);
+        zaltro::Field* field = zaltro::ClassGetField(c.klass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        std::vector<std::string> tooltips;
+        std::vector<int32_t> lines;
+        for (zaltro::Attribute* a : field->attributes)
+            if (a->attributeClass == OrvexEngine::InspectorTooltipAttribute::StaticClass())
+                tooltips.push_back(static_cast<OrvexEngine::InspectorTooltipAttribute*>(zaltro::AttributeInstance(a))
+                                       ->tooltip->ToUtf8());
+            else if (a->attributeClass == OrvexEngine::InspectorTextAreaAttribute::StaticClass())
+            {
+                auto* area = static_cast<OrvexEngine::InspectorTextAreaAttribute*>(zaltro::AttributeInstance(a));
+                lines = {area->minLines, area->maxLines};
+            }
+        std::vector<std::string> wantTooltips;
+        if (c.tooltip)
+            wantTooltips.push_back(c.tooltip);
+        std::vector<int32_t> wantLines;
+        if (c.maxLines)
+            wantLines = {c.minLines, c.maxLines};
+        EXPECT_EQ(tooltips, wantTooltips) << c.field;
+        EXPECT_EQ(lines, wantLines) << c.field;
     }
 }
 

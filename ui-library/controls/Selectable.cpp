@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "animation/Animator.h"
+#include "core/app/RenderPipeline.h"
 #include "core/math/MathTypes.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
@@ -629,7 +630,10 @@ ZALTRO_CLASS_NAMED(UISelectable, "OrvexEngine.UI", "UISelectable", "OrvexEngine.
     c.Field("colors", &T::colors).Private().Attr<SerializeField>();
     c.Field("spriteState", &T::spriteState).Private().Attr<SerializeField>();
     c.Field("animationTriggers", &T::animationTriggers).Private().Attr<SerializeField>();
-    c.Field("interactable", &T::interactable).Private().Attr<SerializeField>();
+    c.Field("interactable", &T::interactable)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("Can the Selectable be interacted with?");
     c.Field("stateDrawable", &T::stateDrawable)
         .Private()
         .Attr<SerializeField>()

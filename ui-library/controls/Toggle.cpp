@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app/RenderPipeline.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/MarkerAttributes.h"
 #include "ui-library/controls/ToggleGroup.h"
@@ -157,6 +158,7 @@ ZALTRO_CLASS_NAMED(UIToggle, "OrvexEngine.UI", "UIToggle", "OrvexEngine.UI.dll",
     c.Field("switchedOn", &T::switchedOn)
         .Private()
         .Attr<SerializeField>()
-        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_IsActive");
+        .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_IsActive")
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("Is the toggle currently on or off?");
     c.Ctor<&T::ctor>();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/app/Application.h"
+#include "core/app/RenderPipeline.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
@@ -209,16 +210,55 @@ ZALTRO_CLASS_NAMED(CanvasScaler, "OrvexEngine.UI", "CanvasScaler", "OrvexEngine.
     c.Attr<OrvexEngine::AddComponentMenu>("Layout/Canvas Scaler", 101);
     using T = CanvasScaler;
     c.Base<OrvexEngine::EventSystems::UIComponentBase>();
-    c.Field("scaleMode", &T::scaleMode).Private().Attr<SerializeField>();
-    c.Field("spritePixelsPerUnit", &T::spritePixelsPerUnit).Private().Attr<SerializeField>();
-    c.Field("constantScale", &T::constantScale).Private().Attr<SerializeField>();
-    c.Field("designResolution", &T::designResolution).Private().Attr<SerializeField>();
-    c.Field("screenMatch", &T::screenMatch).Private().Attr<SerializeField>();
-    c.Field("widthHeightBlend", &T::widthHeightBlend).Private().Attr<SerializeField>();
-    c.Field("unitOfMeasure", &T::unitOfMeasure).Private().Attr<SerializeField>();
-    c.Field("fallbackDpi", &T::fallbackDpi).Private().Attr<SerializeField>();
-    c.Field("spriteDpi", &T::spriteDpi).Private().Attr<SerializeField>();
-    c.Field("bitmapPixelsPerUnit", &T::bitmapPixelsPerUnit).Private().Attr<SerializeField>();
+    c.Field("scaleMode", &T::scaleMode)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("Determines how UI elements in the Canvas are scaled.");
+    c.Field("spritePixelsPerUnit", &T::spritePixelsPerUnit)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("If a sprite has this 'Pixels Per Unit' setting, then one pixel "
+                                                      "in the sprite will cover one unit in the UI.");
+    c.Field("constantScale", &T::constantScale)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("Scales all UI elements in the Canvas by this factor.");
+    c.Field("designResolution", &T::designResolution)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>(
+            "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled "
+            "up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match "
+            "Mode.");
+    c.Field("screenMatch", &T::screenMatch)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("A mode used to scale the canvas area if the aspect ratio of the "
+                                                      "current resolution doesn't fit the reference resolution.");
+    c.Field("widthHeightBlend", &T::widthHeightBlend)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>(
+            "Determines if the scaling is using the width or height as reference, or a mix in between.");
+    c.Field("unitOfMeasure", &T::unitOfMeasure)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("The physical unit to specify positions and sizes in.");
+    c.Field("fallbackDpi", &T::fallbackDpi)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>("The DPI to assume if the screen DPI is not known.");
+    c.Field("spriteDpi", &T::spriteDpi)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>(
+            "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference "
+            "Pixels Per Unit' setting.");
+    c.Field("bitmapPixelsPerUnit", &T::bitmapPixelsPerUnit)
+        .Private()
+        .Attr<SerializeField>()
+        .Attr<OrvexEngine::InspectorTooltipAttribute>(
+            "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
     c.Field("scaledCanvas", &T::scaledCanvas).Private();
     c.Field("lastScaleFactor", &T::lastScaleFactor).Private();
     c.Field("lastReferencePixelsPerUnit", &T::lastReferencePixelsPerUnit).Private();

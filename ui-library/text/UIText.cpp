@@ -2,6 +2,7 @@
 
 #include "core/app/Application.h"
 #include "core/app/Debug.h"
+#include "core/app/RenderPipeline.h"
 #include "core/objects/AttributeHelpers.h"
 #include "core/objects/GameObject.h"
 #include "core/objects/MarkerAttributes.h"
@@ -315,7 +316,7 @@ ZALTRO_CLASS_NAMED(UIText, "OrvexEngine.UI", "UIText", "OrvexEngine.UI.dll", zal
     c.Base<OrvexEngine::UI::MaskableUIDrawable>();
     c.Implements<OrvexEngine::UI::ILayoutSizeSource>();
     c.Field("fontSettings", &T::fontSettings).Private().Attr<SerializeField>();
-    c.Field("text", &T::text).Private().Attr<SerializeField>();
+    c.Field("text", &T::text).Private().Attr<SerializeField>().Attr<OrvexEngine::InspectorTextAreaAttribute>(3, 10);
     c.Field("drawGenerator", &T::drawGenerator).Private();
     c.Field("layoutGenerator", &T::layoutGenerator).Private();
     c.Field("populating", &T::populating).Private();

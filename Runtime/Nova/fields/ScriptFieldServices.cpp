@@ -52,15 +52,10 @@ bool ScriptingClassIsInScriptAssembly(ScriptingClassPtr klass)
 {
     if (klass == nullptr)
         return false;
+    // Any assembly the script manager lists counts, the engine's own modules
+    // among them: their serializable records (an event's stored calls) are
+    // stored with the scripts that hold them.
     ScriptingImagePtr image = ScriptingClassGetImage(klass);
-    // The engine's own modules ("OrvexEngine.dll", "OrvexEngine.<Name>Module.dll")
-    // are opened beside the scripts but hold none; the UI library, a class
-    // library of the engine's name, is a script assembly like the game's.
-    const char* name = ScriptingImageGetName(image);
-    const size_t length = std::strlen(name);
-    if (std::strcmp(name, "OrvexEngine.dll") == 0 || (std::strncmp(name, "OrvexEngine.", 12) == 0 && length > 10 &&
-                                                      std::strcmp(name + length - 10, "Module.dll") == 0))
-        return false;
     for (const ScriptingAssembly& assembly : GetLoadedScriptingAssemblies())
         if (assembly.image == image)
             return true;

@@ -1,5 +1,6 @@
 #include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -75,6 +76,17 @@ int32_t GetObjectExecutionOrder(int32_t instanceID)
 bool CompareExecutionOrder(int32_t a, int32_t b)
 {
     return GetObjectExecutionOrder(a) < GetObjectExecutionOrder(b);
+}
+
+void CallFinalScriptCallbacks()
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindAllIDsOfType(&NovaBehaviour::s_TypeRecord, ids, true);
+    std::stable_sort(ids.begin(), ids.end(), CompareExecutionOrder);
+    // By id: a callback may destroy other behaviours.
+    for (InstanceID id : ids)
+        if (NovaBehaviour* behaviour = dynamic_object_cast<NovaBehaviour>(InstanceIDToLoadedObject(id)))
+            behaviour->CallDisableForScriptableObjects();
 }
 
 CoreString ManagedStringToCoreString(ScriptingStringPtr managed)

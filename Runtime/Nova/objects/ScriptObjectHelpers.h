@@ -25,6 +25,11 @@ int32_t GetObjectExecutionOrder(int32_t instanceID);
 int32_t GetObjectExecutionOrderForType(int32_t instanceID, const TypeRecord* type);
 // True when a runs before b (a strict weak order).
 bool CompareExecutionOrder(int32_t a, int32_t b);
+// The last script callbacks before the engine's objects go at shut-down:
+// every script behaviour still alive, earliest execution order first (equal
+// orders in the order they were found), runs its disable callbacks as the
+// script objects among them take them.
+void CallFinalScriptCallbacks();
 
 // The UTF-8 form of a managed string; null gives the empty string.
 CoreString ManagedStringToCoreString(ScriptingStringPtr managed);

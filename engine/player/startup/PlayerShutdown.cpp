@@ -6,8 +6,10 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Nova/ManagedCall.h"
+#include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
+#include "Runtime/Nova/objects/ScriptObjectHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -211,10 +213,13 @@ void DestroyAllObjects()
     auto none = [](InstanceID) { return false; };
     DestroyRootGameObjects(isDontUnload);
     DestroyRootGameObjects(none);
-    // Script components receive their final callbacks here once the script
-    // manager exists. Each destruction below takes the object-creation lock
-    // itself; the loading thread is already stopped, so nothing creates
-    // objects meanwhile.
+    // What outlived its game objects (script objects) hears its last
+    // callbacks while the whole engine still stands.
+    CallFinalScriptCallbacks();
+    // No thread creates objects from here to the end.
+    LockObjectCreation();
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
     DestroyNonManagerObjects(isDontUnload);
     GetEngineEventCallbacks().afterNonManagerObjectsDestroyed().Invoke();
     DestroyNonManagerObjects(none);
@@ -240,6 +245,7 @@ void DestroyAllObjects()
     // go here, while the modules their destructors use still run.
     if (persistent)
         persistent->DestroyPendingObjects();
+    UnlockObjectCreation();
     GetEngineEventCallbacks().afterDestroyAllObjects().Invoke();
 }
 
@@ -250,6 +256,9 @@ void ShutdownEngine()
     if (GfxDevice* device = GetGfxDevicePtr())
         device->FinishCommands();
     DestroyAllObjects();
+    // With every script gone, the scripting side's two class-wide tables go.
+    DestroyManagedAttributeManager();
+    DestroyTypeExecutionOrderTable();
     MessageDispatcher::Cleanup();
     TypeRegistry::CleanupAllClasses();
     GetGlobalCallbacks().shutdownModules.Invoke();

@@ -82,6 +82,7 @@ class InspectorTooltipAttribute final : public System::Attribute
     ZALTRO_DECLARE(InspectorTooltipAttribute)
     Ref<System::String> tooltip;
     void ctor(Ref<System::String> text) { tooltip = text; }
+    void ctor(const char* text) { tooltip = System::String::FromUtf8(text); }
 };
 
 class EngineMarkerAttribute final : public System::Attribute

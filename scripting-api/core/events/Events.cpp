@@ -407,23 +407,25 @@ ZALTRO_CLASS_NAMED(EventCallList, kEventsNs, "EventCallList", kCoreImage, zaltro
 ZALTRO_CLASS_NAMED(EventCallArguments, kEventsNs, "EventCallArguments", kCoreImage,
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
 {
-    c.Field("m_ObjectArgument", &EventCallArguments::m_ObjectArgument).Private();
-    c.Field("m_ObjectArgumentTypeName", &EventCallArguments::m_ObjectArgumentTypeName).Private();
-    c.Field("m_IntArgument", &EventCallArguments::m_IntArgument).Private();
-    c.Field("m_FloatArgument", &EventCallArguments::m_FloatArgument).Private();
-    c.Field("m_StringArgument", &EventCallArguments::m_StringArgument).Private();
-    c.Field("m_BoolArgument", &EventCallArguments::m_BoolArgument).Private();
+    c.Field("m_ObjectArgument", &EventCallArguments::m_ObjectArgument).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_ObjectArgumentTypeName", &EventCallArguments::m_ObjectArgumentTypeName)
+        .Private()
+        .Attr<OrvexEngine::SerializeField>();
+    c.Field("m_IntArgument", &EventCallArguments::m_IntArgument).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_FloatArgument", &EventCallArguments::m_FloatArgument).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_StringArgument", &EventCallArguments::m_StringArgument).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_BoolArgument", &EventCallArguments::m_BoolArgument).Private().Attr<OrvexEngine::SerializeField>();
     c.Ctor<&EventCallArguments::ctor>();
 }
 
 ZALTRO_CLASS_NAMED(SerializedEventCall, kEventsNs, "SerializedEventCall", kCoreImage,
                    zaltro::TypeAttr::Public | zaltro::TypeAttr::Serializable)
 {
-    c.Field("m_Target", &SerializedEventCall::m_Target).Private();
-    c.Field("m_MethodName", &SerializedEventCall::m_MethodName).Private();
-    c.Field("m_Mode", &SerializedEventCall::m_Mode).Private();
-    c.Field("m_Arguments", &SerializedEventCall::m_Arguments).Private();
-    c.Field("m_CallState", &SerializedEventCall::m_CallState).Private();
+    c.Field("m_Target", &SerializedEventCall::m_Target).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_MethodName", &SerializedEventCall::m_MethodName).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_Mode", &SerializedEventCall::m_Mode).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_Arguments", &SerializedEventCall::m_Arguments).Private().Attr<OrvexEngine::SerializeField>();
+    c.Field("m_CallState", &SerializedEventCall::m_CallState).Private().Attr<OrvexEngine::SerializeField>();
     c.Ctor<&SerializedEventCall::ctor>();
 }
 
@@ -432,6 +434,7 @@ ZALTRO_CLASS_NAMED(SerializedEventCallGroup, kEventsNs, "SerializedEventCallGrou
 {
     c.Field("m_Calls", &SerializedEventCallGroup::m_Calls)
         .Private()
+        .Attr<OrvexEngine::SerializeField>()
         .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_Listeners");
     c.Ctor<&SerializedEventCallGroup::ctor>();
 }
@@ -442,9 +445,13 @@ ZALTRO_CLASS_NAMED(OrvexEventBase, kEventsNs, "OrvexEventBase", kCoreImage,
     c.Field("m_Calls", &OrvexEventBase::m_Calls).Private().NotSerialized();
     c.Field("m_PersistentCalls", &OrvexEventBase::m_PersistentCalls)
         .Private()
+        .Attr<OrvexEngine::SerializeField>()
         .Attr<OrvexEngine::Serialization::FormerlySerializedAsAttribute>("m_PersistentListeners");
-    c.Field("m_TypeName", &OrvexEventBase::m_TypeName).Private();
+    c.Field("m_TypeName", &OrvexEventBase::m_TypeName).Private().Attr<OrvexEngine::SerializeField>();
     c.Field("m_CallsDirty", &OrvexEventBase::m_CallsDirty).Private().NotSerialized();
+    c.Implements<OrvexEngine::ISerializationCallbackReceiver>();
+    c.Method<&OrvexEventBase::OnBeforeSerialize>("OnBeforeSerialize").Virtual();
+    c.Method<&OrvexEventBase::OnAfterDeserialize>("OnAfterDeserialize").Virtual();
 }
 
 namespace

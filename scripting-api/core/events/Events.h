@@ -15,6 +15,7 @@
 #include "System/Reflection/MethodInfo.h"
 #include "System/Type.h"
 #include "core/objects/Object.h"
+#include "core/objects/SerializationCallbacks.h"
 #include "zaltro/box.h"
 #include "zaltro/delegate.h"
 
@@ -237,7 +238,7 @@ public:
     void AddCallsTo(Ref<EventCallList> calls, Ref<OrvexEventBase> theEvent);
 };
 
-class OrvexEventBase : public System::Object
+class OrvexEventBase : public System::Object, public ISerializationCallbackReceiver
 {
     ZALTRO_DECLARE(OrvexEventBase)
 public:
@@ -247,7 +248,9 @@ public:
     bool m_CallsDirty;
 
     void ctor();
-    void OnAfterDeserialize();
+    // Stored calls read anew are made callable again on the next invocation.
+    void OnAfterDeserialize() override;
+    void OnBeforeSerialize() override {}
     Ref<System::Reflection::MethodInfo> FindCallMethod(Ref<SerializedEventCall> call);
     Ref<System::Reflection::MethodInfo> FindCallMethod(Ref<System::String> name, Ref<System::Object> listener,
                                                        EventListenerMode mode, Ref<System::Type> argumentType);

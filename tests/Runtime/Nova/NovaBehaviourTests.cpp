@@ -292,6 +292,48 @@ TEST_F(NovaBehaviourTest, ExecutionOrderComesFromTheScriptAndTypesKeepTheQueuesR
     EXPECT_EQ(GetTypeAwakeBucket(&NovaBehaviour::s_TypeRecord), kAwakeBucketNotSet);
     early->GetScriptCache()->executionOrder = 0;
 }
+
+// Before the engine's objects go at shut-down, the script objects still
+// alive run their disable callbacks, earliest execution order first.
+// Hosts are made later, 10 (tag 1), -5 (tag 2), 10 (tag 3); run-time ids
+// count down, so they are found in the order tag 3, tag 2, tag 1, and the
+// stable sort keeps tag 3 before tag 1.
+TEST_F(NovaBehaviourTest, FinalCallbacksRunInExecutionOrderKeepingTheFoundOrderOfEqualOnes)
+{
+    NovaScript* late = Script("DisableRecorder");
+    NovaScript* early = Script("EarlyDisableRecorder");
+    late->GetScriptCache()->executionOrder = 10;
+    early->GetScriptCache()->executionOrder = -5;
+    DisableRecorder::s_Count = 0;
+    std::vector<InstanceID> hosts;
+    for (NovaScript* script : {late, early, late})
+    {
+        NovaBehaviour* host = CreateObjectFromCode<NovaBehaviour>();
+        host->SetScript(script->GetInstanceID());
+        host->FinishCreation(true);
+        hosts.push_back(host->GetInstanceID());
+    }
+    Calls().clear();
+
+    CallFinalScriptCallbacks();
+    EXPECT_EQ(Trace(), "Early 2 Disable 3 Disable 1");
+
+    // A host whose instance is gone gets nothing.
+    NovaBehaviour* first = static_cast<NovaBehaviour*>(InstanceIDToLoadedObject(hosts[0]));
+    {
+        LogCapture log;
+        first->SetScript(0);
+        EXPECT_NE(log.Take().find("The referenced script on this Behaviour is missing!"), std::string::npos);
+    }
+    CallFinalScriptCallbacks();
+    EXPECT_EQ(Trace(), "Early 2 Disable 3");
+
+    for (InstanceID id : hosts)
+        Object::DestroyObject(InstanceIDToLoadedObject(id));
+    Calls().clear();
+    late->GetScriptCache()->executionOrder = 0;
+    early->GetScriptCache()->executionOrder = 0;
+}
 } // namespace
 
 namespace

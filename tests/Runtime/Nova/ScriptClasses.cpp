@@ -129,6 +129,21 @@ ZALTRO_CLASS_NAMED(Settings, "NovaTests", "Settings", "NovaTests.dll", zaltro::T
     c.Base<OrvexEngine::ScriptableObject>();
 }
 
+int32_t DisableRecorder::s_Count = 0;
+ZALTRO_CLASS_NAMED(DisableRecorder, "NovaTests", "DisableRecorder", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::ScriptableObject>();
+    c.Field("tag", &DisableRecorder::tag);
+    c.Method<&DisableRecorder::Awake>("Awake");
+    c.Method<&DisableRecorder::OnDisable>("OnDisable");
+}
+
+ZALTRO_CLASS_NAMED(EarlyDisableRecorder, "NovaTests", "EarlyDisableRecorder", "NovaTests.dll", zaltro::TypeAttr::Public)
+{
+    c.Base<DisableRecorder>();
+    c.Method<&EarlyDisableRecorder::OnDisable>("OnDisable");
+}
+
 ZALTRO_CLASS_NAMED(RenderObjectScript, "NovaTests", "RenderObjectScript", "NovaTests.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();

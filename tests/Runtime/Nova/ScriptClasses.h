@@ -120,4 +120,22 @@ class Settings : public OrvexEngine::ScriptableObject
 {
     ZALTRO_DECLARE(Settings)
 };
+
+// Script objects that record their disable callbacks, "<name> <tag>", the
+// tag numbering the instances in the order of their Awake.
+class DisableRecorder : public OrvexEngine::ScriptableObject
+{
+    ZALTRO_DECLARE(DisableRecorder)
+public:
+    int32_t tag;
+    static int32_t s_Count;
+    void Awake() { tag = ++s_Count; }
+    void OnDisable() { Calls().push_back("Disable " + std::to_string(tag)); }
+};
+class EarlyDisableRecorder : public DisableRecorder
+{
+    ZALTRO_DECLARE(EarlyDisableRecorder)
+public:
+    void OnDisable() { Calls().push_back("Early " + std::to_string(tag)); }
+};
 } // namespace novatests
