@@ -229,6 +229,18 @@ void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, f
     into.hasHumanPose = true;
 }
 
+void AnimationPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        Playable* source = GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
+            input->CapturePoses(state, output);
+    }
+}
+
 AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator* animator_, PlayableHandle first,
                          float weight)
     : owner(owner_), words{word0, word1}, animator(animator_)
@@ -301,7 +313,11 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         // Direct, by far the common pass: straight into the final output,
         // and no evaluation output is made.
         if (AnimationPlayable* playable = BoundSource(job.outputs[0].source, state))
+        {
             EvaluateInto(*playable, kind, state, context, final);
+            if (kind == kAnimationPass)
+                playable->CapturePoses(state, final);
+        }
         return;
     }
     AnimatorPassOutput blended;
@@ -330,6 +346,12 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         context.defaultValues = &final.pose;
         Blend(kind, final, state, context, blended, output.weight);
     }
+    if (kind != kAnimationPass)
+        return;
+    for (const JobOutput& output : job.outputs)
+        if (Playable* source = output.source.Resolve())
+            if (AnimationPlayable* playable = source->AsAnimationPlayable())
+                playable->CapturePoses(state, final);
 }
 
 void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvaluationBlock& state,
@@ -339,7 +361,11 @@ void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvalua
     {
         // What the job's direct pass does, without building the job.
         if (AnimationPlayable* playable = BoundSource(source, state))
+        {
             EvaluateInto(*playable, kind, state, context, final);
+            if (kind == kAnimationPass)
+                playable->CapturePoses(state, final);
+        }
         return;
     }
     AnimatorJob job(nullptr, 0, 0, nullptr, source, weight);

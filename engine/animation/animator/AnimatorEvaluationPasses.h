@@ -112,6 +112,9 @@ public:
     {
         return false;
     }
+    // After the animation pass, with its final result: playables that hold
+    // a pose keep it; the default passes it on to the animation inputs.
+    virtual void CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output);
 
 private:
     uint32_t m_AnimationFlags = kNeedsRebinding;

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "tests/animation/director/DirectorTestSupport.h"
+
+namespace
+{
+// Writes its fixed pose and motion and remembers the output it was given.
+class SourcePlayable : public AnimationPlayable
+{
+public:
+    SourcePlayable() : AnimationPlayable(nullptr) {}
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                           AnimatorPassOutput& out) override
+    {
+        lastOutput = &out;
+        out.pose = pose;
+    }
+    void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                            AnimatorPassOutput& out) override
+    {
+        lastOutput = &out;
+        out.pose = pose;
+        out.motion = motion;
+        out.hasMotion = true;
+    }
+    AnimatorPose pose;
+    MotionRecord motion;
+    const AnimatorPassOutput* lastOutput = nullptr;
+};
+
+// Two position slots and one float; `written` marks which the playable sets.
+AnimatorPose Pose(float x0, float x1, float f, uint8_t written0, uint8_t written1, uint8_t writtenF)
+{
+    AnimatorPose p;
+    p.positions = {Vector3f(x0, 0, 0), Vector3f(x1, 0, 0)};
+    p.positionSet = {written0, written1};
+    p.floats = {f};
+    p.floatSet = {writtenF};
+    return p;
+}
+
+class MixerPlayableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializePlayableSystem();
+        graph = GetPlayableGraphRegistry().CreateGraph();
+        mixer = AddPlayable<AnimationMixerPlayable>(graph);
+        a = AddPlayable<SourcePlayable>(graph);
+        b = AddPlayable<SourcePlayable>(graph);
+        mixer->SetInputCount(2);
+        defaults = Pose(4, 10, 1, 1, 1, 1);
+        state.defaults = &defaults;
+    }
+    void TearDown() override
+    {
+        GetPlayableGraphRegistry().DestroyGraph(graph->GetHandle());
+        GetPlayableGraphRegistry().ProcessCommands();
+        CleanupPlayableSystem();
+    }
+    void Evaluate(AnimatorPassOutput& final, EvaluationPassKind kind = kAnimationPass)
+    {
+        EvaluationPassContext context;
+        RunEvaluationPass(mixer->GetHandle(), 1.0f, state, context, final, kind);
+    }
+    PlayableGraph* graph = nullptr;
+    AnimationMixerPlayable* mixer = nullptr;
+    SourcePlayable* a = nullptr;
+    SourcePlayable* b = nullptr;
+    AnimatorPose defaults;
+    AnimatorEvaluationBlock state;
+};
+
+TEST_F(MixerPlayableTest, InputsAreAveragedByTheirWeightsAndASingleFullInputIsEvaluatedDirectly)
+{
+    // a writes slot 0 = 2 and the float = 3; b writes slot 0 = 8 only; nobody
+    // writes slot 1, whose default is 10.
+    a->pose = Pose(2, 99, 3, 1, 0, 1);
+    b->pose = Pose(8, 99, 99, 1, 0, 0);
+    ASSERT_TRUE(Connect(a, -1, mixer, 0));
+    // b reaches port 1 through a node of another kind.
+    TracePlayable* pass = AddPlayable<TracePlayable>(graph, nullptr, "pass", kPlayableKindAny);
+    pass->SetInputCount(2);
+    ASSERT_TRUE(Connect(b, -1, pass, 1));
+    ASSERT_TRUE(Connect(pass, -1, mixer, 1));
+    struct Case
+    {
+        const char* what;
+        float wa, wb;
+        float x0, x1, f;
+        bool direct; // a was given the caller's output
+    };
+    const Case cases[] = {
+        // (0.3 x 2 + 0.3 x 8) / 0.6 = 5; the float only a wrote: 3.
+        {"0.3 and 0.3", 0.3f, 0.3f, 5, 10, 3, false},
+        // (0.25 x 2 + 0.75 x 8) / 1 = 6.5.
+        {"0.25 and 0.75", 0.25f, 0.75f, 6.5f, 10, 3, false},
+        {"a alone at 1", 1.0f, 0.0f, 2, 10, 3, true},
+        // Through the sum, not the shortcut, yet a's own values.
+        {"a alone at 0.999", 0.999f, 0.0f, 2, 10, 3, false},
+        // b alone: its slot 0, and the defaults for the rest.
+        {"b alone at 1", 0.0f, 1.0f, 8, 10, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        mixer->SetInputWeight(0, c.wa);
+        mixer->SetInputWeight(1, c.wb);
+        a->lastOutput = nullptr;
+        AnimatorPassOutput final;
+        Evaluate(final);
+        ASSERT_EQ(final.pose.positions.size(), 2u) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x0, 1e-5f) << c.what;
+        EXPECT_NEAR(final.pose.positions[1].x, c.x1, 1e-5f) << c.what;
+        EXPECT_NEAR(final.pose.floats[0], c.f, 1e-5f) << c.what;
+        EXPECT_EQ(a->lastOutput == &final, c.direct) << c.what;
+        if (c.wa > 0 && !c.direct)
+        {
+            EXPECT_NE(a->lastOutput, nullptr) << c.what;
+        }
+        if (c.wa == 0)
+        {
+            EXPECT_EQ(a->lastOutput, nullptr) << c.what; // weight 0 is not evaluated
+        }
+    }
+    // Nothing weighted: nothing is evaluated and nothing marked written (the
+    // animator keeps its defaults).
+    mixer->SetInputWeight(0, 0.0f);
+    mixer->SetInputWeight(1, 0.0f);
+    a->lastOutput = b->lastOutput = nullptr;
+    AnimatorPassOutput none;
+    none.pose = Pose(5, 5, 5, 1, 1, 1);
+    EvaluationPassContext context;
+    mixer->EvaluateAnimation(state, context, none);
+    EXPECT_EQ(a->lastOutput, nullptr);
+    EXPECT_EQ(b->lastOutput, nullptr);
+    EXPECT_EQ(none.pose.positionSet, (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(none.pose.floatSet, (std::vector<uint8_t>{0}));
+}
+
+TEST_F(MixerPlayableTest, RotationsAreSummedOnOneHemisphereAndNormalised)
+{
+    // Identity and a quarter turn about z given with the opposite sign: half
+    // and half is the eighth turn, (0, 0, sin 22.5, cos 22.5).
+    AnimatorPose pa, pb;
+    pa.rotations = {Quaternionf(0, 0, 0, 1)};
+    pa.rotationSet = {1};
+    pb.rotations = {Quaternionf(0, 0, -0.70710678f, -0.70710678f)};
+    pb.rotationSet = {1};
+    a->pose = pa;
+    b->pose = pb;
+    AnimatorPose rest;
+    rest.rotations = {Quaternionf(0, 0, 0, 1)};
+    rest.rotationSet = {1};
+    state.defaults = &rest;
+    ASSERT_TRUE(Connect(a, -1, mixer, 0));
+    ASSERT_TRUE(Connect(b, -1, mixer, 1));
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.5f);
+    AnimatorPassOutput final;
+    Evaluate(final);
+    ASSERT_EQ(final.pose.rotations.size(), 1u);
+    const Quaternionf& q = final.pose.rotations[0];
+    EXPECT_NEAR(q.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(q.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(q.z, 0.38268343f, 1e-5f);
+    EXPECT_NEAR(q.w, 0.92387953f, 1e-5f);
+}
+
+TEST_F(MixerPlayableTest, TheRootMotionPassSumsTheMotionByWeight)
+{
+    state.genericRootMotion = true;
+    state.hasRootBindings = true;
+    state.rootPositionIndex = 1;
+    a->pose = Pose(2, 30, 3, 1, 1, 1);
+    b->pose = Pose(8, 50, 9, 1, 1, 1);
+    a->motion.rootX.t = float3{2, 0, 0};
+    b->motion.rootX.t = float3{4, 0, 0};
+    ASSERT_TRUE(Connect(a, -1, mixer, 0));
+    ASSERT_TRUE(Connect(b, -1, mixer, 1));
+    mixer->SetInputWeight(0, 0.25f);
+    mixer->SetInputWeight(1, 0.75f);
+    AnimatorPassOutput final;
+    Evaluate(final, kRootMotionPass);
+    EXPECT_TRUE(final.hasMotion);
+    // 0.25 x 2 + 0.75 x 4 = 3.5; the root slot 0.25 x 30 + 0.75 x 50 = 45;
+    // slot 0 is not the root's and keeps its default.
+    EXPECT_NEAR(final.motion.rootX.t.x, 3.5f, 1e-5f);
+    EXPECT_NEAR(final.pose.positions[1].x, 45.0f, 1e-5f);
+    EXPECT_NEAR(final.pose.positions[0].x, 4.0f, 1e-5f);
+}
+
+TEST_F(MixerPlayableTest, APosePlayableReplaysWhatItCapturedAtTheEndOfAnEvaluation)
+{
+    AnimationPosePlayable* pose = AddPlayable<AnimationPosePlayable>(graph);
+    a->pose = Pose(2, 20, 3, 1, 1, 1);
+    ASSERT_TRUE(Connect(a, -1, mixer, 0));
+    ASSERT_TRUE(Connect(pose, -1, mixer, 1));
+    mixer->SetInputWeight(0, 1.0f);
+    mixer->SetInputWeight(1, 0.0f);
+    AnimatorPassOutput first;
+    Evaluate(first);
+    ASSERT_NE(pose->GetStoredPose(), nullptr); // bound with the tree
+    EXPECT_FALSE(pose->IsCaptureRequested());
+
+    // Nothing captured yet: alone, the pose playable writes nothing.
+    mixer->SetInputWeight(0, 0.0f);
+    mixer->SetInputWeight(1, 1.0f);
+    AnimatorPassOutput empty;
+    Evaluate(empty);
+    EXPECT_NEAR(empty.pose.positions[0].x, 4.0f, 1e-6f);
+
+    // Captured at the end of a's evaluation, then a moves on.
+    mixer->SetInputWeight(0, 1.0f);
+    mixer->SetInputWeight(1, 0.0f);
+    pose->RequestCapture();
+    AnimatorPassOutput captured;
+    Evaluate(captured);
+    EXPECT_FALSE(pose->IsCaptureRequested());
+    a->pose = Pose(7, 70, 8, 1, 1, 1);
+    mixer->SetInputWeight(0, 0.0f);
+    mixer->SetInputWeight(1, 1.0f);
+    AnimatorPassOutput replayed;
+    Evaluate(replayed);
+    EXPECT_NEAR(replayed.pose.positions[0].x, 2.0f, 1e-6f);
+    EXPECT_NEAR(replayed.pose.positions[1].x, 20.0f, 1e-6f);
+    EXPECT_NEAR(replayed.pose.floats[0], 3.0f, 1e-6f);
+    // Half and half: (0.5 x 7 + 0.5 x 2) / 1 = 4.5.
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.5f);
+    AnimatorPassOutput half;
+    Evaluate(half);
+    EXPECT_NEAR(half.pose.positions[0].x, 4.5f, 1e-6f);
+    // Released with its bindings.
+    pose->ReleaseBindings();
+    EXPECT_EQ(pose->GetStoredPose(), nullptr);
+}
+} // namespace
