@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/clips/ClipBindingSet.h"
+#include "engine/animation/clips/GenericBinding.h"
+#include "engine/animation/controller/SkeletonMaskRecord.h"
 #include "engine/animation/skeleton/HumanPoseOps.h"
 #include "engine/animation/skeleton/MotionRecord.h"
 
@@ -358,4 +361,353 @@ void AnimationPosePlayable::CapturePoses(const AnimatorEvaluationBlock& state, c
         m_CaptureRequested = false;
     }
     AnimationPlayable::CapturePoses(state, output);
+}
+
+// ---- the layer mixer
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    DestroySkeletonMasks();
+}
+
+void AnimationLayerMixerPlayable::DestroySkeletonMasks()
+{
+    for (Layer& layer : m_Layers)
+    {
+        DestroySkeletonMask(layer.skeletonMask, m_Allocator);
+        layer.skeletonMask = nullptr;
+    }
+}
+
+void AnimationLayerMixerPlayable::MarkBindingsDirty()
+{
+    m_MasksBuilt = false;
+    SetAnimationFlag(kNeedsRebinding, true);
+    // The animator's walk starts at the top of the tree: flag it there too so
+    // that it comes down to this playable.
+    Playable* node = this;
+    for (int guard = 0; guard < 1024; ++guard)
+    {
+        if (node->GetOutputCount() != 1)
+            break;
+        Playable* up = node->GetOutput(0);
+        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
+            break;
+        node = up;
+    }
+    if (node != this)
+        if (AnimationPlayable* top = node->AsAnimationPlayable())
+            top->SetAnimationFlag(kChanged, true);
+}
+
+void AnimationLayerMixerPlayable::ResizeLayers()
+{
+    const size_t n = size_t(std::max(GetInputCount(), 0));
+    if (m_Layers.size() == n)
+        return;
+    for (size_t i = n; i < m_Layers.size(); ++i)
+        DestroySkeletonMask(m_Layers[i].skeletonMask, m_Allocator);
+    m_Layers.resize(n);
+    MarkBindingsDirty();
+}
+
+void AnimationLayerMixerPlayable::SetInputCount(int count)
+{
+    AnimationPlayable::SetInputCount(count);
+    ResizeLayers();
+}
+
+bool AnimationLayerMixerPlayable::SetInputConnection(Playable* source, int port)
+{
+    const bool made = AnimationPlayable::SetInputConnection(source, port);
+    if (made)
+        ResizeLayers();
+    return made;
+}
+
+void AnimationLayerMixerPlayable::SetInputWeight(int port, float weight)
+{
+    ResizeLayers();
+    AnimationPlayable::SetInputWeight(port, weight);
+    ResizeLayers();
+    if (port >= 0 && size_t(port) < m_Layers.size())
+        m_Layers[size_t(port)].weight = weight;
+}
+
+void AnimationLayerMixerPlayable::Cleanup()
+{
+    DestroySkeletonMasks();
+    ReleaseBindings();
+    AnimationPlayable::Cleanup();
+}
+
+void AnimationLayerMixerPlayable::SetLayerWeight(int layer, float weight)
+{
+    ResizeLayers();
+    if (layer >= 0 && size_t(layer) < m_Layers.size())
+        m_Layers[size_t(layer)].weight = weight;
+}
+
+float AnimationLayerMixerPlayable::GetLayerWeight(int layer) const
+{
+    return layer >= 0 && size_t(layer) < m_Layers.size() ? m_Layers[size_t(layer)].weight : 0.0f;
+}
+
+void AnimationLayerMixerPlayable::SetLayerAdditive(int layer, bool additive)
+{
+    ResizeLayers();
+    if (layer >= 0 && size_t(layer) < m_Layers.size())
+        m_Layers[size_t(layer)].additive = additive;
+}
+
+void AnimationLayerMixerPlayable::SetLayerMasks(int layer, const HumanPoseMask& bodyMask,
+                                                const SkeletonMask* skeletonMask)
+{
+    ResizeLayers();
+    if (layer < 0 || size_t(layer) >= m_Layers.size())
+        return;
+    Layer& l = m_Layers[size_t(layer)];
+    l.bodyMask = bodyMask;
+    DestroySkeletonMask(l.skeletonMask, m_Allocator);
+    l.skeletonMask =
+        skeletonMask ? CreateSkeletonMask(skeletonMask->m_Data.count,
+                                          skeletonMask->m_Data.count ? &skeletonMask->m_Data[0] : nullptr, m_Allocator)
+                     : nullptr;
+    MarkBindingsDirty();
+}
+
+const AnimationLayerMixerPlayable::Layer* AnimationLayerMixerPlayable::GetLayer(int layer) const
+{
+    return layer >= 0 && size_t(layer) < m_Layers.size() ? &m_Layers[size_t(layer)] : nullptr;
+}
+
+void AnimationLayerMixerPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
+{
+    ResizeLayers();
+    BuildValueMasks(state);
+    SetAnimationFlag(kBound, true);
+    SetAnimationFlag(kNeedsRebinding, false);
+}
+
+void AnimationLayerMixerPlayable::ReleaseBindings()
+{
+    m_ValueMasks.clear();
+    m_RootFlags.clear();
+    m_LayerOutputs.clear();
+    m_MasksBuilt = false;
+    SetAnimationFlag(kBound, false);
+}
+
+void AnimationLayerMixerPlayable::BuildValueMasks(const AnimatorEvaluationBlock& state)
+{
+    const size_t n = m_Layers.size();
+    if (m_LayerOutputs.size() != n)
+        m_LayerOutputs.assign(n, AnimatorPassOutput());
+    m_ValueMasks.assign(n, AnimatorValueMask());
+    m_RootFlags.assign(n, 1);
+    for (size_t l = 0; l < n; ++l)
+    {
+        if (state.defaults != nullptr)
+            m_LayerOutputs[l].pose = *state.defaults;
+        const SkeletonMask* mask = m_Layers[l].skeletonMask;
+        if (mask == nullptr || mask->m_Data.count == 0)
+            continue;
+        // The weight of the mask element of a path; absent paths weigh 0.
+        auto weightOf = [&](uint32_t path, bool& found)
+        {
+            found = false;
+            for (uint32_t e = 0; e < mask->m_Data.count; ++e)
+                if (mask->m_Data[e].m_PathHash == path)
+                {
+                    found = true;
+                    return mask->m_Data[e].m_Weight;
+                }
+            return 0.0f;
+        };
+        if (l > 0)
+        {
+            bool found = false;
+            m_RootFlags[l] = state.hasRootMotionNode && weightOf(state.rootMotionPathHash, found) > 0 && found ? 1 : 0;
+        }
+        const ClipBindingSet* set = state.bindingSet;
+        if (set == nullptr)
+            continue;
+        // A transform's values pass when it is the animator's own (path 0)
+        // or weighs above 0 in the mask; floats always pass.
+        AnimatorValueMask& m = m_ValueMasks[l];
+        m.positions.assign(size_t(std::max(set->positionCount, 0)), 1);
+        m.rotations.assign(size_t(std::max(set->rotationCount, 0)), 1);
+        m.scales.assign(size_t(std::max(set->scaleCount, 0)), 1);
+        size_t p = 0, r = 0, sc = 0;
+        for (int64_t i = 0; i < set->transformBindingCount; ++i)
+        {
+            const TransformBindingEntry& b = set->transformBindings[i];
+            std::vector<uint8_t>* kind = nullptr;
+            size_t* at = nullptr;
+            switch (b.attribute)
+            {
+            case kBindTransformPosition:
+                kind = &m.positions, at = &p;
+                break;
+            case kBindTransformRotation:
+            case kBindTransformEuler:
+                kind = &m.rotations, at = &r;
+                break;
+            case kBindTransformScale:
+                kind = &m.scales, at = &sc;
+                break;
+            default:
+                break;
+            }
+            if (kind == nullptr)
+                continue;
+            bool found = false;
+            const bool passes = b.path == 0 || weightOf(b.path, found) > 0;
+            if (*at < kind->size())
+                (*kind)[*at] = passes ? 1 : 0;
+            ++*at;
+        }
+    }
+    m_MasksBuilt = true;
+}
+
+namespace
+{
+// Clears the marks of `pose` that `mask` does not let through (empty kinds
+// let everything through).
+void AndMask(AnimatorPose& pose, const AnimatorValueMask& mask)
+{
+    auto apply = [](std::vector<uint8_t>& set, const std::vector<uint8_t>& m)
+    {
+        if (m.empty())
+            return;
+        for (size_t i = 0; i < set.size(); ++i)
+            if (i >= m.size() || !m[i])
+                set[i] = 0;
+    };
+    apply(pose.positionSet, mask.positions);
+    apply(pose.rotationSet, mask.rotations);
+    apply(pose.scaleSet, mask.scales);
+    apply(pose.floatSet, mask.floats);
+}
+} // namespace
+
+void AnimationLayerMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
+                                                     const EvaluationPassContext& context, AnimatorPassOutput& out)
+{
+    Evaluate(kRootMotionPass, state, context, out);
+}
+
+void AnimationLayerMixerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
+                                                    const EvaluationPassContext& context, AnimatorPassOutput& out)
+{
+    Evaluate(kAnimationPass, state, context, out);
+}
+
+void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                                           const EvaluationPassContext& context, AnimatorPassOutput& out)
+{
+    ResizeLayers();
+    if (!m_MasksBuilt || m_LayerOutputs.size() != m_Layers.size())
+        BuildValueMasks(state);
+    const PassSlots slots(kind, state, context);
+    const bool human = kind == kAnimationPass && state.human;
+    const bool motion = kind == kRootMotionPass && (state.genericRootMotion || state.human);
+    const bool values = kind == kAnimationPass || state.hasRootBindings || context.values;
+
+    // One override layer: straight into the caller's output, then what the
+    // layer's mask keeps out is unmarked and the result kept as the layer's.
+    if (m_Layers.size() == 1 && !m_Layers[0].additive)
+    {
+        AnimationPlayable* child = AnimationInputOf(*this, 0);
+        if (child == nullptr)
+            return;
+        EvaluateChild(*child, kind, state, context, out);
+        if (values)
+            AndMask(out.pose, m_ValueMasks[0]);
+        if (human && out.hasHumanPose)
+            for (int32_t p = 0; p < out.humanPoseCount; ++p)
+                HumanPoseResetUnmasked(out.humanPoses[p], m_Layers[0].bodyMask);
+        m_LayerOutputs[0] = out;
+        return;
+    }
+
+    ClearPassMarks(out.pose, slots);
+    if (kind == kRootMotionPass)
+    {
+        ResetMotionRecord(out.motion);
+        out.hasMotion = false;
+    }
+    else if (human)
+        ResetHumanPoses(out, state);
+    if (m_Layers.empty())
+        return;
+    for (size_t l = 0; l < m_Layers.size(); ++l)
+    {
+        const float w = GetInputWeight(int(l));
+        if (!(w > 0))
+            continue;
+        AnimationPlayable* child = AnimationInputOf(*this, int(l));
+        if (child == nullptr)
+            continue;
+        const Layer& layer = m_Layers[l];
+        AnimatorPassOutput& lo = m_LayerOutputs[l];
+        ClearPassMarks(lo.pose, PassSlots(kAnimationPass, state, context));
+        if (human)
+            ResetHumanPoses(lo, state);
+        if (kind == kRootMotionPass)
+        {
+            ResetMotionRecord(lo.motion);
+            lo.hasMotion = false;
+        }
+        EvaluateChild(*child, kind, state, context, lo);
+        if (values)
+        {
+            AndMask(lo.pose, m_ValueMasks[l]);
+            // The root-motion pass lays only the slots it evaluates.
+            AnimatorValueMask pass;
+            const AnimatorValueMask* select = nullptr;
+            if (kind == kRootMotionPass)
+            {
+                pass.positions.assign(lo.pose.positions.size(), 0);
+                pass.rotations.assign(lo.pose.rotations.size(), 0);
+                pass.scales.assign(lo.pose.scales.size(), 0);
+                pass.floats.assign(lo.pose.floats.size(), context.values ? 1 : 0);
+                for (size_t i = 0; i < pass.positions.size(); ++i)
+                    pass.positions[i] = slots.Position(i);
+                for (size_t i = 0; i < pass.rotations.size(); ++i)
+                    pass.rotations[i] = slots.Rotation(i);
+                for (size_t i = 0; i < pass.scales.size(); ++i)
+                    pass.scales[i] = slots.Scale(i);
+                select = &pass;
+            }
+            // The output grows to the layer's slots before the layer is laid.
+            Grow(out.pose.positions, out.pose.positionSet, lo.pose.positions.size(), Vector3f(0, 0, 0));
+            Grow(out.pose.rotations, out.pose.rotationSet, lo.pose.rotations.size(), Quaternionf(0, 0, 0, 1));
+            Grow(out.pose.scales, out.pose.scaleSet, lo.pose.scales.size(), Vector3f(1, 1, 1));
+            Grow(out.pose.floats, out.pose.floatSet, lo.pose.floats.size(), 0.0f);
+            BlendLayerPose(out.pose, lo.pose, state.defaults, select, layer.additive, w);
+        }
+        if (motion)
+        {
+            if (lo.hasMotion && !layer.additive)
+                BlendMotionRecord(out.motion, lo.motion, state.genericRootMotion && m_RootFlags[l] != 0, state.human,
+                                  layer.bodyMask, w);
+            out.hasMotion = out.hasMotion || lo.hasMotion;
+        }
+        if (human && lo.hasHumanPose)
+        {
+            for (int32_t p = 0; p < out.humanPoseCount; ++p)
+            {
+                // The second pose follows only a layer that moves the root.
+                if (p == 1 && !HumanPoseMaskBit(layer.bodyMask, kMaskRootBit))
+                    continue;
+                if (layer.additive)
+                    HumanPoseAdditiveMasked(out.humanPoses[p], lo.humanPoses[p], layer.bodyMask, w);
+                else
+                    HumanPoseBlendMasked(out.humanPoses[p], lo.humanPoses[p], layer.bodyMask, w);
+            }
+            out.hasHumanPose = true;
+        }
+    }
 }

@@ -3,8 +3,12 @@
 // mixer (the weighted average of its inputs) and the pose playable (replays a
 // pose captured at the end of an earlier evaluation).
 #include <memory>
+#include <vector>
 
 #include "engine/animation/animator/AnimatorEvaluationPasses.h"
+#include "engine/animation/controller/ControllerConstant.h"
+#include "engine/animation/memory/AnivexAllocator.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 
 // The animation playable feeding `port` of `playable`: nodes of other kinds
 // are looked through at the same port; null when the chain ends first.
@@ -48,4 +52,64 @@ private:
     std::unique_ptr<AnimatorPassOutput> m_Stored;
     bool m_CaptureRequested = false;
     bool m_IKOnFeet = false;
+};
+
+// Layers applied in input order, each with its weight, its body mask, its
+// skeleton mask and an override or additive mode. Mask changes rebuild the
+// layers' value masks before the next evaluation.
+class AnimationLayerMixerPlayable : public AnimationPlayable
+{
+public:
+    struct Layer
+    {
+        // An owned copy; null = none.
+        SkeletonMask* skeletonMask = nullptr;
+        HumanPoseMask bodyMask = FullHumanPoseMask();
+        float weight = 0;
+        bool reserved = false;
+        bool additive = false;
+    };
+
+    AnimationLayerMixerPlayable() : AnimationPlayable(nullptr) {}
+    ~AnimationLayerMixerPlayable() override;
+
+    void SetInputCount(int count) override;
+    bool SetInputConnection(Playable* source, int port) override;
+    void SetInputWeight(int port, float weight) override;
+    void Cleanup() override;
+
+    // The layer weight only: the port keeps its own.
+    void SetLayerWeight(int layer, float weight);
+    float GetLayerWeight(int layer) const;
+    void SetLayerAdditive(int layer, bool additive);
+    // The body mask, and a copy of the skeleton mask (none when null).
+    void SetLayerMasks(int layer, const HumanPoseMask& bodyMask, const SkeletonMask* skeletonMask);
+    const Layer* GetLayer(int layer) const;
+    int GetLayerCount() const { return int(m_Layers.size()); }
+    // The last result of each layer; empty before the first evaluation.
+    const std::vector<AnimatorPassOutput>& GetLayerOutputs() const { return m_LayerOutputs; }
+
+    void BindToAnimator(const AnimatorEvaluationBlock& state) override;
+    void ReleaseBindings() override;
+    void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                            AnimatorPassOutput& out) override;
+    void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                           AnimatorPassOutput& out) override;
+
+private:
+    void ResizeLayers();
+    void MarkBindingsDirty();
+    void BuildValueMasks(const AnimatorEvaluationBlock& state);
+    void Evaluate(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                  AnimatorPassOutput& out);
+    void DestroySkeletonMasks();
+
+    anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
+    std::vector<Layer> m_Layers;
+    std::vector<AnimatorPassOutput> m_LayerOutputs;
+    // Per layer: the slots its skeleton mask lets through (empty kinds: all
+    // pass), and whether it may change the root motion.
+    std::vector<AnimatorValueMask> m_ValueMasks;
+    std::vector<uint8_t> m_RootFlags;
+    bool m_MasksBuilt = false;
 };

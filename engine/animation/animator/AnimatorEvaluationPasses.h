@@ -17,6 +17,7 @@
 #include "engine/core/containers/dynamic_array.h"
 
 class Animator;
+struct ClipBindingSet;
 
 // Which values a pass evaluates: one flag per slot of each kind.
 struct AnimatorValueMask
@@ -40,6 +41,12 @@ struct AnimatorEvaluationBlock
     // normalized time whose motion the clips report in targetX.
     int32_t targetKind = -1;
     float targetTime = 1;
+    // The bound slots' transform paths, for skeleton masks (null: unknown,
+    // and a mask then lets every slot through).
+    const ClipBindingSet* bindingSet = nullptr;
+    // The avatar's root motion node, by the path hash of its transform.
+    bool hasRootMotionNode = false;
+    uint32_t rootMotionPathHash = 0;
 };
 
 struct EvaluationPassContext

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/clips/ClipBindingSet.h"
+#include "engine/animation/clips/GenericBinding.h"
+#include "engine/animation/controller/SkeletonMaskRecord.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/director/DirectorTestSupport.h"
 
@@ -238,5 +241,157 @@ TEST_F(MixerPlayableTest, APosePlayableReplaysWhatItCapturedAtTheEndOfAnEvaluati
     // Released with its bindings.
     pose->ReleaseBindings();
     EXPECT_EQ(pose->GetStoredPose(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Slot 0 is the animator's own position (path 0), slot 1 a child's at path
+// 111; one float.
+struct TwoTransformBindings
+{
+    TransformBindingEntry entries[2] = {{0, kBindTransformPosition}, {111, kBindTransformPosition}};
+    ClipBindingSet set;
+    TwoTransformBindings()
+    {
+        set.transformBindingCount = 2;
+        set.transformBindings = entries;
+        set.positionCount = 2;
+    }
+};
+
+SkeletonMask* MaskOf(std::vector<SkeletonMaskElement> elements, anivex::memory::Allocator& allocator)
+{
+    return CreateSkeletonMask(uint32_t(elements.size()), elements.data(), allocator);
+}
+
+class LayerMixerTest : public MixerPlayableTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerPlayableTest::SetUp();
+        layers = AddPlayable<AnimationLayerMixerPlayable>(graph);
+        layers->SetInputCount(2);
+        ASSERT_TRUE(Connect(a, -1, layers, 0));
+        ASSERT_TRUE(Connect(b, -1, layers, 1));
+        state.bindingSet = &bindings.set;
+    }
+    void EvaluateLayers(AnimatorPassOutput& final, EvaluationPassKind kind = kAnimationPass)
+    {
+        EvaluationPassContext context;
+        RunEvaluationPass(layers->GetHandle(), 1.0f, state, context, final, kind);
+    }
+    AnimationLayerMixerPlayable* layers = nullptr;
+    TwoTransformBindings bindings;
+    anivex::memory::AnivexAllocator allocator{kMemAnimation};
+};
+
+TEST_F(LayerMixerTest, LayersAreLaidInOrderThroughTheirSkeletonMasks)
+{
+    a->pose = Pose(2, 20, 3, 1, 1, 1);
+    b->pose = Pose(8, 80, 9, 1, 1, 1);
+    SkeletonMask* excludesChild = MaskOf({{111, 0.0f}}, allocator);
+    struct Case
+    {
+        const char* what;
+        float w1;
+        bool additive;
+        const SkeletonMask* mask;
+        float x0, x1, f;
+    };
+    const Case cases[] = {
+        // Override at 0.5: 2 + (8 - 2) x 0.5 = 5, 20 + 60 x 0.5 = 50, 3 + 6 x 0.5 = 6.
+        {"override at 0.5", 0.5f, false, nullptr, 5, 50, 6},
+        // Additive at 0.5: 2 + 8 x 0.5 = 6, 20 + 80 x 0.5 = 60, 3 + 9 x 0.5 = 7.5.
+        {"additive at 0.5", 0.5f, true, nullptr, 6, 60, 7.5f},
+        // The mask keeps the layer off the child at path 111; the animator's
+        // own transform (path 0) and the float always pass.
+        {"override at 0.5, child masked out", 0.5f, false, excludesChild, 5, 20, 6},
+        {"override at 1", 1.0f, false, nullptr, 8, 80, 9},
+        // A layer of weight 0 is not evaluated.
+        {"second layer off", 0.0f, false, nullptr, 2, 20, 3},
+    };
+    for (const Case& c : cases)
+    {
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, c.w1);
+        layers->SetLayerAdditive(1, c.additive);
+        layers->SetLayerMasks(1, FullHumanPoseMask(), c.mask);
+        AnimatorPassOutput final;
+        EvaluateLayers(final);
+        ASSERT_EQ(final.pose.positions.size(), 2u) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x0, 1e-5f) << c.what;
+        EXPECT_NEAR(final.pose.positions[1].x, c.x1, 1e-5f) << c.what;
+        EXPECT_NEAR(final.pose.floats[0], c.f, 1e-5f) << c.what;
+    }
+    DestroySkeletonMask(excludesChild, allocator);
+}
+
+TEST_F(LayerMixerTest, OnlyOverrideLayersThatReachTheRootMotionNodeChangeTheMotion)
+{
+    state.genericRootMotion = true;
+    state.hasRootMotionNode = true;
+    state.rootMotionPathHash = 111;
+    a->motion.rootX.t = float3{2, 0, 0};
+    b->motion.rootX.t = float3{6, 0, 0};
+    SkeletonMask* withRoot = MaskOf({{111, 1.0f}}, allocator);
+    SkeletonMask* withoutRoot = MaskOf({{111, 0.0f}, {222, 1.0f}}, allocator);
+    struct Case
+    {
+        const char* what;
+        bool additive;
+        const SkeletonMask* mask;
+        float x;
+    };
+    const Case cases[] = {
+        {"override, no mask", false, nullptr, 6},
+        {"override, mask with the root node", false, withRoot, 6},
+        {"override, mask without the root node", false, withoutRoot, 2},
+        {"additive", true, nullptr, 2},
+    };
+    for (const Case& c : cases)
+    {
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, 1.0f);
+        layers->SetLayerAdditive(1, c.additive);
+        layers->SetLayerMasks(1, FullHumanPoseMask(), c.mask);
+        AnimatorPassOutput final;
+        EvaluateLayers(final, kRootMotionPass);
+        EXPECT_TRUE(final.hasMotion) << c.what;
+        EXPECT_NEAR(final.motion.rootX.t.x, c.x, 1e-5f) << c.what;
+    }
+    DestroySkeletonMask(withRoot, allocator);
+    DestroySkeletonMask(withoutRoot, allocator);
+}
+
+TEST_F(LayerMixerTest, LayerRecordsFollowTheInputsAndASingleOverrideLayerIsEvaluatedDirectly)
+{
+    EXPECT_EQ(layers->GetLayerCount(), 2);
+    // A negative weight leaves the port alone but is the layer's weight.
+    layers->SetInputWeight(1, 0.25f);
+    layers->SetInputWeight(1, -1.0f);
+    EXPECT_EQ(layers->GetInputWeight(1), 0.25f);
+    EXPECT_EQ(layers->GetLayerWeight(1), -1.0f);
+    // The layer weight alone leaves the port weight.
+    layers->SetLayerWeight(1, 0.75f);
+    EXPECT_EQ(layers->GetInputWeight(1), 0.25f);
+    EXPECT_EQ(layers->GetLayerWeight(1), 0.75f);
+    // New records take the defaults.
+    layers->SetInputCount(3);
+    ASSERT_EQ(layers->GetLayerCount(), 3);
+    EXPECT_EQ(layers->GetLayer(2)->weight, 0.0f);
+    EXPECT_FALSE(layers->GetLayer(2)->additive);
+    EXPECT_EQ(layers->GetLayer(2)->skeletonMask, nullptr);
+
+    layers->SetInputCount(1);
+    layers->SetInputWeight(0, 1.0f);
+    a->pose = Pose(2, 20, 3, 1, 1, 1);
+    AnimatorPassOutput final;
+    EvaluateLayers(final);
+    EXPECT_EQ(a->lastOutput, &final);
+    EXPECT_NEAR(final.pose.positions[1].x, 20.0f, 1e-6f);
+    ASSERT_EQ(layers->GetLayerOutputs().size(), 1u);
+    EXPECT_NEAR(layers->GetLayerOutputs()[0].pose.positions[1].x, 20.0f, 1e-6f);
 }
 } // namespace
