@@ -711,3 +711,77 @@ void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const Animat
         }
     }
 }
+
+// ---- the state machine mixer
+
+void ConnectInternally(Playable* source, Playable* destination, int sourcePort, int destinationPort)
+{
+    Connect(source, sourcePort, destination, destinationPort);
+    if (source != nullptr)
+        source->SetFlag(Playable::kConnectionsChanged, false);
+    if (destination != nullptr)
+        destination->SetFlag(Playable::kConnectionsChanged, false);
+}
+
+void DisconnectInternally(Playable* playable, int inputPort)
+{
+    if (playable == nullptr || inputPort < 0 || inputPort >= playable->GetInputCount())
+        return;
+    Playable* former = playable->GetInput(inputPort);
+    Disconnect(playable, inputPort);
+    playable->SetFlag(Playable::kConnectionsChanged, false);
+    if (former != nullptr)
+        former->SetFlag(Playable::kConnectionsChanged, false);
+}
+
+void AnimationStateMachineMixerPlayable::EndTransitionRewiring()
+{
+    if (GetInputCount() < 3)
+        return;
+    Playable* old0 = GetInput(0);
+    Playable* old1 = GetInput(1);
+    if (m_PoseInputIndex != 0)
+    {
+        DisconnectInternally(this, 0);
+        DisconnectInternally(this, 1);
+        ConnectInternally(old1, this, -1, 0);
+        ConnectInternally(old0, this, -1, 1);
+        // The old current state keeps only its hold pose, its last input.
+        if (old0 != nullptr)
+            for (int i = 0; i + 1 < old0->GetInputCount(); ++i)
+                old0->SetInputWeight(i, 0.0f);
+    }
+    else
+    {
+        Playable* old2 = GetInput(2);
+        DisconnectInternally(this, 0);
+        DisconnectInternally(this, 1);
+        DisconnectInternally(this, 2);
+        ConnectInternally(old1, this, -1, 0);
+        ConnectInternally(old2, this, -1, 1);
+        ConnectInternally(old0, this, -1, 2);
+        m_PoseInputIndex = 2;
+        if (AnimationPlayable* frozen = old0 ? old0->AsAnimationPlayable() : nullptr)
+            if (AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(frozen))
+                pose->SetIKOnFeet(false);
+    }
+    SetInputWeight(1, 0.0f);
+    SetInputWeight(2, 0.0f);
+}
+
+void AnimationStateMachineMixerPlayable::BeginInterruptionRewiring(bool ikOnFeet)
+{
+    if (GetInputCount() < 3)
+        return;
+    Playable* frozen = GetInput(m_PoseInputIndex);
+    if (AnimationPlayable* animation = frozen ? frozen->AsAnimationPlayable() : nullptr)
+        if (AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(animation))
+            pose->SetIKOnFeet(ikOnFeet);
+    Playable* old0 = GetInput(0);
+    DisconnectInternally(this, 0);
+    DisconnectInternally(this, m_PoseInputIndex);
+    ConnectInternally(frozen, this, -1, 0);
+    ConnectInternally(old0, this, -1, 2);
+    SetInputWeight(2, 0.0f);
+    m_PoseInputIndex = 0;
+}

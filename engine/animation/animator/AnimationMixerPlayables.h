@@ -113,3 +113,32 @@ private:
     std::vector<uint8_t> m_RootFlags;
     bool m_MasksBuilt = false;
 };
+
+// Rewiring of a controller's own tree: the graph's connect and disconnect,
+// after which the connection-change marks of the playables involved are
+// cleared, so that the rewiring never makes the animator bind again.
+void ConnectInternally(Playable* source, Playable* destination, int sourcePort, int destinationPort);
+void DisconnectInternally(Playable* playable, int inputPort);
+
+// The mixer a state machine drives: input 0 the current state's mixer, 1 the
+// next state's, and the frozen pose at the pose input (2, or 0 while an
+// interrupted transition shows the frozen pose).
+class AnimationStateMachineMixerPlayable : public AnimationMixerPlayable
+{
+public:
+    // Side 0 the current state's mixer, 1 the next state's.
+    Playable* GetStateMixer(int side) const { return GetInput(side == 0 ? 0 : 1); }
+    Playable* GetFrozenPoseInput() const { return GetInput(m_PoseInputIndex); }
+    int32_t GetPoseInputIndex() const { return m_PoseInputIndex; }
+
+    // The next state becomes the current one. After a normal transition the
+    // two state mixers swap and the old current one keeps only its hold
+    // pose; after an interrupted one the frozen pose goes back to input 2.
+    void EndTransitionRewiring();
+    // The frozen pose (with IK on feet as given) takes input 0 and the
+    // current state's mixer waits at input 2.
+    void BeginInterruptionRewiring(bool ikOnFeet);
+
+private:
+    int32_t m_PoseInputIndex = 2;
+};

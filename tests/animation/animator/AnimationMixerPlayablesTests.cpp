@@ -395,3 +395,71 @@ TEST_F(LayerMixerTest, LayerRecordsFollowTheInputsAndASingleOverrideLayerIsEvalu
     EXPECT_NEAR(layers->GetLayerOutputs()[0].pose.positions[1].x, 20.0f, 1e-6f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MixerPlayableTest, AStateMachineMixerRewiresForTransitionsWithoutMarkingConnections)
+{
+    auto* machine = AddPlayable<AnimationStateMachineMixerPlayable>(graph);
+    auto* current = AddPlayable<AnimationMixerPlayable>(graph);
+    auto* next = AddPlayable<AnimationMixerPlayable>(graph);
+    auto* frozen = AddPlayable<AnimationPosePlayable>(graph);
+    machine->SetInputCount(3);
+    current->SetInputCount(3);
+    ASSERT_TRUE(Connect(current, -1, machine, 0));
+    ASSERT_TRUE(Connect(next, -1, machine, 1));
+    ASSERT_TRUE(Connect(frozen, -1, machine, 2));
+    for (int i = 0; i < 3; ++i)
+    {
+        machine->SetInputWeight(i, 1.0f);
+        current->SetInputWeight(i, 1.0f);
+    }
+    for (Playable* p : std::initializer_list<Playable*>{machine, current, next, frozen})
+        p->SetFlag(Playable::kConnectionsChanged, false);
+    auto unmarked = [&]
+    {
+        for (Playable* p : std::initializer_list<Playable*>{machine, current, next, frozen})
+            if (p->HasFlag(Playable::kConnectionsChanged))
+                return false;
+        return true;
+    };
+
+    // An interruption: the frozen pose shows at input 0, the current state
+    // waits at input 2.
+    machine->BeginInterruptionRewiring(true);
+    EXPECT_EQ(machine->GetInput(0), frozen);
+    EXPECT_EQ(machine->GetInput(1), next);
+    EXPECT_EQ(machine->GetInput(2), current);
+    EXPECT_EQ(machine->GetPoseInputIndex(), 0);
+    EXPECT_EQ(machine->GetFrozenPoseInput(), frozen);
+    EXPECT_EQ(machine->GetInputWeight(2), 0.0f);
+    EXPECT_TRUE(frozen->GetIKOnFeet());
+    EXPECT_TRUE(unmarked());
+
+    // Its end: the next state is current and the frozen pose is back at 2.
+    machine->EndTransitionRewiring();
+    EXPECT_EQ(machine->GetStateMixer(0), next);
+    EXPECT_EQ(machine->GetStateMixer(1), current);
+    EXPECT_EQ(machine->GetInput(2), frozen);
+    EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+    EXPECT_FALSE(frozen->GetIKOnFeet());
+    EXPECT_EQ(machine->GetInputWeight(1), 0.0f);
+    EXPECT_EQ(machine->GetInputWeight(2), 0.0f);
+    EXPECT_TRUE(unmarked());
+
+    // A normal transition's end swaps the state mixers; the old current one
+    // (next, now at 1) keeps only its last input, the hold pose.
+    next->SetInputCount(3);
+    for (int i = 0; i < 3; ++i)
+        next->SetInputWeight(i, 1.0f);
+    machine->EndTransitionRewiring();
+    EXPECT_EQ(machine->GetStateMixer(0), current);
+    EXPECT_EQ(machine->GetStateMixer(1), next);
+    EXPECT_EQ(machine->GetInput(2), frozen);
+    EXPECT_EQ(next->GetInputWeight(0), 0.0f);
+    EXPECT_EQ(next->GetInputWeight(1), 0.0f);
+    EXPECT_EQ(next->GetInputWeight(2), 1.0f);
+    EXPECT_EQ(current->GetInputWeight(0), 1.0f);
+    EXPECT_TRUE(unmarked());
+}
+} // namespace
