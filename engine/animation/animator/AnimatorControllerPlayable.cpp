@@ -881,6 +881,20 @@ bool GatherControllerClips(AnimatorController& controller, dynamic_array<Animati
 }
 } // namespace
 
+Object* AnimatorControllerPlayable::GetAnimationAsset() const
+{
+    return m_Controller;
+}
+
+void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_Controller == nullptr)
+        return;
+    for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
+        if (AnimationClip* clip = ref)
+            clips.push_back(clip);
+}
+
 void AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
 {
     if (!IsReady() || m_Controller == nullptr || !m_BehaviourInstances.empty())

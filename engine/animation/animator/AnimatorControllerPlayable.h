@@ -84,6 +84,9 @@ public:
     // take their trees' clips again.
     void RebindStateClips();
     AnimatorController* GetController() const { return m_Controller; }
+    Object* GetAnimationAsset() const override;
+    void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }

@@ -229,16 +229,74 @@ void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, f
     into.hasHumanPose = true;
 }
 
-void AnimationPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
+namespace
 {
-    for (int i = 0; i < GetInputCount(); ++i)
+// Calls fn on the animation input of every port in order.
+template <class Fn> bool ForAnimationInputs(const Playable& playable, Fn&& fn)
+{
+    for (int i = 0; i < playable.GetInputCount(); ++i)
     {
-        Playable* source = GetInput(i);
+        Playable* source = playable.GetInput(i);
         while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
             source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
         if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
-            input->CapturePoses(state, output);
+            if (fn(*input))
+                return true;
     }
+    return false;
+}
+} // namespace
+
+void AnimationPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CapturePoses(state, output);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CollectAnimationClips(clips);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectControllerPlayables(std::vector<AnimationPlayable*>& playables)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CollectControllerPlayables(playables);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectClipPlayables(std::vector<AnimationPlayable*>& playables)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CollectClipPlayables(playables);
+                           return false;
+                       });
+}
+
+bool AnimationPlayable::HasConnectionChanges()
+{
+    if (HasFlag(kConnectionsChanged))
+        return true;
+    return ForAnimationInputs(*this, [](AnimationPlayable& input) { return input.HasConnectionChanges(); });
+}
+
+bool AnimationPlayable::HasPendingChanges()
+{
+    return ForAnimationInputs(*this, [](AnimationPlayable& input) { return input.HasPendingChanges(); });
 }
 
 AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator* animator_, PlayableHandle first,

@@ -17,6 +17,8 @@
 #include "engine/core/containers/dynamic_array.h"
 
 class Animator;
+class AnimationClip;
+class Object;
 struct ClipBindingSet;
 
 // Which values a pass evaluates: one flag per slot of each kind.
@@ -122,6 +124,19 @@ public:
     // After the animation pass, with its final result: playables that hold
     // a pose keep it; the default passes it on to the animation inputs.
     virtual void CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output);
+    // What the tree gathers from its playables; the defaults pass the ask
+    // on to the animation inputs (nodes of other kinds looked through).
+    virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
+    virtual void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables);
+    virtual void CollectClipPlayables(std::vector<AnimationPlayable*>& playables);
+    // Whether a connection of this playable or of one below it changed
+    // since the graph last looked.
+    virtual bool HasConnectionChanges();
+    // True when an animation input reports it; no playable here does itself.
+    virtual bool HasPendingChanges();
+    // The asset the playable plays (null: none).
+    virtual Object* GetAnimationAsset() const { return nullptr; }
+    virtual void SetPendingMessages(uint32_t messages) {}
 
 private:
     uint32_t m_AnimationFlags = kNeedsRebinding;

@@ -463,3 +463,61 @@ TEST_F(MixerPlayableTest, AStateMachineMixerRewiresForTransitionsWithoutMarkingC
     EXPECT_TRUE(unmarked());
 }
 } // namespace
+
+namespace
+{
+// A source that plays one (stand-in) clip.
+class ClipSource : public SourcePlayable
+{
+public:
+    void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override { clips.push_back(clip); }
+    void CollectClipPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
+    AnimationClip* clip = nullptr;
+};
+
+TEST_F(MixerPlayableTest, WhatATreeGathersAndWhetherItsConnectionsChanged)
+{
+    int markers[2] = {};
+    auto* x = AddPlayable<ClipSource>(graph);
+    auto* y = AddPlayable<ClipSource>(graph);
+    x->clip = reinterpret_cast<AnimationClip*>(&markers[0]);
+    y->clip = reinterpret_cast<AnimationClip*>(&markers[1]);
+    TracePlayable* pass = AddPlayable<TracePlayable>(graph, nullptr, "pass", kPlayableKindAny);
+    pass->SetInputCount(2);
+    ASSERT_TRUE(Connect(x, -1, mixer, 0));
+    ASSERT_TRUE(Connect(y, -1, pass, 1));
+    ASSERT_TRUE(Connect(pass, -1, mixer, 1));
+
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    mixer->CollectAnimationClips(clips);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0], x->clip);
+    EXPECT_EQ(clips[1], y->clip); // through the node of another kind
+    std::vector<AnimationPlayable*> found;
+    mixer->CollectClipPlayables(found);
+    EXPECT_EQ(found, (std::vector<AnimationPlayable*>{x, y}));
+    found.clear();
+    mixer->CollectControllerPlayables(found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(mixer->GetAnimationAsset(), nullptr);
+    EXPECT_FALSE(mixer->HasPendingChanges());
+
+    // The connections just made are changes until the marks are cleared.
+    EXPECT_TRUE(mixer->HasConnectionChanges());
+    for (Playable* p : std::initializer_list<Playable*>{mixer, x, y, pass})
+        p->SetFlag(Playable::kConnectionsChanged, false);
+    EXPECT_FALSE(mixer->HasConnectionChanges());
+    // A connection below the node of another kind is seen from the top...
+    auto* z = AddPlayable<SourcePlayable>(graph);
+    y->SetInputCount(1);
+    ASSERT_TRUE(Connect(z, -1, y, 0));
+    EXPECT_TRUE(mixer->HasConnectionChanges());
+    EXPECT_FALSE(x->HasConnectionChanges());
+    // ...and one made by the internal rewiring is not.
+    DisconnectInternally(y, 0);
+    EXPECT_FALSE(mixer->HasConnectionChanges());
+    ConnectInternally(z, y, -1, 0);
+    EXPECT_EQ(y->GetInput(0), z);
+    EXPECT_FALSE(mixer->HasConnectionChanges());
+}
+} // namespace

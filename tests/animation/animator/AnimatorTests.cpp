@@ -1988,3 +1988,23 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
     Object::DestroyObject(ramp);
     CleanupPlayableSystem();
 }
+
+// The controller playable answers the tree's gathering asks for itself: its
+// controller's clips, itself as the controller playable, its controller as
+// the asset.
+TEST_F(AnimatorTest, TheControllerPlayableGathersItsControllersClips)
+{
+    Frame();
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    playable->CollectAnimationClips(clips);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0], idle);
+    EXPECT_EQ(clips[1], walk);
+    std::vector<AnimationPlayable*> controllers;
+    playable->CollectControllerPlayables(controllers);
+    EXPECT_EQ(controllers, (std::vector<AnimationPlayable*>{playable}));
+    EXPECT_EQ(playable->GetAnimationAsset(), controller);
+    EXPECT_FALSE(playable->HasPendingChanges());
+}
