@@ -190,6 +190,17 @@ void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const Cl
 }
 } // namespace
 
+ValueArrayConstant* CreateBindingSetValueLayout(const ClipBindingSet& set, anivex::memory::Allocator& allocator)
+{
+    return CreateSlotLayout(set, allocator);
+}
+
+void BindingSetValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set,
+                            AnimatorPose& pose)
+{
+    ValuesToPose(values, mask, set, pose);
+}
+
 namespace
 {
 // What a clip's entry of SharedControllerClips::coversAllSlots says of it.

@@ -38,6 +38,12 @@ enum AnimatorParameterResult : int32_t
 struct SharedControllerClips;
 class NovaBehaviour;
 
+// The binding set's values as one value table (the layout a clip's maps
+// index), and such values with their marks into a pose of the set's slots.
+ValueArrayConstant* CreateBindingSetValueLayout(const ClipBindingSet& set, anivex::memory::Allocator& allocator);
+void BindingSetValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set,
+                            AnimatorPose& pose);
+
 class AnimatorControllerPlayable final : public AnimationPlayable
 {
 public:

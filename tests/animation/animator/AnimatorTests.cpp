@@ -10,6 +10,7 @@
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/AnimatedSkinning.h"
 #include "engine/animation/AnimationModule.h"
+#include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
@@ -25,6 +26,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/director/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -2007,4 +2009,76 @@ TEST_F(AnimatorTest, TheControllerPlayableGathersItsControllersClips)
     EXPECT_EQ(controllers, (std::vector<AnimationPlayable*>{playable}));
     EXPECT_EQ(playable->GetAnimationAsset(), controller);
     EXPECT_FALSE(playable->HasPendingChanges());
+}
+
+// A clip playable in the animator's graph samples its clip at its own time
+// into the slots the animator binds: walk moves "Body" 2 units per second
+// along x, idle holds it at 5; a clip the animator does not bind writes
+// nothing.
+TEST_F(AnimatorTest, AClipPlayableSamplesItsClipAtItsTimeIntoTheAnimatorsSlots)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->positionCount, 1);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    ASSERT_NE(graph, nullptr);
+    AnimationClipPlayable* playable = AddPlayable<AnimationClipPlayable>(graph);
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    struct Case
+    {
+        const char* what;
+        AnimationClip* clip;
+        double time;
+        float scale, cycleOffset;
+        bool loop;
+        float x, position;
+    };
+    const Case cases[] = {
+        {"walk at 0.25 s", walk, 0.25, 1, 0, false, 0.5f, 0.25f},
+        // Backwards: 1 - 0.75 = 0.25 s into the clip.
+        {"walk at 0.75 s backwards", walk, 0.75, -1, 0, false, 0.5f, 0.25f},
+        // Past the end: a looping clip wraps to 0.5 s, another holds its end.
+        {"walk at 1.5 s looping", walk, 1.5, 1, 0, true, 1.0f, 0.5f},
+        // A quarter cycle later: 0.5 + 0.25 = 0.75 s.
+        {"walk at 0.5 s, cycle offset 0.25", walk, 0.5, 1, 0.25f, true, 1.5f, 0.75f},
+        {"idle", idle, 0.5, 1, 0, false, 5.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        playable->SetClip(c.clip);
+        playable->SetTime(c.time);
+        playable->SetTimeScale(c.scale);
+        playable->SetCycleOffset(c.cycleOffset);
+        playable->SetLoop(c.loop);
+        AnimatorPassOutput final;
+        EvaluationPassContext context;
+        RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, final, kAnimationPass);
+        ASSERT_EQ(final.pose.positions.size(), 1u) << c.what;
+        EXPECT_EQ(final.pose.positionSet[0], 1) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x, 1e-4f) << c.what;
+        EXPECT_NEAR(playable->GetClipPosition(), c.position, 1e-5f) << c.what;
+    }
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    playable->CollectAnimationClips(clips);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0], idle);
+    EXPECT_EQ(playable->GetAnimationAsset(), idle);
+
+    // Not one of the animator's clips: bound, but nothing to write.
+    AnimationClip* other = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(9, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(9, 0, 0), Vector3f(0, 0, 0)));
+    other->m_PositionCurves.push_back(hold);
+    other->BuildMuscleClipFromCurves(true);
+    playable->SetClip(other);
+    AnimatorPassOutput none;
+    EvaluationPassContext context;
+    RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, none, kAnimationPass);
+    EXPECT_TRUE(none.pose.positions.empty());
+    graph->DestroyPlayable(playable->GetHandle());
+    Object::DestroyObject(other);
 }
