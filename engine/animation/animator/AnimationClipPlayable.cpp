@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/animator/StateMachineBehaviourMessages.h"
+#include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/ClipValueReaders.h"
+#include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
 
 AnimationClipPlayable::~AnimationClipPlayable()
@@ -127,7 +131,7 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     const float t = ClipTime(length);
     SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + t, *m_ClipMemory, *m_ClipOutput);
     m_ClipPosition = length > 0 ? t / length : 0.0f;
-    m_PreviousLocalTime = float(GetTime());
+    m_PreviousLocalTime = float(GetPreviousTime());
     ClipValueSlots slots;
     slots.positions = m_Binding->positionMap;
     slots.quaternions = m_Binding->quaternionMap;
@@ -164,4 +168,77 @@ void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>&
 Object* AnimationClipPlayable::GetAnimationAsset() const
 {
     return m_Clip;
+}
+
+void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
+{
+    const ClipMuscleConstant* muscle = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
+    const bool entering = (m_PendingMessages & kStateMessageEnter) != 0;
+    const bool leaving = (m_PendingMessages & kStateMessageExit) != 0;
+    if (muscle != nullptr && !m_Clip->m_Events.empty() && m_FirstEvaluation != 0 && (weight > 0 || entering || leaving))
+    {
+        const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
+        const float length = span;
+        const float unit = length == 0 ? 1.0f : length;
+        float previous = m_PreviousLocalTime / unit, current = float(GetTime()) / unit;
+        if (m_PreviousTimeParameter >= 0)
+            previous = m_PreviousTimeParameter, current = m_CurrentTimeParameter;
+        const float speed = m_TimeScale;
+        ClipSampleTimes times;
+        times.normalizedTime = current;
+        times.previousNormalizedTime = previous;
+        times.timeScale = speed;
+        times.cycleOffset = m_CycleOffset;
+        AnimationEventWindow window;
+        window.clip = m_Clip;
+        float wholeCurrent = 0, wholePrevious = 0;
+        window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
+        window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
+        // A current time cycles past the previous one reaches past the stop
+        // by those cycles, so that every event in between fires.
+        const float cycles = wholeCurrent - wholePrevious;
+        if (cycles > 0 && speed > 0)
+            window.currentTime += length * cycles;
+        else if (cycles < 0 && speed < 0)
+            window.currentTime -= length * cycles;
+        if (entering)
+            window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
+        else if (leaving && muscle->m_LoopTime && m_StateInfo.memory != nullptr)
+        {
+            // A looping clip its state leaves gives its events up to the
+            // transition's end.
+            const StateMachineMemory& owner = *m_StateInfo.memory;
+            times.normalizedTime = owner.m_TransitionStartTime;
+            float wholeEnd = 0;
+            const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
+            float end = start + span * position;
+            if (position == 0 && wholeEnd != 0)
+                end += length;
+            end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
+            if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
+                end = muscle->m_StopTime;
+            if (window.currentTime >= end)
+            {
+                window.currentTime = end;
+                if (length > 0 && end / length == std::trunc(end / length))
+                    window.zeroTimeFiresInLastPass = false;
+                window.previousTime = std::min(window.previousTime, window.currentTime);
+            }
+        }
+        window.clipInfo = AnimatorClipInfo{m_Clip->GetInstanceID(), weight};
+        window.speed = speed * (m_StateInfo.memory != nullptr ? m_StateInfo.speedModifier : 1.0f);
+        AnimatorStateInfoData info;
+        info.nameHash = m_StateInfo.nameId;
+        info.pathHash = m_StateInfo.pathId;
+        info.fullPathHash = m_StateInfo.fullPathId;
+        info.normalizedTime = m_StateInfo.normalizedTime;
+        info.length = m_StateInfo.duration;
+        info.speed = m_StateInfo.speed;
+        info.speedMultiplier = m_StateInfo.speedModifier;
+        info.tagHash = m_StateInfo.tagId;
+        info.loop = m_Loop ? 1 : 0;
+        std::memcpy(window.stateInfo, &info, sizeof info);
+        windows.push_back(window);
+    }
+    AnimationPlayable::CollectClipEvents(windows, weight);
 }

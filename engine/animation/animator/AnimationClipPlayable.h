@@ -77,6 +77,9 @@ public:
     void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
                            AnimatorPassOutput& out) override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    // The stretch of clip time covered since the previous evaluation, for
+    // the clip's events.
+    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override;
     void CollectClipPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     Object* GetAnimationAsset() const override;
 

@@ -592,6 +592,17 @@ void AndMask(AnimatorPose& pose, const AnimatorValueMask& mask)
 }
 } // namespace
 
+void AnimationLayerMixerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        if (GetInput(i) == nullptr || size_t(i) >= m_Layers.size() || !(m_Layers[size_t(i)].weight > 0))
+            continue;
+        if (AnimationPlayable* input = AnimationInputOf(*this, i))
+            input->CollectClipEvents(windows, weight * GetInputWeight(i));
+    }
+}
+
 void AnimationLayerMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                      const EvaluationPassContext& context, AnimatorPassOutput& out)
 {

@@ -95,6 +95,8 @@ public:
                             AnimatorPassOutput& out) override;
     void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
                            AnimatorPassOutput& out) override;
+    // Only layers of a weight above 0 give their clips' windows.
+    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override;
 
 private:
     void ResizeLayers();

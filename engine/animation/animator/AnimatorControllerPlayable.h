@@ -92,6 +92,10 @@ public:
     AnimatorController* GetController() const { return m_Controller; }
     Object* GetAnimationAsset() const override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override
+    {
+        CollectEventWindows(windows, weight);
+    }
     void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }

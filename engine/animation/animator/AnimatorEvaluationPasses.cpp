@@ -287,6 +287,18 @@ void AnimationPlayable::CollectClipPlayables(std::vector<AnimationPlayable*>& pl
                        });
 }
 
+void AnimationPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        Playable* source = GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
+            input->CollectClipEvents(windows, weight * GetInputWeight(i));
+    }
+}
+
 bool AnimationPlayable::HasConnectionChanges()
 {
     if (HasFlag(kConnectionsChanged))

@@ -129,6 +129,9 @@ public:
     virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
     virtual void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables);
     virtual void CollectClipPlayables(std::vector<AnimationPlayable*>& playables);
+    // The animation-event windows of the clips below, each input's at the
+    // weight given times its port's.
+    virtual void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight);
     // Whether a connection of this playable or of one below it changed
     // since the graph last looked.
     virtual bool HasConnectionChanges();

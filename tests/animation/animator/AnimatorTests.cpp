@@ -11,6 +11,7 @@
 #include "engine/animation/AnimatedSkinning.h"
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
@@ -2081,4 +2082,67 @@ TEST_F(AnimatorTest, AClipPlayableSamplesItsClipAtItsTimeIntoTheAnimatorsSlots)
     EXPECT_TRUE(none.pose.positions.empty());
     graph->DestroyPlayable(playable->GetHandle());
     Object::DestroyObject(other);
+}
+
+// A clip playable reports the stretch of its clip played since the previous
+// time change as an event window, at the weight the tree gives it; layers of
+// weight 0 give none, and a playable at weight 0 only while its state enters.
+TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    AnimationClipPlayable* clip = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationMixerPlayable* mixer = AddPlayable<AnimationMixerPlayable>(graph);
+    AnimationLayerMixerPlayable* layers = AddPlayable<AnimationLayerMixerPlayable>(graph);
+    mixer->SetInputCount(1);
+    layers->SetInputCount(1);
+    ASSERT_TRUE(Connect(clip, -1, mixer, 0));
+    ASSERT_TRUE(Connect(mixer, -1, layers, 0));
+    mixer->SetInputWeight(0, 0.5f);
+    layers->SetInputWeight(0, 1.0f);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = "Step";
+    walk->m_Events.push_back(step);
+    clip->SetClip(walk);
+    clip->SetDuration(10);
+    clip->SetWrapMode(kPlayableWrapHold);
+    clip->SetTime(0.25);
+    clip->UpdateTime(0);   // the set time holds once
+    clip->UpdateTime(0.5); // 0.25 -> 0.75
+    std::vector<AnimationEventWindow> windows;
+    // Nothing before the first evaluation.
+    layers->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty());
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    AnimatorPassOutput out;
+    EvaluationPassContext context;
+    RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].clip, walk);
+    EXPECT_NEAR(windows[0].previousTime, 0.25f, 1e-6f);
+    EXPECT_NEAR(windows[0].currentTime, 0.75f, 1e-6f);
+    EXPECT_EQ(windows[0].clipInfo.weight, 0.5f); // 1 x the mixer's port 0.5
+    EXPECT_EQ(windows[0].clipInfo.clipInstanceID, walk->GetInstanceID());
+    EXPECT_EQ(windows[0].speed, 1.0f);
+
+    // A layer of weight 0 gives nothing; at weight 0 the clip speaks only
+    // while its state enters, a hair before its previous time.
+    windows.clear();
+    layers->SetLayerWeight(0, 0.0f);
+    layers->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty());
+    mixer->SetInputWeight(0, 0.0f);
+    mixer->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty());
+    clip->SetPendingMessages(kStateMessageEnter);
+    mixer->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].clipInfo.weight, 0.0f);
+    EXPECT_NEAR(windows[0].previousTime, 0.25f - 0.000001f, 1e-7f);
+    walk->m_Events.clear();
 }
