@@ -897,6 +897,13 @@ Object* AnimatorControllerPlayable::GetAnimationAsset() const
     return m_Controller;
 }
 
+void AnimatorControllerPlayable::AddDependencies(DependencyList& list)
+{
+    if (m_Controller != nullptr)
+        AddLink(m_Controller->GetDependents(), list);
+    AnimationPlayable::AddDependencies(list);
+}
+
 void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
     if (m_Controller == nullptr)

@@ -96,6 +96,7 @@ public:
     {
         CollectEventWindows(windows, weight);
     }
+    void AddDependencies(DependencyList& list) override;
     void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }

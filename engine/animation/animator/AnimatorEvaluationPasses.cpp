@@ -299,6 +299,16 @@ void AnimationPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& win
     }
 }
 
+void AnimationPlayable::AddDependencies(DependencyList& list)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.AddDependencies(list);
+                           return false;
+                       });
+}
+
 bool AnimationPlayable::HasConnectionChanges()
 {
     if (HasFlag(kConnectionsChanged))

@@ -20,6 +20,7 @@ class Animator;
 class AnimationClip;
 class Object;
 struct ClipBindingSet;
+struct DependencyList;
 
 // Which values a pass evaluates: one flag per slot of each kind.
 struct AnimatorValueMask
@@ -132,6 +133,9 @@ public:
     // The animation-event windows of the clips below, each input's at the
     // weight given times its port's.
     virtual void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight);
+    // Links the assets the tree plays with `list`, so that their changes reach
+    // its owner.
+    virtual void AddDependencies(DependencyList& list);
     // Whether a connection of this playable or of one below it changed
     // since the graph last looked.
     virtual bool HasConnectionChanges();

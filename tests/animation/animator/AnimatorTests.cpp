@@ -2010,6 +2010,14 @@ TEST_F(AnimatorTest, TheControllerPlayableGathersItsControllersClips)
     EXPECT_EQ(controllers, (std::vector<AnimationPlayable*>{playable}));
     EXPECT_EQ(playable->GetAnimationAsset(), controller);
     EXPECT_FALSE(playable->HasPendingChanges());
+    // Its controller is linked both ways with the list it is given.
+    DependencyList list;
+    const int32_t before = controller->GetDependents().Size();
+    playable->AddDependencies(list);
+    EXPECT_EQ(list.Size(), 1);
+    EXPECT_EQ(controller->GetDependents().Size(), before + 1);
+    ClearLinks(list);
+    EXPECT_EQ(controller->GetDependents().Size(), before);
 }
 
 // A clip playable in the animator's graph samples its clip at its own time
