@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
@@ -147,9 +148,54 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
         ++m_FirstEvaluation;
 }
 
+void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
+{
+    ResetMotionRecord(m_Motion);
+    if (m_MuscleConstant == nullptr || m_ClipMemory == nullptr || m_ClipOutput == nullptr)
+        return;
+    const ClipMuscleConstant& muscle = *m_MuscleConstant;
+    ClipOutput& output = *m_ClipOutput;
+    // A stored clip whose motion and root slots point past its curves has no
+    // motion.
+    for (int32_t k = 0; k <= 13; ++k)
+        if (muscle.m_IndexArray[k] >= output.count)
+            return;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    ClipSampleTimes times;
+    times.normalizedTime = length > 0 ? float(GetTime()) / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? float(GetPreviousTime()) / length : 0.0f;
+    times.timeScale = std::signbit(m_TimeScale) ? -1.0f : 1.0f;
+    times.cycleOffset = m_CycleOffset;
+    times.relativeMotion = m_RelativeMotion;
+    auto sampleAt = [&](float normalized)
+    {
+        float whole;
+        const float f = ClipCyclePosition(muscle, times, normalized, whole);
+        SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + length * f, *m_ClipMemory, output);
+    };
+    sampleAt(times.previousNormalizedTime);
+    std::vector<float> previous(output.values, output.values + output.count);
+    sampleAt(times.normalizedTime);
+    EvaluateClipRootMotion(muscle, times, previous.data(), output.values, m_Motion, state.human);
+    m_Motion.gravityWeight = 1;
+    if (state.linearVelocityBlending)
+        return;
+    // The graph carries the motion as the span's delta.
+    const float dt = m_Motion.deltaTime;
+    m_Motion.velocity = float4{m_Motion.velocity.x * dt, m_Motion.velocity.y * dt, m_Motion.velocity.z * dt, 0};
+    m_Motion.angularVelocity =
+        float4{m_Motion.angularVelocity.x * dt, m_Motion.angularVelocity.y * dt, m_Motion.angularVelocity.z * dt, 0};
+}
+
 void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
+    if (state.genericRootMotion || state.human)
+    {
+        ComputeMotion(state);
+        out.motion = m_Motion;
+        out.hasMotion = m_MuscleConstant != nullptr;
+    }
     Sample(state, out);
 }
 

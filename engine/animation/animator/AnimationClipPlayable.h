@@ -89,6 +89,8 @@ private:
     // negative time scale reads the clip backwards.
     float ClipTime(float length) const;
     void Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out);
+    // The clip's motion from the previous time to the current one.
+    void ComputeMotion(const AnimatorEvaluationBlock& state);
 
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     const ClipMuscleConstant* m_MuscleConstant = nullptr;
