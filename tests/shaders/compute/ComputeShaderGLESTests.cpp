@@ -418,6 +418,45 @@ TEST_F(ComputeGLESTest, ValuesArePackedByTheirShapeAndOnlyUsedBuffersAreSent)
     EXPECT_EQ(two.GetDirtyMask(), 0u);
 }
 
+// Random-write indices run 0 to 7: outside them the call warns and leaves
+// every slot as it was; inside them a slot is taken until the targets are
+// cleared.
+TEST_F(ComputeGLESTest, RandomWriteIndicesOutsideTheEightSlotsAreWarnedAbout)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ComputeBuffer buffer(16, 4, 0);
+    ASSERT_NE(buffer.GetHandle(), 0u);
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    struct Case
+    {
+        int index;
+        bool texture;
+        bool warned;
+    };
+    const Case cases[] = {{8, false, true}, {-1, false, true}, {8, true, true},
+                          {-1, true, true}, {7, false, false}, {0, true, false}};
+    for (const Case& c : cases)
+    {
+        s_Errors.clear();
+        if (c.texture)
+            device().SetRandomWriteTargetTexture(c.index, TextureID());
+        else
+            device().SetRandomWriteTargetBuffer(c.index, buffer.GetHandle());
+        if (c.warned)
+        {
+            ASSERT_EQ(s_Errors.size(), 1u) << c.index << (c.texture ? " texture" : " buffer");
+            EXPECT_EQ(s_Errors[0], "Random write target index out of bounds");
+        }
+        else
+            EXPECT_TRUE(s_Errors.empty()) << c.index << ": " << s_Errors.front();
+    }
+    EXPECT_TRUE(device().HasRandomWriteTargets()) << "the buffer at index 7 stays";
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+}
+
 TEST_F(ComputeGLESTest, AnOpenGLES30DeviceRefusesDispatches)
 {
     Start(3);

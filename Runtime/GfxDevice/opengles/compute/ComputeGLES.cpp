@@ -830,7 +830,12 @@ void ComputeGLES::BindImage(TextureID texture, uint32_t unit, int32_t mip)
 
 void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
 {
-    if (slot < 0 || slot >= kRandomWriteSlots || !m_Api.glBindImageTexture)
+    if (slot < 0 || slot >= kRandomWriteSlots)
+    {
+        LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
+        return;
+    }
+    if (!m_Api.glBindImageTexture)
         return;
     // Texture 0 empties the slot.
     if (!texture.IsValid())
@@ -851,8 +856,13 @@ void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
 
 void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
 {
+    if (slot < 0 || slot >= kRandomWriteSlots)
+    {
+        LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
+        return;
+    }
     Buffer* b = Find(id);
-    if (slot < 0 || slot >= kRandomWriteSlots || !b || !m_Api.glBindBufferBase)
+    if (!b || !m_Api.glBindBufferBase)
         return;
     IssuePendingBarriers();
     m_Api.BindShaderStorageBufferBase(slot, b->name);
