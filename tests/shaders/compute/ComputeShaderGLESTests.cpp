@@ -298,6 +298,12 @@ TEST_F(ComputeGLESTest, HiddenCountersCountAppendsAndCopyIntoOtherBuffers)
     ComputeBuffer::CopyCount(&plain, &counts, 0);
     counts.GetData(copied, sizeof(copied));
     EXPECT_EQ(copied[0], 0u);
+    // A counted buffer no kernel has bound with its counter has no count to copy.
+    ComputeBuffer unbound(4, 4, kComputeBufferAppend);
+    ComputeBuffer::SetCounterValue(unbound, 7);
+    ComputeBuffer::CopyCount(&unbound, &counts, 0);
+    counts.GetData(copied, sizeof(copied));
+    EXPECT_EQ(copied[0], 0u) << "copied from a counter never bound";
     // An unaligned offset warns and still copies (the counter is 27).
     s_Errors.clear();
     ComputeBuffer::CopyCount(&items, &counts, 10);

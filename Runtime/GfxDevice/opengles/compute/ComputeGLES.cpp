@@ -313,7 +313,9 @@ void ComputeGLES::CopyCount(ComputeBufferID source, ComputeBufferID destination,
 {
     Buffer* s = Find(source);
     Buffer* d = Find(destination);
-    if (!s || !d || !s->counter || offset > d->size || d->size - offset < 4)
+    // A counter that no kernel has bound holds no count yet.
+    if (!s || !d || !s->counter || s->counterBinding < 0 || !m_SharedCounters || offset > d->size ||
+        d->size - offset < 4)
         return;
     IssuePendingBarriers();
     // While a kernel holds the counter it lives in the shared buffer's slot.
