@@ -265,6 +265,62 @@ TEST_F(ComputeGLESTest, AKernelWritesATextureWhosePixelsReadBack)
     device.DestroyRenderSurface(surface);
 }
 
+// An sRGB texture is written as an image through a linear view of it: the
+// kernel's values are the stored bytes, with no conversion (0.5 -> 128).
+// The view is made once and serves the next dispatch too.
+TEST_F(ComputeGLESTest, AnSRGBTextureIsWrittenThroughALinearView)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    if (!GetGfxCaps().gles.hasTextureView)
+        GTEST_SKIP() << "no texture views on this context";
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Gradient", CoreString(kGradient));
+    // An immutable sRGB texture, kept by the device as it keeps its own.
+    GLESApi& api = m_Device->GetApi();
+    GLuint srgb = 0;
+    api.glGenTextures(1, &srgb);
+    api.glBindTexture(GL_TEXTURE_2D, srgb);
+    api.glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8_ALPHA8, 16, 16);
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    m_Device->RegisterNativeTexture(texture, srgb, kTexDim2D);
+    TextureGLES* record = const_cast<TextureGLES*>(m_Device->GetTextureRecord(texture));
+    ASSERT_NE(record, nullptr);
+    record->internalFormat = GL_SRGB8_ALPHA8;
+    record->width = record->height = 16;
+    device.InvalidateState();
+    EXPECT_TRUE(shader.SetTextureParam(0, Id("Result"), texture, 0));
+    const float tint[4] = {0, 0, 0.5f, 0};
+    EXPECT_TRUE(shader.SetValueParam(Id("Tint"), sizeof(tint), tint));
+    ASSERT_TRUE(shader.Dispatch(0, 2, 2, 1));
+    const GLuint view = record->linearView;
+    EXPECT_NE(view, 0u);
+    ASSERT_TRUE(shader.Dispatch(0, 2, 2, 1));
+    EXPECT_EQ(record->linearView, view) << "made once";
+    EXPECT_EQ(api.glGetError(), GLenum(GL_NO_ERROR));
+    // Read the stored bytes through the view, which reads them unconverted.
+    GLuint fbo = 0;
+    api.glGenFramebuffers(1, &fbo);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view, 0);
+    uint8_t pixel[4] = {};
+    api.glReadPixels(5, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &fbo);
+    device.InvalidateState();
+    // 5 / 15 x 255 = 85, 10 / 15 x 255 = 170, 0.5 x 255 = 127.5.
+    EXPECT_NEAR(pixel[0], 85, 1);
+    EXPECT_NEAR(pixel[1], 170, 1);
+    EXPECT_NEAR(pixel[2], 128, 1);
+    EXPECT_EQ(pixel[3], 255);
+    m_Device->UnregisterNativeTexture(texture);
+    api.glDeleteTextures(1, &srgb);
+    device.InvalidateState();
+}
+
 TEST_F(ComputeGLESTest, HiddenCountersCountAppendsAndCopyIntoOtherBuffers)
 {
     Start(4);
