@@ -10,6 +10,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace cameradraw
@@ -82,6 +83,8 @@ void FillTexture(RenderTexture* texture, float r, float g, float b)
 class ImageEffectTest : public CameraTargetTest
 {
 protected:
+    // Plain textures are blit sources too: their class joins the engine's.
+    static void SetUpTestSuite() { StartEngine({.types = {&Texture2D::s_TypeRecord}}); }
     void SetUp() override
     {
         CameraTargetTest::SetUp();
@@ -126,6 +129,25 @@ TEST_F(ImageEffectTest, ABlitReadsItsSourceAndLeavesTheMaterialsOwnTextureAlone)
     // The source's red, inverted, wherever the scaled coordinates land.
     ExpectTexels({{"the inverted source", destination, 16, 16, {0, 255, 255, 255}},
                   {"and at a corner", destination, 2, 2, {0, 255, 255, 255}}});
+}
+
+// A plain texture is a blit source like a render texture: its texels reach
+// the material's passes.
+TEST_F(ImageEffectTest, ABlitOfAPlainTextureReadsItsTexels)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    std::vector<ColorRGBAf> pixels(16, ColorRGBAf(1, 0, 0, 1));
+    texture->SetPixels(0, 0, 4, 4, 16, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    RenderTexture* destination = NewRenderTexture(32);
+    ASSERT_TRUE(destination->Create());
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), texture, destination, 0, *s_InvertMaterial, -1, 1, -1,
+                            scale, offset);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the texture's red, inverted", destination, 16, 16, {0, 255, 255, 255}}});
+    Object::DestroyObject(texture);
 }
 
 TEST_F(ImageEffectTest, AnOpaqueEffectChangesOnlyWhatWasDrawnBeforeIt)
