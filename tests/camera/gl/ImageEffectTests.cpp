@@ -150,6 +150,40 @@ TEST_F(ImageEffectTest, ABlitOfAPlainTextureReadsItsTexels)
     Object::DestroyObject(texture);
 }
 
+// A texture kept unresampled on a device without odd sides sits at the corner
+// of a padded device texture, its last column repeated into the padding: a
+// blit samples its own three columns only. Over 32 pixels each column is
+// 32 / 3 wide, so pixel 20 shows column 1 (green); sampling the whole padded
+// width would show column 2 (blue) there (20 / 8 = 2.5).
+TEST_F(ImageEffectTest, ABlitOfAnUnresampledTextureSamplesOnlyItsOwnTexels)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const int32_t savedNpot = caps.npotTextureSupport;
+    caps.npotTextureSupport = 0;
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    texture->SetUsageMode(kTexUsageNoResample);
+    ASSERT_TRUE(texture->InitTexture(3, 4, kTexFormatRGBA32, 0, 1, 1));
+    ASSERT_EQ(texture->GetGLWidth(), 4);
+    const ColorRGBAf columns[3] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    std::vector<ColorRGBAf> pixels(12);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            pixels[size_t(3 * y + x)] = columns[x];
+    texture->SetPixels(0, 0, 3, 4, 12, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    caps.npotTextureSupport = savedNpot;
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    RenderTexture* destination = NewRenderTexture(32);
+    ASSERT_TRUE(destination->Create());
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTexture(*GetGlobalShaderPassContextPtr(), texture, destination, 0, scale, offset, false);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"column 0", destination, 4, 16, {255, 0, 0, 255}},
+                  {"column 1, past a quarter of the padded width", destination, 20, 16, {0, 255, 0, 255}},
+                  {"column 2", destination, 28, 16, {0, 0, 255, 255}}});
+    Object::DestroyObject(texture);
+}
+
 TEST_F(ImageEffectTest, AnOpaqueEffectChangesOnlyWhatWasDrawnBeforeIt)
 {
     MakeMeshObject("Opaque red", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
