@@ -128,7 +128,16 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
     }
     const ShaderKeywordSet savedKeywords = context.keywords;
     DynamicVBOChunkHandle chunk;
-    if (FillBlitQuad(device, flip, RectFloat{0.0f, 0.0f, 1.0f, 1.0f}, chunk))
+    // A texture kept unresampled sits at the corner of a larger device
+    // texture: the quad samples only its own texels.
+    RectFloat sourceRect{0.0f, 0.0f, 1.0f, 1.0f};
+    if (source && source->GetUsageMode() == kTexUsageNoResample && source->GetGLWidth() > 0 &&
+        source->GetGLHeight() > 0)
+    {
+        sourceRect.width = float(source->GetDataWidth()) / float(source->GetGLWidth());
+        sourceRect.height = float(source->GetDataHeight()) / float(source->GetGLHeight());
+    }
+    if (FillBlitQuad(device, flip, sourceRect, chunk))
     {
         for (int32_t p = first; p < last; ++p)
         {

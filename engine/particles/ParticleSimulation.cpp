@@ -233,13 +233,13 @@ void ParticleSystem::StepLoop(float step, bool analytic)
     } while (used <= st.accumulatedTime);
 }
 
-void ParticleSystem::StepExisting(float dt)
+void ParticleSystem::StepExisting(float dt, size_t first)
 {
     ParticleStorage& p = *m_Storage;
     if (m_Modules->shape.enabled)
         m_Modules->shape.Update(*m_Settings, *m_State, dt);
     const float dts[4] = {dt, dt, dt, dt};
-    RunModuleChain(0, RoundUpTo4(p.Count()), dts, true);
+    RunModuleChain(first, RoundUpTo4(p.Count()), dts, true);
     const size_t n = p.Count();
     float* age = p.Get(kParticleAgePercent);
     const float* inv = p.Get(kParticleInvStartLifetime);
@@ -252,20 +252,20 @@ void ParticleSystem::StepExisting(float dt)
     const float* ax = p.Get(kParticleAnimatedVelocityX);
     const float* ay = p.Get(kParticleAnimatedVelocityY);
     const float* az = p.Get(kParticleAnimatedVelocityZ);
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = first; i < n; ++i)
     {
         age[i] = std::min(age[i] + dt * 100.0f * inv[i], 100.00001f);
         px[i] += (vx[i] + ax[i]) * dt;
         py[i] += (vy[i] + ay[i]) * dt;
         pz[i] += (vz[i] + az[i]) * dt;
     }
-    RunPostModules(dts);
+    RunPostModules(dts, first);
     // A dead particle fires its death sub-emitters as it goes; a trail that
     // outlives its particle keeps the dead particle until the trail is empty.
     const bool deathSubs = m_Modules->sub.enabled && m_State->context.deathCount > 0;
     const TrailModule& trail = m_Modules->trail;
     const bool keepForTrail = trail.enabled && !trail.dieWithParticles && p.HasTrails();
-    for (size_t i = 0; i < p.Count();)
+    for (size_t i = first; i < p.Count();)
     {
         if (age[i] > 100.0f && !(keepForTrail && p.TrailCount(i) > 0))
         {
@@ -280,26 +280,45 @@ void ParticleSystem::StepExisting(float dt)
     if (p.Has(kParticleGroupAngularVelocity))
     {
         const size_t count = p.Count();
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = first; i < count; ++i)
             p.Get(kParticleRotationZ)[i] += p.Get(kParticleAngularVelocityZ)[i] * dt;
         if (p.Uses(kParticleGroupRotation3D))
-            for (size_t i = 0; i < count; ++i)
+            for (size_t i = first; i < count; ++i)
             {
                 p.Get(kParticleRotationX)[i] += p.Get(kParticleAngularVelocityX)[i] * dt;
                 p.Get(kParticleRotationY)[i] += p.Get(kParticleAngularVelocityY)[i] * dt;
             }
     }
-    RecordTrails(dt);
+    RecordTrails(dt, first);
 }
 
-void ParticleSystem::RecordTrails(float dt)
+void ParticleSystem::RecordTrails(float dt, size_t first)
 {
     ParticleStorage& p = *m_Storage;
     TrailModule& trail = m_Modules->trail;
     if (trail.enabled)
-        trail.RecordPoints(p, 0, dt, m_Settings->moveWithTransform == kParticleSpaceWorld, m_State->emitterMatrix);
+        trail.RecordPoints(p, first, dt, m_Settings->moveWithTransform == kParticleSpaceWorld, m_State->emitterMatrix);
     else if (p.HasTrails())
         p.ClearTrails();
+}
+
+void ParticleSystem::SimulateNewRowsForward(size_t first, float t)
+{
+    // The fixed step, longer for long offsets as in the update's catch-up.
+    const float duration = m_Settings->lengthInSec;
+    float w = StepSize(true, m_Settings->useUnscaledTime, 0.0f);
+    if (t > 10.0f)
+        w = std::max(w, std::min(duration, 1.0f));
+    else if (t > 5.0f)
+        w = std::max(w, std::min(duration, 0.2f));
+    // A step too short to use up the offset would never end the loop.
+    if (!(w > 1e-4f))
+        return;
+    while (t >= w && m_Storage->Count() > first)
+    {
+        StepExisting(w, first);
+        t -= w;
+    }
 }
 
 void ParticleSystem::SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft)
@@ -502,14 +521,14 @@ void ParticleSystem::BeginPostModules()
     }
 }
 
-void ParticleSystem::RunPostModules(const float dt[4])
+void ParticleSystem::RunPostModules(const float dt[4], size_t first)
 {
     ParticleModuleSet& m = *m_Modules;
     const size_t count = m_Storage->Count();
     if (m.sub.enabled)
-        m.sub.EmitBirth(*this, 0, count, dt);
+        m.sub.EmitBirth(*this, first, count, dt);
     if (m.collision.enabled)
-        m.collision.Update(*this, 0, dt);
+        m.collision.Update(*this, first, dt);
     if (m.trigger.enabled)
-        m.trigger.Update(*this, 0, dt[0]);
+        m.trigger.Update(*this, first, dt[0]);
 }

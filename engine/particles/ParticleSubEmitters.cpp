@@ -129,7 +129,10 @@ void KillParticleWithDeathSubEmitters(ParticleSystem& parent, size_t index)
 
 void ParticleSystem::EmitFromParent(const SubEmitterEmitParams& params)
 {
-    if (params.count <= 0)
+    // The new particles start the spawner's time left to simulate behind:
+    // when that outlasts their lifetime, none would be seen.
+    const float offset = params.stateTime;
+    if (params.count <= 0 || offset >= m_Modules->initial.startLifetime.GetScalar())
         return;
     ParticleStorage& p = *m_Storage;
     ParticleSystemSettings& s = *m_Settings;
@@ -201,6 +204,7 @@ void ParticleSystem::EmitFromParent(const SubEmitterEmitParams& params)
             p.Get(kParticleSubEmitterAccumulator1)[i] = 0.0f;
         }
     }
-    p.EndAppend(first, oldCount, added);
+    SimulateNewRowsForward(first, offset);
+    p.EndAppend(first, oldCount, p.Count() > first ? p.Count() - first : 0);
     st.isSubEmitter = 1;
 }

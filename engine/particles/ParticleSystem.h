@@ -129,12 +129,16 @@ public:
 
 private:
     void StepLoop(float step, bool analytic);
-    void StepExisting(float dt);
+    // One step of the rows from `first` (a multiple of 4) to the end.
+    void StepExisting(float dt, size_t first = 0);
+    // Rows appended from `first` on, taken forward by `t` seconds in fixed
+    // steps, while any is left.
+    void SimulateNewRowsForward(size_t first, float t);
     // The steps after the module chain: sub-emitter births, collisions, triggers.
     void BeginPostModules();
-    void RunPostModules(const float dt[4]);
+    void RunPostModules(const float dt[4], size_t first = 0);
     // The trail rings' step: record and expire, or empty them while trails are off.
-    void RecordTrails(float dt);
+    void RecordTrails(float dt, size_t first = 0);
     void SpawnAt(size_t count, size_t spread, float t, float stepDt, float stepsLeft);
     // mainPass: the step of the living particles (false for a batch of new ones).
     void RunModuleChain(size_t first, size_t end, const float dt[4], bool mainPass);

@@ -1,7 +1,8 @@
-// One process-wide set-up for the particle suites: registered classes and a
-// job system with two workers.
+// One process-wide set-up for the particle suites: registered classes, the
+// property-name registry and a job system with two workers.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
@@ -60,6 +61,10 @@ public:
     void SetUp() override
     {
         InitializeJobSystem(2);
+        // As at engine start: a property name made before the registry is
+        // remembered by its address and written when the registry starts,
+        // which a name made on some test's stack would not survive.
+        InitFastPropertyNames();
         RegisterParticlesModule();
         RegisterAllNativeClasses();
         TypeRegistry::BuildRuntimeTypeIndices();

@@ -85,6 +85,10 @@ void GLESApi::LoadEntryPoints(int level)
             reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(LookupGLProc("glDeleteVertexArraysOES", level));
         glGenVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSPROC>(LookupGLProc("glGenVertexArraysOES", level));
     }
+    // Texture views: core on desktop levels, an extension on OpenGL ES.
+    for (const char* name : {"glTextureView", "glTextureViewEXT"})
+        if (!glTextureViewOES)
+            glTextureViewOES = reinterpret_cast<PFNGLTEXTUREVIEWOESPROC>(LookupGLProc(name, level));
     if (void* ext = LookupGLProc("glRenderbufferStorageMultisampleEXT", level))
         glRenderbufferStorageMultisample = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(ext);
     if (!glInvalidateFramebuffer && QueryExtension("GL_EXT_discard_framebuffer"))

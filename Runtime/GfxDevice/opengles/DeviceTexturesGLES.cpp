@@ -183,6 +183,8 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     if (!t)
         return;
     TextureIdMap::Remove(texture);
+    // The texture is the caller's; a view made of it is the device's.
+    m_Api.DeleteTexture(&t->linearView);
     for (size_t i = 0; i < m_Textures.size(); ++i)
         if (m_Textures[i] == t)
         {

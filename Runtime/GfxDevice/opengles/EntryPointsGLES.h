@@ -171,6 +171,7 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glTexImage3D, PFNGLTEXIMAGE3DPROC)                                                                               \
     X(glTexBuffer, PFNGLTEXBUFFERPROC)                                                                                 \
     X(glTexPageCommitmentEXT, PFNGLTEXPAGECOMMITMENTEXTPROC)                                                           \
+    X(glTextureViewOES, PFNGLTEXTUREVIEWOESPROC)                                                                       \
     X(glTexParameterf, PFNGLTEXPARAMETERFPROC)                                                                         \
     X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                                                                         \
     X(glTexStorage2D, PFNGLTEXSTORAGE2DPROC)                                                                           \

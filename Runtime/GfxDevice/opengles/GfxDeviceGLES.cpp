@@ -438,6 +438,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         if (t)
         {
+            m_Api.DeleteTexture(&t->linearView);
             m_Api.DeleteTexture(&t->name);
             DeleteWithLabel(t, kMemGfxDevice);
         }
@@ -1050,6 +1051,7 @@ TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
         // A GL texture keeps the target it was first bound with: another kind needs another name.
         if (t->target != target && t->name != 0 && t->name != GLuint(-1))
         {
+            m_Api.DeleteTexture(&t->linearView);
             m_Api.DeleteTexture(&t->name);
             t->name = 0;
         }
@@ -1172,6 +1174,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (!t)
         return;
     TextureIdMap::Remove(texture);
+    m_Api.DeleteTexture(&t->linearView);
     m_Api.DeleteTexture(&t->name);
     for (size_t i = 0; i < m_Textures.size(); ++i)
         if (m_Textures[i] == t)

@@ -20,6 +20,8 @@ struct TextureGLES
     int depth = 1; // layers, slices, or 6 for a cube
     int mipCount = 1;
     GLenum internalFormat = 0;
+    // Linear view of an sRGB texture, made when it is first bound as an image.
+    GLuint linearView = 0;
 };
 
 // GL target of a texture dimension (GL_TEXTURE_2D for unknown ones).

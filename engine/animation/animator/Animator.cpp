@@ -535,6 +535,7 @@ void Animator::Bind()
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;
+    m_Block.bindingSet = set;
     m_Block.hasRootBindings =
         m_Block.rootPositionIndex >= 0 || m_Block.rootRotationIndex >= 0 || m_Block.rootScaleIndex >= 0;
     m_RootMask.positions.assign(size_t(positions), 0);

@@ -190,6 +190,17 @@ void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const Cl
 }
 } // namespace
 
+ValueArrayConstant* CreateBindingSetValueLayout(const ClipBindingSet& set, anivex::memory::Allocator& allocator)
+{
+    return CreateSlotLayout(set, allocator);
+}
+
+void BindingSetValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set,
+                            AnimatorPose& pose)
+{
+    ValuesToPose(values, mask, set, pose);
+}
+
 namespace
 {
 // What a clip's entry of SharedControllerClips::coversAllSlots says of it.
@@ -880,6 +891,27 @@ bool GatherControllerClips(AnimatorController& controller, dynamic_array<Animati
     return anyEvents;
 }
 } // namespace
+
+Object* AnimatorControllerPlayable::GetAnimationAsset() const
+{
+    return m_Controller;
+}
+
+void AnimatorControllerPlayable::AddDependencies(DependencyList& list)
+{
+    if (m_Controller != nullptr)
+        AddLink(m_Controller->GetDependents(), list);
+    AnimationPlayable::AddDependencies(list);
+}
+
+void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_Controller == nullptr)
+        return;
+    for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
+        if (AnimationClip* clip = ref)
+            clips.push_back(clip);
+}
 
 void AnimatorControllerPlayable::InstantiateStateMachineBehaviours()
 {

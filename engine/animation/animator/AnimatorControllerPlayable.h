@@ -38,6 +38,12 @@ enum AnimatorParameterResult : int32_t
 struct SharedControllerClips;
 class NovaBehaviour;
 
+// The binding set's values as one value table (the layout a clip's maps
+// index), and such values with their marks into a pose of the set's slots.
+ValueArrayConstant* CreateBindingSetValueLayout(const ClipBindingSet& set, anivex::memory::Allocator& allocator);
+void BindingSetValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set,
+                            AnimatorPose& pose);
+
 class AnimatorControllerPlayable final : public AnimationPlayable
 {
 public:
@@ -84,6 +90,14 @@ public:
     // take their trees' clips again.
     void RebindStateClips();
     AnimatorController* GetController() const { return m_Controller; }
+    Object* GetAnimationAsset() const override;
+    void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override
+    {
+        CollectEventWindows(windows, weight);
+    }
+    void AddDependencies(DependencyList& list) override;
+    void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }

@@ -229,6 +229,98 @@ void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, f
     into.hasHumanPose = true;
 }
 
+namespace
+{
+// Calls fn on the animation input of every port in order.
+template <class Fn> bool ForAnimationInputs(const Playable& playable, Fn&& fn)
+{
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* source = playable.GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
+            if (fn(*input))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+void AnimationPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CapturePoses(state, output);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CollectAnimationClips(clips);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectControllerPlayables(std::vector<AnimationPlayable*>& playables)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CollectControllerPlayables(playables);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectClipPlayables(std::vector<AnimationPlayable*>& playables)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.CollectClipPlayables(playables);
+                           return false;
+                       });
+}
+
+void AnimationPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        Playable* source = GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
+            input->CollectClipEvents(windows, weight * GetInputWeight(i));
+    }
+}
+
+void AnimationPlayable::AddDependencies(DependencyList& list)
+{
+    ForAnimationInputs(*this,
+                       [&](AnimationPlayable& input)
+                       {
+                           input.AddDependencies(list);
+                           return false;
+                       });
+}
+
+bool AnimationPlayable::HasConnectionChanges()
+{
+    if (HasFlag(kConnectionsChanged))
+        return true;
+    return ForAnimationInputs(*this, [](AnimationPlayable& input) { return input.HasConnectionChanges(); });
+}
+
+bool AnimationPlayable::HasPendingChanges()
+{
+    return ForAnimationInputs(*this, [](AnimationPlayable& input) { return input.HasPendingChanges(); });
+}
+
 AnimatorJob::AnimatorJob(void* owner_, uint64_t word0, uint64_t word1, Animator* animator_, PlayableHandle first,
                          float weight)
     : owner(owner_), words{word0, word1}, animator(animator_)
@@ -301,7 +393,11 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         // Direct, by far the common pass: straight into the final output,
         // and no evaluation output is made.
         if (AnimationPlayable* playable = BoundSource(job.outputs[0].source, state))
+        {
             EvaluateInto(*playable, kind, state, context, final);
+            if (kind == kAnimationPass)
+                playable->CapturePoses(state, final);
+        }
         return;
     }
     AnimatorPassOutput blended;
@@ -330,6 +426,12 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         context.defaultValues = &final.pose;
         Blend(kind, final, state, context, blended, output.weight);
     }
+    if (kind != kAnimationPass)
+        return;
+    for (const JobOutput& output : job.outputs)
+        if (Playable* source = output.source.Resolve())
+            if (AnimationPlayable* playable = source->AsAnimationPlayable())
+                playable->CapturePoses(state, final);
 }
 
 void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvaluationBlock& state,
@@ -339,7 +441,11 @@ void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvalua
     {
         // What the job's direct pass does, without building the job.
         if (AnimationPlayable* playable = BoundSource(source, state))
+        {
             EvaluateInto(*playable, kind, state, context, final);
+            if (kind == kAnimationPass)
+                playable->CapturePoses(state, final);
+        }
         return;
     }
     AnimatorJob job(nullptr, 0, 0, nullptr, source, weight);

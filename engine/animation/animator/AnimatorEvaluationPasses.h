@@ -17,6 +17,10 @@
 #include "engine/core/containers/dynamic_array.h"
 
 class Animator;
+class AnimationClip;
+class Object;
+struct ClipBindingSet;
+struct DependencyList;
 
 // Which values a pass evaluates: one flag per slot of each kind.
 struct AnimatorValueMask
@@ -40,6 +44,12 @@ struct AnimatorEvaluationBlock
     // normalized time whose motion the clips report in targetX.
     int32_t targetKind = -1;
     float targetTime = 1;
+    // The bound slots' transform paths, for skeleton masks (null: unknown,
+    // and a mask then lets every slot through).
+    const ClipBindingSet* bindingSet = nullptr;
+    // The avatar's root motion node, by the path hash of its transform.
+    bool hasRootMotionNode = false;
+    uint32_t rootMotionPathHash = 0;
 };
 
 struct EvaluationPassContext
@@ -112,6 +122,28 @@ public:
     {
         return false;
     }
+    // After the animation pass, with its final result: playables that hold
+    // a pose keep it; the default passes it on to the animation inputs.
+    virtual void CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output);
+    // What the tree gathers from its playables; the defaults pass the ask
+    // on to the animation inputs (nodes of other kinds looked through).
+    virtual void CollectAnimationClips(dynamic_array<AnimationClip*>& clips);
+    virtual void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables);
+    virtual void CollectClipPlayables(std::vector<AnimationPlayable*>& playables);
+    // The animation-event windows of the clips below, each input's at the
+    // weight given times its port's.
+    virtual void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight);
+    // Links the assets the tree plays with `list`, so that their changes reach
+    // its owner.
+    virtual void AddDependencies(DependencyList& list);
+    // Whether a connection of this playable or of one below it changed
+    // since the graph last looked.
+    virtual bool HasConnectionChanges();
+    // True when an animation input reports it; no playable here does itself.
+    virtual bool HasPendingChanges();
+    // The asset the playable plays (null: none).
+    virtual Object* GetAnimationAsset() const { return nullptr; }
+    virtual void SetPendingMessages(uint32_t messages) {}
 
 private:
     uint32_t m_AnimationFlags = kNeedsRebinding;

@@ -364,8 +364,18 @@ TEST_F(StateCacheBindingsGLESTest, UploadsAndCopiesAfterComputeBufferWorkReachTh
          }},
         {"counter value",
          [](GfxDevice& d, ComputeBufferID, ComputeBufferID counted) { d.SetComputeBufferCounterValue(counted, 5); }},
-        {"copy count", [](GfxDevice& d, ComputeBufferID plain, ComputeBufferID counted)
-         { d.CopyComputeBufferCount(counted, plain, 0); }},
+        {"copy count",
+         [](GfxDevice& d, ComputeBufferID plain, ComputeBufferID counted)
+         {
+             // Only a counter a kernel has bound has a count to copy.
+             ComputeResourceBindings bindings;
+             bindings.bufferCount = 1;
+             bindings.buffers[0] = counted;
+             bindings.bufferBindings[0] = 0;
+             bindings.bufferCounters[0] = {0, 0};
+             d.UpdateComputeResources(bindings);
+             d.CopyComputeBufferCount(counted, plain, 0);
+         }},
     };
     const std::vector<uint8_t> zeros(16, 0), ones(16, 1), twos(16, 2);
     for (const Row& row : rows)

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
+#include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
@@ -17,6 +18,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
 #include "tests/animation/animator/RootMotionReceiver.h"
+#include "tests/animation/director/DirectorTestSupport.h"
 
 using namespace animatortest;
 
@@ -546,4 +548,38 @@ TEST_F(RootMotionTest, TheBuiltInMoveIsHandedTheClipsGravityWeight)
     }
     Object::DestroyObject(curved);
     Object::DestroyObject(withCurve);
+}
+
+// A clip playable's root-motion pass gives its clip's motion from the
+// playable's previous time to its current one, as the span's delta: the
+// walker's clip moves a quarter unit in a quarter second.
+TEST_F(RootMotionTest, AClipPlayableGivesTheMotionOfTheTimeItCovered)
+{
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(controller);
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+    clip->SetClip(walk);
+    clip->SetDuration(10);
+    clip->SetTime(0.25);
+    clip->UpdateTime(0);    // the set time holds once
+    clip->UpdateTime(0.25); // 0.25 -> 0.5
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    state.genericRootMotion = true;
+    AnimatorPassOutput out;
+    EvaluationPassContext context;
+    RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+    EXPECT_TRUE(out.hasMotion);
+    EXPECT_NEAR(out.motion.deltaTime, 0.25f, 1e-5f);
+    EXPECT_NEAR(out.motion.velocity.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(out.motion.velocity.z, 0.0f, 1e-5f);
+    // Without root motion the pass gives none.
+    state.genericRootMotion = false;
+    AnimatorPassOutput none;
+    RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, none, kRootMotionPass);
+    EXPECT_FALSE(none.hasMotion);
 }

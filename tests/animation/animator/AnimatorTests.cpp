@@ -10,6 +10,8 @@
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/AnimatedSkinning.h"
 #include "engine/animation/AnimationModule.h"
+#include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
@@ -25,6 +27,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/director/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -1987,4 +1990,167 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
     }
     Object::DestroyObject(ramp);
     CleanupPlayableSystem();
+}
+
+// The controller playable answers the tree's gathering asks for itself: its
+// controller's clips, itself as the controller playable, its controller as
+// the asset.
+TEST_F(AnimatorTest, TheControllerPlayableGathersItsControllersClips)
+{
+    Frame();
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    playable->CollectAnimationClips(clips);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0], idle);
+    EXPECT_EQ(clips[1], walk);
+    std::vector<AnimationPlayable*> controllers;
+    playable->CollectControllerPlayables(controllers);
+    EXPECT_EQ(controllers, (std::vector<AnimationPlayable*>{playable}));
+    EXPECT_EQ(playable->GetAnimationAsset(), controller);
+    EXPECT_FALSE(playable->HasPendingChanges());
+    // Its controller is linked both ways with the list it is given.
+    DependencyList list;
+    const int32_t before = controller->GetDependents().Size();
+    playable->AddDependencies(list);
+    EXPECT_EQ(list.Size(), 1);
+    EXPECT_EQ(controller->GetDependents().Size(), before + 1);
+    ClearLinks(list);
+    EXPECT_EQ(controller->GetDependents().Size(), before);
+}
+
+// A clip playable in the animator's graph samples its clip at its own time
+// into the slots the animator binds: walk moves "Body" 2 units per second
+// along x, idle holds it at 5; a clip the animator does not bind writes
+// nothing.
+TEST_F(AnimatorTest, AClipPlayableSamplesItsClipAtItsTimeIntoTheAnimatorsSlots)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->positionCount, 1);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    ASSERT_NE(graph, nullptr);
+    AnimationClipPlayable* playable = AddPlayable<AnimationClipPlayable>(graph);
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    struct Case
+    {
+        const char* what;
+        AnimationClip* clip;
+        double time;
+        float scale, cycleOffset;
+        bool loop;
+        float x, position;
+    };
+    const Case cases[] = {
+        {"walk at 0.25 s", walk, 0.25, 1, 0, false, 0.5f, 0.25f},
+        // Backwards: 1 - 0.75 = 0.25 s into the clip.
+        {"walk at 0.75 s backwards", walk, 0.75, -1, 0, false, 0.5f, 0.25f},
+        // Past the end: a looping clip wraps to 0.5 s, another holds its end.
+        {"walk at 1.5 s looping", walk, 1.5, 1, 0, true, 1.0f, 0.5f},
+        // A quarter cycle later: 0.5 + 0.25 = 0.75 s.
+        {"walk at 0.5 s, cycle offset 0.25", walk, 0.5, 1, 0.25f, true, 1.5f, 0.75f},
+        {"idle", idle, 0.5, 1, 0, false, 5.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        playable->SetClip(c.clip);
+        playable->SetTime(c.time);
+        playable->SetTimeScale(c.scale);
+        playable->SetCycleOffset(c.cycleOffset);
+        playable->SetLoop(c.loop);
+        AnimatorPassOutput final;
+        EvaluationPassContext context;
+        RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, final, kAnimationPass);
+        ASSERT_EQ(final.pose.positions.size(), 1u) << c.what;
+        EXPECT_EQ(final.pose.positionSet[0], 1) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x, 1e-4f) << c.what;
+        EXPECT_NEAR(playable->GetClipPosition(), c.position, 1e-5f) << c.what;
+    }
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    playable->CollectAnimationClips(clips);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0], idle);
+    EXPECT_EQ(playable->GetAnimationAsset(), idle);
+
+    // Not one of the animator's clips: bound, but nothing to write.
+    AnimationClip* other = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(9, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(9, 0, 0), Vector3f(0, 0, 0)));
+    other->m_PositionCurves.push_back(hold);
+    other->BuildMuscleClipFromCurves(true);
+    playable->SetClip(other);
+    AnimatorPassOutput none;
+    EvaluationPassContext context;
+    RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, none, kAnimationPass);
+    EXPECT_TRUE(none.pose.positions.empty());
+    graph->DestroyPlayable(playable->GetHandle());
+    Object::DestroyObject(other);
+}
+
+// A clip playable reports the stretch of its clip played since the previous
+// time change as an event window, at the weight the tree gives it; layers of
+// weight 0 give none, and a playable at weight 0 only while its state enters.
+TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    AnimationClipPlayable* clip = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationMixerPlayable* mixer = AddPlayable<AnimationMixerPlayable>(graph);
+    AnimationLayerMixerPlayable* layers = AddPlayable<AnimationLayerMixerPlayable>(graph);
+    mixer->SetInputCount(1);
+    layers->SetInputCount(1);
+    ASSERT_TRUE(Connect(clip, -1, mixer, 0));
+    ASSERT_TRUE(Connect(mixer, -1, layers, 0));
+    mixer->SetInputWeight(0, 0.5f);
+    layers->SetInputWeight(0, 1.0f);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = "Step";
+    walk->m_Events.push_back(step);
+    clip->SetClip(walk);
+    clip->SetDuration(10);
+    clip->SetWrapMode(kPlayableWrapHold);
+    clip->SetTime(0.25);
+    clip->UpdateTime(0);   // the set time holds once
+    clip->UpdateTime(0.5); // 0.25 -> 0.75
+    std::vector<AnimationEventWindow> windows;
+    // Nothing before the first evaluation.
+    layers->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty());
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    AnimatorPassOutput out;
+    EvaluationPassContext context;
+    RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].clip, walk);
+    EXPECT_NEAR(windows[0].previousTime, 0.25f, 1e-6f);
+    EXPECT_NEAR(windows[0].currentTime, 0.75f, 1e-6f);
+    EXPECT_EQ(windows[0].clipInfo.weight, 0.5f); // 1 x the mixer's port 0.5
+    EXPECT_EQ(windows[0].clipInfo.clipInstanceID, walk->GetInstanceID());
+    EXPECT_EQ(windows[0].speed, 1.0f);
+
+    // A layer of weight 0 gives nothing; at weight 0 the clip speaks only
+    // while its state enters, a hair before its previous time.
+    windows.clear();
+    layers->SetLayerWeight(0, 0.0f);
+    layers->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty());
+    mixer->SetInputWeight(0, 0.0f);
+    mixer->CollectClipEvents(windows, 1.0f);
+    EXPECT_TRUE(windows.empty());
+    clip->SetPendingMessages(kStateMessageEnter);
+    mixer->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].clipInfo.weight, 0.0f);
+    EXPECT_NEAR(windows[0].previousTime, 0.25f - 0.000001f, 1e-7f);
+    walk->m_Events.clear();
 }

@@ -10,6 +10,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace cameradraw
@@ -82,6 +83,8 @@ void FillTexture(RenderTexture* texture, float r, float g, float b)
 class ImageEffectTest : public CameraTargetTest
 {
 protected:
+    // Plain textures are blit sources too: their class joins the engine's.
+    static void SetUpTestSuite() { StartEngine({.types = {&Texture2D::s_TypeRecord}}); }
     void SetUp() override
     {
         CameraTargetTest::SetUp();
@@ -126,6 +129,59 @@ TEST_F(ImageEffectTest, ABlitReadsItsSourceAndLeavesTheMaterialsOwnTextureAlone)
     // The source's red, inverted, wherever the scaled coordinates land.
     ExpectTexels({{"the inverted source", destination, 16, 16, {0, 255, 255, 255}},
                   {"and at a corner", destination, 2, 2, {0, 255, 255, 255}}});
+}
+
+// A plain texture is a blit source like a render texture: its texels reach
+// the material's passes.
+TEST_F(ImageEffectTest, ABlitOfAPlainTextureReadsItsTexels)
+{
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    std::vector<ColorRGBAf> pixels(16, ColorRGBAf(1, 0, 0, 1));
+    texture->SetPixels(0, 0, 4, 4, 16, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    RenderTexture* destination = NewRenderTexture(32);
+    ASSERT_TRUE(destination->Create());
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), texture, destination, 0, *s_InvertMaterial, -1, 1, -1,
+                            scale, offset);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"the texture's red, inverted", destination, 16, 16, {0, 255, 255, 255}}});
+    Object::DestroyObject(texture);
+}
+
+// A texture kept unresampled on a device without odd sides sits at the corner
+// of a padded device texture, its last column repeated into the padding: a
+// blit samples its own three columns only. Over 32 pixels each column is
+// 32 / 3 wide, so pixel 20 shows column 1 (green); sampling the whole padded
+// width would show column 2 (blue) there (20 / 8 = 2.5).
+TEST_F(ImageEffectTest, ABlitOfAnUnresampledTextureSamplesOnlyItsOwnTexels)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const int32_t savedNpot = caps.npotTextureSupport;
+    caps.npotTextureSupport = 0;
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    texture->SetUsageMode(kTexUsageNoResample);
+    ASSERT_TRUE(texture->InitTexture(3, 4, kTexFormatRGBA32, 0, 1, 1));
+    ASSERT_EQ(texture->GetGLWidth(), 4);
+    const ColorRGBAf columns[3] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    std::vector<ColorRGBAf> pixels(12);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            pixels[size_t(3 * y + x)] = columns[x];
+    texture->SetPixels(0, 0, 3, 4, 12, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    caps.npotTextureSupport = savedNpot;
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    RenderTexture* destination = NewRenderTexture(32);
+    ASSERT_TRUE(destination->Create());
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTexture(*GetGlobalShaderPassContextPtr(), texture, destination, 0, scale, offset, false);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    ExpectTexels({{"column 0", destination, 4, 16, {255, 0, 0, 255}},
+                  {"column 1, past a quarter of the padded width", destination, 20, 16, {0, 255, 0, 255}},
+                  {"column 2", destination, 28, 16, {0, 0, 255, 255}}});
+    Object::DestroyObject(texture);
 }
 
 TEST_F(ImageEffectTest, AnOpaqueEffectChangesOnlyWhatWasDrawnBeforeIt)

@@ -188,9 +188,11 @@ TEST(SubEmitters, ADyingParticleFiresItsDeathSubEmitterBurstAtItsPlace)
     Link(parent, puff, 2, kSubEmitterInheritLifetime);
     Link(parent, silent, 2); // no bursts: emits nothing
     parent.Add({1, 2, 0}, {0, 0, 0}, 0.2f);
-    parent.p().Get(kParticleAgePercent)[0] = 99.9f; // 10 s lifetime: dies within the step
+    parent.p().Get(kParticleAgePercent)[0] = 99.95f; // 10 s lifetime: dies within the step
     parent.Add({7, 7, 0}, {0, 0, 0}, 0.2f);
-    parent.ps().Simulate(0.02f, false, false);
+    // Shorter than one fixed step: the new particles (whose inherited
+    // lifetime is what the parent had left) are not simulated forward.
+    parent.ps().Simulate(0.01f, false, false);
     EXPECT_EQ(parent.p().Count(), 1u);
     EXPECT_EQ(parent.Position(0).x, 7.0f);
     ASSERT_EQ(puff.p().Count(), 5u);
@@ -247,6 +249,54 @@ TEST(SubEmitters, ADeathSubEmittersShapeLooksAlongItsParentsVelocity)
             EXPECT_NEAR(v.x, c.childVelocity.x, 1e-4f) << c.what << " " << k;
             EXPECT_NEAR(v.y, c.childVelocity.y, 1e-4f) << c.what << " " << k;
             EXPECT_NEAR(v.z, c.childVelocity.z, 1e-4f) << c.what << " " << k;
+        }
+    }
+}
+
+// A child's new particles start the time the spawner still has to simulate
+// behind them: they are taken forward in fixed steps of 0.02 s while that
+// time lasts, and none are made when it outlasts their lifetime.
+TEST(SubEmitters, NewChildParticlesAreSimulatedForwardByTheSpawnersTimeLeft)
+{
+    ASSERT_EQ(ParticleFixedDeltaTime(false), 0.02f);
+    struct Case
+    {
+        const char* what;
+        float frame;         // the parent's step, all of it left when it dies
+        float childLifetime; // seconds
+        size_t count;
+        float z, age; // of every child after the frame
+    };
+    const Case cases[] = {
+        // 0.05 s: two steps of 0.02 (0.01 s is left over): z = 2 x 0.04,
+        // age 0.04 / 5 s = 0.8 percent.
+        {"two steps", 0.05f, 5.0f, 3, 0.08f, 0.8f},
+        // 0.01 s is shorter than one step: the children stay where they start.
+        {"shorter than a step", 0.01f, 5.0f, 3, 0.0f, 0.0f},
+        // 0.05 s outlasts a lifetime of 0.04 s: nothing is emitted.
+        {"outlasting the lifetime", 0.05f, 0.04f, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Emitter parent("Sparks"), puff("Puff");
+        Burst(puff, 3);
+        puff.m().shape.enabled = true;
+        puff.m().shape.type = kShapeCone;
+        puff.m().shape.angle = 0.0f;
+        puff.m().shape.radius.value = 0.0f;
+        puff.m().initial.startSpeed.SetMode(kMinMaxCurveConstant, 2.0f);
+        puff.m().initial.startLifetime.SetMode(kMinMaxCurveConstant, c.childLifetime);
+        puff.ps().UpdateEmitterTransform();
+        Link(parent, puff, 2);
+        parent.Add({0, 0, 0}, {0, 0, 0}, 0.2f);
+        parent.p().Get(kParticleAgePercent)[0] = 99.95f; // 10 s lifetime: dies within either step
+        parent.ps().Simulate(c.frame, false, false);
+        ASSERT_EQ(parent.p().Count(), 0u) << c.what;
+        ASSERT_EQ(puff.p().Count(), c.count) << c.what;
+        for (size_t k = 0; k < c.count; ++k)
+        {
+            EXPECT_NEAR(puff.Position(k).z, c.z, 1e-5f) << c.what << " " << k;
+            EXPECT_NEAR(puff.p().Get(kParticleAgePercent)[k], c.age, 1e-4f) << c.what << " " << k;
         }
     }
 }

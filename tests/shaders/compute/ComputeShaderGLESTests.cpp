@@ -265,6 +265,62 @@ TEST_F(ComputeGLESTest, AKernelWritesATextureWhosePixelsReadBack)
     device.DestroyRenderSurface(surface);
 }
 
+// An sRGB texture is written as an image through a linear view of it: the
+// kernel's values are the stored bytes, with no conversion (0.5 -> 128).
+// The view is made once and serves the next dispatch too.
+TEST_F(ComputeGLESTest, AnSRGBTextureIsWrittenThroughALinearView)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    if (!GetGfxCaps().gles.hasTextureView)
+        GTEST_SKIP() << "no texture views on this context";
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Gradient", CoreString(kGradient));
+    // An immutable sRGB texture, kept by the device as it keeps its own.
+    GLESApi& api = m_Device->GetApi();
+    GLuint srgb = 0;
+    api.glGenTextures(1, &srgb);
+    api.glBindTexture(GL_TEXTURE_2D, srgb);
+    api.glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8_ALPHA8, 16, 16);
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    m_Device->RegisterNativeTexture(texture, srgb, kTexDim2D);
+    TextureGLES* record = const_cast<TextureGLES*>(m_Device->GetTextureRecord(texture));
+    ASSERT_NE(record, nullptr);
+    record->internalFormat = GL_SRGB8_ALPHA8;
+    record->width = record->height = 16;
+    device.InvalidateState();
+    EXPECT_TRUE(shader.SetTextureParam(0, Id("Result"), texture, 0));
+    const float tint[4] = {0, 0, 0.5f, 0};
+    EXPECT_TRUE(shader.SetValueParam(Id("Tint"), sizeof(tint), tint));
+    ASSERT_TRUE(shader.Dispatch(0, 2, 2, 1));
+    const GLuint view = record->linearView;
+    EXPECT_NE(view, 0u);
+    ASSERT_TRUE(shader.Dispatch(0, 2, 2, 1));
+    EXPECT_EQ(record->linearView, view) << "made once";
+    EXPECT_EQ(api.glGetError(), GLenum(GL_NO_ERROR));
+    // Read the stored bytes through the view, which reads them unconverted.
+    GLuint fbo = 0;
+    api.glGenFramebuffers(1, &fbo);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view, 0);
+    uint8_t pixel[4] = {};
+    api.glReadPixels(5, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &fbo);
+    device.InvalidateState();
+    // 5 / 15 x 255 = 85, 10 / 15 x 255 = 170, 0.5 x 255 = 127.5.
+    EXPECT_NEAR(pixel[0], 85, 1);
+    EXPECT_NEAR(pixel[1], 170, 1);
+    EXPECT_NEAR(pixel[2], 128, 1);
+    EXPECT_EQ(pixel[3], 255);
+    m_Device->UnregisterNativeTexture(texture);
+    api.glDeleteTextures(1, &srgb);
+    device.InvalidateState();
+}
+
 TEST_F(ComputeGLESTest, HiddenCountersCountAppendsAndCopyIntoOtherBuffers)
 {
     Start(4);
@@ -298,6 +354,12 @@ TEST_F(ComputeGLESTest, HiddenCountersCountAppendsAndCopyIntoOtherBuffers)
     ComputeBuffer::CopyCount(&plain, &counts, 0);
     counts.GetData(copied, sizeof(copied));
     EXPECT_EQ(copied[0], 0u);
+    // A counted buffer no kernel has bound with its counter has no count to copy.
+    ComputeBuffer unbound(4, 4, kComputeBufferAppend);
+    ComputeBuffer::SetCounterValue(unbound, 7);
+    ComputeBuffer::CopyCount(&unbound, &counts, 0);
+    counts.GetData(copied, sizeof(copied));
+    EXPECT_EQ(copied[0], 0u) << "copied from a counter never bound";
     // An unaligned offset warns and still copies (the counter is 27).
     s_Errors.clear();
     ComputeBuffer::CopyCount(&items, &counts, 10);
@@ -416,6 +478,45 @@ TEST_F(ComputeGLESTest, ValuesArePackedByTheirShapeAndOnlyUsedBuffersAreSent)
     // An unknown name writes nothing and still answers true.
     EXPECT_TRUE(two.SetValueParam(Id("Nobody"), 16, b));
     EXPECT_EQ(two.GetDirtyMask(), 0u);
+}
+
+// Random-write indices run 0 to 7: outside them the call warns and leaves
+// every slot as it was; inside them a slot is taken until the targets are
+// cleared.
+TEST_F(ComputeGLESTest, RandomWriteIndicesOutsideTheEightSlotsAreWarnedAbout)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ComputeBuffer buffer(16, 4, 0);
+    ASSERT_NE(buffer.GetHandle(), 0u);
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    struct Case
+    {
+        int index;
+        bool texture;
+        bool warned;
+    };
+    const Case cases[] = {{8, false, true}, {-1, false, true}, {8, true, true},
+                          {-1, true, true}, {7, false, false}, {0, true, false}};
+    for (const Case& c : cases)
+    {
+        s_Errors.clear();
+        if (c.texture)
+            device().SetRandomWriteTargetTexture(c.index, TextureID());
+        else
+            device().SetRandomWriteTargetBuffer(c.index, buffer.GetHandle());
+        if (c.warned)
+        {
+            ASSERT_EQ(s_Errors.size(), 1u) << c.index << (c.texture ? " texture" : " buffer");
+            EXPECT_EQ(s_Errors[0], "Random write target index out of bounds");
+        }
+        else
+            EXPECT_TRUE(s_Errors.empty()) << c.index << ": " << s_Errors.front();
+    }
+    EXPECT_TRUE(device().HasRandomWriteTargets()) << "the buffer at index 7 stays";
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasRandomWriteTargets());
 }
 
 TEST_F(ComputeGLESTest, AnOpenGLES30DeviceRefusesDispatches)

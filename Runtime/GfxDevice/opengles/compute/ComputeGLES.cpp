@@ -167,11 +167,30 @@ bool IsImageType(GLenum t)
 
 // The image format of a texture's storage as a kernel writes it: sRGB
 // storage is written through its linear twin.
-GLenum ImageFormatOf(GLenum internalFormat)
+// The GL name and format a texture is bound with as an image. Images have
+// no sRGB formats: an sRGB texture is bound through a linear view of it, made
+// once and kept in its record; without texture views it cannot be bound.
+bool ImageOf(GLESApi& api, TextureGLES& t, GLuint* name, GLenum* format)
 {
-    if (internalFormat == GL_SRGB8_ALPHA8)
-        return GL_RGBA8;
-    return internalFormat;
+    const bool srgb = t.internalFormat == GL_SRGB8 || t.internalFormat == GL_SRGB8_ALPHA8;
+    if (!srgb)
+    {
+        *name = t.name;
+        *format = t.internalFormat;
+        return true;
+    }
+    const GLenum linear = t.internalFormat == GL_SRGB8 ? GL_RGB8 : GL_RGBA8;
+    if (t.linearView == 0)
+    {
+        if (!GetGfxCaps().gles.hasTextureView || !api.glTextureViewOES)
+            return false;
+        api.glGenTextures(1, &t.linearView);
+        api.glTextureViewOES(t.linearView, t.target, t.name, linear, 0, GLuint(t.mipCount > 0 ? t.mipCount : 1), 0,
+                             GLuint(t.depth > 0 ? t.depth : 1));
+    }
+    *name = t.linearView;
+    *format = linear;
+    return true;
 }
 
 int32_t NameId(const char* name)
@@ -313,7 +332,9 @@ void ComputeGLES::CopyCount(ComputeBufferID source, ComputeBufferID destination,
 {
     Buffer* s = Find(source);
     Buffer* d = Find(destination);
-    if (!s || !d || !s->counter || offset > d->size || d->size - offset < 4)
+    // A counter that no kernel has bound holds no count yet.
+    if (!s || !d || !s->counter || s->counterBinding < 0 || !m_SharedCounters || offset > d->size ||
+        d->size - offset < 4)
         return;
     IssuePendingBarriers();
     // While a kernel holds the counter it lives in the shared buffer's slot.
@@ -819,18 +840,27 @@ void ComputeGLES::BindImage(TextureID texture, uint32_t unit, int32_t mip)
 {
     if (!texture.IsValid())
         return;
-    const TextureGLES* t = m_LookupTexture(m_Device, texture);
+    TextureGLES* t = m_LookupTexture(m_Device, texture);
     if (!t || t->name == 0 || t->internalFormat == 0 || mip < 0 || mip >= (t->mipCount > 0 ? t->mipCount : 1))
         return;
+    GLuint name = 0;
+    GLenum format = 0;
+    if (!ImageOf(m_Api, *t, &name, &format))
+        return;
     Raise(kKernelWriteBarriers);
-    m_Api.glBindImageTexture(unit, t->name, GLint(mip), GL_TRUE, 0, GL_READ_WRITE, ImageFormatOf(t->internalFormat));
+    m_Api.glBindImageTexture(unit, name, GLint(mip), GL_TRUE, 0, GL_READ_WRITE, format);
 }
 
 // ---- random-write targets
 
 void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
 {
-    if (slot < 0 || slot >= kRandomWriteSlots || !m_Api.glBindImageTexture)
+    if (slot < 0 || slot >= kRandomWriteSlots)
+    {
+        LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
+        return;
+    }
+    if (!m_Api.glBindImageTexture)
         return;
     // Texture 0 empties the slot.
     if (!texture.IsValid())
@@ -840,19 +870,28 @@ void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
         m_RandomWriteSlots &= ~(1u << slot);
         return;
     }
-    const TextureGLES* t = m_LookupTexture(m_Device, texture);
+    TextureGLES* t = m_LookupTexture(m_Device, texture);
     if (!t || t->name == 0 || t->internalFormat == 0)
+        return;
+    GLuint name = 0;
+    GLenum format = 0;
+    if (!ImageOf(m_Api, *t, &name, &format))
         return;
     // Whatever the pixels held before the binding is read by the writes.
     IssuePendingBarriers();
-    m_Api.glBindImageTexture(GLuint(slot), t->name, 0, GL_TRUE, 0, GL_READ_WRITE, ImageFormatOf(t->internalFormat));
+    m_Api.glBindImageTexture(GLuint(slot), name, 0, GL_TRUE, 0, GL_READ_WRITE, format);
     m_RandomWriteSlots |= 1u << slot;
 }
 
 void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
 {
+    if (slot < 0 || slot >= kRandomWriteSlots)
+    {
+        LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
+        return;
+    }
     Buffer* b = Find(id);
-    if (slot < 0 || slot >= kRandomWriteSlots || !b || !m_Api.glBindBufferBase)
+    if (!b || !m_Api.glBindBufferBase)
         return;
     IssuePendingBarriers();
     m_Api.BindShaderStorageBufferBase(slot, b->name);

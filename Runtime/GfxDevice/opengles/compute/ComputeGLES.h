@@ -53,6 +53,7 @@ public:
     void SetRandomWriteTexture(int slot, TextureID texture);
     void SetRandomWriteBuffer(int slot, ComputeBufferID buffer);
     void ClearRandomWrites();
+    bool HasRandomWrites() const { return m_RandomWriteSlots != 0; }
     // A buffer a draw's program reads or writes as shader storage; such
     // draws count as writers from then on.
     void BindDrawBuffer(ComputeBufferID id, int32_t binding)

@@ -1,0 +1,290 @@
+#include "engine/animation/animator/AnimationClipPlayable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/animator/StateMachineBehaviourMessages.h"
+#include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/clips/ClipValueReaders.h"
+#include "engine/animation/controller/StateMachine.h"
+#include "engine/animation/controller/ValueArrayRecords.h"
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    ReleaseBindings();
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    if (clip == m_Clip)
+        return;
+    m_Clip = clip;
+    SetAnimationFlag(kNeedsRebinding, true);
+}
+
+void AnimationClipPlayable::ReleaseBindings()
+{
+    DestroyClipMemory(m_ClipMemory, m_Allocator);
+    DestroyClipOutput(m_ClipOutput, m_Allocator);
+    DestroyValueArray(m_Values, m_Allocator);
+    DestroyValueArrayMask(m_Mask, m_Allocator);
+    DestroyValueArray(m_Defaults, m_Allocator);
+    DestroyValueArrayConstant(m_Layout, m_Allocator);
+    m_ClipMemory = nullptr;
+    m_ClipOutput = nullptr;
+    m_Values = nullptr;
+    m_Mask = nullptr;
+    m_Defaults = nullptr;
+    m_Layout = nullptr;
+    m_Binding = nullptr;
+    m_BindingSet = nullptr;
+    m_MuscleConstant = nullptr;
+    SetAnimationFlag(kBound, false);
+}
+
+void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
+{
+    ReleaseBindings();
+    SetAnimationFlag(kBound, true);
+    const ClipMuscleConstant* muscle = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
+    const ClipBindingSet* set = state.bindingSet;
+    if (muscle == nullptr || muscle->m_Clip.IsNull() || set == nullptr || set->maps == nullptr)
+        return;
+    // The clip's entry in the animator's clips: a clip the animator does not
+    // bind writes nothing.
+    for (uint32_t i = 0; i < set->maps->clipCount; ++i)
+        if (set->maps->maps[i].clip == m_Clip)
+        {
+            m_Binding = &set->maps->maps[i];
+            break;
+        }
+    if (m_Binding == nullptr)
+        return;
+    const Clip& clip = *muscle->m_Clip;
+    m_Layout = CreateBindingSetValueLayout(*set, m_Allocator);
+    if (m_Layout == nullptr)
+        return;
+    m_ClipMemory = CreateClipMemory(clip, GetClipCurveCount(clip), m_Allocator);
+    m_ClipOutput = CreateClipOutput(clip, m_Allocator);
+    m_Values = CreateValueArray(*m_Layout, m_Allocator);
+    m_Mask = CreateValueArrayMask(*m_Layout, m_Allocator);
+    m_Defaults = CreateValueArray(*m_Layout, m_Allocator);
+    if (!m_ClipMemory || !m_ClipOutput || !m_Values || !m_Mask || !m_Defaults)
+    {
+        ReleaseBindings();
+        SetAnimationFlag(kBound, true);
+        return;
+    }
+    // The animator's values below the clip's (else the values at rest).
+    const AnimatorPose* base = state.defaults;
+    auto kind = [](auto& to, const auto* from, const auto& rest, auto convert)
+    {
+        for (uint32_t i = 0; i < to.count; ++i)
+            to[i] = from != nullptr && i < from->size() ? convert((*from)[i]) : rest;
+    };
+    auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
+    kind(m_Defaults->m_PositionValues, base ? &base->positions : nullptr, float3{0, 0, 0, 0}, vector);
+    kind(m_Defaults->m_QuaternionValues, base ? &base->rotations : nullptr, float4{0, 0, 0, 1},
+         [](const Quaternionf& q) {
+             return float4{q.x, q.y, q.z, q.w};
+         });
+    kind(m_Defaults->m_ScaleValues, base ? &base->scales : nullptr, float3{1, 1, 1, 0}, vector);
+    kind(m_Defaults->m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
+    m_MuscleConstant = muscle;
+    m_BindingSet = set;
+    m_HasMotionCurves = set->maps->hasRootOrMotionCurves;
+}
+
+float AnimationClipPlayable::ClipTime(float length) const
+{
+    float t = float(GetTime());
+    const float offset = m_CycleOffset + (m_MuscleConstant ? m_MuscleConstant->m_CycleOffset : 0.0f);
+    const bool loop = m_Loop || (m_MuscleConstant && m_MuscleConstant->m_LoopTime);
+    if (loop && offset != 0)
+        t += offset * length;
+    if (!(t >= 0 && t < length))
+    {
+        if (loop && length > 0)
+        {
+            t = std::fmod(t, length);
+            if (t < 0)
+                t += length;
+        }
+        else
+            t = std::clamp(t, 0.0f, std::max(length, 0.0f));
+    }
+    if (std::signbit(m_TimeScale))
+        t = length - t;
+    return t;
+}
+
+void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out)
+{
+    if (m_Binding == nullptr || m_MuscleConstant == nullptr || m_ClipMemory == nullptr)
+        return;
+    const ClipMuscleConstant& muscle = *m_MuscleConstant;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    const float t = ClipTime(length);
+    SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + t, *m_ClipMemory, *m_ClipOutput);
+    m_ClipPosition = length > 0 ? t / length : 0.0f;
+    m_PreviousLocalTime = float(GetPreviousTime());
+    ClipValueSlots slots;
+    slots.positions = m_Binding->positionMap;
+    slots.quaternions = m_Binding->quaternionMap;
+    slots.eulers = m_Binding->eulerMap;
+    slots.rotationOrders = m_Binding->rotationOrderMap;
+    slots.scales = m_Binding->scaleMap;
+    slots.floats = m_Binding->floatMap;
+    slots.ints = m_Binding->pptrMap;
+    ClearValueArrayMask(*m_Mask);
+    ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
+    BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
+    if (m_FirstEvaluation < 2)
+        ++m_FirstEvaluation;
+}
+
+void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
+{
+    ResetMotionRecord(m_Motion);
+    if (m_MuscleConstant == nullptr || m_ClipMemory == nullptr || m_ClipOutput == nullptr)
+        return;
+    const ClipMuscleConstant& muscle = *m_MuscleConstant;
+    ClipOutput& output = *m_ClipOutput;
+    // A stored clip whose motion and root slots point past its curves has no
+    // motion.
+    for (int32_t k = 0; k <= 13; ++k)
+        if (muscle.m_IndexArray[k] >= output.count)
+            return;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    ClipSampleTimes times;
+    times.normalizedTime = length > 0 ? float(GetTime()) / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? float(GetPreviousTime()) / length : 0.0f;
+    times.timeScale = std::signbit(m_TimeScale) ? -1.0f : 1.0f;
+    times.cycleOffset = m_CycleOffset;
+    times.relativeMotion = m_RelativeMotion;
+    auto sampleAt = [&](float normalized)
+    {
+        float whole;
+        const float f = ClipCyclePosition(muscle, times, normalized, whole);
+        SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + length * f, *m_ClipMemory, output);
+    };
+    sampleAt(times.previousNormalizedTime);
+    std::vector<float> previous(output.values, output.values + output.count);
+    sampleAt(times.normalizedTime);
+    EvaluateClipRootMotion(muscle, times, previous.data(), output.values, m_Motion, state.human);
+    m_Motion.gravityWeight = 1;
+    if (state.linearVelocityBlending)
+        return;
+    // The graph carries the motion as the span's delta.
+    const float dt = m_Motion.deltaTime;
+    m_Motion.velocity = float4{m_Motion.velocity.x * dt, m_Motion.velocity.y * dt, m_Motion.velocity.z * dt, 0};
+    m_Motion.angularVelocity =
+        float4{m_Motion.angularVelocity.x * dt, m_Motion.angularVelocity.y * dt, m_Motion.angularVelocity.z * dt, 0};
+}
+
+void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
+                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
+{
+    if (state.genericRootMotion || state.human)
+    {
+        ComputeMotion(state);
+        out.motion = m_Motion;
+        out.hasMotion = m_MuscleConstant != nullptr;
+    }
+    Sample(state, out);
+}
+
+void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
+                                              const EvaluationPassContext& context, AnimatorPassOutput& out)
+{
+    Sample(state, out);
+}
+
+void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_Clip != nullptr)
+        clips.push_back(m_Clip);
+}
+
+Object* AnimationClipPlayable::GetAnimationAsset() const
+{
+    return m_Clip;
+}
+
+void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
+{
+    const ClipMuscleConstant* muscle = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
+    const bool entering = (m_PendingMessages & kStateMessageEnter) != 0;
+    const bool leaving = (m_PendingMessages & kStateMessageExit) != 0;
+    if (muscle != nullptr && !m_Clip->m_Events.empty() && m_FirstEvaluation != 0 && (weight > 0 || entering || leaving))
+    {
+        const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
+        const float length = span;
+        const float unit = length == 0 ? 1.0f : length;
+        float previous = m_PreviousLocalTime / unit, current = float(GetTime()) / unit;
+        if (m_PreviousTimeParameter >= 0)
+            previous = m_PreviousTimeParameter, current = m_CurrentTimeParameter;
+        const float speed = m_TimeScale;
+        ClipSampleTimes times;
+        times.normalizedTime = current;
+        times.previousNormalizedTime = previous;
+        times.timeScale = speed;
+        times.cycleOffset = m_CycleOffset;
+        AnimationEventWindow window;
+        window.clip = m_Clip;
+        float wholeCurrent = 0, wholePrevious = 0;
+        window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
+        window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
+        // A current time cycles past the previous one reaches past the stop
+        // by those cycles, so that every event in between fires.
+        const float cycles = wholeCurrent - wholePrevious;
+        if (cycles > 0 && speed > 0)
+            window.currentTime += length * cycles;
+        else if (cycles < 0 && speed < 0)
+            window.currentTime -= length * cycles;
+        if (entering)
+            window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
+        else if (leaving && muscle->m_LoopTime && m_StateInfo.memory != nullptr)
+        {
+            // A looping clip its state leaves gives its events up to the
+            // transition's end.
+            const StateMachineMemory& owner = *m_StateInfo.memory;
+            times.normalizedTime = owner.m_TransitionStartTime;
+            float wholeEnd = 0;
+            const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
+            float end = start + span * position;
+            if (position == 0 && wholeEnd != 0)
+                end += length;
+            end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
+            if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
+                end = muscle->m_StopTime;
+            if (window.currentTime >= end)
+            {
+                window.currentTime = end;
+                if (length > 0 && end / length == std::trunc(end / length))
+                    window.zeroTimeFiresInLastPass = false;
+                window.previousTime = std::min(window.previousTime, window.currentTime);
+            }
+        }
+        window.clipInfo = AnimatorClipInfo{m_Clip->GetInstanceID(), weight};
+        window.speed = speed * (m_StateInfo.memory != nullptr ? m_StateInfo.speedModifier : 1.0f);
+        AnimatorStateInfoData info;
+        info.nameHash = m_StateInfo.nameId;
+        info.pathHash = m_StateInfo.pathId;
+        info.fullPathHash = m_StateInfo.fullPathId;
+        info.normalizedTime = m_StateInfo.normalizedTime;
+        info.length = m_StateInfo.duration;
+        info.speed = m_StateInfo.speed;
+        info.speedMultiplier = m_StateInfo.speedModifier;
+        info.tagHash = m_StateInfo.tagId;
+        info.loop = m_Loop ? 1 : 0;
+        std::memcpy(window.stateInfo, &info, sizeof info);
+        windows.push_back(window);
+    }
+    AnimationPlayable::CollectClipEvents(windows, weight);
+}
