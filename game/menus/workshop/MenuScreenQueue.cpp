@@ -125,6 +125,13 @@ void MenuScreen::ShowQueue()
     }
 }
 
+void MenuScreen::SayMaterialsShort()
+{
+    GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake),
+                                             GameState::TextPart(TextIds::kTopLevel, TextIds::kPieceShortOfMaterials),
+                                             Text(TextIds::kClose));
+}
+
 void MenuScreen::StartJob()
 {
     if (SaveTables::StoryProgress() == 3)
@@ -165,7 +172,10 @@ void MenuScreen::StartJob()
         }
         const int32_t variant = variantSelectorObject->GetComponent<VariantSelector>()->variantKind;
         if (!GameSystem::ConsumeMaterials(variant))
+        {
+            SayMaterialsShort();
             return;
+        }
         GameSystem::SetMoney(GameSystem::GetMoney() - cost);
         slot->EnqueueJob(selectedEntry, variant);
         ShowWorker();
@@ -175,7 +185,10 @@ void MenuScreen::StartJob()
         return;
     }
     if (!GameSystem::ConsumeMaterials(selectedEntry))
+    {
+        SayMaterialsShort();
         return;
+    }
     GameSystem::SetMoney(GameSystem::GetMoney() - cost);
     inventoryView->RefreshTints();
     slot->EnqueueJob(selectedEntry, 0);
