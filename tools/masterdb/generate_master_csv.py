@@ -445,6 +445,10 @@ def items():
         base = 5 + tier * 4 + g * 2
         refined = base + base // 2
         stat = (i % 5) + 1
+        # Guards, charms and rings keep a body whole: where a weapon would
+        # train Strength they train HP.
+        if BOUNDS[7] <= i < BOUNDS[10] and stat == 1:
+            stat = 0
         weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
         technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
         price = base * 3 + tier * 5
