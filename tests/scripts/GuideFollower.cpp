@@ -755,6 +755,23 @@ void GuideFollower::LateUpdate()
             Stop();
             return;
         }
+        // The row's words read whole: no text on the button's height runs
+        // out of its box (into the button beside it).
+        for (const Ref<UIText>& t : All<UIText>())
+        {
+            Box tb;
+            if (!BoxOf(t, tb) || t->GetHorizontalOverflow() != 1 || (tb.y0 + tb.y1) / 2 < b.y0 ||
+                (tb.y0 + tb.y1) / 2 > b.y1)
+                continue;
+            if (const float width = OrvexEngine::UI::RectGeometry::SizeOf(t->get_transform(), 0);
+                t->widthPreferred() > width + 1.f)
+            {
+                Fault("the text \"" + Words(t) + "\" runs out of its box beside the \"" + label + "\" button on page " +
+                      std::to_string(page));
+                Stop();
+                return;
+            }
+        }
         Tap(x, y, "\"" + label + "\" " + PathOf(button->get_transform()));
         break;
     }
