@@ -937,7 +937,7 @@ LOW_TEXTS = {
     23: ["Idle", "Au repos", "Untätig", "Inactivo"],
     24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
          " mueve este taller."],
-    25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
+    25: ["Jobs go faster and better with more ", "Travaux meilleurs avec plus de points en ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window
     # says when it has nothing to offer or a purchase falls short, then what

@@ -108,4 +108,18 @@ TEST_F(GameKinds, WornPiecesTrainEveryStatAndTheWorkbenchMakesOneThatTrainsHP)
         EXPECT_EQ(U((*row)[12]), c.stat);
     }
 }
+// The workshop's worker hint ends in a stat's name (text 25, then one of
+// texts 314 to 319): in French the line reads as French does, with no "de"
+// left unelided before a vowel ("plus de Adresse").
+TEST_F(GameKinds, TheWorkerHintReadsInFrenchBeforeEveryStatName)
+{
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    const std::string hint = U((*(*texts)[25])[1]);
+    const std::string expected[6] = {
+        "Travaux meilleurs avec plus de points en PV",      "Travaux meilleurs avec plus de points en Force",
+        "Travaux meilleurs avec plus de points en Adresse", "Travaux meilleurs avec plus de points en Esprit",
+        "Travaux meilleurs avec plus de points en Garde",   "Travaux meilleurs avec plus de points en Fortune"};
+    for (int stat = 0; stat < 6; ++stat)
+        EXPECT_EQ(hint + U((*(*texts)[314 + stat])[1]), expected[stat]);
+}
 } // namespace
