@@ -519,7 +519,7 @@ ROLE_TEXTS = {
     38: ["night", "nuit", "Nacht", "noche"],
     # The make button; also the title of the refusals when a fee cannot be paid.
     45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
-    56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
+    56: ["About it", "À ce sujet", "Dazu", "Sobre ello"],
     # The amount's sign: a finished job's log line ("Velsin made 2 × Riquilsa
     # Blade") and a trader's offer ("A trader asks for 7 × "Riquilsa Blade"").
     88: [" × ", " × ", " × ", " × "],
@@ -944,7 +944,7 @@ LOW_TEXTS = {
     # the refinery says when it opens with no piece to refine; then what the
     # make button says with materials short, and what the members list's
     # Work button says of a worker out on a run or kept in place by the
-    # guide.
+    # guide, then what the make button says with the queue full.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -953,7 +953,8 @@ LOW_TEXTS = {
          "then choose its gem with the arrows.",
          "Not enough materials for this piece: the grey lines show what is missing.",
          "This worker is out on a run: the gate is theirs until it ends.",
-         "The guide keeps this worker where they stand until the first run: tap Work for a free member."],
+         "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
+         "The queue is full: a job must end before another one is made."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -961,7 +962,8 @@ LOW_TEXTS = {
          "touchez-en une, puis choisissez sa gemme avec les flèches.",
          "Il manque des matériaux pour cette pièce : les lignes grises montrent ce qui manque.",
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
-         "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre."],
+         "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
+         "La file est pleine : un travail doit finir avant d'en lancer un autre."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -970,7 +972,8 @@ LOW_TEXTS = {
          "Für dieses Stück fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Dieser Arbeiter ist unterwegs: Das Tor bleibt seins, bis der Lauf endet.",
          "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
-         "auf Arbeit."],
+         "auf Arbeit.",
+         "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -978,7 +981,8 @@ LOW_TEXTS = {
          "lista; toca una y elige su gema con las flechas.",
          "Faltan materiales para esta pieza: las líneas grises muestran lo que falta.",
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
-         "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre."],
+         "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
+         "La cola está llena: un trabajo debe terminar antes de empezar otro."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

@@ -102,6 +102,7 @@ inline constexpr int32_t kNothingToRefine = 4;
 inline constexpr int32_t kPieceShortOfMaterials = 5;
 inline constexpr int32_t kWorkerOutOnARun = 6;
 inline constexpr int32_t kWorkerKeptByTheGuide = 7;
+inline constexpr int32_t kQueueFull = 8;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

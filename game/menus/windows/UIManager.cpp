@@ -553,6 +553,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("guideMarker4", &T::guideMarker4);
     c.Field("guideMarker5", &T::guideMarker5);
     c.Field("guideMarker6", &T::guideMarker6);
+    c.Field("foldedMarkers", &T::foldedMarkers).NotSerialized();
     c.Field("collapseIcons", &T::collapseIcons);
     c.Field("collapseButtonImage", &T::collapseButtonImage);
     c.Field("coinPrefab", &T::coinPrefab);

@@ -150,7 +150,11 @@ void MenuScreen::StartJob()
     if (selectedEntry < 0)
         return;
     if (!IsZero((*SaveTables::QueueRow(SaveTables::QueueCapacity()))[SlotColumn()]))
+    {
+        GameState::gameSystem->ShowMessageWindow(
+            Text(TextIds::kMake), GameState::TextPart(TextIds::kTopLevel, TextIds::kQueueFull), Text(TextIds::kClose));
         return;
+    }
     const int32_t w = slot->workerIndex;
     const int32_t cost = GameFormula::GetFee(w, category == 3 ? 0 : selectedEntry);
     if (GameSystem::GetMoney() < cost)
