@@ -12,6 +12,7 @@
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
 #include "game/core/GameState.h"
+#include "game/core/data/SaveTables.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/windows/EquipPlaceButton.h"
 #include "game/menus/windows/UIManager.h"
@@ -20,6 +21,7 @@
 #include "game/scene/GameSystem.h"
 #include "game/story/GuidePager.h"
 #include "game/story/StoryEventPlayer.h"
+#include "game/yard/CharacterSpriteAnimator.h"
 #include "game/yard/FieldDragController.h"
 #include "game/yard/SlotGridController.h"
 #include "graphics/Camera.h"
@@ -247,7 +249,10 @@ enum class Act
     Carry,     // the worker at the workshop of category `category` carried onto the one of `to`
     Place,     // the first enabled place of the open status: `category` 0 equipment, 1 technique
     GuideOn,   // the guide's own on arrow (▶)
-    RunEnded   // nothing: until a lane on the field shows its run's end (cleared or defeated)
+    RunEnded,  // nothing: until a lane on the field shows its run's end (cleared or defeated)
+    PieceMade, // nothing: until the owned list holds one piece more than when the page showed
+    Store,     // the storehouse on the field
+    Sell       // the "Sell" button once the storehouse's list is up; the money must then grow
 };
 // A text as each language shows it: English, French.
 struct Say
@@ -418,6 +423,11 @@ const std::vector<PageWords>& Table()
           {Act::Field, {"workbench", "workbench"}, kNone, 2},
           {Act::FirstKind, kNone, kNone, 0},
           {Act::FirstKind, kNone, kNone, 0},
+          {Act::Label, {"x", "x"}, kNone, 0},
+          {Act::PieceMade, kNone, kNone, 0},
+          {Act::Store, kNone, kNone, 0},
+          {Act::Sell, {"Sell", "Vendre"}, kNone, 0},
+          {Act::CloseOpen, kNone, kNone, 0},
           {Act::GuideOn, kNone, kNone, 0}},
          600,
          true},
@@ -638,6 +648,7 @@ void GuideFollower::LateUpdate()
         page = pager->currentPage;
         step = 0;
         pageSince = frame;
+        entriesAtPage = SaveTables::EntryRows()->Count();
         std::printf("follow page %d: %s\n", page, words.c_str());
         std::fflush(stdout);
     }
@@ -743,6 +754,23 @@ void GuideFollower::LateUpdate()
             Fault("the \"" + label + "\" button lies under " + over);
             Stop();
             return;
+        }
+        // The row's words read whole: no text on the button's height runs
+        // out of its box (into the button beside it).
+        for (const Ref<UIText>& t : All<UIText>())
+        {
+            Box tb;
+            if (!BoxOf(t, tb) || t->GetHorizontalOverflow() != 1 || (tb.y0 + tb.y1) / 2 < b.y0 ||
+                (tb.y0 + tb.y1) / 2 > b.y1)
+                continue;
+            if (const float width = OrvexEngine::UI::RectGeometry::SizeOf(t->get_transform(), 0);
+                t->widthPreferred() > width + 1.f)
+            {
+                Fault("the text \"" + Words(t) + "\" runs out of its box beside the \"" + label + "\" button on page " +
+                      std::to_string(page));
+                Stop();
+                return;
+            }
         }
         Tap(x, y, "\"" + label + "\" " + PathOf(button->get_transform()));
         break;
@@ -882,6 +910,85 @@ void GuideFollower::LateUpdate()
             --step; // looked at again
             waitUntil = frame + 30;
         }
+        break;
+    }
+    case Act::PieceMade:
+    {
+        if (SaveTables::EntryRows()->Count() <= entriesAtPage)
+        {
+            if (frame - pageSince > 3 * 3600)
+            {
+                Fault("no piece is made for page " + std::to_string(page));
+                Stop();
+                return;
+            }
+            --step; // looked at again
+            waitUntil = frame + 30;
+        }
+        break;
+    }
+    case Act::Store:
+    {
+        // The storehouse is no workshop: the building on the field whose
+        // keeper answers a tap.
+        Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+        for (const Ref<CharacterSpriteAnimator>& keeper : All<CharacterSpriteAnimator>())
+            if (zaltro::ToUtf8(keeper->get_gameObject()->get_name()).rfind("Storehouse", 0) == 0 && camera.get())
+                if (Ref<OrvexEngine::SpriteRenderer> r =
+                        keeper->get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>();
+                    r.get())
+                {
+                    const OrvexEngine::Vector3 at = camera->WorldToScreenPoint(r->get_bounds().m_Center);
+                    Tap(at.x, at.y, "the storehouse on the field");
+                    return;
+                }
+        Fault("no storehouse on the field for page " + std::to_string(page));
+        Stop();
+        break;
+    }
+    case Act::Sell:
+    {
+        // The storehouse's keeper opens the list after a short reaction;
+        // its "Sell" button is tapped once it is up, and the sale must pay.
+        Box b;
+        const std::string label = s.what.In(language);
+        if (moneyBeforeSale < 0)
+        {
+            Ref<UIButton> button = ButtonShowing(label, "", b);
+            if (!button.get())
+            {
+                if (frame - pageSince > 3 * 3600 + 600)
+                {
+                    Fault("no \"" + label + "\" button on the screen for page " + std::to_string(page));
+                    Stop();
+                    return;
+                }
+                --step;
+                waitUntil = frame + 20;
+                break;
+            }
+            moneyBeforeSale = GameSystem::GetMoney();
+            Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "\"" + label + "\" " + PathOf(button->get_transform()));
+            saleSince = frame;
+            --step; // the money is looked at next
+            break;
+        }
+        if (GameSystem::GetMoney() <= moneyBeforeSale)
+        {
+            if (frame - saleSince > 600)
+            {
+                Fault("the sale on page " + std::to_string(page) + " paid nothing");
+                Stop();
+                return;
+            }
+            --step;
+            waitUntil = frame + 20;
+            break;
+        }
+        std::printf("follow sold a piece: money %lld to %lld\n", static_cast<long long>(moneyBeforeSale),
+                    static_cast<long long>(GameSystem::GetMoney()));
+        std::fflush(stdout);
+        moneyBeforeSale = -1;
         break;
     }
     case Act::FirstKind:

@@ -43,6 +43,10 @@ private:
     // The last page's on arrow was tapped: the guide's close is the road's end.
     bool closing = false;
     int32_t frame = 0, waitUntil = 0, page = -1, step = 0, pageSince = 0;
+    // The owned pieces when the page showed (a piece made since adds one),
+    // and the money before the page's sale (-1: no sale under way).
+    int32_t entriesAtPage = 0, saleSince = 0;
+    int64_t moneyBeforeSale = -1;
     // A marked button's tap waits to be seen to open what the words name:
     // 1 the shop, 2 the members list; looked at from `pendingFrame`.
     int32_t pendingWindow = 0, pendingFrame = 0;

@@ -445,6 +445,10 @@ def items():
         base = 5 + tier * 4 + g * 2
         refined = base + base // 2
         stat = (i % 5) + 1
+        # Guards, charms and rings keep a body whole: where a weapon would
+        # train Strength they train HP.
+        if BOUNDS[7] <= i < BOUNDS[10] and stat == 1:
+            stat = 0
         weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
         technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
         price = base * 3 + tier * 5
@@ -515,7 +519,7 @@ ROLE_TEXTS = {
     38: ["night", "nuit", "Nacht", "noche"],
     # The make button; also the title of the refusals when a fee cannot be paid.
     45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
-    56: ["About it", "A ce sujet", "Dazu", "Sobre ello"],
+    56: ["About it", "À ce sujet", "Dazu", "Sobre ello"],
     # The amount's sign: a finished job's log line ("Velsin made 2 × Riquilsa
     # Blade") and a trader's offer ("A trader asks for 7 × "Riquilsa Blade"").
     88: [" × ", " × ", " × ", " × "],
@@ -933,32 +937,52 @@ LOW_TEXTS = {
     23: ["Idle", "Au repos", "Untätig", "Inactivo"],
     24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
          " mueve este taller."],
-    25: ["Jobs go faster and better with more ", "Les travaux vont mieux avec plus de ",
+    25: ["Jobs go faster and better with more ", "Travaux meilleurs avec plus de points en ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window
     # says when it has nothing to offer or a purchase falls short, then what
-    # the refinery says when it opens with no piece to refine.
+    # the refinery says when it opens with no piece to refine; then what the
+    # make button says with materials short, and what the members list's
+    # Work button says of a worker out on a run or kept in place by the
+    # guide, then what the make button says with the queue full.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
          "Not enough money for this upgrade: its grey price is more than you have.",
          "No piece to refine yet: the pieces you make at the forge or the workbench show in this list; tap one, "
-         "then choose its gem with the arrows."],
+         "then choose its gem with the arrows.",
+         "Not enough materials for this piece: the grey lines show what is missing.",
+         "This worker is out on a run: the gate is theirs until it ends.",
+         "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
+         "The queue is full: a job must end before another one is made."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
          "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
-         "touchez-en une, puis choisissez sa gemme avec les flèches."],
+         "touchez-en une, puis choisissez sa gemme avec les flèches.",
+         "Il manque des matériaux pour cette pièce : les lignes grises montrent ce qui manque.",
+         "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
+         "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
+         "La file est pleine : un travail doit finir avant d'en lancer un autre."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
          "Noch kein Stück zum Veredeln: Stücke aus der Schmiede oder der Werkbank stehen in dieser Liste; tippe "
-         "eins an und wähle sein Juwel mit den Pfeilen."],
+         "eins an und wähle sein Juwel mit den Pfeilen.",
+         "Für dieses Stück fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
+         "Dieser Arbeiter ist unterwegs: Das Tor bleibt seins, bis der Lauf endet.",
+         "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
+         "auf Arbeit.",
+         "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
-         "lista; toca una y elige su gema con las flechas."],
+         "lista; toca una y elige su gema con las flechas.",
+         "Faltan materiales para esta pieza: las líneas grises muestran lo que falta.",
+         "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
+         "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
+         "La cola está llena: un trabajo debe terminar antes de empezar otro."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

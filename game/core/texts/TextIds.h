@@ -92,10 +92,17 @@ inline constexpr int32_t kListFullPieceWaits = 287;  // "The list is full: the n
 inline constexpr int32_t kRepeat = 309;              // "Repeat"
 inline constexpr int32_t kStopRepeating = 310;       // "Stop repeating"
 // Text 26's further parts ("|"-joined after "Top level"): why an upgrade
-// window offers nothing or a purchase cannot go ahead.
+// window offers nothing or a purchase cannot go ahead, what the refinery
+// says with nothing to refine, why a job cannot be made, and why the
+// members list's Work button leaves a worker where it stands.
 inline constexpr int32_t kUpgradeNoOffer = 1;
 inline constexpr int32_t kUpgradeShortOfMaterials = 2;
 inline constexpr int32_t kUpgradeShortOfMoney = 3;
+inline constexpr int32_t kNothingToRefine = 4;
+inline constexpr int32_t kPieceShortOfMaterials = 5;
+inline constexpr int32_t kWorkerOutOnARun = 6;
+inline constexpr int32_t kWorkerKeptByTheGuide = 7;
+inline constexpr int32_t kQueueFull = 8;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

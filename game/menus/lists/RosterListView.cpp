@@ -197,6 +197,14 @@ void PartyMemberView::Setup()
     panel->Refresh();
 }
 
+void PartyMemberView::SayWhy(int32_t part)
+{
+    if (GameState::gameSystem != nullptr)
+        GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                                 GameState::TextPart(TextIds::kTopLevel, part),
+                                                 GameState::Text(TextIds::kClose));
+}
+
 void PartyMemberView::HandleEvent()
 {
     // From the gate's worker on to the dispatch the guide keeps every worker
@@ -204,11 +212,17 @@ void PartyMemberView::HandleEvent()
     // player whose task took the only blade can have another one made.
     const int32_t step = SaveTables::StoryProgress();
     if (step >= 7 && step <= 9 && !GuidePager::SwitchedOff() && isAssigned)
+    {
+        SayWhy(TextIds::kWorkerKeptByTheGuide);
         return;
+    }
     if (isAssigned)
     {
         if (assignedKind == 4 && FightingNow(memberIndex))
+        {
+            SayWhy(TextIds::kWorkerOutOnARun);
             return;
+        }
         GameSystem::RemoveFromGrid(memberIndex);
         record->isAssigned = false;
         record->assignedKind = -1;

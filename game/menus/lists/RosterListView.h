@@ -50,4 +50,7 @@ class PartyMemberView final : public OrvexEngine::NovaBehaviour
     void Refresh();
     void Setup();
     void HandleEvent();
+    // Why the Work button leaves a working member where it stands: out on
+    // a run, or kept in place by the guide.
+    void SayWhy(int32_t part);
 };

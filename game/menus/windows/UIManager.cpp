@@ -269,6 +269,28 @@ void UIManager::SetGuidedMenuState(int32_t mode)
     default: // 2 and unknown modes: everything guided stays off
         break;
     }
+    foldedMarkers = 0;
+    FoldBarMarkers();
+}
+
+void UIManager::FoldBarMarkers()
+{
+    const Ref<GameObject> bar[4] = {guideMarker1, guideMarker2, guideMarker3, guideMarker4};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        if (!OrvexEngine::Object::IsAlive(bar[i]))
+            continue;
+        if (GameState::menuCollapsed)
+        {
+            if (bar[i]->get_activeSelf())
+                foldedMarkers |= 1 << i;
+            bar[i]->SetActive(false);
+        }
+        else if ((foldedMarkers & (1 << i)) != 0)
+            bar[i]->SetActive(true);
+    }
+    if (!GameState::menuCollapsed)
+        foldedMarkers = 0;
 }
 
 void UIManager::ToggleMenuCollapse()
@@ -299,6 +321,7 @@ void UIManager::ToggleMenuCollapse()
         (*collapsibleParts)[i]->get_gameObject()->SetActive(shown);
     for (int32_t i = 0; i < menuButtons->Count(); ++i)
         (*menuButtons)[i]->SetActive(shown);
+    FoldBarMarkers();
 }
 
 // ---- opening handlers and field characters
@@ -530,6 +553,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("guideMarker4", &T::guideMarker4);
     c.Field("guideMarker5", &T::guideMarker5);
     c.Field("guideMarker6", &T::guideMarker6);
+    c.Field("foldedMarkers", &T::foldedMarkers).NotSerialized();
     c.Field("collapseIcons", &T::collapseIcons);
     c.Field("collapseButtonImage", &T::collapseButtonImage);
     c.Field("coinPrefab", &T::coinPrefab);

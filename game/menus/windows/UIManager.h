@@ -82,6 +82,10 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     Ref<GameObject> guideMarker4;
     Ref<GameObject> guideMarker5;
     Ref<GameObject> guideMarker6;
+    // The guide's markers over the menu bar's buttons (1 to 4) that were up
+    // when the bar folded, one bit each (bit 0 marker 1): they hide with the
+    // buttons they mark and come back with them.
+    int32_t foldedMarkers = 0;
     Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> collapseIcons;
     Ref<OrvexEngine::UI::UIImage> collapseButtonImage;
     Ref<GameObject> coinPrefab;
@@ -121,6 +125,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // ---- guided state and collapse
     void SetGuidedMenuState(int32_t mode);
     void ToggleMenuCollapse();
+    // The bar's markers follow its fold: hidden (and remembered) while it
+    // is folded, shown again as remembered once it is back.
+    void FoldBarMarkers();
     // ---- opening handlers and field characters
     void ShowExtraPanelA();
     void ShowExtraPanelB();

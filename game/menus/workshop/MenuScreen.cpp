@@ -34,10 +34,8 @@ using System::String;
 
 namespace
 {
-// The refinery's first level row names it; part 4 of the top-level text is
-// its word for an empty list.
+// The refinery's first level row names it.
 constexpr int32_t kRefineryKind = 1100 + 4 * 3 + 1;
-constexpr int32_t kNoPieceToRefine = 4;
 
 Ref<UIManager> UI()
 {
@@ -112,7 +110,7 @@ void MenuScreen::Build()
         if (category == 3 && inventoryView->cells->Count() == 0)
             GameState::gameSystem->ShowMessageWindow(
                 (*(*GameState::masterData->GetRows1130())[kRefineryKind])[GameState::languageIndex + 1],
-                GameState::TextPart(TextIds::kTopLevel, kNoPieceToRefine), Text(TextIds::kClose));
+                GameState::TextPart(TextIds::kTopLevel, TextIds::kNothingToRefine), Text(TextIds::kClose));
     }
     const int32_t step = SaveTables::StoryProgress();
     if (step == 3)

@@ -114,6 +114,8 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     // ---- the job queue, making and repeat
     void ShowQueue();
     void StartJob();
+    // The make button's word when the stock lacks the job's materials.
+    void SayMaterialsShort();
     void RemoveQueued(int32_t kind, int32_t position);
     void ToggleRepeat();
 

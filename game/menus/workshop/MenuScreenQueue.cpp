@@ -125,6 +125,13 @@ void MenuScreen::ShowQueue()
     }
 }
 
+void MenuScreen::SayMaterialsShort()
+{
+    GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake),
+                                             GameState::TextPart(TextIds::kTopLevel, TextIds::kPieceShortOfMaterials),
+                                             Text(TextIds::kClose));
+}
+
 void MenuScreen::StartJob()
 {
     if (SaveTables::StoryProgress() == 3)
@@ -143,7 +150,11 @@ void MenuScreen::StartJob()
     if (selectedEntry < 0)
         return;
     if (!IsZero((*SaveTables::QueueRow(SaveTables::QueueCapacity()))[SlotColumn()]))
+    {
+        GameState::gameSystem->ShowMessageWindow(
+            Text(TextIds::kMake), GameState::TextPart(TextIds::kTopLevel, TextIds::kQueueFull), Text(TextIds::kClose));
         return;
+    }
     const int32_t w = slot->workerIndex;
     const int32_t cost = GameFormula::GetFee(w, category == 3 ? 0 : selectedEntry);
     if (GameSystem::GetMoney() < cost)
@@ -165,7 +176,10 @@ void MenuScreen::StartJob()
         }
         const int32_t variant = variantSelectorObject->GetComponent<VariantSelector>()->variantKind;
         if (!GameSystem::ConsumeMaterials(variant))
+        {
+            SayMaterialsShort();
             return;
+        }
         GameSystem::SetMoney(GameSystem::GetMoney() - cost);
         slot->EnqueueJob(selectedEntry, variant);
         ShowWorker();
@@ -175,7 +189,10 @@ void MenuScreen::StartJob()
         return;
     }
     if (!GameSystem::ConsumeMaterials(selectedEntry))
+    {
+        SayMaterialsShort();
         return;
+    }
     GameSystem::SetMoney(GameSystem::GetMoney() - cost);
     inventoryView->RefreshTints();
     slot->EnqueueJob(selectedEntry, 0);

@@ -149,6 +149,8 @@ void ExpectTheRoad(const std::string& order, size_t pieceTaps, const std::string
          at = run.log.find("the first piece", at + 1))
         ++taps;
     EXPECT_EQ(taps, pieceTaps);
+    // The last page's words: the piece made there is sold at the storehouse.
+    EXPECT_NE(run.log.find("follow sold a piece: money "), std::string::npos);
     EXPECT_NE(run.log.find(std::string("\"") + storyTab + "\" Entry List"), std::string::npos);
     EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos);
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos);

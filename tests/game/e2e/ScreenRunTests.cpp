@@ -981,9 +981,15 @@ void WindowsInALanguage(const std::string& code, int language, char group, const
     } windows[] = {
         {"entries", 568, 57}, {"roster", 498, 80}, {"catalogue", 498, 80}, {"shop", 498, 80}, {"stock", 597, 45}};
     for (int i = 1; i <= 5; ++i)
-        script += Tap(427 + 35 * i, 310, 20) +
-                  Expand("shot " + std::string(windows[i - 1].name) + "-" + code + "\n", names) +
-                  Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    {
+        script +=
+            Tap(427 + 35 * i, 310, 20) + Expand("shot " + std::string(windows[i - 1].name) + "-" + code + "\n", names);
+        // From the roster, the first row's Status opens the member's window
+        // (its Close at view (505, 81)).
+        if (i == 2)
+            script += Tap(459, 142, 20) + Expand("shot status-" + code + "\n", names) + Tap(505, 81, 10);
+        script += Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
+    }
     script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-" + code + "\n", names);
     script +=
         Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-" + code + "\n", names);
@@ -1002,10 +1008,12 @@ TEST_F(ScreenRun, TheGameScenesWindowsInFrench)
     WindowsInALanguage("fr", 1, 't',
                        {{2, "/Entry Tab 0/Entry Tab 0 Label", "Ville"},
                         {3, "/Roster Close Label", "Fermer"},
-                        {5, "/Shop Offer 0 Label", "Acheter"},
-                        {6, "/Stock Panel/Stock Title", "Réserve"},
-                        {6, "/Stock Close/Stock Close Label", "Fermer"},
-                        {8, "/Resume Label", "Reprendre"}});
+                        {4, "/Status Window Title", "Membre"},
+                        {4, "/Status Toggle/Status Toggle Label", "Infos"},
+                        {6, "/Shop Offer 0 Label", "Acheter"},
+                        {7, "/Stock Panel/Stock Title", "Réserve"},
+                        {7, "/Stock Close/Stock Close Label", "Fermer"},
+                        {9, "/Resume Label", "Reprendre"}});
 }
 
 TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
@@ -1013,10 +1021,12 @@ TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
     WindowsInALanguage("es", 3, 'u',
                        {{2, "/Entry Tab 0/Entry Tab 0 Label", "Pueblo"},
                         {3, "/Roster Close Label", "Cerrar"},
-                        {5, "/Shop Offer 0 Label", "Comprar"},
-                        {6, "/Stock Panel/Stock Title", "Existencias"},
-                        {6, "/Stock Close/Stock Close Label", "Cerrar"},
-                        {8, "/Resume Label", "Continuar"}});
+                        {4, "/Status Window Title", "Miembro"},
+                        {4, "/Status Toggle/Status Toggle Label", "Datos"},
+                        {6, "/Shop Offer 0 Label", "Comprar"},
+                        {7, "/Stock Panel/Stock Title", "Existencias"},
+                        {7, "/Stock Close/Stock Close Label", "Cerrar"},
+                        {9, "/Resume Label", "Continuar"}});
 }
 
 // The yard's (the game probe's key "y": each says a

@@ -246,6 +246,50 @@ TEST_F(Roster, TheGuidedStepsSevenToNineKeepWorkersInPlaceButLetAnIdleMemberTake
     EXPECT_EQ(FacilityCell(0, 6), "0");
 }
 
+// Work on a member already working: where the member must stay, the list
+// says why (text 26's parts 6 and 7); where the member may go, it is taken
+// off without a word.
+TEST_F(Roster, WorkOnAWorkingMemberWhoMustStaySaysWhy)
+{
+    Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    for (int l = 0; l < 4; ++l)
+        text->set_Item(l, System::String::FromUtf8("Top|a|b|c|d|e|out on a run|kept by the guide"));
+    struct Case
+    {
+        const char* what;
+        int step;
+        bool fighting;
+        const char* message; // "" = none
+        const char* gateWorkerAfter;
+    } cases[] = {
+        {"out on a run past the guide", 20, true, "out on a run", "5"},
+        {"at the gate while the guide keeps it", 8, false, "kept by the guide", "5"},
+        {"out on a run while the guide keeps it", 9, true, "kept by the guide", "5"},
+        {"at the gate, no run, past the guide", 20, false, "", "0"},
+    };
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        system->messageWindow->SetActive(false);
+        for (int k = 0; k < 4; ++k)
+            SetFacility(k, {});
+        SetFacility(2, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 5});
+        Ref<SlotGridController> slot = BattleSlot(5, c.fighting);
+        Save()->storyStep = c.step;
+        list->Rebuild(0);
+        RowOf(5)->HandleEvent();
+        EXPECT_EQ(FacilityCell(2, 10), c.gateWorkerAfter);
+        EXPECT_EQ(MessageShown(), *c.message != 0);
+        if (*c.message)
+        {
+            EXPECT_EQ(MessageTitle(), "T47L0");
+            EXPECT_EQ(MessageBody(), c.message);
+        }
+        OrvexEngine::Object::DestroyImmediate(slot->get_gameObject());
+    }
+}
+
 TEST_F(Roster, TheTabBarKeepsItsTabDisabledAndTheOpenerStartsOnTabZero)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});

@@ -304,6 +304,41 @@ TEST_F(WindowLayer, CollapsingHidesTheBarAndTheGuideCanBlockExpanding)
     EXPECT_EQ(ui->collapseButtonImage->GetSprite().get(), (*ui->collapseIcons)[0].get());
 }
 
+// The markers over the bar's buttons (1 to 4) go with the buttons when the
+// bar folds and come back with them; the fold arrow's marker (6) stays, the
+// arrow being still there.
+TEST_F(WindowLayer, TheBarsMarkersFoldAwayWithItsButtonsAndComeBackWithThem)
+{
+    struct Case
+    {
+        int mode;
+        const char* folded;
+        const char* unfolded;
+    } cases[] = {{0, "------", "1-----"},
+                 {1, "------", "---4--"},
+                 {6, "------", "123---"},
+                 {7, "-----6", "-----6"},
+                 {4, "----5-", "----5-"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ui->SetGuidedMenuState(c.mode);
+        ui->ToggleMenuCollapse();
+        ASSERT_TRUE(GameState::menuCollapsed);
+        EXPECT_EQ(Markers(), c.folded);
+        ui->ToggleMenuCollapse();
+        ASSERT_FALSE(GameState::menuCollapsed);
+        EXPECT_EQ(Markers(), c.unfolded);
+    }
+    // A guided state set while the bar is folded keeps its bar markers for
+    // the bar's return.
+    ui->ToggleMenuCollapse();
+    ui->SetGuidedMenuState(3);
+    EXPECT_EQ(Markers(), "------");
+    ui->ToggleMenuCollapse();
+    EXPECT_EQ(Markers(), "-2----");
+}
+
 TEST_F(WindowLayer, TheButtonsSlideInTenEasedStepsAndEndOnTheShownPair)
 {
     Ref<PlatformServices> platform = Make("Platform")->AddComponent<PlatformServices>();

@@ -77,4 +77,49 @@ TEST_F(GameKinds, TheAddOnLineNamesTheWorkSlotAtItsLevel)
         EXPECT_EQ(Txt(menu->upgradeNameText), c.name);
     }
 }
+// The stat a worn piece trains (column 12: 0 HP, 1 Strength .. 5 Fortune)
+// and the workshop that makes it (column 0): weapons train the stat
+// id % 5 + 1; guards, charms and rings train HP
+// where that would be Strength, so the workbench can make a piece that
+// raises HP.
+TEST_F(GameKinds, WornPiecesTrainEveryStatAndTheWorkbenchMakesOneThatTrainsHP)
+{
+    struct Case
+    {
+        int kind;
+        const char* maker;
+        const char* stat;
+    } cases[] = {
+        {120, "2", "1"}, // the guided blade, made at the workbench: Strength
+        {121, "1", "2"}, // a blade from the forge: Skill
+        {124, "1", "5"}, // Fortune
+        {700, "2", "0"}, // a guard from the workbench: HP
+        {754, "2", "5"}, // Fortune
+        {755, "2", "0"}, // HP
+        {803, "2", "4"}, // a charm from the workbench: Guard
+        {850, "1", "0"}, // a ring from the forge: HP
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Ref<MasterTables::TextList> row = GameState::masterData->KindRow(c.kind);
+        ASSERT_TRUE(row.get());
+        EXPECT_EQ(U((*row)[0]), c.maker);
+        EXPECT_EQ(U((*row)[12]), c.stat);
+    }
+}
+// The workshop's worker hint ends in a stat's name (text 25, then one of
+// texts 314 to 319): in French the line reads as French does, with no "de"
+// left unelided before a vowel ("plus de Adresse").
+TEST_F(GameKinds, TheWorkerHintReadsInFrenchBeforeEveryStatName)
+{
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    const std::string hint = U((*(*texts)[25])[1]);
+    const std::string expected[6] = {
+        "Travaux meilleurs avec plus de points en PV",      "Travaux meilleurs avec plus de points en Force",
+        "Travaux meilleurs avec plus de points en Adresse", "Travaux meilleurs avec plus de points en Esprit",
+        "Travaux meilleurs avec plus de points en Garde",   "Travaux meilleurs avec plus de points en Fortune"};
+    for (int stat = 0; stat < 6; ++stat)
+        EXPECT_EQ(hint + U((*(*texts)[314 + stat])[1]), expected[stat]);
+}
 } // namespace
