@@ -132,7 +132,10 @@ public:
         for (const JsonValue& element : array->GetArray())
         {
             m_Current = &element;
-            m_TypeName = SerializeTraits<Element>::GetTypeString();
+            if constexpr (requires { data.ElementTypeName(); })
+                m_TypeName = data.ElementTypeName();
+            else
+                m_TypeName = SerializeTraits<Element>::GetTypeString();
             ReadValue(data[i++]);
         }
         m_Current = array;

@@ -24,9 +24,18 @@ namespace
 // The JSON transfers visit a structure through its Transfer routine; these
 // stand in for a nested class (its commands run inside the member object)
 // and for one element of an array of nested classes.
+// The type name a nested class is read under (its fields' old names are
+// registered under it): the class's own name, "Generic Nova" for a class
+// without one.
+const char* NestedClassTypeName(ScriptingClassPtr klass)
+{
+    const char* name = klass != nullptr ? ScriptingClassGetName(klass) : nullptr;
+    return name != nullptr && name[0] != '\0' ? name : "Generic Nova";
+}
+
 struct NestedFields
 {
-    static const char* GetTypeString() { return "Generic Mono"; }
+    static const char* GetTypeString() { return "Generic Nova"; }
     const ScriptFieldCommand* begin = nullptr;
     const ScriptFieldCommand* end = nullptr;
     ScriptFieldRunState* state = nullptr;
@@ -36,7 +45,7 @@ struct NestedFields
 struct NestedArray;
 struct NestedElement
 {
-    static const char* GetTypeString() { return "Generic Mono"; }
+    static const char* GetTypeString() { return "Generic Nova"; }
     NestedArray* owner = nullptr;
     int32_t index = 0;
     template <class TransferT> void Transfer(TransferT&);
@@ -70,6 +79,7 @@ struct NestedArray
         Fill();
     }
     size_t size() const { return elements.size(); }
+    const char* ElementTypeName() const { return NestedClassTypeName(command->valueClass); }
     NestedElement& operator[](size_t i) { return elements[i]; }
     auto begin() -> std::vector<NestedElement>::iterator { return elements.begin(); }
     auto end() -> std::vector<NestedElement>::iterator { return elements.end(); }
@@ -87,7 +97,7 @@ template <class TransferT> void NestedElement::Transfer(TransferT&)
 template <> struct SerializeTraits<NestedArray>
 {
     static constexpr SerializeCategory kCategory = SerializeCategory::kArray;
-    static const char* GetTypeString() { return "vector"; }
+    static const char* GetTypeString() { return "Array"; }
     typedef NestedElement value_type;
 };
 
@@ -102,7 +112,15 @@ template <class TransferT> void RunJsonNestedClass(const ScriptFieldCommand& com
     if (!hasTarget)
         return;
     fields.state = &nested;
-    state.GetTransfer<TransferT>().Transfer(fields, command.name, command.metaFlags);
+    if constexpr (TransferT::kIsReading)
+    {
+        // Inside the member the nested class's own name is the type name.
+        state.GetTransfer<TransferT>().TransferMemberWith(
+            command.name, command.metaFlags, NestedClassTypeName(command.valueClass),
+            [&](const JsonValue&) { fields.Transfer(state.GetTransfer<TransferT>()); });
+    }
+    else
+        state.GetTransfer<TransferT>().Transfer(fields, command.name, command.metaFlags);
 }
 
 template <class TransferT>

@@ -33,7 +33,7 @@ constexpr const char* kSpanStartMark = "[0x";
 constexpr const char* kRemovableText = "(wrapper managed-to-native) ";
 constexpr const char* kFiveCharMarker = " in :";
 const char* const kSystemPrefixes[6] = {
-    "System.", "OrvexEngine.Debug", "OrvexEngine.Logger", "OrvexEngine.Events", "Mono.Runtime", "zaltro."};
+    "System.", "OrvexEngine.Debug", "OrvexEngine.Logger", "OrvexEngine.Events", "Nova.Runtime", "zaltro."};
 
 std::string s_ProjectFolder;
 

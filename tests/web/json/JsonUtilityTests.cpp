@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "System/Exception.h"
+#include "engine/transfer/ConvertingReadTransfer.h"
 #include "engine/web/json/JsonScriptObjects.h"
 #include "tests/Runtime/Nova/fields/ScriptFieldTestFixture.h"
 #include "zaltro/exception.h"
@@ -233,6 +234,24 @@ TEST_F(JsonUtilityTest, NestedClassesAreMadeAndTheirCallbacksRun)
     EXPECT_EQ((*back->items)[0]->fieldsSeenAtAfter, 3);
     EXPECT_EQ((*back->items)[1]->weight, 4);
     EXPECT_EQ(Utf8((*back->items)[1]->label.get()), "x");
+}
+
+// A nested class's members are read under the class's own name, so text
+// written before one of its fields was renamed ("mass" for "weight" in the
+// class "Item") still fills the field, in a single nested field and in each
+// element of an array of them.
+TEST_F(JsonUtilityTest, ANestedClassesOldFieldNamesAreReadUnderItsClassName)
+{
+    RegisterFieldRename("Item", "mass", "weight");
+    Ref<Holder> back = FromJson<Holder>(R"({"item":{"mass":5},"items":[{"mass":6},{"weight":7,"mass":1}]})");
+    ClearFieldRenames();
+    ASSERT_TRUE(back.get());
+    ASSERT_TRUE(back->item.get());
+    EXPECT_EQ(back->item->weight, 5);
+    ASSERT_TRUE(back->items.get());
+    ASSERT_EQ(back->items->get_Length(), 2);
+    EXPECT_EQ((*back->items)[0]->weight, 6);
+    EXPECT_EQ((*back->items)[1]->weight, 7); // the current name wins
 }
 
 TEST_F(JsonUtilityTest, ScriptsReceiveTheErrors)

@@ -339,7 +339,7 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {1, 4,
          "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
          "touchez-en une, puis choisissez sa gemme avec les flèches."},
-        {3, 7,
+        {3, 4,
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
          "lista; toca una y elige su gema con las flechas."},
     };
