@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/fields/ScriptFieldValueHandlers.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
@@ -189,14 +189,14 @@ void OnScriptClassesReady()
 
 void JsonModuleStartup()
 {
-    GetEngineEventCallbacks().scriptDomainReloaded().Register(&OnScriptClassesReady);
+    ScriptManagerSetupCallbacks().Register(&OnScriptClassesReady);
 }
 
 void JsonModuleLate() {}
 
 void JsonModuleShutdown()
 {
-    GetEngineEventCallbacks().scriptDomainReloaded().Unregister(&OnScriptClassesReady);
+    ScriptManagerSetupCallbacks().Unregister(&OnScriptClassesReady);
     RemoveJsonCommandTables();
 }
 
