@@ -1,10 +1,10 @@
 #include "engine/network/TransportManager.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/time/EngineClock.h"
 
 namespace
 {
@@ -292,9 +292,7 @@ void TransportManager::Shutdown()
     {
         // A sequentially consistent store: the worker sees it before the wake.
         m_Worker.quit.store(true, std::memory_order_seq_cst);
-        m_Worker.wakeTimeMs = uint64_t(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
+        m_Worker.wakeTimeMs = uint64_t(ReadEngineClock() * 1000.0);
         m_Worker.semaphore.Signal();
         m_Worker.thread.join();
     }

@@ -164,6 +164,8 @@ public:
     const TransportMessagePool& GetPool(int index) const { return *m_Pools[index]; }
     size_t GetQueuedCount(int32_t host);
     uint32_t GetQueueNodeBlockCount() const { return m_Nodes.GetBlockCount(); }
+    // The worker's timing record: the engine time in milliseconds when it was last woken.
+    uint64_t GetWorkerWakeTimeMs() const { return m_Worker.wakeTimeMs.load(); }
 
     // Steps of the tear-down before the pools go: the worker stopped and
     // joined, every queued message back in its pool, the buffers, hosts and

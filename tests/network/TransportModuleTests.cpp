@@ -13,6 +13,7 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/core/time/EngineClock.h"
 #include "engine/network/TransportModule.h"
 #include "tests/network/NetworkTestSupport.h"
 
@@ -342,5 +343,35 @@ TEST(TransportModuleTest, AConnectionsQueuesTakeManySendersWithoutALockAndKeepTh
     transport->Shutdown();
     EXPECT_EQ(transport->GetPool(1).GetFreeCount(), uint32_t(kSenders * kEach * kQueues));
     TransportManager::Destroy(transport);
+}
+} // namespace
+
+namespace
+{
+uint64_t s_ClockNanoseconds = 0;
+uint64_t VirtualClock()
+{
+    return s_ClockNanoseconds;
+}
+
+// Stopping the worker stamps its timing record with the engine time, in
+// milliseconds, at which it was woken; a transport without a worker keeps 0.
+TEST(TransportModuleTest, WakingTheWorkerToStopStampsItWithTheEngineTime)
+{
+    s_ClockNanoseconds = 7000000000ull;
+    SetEngineClockSource(&VirtualClock); // the engine time starts at 0 here
+    s_ClockNanoseconds += 2345000000ull; // 2.345 s later
+    TransportManager* withWorker = TransportManager::Create(0, 1, 4);
+    TransportManager* withoutWorker = TransportManager::Create(TransportManager::kModeNoWorker, 1, 4);
+    ASSERT_NE(withWorker, nullptr);
+    ASSERT_NE(withoutWorker, nullptr);
+    EXPECT_EQ(withWorker->GetWorkerWakeTimeMs(), 0u);
+    withWorker->Shutdown();
+    withoutWorker->Shutdown();
+    SetEngineClockSource(nullptr);
+    EXPECT_EQ(withWorker->GetWorkerWakeTimeMs(), 2345u);
+    EXPECT_EQ(withoutWorker->GetWorkerWakeTimeMs(), 0u);
+    TransportManager::Destroy(withWorker);
+    TransportManager::Destroy(withoutWorker);
 }
 } // namespace
