@@ -15,6 +15,7 @@
 #include "engine/web/OrvexWebRequestManager.h"
 #include "engine/web/TextureScriptBindings.h"
 #include "engine/web/WebRequestBindings.h"
+#include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
@@ -218,6 +219,14 @@ void InstallDeviceDescriptionSources()
     SetDeviceDescriptionSources(s);
 }
 
+void InstallServiceFolders()
+{
+    OrvexEngine::CloudWebService::CloudServiceFolders folders;
+    folders.persistentDataPath = &GetPersistentDataPath;
+    folders.temporaryCachePath = &GetTemporaryCachePath;
+    OrvexEngine::CloudWebService::SetCloudServiceFolders(folders);
+}
+
 void RegisterWebModuleWithPlayer()
 {
     InstallWebRequestModule();
@@ -234,8 +243,10 @@ void RegisterWebModuleWithPlayer()
     environment.deviceId = &DeviceId;
     environment.appVersion = &AppVersion;
     environment.isDebugBuild = &IsDebugBuild;
+    environment.persistentDataPath = &GetPersistentDataPath;
     SetConnectEnvironment(environment);
     InstallDeviceDescriptionSources();
+    InstallServiceFolders();
 
     ConnectPreferences preferences;
     preferences.getString = &GetPreference;
