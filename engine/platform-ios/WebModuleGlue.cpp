@@ -39,6 +39,13 @@ CoreString ProductGuid()
     return settings ? GuidToString(settings->productGUID) : CoreString();
 }
 
+// The build settings' build GUID as 32 hexadecimal digits; empty without them.
+CoreString BuildGuid()
+{
+    const BuildSettings* build = GetBuildSettingsIfLoaded();
+    return build ? GuidToString(build->buildGUID) : CoreString();
+}
+
 CoreString AppVersion()
 {
     CoreString version;
@@ -227,6 +234,20 @@ void InstallServiceFolders()
     OrvexEngine::CloudWebService::SetCloudServiceFolders(folders);
 }
 
+void InstallConnectEnvironment()
+{
+    ConnectEnvironment environment;
+    environment.cloudProjectId = &CloudProjectId;
+    environment.productGuid = &ProductGuid;
+    environment.isInteractive = &IsInteractive;
+    environment.deviceId = &DeviceId;
+    environment.appVersion = &AppVersion;
+    environment.buildGuid = &BuildGuid;
+    environment.isDebugBuild = &IsDebugBuild;
+    environment.persistentDataPath = &GetPersistentDataPath;
+    SetConnectEnvironment(environment);
+}
+
 void RegisterWebModuleWithPlayer()
 {
     InstallWebRequestModule();
@@ -236,15 +257,7 @@ void RegisterWebModuleWithPlayer()
     RegisterTextureScriptInternalCalls();
     RegisterRemoteSettingsInternalCalls();
 
-    ConnectEnvironment environment;
-    environment.cloudProjectId = &CloudProjectId;
-    environment.productGuid = &ProductGuid;
-    environment.isInteractive = &IsInteractive;
-    environment.deviceId = &DeviceId;
-    environment.appVersion = &AppVersion;
-    environment.isDebugBuild = &IsDebugBuild;
-    environment.persistentDataPath = &GetPersistentDataPath;
-    SetConnectEnvironment(environment);
+    InstallConnectEnvironment();
     InstallDeviceDescriptionSources();
     InstallServiceFolders();
 

@@ -16,3 +16,8 @@ void InstallDeviceDescriptionSources();
 // Documents folder, else the Caches folder (part of the above; alone for
 // tests).
 void InstallServiceFolders();
+
+// The player facts the connect client reads: project id, product and build
+// GUIDs, device id, app version, debug flag, persistent-data folder (part of
+// the above; alone for tests).
+void InstallConnectEnvironment();

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include "engine/files/VirtualFileSystem.h"
+#include "engine/objects/GameManager.h"
 #include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/WebModuleGlue.h"
+#include "engine/player/settings/BuildSettings.h"
 #include "engine/web/analytics/AnalyticsEvents.h"
 #include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/DeviceDescriptionSources.h"
+#include "engine/web/analytics/OrvexConnectClient.h"
 #include "platform/core/HostConfig.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/support/TempDir.h"
@@ -137,5 +140,34 @@ TEST(WebServiceFolders, ServicesUseTheDocumentsFolderElseTheCaches)
     SetCloudServiceFolders(CloudServiceFolders());
     if (!hadFileSystem)
         DestroyVirtualFileSystem();
+}
+} // namespace
+
+namespace
+{
+// The connect client's header carries the build GUID as 32 hexadecimal
+// digits, each word most significant digit first; without build settings it
+// is empty.
+TEST(WebConnectEnvironment, TheBuildGuidComesFromTheBuildSettings)
+{
+    using namespace OrvexEngine::Connect;
+    const ConnectEnvironment saved = GetConnectEnvironment();
+    InstallConnectEnvironment();
+    ASSERT_NE(GetConnectEnvironment().buildGuid, nullptr);
+    ASSERT_NE(GetConnectEnvironment().persistentDataPath, nullptr);
+    Object* before = GetGameManagerByIndex(kManagerBuildSettings);
+    SetGameManager(kManagerBuildSettings, nullptr);
+    EXPECT_STREQ(GetConnectEnvironment().buildGuid().c_str(), "");
+
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
+    build->buildGUID.data[0] = 0x01234567u;
+    build->buildGUID.data[1] = 0x89abcdefu;
+    build->buildGUID.data[2] = 0u;
+    build->buildGUID.data[3] = 0xdeadbeefu;
+    SetGameManager(kManagerBuildSettings, build);
+    EXPECT_STREQ(GetConnectEnvironment().buildGuid().c_str(), "0123456789abcdef00000000deadbeef");
+    SetGameManager(kManagerBuildSettings, before);
+    Object::DestroyObject(build);
+    SetConnectEnvironment(saved);
 }
 } // namespace
