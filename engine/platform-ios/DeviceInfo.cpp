@@ -366,8 +366,8 @@ CoreString EngineCachesPath()
 CoreString GetPersistentDataPath()
 {
     CoreString path = EngineDocumentsPath();
-    if (!path.empty() && !DirectoryExists(path.c_str()))
-        CreateDirectoryRecursive(path.c_str());
+    if (!path.empty())
+        EnsureDirectoryExists(path.c_str(), true);
     return path;
 }
 
