@@ -187,18 +187,15 @@ void OnScriptClassesReady()
     InstallJsonCommandTables();
 }
 
-void JsonModuleStartup()
+// Whenever a script class's command lists are built, its JSON reading (kind 9)
+// and writing (kind 8) lists join them.
+void AddJsonCommandLists(ScriptingClassPtr klass, ScriptFieldCommandSet& set, bool& depthWarning)
 {
-    ScriptManagerSetupCallbacks().Register(&OnScriptClassesReady);
+    AddScriptFieldCommandList(kTransferKindJsonRead, klass, set, depthWarning);
+    AddScriptFieldCommandList(kTransferKindJsonWrite, klass, set, depthWarning);
 }
 
 void JsonModuleLate() {}
-
-void JsonModuleShutdown()
-{
-    ScriptManagerSetupCallbacks().Unregister(&OnScriptClassesReady);
-    RemoveJsonCommandTables();
-}
 
 // ---------------------------------------------------------------------------
 // 4. One object
@@ -270,14 +267,27 @@ void RemoveJsonCommandTables()
     s_WriteTable = nullptr;
 }
 
+void StartJsonScriptModule()
+{
+    ScriptManagerSetupCallbacks().Register(&OnScriptClassesReady);
+    RegisterScriptFieldCommandListBuilder(&AddJsonCommandLists);
+}
+
+void StopJsonScriptModule()
+{
+    ScriptManagerSetupCallbacks().Unregister(&OnScriptClassesReady);
+    UnregisterScriptFieldCommandListBuilder(&AddJsonCommandLists);
+    RemoveJsonCommandTables();
+}
+
 void InstallJsonScriptModule()
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    if (callbacks.initializeModules.Contains(&JsonModuleStartup))
+    if (callbacks.initializeModules.Contains(&StartJsonScriptModule))
         return;
-    callbacks.initializeModules.Register(&JsonModuleStartup);
+    callbacks.initializeModules.Register(&StartJsonScriptModule);
     callbacks.initializeModulesLate.Register(&JsonModuleLate);
-    callbacks.shutdownModules.Register(&JsonModuleShutdown);
+    callbacks.shutdownModules.Register(&StopJsonScriptModule);
 }
 
 void WriteScriptObjectToJson(JsonWriteTransfer& writer, ScriptingObjectPtr object, ScriptingClassPtr klass)
