@@ -31,6 +31,11 @@ ManagedCall::ManagedCall(ScriptingObjectPtr receiver, ScriptingMethodPtr method)
     m_Receiver = receiver;
 }
 
+ManagedCall ManagedCall::ManagedCallOnObject(ScriptingObjectPtr receiver, ScriptingMethodPtr method)
+{
+    return ManagedCall(receiver, method);
+}
+
 ManagedCall ManagedCall::ByName(ScriptingObjectPtr receiver, const char* methodName)
 {
     return ManagedCall(receiver, FindMethodByName(ScriptingObjectGetClass(receiver), methodName));

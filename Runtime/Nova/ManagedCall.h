@@ -33,6 +33,8 @@ public:
 
     explicit ManagedCall(ScriptingMethodPtr method);                     // a static method
     ManagedCall(ScriptingObjectPtr receiver, ScriptingMethodPtr method); // an instance method
+    // The same as the two-argument constructor: an instance method on an object.
+    static ManagedCall ManagedCallOnObject(ScriptingObjectPtr receiver, ScriptingMethodPtr method);
     static ManagedCall ByName(ScriptingObjectPtr receiver, const char* methodName);
     static ManagedCall OnClass(ScriptingClassPtr klass, const char* methodName);
     static ManagedCall InAssembly(const char* assembly, const char* ns, const char* klass, const char* methodName);

@@ -548,6 +548,22 @@ AudioCustomFilter* NovaBehaviour::GetExistingAudioFilter()
     return s_AudioFilterHooks.getFilter ? s_AudioFilterHooks.getFilter(*this, false) : nullptr;
 }
 
+AudioKit::DSP* NovaBehaviour::GetAudioFilterDSP()
+{
+    if (!s_AudioFilterHooks.getFilterDSP)
+        return nullptr;
+    AudioCustomFilter* filter = GetExistingAudioFilter();
+    return filter ? s_AudioFilterHooks.getFilterDSP(*filter, false) : nullptr;
+}
+
+AudioKit::DSP* NovaBehaviour::GetOrCreateAudioFilterDSP()
+{
+    if (!s_AudioFilterHooks.getFilterDSP)
+        return nullptr;
+    AudioCustomFilter* filter = GetAudioFilter();
+    return filter ? s_AudioFilterHooks.getFilterDSP(*filter, true) : nullptr;
+}
+
 void NovaBehaviour::SetAudioFilterBypass(bool bypass)
 {
     if (!s_AudioFilterHooks.setBypass)

@@ -19,6 +19,10 @@ class NovaScript;
 class NovaBehaviour;
 class GameObject;
 class AudioCustomFilter;
+namespace AudioKit
+{
+class DSP;
+}
 
 // How a behaviour's OnRenderImage becomes an image filter of the camera on its
 // game object: the camera module installs these. Without them (no camera
@@ -42,6 +46,8 @@ struct NovaAudioFilterHooks
     // The behaviour's filter; with create, one is made first when the class
     // filters audio and the game object is active. Null when it has none.
     AudioCustomFilter* (*getFilter)(NovaBehaviour& behaviour, bool create) = nullptr;
+    // The filter's DSP; with create, one is made first when it has none.
+    AudioKit::DSP* (*getFilterDSP)(AudioCustomFilter& filter, bool create) = nullptr;
     // A bypassed filter lets its blocks through untouched.
     void (*setBypass)(AudioCustomFilter& filter, bool bypass) = nullptr;
     // Frees the behaviour's filter, if any.
@@ -115,6 +121,11 @@ public:
     // when due, the second only answers an existing one.
     AudioCustomFilter* GetAudioFilter();
     AudioCustomFilter* GetExistingAudioFilter();
+    // The DSP of the behaviour's existing filter, none made; null without one.
+    AudioKit::DSP* GetAudioFilterDSP();
+    // As GetAudioFilter (the filter made when the class filters audio and the
+    // game object is active), then its DSP, made when it has none.
+    AudioKit::DSP* GetOrCreateAudioFilterDSP();
     // Passes the flag to the behaviour's filter, when it has one.
     void SetAudioFilterBypass(bool bypass);
     // The component types a script class requires (its managed answer; null

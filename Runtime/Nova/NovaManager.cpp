@@ -317,7 +317,14 @@ void NovaManager::AwakeAfterLoad(AwakeFromLoadMode mode)
     SetScriptStackTraceCallback(&ScriptStackTraceForLog);
     SetScriptFieldWarningObjectFinder(&FindNovaScriptOfClass);
     RebuildScriptFieldTransferCaches();
+    ScriptManagerSetupCallbacks().Invoke();
     GetEngineEventCallbacks().scriptDomainReloaded().Invoke();
+}
+
+CallbackArray& ScriptManagerSetupCallbacks()
+{
+    static CallbackArray s_SetupCallbacks;
+    return s_SetupCallbacks;
 }
 
 ScriptingClassPtr NovaManager::FindClassInAssembly(const char* assembly, const char* ns, const char* name) const

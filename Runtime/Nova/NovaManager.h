@@ -14,6 +14,7 @@
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/classes/ScriptingTypes.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/registration/CallbackArray.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/objects/GameManager.h"
 #include "engine/transfer/TransferMacros.h"
@@ -94,6 +95,10 @@ public:
 };
 
 NovaManager& GetNovaManager();
+// The callbacks the script manager runs, in registration order, each time it
+// has set up the script classes (class tables, common classes, class maps
+// and field caches) after loading, before it announces the reloaded domain.
+CallbackArray& ScriptManagerSetupCallbacks();
 // The first loaded script asset of the script manager's list whose class is
 // `klass` (0 when none): what script-field warnings are reported against.
 InstanceID FindNovaScriptOfClass(ScriptingClassPtr klass);

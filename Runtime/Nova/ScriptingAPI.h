@@ -28,6 +28,11 @@ ScriptingClassPtr ScriptingArrayClassGet(ScriptingClassPtr elementClass, int ran
 int64_t ScriptingArrayGetLength(ScriptingArrayPtr array); // 0 for null
 void* ScriptingArrayElementAddress(ScriptingArrayPtr array, size_t index, size_t elementSize);
 ScriptingObjectPtr* ScriptingArrayRefAddress(ScriptingArrayPtr array, size_t index);
+// The same address under its other name.
+inline ScriptingObjectPtr* ScriptingArrayObjectAddress(ScriptingArrayPtr array, size_t index)
+{
+    return ScriptingArrayRefAddress(array, index);
+}
 // A plain store without a type test.
 void ScriptingArraySetRef(ScriptingArrayPtr array, size_t index, ScriptingObjectPtr object);
 

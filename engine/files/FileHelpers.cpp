@@ -55,6 +55,38 @@ bool CreateDirectoryRecursive(const char* path)
     return entry.CreateDirectory() || entry.IsExistingDirectory();
 }
 
+bool EnsureDirectoryExists(const char* path, bool withParents)
+{
+    if (path == nullptr || path[0] == 0)
+        return false;
+    if (DirectoryExists(path))
+        return true;
+    if (withParents)
+        return CreateDirectoryRecursive(path);
+    FileEntry entry(path);
+    return entry.CreateDirectory() || entry.IsExistingDirectory();
+}
+
+bool EnsureFileExists(const char* path)
+{
+    if (path == nullptr || path[0] == 0)
+        return false;
+    if (FileExists(path))
+        return true;
+    if (DirectoryExists(path))
+        return false;
+    FileAccessor create;
+    if (!create.Open(path, kFileWrite, 0))
+        return false;
+    create.Close();
+    return true;
+}
+
+bool PathIsDirectory(const char* path)
+{
+    return path != nullptr && path[0] != 0 && DirectoryExists(path);
+}
+
 uint64_t GetFileLength(const char* path)
 {
     FileEntry entry(path);

@@ -13,6 +13,14 @@ bool DirectoryExists(const char* path); // exists and is a directory
 // Logs "CreateDirectory '%s' failed: %s (current dir: %s)\n" on failure.
 bool CreateDirectoryAt(const char* path);
 bool CreateDirectoryRecursive(const char* path);
+// True when the path is an existing directory or could be made (its missing
+// parents too only with `withParents`).
+bool EnsureDirectoryExists(const char* path, bool withParents);
+// True when the path names an existing file (not a directory), or when an
+// empty file could be made there.
+bool EnsureFileExists(const char* path);
+// False for an empty path; true when it names an existing directory.
+bool PathIsDirectory(const char* path);
 uint64_t GetFileLength(const char* path);
 bool SetFileAttributes(const char* path, uint32_t mask, uint32_t value);
 bool DeletePathRecursive(const char* path);

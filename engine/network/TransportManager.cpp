@@ -1,10 +1,10 @@
 #include "engine/network/TransportManager.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/time/EngineClock.h"
 
 namespace
 {
@@ -270,11 +270,10 @@ void TransportManager::WorkerLoop()
     --s_LiveWorkers;
 }
 
-void TransportManager::DrainList(MessageList& list)
+void TransportManager::DrainQueue(TransportMessageQueue& queue)
 {
-    for (TransportMessage* message : list)
+    while (TransportMessage* message = queue.Pop())
         ReleaseMessage(message);
-    list.clear();
 }
 
 void TransportManager::DrainHost(Host& host)
@@ -293,9 +292,7 @@ void TransportManager::Shutdown()
     {
         // A sequentially consistent store: the worker sees it before the wake.
         m_Worker.quit.store(true, std::memory_order_seq_cst);
-        m_Worker.wakeTimeMs = uint64_t(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
+        m_Worker.wakeTimeMs = uint64_t(ReadEngineClock() * 1000.0);
         m_Worker.semaphore.Signal();
         m_Worker.thread.join();
     }
@@ -329,10 +326,16 @@ void TransportManager::Shutdown()
                 // queued, in-flight and channel messages back in their pools.
                 for (Connection* connection : host->linked)
                 {
-                    for (MessageList& list : connection->queues)
-                        DrainList(list);
+                    for (TransportMessageQueue*& queue : connection->queues)
+                    {
+                        if (!queue)
+                            continue;
+                        DrainQueue(*queue);
+                        DeleteWithLabel(queue, GetOrvexNetMemoryLabel());
+                        queue = nullptr;
+                    }
                     connection->state = 0;
-                    connection->inUse = false;
+                    connection->inUse.store(false, std::memory_order_relaxed);
                 }
                 host->linked.clear();
                 for (Connection* connection : host->slots)
@@ -380,31 +383,55 @@ int32_t TransportManager::OpenConnection(int32_t host)
     Host& h = *m_Hosts[size_t(host)];
     std::lock_guard<std::mutex> guard(h.lock);
     for (size_t i = 0; i < h.slots.size(); ++i)
-        if (!h.slots[i]->inUse)
-        {
-            h.slots[i]->inUse = true;
-            h.slots[i]->state = 1;
-            h.linked.push_back(h.slots[i]);
-            return int32_t(i);
-        }
+    {
+        Connection& c = *h.slots[i];
+        if (c.inUse.load(std::memory_order_relaxed))
+            continue;
+        // Its queues draw their nodes from the manager's spare list.
+        for (TransportMessageQueue*& queue : c.queues)
+            if (!queue)
+                queue = NewWithLabel(TransportMessageQueue, GetOrvexNetMemoryLabel(), m_Nodes);
+        c.state = 1;
+        h.linked.push_back(&c);
+        c.inUse.store(true, std::memory_order_release);
+        return int32_t(i);
+    }
     return -1;
+}
+
+TransportManager::Connection* TransportManager::FindConnection(int32_t host, int32_t connection, int queue)
+{
+    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || queue < 0 ||
+        queue >= kChannel0 + kChannelCount)
+        return nullptr;
+    Host& h = *m_Hosts[size_t(host)];
+    if (connection < 0 || size_t(connection) >= h.slots.size())
+        return nullptr;
+    Connection* c = h.slots[size_t(connection)];
+    return c->inUse.load(std::memory_order_acquire) ? c : nullptr;
 }
 
 bool TransportManager::QueueOnConnection(int32_t host, int32_t connection, int queue, int pool, const void* bytes,
                                          uint32_t size)
 {
-    if (host < 0 || size_t(host) >= m_Hosts.size() || !m_Hosts[size_t(host)]->inUse || queue < 0 ||
-        queue >= kChannel0 + kChannelCount)
-        return false;
-    Host& h = *m_Hosts[size_t(host)];
-    std::lock_guard<std::mutex> guard(h.lock);
-    if (connection < 0 || size_t(connection) >= h.slots.size() || !h.slots[size_t(connection)]->inUse)
+    Connection* c = FindConnection(host, connection, queue);
+    if (!c)
         return false;
     TransportMessage* message = NewMessage(pool, bytes, size);
     if (!message)
         return false;
-    h.slots[size_t(connection)]->queues[queue].push_back(message);
+    if (!c->queues[queue]->Push(message))
+    {
+        ReleaseMessage(message);
+        return false;
+    }
     return true;
+}
+
+TransportMessage* TransportManager::TakeFromConnection(int32_t host, int32_t connection, int queue)
+{
+    Connection* c = FindConnection(host, connection, queue);
+    return c ? c->queues[queue]->Pop() : nullptr;
 }
 
 bool TransportManager::QueueOnConfiguration(int32_t configuration, int pool, const void* bytes, uint32_t size)

@@ -152,7 +152,11 @@ public:
     int32_t OpenConnection(int32_t host);
     // Puts a message from `pool` on one of a connection's queues (or on a
     // configuration record's queue); false as Deliver is.
+    // Any thread may queue on a connection; no lock is taken.
     bool QueueOnConnection(int32_t host, int32_t connection, int queue, int pool, const void* bytes, uint32_t size);
+    // The oldest message of one of a connection's queues, or null; the caller
+    // releases it. One thread takes from each queue.
+    TransportMessage* TakeFromConnection(int32_t host, int32_t connection, int queue);
     bool QueueOnConfiguration(int32_t configuration, int pool, const void* bytes, uint32_t size);
     size_t GetConnectionCount(int32_t host);
     // Drops one reference; the node goes back to its pool at zero.
@@ -160,6 +164,8 @@ public:
     const TransportMessagePool& GetPool(int index) const { return *m_Pools[index]; }
     size_t GetQueuedCount(int32_t host);
     uint32_t GetQueueNodeBlockCount() const { return m_Nodes.GetBlockCount(); }
+    // The worker's timing record: the engine time in milliseconds when it was last woken.
+    uint64_t GetWorkerWakeTimeMs() const { return m_Worker.wakeTimeMs.load(); }
 
     // Steps of the tear-down before the pools go: the worker stopped and
     // joined, every queued message back in its pool, the buffers, hosts and
@@ -172,13 +178,14 @@ public:
     static std::atomic<int32_t> s_LiveWorkers;
 
 private:
-    typedef dynamic_array<TransportMessage*> MessageList;
     struct Connection
     {
-        bool inUse = false;
+        // Set (with a release) once its queues are made: senders on other
+        // threads read it before they push.
+        std::atomic<bool> inUse{false};
         int32_t state = 0; // 0: not connected
-        MessageList queues[2 + kChannelCount] = {MessageList(kMemDefault), MessageList(kMemDefault),
-                                                 MessageList(kMemDefault), MessageList(kMemDefault)};
+        // Queued, in flight, then the channels'; made when the connection opens.
+        TransportMessageQueue* queues[2 + kChannelCount] = {};
     };
     struct Host
     {
@@ -207,7 +214,8 @@ private:
     ~TransportManager();
     void WorkerLoop();
     void DrainHost(Host& host);
-    void DrainList(MessageList& list);
+    void DrainQueue(TransportMessageQueue& queue);
+    Connection* FindConnection(int32_t host, int32_t connection, int queue);
     TransportMessage* NewMessage(int pool, const void* bytes, uint32_t size);
 
     // Before the hosts: their queues give their nodes back to it.

@@ -58,6 +58,11 @@ void SetDefaultPhysicsTimeSource(const PhysicsTimeSource& source)
         manager->SetTimeSource(source);
 }
 
+const PhysicsTimeSource& GetDefaultPhysicsTimeSource()
+{
+    return g_DefaultTime;
+}
+
 PhysicsGlobals& GetPhysicsGlobals()
 {
     return g_Globals;

@@ -113,6 +113,7 @@ struct PhysicsTimeSource
 
 // The clocks a manager made after this call starts with (the player installs them at start-up).
 void SetDefaultPhysicsTimeSource(const PhysicsTimeSource& source);
+const PhysicsTimeSource& GetDefaultPhysicsTimeSource();
 
 class PhysicsManager : public GlobalGameManager, public physkit::SimulationEventCallback
 {

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/ShaderLevel.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
+#include "engine/files/FileHelpers.h"
 #include "engine/platform-ios/EngineShellApi.h"
 #include "engine/player/platform/PlatformIdentity.h"
 #include "engine/player/settings/BuildSettings.h"
@@ -360,6 +361,19 @@ CoreString EngineCachesPath()
 {
     const char* path = ShellGetCachesPath();
     return CoreString(path ? path : "");
+}
+
+CoreString GetPersistentDataPath()
+{
+    CoreString path = EngineDocumentsPath();
+    if (!path.empty())
+        EnsureDirectoryExists(path.c_str(), true);
+    return path;
+}
+
+CoreString GetTemporaryCachePath()
+{
+    return EngineCachesPath();
 }
 
 SystemFontInfo FindSystemFont(const char* familyName, bool bold, bool italic)

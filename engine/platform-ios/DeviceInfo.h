@@ -74,6 +74,11 @@ const char* EngineSystemName();
 const char* EngineSystemVersion();
 CoreString EngineDocumentsPath();
 CoreString EngineCachesPath();
+// The application's Documents folder, created (with its parents) when
+// missing; empty when the shell gives none.
+CoreString GetPersistentDataPath();
+// The application's Caches folder; empty when the shell gives none.
+CoreString GetTemporaryCachePath();
 SystemFontInfo FindSystemFont(const char* familyName, bool bold, bool italic);
 bool GetAdvertisingInfo(AdvertisingInfo& out);
 // Flag bits 0 and 3 ask for the file to stay out of backups.

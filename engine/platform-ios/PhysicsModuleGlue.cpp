@@ -33,10 +33,17 @@ bool PlayMode()
 {
     return IsInPlayModeThisFrame();
 }
+// The poses are restored only in frames that run a fixed step.
+bool FixedStepThisFrame()
+{
+    TimeManager* t = GetTimeManagerPtr();
+    return t != nullptr && t->WillRunFixedStep();
+}
+} // namespace
 
 // The manager comes with the global managers; the clocks are installed on it
 // whenever physics steps ask for them.
-void InstallClocks()
+void InstallPhysicsClocks()
 {
     PhysicsTimeSource source;
     source.fixedDeltaTime = &FixedDelta;
@@ -44,12 +51,12 @@ void InstallClocks()
     source.currentTime = &FrameTime;
     source.inverseFrameTime = &InverseFrameTime;
     source.isInPlayMode = &PlayMode;
+    source.willRunFixedStep = &FixedStepThisFrame;
     SetDefaultPhysicsTimeSource(source);
 }
-} // namespace
 
 void RegisterPhysicsModuleWithPlayer()
 {
     PhysicsManager::RegisterModule();
-    GetGlobalCallbacks().initializeModules.Register(&InstallClocks);
+    GetGlobalCallbacks().initializeModules.Register(&InstallPhysicsClocks);
 }

@@ -15,6 +15,7 @@
 #include "engine/web/OrvexWebRequestManager.h"
 #include "engine/web/TextureScriptBindings.h"
 #include "engine/web/WebRequestBindings.h"
+#include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/DeviceDescriptionSources.h"
 #include "engine/web/analytics/OrvexConnectClient.h"
 #include "engine/web/analytics/OrvexConnectService.h"
@@ -36,6 +37,13 @@ CoreString ProductGuid()
 {
     const PlayerSettings* settings = GetPlayerSettingsIfExists();
     return settings ? GuidToString(settings->productGUID) : CoreString();
+}
+
+// The build settings' build GUID as 32 hexadecimal digits; empty without them.
+CoreString BuildGuid()
+{
+    const BuildSettings* build = GetBuildSettingsIfLoaded();
+    return build ? GuidToString(build->buildGUID) : CoreString();
 }
 
 CoreString AppVersion()
@@ -218,6 +226,28 @@ void InstallDeviceDescriptionSources()
     SetDeviceDescriptionSources(s);
 }
 
+void InstallServiceFolders()
+{
+    OrvexEngine::CloudWebService::CloudServiceFolders folders;
+    folders.persistentDataPath = &GetPersistentDataPath;
+    folders.temporaryCachePath = &GetTemporaryCachePath;
+    OrvexEngine::CloudWebService::SetCloudServiceFolders(folders);
+}
+
+void InstallConnectEnvironment()
+{
+    ConnectEnvironment environment;
+    environment.cloudProjectId = &CloudProjectId;
+    environment.productGuid = &ProductGuid;
+    environment.isInteractive = &IsInteractive;
+    environment.deviceId = &DeviceId;
+    environment.appVersion = &AppVersion;
+    environment.buildGuid = &BuildGuid;
+    environment.isDebugBuild = &IsDebugBuild;
+    environment.persistentDataPath = &GetPersistentDataPath;
+    SetConnectEnvironment(environment);
+}
+
 void RegisterWebModuleWithPlayer()
 {
     InstallWebRequestModule();
@@ -227,15 +257,9 @@ void RegisterWebModuleWithPlayer()
     RegisterTextureScriptInternalCalls();
     RegisterRemoteSettingsInternalCalls();
 
-    ConnectEnvironment environment;
-    environment.cloudProjectId = &CloudProjectId;
-    environment.productGuid = &ProductGuid;
-    environment.isInteractive = &IsInteractive;
-    environment.deviceId = &DeviceId;
-    environment.appVersion = &AppVersion;
-    environment.isDebugBuild = &IsDebugBuild;
-    SetConnectEnvironment(environment);
+    InstallConnectEnvironment();
     InstallDeviceDescriptionSources();
+    InstallServiceFolders();
 
     ConnectPreferences preferences;
     preferences.getString = &GetPreference;

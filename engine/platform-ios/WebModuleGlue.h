@@ -11,3 +11,13 @@ void RegisterWebModuleWithPlayer();
 // settings, the screen and the graphics capabilities (part of the above;
 // alone for tests).
 void InstallDeviceDescriptionSources();
+
+// The service folders of the online services and of the connect client: the
+// Documents folder, else the Caches folder (part of the above; alone for
+// tests).
+void InstallServiceFolders();
+
+// The player facts the connect client reads: project id, product and build
+// GUIDs, device id, app version, debug flag, persistent-data folder (part of
+// the above; alone for tests).
+void InstallConnectEnvironment();

@@ -459,3 +459,38 @@ TEST_F(LoadingTest, DataFoldersFollowTheBundleAndCreateUserFolders)
     LocalFileSystemPosix::SetApplicationPath("");
 }
 } // namespace
+
+// Making sure of a folder or a file: an existing one answers true, a missing
+// one is made where it can be (a folder's parents only when asked), and a
+// file never stands in for a folder or the other way round.
+TEST_F(LoadingTest, EnsuringFoldersAndFilesMakesOnlyWhatCanBeMade)
+{
+    WriteFile("file", "x");
+    ASSERT_TRUE(CreateDirectoryAt(Path("dir").c_str()));
+    const struct
+    {
+        std::string path;
+        bool withParents;
+        bool folder;
+    } folders[] = {
+        {Path("dir"), false, true},   {Path("new"), false, true},  {Path("a/b/c"), false, false},
+        {Path("a/b/c"), true, true},  {Path("file"), true, false}, {Path("file/sub"), true, false},
+        {std::string(), true, false},
+    };
+    for (const auto& c : folders)
+    {
+        EXPECT_EQ(EnsureDirectoryExists(c.path.c_str(), c.withParents), c.folder) << c.path << " " << c.withParents;
+        EXPECT_EQ(PathIsDirectory(c.path.c_str()), c.folder) << c.path;
+    }
+    const struct
+    {
+        std::string path;
+        bool file;
+    } files[] = {
+        {Path("file"), true}, {Path("empty"), true}, {Path("dir"), false}, {Path("missing/x"), false}, {"", false},
+    };
+    for (const auto& c : files)
+        EXPECT_EQ(EnsureFileExists(c.path.c_str()), c.file) << c.path;
+    EXPECT_EQ(GetFileLength(Path("empty").c_str()), 0u) << "made empty";
+    EXPECT_EQ(GetFileLength(Path("file").c_str()), 1u) << "kept as it was";
+}

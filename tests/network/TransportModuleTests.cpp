@@ -2,6 +2,7 @@
 // notice touch nothing; with one, the clean-up removes every hook it holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/core/time/EngineClock.h"
 #include "engine/network/TransportModule.h"
 #include "tests/network/NetworkTestSupport.h"
 
@@ -234,5 +236,142 @@ TEST(TransportModuleTest, ManyDeliverersOneReceiverKeepEachSendersOrderAndReuseT
     transport->Shutdown();
     EXPECT_EQ(transport->GetPool(0).GetFreeCount(), uint32_t(kSenders * kEach));
     TransportManager::Destroy(transport);
+}
+} // namespace
+
+namespace
+{
+// A connection's queued, in-flight and channel messages travel through the
+// same kind of queue: each opened connection makes its four queues from the
+// spare nodes, three threads queue on every one of them at once while one
+// thread per queue takes, each sender's order holds on each queue, and the
+// nodes the takers give back serve the next messages.
+TEST(TransportModuleTest, AConnectionsQueuesTakeManySendersWithoutALockAndKeepTheirOrder)
+{
+    constexpr int kSenders = 3;
+    constexpr int kEach = 300;
+    constexpr int kQueues = 2 + TransportManager::kChannelCount;
+    TransportManager* transport =
+        TransportManager::Create(TransportManager::kModeNoWorker, 1, kSenders * kEach * kQueues, 2, 1);
+    ASSERT_NE(transport, nullptr);
+    ASSERT_EQ(transport->OpenHost(), 0);
+    EXPECT_EQ(transport->GetQueueNodeBlockCount(), 2u) << "the host's and the record's spent nodes";
+    const char none = 0;
+    EXPECT_FALSE(transport->QueueOnConnection(0, 0, TransportManager::kQueued, 0, &none, 1))
+        << "a connection not opened takes nothing";
+    EXPECT_EQ(transport->TakeFromConnection(0, 0, TransportManager::kQueued), nullptr);
+    ASSERT_EQ(transport->OpenConnection(0), 0);
+    // One spent node for each of the connection's four queues: 2 + 4.
+    const uint32_t afterOpen = transport->GetQueueNodeBlockCount();
+    EXPECT_EQ(afterOpen, 6u);
+    EXPECT_EQ(transport->TakeFromConnection(0, 0, kQueues), nullptr) << "no fifth queue";
+
+    // One thread alone: two messages on each queue need eight new nodes; once
+    // taken, those eight are spare and the next eight messages make none.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int q = 0; q < kQueues; ++q)
+            for (int8_t k = 0; k < 2; ++k)
+            {
+                const int8_t record[2] = {int8_t(q), k};
+                ASSERT_TRUE(transport->QueueOnConnection(0, 0, q, 2, record, sizeof(record)));
+            }
+        EXPECT_EQ(transport->GetQueueNodeBlockCount(), afterOpen + 8u) << "pass " << pass;
+        for (int q = 0; q < kQueues; ++q)
+            for (int8_t k = 0; k < 2; ++k)
+            {
+                TransportMessage* message = transport->TakeFromConnection(0, 0, q);
+                ASSERT_NE(message, nullptr);
+                EXPECT_EQ(message->data[0], q);
+                EXPECT_EQ(message->data[1], k) << "oldest first";
+                transport->ReleaseMessage(message);
+            }
+    }
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<std::thread> threads;
+        for (int s = 0; s < kSenders; ++s)
+            threads.emplace_back(
+                [transport, s]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                        for (int q = 0; q < kQueues; ++q)
+                        {
+                            const int32_t record[3] = {s, i, q};
+                            while (!transport->QueueOnConnection(0, 0, q, 0, record, sizeof(record)))
+                                std::this_thread::yield();
+                        }
+                });
+        std::atomic<int> mismatches{0};
+        for (int q = 0; q < kQueues; ++q)
+            threads.emplace_back(
+                [transport, q, &mismatches]
+                {
+                    int next[kSenders] = {};
+                    for (int received = 0; received < kSenders * kEach;)
+                    {
+                        TransportMessage* message = transport->TakeFromConnection(0, 0, q);
+                        if (!message)
+                        {
+                            std::this_thread::yield();
+                            continue;
+                        }
+                        int32_t record[3];
+                        std::memcpy(record, message->data, sizeof(record));
+                        if (record[2] != q || record[0] < 0 || record[0] >= kSenders || record[1] != next[record[0]])
+                            ++mismatches;
+                        else
+                            ++next[record[0]];
+                        transport->ReleaseMessage(message);
+                        ++received;
+                    }
+                });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(mismatches.load(), 0) << "round " << round;
+        for (int q = 0; q < kQueues; ++q)
+            EXPECT_EQ(transport->TakeFromConnection(0, 0, q), nullptr);
+        EXPECT_EQ(transport->GetPool(0).GetFreeCount(), uint32_t(kSenders * kEach * kQueues));
+    }
+    // At most one new block per message queued: the eight alone, then two rounds.
+    EXPECT_LE(transport->GetQueueNodeBlockCount(), afterOpen + 8u + 2u * uint32_t(kSenders * kEach * kQueues));
+    for (int q = 0; q < kQueues; ++q)
+        ASSERT_TRUE(transport->QueueOnConnection(0, 0, q, 1, &none, 1));
+    EXPECT_EQ(transport->GetPool(1).GetFreeCount(), uint32_t(kSenders * kEach * kQueues - kQueues));
+    // The tear-down gives those four back.
+    transport->Shutdown();
+    EXPECT_EQ(transport->GetPool(1).GetFreeCount(), uint32_t(kSenders * kEach * kQueues));
+    TransportManager::Destroy(transport);
+}
+} // namespace
+
+namespace
+{
+uint64_t s_ClockNanoseconds = 0;
+uint64_t VirtualClock()
+{
+    return s_ClockNanoseconds;
+}
+
+// Stopping the worker stamps its timing record with the engine time, in
+// milliseconds, at which it was woken; a transport without a worker keeps 0.
+TEST(TransportModuleTest, WakingTheWorkerToStopStampsItWithTheEngineTime)
+{
+    s_ClockNanoseconds = 7000000000ull;
+    SetEngineClockSource(&VirtualClock); // the engine time starts at 0 here
+    s_ClockNanoseconds += 2345000000ull; // 2.345 s later
+    TransportManager* withWorker = TransportManager::Create(0, 1, 4);
+    TransportManager* withoutWorker = TransportManager::Create(TransportManager::kModeNoWorker, 1, 4);
+    ASSERT_NE(withWorker, nullptr);
+    ASSERT_NE(withoutWorker, nullptr);
+    EXPECT_EQ(withWorker->GetWorkerWakeTimeMs(), 0u);
+    withWorker->Shutdown();
+    withoutWorker->Shutdown();
+    SetEngineClockSource(nullptr);
+    EXPECT_EQ(withWorker->GetWorkerWakeTimeMs(), 2345u);
+    EXPECT_EQ(withoutWorker->GetWorkerWakeTimeMs(), 0u);
+    TransportManager::Destroy(withWorker);
+    TransportManager::Destroy(withoutWorker);
 }
 } // namespace

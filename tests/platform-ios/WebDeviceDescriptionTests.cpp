@@ -5,9 +5,17 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
+#include "engine/files/VirtualFileSystem.h"
+#include "engine/objects/GameManager.h"
+#include "engine/platform-ios/DeviceInfo.h"
 #include "engine/platform-ios/WebModuleGlue.h"
+#include "engine/player/settings/BuildSettings.h"
 #include "engine/web/analytics/AnalyticsEvents.h"
+#include "engine/web/analytics/CloudWebServicesManager.h"
 #include "engine/web/analytics/DeviceDescriptionSources.h"
+#include "engine/web/analytics/OrvexConnectClient.h"
 #include "platform/core/HostConfig.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/support/TempDir.h"
@@ -86,5 +94,80 @@ TEST_F(WebDeviceDescription, CompletionFromThePlatform)
     EXPECT_EQ(d.gfxApi, 0u);
     EXPECT_TRUE(d.buildTags.empty());
     EXPECT_TRUE(d.appBuildVersion.empty());
+}
+} // namespace
+
+namespace
+{
+using namespace OrvexEngine::CloudWebService;
+
+// The online services keep their folders under the application's Documents
+// folder (made when missing), else under its Caches folder.
+TEST(WebServiceFolders, ServicesUseTheDocumentsFolderElseTheCaches)
+{
+    // The files the services write go through the engine's file system.
+    const bool hadFileSystem = GetVirtualFileSystemIfExists() != nullptr;
+    if (!hadFileSystem)
+        CreateVirtualFileSystem();
+    const std::string savedDocuments = fake_shell::Get().documentsPath;
+    const std::string savedCaches = fake_shell::Get().cachesPath;
+    for (const bool hasDocuments : {true, false})
+    {
+        SCOPED_TRACE(hasDocuments ? "with Documents" : "without Documents");
+        TempDir home;
+        const std::string documents = home.path + "/Documents";
+        const std::string caches = home.path + "/Library/Caches";
+        const struct
+        {
+            bool hasDocuments;
+            std::string base;
+        } c = {hasDocuments, hasDocuments ? documents : caches};
+        fake_shell::Get().documentsPath = c.hasDocuments ? documents : std::string();
+        fake_shell::Get().cachesPath = caches;
+        InstallServiceFolders();
+        EXPECT_EQ(std::string(GetPersistentDataPath().c_str()), c.hasDocuments ? documents : std::string());
+        EXPECT_EQ(std::string(GetTemporaryCachePath().c_str()), caches);
+        CloudServiceHandler handler(kCloudServiceAnalytics, "Analytics");
+        ASSERT_TRUE(handler.Start("proj", 0));
+        EXPECT_EQ(std::string(handler.GetServiceFolder().c_str()), c.base + "/Orvex/proj/Analytics");
+        EXPECT_TRUE(handler.Stop());
+        struct stat info;
+        EXPECT_EQ(stat(documents.c_str(), &info) == 0 && S_ISDIR(info.st_mode), c.hasDocuments)
+            << "the Documents folder is made when it is the base";
+    }
+    fake_shell::Get().documentsPath = savedDocuments;
+    fake_shell::Get().cachesPath = savedCaches;
+    SetCloudServiceFolders(CloudServiceFolders());
+    if (!hadFileSystem)
+        DestroyVirtualFileSystem();
+}
+} // namespace
+
+namespace
+{
+// The connect client's header carries the build GUID as 32 hexadecimal
+// digits, each word most significant digit first; without build settings it
+// is empty.
+TEST(WebConnectEnvironment, TheBuildGuidComesFromTheBuildSettings)
+{
+    using namespace OrvexEngine::Connect;
+    const ConnectEnvironment saved = GetConnectEnvironment();
+    InstallConnectEnvironment();
+    ASSERT_NE(GetConnectEnvironment().buildGuid, nullptr);
+    ASSERT_NE(GetConnectEnvironment().persistentDataPath, nullptr);
+    Object* before = GetGameManagerByIndex(kManagerBuildSettings);
+    SetGameManager(kManagerBuildSettings, nullptr);
+    EXPECT_STREQ(GetConnectEnvironment().buildGuid().c_str(), "");
+
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
+    build->buildGUID.data[0] = 0x01234567u;
+    build->buildGUID.data[1] = 0x89abcdefu;
+    build->buildGUID.data[2] = 0u;
+    build->buildGUID.data[3] = 0xdeadbeefu;
+    SetGameManager(kManagerBuildSettings, build);
+    EXPECT_STREQ(GetConnectEnvironment().buildGuid().c_str(), "0123456789abcdef00000000deadbeef");
+    SetGameManager(kManagerBuildSettings, before);
+    Object::DestroyObject(build);
+    SetConnectEnvironment(saved);
 }
 } // namespace

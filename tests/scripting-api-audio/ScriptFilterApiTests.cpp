@@ -45,6 +45,12 @@ public:
         (void)channels;
     }
 };
+
+// A script without a filter callback.
+class Quiet : public OrvexEngine::NovaBehaviour
+{
+    ZALTRO_DECLARE(Quiet)
+};
 } // namespace audiofilterscripts
 
 ZALTRO_CLASS_NAMED(audiofilterscripts::Halver, "AudioScriptFilterTests", "Halver", "AudioScriptFilterTests.dll",
@@ -52,6 +58,12 @@ ZALTRO_CLASS_NAMED(audiofilterscripts::Halver, "AudioScriptFilterTests", "Halver
 {
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Method<&audiofilterscripts::Halver::OnAudioFilterRead>("OnAudioFilterRead");
+}
+
+ZALTRO_CLASS_NAMED(audiofilterscripts::Quiet, "AudioScriptFilterTests", "Quiet", "AudioScriptFilterTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::NovaBehaviour>();
 }
 
 void AdvanceAudioTestClock(uint64_t nanoseconds);
@@ -82,7 +94,7 @@ struct FilterScene
     NovaScript* script = nullptr;
     NovaBehaviour* behaviour = nullptr;
 
-    FilterScene()
+    explicit FilterScene(const char* scriptClass = "Halver")
     {
         const std::string clipPath = kittest::TempPath("script-filter-clip.wav");
         kittest::WriteFile(clipPath, kittest::FloatWav(std::vector<float>(48000, 0.5f), 1, 48000));
@@ -110,7 +122,7 @@ struct FilterScene
         source->m_Pan2D = -1.0f;
         source->SetAudioClip(clip);
         script = CreateObjectFromCode<NovaScript>();
-        script->Init(CoreString(), CoreString("Halver"), CoreString("AudioScriptFilterTests"),
+        script->Init(CoreString(), CoreString(scriptClass), CoreString("AudioScriptFilterTests"),
                      CoreString("AudioScriptFilterTests.dll"), false);
         script->ResolveClass();
         behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
@@ -209,4 +221,54 @@ TEST(ScriptFilterApi, DisablingTheScriptBypassesItsFilterUntilItIsEnabledAgain)
         EXPECT_NEAR(out[i * 2], kittest::To16(0.5f), 1) << i;
     for (size_t i = block * 4; i < block * 6; i += 37)
         EXPECT_NEAR(out[i * 2], kittest::To16(0.25f), 1) << i;
+}
+
+// The behaviour's filter DSP: asking without creating answers only an existing
+// filter's DSP; asking with creating makes the filter and its DSP when the
+// class filters audio and its game object is active, and nothing otherwise.
+TEST(ScriptFilterApi, TheFilterDSPIsMadeOnlyWhenAskedForAndTheBehaviourQualifies)
+{
+    struct Case
+    {
+        const char* scriptClass;
+        bool active;
+        bool made;
+    };
+    const Case cases[] = {
+        {"Halver", true, true},
+        {"Halver", false, false},
+        {"Quiet", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.scriptClass) + (c.active ? " active" : " inactive"));
+        FilterScene scene(c.scriptClass);
+        if (!c.active)
+            scene.go->Deactivate();
+        EXPECT_EQ(scene.behaviour->GetAudioFilterDSP(), nullptr) << "nothing is made by asking without creating";
+        EXPECT_EQ(scene.behaviour->GetExistingAudioFilter(), nullptr);
+        AudioKit::DSP* dsp = scene.behaviour->GetOrCreateAudioFilterDSP();
+        EXPECT_EQ(dsp != nullptr, c.made);
+        AudioCustomFilter* filter = scene.behaviour->GetExistingAudioFilter();
+        EXPECT_EQ(filter != nullptr, c.made);
+        if (filter)
+        {
+            EXPECT_EQ(filter->GetDSPIfExists(), dsp) << "the DSP made is the filter's";
+            EXPECT_EQ(scene.behaviour->GetAudioFilterDSP(), dsp);
+            EXPECT_EQ(scene.behaviour->GetOrCreateAudioFilterDSP(), dsp) << "made once";
+            // Disabling bypasses that DSP, enabling clears it.
+            scene.behaviour->SetEnabled(false);
+            bool bypass = false;
+            dsp->getBypass(&bypass);
+            EXPECT_TRUE(bypass);
+            scene.behaviour->SetEnabled(true);
+            dsp->getBypass(&bypass);
+            EXPECT_FALSE(bypass);
+        }
+        else
+        {
+            EXPECT_EQ(scene.behaviour->GetAudioFilterDSP(), nullptr);
+        }
+        scene.Finish();
+    }
 }

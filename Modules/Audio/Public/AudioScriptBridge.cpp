@@ -76,6 +76,11 @@ AudioCustomFilter* GetBehaviourFilter(NovaBehaviour& behaviour, bool create)
     return GetAudioCustomFilter(&behaviour, create);
 }
 
+AudioKit::DSP* GetFilterDSP(AudioCustomFilter& filter, bool create)
+{
+    return create ? filter.GetDSP() : filter.GetDSPIfExists();
+}
+
 void SetFilterBypass(AudioCustomFilter& filter, bool bypass)
 {
     if (AudioKit::DSP* dsp = filter.GetDSPIfExists())
@@ -216,6 +221,7 @@ void InstallAudioScriptFilterHooks()
     hooks.invokeFilterRead = &InvokeFilterRead;
     NovaAudioFilterHooks behaviourHooks;
     behaviourHooks.getFilter = &GetBehaviourFilter;
+    behaviourHooks.getFilterDSP = &GetFilterDSP;
     behaviourHooks.setBypass = &SetFilterBypass;
     behaviourHooks.releaseFilter = &ReleaseBehaviourFilter;
     SetNovaAudioFilterHooks(behaviourHooks);

@@ -44,6 +44,8 @@ public:
     // fixed clock); false once caught up (the active clock is the frame clock).
     bool AdvanceFixedStep();
     bool IsFixedStepDue() const;
+    // Whether this frame runs at least one fixed step: the same test.
+    bool WillRunFixedStep() const { return IsFixedStepDue(); }
     void SetAfterPause() { m_AfterPause = 1; }
     void ResetForSceneLoad();
     // Accepts 0..100; anything else is reported and ignored.

@@ -82,6 +82,11 @@ void SetConnectEnvironment(const ConnectEnvironment& environment)
     s_Env = environment;
 }
 
+const ConnectEnvironment& GetConnectEnvironment()
+{
+    return s_Env;
+}
+
 OrvexConnectClient::OrvexConnectClient()
 {
     m_DispatchConfig.maxEventsPerRequest = 1;

@@ -45,6 +45,7 @@ struct ConnectEnvironment
     CoreString (*persistentDataPath)() = nullptr;
 };
 void SetConnectEnvironment(const ConnectEnvironment& environment);
+const ConnectEnvironment& GetConnectEnvironment();
 
 typedef void (*ConfigSectionListener)(void* userData, const char* section, JsonReadTransfer& reader);
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/ScriptingExceptions.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/fields/ScriptFieldValueHandlers.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/web/json/JsonReadTransfer.h"
 #include "engine/web/json/JsonWriteTransfer.h"
@@ -205,18 +205,15 @@ void OnScriptClassesReady()
     InstallJsonCommandTables();
 }
 
-void JsonModuleStartup()
+// Whenever a script class's command lists are built, its JSON reading (kind 9)
+// and writing (kind 8) lists join them.
+void AddJsonCommandLists(ScriptingClassPtr klass, ScriptFieldCommandSet& set, bool& depthWarning)
 {
-    GetEngineEventCallbacks().scriptDomainReloaded().Register(&OnScriptClassesReady);
+    AddScriptFieldCommandList(kTransferKindJsonRead, klass, set, depthWarning);
+    AddScriptFieldCommandList(kTransferKindJsonWrite, klass, set, depthWarning);
 }
 
 void JsonModuleLate() {}
-
-void JsonModuleShutdown()
-{
-    GetEngineEventCallbacks().scriptDomainReloaded().Unregister(&OnScriptClassesReady);
-    RemoveJsonCommandTables();
-}
 
 // ---------------------------------------------------------------------------
 // 4. One object
@@ -288,14 +285,27 @@ void RemoveJsonCommandTables()
     s_WriteTable = nullptr;
 }
 
+void StartJsonScriptModule()
+{
+    ScriptManagerSetupCallbacks().Register(&OnScriptClassesReady);
+    RegisterScriptFieldCommandListBuilder(&AddJsonCommandLists);
+}
+
+void StopJsonScriptModule()
+{
+    ScriptManagerSetupCallbacks().Unregister(&OnScriptClassesReady);
+    UnregisterScriptFieldCommandListBuilder(&AddJsonCommandLists);
+    RemoveJsonCommandTables();
+}
+
 void InstallJsonScriptModule()
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    if (callbacks.initializeModules.Contains(&JsonModuleStartup))
+    if (callbacks.initializeModules.Contains(&StartJsonScriptModule))
         return;
-    callbacks.initializeModules.Register(&JsonModuleStartup);
+    callbacks.initializeModules.Register(&StartJsonScriptModule);
     callbacks.initializeModulesLate.Register(&JsonModuleLate);
-    callbacks.shutdownModules.Register(&JsonModuleShutdown);
+    callbacks.shutdownModules.Register(&StopJsonScriptModule);
 }
 
 void WriteScriptObjectToJson(JsonWriteTransfer& writer, ScriptingObjectPtr object, ScriptingClassPtr klass)

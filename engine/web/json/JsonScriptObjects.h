@@ -20,6 +20,11 @@ void RemoveJsonCommandTables();
 // Registers the install with the engine's start-up and the removal with its
 // shut-down (once).
 void InstallJsonScriptModule();
+// What those callbacks run at engine start-up and shut-down: the command
+// tables' handler on the script manager's set-up list and the JSON command
+// lists added to every script class's cache, and their removal.
+void StartJsonScriptModule();
+void StopJsonScriptModule();
 
 void WriteScriptObjectToJson(JsonWriteTransfer& writer, ScriptingObjectPtr object, ScriptingClassPtr klass);
 void ReadScriptObjectFromJson(JsonReadTransfer& reader, ScriptingObjectPtr object, ScriptingClassPtr klass);

@@ -62,15 +62,8 @@ bool RestFileDownloader::Prepare(const char* path)
     if (!folder.empty() && !CreateDirectoryRecursive(folder.c_str()))
         return false;
     // The path must name a file, or an empty one must be creatable there.
-    if (!FileExists(path))
-    {
-        if (DirectoryExists(path))
-            return false;
-        FileAccessor create;
-        if (!create.Open(path, kFileWrite, 0))
-            return false;
-        create.Close();
-    }
+    if (!EnsureFileExists(path))
+        return false;
     m_Prepared = true;
     return true;
 }

@@ -95,6 +95,9 @@ TEST(ManagedCall, InstanceCallsAndResultKinds)
     ManagedCall add = ManagedCall::ByName(probe, "AddOffset");
     add.AddInt(3);
     EXPECT_EQ(add.InvokeInt(nullptr), 8);
+    ManagedCall onObject = ManagedCall::ManagedCallOnObject(probe, FindMethodByName(Probe::StaticClass(), "AddOffset"));
+    onObject.AddInt(10);
+    EXPECT_EQ(onObject.InvokeInt(nullptr), 15) << "the probe's offset 5 plus 10";
 
     EXPECT_TRUE(ManagedCall(ProbeMethod("ReturnsTrue")).InvokeBool(nullptr));
     EXPECT_EQ(ManagedCall::OnClass(Probe::StaticClass(), "Returns42").InvokeInt(nullptr), 42);

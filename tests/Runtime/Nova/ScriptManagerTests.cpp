@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/objects/Component.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/objects/GameObject.h"
 #include "engine/transfer/ReferenceRemapTransfer.h"
 #include "tests/Runtime/Nova/NovaTestBehaviour.h"
@@ -115,6 +118,39 @@ TEST(ScriptManager, AStartUpBuildsTheCoreTableOnceAndReportsNoLookup)
     // The start-up rebuilt the class maps: the suite's game objects take
     // their test wrapper class again, as the environment set it.
     SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
+}
+
+std::vector<std::string> s_StartUpOrder;
+void RecordSetupFirst()
+{
+    // The classes are set up by now: the core table and the class maps.
+    s_StartUpOrder.push_back(GetCoreModuleClassHandles().asyncOperation != nullptr ? "setup with classes"
+                                                                                   : "setup without classes");
+}
+void RecordSetupSecond()
+{
+    s_StartUpOrder.push_back("setup second");
+}
+void RecordDomainReloaded()
+{
+    s_StartUpOrder.push_back("domain reloaded");
+}
+
+// The script manager's own set-up list runs, in registration order, once the
+// script classes are set up and before the engine hears of the reloaded domain.
+TEST(ScriptManager, ItsSetupCallbacksRunOnceTheClassesAreSetUpBeforeTheDomainIsAnnounced)
+{
+    s_StartUpOrder.clear();
+    ASSERT_TRUE(ScriptManagerSetupCallbacks().Register(&RecordSetupFirst));
+    ASSERT_TRUE(ScriptManagerSetupCallbacks().Register(&RecordSetupSecond));
+    ASSERT_TRUE(GetEngineEventCallbacks().scriptDomainReloaded().Register(&RecordDomainReloaded));
+    GetNovaManager().AwakeAfterLoad(kAwakeLoadedFromFile);
+    ScriptManagerSetupCallbacks().Unregister(&RecordSetupFirst);
+    ScriptManagerSetupCallbacks().Unregister(&RecordSetupSecond);
+    GetEngineEventCallbacks().scriptDomainReloaded().Unregister(&RecordDomainReloaded);
+    SetScriptClassForNativeType(&GameObject::s_TypeRecord, GameObjectWrapper::StaticClass());
+    EXPECT_EQ(s_StartUpOrder, (std::vector<std::string>{"setup with classes", "setup second", "domain reloaded"}));
+    EXPECT_FALSE(ScriptManagerSetupCallbacks().Contains(&RecordSetupFirst));
 }
 
 TEST(ScriptManager, MapsEngineClassesToManagedClassesAndBack)

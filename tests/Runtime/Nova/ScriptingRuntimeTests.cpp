@@ -135,6 +135,9 @@ TEST(ScriptingLayer, ArraysAddressElementsFromByte32)
     ScriptingObjectPtr probe = ScriptingObjectNew(novatests::Probe::StaticClass());
     ScriptingArraySetRef(objects, 1, probe);
     EXPECT_EQ(*ScriptingArrayRefAddress(objects, 1), probe);
+    // 32 bytes of header, then 8-byte references: element 2 at 48.
+    EXPECT_EQ(reinterpret_cast<char*>(ScriptingArrayObjectAddress(objects, 2)), reinterpret_cast<char*>(objects) + 48);
+    EXPECT_EQ(*ScriptingArrayObjectAddress(objects, 1), probe);
     EXPECT_EQ(ScriptingClassFromTypeOrElement(ScriptingClassGetType(ScriptingObjectGetClass(objects))),
               ZaltroClassFromName(ScriptingGetCorlib(), "System", "Object"));
 }

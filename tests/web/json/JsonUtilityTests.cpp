@@ -280,3 +280,50 @@ TEST_F(JsonUtilityTest, ScriptsReceiveTheErrors)
     EXPECT_EQ(JsonUtility_FromJson(nullptr, small), nullptr);
     EXPECT_EQ(JsonUtility_FromJson(ScriptingStringNew(""), small), nullptr);
 }
+
+namespace
+{
+std::string CommandNames(const ScriptFieldCommandList& list)
+{
+    std::string out;
+    for (size_t i = 0; i < list.commands.size(); ++i)
+    {
+        out += std::string(list.commands[i].name) + " ";
+        i += list.commands[i].nestedCount;
+    }
+    return out;
+}
+
+// While the module runs, every script class's cached command lists include
+// its JSON reading list (kind 9) and then its writing list (kind 8); once the
+// module stops, new caches have none.
+TEST_F(JsonUtilityTest, ScriptClassCachesCarryTheJsonListsWhileTheModuleRuns)
+{
+    StartJsonScriptModule();
+    {
+        NovaScriptCache cache(reinterpret_cast<ScriptingClassPtr>(Small::StaticClass()));
+        const ScriptFieldCommandList* read = GetScriptFieldCommandList(cache, kTransferKindJsonRead);
+        const ScriptFieldCommandList* write = GetScriptFieldCommandList(cache, kTransferKindJsonWrite);
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(write, nullptr);
+        EXPECT_EQ(CommandNames(*read), "i f b s list ");
+        EXPECT_EQ(CommandNames(*write), "i f b s list ");
+        const ScriptFieldCommandSet& set = *cache.fieldCommands.load();
+        int readSlot = -1, writeSlot = -1;
+        for (int i = 0; i < set.count; ++i)
+        {
+            if (set.slots[i].key == kTransferKindJsonRead)
+                readSlot = i;
+            if (set.slots[i].key == kTransferKindJsonWrite)
+                writeSlot = i;
+        }
+        EXPECT_LT(readSlot, writeSlot) << "kind 9, then kind 8";
+    }
+    StopJsonScriptModule();
+    InstallJsonCommandTables();
+    NovaScriptCache after(reinterpret_cast<ScriptingClassPtr>(Small::StaticClass()));
+    EXPECT_EQ(GetScriptFieldCommandList(after, kTransferKindJsonRead), nullptr);
+    EXPECT_EQ(GetScriptFieldCommandList(after, kTransferKindJsonWrite), nullptr);
+    EXPECT_NE(GetScriptFieldCommandList(after, kTransferKindBinaryRead), nullptr) << "the engine's own lists stay";
+}
+} // namespace
