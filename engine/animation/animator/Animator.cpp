@@ -48,6 +48,13 @@ void AnimatorOverrideClipModified(void* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnOverrideClipModified();
 }
 
+// A clip it plays changed or went, or its avatar changed: the bindings go,
+// and the next frame pass binds again.
+void AnimatorMotionOrAvatarModified(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnMotionOrAvatarModified();
+}
+
 // A renderer added to the animator's game object may decide its visibility.
 void AnimatorComponentAdded(void* receiver, int32_t, MessageData& data)
 {
@@ -91,6 +98,9 @@ void Animator::InitializeClass()
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyOverrideClip, &AnimatorOverrideClipModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMotion, &AnimatorMotionOrAvatarModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidDeleteMotion, &AnimatorMotionOrAvatarModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAvatar, &AnimatorMotionOrAvatarModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
                                                &Orvex::Component::s_TypeRecord);
 }
@@ -279,6 +289,11 @@ void Animator::CleanupBeforeDestroy()
     Unbind();
     DestroyGraph();
     Super::CleanupBeforeDestroy();
+}
+
+void Animator::OnMotionOrAvatarModified()
+{
+    Unbind();
 }
 
 void Animator::OnControllerModified()

@@ -185,6 +185,9 @@ public:
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
+    // "OnDidModifyMotion", "OnDidDeleteMotion" and "OnDidModifyAvatar": unbinds
+    // (refused while writing back), the next frame pass binds again.
+    void OnMotionOrAvatarModified();
     // "OnDidModifyOverrideClip": the controller playable takes its
     // controller's clips anew where it stands, then the animator binds again.
     void OnOverrideClipModified();

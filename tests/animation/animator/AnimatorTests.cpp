@@ -223,6 +223,26 @@ TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
     Object::DestroyObject(hold7);
 }
 
+// A changed or deleted clip and a changed avatar each unbind the animator;
+// the next frame binds it again and the pose goes on.
+TEST_F(AnimatorTest, ClipAndAvatarChangesUnbindUntilTheNextFrame)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    for (const MessageDescriptor* message : {&kDidModifyMotion, &kDidDeleteMotion, &kDidModifyAvatar})
+    {
+        ASSERT_TRUE(animator->IsBound()) << message->name;
+        MessageData none;
+        hero->SendNativeMessage(*message, none);
+        EXPECT_FALSE(animator->IsBound()) << message->name;
+        body->SetLocalPosition(Vector3f(0, 0, 0));
+        Frame();
+        EXPECT_TRUE(animator->IsBound()) << message->name;
+        EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f) << message->name;
+    }
+}
+
 // Without an avatar the bound animator makes its own default constant: no
 // skeleton, no human, no motion bone (-1) at the identity, no index maps,
 // and the frame records with it (the frame output bound to the evaluation's
