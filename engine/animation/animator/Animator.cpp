@@ -443,6 +443,13 @@ bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bo
 }
 } // namespace
 
+Transform& Animator::BindingRoot(Transform& own) const
+{
+    if (m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull())
+        return own;
+    return FindAvatarRootTransform(own, *m_AvatarConstant->m_AvatarSkeleton.Get(), m_HasTransformHierarchy);
+}
+
 bool Animator::HierarchyChanged() const
 {
     // Nearly every frame no transform anywhere changed its place: the bound
@@ -451,7 +458,8 @@ bool Animator::HierarchyChanged() const
     if (epoch == m_CheckedStructureEpoch)
         return false;
     const GameObject* go = GetGameObjectPtr();
-    const Transform* root = go ? go->QueryComponent<Transform>() : nullptr;
+    Transform* own = go ? go->QueryComponent<Transform>() : nullptr;
+    const Transform* root = own ? &BindingRoot(*own) : nullptr;
     bool changed;
     if (root == nullptr)
         changed = !m_Hierarchy.empty();
@@ -474,11 +482,12 @@ void Animator::Bind()
     const ClipBindingSet* set = m_ControllerPlayable ? m_ControllerPlayable->GetBindingSet() : nullptr;
     if (go == nullptr || !go->IsActive() || set == nullptr)
         return;
-    Transform* root = go->QueryComponent<Transform>();
-    if (root == nullptr)
+    Transform* own = go->QueryComponent<Transform>();
+    if (own == nullptr)
         return;
     // Read before the walk: a change during the rest of the binding moves it.
     const uint64_t epoch = Transform::GetStructureEpoch();
+    Transform* root = &BindingRoot(*own);
     CollectHierarchyBindings(*root, kRootPathHashState, m_Hierarchy, nullptr, kBindThroughHierarchy);
     // Two siblings of one name share a path: the first in the walk is bound.
     std::unordered_map<uint32_t, int32_t> byPath;
@@ -507,22 +516,22 @@ void Animator::Bind()
         bound.attribute = b.attribute;
         bound.transform = h >= 0 ? m_Hierarchy[size_t(h)].transform : nullptr;
         m_Bindings.transforms.push_back(bound);
-        const bool own = b.path == 0 && bound.transform != nullptr;
+        const bool isOwn = bound.transform == own;
         switch (b.attribute)
         {
         case kBindTransformPosition:
-            if (own)
+            if (isOwn)
                 m_Block.rootPositionIndex = positions;
             ++positions;
             break;
         case kBindTransformRotation:
         case kBindTransformEuler:
-            if (own)
+            if (isOwn)
                 m_Block.rootRotationIndex = rotations;
             ++rotations;
             break;
         case kBindTransformScale:
-            if (own)
+            if (isOwn)
                 m_Block.rootScaleIndex = scales;
             ++scales;
             break;
@@ -575,7 +584,7 @@ void Animator::Bind()
     m_HasBoundObjects = false;
     for (const BoundValue& o : m_Bindings.objects)
         m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
-    m_OwnTransform = root;
+    m_OwnTransform = own;
     MakeDefaultAvatarConstant();
     BindAvatarSkeleton();
     // The avatar's frame output takes the evaluation's value layout.

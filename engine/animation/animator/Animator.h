@@ -208,6 +208,10 @@ private:
     // Rebinds when the transforms below the root are no longer the ones bound.
     void EnsureBound();
     bool HierarchyChanged() const;
+    // The transform the bindings' paths start from: the game object's own,
+    // or with an avatar skeleton the one below it that matches the skeleton
+    // best.
+    Transform& BindingRoot(Transform& own) const;
     float OutputWeight() const;
     // Whether the controller playable's handle resolves to it (see m_KeptEpoch).
     bool ControllerPlayableResolvesToSelf() const;

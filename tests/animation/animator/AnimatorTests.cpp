@@ -243,6 +243,35 @@ TEST_F(AnimatorTest, ClipAndAvatarChangesUnbindUntilTheNextFrame)
     }
 }
 
+// With an avatar skeleton the clips' paths start at the transform below the
+// animator that matches the skeleton best: "Body" under "Rig" is animated as
+// "Body" once the skeleton names it, and not before.
+TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
+{
+    Transform* rig = CreateGameObject("Rig", "Transform", nullptr)->QueryComponent<Transform>();
+    rig->SetParent(hero->QueryComponent<Transform>());
+    body->SetParent(rig);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-5f); // "Rig/Body" is not animated
+
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[2] = {-1, 0};
+    const uint32_t ids[2] = {0, ComputeCrc32("Body", 4)};
+    Skeleton* skeleton = CreateSkeleton(2, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(2, allocator);
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, XformIdentity(), allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // Idle holds Body at x = 5
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, allocator);
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+}
+
 // Without an avatar the bound animator makes its own default constant: no
 // skeleton, no human, no motion bone (-1) at the identity, no index maps,
 // and the frame records with it (the frame output bound to the evaluation's
