@@ -630,9 +630,19 @@ void Animator::SetupCulling()
         m_Visible = true;
         return;
     }
-    for (const HierarchyBinding& h : m_Hierarchy)
+    // The game object's whole hierarchy, depth first: the bindings may start
+    // below it (at the avatar's root).
+    GameObject* own = GetGameObjectPtr();
+    std::vector<Transform*> pending;
+    if (Transform* t = own ? own->QueryComponent<Transform>() : nullptr)
+        pending.push_back(t);
+    while (!pending.empty())
     {
-        GameObject* go = h.transform ? h.transform->GetGameObjectPtr() : nullptr;
+        Transform* t = pending.back();
+        pending.pop_back();
+        for (size_t i = t->GetChildrenCount(); i-- > 0;)
+            pending.push_back(&t->GetChild(i));
+        GameObject* go = t->GetGameObjectPtr();
         for (size_t c = 0; go && c < go->GetComponentCount(); ++c)
         {
             Orvex::Component* component = go->GetComponentAtIndex(c);

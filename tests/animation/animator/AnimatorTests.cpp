@@ -19,6 +19,7 @@
 #include "engine/animation/skeleton/XformMath.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinningCallbacks.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -266,6 +267,15 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     Frame();
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // Idle holds Body at x = 5
+    // The culling still watches the renderers of the whole game object,
+    // above the bindings' root too.
+    CoreString error;
+    MeshRenderer* own = static_cast<MeshRenderer*>(AddComponent(*hero, &MeshRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(own, nullptr) << error.c_str();
+    animator->SetCullingMode(1);
+    EXPECT_FALSE(animator->IsVisible());
+    own->SetVisible();
+    EXPECT_TRUE(animator->IsVisible());
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
     DestroyAvatarConstant(constant, allocator);
     DestroySkeletonPose(pose, allocator);
