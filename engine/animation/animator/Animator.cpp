@@ -396,6 +396,8 @@ void Animator::Unbind()
 {
     if (m_CallbackGuard & 0x10)
         return;
+    // Listeners on the animator learn that its bindings go (event 3).
+    InvokeEvent(kAnimatorEventUnbinding);
     NoteAnimatorBatchChange();
     m_Bound = false;
     ClearCulling();

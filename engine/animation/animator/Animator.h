@@ -34,6 +34,10 @@ enum AnimatorUpdateMode : int32_t
     kAnimatorUpdateUnscaled = 2,
 };
 
+// The code of the event the animator invokes on its own event list when its
+// bindings go.
+constexpr int32_t kAnimatorEventUnbinding = 3;
+
 // Aligned to a cache line, so that what every update job reads of it (see the
 // fields) takes the same two lines in every animator.
 class alignas(64) Animator : public Behaviour

@@ -282,6 +282,21 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     DestroySkeleton(skeleton, allocator);
 }
 
+// Unbinding tells the listeners on the animator's own event list with code 3.
+TEST_F(AnimatorTest, UnbindingTellsTheAnimatorsListeners)
+{
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    std::vector<int32_t> codes;
+    ObjectEventCallback listen = [](void* user, Object*, int32_t code)
+    { static_cast<std::vector<int32_t>*>(user)->push_back(code); };
+    animator->AddEvent(listen, &codes);
+    MessageData none;
+    hero->SendNativeMessage(kDidModifyAvatar, none);
+    EXPECT_EQ(codes, std::vector<int32_t>{3});
+    animator->RemoveEvent(listen, &codes);
+}
+
 // Without an avatar the bound animator makes its own default constant: no
 // skeleton, no human, no motion bone (-1) at the identity, no index maps,
 // and the frame records with it (the frame output bound to the evaluation's
