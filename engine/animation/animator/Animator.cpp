@@ -6,6 +6,8 @@
 //   4. binding to the hierarchy and the frame passes
 #include "engine/animation/animator/Animator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -943,6 +945,25 @@ void Animator::ApplyRootMotion()
     const Quaternionf facing = own ? Normalize(own->GetRotation()) : Quaternionf(0, 0, 0, 1);
     m_DeltaPosition = m_HasRootMotion ? RotateVectorByQuat(facing, m_RootDeltaPosition) : Vector3f(0, 0, 0);
     m_DeltaRotation = m_HasRootMotion ? m_RootDeltaRotation : Quaternionf(0, 0, 0, 1);
+    // The frame's velocities in world space: the move and the turn (as axis
+    // times angle) over the update's delta time; none for a delta of 0.
+    m_Velocity = Vector3f(0, 0, 0);
+    m_AngularVelocity = Vector3f(0, 0, 0);
+    if (m_HasRootMotion && m_AvatarDeltaTime != 0)
+    {
+        const float inverse = 1.0f / m_AvatarDeltaTime;
+        m_Velocity = m_DeltaPosition * inverse;
+        Quaternionf q = m_DeltaRotation;
+        if (q.w < 0)
+            q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+        const float w = std::min(1.0f, q.w);
+        const float s = std::sqrt(std::max(0.0f, 1.0f - w * w));
+        if (s > 1e-6f)
+        {
+            const float angle = 2.0f * std::acos(w);
+            m_AngularVelocity = RotateVectorByQuat(facing, Vector3f(q.x, q.y, q.z) * (angle / s * inverse));
+        }
+    }
     // A script that takes the motion moves the object itself.
     bool delivered = false;
     if (go != nullptr && m_Bound && go->HasMessageReceiver(kAnimatorMove))

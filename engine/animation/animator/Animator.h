@@ -187,6 +187,10 @@ public:
     // A renderer joined the game object: the culling is set up again.
     void OnRendererAdded();
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    // The last update's root velocity and angular velocity (axis times
+    // radians per second), in world space; zero after an update of delta 0.
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
     // "OnDidModifyMotion", "OnDidDeleteMotion" and "OnDidModifyAvatar": unbinds
@@ -324,6 +328,8 @@ private:
     Quaternionf m_RootDeltaRotation{0, 0, 0, 1};
     Vector3f m_DeltaPosition{0, 0, 0};
     Quaternionf m_DeltaRotation{0, 0, 0, 1};
+    Vector3f m_Velocity{0, 0, 0};
+    Vector3f m_AngularVelocity{0, 0, 0};
     DependencySlot m_ControllerDependency;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.
