@@ -293,6 +293,71 @@ void Animator::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+void Animator::Rebind(bool reset)
+{
+    if (reset)
+    {
+        // The scene gets back what the bindings found in it, and the state
+        // machines start over with a new controller playable.
+        WriteDefaultValues();
+        OnControllerModified();
+    }
+    if (m_CallbackGuard & 0x10)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    CreateGraph();
+    CreateControllerPlayable();
+    if (IsAddedToManager())
+        if (PlayableGraph* graph = m_Graph.Resolve())
+            graph->Play();
+    Bind();
+}
+
+void Animator::WriteDefaultValues()
+{
+    if (!m_Bound || m_Bindings.values == nullptr)
+        return;
+    const AnimatorPose& defaults = m_Bindings.values->values;
+    // With root motion the game object's own transform is the motion's.
+    const Transform* own = m_ApplyRootMotion ? m_OwnTransform : nullptr;
+    m_CallbackGuard |= 0x10;
+    size_t p = 0, r = 0, s = 0;
+    for (const BoundTransform& b : m_Bindings.transforms)
+    {
+        Transform* t = b.transform == own ? nullptr : b.transform;
+        switch (b.attribute)
+        {
+        case kBindTransformPosition:
+            if (t && p < defaults.positions.size())
+                t->SetLocalPosition(defaults.positions[p]);
+            ++p;
+            break;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            if (t && r < defaults.rotations.size())
+                t->SetLocalRotation(defaults.rotations[r]);
+            ++r;
+            break;
+        case kBindTransformScale:
+            if (t && s < defaults.scales.size())
+                t->SetLocalScale(defaults.scales[s]);
+            ++s;
+            break;
+        default:
+            break;
+        }
+    }
+    for (size_t i = 0; i < m_Bindings.floats.size() && i < defaults.floats.size(); ++i)
+    {
+        const BoundValue& value = m_Bindings.floats[i];
+        if (value.type != kBoundValueNone && SetBoundFloat(value, defaults.floats[i]) && value.target != nullptr)
+            NotifyAnimatedTarget(*value.target);
+    }
+    m_CallbackGuard &= ~0x10u;
+}
+
 void Animator::OnMotionOrAvatarModified()
 {
     Unbind();

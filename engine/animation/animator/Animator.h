@@ -193,6 +193,12 @@ public:
     const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
+    // Binds again at once (while the game object is active). With `reset`
+    // the bound transforms and floats first get back the values the binding
+    // found in the scene (the own transform's not, with root motion) and the
+    // controller playable is made anew, its state machines at their start.
+    // Refused while writing back.
+    void Rebind(bool reset);
     // "OnDidModifyMotion", "OnDidDeleteMotion" and "OnDidModifyAvatar": unbinds
     // (refused while writing back), the next frame pass binds again.
     void OnMotionOrAvatarModified();
@@ -230,6 +236,8 @@ private:
     // Samples and blends the clips into m_Final at the output weight given.
     inline void EvaluatePose(float weight);
     void WriteRootCurves();
+    // The bound transforms and floats from the defaults the binding captured.
+    void WriteDefaultValues();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
     // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the
     // behaviours of the nested state machine whose selector has the full path

@@ -282,6 +282,31 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     DestroySkeleton(skeleton, allocator);
 }
 
+// A reset rebind puts back the values the binding found (Body at x = 0) and
+// starts the state machines over with a new playable; a plain one keeps the
+// playable and the scene, and takes the scene's values as the new defaults.
+TEST_F(AnimatorTest, ARebindWithResetPutsTheFoundValuesBack)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    animator->Rebind(true);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-5f);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Idle"));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+
+    AnimatorControllerPlayable* playing = animator->GetControllerPlayable();
+    animator->Rebind(false);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_EQ(animator->GetControllerPlayable(), playing);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    animator->Rebind(true);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+}
+
 // Unbinding tells the listeners on the animator's own event list with code 3.
 TEST_F(AnimatorTest, UnbindingTellsTheAnimatorsListeners)
 {
