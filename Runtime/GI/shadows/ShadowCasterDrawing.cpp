@@ -153,6 +153,9 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     // A map has no LOD blend: whatever fade the last draw left, every caster
     // writes its full depth.
     ApplyNodeLODFade(device, passContext, 0.0f);
+    // Casters are pushed back by one unit and one slope step, whatever bias
+    // the device had, so that a surface does not shadow itself.
+    device.SetDepthBias(1.0f, 1.0f);
     RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
     int32_t biasChoice = -1;
@@ -183,6 +186,7 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     batcher.Flush();
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
+    device.SetDepthBias(0.0f, 0.0f);
     device.SetForcedCullMode(-1);
     // The next view starts from the whole bias vector again.
     if (biasChoice == 1)

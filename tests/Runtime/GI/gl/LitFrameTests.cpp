@@ -2557,6 +2557,30 @@ TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithoutLODCrossFading)
     EndMapCopy(m);
 }
 
+// The casters set their own depth bias: a bias left on the device before
+// the frame changes nothing in the map, and the device has none after it.
+TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithItsOwnDepthBias)
+{
+    MapCopy m;
+    ASSERT_NO_FATAL_FAILURE(MakeMapCopy(kFadeAwareCaster, &m));
+    GfxDevice& device = GetGfxDevice();
+    const std::vector<uint8_t> plain = MapOfAFrame(
+        m, [] {}, [] {});
+    float left[2] = {-1, -1};
+    const std::vector<uint8_t> biased = MapOfAFrame(
+        m, [&] { device.SetDepthBias(8.0f, 8.0f); },
+        [&]
+        {
+            device.GetDepthBias(&left[0], &left[1]);
+            device.SetDepthBias(0.0f, 0.0f);
+        });
+    EXPECT_GT(TexelsDrawn(plain), 100u);
+    EXPECT_TRUE(biased == plain);
+    EXPECT_EQ(left[0], 0.0f);
+    EXPECT_EQ(left[1], 0.0f);
+    EndMapCopy(m);
+}
+
 // The lit shader under the scene's fog, by view depth: the orthographic
 // camera at z = -10 sees the quads 10 deep. A red fog leaves the share f of
 // each surface's colour: the base pass fades towards red, each additive pass
