@@ -25,6 +25,7 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/FrustumGeometry.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNode.h"
@@ -442,6 +443,17 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             // sphere selects lies inside the cascade.
             Vector3f fitPoints[8];
             const Vector3f* points = corners;
+            int32_t pointCount = 8;
+            // Close fit keeps only the part of the slice where the casters'
+            // bounds, drawn out along the light, can put a shadow; a slice
+            // they miss has no cascade.
+            dynamic_array<Vector3f> clipped(kMemTempJobAlloc);
+            if (q.shadowProjection != 1)
+            {
+                ClipPointsAgainstExtrudedBounds(corners, light.localToWorld.GetAxisZ(), data->culled.bounds, clipped);
+                points = clipped.data();
+                pointCount = int32_t(clipped.size());
+            }
             if (q.shadowProjection == 1)
             {
                 const float r = std::sqrt(r2);
@@ -456,7 +468,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             fitInput.lightToWorld = light.localToWorld;
             fitInput.casterBounds = data->culled.bounds;
             fitInput.points = points;
-            fitInput.pointCount = 8;
+            fitInput.pointCount = pointCount;
             fitInput.cascadeWidth = cellW;
             fitInput.cascadeHeight = cellH;
             fitInput.cascadeCount = viewCount;
