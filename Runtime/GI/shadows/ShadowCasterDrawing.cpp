@@ -216,9 +216,18 @@ void RenderShadowMapJob(ShadowMapJobScratch& scratch, const ShadowMapDrawData& d
     const ShadowMapDrawData::View& view = data.views[scratch.view];
     const ShadowCasterRecord* casters = data.casters.data() + scratch.first;
     size_t count = scratch.end - scratch.first;
-    // A cube face draws only the casters inside its four side planes.
+    // A cube face draws only the casters inside its four side planes, a
+    // cascade only those that can shadow its slice.
     dynamic_array<ShadowCasterRecord> inside(kMemTempAlloc);
-    if (view.cullBySidePlanes)
+    if (view.cascade >= 0)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if ((casters[i].cascadeMask >> view.cascade) & 1u)
+                inside.push_back(casters[i]);
+        casters = inside.data();
+        count = inside.size();
+    }
+    else if (view.cullBySidePlanes)
     {
         for (size_t i = 0; i < count; ++i)
             if (AABBInsidePlanes(data.queue->nodes[casters[i].node].worldAABB, view.sidePlanes, 4))

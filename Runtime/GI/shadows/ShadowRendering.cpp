@@ -299,6 +299,33 @@ void ReleaseCasters(ShadowCasterData* data)
 // ---------------------------------------------------------------- shadow maps
 
 // The eight corners of the camera's view between two distances.
+// Clears each caster's bit of every cascade whose slice it cannot shadow:
+// it lies outside the caster planes of the camera volume with its near and
+// far planes moved to the cascade's distances, leaving out the side planes,
+// and the near and far planes where they are the view's own (the first
+// cascade's near, the last one's far).
+void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, const ShadowSplits& splits,
+                        int32_t cascadeCount, const RenderNodeQueue& queue, ShadowMapDrawData& draw)
+{
+    Plane cameraPlanes[6];
+    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
+    ExtractFrustumPlanesFromMatrix(worldToClip, cameraPlanes);
+    ShadowCasterPlaneInput input;
+    if (!Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld))
+        return;
+    input.cameraPlanes = cameraPlanes;
+    input.orthographic = false;
+    input.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    input.directional = true;
+    input.lightVector = lightDirection;
+    ShadowCasterPlanes planes[4];
+    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes);
+    for (int32_t c = 0; c < cascadeCount; ++c)
+        for (ShadowCasterRecord& r : draw.casters)
+            if (!AABBInsidePlanes(queue.nodes[r.node].worldAABB, planes[c].planes, planes[c].count))
+                r.cascadeMask &= ~(1u << c);
+}
+
 void SliceCorners(const Camera& camera, float nearDistance, float farDistance, Vector3f out[8])
 {
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -538,6 +565,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    if (light.type == kLightDirectional && viewCount > 1)
+        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, viewCount, queue, *draw);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one
@@ -618,6 +647,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         device.SetViewport(v.viewport);
         ShadowMapDrawData::View& drawView = draw->views[c];
         MultiplyMatrices4x4(v.projection, v.view, drawView.shadowMatrix);
+        drawView.cascade = light.type == kLightDirectional && viewCount > 1 ? c : -1;
         if (light.type == kLightDirectional)
         {
             // Depth bias in the projection's depth units, the normal offset

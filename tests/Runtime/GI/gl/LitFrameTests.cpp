@@ -2620,6 +2620,56 @@ TEST_F(ShadowFrameTest, CloseFitKeepsTheSliceWhereTheCastersCanShadow)
     EndMapCopy(m);
 }
 
+// Four close-fit cascades over the 60-degree camera at z = -10 (splits at
+// 3.6, 10.2, 23.5 and 50 deep): the first one's slice lies at z from -9 to
+// -6.4. The sun's light travels along (0, -0.707, 0.707), so the cube
+// (z from -4 to -2) and the floor (z = 0) can only shadow points at z -4 and
+// beyond: neither is drawn into the first cascade, whose quarter of the map
+// (the lower left one of the 2 x 2 grid) stays empty, while the second
+// cascade's quarter (lower right) holds them.
+TEST_F(ShadowFrameTest, ACascadeDrawsOnlyTheCastersThatCanShadowItsSlice)
+{
+    Light* sun = MakeShadowSun(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 4;
+    s_ShadowQuality.shadowProjection = 0;
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    MapCopy m;
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    m.probe = probe;
+    m.copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    m.copy->Blit(RenderTargetIdentifier::Active(), m.copy->Target(probe), packMaterial, 0);
+    m.spot = sun;
+    ASSERT_TRUE(sun->AddCommandBuffer(kLightEventAfterShadowMap, m.copy));
+    const std::vector<uint8_t> map = MapOfAFrame(
+        m, [] {}, [] {});
+    size_t quarter[2] = {}; // texels drawn in the first and the second cascade
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            const size_t i = (size_t(y) * 256 + size_t(x)) * 4;
+            if ((map[i] | map[i + 1] | map[i + 2]) != 0)
+                ++quarter[x < 128 ? 0 : 1];
+        }
+    EXPECT_EQ(quarter[0], 0u);
+    EXPECT_GT(quarter[1], 100u);
+    EndMapCopy(m);
+}
+
 // The casters set their own depth bias: a bias left on the device before
 // the frame changes nothing in the map, and the device has none after it.
 TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithItsOwnDepthBias)
