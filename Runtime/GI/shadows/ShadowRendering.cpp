@@ -565,6 +565,27 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    if (light.type == kLightDirectional && q.shadowProjection == 1)
+    {
+        // Stable fit: the split spheres a caster's sphere, drawn out along
+        // the light, meets.
+        Plane cameraPlanes[6];
+        ExtractFrustumPlanesFromMatrix(camera.GetWorldToClipMatrix(), cameraPlanes);
+        Vector4f splitSpheres[4];
+        bool enabled[4] = {};
+        for (int32_t c = 0; c < viewCount && c < 4; ++c)
+        {
+            enabled[c] = views[c].enabled;
+            splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
+                                       enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
+        }
+        for (ShadowCasterRecord& r : draw->casters)
+        {
+            const AABB& bounds = queue.nodes[r.node].worldAABB;
+            r.cascadeMask = StableFitCasterCascades(bounds.m_Center, Magnitude(bounds.m_Extent), light.localToWorld,
+                                                    cameraPlanes, splitSpheres, enabled, std::min(viewCount, 4));
+        }
+    }
     if (light.type == kLightDirectional && viewCount > 1)
         MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, viewCount, queue, *draw);
     GfxDevice& device = GetGfxDevice();
@@ -647,7 +668,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         device.SetViewport(v.viewport);
         ShadowMapDrawData::View& drawView = draw->views[c];
         MultiplyMatrices4x4(v.projection, v.view, drawView.shadowMatrix);
-        drawView.cascade = light.type == kLightDirectional && viewCount > 1 ? c : -1;
+        drawView.cascade = light.type == kLightDirectional && (viewCount > 1 || q.shadowProjection == 1) ? c : -1;
         if (light.type == kLightDirectional)
         {
             // Depth bias in the projection's depth units, the normal offset
