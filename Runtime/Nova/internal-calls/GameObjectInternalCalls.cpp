@@ -220,6 +220,12 @@ bool AddRequiredComponents(ScriptingObjectPtr self, GameObject& go, ScriptingCla
         ScriptingObjectPtr type = *ScriptingArrayRefAddress(required, size_t(i));
         if (type == nullptr || FindComponentOfTypeFast(&go, type) != nullptr)
             continue;
+        // An object has one transform: a kind of transform asked for where
+        // one already stands is left to the one there.
+        ScriptingClassPtr needed = ScriptingClassFromSystemType(type);
+        const TypeRecord* native = needed ? TypeRegistry::FindByName(ScriptingClassGetName(needed), false) : nullptr;
+        if (native && native->IsDerivedFrom(&Transform::s_TypeRecord) && go.QueryComponent(&Transform::s_TypeRecord))
+            continue;
         if (GameObject_Internal_AddComponentWithType(self, type) == nullptr)
         {
             ScriptingClassPtr need = ScriptingClassFromSystemType(type);
