@@ -640,17 +640,20 @@ TEST_F(UiGraphicRaycast, AddingAComponentFirstAddsTheCompanionsItRequires)
         const char* what;
         bool rendererFirst;
         std::vector<std::string> components;
+        const char* transform = "RectTransform";
     };
     const Case cases[] = {
         {"raycaster", false, {"RectTransform", "Canvas", "NovaBehaviour"}},
         {"scaler", false, {"RectTransform", "Canvas", "NovaBehaviour"}},
         {"panel", false, {"RectTransform", "CanvasRenderer", "NovaBehaviour"}},
         {"panel", true, {"RectTransform", "CanvasRenderer", "NovaBehaviour"}},
+        // The one transform an object has stays, though the drawable asks for a rect.
+        {"panel", false, {"Transform", "CanvasRenderer", "NovaBehaviour"}, "Transform"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.what) + (c.rendererFirst ? " with a renderer" : ""));
-        ::GameObject* native = CreateGameObject("Bare", "RectTransform", nullptr);
+        ::GameObject* native = CreateGameObject("Bare", c.transform, nullptr);
         Ref<OrvexEngine::GameObject> g = Wrap<OrvexEngine::GameObject>(native);
         if (c.rendererFirst)
             g->AddComponent<OrvexEngine::CanvasRenderer>();
