@@ -559,10 +559,11 @@ Camera* ReflectionProbeManager::GetCaptureCamera()
 {
     if (Camera* camera = Resolve<Camera>(m_ProbeCamera))
         return camera;
-    GameObject* go = CreateGameObject("Reflection Probes Camera", "Transform", "Camera", nullptr);
+    // The object and each of its components are hidden, never saved and
+    // kept when unused assets are unloaded.
+    GameObject* go = CreateGameObjectWithHideFlags("Reflection Probes Camera", kProbeHideFlags, "Camera");
     if (!go)
         return nullptr;
-    go->SetHideFlags(kProbeHideFlags);
     Camera* camera = go->QueryComponent<Camera>();
     if (!camera)
         return nullptr;

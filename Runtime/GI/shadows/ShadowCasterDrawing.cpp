@@ -153,6 +153,9 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     // A map has no LOD blend: whatever fade the last draw left, every caster
     // writes its full depth.
     ApplyNodeLODFade(device, passContext, 0.0f);
+    // Casters are pushed back by one unit and one slope step, whatever bias
+    // the device had, so that a surface does not shadow itself.
+    device.SetDepthBias(1.0f, 1.0f);
     RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
     int32_t biasChoice = -1;
@@ -183,6 +186,7 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     batcher.Flush();
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
+    device.SetDepthBias(0.0f, 0.0f);
     device.SetForcedCullMode(-1);
     // The next view starts from the whole bias vector again.
     if (biasChoice == 1)
@@ -212,9 +216,18 @@ void RenderShadowMapJob(ShadowMapJobScratch& scratch, const ShadowMapDrawData& d
     const ShadowMapDrawData::View& view = data.views[scratch.view];
     const ShadowCasterRecord* casters = data.casters.data() + scratch.first;
     size_t count = scratch.end - scratch.first;
-    // A cube face draws only the casters inside its four side planes.
+    // A cube face draws only the casters inside its four side planes, a
+    // cascade only those that can shadow its slice.
     dynamic_array<ShadowCasterRecord> inside(kMemTempAlloc);
-    if (view.cullBySidePlanes)
+    if (view.cascade >= 0)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if ((casters[i].cascadeMask >> view.cascade) & 1u)
+                inside.push_back(casters[i]);
+        casters = inside.data();
+        count = inside.size();
+    }
+    else if (view.cullBySidePlanes)
     {
         for (size_t i = 0; i < count; ++i)
             if (AABBInsidePlanes(data.queue->nodes[casters[i].node].worldAABB, view.sidePlanes, 4))

@@ -37,6 +37,8 @@ struct ShadowCasterRecord
     uint32_t node = 0;
     uint32_t firstSub = 0;
     uint32_t endSub = 0;
+    // The cascades whose slice the caster can shadow (bit i: cascade i).
+    uint32_t cascadeMask = ~0u;
 };
 
 // The key, most significant first: bit 63 two-sided, bits 40 to 62 the
@@ -69,6 +71,8 @@ struct ShadowMapDrawData : GfxDeviceAsyncCommand::Arg
         Matrix4x4f shadowMatrix;
         Plane sidePlanes[4];
         bool cullBySidePlanes = false;
+        // A cascade draws only the casters whose mask has its bit (-1: all).
+        int32_t cascade = -1;
         // The bias vector of the view; nodes drawn without normal offset
         // take it with its third component 0.
         Vector4f bias;

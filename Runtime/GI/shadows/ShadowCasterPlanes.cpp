@@ -109,3 +109,35 @@ void CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneInput& input, Sha
         }
     }
 }
+
+void CalculateCascadeCasterPlanes(const ShadowCasterPlaneInput& base, float nearDistance, float farDistance,
+                                  const float* distances, int32_t cascadeCount, ShadowCasterPlanes* out)
+{
+    if (base.cameraPlanes == nullptr)
+        return;
+    const Vector3f nearCenter = ClipToWorld(base, Vector3f(0, 0, -1));
+    const Vector3f farCenter = ClipToWorld(base, Vector3f(0, 0, 1));
+    const float nearScale = nearDistance > 0.0f ? 1.0f / (nearDistance * base.nearFraction) : 0.0f;
+    const float farScale = farDistance > 0.0f ? 1.0f / (farDistance * base.farFraction) : 0.0f;
+    for (int32_t c = 0; c < cascadeCount; ++c)
+    {
+        ShadowCasterPlaneInput input = base;
+        Plane moved[6];
+        for (int i = 0; i < 6; ++i)
+            moved[i] = base.cameraPlanes[i];
+        input.nearFraction = distances[c] / nearDistance;
+        input.farFraction = distances[c + 1] / farDistance;
+        const Vector3f nearPoint =
+            base.cameraPosition + (nearCenter - base.cameraPosition) * (distances[c] * nearScale);
+        const Vector3f farPoint =
+            base.cameraPosition + (farCenter - base.cameraPosition) * (distances[c + 1] * farScale);
+        moved[4].d = -Dot(moved[4].normal, nearPoint);
+        moved[5].d = -Dot(moved[5].normal, farPoint);
+        input.cameraPlanes = moved;
+        for (int k = 0; k < 4; ++k)
+            input.excluded[k] = 1;
+        input.excluded[4] = c == 0 ? 1 : 0;
+        input.excluded[5] = c == cascadeCount - 1 ? 1 : 0;
+        CalculateShadowCasterCullingPlanes(input, out[c]);
+    }
+}

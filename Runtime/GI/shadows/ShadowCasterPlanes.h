@@ -35,3 +35,12 @@ struct ShadowCasterPlaneInput
 };
 
 void CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneInput& input, ShadowCasterPlanes& out);
+
+// The caster planes of each of `cascadeCount` cascades of a perspective view:
+// `base` with its near and far planes moved to distances[c] and
+// distances[c + 1] from the camera (the view's near plane lies at
+// `nearDistance`, its far plane at `farDistance`), its side planes left out,
+// and so the near plane of the first cascade and the far plane of the last,
+// which are the view's own.
+void CalculateCascadeCasterPlanes(const ShadowCasterPlaneInput& base, float nearDistance, float farDistance,
+                                  const float* distances, int32_t cascadeCount, ShadowCasterPlanes* out);

@@ -357,3 +357,52 @@ ShadowCullSphere ComputeShadowCullSphere(int32_t shadowProjection, const Vector3
     sphere.used = true;
     return sphere;
 }
+
+uint32_t StableFitCasterCascades(const Vector3f& centre, float radius, const Matrix4x4f& lightToWorld,
+                                 const Plane cameraPlanes[6], const Vector4f* splitSpheres, const bool* enabled,
+                                 int32_t cascadeCount)
+{
+    const Vector3f right = lightToWorld.GetAxisX(), up = lightToWorld.GetAxisY(), forward = lightToWorld.GetAxisZ();
+    // Where the ray from the centre along the light leaves the camera volume.
+    float t = std::numeric_limits<float>::infinity();
+    float planeDistance = 0.0f;
+    for (int i = 0; i < 6; ++i)
+    {
+        const float facing = Dot(cameraPlanes[i].normal, forward);
+        if (!(facing < -0.000001f))
+            continue;
+        const float d = cameraPlanes[i].GetDistanceToPoint(centre);
+        const float along = d / -facing;
+        if (along >= 0.0f && along < t)
+        {
+            t = along;
+            planeDistance = d;
+        }
+    }
+    float length = 0.0f;
+    if (t != std::numeric_limits<float>::infinity())
+    {
+        const float sine = std::min(1.0f, std::fabs(planeDistance) / (t + 0.0001f));
+        const float cosine = std::sqrt(std::max(0.0f, 1.0f - sine * sine));
+        const float tangent = cosine > 0.0f ? sine / cosine : std::numeric_limits<float>::infinity();
+        length = t + radius / (tangent + 0.0001f);
+    }
+    const Vector3f start(Dot(centre, right), Dot(centre, up), Dot(centre, forward));
+    const Vector3f end(start.x, start.y, start.z + length);
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < cascadeCount; ++i)
+    {
+        if (!enabled[i])
+            continue;
+        const Vector3f world(splitSpheres[i].x, splitSpheres[i].y, splitSpheres[i].z);
+        const Vector3f s(Dot(world, right), Dot(world, up), Dot(world, forward));
+        const float rho = splitSpheres[i].w;
+        const float dx = start.x - s.x, dy = start.y - s.y;
+        if (std::sqrt(dx * dx + dy * dy) > radius + rho || start.z - radius > s.z + rho)
+            continue;
+        mask |= 1u << i;
+        if (Magnitude(start - s) + radius <= rho && Magnitude(end - s) + radius <= rho)
+            break;
+    }
+    return mask;
+}

@@ -8,6 +8,7 @@
 
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Plane.h"
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/math/Vector4f.h"
 
@@ -160,3 +161,16 @@ struct LightCullingParameters;
 // clears the flag (local lights' shadows then follow the planes).
 void SetupShadowCullSphere(LightCullingParameters& parameters, int32_t shadowProjection, bool orthographic,
                            float fovYDegrees);
+
+// Stable fit: the cascades a caster's sphere (`centre`, `radius`) can shadow.
+// The sphere is drawn out along the light (the z axis of `lightToWorld`) to
+// where its ray leaves the camera volume (`cameraPlanes`, normals inwards),
+// lengthened by radius / (tan of the ray's angle to that plane + 0.0001); no
+// plane in its way, no drawing out. Bit i is set for each enabled cascade
+// (`enabled[i]`) whose split sphere (xyz centre, w radius) it meets in light
+// space: within the summed radii across the light, and the caster's sphere
+// not wholly beyond the split sphere's far side; the scan ends at the first
+// split sphere that holds the whole drawn-out sphere.
+uint32_t StableFitCasterCascades(const Vector3f& centre, float radius, const Matrix4x4f& lightToWorld,
+                                 const Plane cameraPlanes[6], const Vector4f* splitSpheres, const bool* enabled,
+                                 int32_t cascadeCount);

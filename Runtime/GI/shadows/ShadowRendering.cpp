@@ -25,6 +25,7 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/math/FrustumGeometry.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/RenderNode.h"
@@ -298,6 +299,33 @@ void ReleaseCasters(ShadowCasterData* data)
 // ---------------------------------------------------------------- shadow maps
 
 // The eight corners of the camera's view between two distances.
+// Clears each caster's bit of every cascade whose slice it cannot shadow:
+// it lies outside the caster planes of the camera volume with its near and
+// far planes moved to the cascade's distances, leaving out the side planes,
+// and the near and far planes where they are the view's own (the first
+// cascade's near, the last one's far).
+void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, const ShadowSplits& splits,
+                        int32_t cascadeCount, const RenderNodeQueue& queue, ShadowMapDrawData& draw)
+{
+    Plane cameraPlanes[6];
+    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
+    ExtractFrustumPlanesFromMatrix(worldToClip, cameraPlanes);
+    ShadowCasterPlaneInput input;
+    if (!Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld))
+        return;
+    input.cameraPlanes = cameraPlanes;
+    input.orthographic = false;
+    input.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    input.directional = true;
+    input.lightVector = lightDirection;
+    ShadowCasterPlanes planes[4];
+    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes);
+    for (int32_t c = 0; c < cascadeCount; ++c)
+        for (ShadowCasterRecord& r : draw.casters)
+            if (!AABBInsidePlanes(queue.nodes[r.node].worldAABB, planes[c].planes, planes[c].count))
+                r.cascadeMask &= ~(1u << c);
+}
+
 void SliceCorners(const Camera& camera, float nearDistance, float farDistance, Vector3f out[8])
 {
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -442,6 +470,17 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             // sphere selects lies inside the cascade.
             Vector3f fitPoints[8];
             const Vector3f* points = corners;
+            int32_t pointCount = 8;
+            // Close fit keeps only the part of the slice where the casters'
+            // bounds, drawn out along the light, can put a shadow; a slice
+            // they miss has no cascade.
+            dynamic_array<Vector3f> clipped(kMemTempJobAlloc);
+            if (q.shadowProjection != 1)
+            {
+                ClipPointsAgainstExtrudedBounds(corners, light.localToWorld.GetAxisZ(), data->culled.bounds, clipped);
+                points = clipped.data();
+                pointCount = int32_t(clipped.size());
+            }
             if (q.shadowProjection == 1)
             {
                 const float r = std::sqrt(r2);
@@ -456,7 +495,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             fitInput.lightToWorld = light.localToWorld;
             fitInput.casterBounds = data->culled.bounds;
             fitInput.points = points;
-            fitInput.pointCount = 8;
+            fitInput.pointCount = pointCount;
             fitInput.cascadeWidth = cellW;
             fitInput.cascadeHeight = cellH;
             fitInput.cascadeCount = viewCount;
@@ -526,6 +565,29 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    if (light.type == kLightDirectional && q.shadowProjection == 1)
+    {
+        // Stable fit: the split spheres a caster's sphere, drawn out along
+        // the light, meets.
+        Plane cameraPlanes[6];
+        ExtractFrustumPlanesFromMatrix(camera.GetWorldToClipMatrix(), cameraPlanes);
+        Vector4f splitSpheres[4];
+        bool enabled[4] = {};
+        for (int32_t c = 0; c < viewCount && c < 4; ++c)
+        {
+            enabled[c] = views[c].enabled;
+            splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
+                                       enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
+        }
+        for (ShadowCasterRecord& r : draw->casters)
+        {
+            const AABB& bounds = queue.nodes[r.node].worldAABB;
+            r.cascadeMask = StableFitCasterCascades(bounds.m_Center, Magnitude(bounds.m_Extent), light.localToWorld,
+                                                    cameraPlanes, splitSpheres, enabled, std::min(viewCount, 4));
+        }
+    }
+    if (light.type == kLightDirectional && viewCount > 1)
+        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, viewCount, queue, *draw);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one
@@ -606,6 +668,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         device.SetViewport(v.viewport);
         ShadowMapDrawData::View& drawView = draw->views[c];
         MultiplyMatrices4x4(v.projection, v.view, drawView.shadowMatrix);
+        drawView.cascade = light.type == kLightDirectional && (viewCount > 1 || q.shadowProjection == 1) ? c : -1;
         if (light.type == kLightDirectional)
         {
             // Depth bias in the projection's depth units, the normal offset

@@ -37,12 +37,18 @@ enum CommandKind : uint32_t
     kCmdChunk,
     kCmdTextures,
     kCmdShaders,
+    kCmdDepthBias,
 };
 
 struct PointerBody
 {
     const void* state;
     int32_t value;
+};
+struct DepthBiasBody
+{
+    float bias;
+    float slopeBias;
 };
 struct RectBody
 {
@@ -234,8 +240,19 @@ template <class T> void GfxDeviceRecorder::Put(uint32_t kind, const T& body, con
         std::memcpy(out + extraAt, extra, extraBytes);
 }
 
+void GfxDeviceRecorder::RecordDepthBias()
+{
+    if (m_DepthBiasRecorded && m_RecordedDepthBias[0] == m_DepthBias && m_RecordedDepthBias[1] == m_SlopeDepthBias)
+        return;
+    m_DepthBiasRecorded = true;
+    m_RecordedDepthBias[0] = m_DepthBias;
+    m_RecordedDepthBias[1] = m_SlopeDepthBias;
+    Put(kCmdDepthBias, DepthBiasBody{m_DepthBias, m_SlopeDepthBias});
+}
+
 void GfxDeviceRecorder::RecordDrawState()
 {
+    RecordDepthBias();
     DrawStateBody body;
     body.what = 0;
     if (!m_DrawStateRecorded || std::memcmp(&m_RecordedView, &m_ViewMatrix, sizeof(Matrix4x4f)) != 0)
@@ -287,6 +304,9 @@ void GfxDeviceRecorder::SetStencilRefOnly(int reference)
 
 void GfxDeviceRecorder::SetRasterState(const DeviceRasterState* state)
 {
+    // A device folds its depth bias into the raster state it applies: the
+    // bias goes first.
+    RecordDepthBias();
     GfxDevice::SetRasterState(state);
     Put(kCmdRaster, PointerBody{state, 0});
 }
@@ -545,6 +565,12 @@ void GfxDeviceRecorder::Replay(GfxDevice& target)
         case kCmdForcedCull:
             target.SetForcedCullMode(Read<PointerBody>(body).value);
             break;
+        case kCmdDepthBias:
+        {
+            const DepthBiasBody b = Read<DepthBiasBody>(body);
+            target.SetDepthBias(b.bias, b.slopeBias);
+            break;
+        }
         case kCmdMirrored:
             target.SetMirroredFrontFace(Read<PointerBody>(body).value != 0);
             break;

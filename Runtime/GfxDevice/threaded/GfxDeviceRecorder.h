@@ -75,6 +75,7 @@ private:
     // Before a draw: the transforms and builtin values it is made under, when
     // they differ from those the recording last carried.
     void RecordDrawState();
+    void RecordDepthBias();
 
     GfxDevice& m_Real;
     dynamic_array<uint8_t> m_Commands;
@@ -84,6 +85,10 @@ private:
     Matrix4x4f m_RecordedWorld;
     Matrix4x4f m_RecordedView;
     Matrix4x4f m_RecordedProjection;
+    // The depth bias the recording has set on the target (at the first raster
+    // state or draw, then at each change).
+    float m_RecordedDepthBias[2] = {0, 0};
+    bool m_DepthBiasRecorded = false;
     bool m_DrawStateRecorded = false;
     // The stages a bound program covers, as the real device will have them.
     bool m_StageActive[6] = {};

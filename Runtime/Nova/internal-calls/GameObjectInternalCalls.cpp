@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Nova/ModuleCallWrappers.h"
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaManager.h"
 #include "Runtime/Nova/NovaScript.h"
@@ -206,6 +207,38 @@ Orvex::Component* AddScriptBehaviour(GameObject& go, NovaScript& script, CoreStr
     return behaviour;
 }
 
+ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type);
+
+// The components a script class asks for on its game object (its own and its
+// bases' attributes) are added first, each only when the object has none.
+bool AddRequiredComponents(ScriptingObjectPtr self, GameObject& go, ScriptingClassPtr klass)
+{
+    ScriptingArrayPtr required = GetRequiredComponentTypes(klass);
+    const int64_t count = ScriptingArrayGetLength(required);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr type = *ScriptingArrayRefAddress(required, size_t(i));
+        if (type == nullptr || FindComponentOfTypeFast(&go, type) != nullptr)
+            continue;
+        // An object has one transform: a kind of transform asked for where
+        // one already stands is left to the one there.
+        ScriptingClassPtr needed = ScriptingClassFromSystemType(type);
+        const TypeRecord* native = needed ? TypeRegistry::FindByName(ScriptingClassGetName(needed), false) : nullptr;
+        if (native && native->IsDerivedFrom(&Transform::s_TypeRecord) && go.QueryComponent(&Transform::s_TypeRecord))
+            continue;
+        if (GameObject_Internal_AddComponentWithType(self, type) == nullptr)
+        {
+            ScriptingClassPtr need = ScriptingClassFromSystemType(type);
+            char text[512];
+            std::snprintf(text, sizeof(text), "Adding component '%s' failed because it requires '%s'.",
+                          ScriptingClassGetName(klass), need ? ScriptingClassGetName(need) : "(null)");
+            LogReport(text, 0, "", 0, kLogModeLog, go.GetInstanceID());
+            return false;
+        }
+    }
+    return true;
+}
+
 ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
     GameObject& go = GameObjectOf(self);
@@ -232,6 +265,8 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     {
         NovaScript* script = ScriptForClass(klass);
         if (script == nullptr)
+            return nullptr;
+        if (!AddRequiredComponents(self, go, klass))
             return nullptr;
         component = AddScriptBehaviour(go, *script, error);
     }

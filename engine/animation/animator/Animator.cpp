@@ -6,6 +6,8 @@
 //   4. binding to the hierarchy and the frame passes
 #include "engine/animation/animator/Animator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -46,6 +48,13 @@ void AnimatorControllerModified(void* receiver, int32_t, MessageData&)
 void AnimatorOverrideClipModified(void* receiver, int32_t, MessageData&)
 {
     static_cast<Animator*>(receiver)->OnOverrideClipModified();
+}
+
+// A clip it plays changed or went, or its avatar changed: the bindings go,
+// and the next frame pass binds again.
+void AnimatorMotionOrAvatarModified(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnMotionOrAvatarModified();
 }
 
 // A renderer added to the animator's game object may decide its visibility.
@@ -91,6 +100,9 @@ void Animator::InitializeClass()
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyOverrideClip, &AnimatorOverrideClipModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMotion, &AnimatorMotionOrAvatarModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidDeleteMotion, &AnimatorMotionOrAvatarModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAvatar, &AnimatorMotionOrAvatarModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
                                                &Orvex::Component::s_TypeRecord);
 }
@@ -281,6 +293,76 @@ void Animator::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+void Animator::Rebind(bool reset)
+{
+    if (reset)
+    {
+        // The scene gets back what the bindings found in it, and the state
+        // machines start over with a new controller playable.
+        WriteDefaultValues();
+        OnControllerModified();
+    }
+    if (m_CallbackGuard & 0x10)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    CreateGraph();
+    CreateControllerPlayable();
+    if (IsAddedToManager())
+        if (PlayableGraph* graph = m_Graph.Resolve())
+            graph->Play();
+    Bind();
+}
+
+void Animator::WriteDefaultValues()
+{
+    if (!m_Bound || m_Bindings.values == nullptr)
+        return;
+    const AnimatorPose& defaults = m_Bindings.values->values;
+    // With root motion the game object's own transform is the motion's.
+    const Transform* own = m_ApplyRootMotion ? m_OwnTransform : nullptr;
+    m_CallbackGuard |= 0x10;
+    size_t p = 0, r = 0, s = 0;
+    for (const BoundTransform& b : m_Bindings.transforms)
+    {
+        Transform* t = b.transform == own ? nullptr : b.transform;
+        switch (b.attribute)
+        {
+        case kBindTransformPosition:
+            if (t && p < defaults.positions.size())
+                t->SetLocalPosition(defaults.positions[p]);
+            ++p;
+            break;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            if (t && r < defaults.rotations.size())
+                t->SetLocalRotation(defaults.rotations[r]);
+            ++r;
+            break;
+        case kBindTransformScale:
+            if (t && s < defaults.scales.size())
+                t->SetLocalScale(defaults.scales[s]);
+            ++s;
+            break;
+        default:
+            break;
+        }
+    }
+    for (size_t i = 0; i < m_Bindings.floats.size() && i < defaults.floats.size(); ++i)
+    {
+        const BoundValue& value = m_Bindings.floats[i];
+        if (value.type != kBoundValueNone && SetBoundFloat(value, defaults.floats[i]) && value.target != nullptr)
+            NotifyAnimatedTarget(*value.target);
+    }
+    m_CallbackGuard &= ~0x10u;
+}
+
+void Animator::OnMotionOrAvatarModified()
+{
+    Unbind();
+}
+
 void Animator::OnControllerModified()
 {
     NoteAnimatorBatchChange();
@@ -381,6 +463,8 @@ void Animator::Unbind()
 {
     if (m_CallbackGuard & 0x10)
         return;
+    // Listeners on the animator learn that its bindings go (event 3).
+    InvokeEvent(kAnimatorEventUnbinding);
     NoteAnimatorBatchChange();
     m_Bound = false;
     ClearCulling();
@@ -428,6 +512,13 @@ bool SameHierarchy(const Transform& t, const dynamic_array<HierarchyBinding>& bo
 }
 } // namespace
 
+Transform& Animator::BindingRoot(Transform& own) const
+{
+    if (m_AvatarConstant == nullptr || m_AvatarConstant->m_AvatarSkeleton.IsNull())
+        return own;
+    return FindAvatarRootTransform(own, *m_AvatarConstant->m_AvatarSkeleton.Get(), m_HasTransformHierarchy);
+}
+
 bool Animator::HierarchyChanged() const
 {
     // Nearly every frame no transform anywhere changed its place: the bound
@@ -436,7 +527,8 @@ bool Animator::HierarchyChanged() const
     if (epoch == m_CheckedStructureEpoch)
         return false;
     const GameObject* go = GetGameObjectPtr();
-    const Transform* root = go ? go->QueryComponent<Transform>() : nullptr;
+    Transform* own = go ? go->QueryComponent<Transform>() : nullptr;
+    const Transform* root = own ? &BindingRoot(*own) : nullptr;
     bool changed;
     if (root == nullptr)
         changed = !m_Hierarchy.empty();
@@ -459,11 +551,12 @@ void Animator::Bind()
     const ClipBindingSet* set = m_ControllerPlayable ? m_ControllerPlayable->GetBindingSet() : nullptr;
     if (go == nullptr || !go->IsActive() || set == nullptr)
         return;
-    Transform* root = go->QueryComponent<Transform>();
-    if (root == nullptr)
+    Transform* own = go->QueryComponent<Transform>();
+    if (own == nullptr)
         return;
     // Read before the walk: a change during the rest of the binding moves it.
     const uint64_t epoch = Transform::GetStructureEpoch();
+    Transform* root = &BindingRoot(*own);
     CollectHierarchyBindings(*root, kRootPathHashState, m_Hierarchy, nullptr, kBindThroughHierarchy);
     // Two siblings of one name share a path: the first in the walk is bound.
     std::unordered_map<uint32_t, int32_t> byPath;
@@ -492,22 +585,22 @@ void Animator::Bind()
         bound.attribute = b.attribute;
         bound.transform = h >= 0 ? m_Hierarchy[size_t(h)].transform : nullptr;
         m_Bindings.transforms.push_back(bound);
-        const bool own = b.path == 0 && bound.transform != nullptr;
+        const bool isOwn = bound.transform == own;
         switch (b.attribute)
         {
         case kBindTransformPosition:
-            if (own)
+            if (isOwn)
                 m_Block.rootPositionIndex = positions;
             ++positions;
             break;
         case kBindTransformRotation:
         case kBindTransformEuler:
-            if (own)
+            if (isOwn)
                 m_Block.rootRotationIndex = rotations;
             ++rotations;
             break;
         case kBindTransformScale:
-            if (own)
+            if (isOwn)
                 m_Block.rootScaleIndex = scales;
             ++scales;
             break;
@@ -561,7 +654,7 @@ void Animator::Bind()
     m_HasBoundObjects = false;
     for (const BoundValue& o : m_Bindings.objects)
         m_HasBoundObjects = m_HasBoundObjects || o.type != kBoundValueNone;
-    m_OwnTransform = root;
+    m_OwnTransform = own;
     MakeDefaultAvatarConstant();
     BindAvatarSkeleton();
     // The avatar's frame output takes the evaluation's value layout.
@@ -607,9 +700,19 @@ void Animator::SetupCulling()
         m_Visible = true;
         return;
     }
-    for (const HierarchyBinding& h : m_Hierarchy)
+    // The game object's whole hierarchy, depth first: the bindings may start
+    // below it (at the avatar's root).
+    GameObject* own = GetGameObjectPtr();
+    std::vector<Transform*> pending;
+    if (Transform* t = own ? own->QueryComponent<Transform>() : nullptr)
+        pending.push_back(t);
+    while (!pending.empty())
     {
-        GameObject* go = h.transform ? h.transform->GetGameObjectPtr() : nullptr;
+        Transform* t = pending.back();
+        pending.pop_back();
+        for (size_t i = t->GetChildrenCount(); i-- > 0;)
+            pending.push_back(&t->GetChild(i));
+        GameObject* go = t->GetGameObjectPtr();
         for (size_t c = 0; go && c < go->GetComponentCount(); ++c)
         {
             Orvex::Component* component = go->GetComponentAtIndex(c);
@@ -908,6 +1011,25 @@ void Animator::ApplyRootMotion()
     const Quaternionf facing = own ? Normalize(own->GetRotation()) : Quaternionf(0, 0, 0, 1);
     m_DeltaPosition = m_HasRootMotion ? RotateVectorByQuat(facing, m_RootDeltaPosition) : Vector3f(0, 0, 0);
     m_DeltaRotation = m_HasRootMotion ? m_RootDeltaRotation : Quaternionf(0, 0, 0, 1);
+    // The frame's velocities in world space: the move and the turn (as axis
+    // times angle) over the update's delta time; none for a delta of 0.
+    m_Velocity = Vector3f(0, 0, 0);
+    m_AngularVelocity = Vector3f(0, 0, 0);
+    if (m_HasRootMotion && m_AvatarDeltaTime != 0)
+    {
+        const float inverse = 1.0f / m_AvatarDeltaTime;
+        m_Velocity = m_DeltaPosition * inverse;
+        Quaternionf q = m_DeltaRotation;
+        if (q.w < 0)
+            q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+        const float w = std::min(1.0f, q.w);
+        const float s = std::sqrt(std::max(0.0f, 1.0f - w * w));
+        if (s > 1e-6f)
+        {
+            const float angle = 2.0f * std::acos(w);
+            m_AngularVelocity = RotateVectorByQuat(facing, Vector3f(q.x, q.y, q.z) * (angle / s * inverse));
+        }
+    }
     // A script that takes the motion moves the object itself.
     bool delivered = false;
     if (go != nullptr && m_Bound && go->HasMessageReceiver(kAnimatorMove))

@@ -34,6 +34,10 @@ enum AnimatorUpdateMode : int32_t
     kAnimatorUpdateUnscaled = 2,
 };
 
+// The code of the event the animator invokes on its own event list when its
+// bindings go.
+constexpr int32_t kAnimatorEventUnbinding = 3;
+
 // Aligned to a cache line, so that what every update job reads of it (see the
 // fields) takes the same two lines in every animator.
 class alignas(64) Animator : public Behaviour
@@ -183,8 +187,21 @@ public:
     // A renderer joined the game object: the culling is set up again.
     void OnRendererAdded();
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    // The last update's root velocity and angular velocity (axis times
+    // radians per second), in world space; zero after an update of delta 0.
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
+    // Binds again at once (while the game object is active). With `reset`
+    // the bound transforms and floats first get back the values the binding
+    // found in the scene (the own transform's not, with root motion) and the
+    // controller playable is made anew, its state machines at their start.
+    // Refused while writing back.
+    void Rebind(bool reset);
+    // "OnDidModifyMotion", "OnDidDeleteMotion" and "OnDidModifyAvatar": unbinds
+    // (refused while writing back), the next frame pass binds again.
+    void OnMotionOrAvatarModified();
     // "OnDidModifyOverrideClip": the controller playable takes its
     // controller's clips anew where it stands, then the animator binds again.
     void OnOverrideClipModified();
@@ -205,6 +222,10 @@ private:
     // Rebinds when the transforms below the root are no longer the ones bound.
     void EnsureBound();
     bool HierarchyChanged() const;
+    // The transform the bindings' paths start from: the game object's own,
+    // or with an avatar skeleton the one below it that matches the skeleton
+    // best.
+    Transform& BindingRoot(Transform& own) const;
     float OutputWeight() const;
     // Whether the controller playable's handle resolves to it (see m_KeptEpoch).
     bool ControllerPlayableResolvesToSelf() const;
@@ -215,6 +236,8 @@ private:
     // Samples and blends the clips into m_Final at the output weight given.
     inline void EvaluatePose(float weight);
     void WriteRootCurves();
+    // The bound transforms and floats from the defaults the binding captured.
+    void WriteDefaultValues();
     bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
     // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the
     // behaviours of the nested state machine whose selector has the full path
@@ -313,6 +336,8 @@ private:
     Quaternionf m_RootDeltaRotation{0, 0, 0, 1};
     Vector3f m_DeltaPosition{0, 0, 0};
     Quaternionf m_DeltaRotation{0, 0, 0, 1};
+    Vector3f m_Velocity{0, 0, 0};
+    Vector3f m_AngularVelocity{0, 0, 0};
     DependencySlot m_ControllerDependency;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.

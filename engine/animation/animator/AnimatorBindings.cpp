@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/animation/clips/GenericBinding.h"
+#include "engine/animation/skeleton/Skeleton.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -72,6 +74,84 @@ uint32_t ContinuePathHashState(uint32_t parentState, const char* name)
     if (state != kRootPathHashState)
         state = Crc32Update(state, "/", 1);
     return Crc32Update(state, name, std::strlen(name));
+}
+
+namespace
+{
+const char* TransformName(const Transform& t)
+{
+    return t.GetGameObjectPtr() ? t.GetGameObject().GetName() : "";
+}
+
+// Nodes below `node` matched through the children of `candidate`, whose
+// path state is `state`; the i-th match is looked for from child i on.
+int32_t CountHierarchicalMatches(const Skeleton& skeleton, int32_t node, Transform& candidate, uint32_t state)
+{
+    int32_t count = 0;
+    int32_t matched = 0;
+    const size_t children = candidate.GetChildrenCount();
+    for (uint32_t j = 0; j < skeleton.m_Count && children != 0; ++j)
+    {
+        if (skeleton.m_Node[j].m_ParentId != node)
+            continue;
+        for (size_t k = 0; k < children; ++k)
+        {
+            Transform& child = candidate.GetChild((size_t(matched) + k) % children);
+            const uint32_t childState = ContinuePathHashState(state, TransformName(child));
+            if (~childState == skeleton.m_ID[j])
+            {
+                ++matched;
+                count += 1 + CountHierarchicalMatches(skeleton, int32_t(j), child, childState);
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+int32_t CountFlatMatches(const Skeleton& skeleton, Transform& candidate)
+{
+    int32_t count = 0;
+    for (size_t c = 0; c < candidate.GetChildrenCount(); ++c)
+    {
+        const char* name = TransformName(candidate.GetChild(c));
+        const uint32_t id = ComputeCrc32(name, std::strlen(name));
+        for (uint32_t j = 0; j < skeleton.m_Count; ++j)
+            if (skeleton.m_ID[j] == id)
+                ++count;
+    }
+    return count;
+}
+
+void CollectDepthFirst(Transform& t, std::vector<Transform*>& out)
+{
+    out.push_back(&t);
+    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
+        CollectDepthFirst(t.GetChild(i), out);
+}
+} // namespace
+
+Transform& FindAvatarRootTransform(Transform& start, const Skeleton& skeleton, bool hierarchy)
+{
+    if (skeleton.m_Count == 0)
+        return start;
+    std::vector<Transform*> candidates;
+    CollectDepthFirst(start, candidates);
+    Transform* best = nullptr;
+    int32_t bestCount = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const int32_t count = hierarchy ? CountHierarchicalMatches(skeleton, 0, *candidates[i], kRootPathHashState)
+                                        : CountFlatMatches(skeleton, *candidates[i]);
+        if (count > bestCount)
+        {
+            best = candidates[i];
+            bestCount = count;
+        }
+        if (size_t(bestCount) >= candidates.size() - i - 1)
+            break;
+    }
+    return best != nullptr ? *best : start;
 }
 
 int32_t FindSkeletonNode(const AvatarBindingData* avatar, uint32_t hash)

@@ -31,6 +31,16 @@ constexpr uint32_t kRootPathHashState = 0xFFFFFFFFu;
 // A child's state from its parent's: "/" first unless the parent is the root.
 uint32_t ContinuePathHashState(uint32_t parentState, const char* name);
 
+struct Skeleton;
+// The transform an avatar skeleton's paths start from. Each of `start` and
+// its descendants (depth first, parents before children) is scored by how
+// many skeleton nodes it matches below it: with `hierarchy`, node by node
+// through the children whose paths (relative to the candidate) hash to the
+// nodes' ids, from the skeleton's root node down; otherwise the pairs of a
+// direct child and a node whose id is the CRC-32 of the child's name. The
+// first candidate of the highest score wins; `start` when nothing matches.
+Transform& FindAvatarRootTransform(Transform& start, const Skeleton& skeleton, bool hierarchy);
+
 // One transform of the hierarchy below an animator's root, parent first.
 struct HierarchyBinding
 {

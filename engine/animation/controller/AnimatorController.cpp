@@ -9,6 +9,7 @@
 
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "engine/animation/AnimationModule.h"
+#include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/controller/ControllerTransfers.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
@@ -137,6 +138,7 @@ void AnimatorController::InitializeClass()
 void AnimatorController::ClearData()
 {
     m_Controller = nullptr;
+    m_ClipBindingSet = nullptr;
     m_TOS.clear();
     m_Allocator.Release();
     m_AnimationClips.clear();
@@ -155,9 +157,12 @@ void AnimatorController::CleanupBeforeDestroy()
 void AnimatorController::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    if (m_Controller == nullptr)
+    if (m_ClipBindingSet != nullptr || m_Controller == nullptr)
         return;
     RebuildClipLinks();
+    // Missing clips keep their places (null entries) so that the set's maps
+    // stay indexed like the clip list.
+    m_ClipBindingSet = CreateClipBindingSetFromReferences(GetClipList(), m_Allocator);
 }
 
 CoreString AnimatorController::GetNameForHash(uint32_t hash) const
@@ -212,6 +217,7 @@ void AnimatorController::ValidateAfterRead()
                   .c_str(),
               0, __FILE__, __LINE__, kLogModeError, GetInstanceID(), 0, this);
     m_Controller = nullptr;
+    m_ClipBindingSet = nullptr;
     m_Allocator.Release();
 }
 

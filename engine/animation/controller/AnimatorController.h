@@ -14,6 +14,7 @@
 #include "engine/objects/persistence/PPtr.h"
 
 class NovaBehaviour;
+struct ClipBindingSet;
 class MessageDescriptor;
 
 extern MessageDescriptor kDidModifyAnimatorController; // "OnDidModifyAnimatorController"
@@ -94,6 +95,9 @@ public:
     void CleanupBeforeDestroy() override;
 
     virtual const ControllerConstant* GetControllerConstant(bool flag) = 0;
+    // The union of the bindings of the controller's clips, built once after
+    // load; null before that or without constant data.
+    virtual const ClipBindingSet* GetClipBindingSet() const = 0;
     virtual const dynamic_array<PPtr<AnimationClip>>& GetClipList() = 0;
     virtual CoreString GetNameForHash(uint32_t hash) const = 0;
     virtual const dynamic_array<PPtr<NovaBehaviour>>& GetBehaviourList() const = 0;
@@ -125,7 +129,12 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
 
     const ControllerConstant* GetControllerConstant(bool flag) override { return m_Controller; }
-    const dynamic_array<PPtr<AnimationClip>>& GetClipList() override { return m_AnimationClips; }
+    const ClipBindingSet* GetClipBindingSet() const override { return m_ClipBindingSet; }
+    const dynamic_array<PPtr<AnimationClip>>& GetClipList() override
+    {
+        GetControllerConstant(true);
+        return m_AnimationClips;
+    }
     CoreString GetNameForHash(uint32_t hash) const override;
     const dynamic_array<PPtr<NovaBehaviour>>& GetBehaviourList() const override { return m_StateMachineBehaviours; }
     const StateMachineBehaviourVectorDescription& GetBehaviourRanges() const override
@@ -157,5 +166,7 @@ private:
     anivex::memory::ChainedAllocator m_Allocator;
     ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
+    // Lives in m_Allocator, with the constant.
+    ClipBindingSet* m_ClipBindingSet = nullptr;
     dynamic_array<NameTableEntry> m_TOS{kMemDynamicArray};
 };

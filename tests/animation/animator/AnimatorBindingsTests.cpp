@@ -6,6 +6,7 @@
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/clips/GenericBinding.h"
+#include "engine/animation/skeleton/Skeleton.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -262,5 +263,73 @@ TEST_F(AnimatorBindingsTest, DefaultsFromTheHierarchyAndDestroyedObjectsLeaveIne
     leg = nullptr;
     EXPECT_EQ(table.nodes[0], nullptr);
     EXPECT_EQ(table.entries[0], nullptr);
+}
+} // namespace
+
+namespace
+{
+// The skeleton's root is node 0; `parents` and `ids` give the others.
+struct SkeletonFixture
+{
+    anivex::memory::AnivexAllocator allocator{kMemAnimation};
+    Skeleton* skeleton;
+    SkeletonFixture(std::vector<int32_t> parents, std::vector<uint32_t> ids)
+    {
+        skeleton = CreateSkeleton(uint32_t(parents.size()), parents.data(), ids.data(), allocator);
+    }
+    ~SkeletonFixture() { DestroySkeleton(skeleton, allocator); }
+};
+
+TEST(AvatarRootSearch, TheFirstCandidateThatMatchesMostOfTheSkeletonIsTheRoot)
+{
+    // Hero / A / Hips / Spine, Hero / B / Hips / Spine, Hero / Spine
+    Transform* hero = MakeChild("Hero", nullptr);
+    Transform* a = MakeChild("A", hero);
+    MakeChild("Spine", MakeChild("Hips", a));
+    Transform* b = MakeChild("B", hero);
+    MakeChild("Spine", MakeChild("Hips", b));
+    MakeChild("Spine", hero);
+
+    // Paths of the nodes below the root, hashed relative to it.
+    SkeletonFixture full({-1, 0, 1}, {0, Crc("Hips"), Crc("Hips/Spine")});
+    SkeletonFixture spineOnly({-1, 0}, {0, Crc("Spine")});
+    SkeletonFixture none({-1, 0}, {0, Crc("Tail")});
+    // Names for the flat count.
+    SkeletonFixture names({-1, 0, 0}, {0, Crc("Hips"), Crc("Spine")});
+    struct Case
+    {
+        const char* what;
+        const Skeleton* skeleton;
+        bool hierarchy;
+        Transform* start;
+        Transform* root;
+    };
+    const Case cases[] = {
+        // A and B both match two nodes: the first in the walk stays.
+        {"two equal candidates", full.skeleton, true, hero, a},
+        // Hero matches its own Spine child once, as does each Hips; Hero comes first.
+        {"the start matches", spineOnly.skeleton, true, hero, hero},
+        {"nothing matches", none.skeleton, true, hero, hero},
+        {"searched from below", full.skeleton, true, b, b},
+        // Flat: Hero has one named child (Spine), each Hips one (Spine), A and B one (Hips).
+        {"flat, first of equals", names.skeleton, false, hero, hero},
+        {"flat from A", names.skeleton, false, a, a},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(&FindAvatarRootTransform(*c.start, *c.skeleton, c.hierarchy), c.root) << c.what;
+    DestroyImmediateChecked(&hero->GetGameObject());
+}
+
+TEST(AvatarRootSearch, ChildrenAreMatchedFromTheNextChildOnAndWrapAround)
+{
+    // Rig / Armature / {Leg, Arm / Hand}; the skeleton lists Arm before Leg.
+    Transform* rig = MakeChild("Rig", nullptr);
+    Transform* armature = MakeChild("Armature", rig);
+    MakeChild("Leg", armature);
+    MakeChild("Hand", MakeChild("Arm", armature));
+    SkeletonFixture skeleton({-1, 0, 0, 1}, {0, Crc("Arm"), Crc("Leg"), Crc("Arm/Hand")});
+    // Armature matches Arm (with Hand below it) and Leg: 3; Rig matches nothing.
+    EXPECT_EQ(&FindAvatarRootTransform(*rig, *skeleton.skeleton, true), armature);
+    DestroyImmediateChecked(&rig->GetGameObject());
 }
 } // namespace

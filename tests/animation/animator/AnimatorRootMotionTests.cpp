@@ -127,6 +127,66 @@ TEST_F(RootMotionTest, ALoopingClipMovesTheObjectByItsMotionThroughTheWraps)
     }
 }
 
+// The frame's velocities are its motion over its delta time, in world
+// space: a quarter unit in a quarter second is one unit a second (turned
+// with the object), and a frame of delta 0 has none.
+TEST_F(RootMotionTest, TheVelocitiesAreTheFramesMotionOverItsDeltaTime)
+{
+    const float h = std::sqrt(0.5f);
+    Transform& t = *walker->QueryComponent<Transform>();
+    t.SetRotation(Quaternionf(0, h, 0, h)); // the clip's +x is the world's -z
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(controller);
+    for (int i = 1; i <= 3; ++i)
+    {
+        Frame();
+        EXPECT_NEAR(animator->GetVelocity().x, 0.0f, 1e-4f) << "frame " << i;
+        EXPECT_NEAR(animator->GetVelocity().z, -1.0f, 1e-4f) << "frame " << i;
+        EXPECT_NEAR(animator->GetAngularVelocity().y, 0.0f, 1e-6f) << "frame " << i;
+    }
+    s_Step = 0;
+    Frame();
+    s_Step = 0.25f;
+    EXPECT_EQ(animator->GetVelocity(), Vector3f(0, 0, 0));
+    animator->SetController(nullptr);
+
+    // A turn about y to 90 degrees over the second, its quaternion's
+    // components running linearly: at time f the yaw is
+    // 2 atan2(h f, 1 + (h - 1) f), and a frame's angular velocity is its
+    // change of yaw over the quarter second.
+    auto yaw = [h](float f) { return 2.0f * std::atan2(h * f, 1.0f + (h - 1.0f) * f); };
+    AnimationClip* turn = CreateObjectFromCode<AnimationClip>();
+    QuaternionCurve q;
+    q.path = "";
+    auto key = [](float time, Quaternionf v, Quaternionf slope)
+    {
+        KeyframeTpl<Quaternionf> k;
+        k.time = time;
+        k.value = v;
+        k.inSlope = k.outSlope = slope;
+        return k;
+    };
+    const Quaternionf slope(0, h, 0, h - 1);
+    q.curve.GetKeysForEditing().push_back(key(0, Quaternionf(0, 0, 0, 1), slope));
+    q.curve.GetKeysForEditing().push_back(key(1, Quaternionf(0, h, 0, h), slope));
+    turn->m_RotationCurves.push_back(q);
+    turn->BuildMuscleClipFromCurves(true);
+    AnimatorController* turning = OneStateController(turn);
+    t.SetRotation(Quaternionf(0, 0, 0, 1));
+    animator->SetController(turning);
+    for (int i = 1; i <= 4; ++i)
+    {
+        Frame();
+        const float expected = (yaw(0.25f * float(i)) - yaw(0.25f * float(i - 1))) / 0.25f;
+        EXPECT_NEAR(animator->GetAngularVelocity().y, expected, 1e-3f) << "frame " << i;
+        EXPECT_NEAR(animator->GetAngularVelocity().x, 0.0f, 1e-5f) << "frame " << i;
+        EXPECT_NEAR(animator->GetVelocity().x, 0.0f, 1e-5f) << "frame " << i;
+    }
+    animator->SetController(nullptr);
+    Object::DestroyObject(turning);
+    Object::DestroyObject(turn);
+}
+
 // A state of speed -1 plays the clip from its end back: its time still runs
 // on (a quarter of a cycle a frame), and the object moves back a quarter
 // unit a frame, through the wraps as forwards.

@@ -22,6 +22,7 @@
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/meshes/renderers/SkinningCallbacks.h"
 #include "engine/objects/GameObject.h"
@@ -226,6 +227,104 @@ TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
     Object::DestroyObject(hold7);
+}
+
+// A changed or deleted clip and a changed avatar each unbind the animator;
+// the next frame binds it again and the pose goes on.
+TEST_F(AnimatorTest, ClipAndAvatarChangesUnbindUntilTheNextFrame)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    for (const MessageDescriptor* message : {&kDidModifyMotion, &kDidDeleteMotion, &kDidModifyAvatar})
+    {
+        ASSERT_TRUE(animator->IsBound()) << message->name;
+        MessageData none;
+        hero->SendNativeMessage(*message, none);
+        EXPECT_FALSE(animator->IsBound()) << message->name;
+        body->SetLocalPosition(Vector3f(0, 0, 0));
+        Frame();
+        EXPECT_TRUE(animator->IsBound()) << message->name;
+        EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f) << message->name;
+    }
+}
+
+// With an avatar skeleton the clips' paths start at the transform below the
+// animator that matches the skeleton best: "Body" under "Rig" is animated as
+// "Body" once the skeleton names it, and not before.
+TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
+{
+    Transform* rig = CreateGameObject("Rig", "Transform", nullptr)->QueryComponent<Transform>();
+    rig->SetParent(hero->QueryComponent<Transform>());
+    body->SetParent(rig);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-5f); // "Rig/Body" is not animated
+
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[2] = {-1, 0};
+    const uint32_t ids[2] = {0, ComputeCrc32("Body", 4)};
+    Skeleton* skeleton = CreateSkeleton(2, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(2, allocator);
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, -1, XformIdentity(), allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // Idle holds Body at x = 5
+    // The culling still watches the renderers of the whole game object,
+    // above the bindings' root too.
+    CoreString error;
+    MeshRenderer* own = static_cast<MeshRenderer*>(AddComponent(*hero, &MeshRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(own, nullptr) << error.c_str();
+    animator->SetCullingMode(1);
+    EXPECT_FALSE(animator->IsVisible());
+    own->SetVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, allocator);
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+}
+
+// A reset rebind puts back the values the binding found (Body at x = 0) and
+// starts the state machines over with a new playable; a plain one keeps the
+// playable and the scene, and takes the scene's values as the new defaults.
+TEST_F(AnimatorTest, ARebindWithResetPutsTheFoundValuesBack)
+{
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    animator->Rebind(true);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-5f);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Idle"));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+
+    AnimatorControllerPlayable* playing = animator->GetControllerPlayable();
+    animator->Rebind(false);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_EQ(animator->GetControllerPlayable(), playing);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    animator->Rebind(true);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+}
+
+// Unbinding tells the listeners on the animator's own event list with code 3.
+TEST_F(AnimatorTest, UnbindingTellsTheAnimatorsListeners)
+{
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    std::vector<int32_t> codes;
+    ObjectEventCallback listen = [](void* user, Object*, int32_t code)
+    { static_cast<std::vector<int32_t>*>(user)->push_back(code); };
+    animator->AddEvent(listen, &codes);
+    MessageData none;
+    hero->SendNativeMessage(kDidModifyAvatar, none);
+    EXPECT_EQ(codes, std::vector<int32_t>{3});
+    animator->RemoveEvent(listen, &codes);
 }
 
 // Without an avatar the bound animator makes its own default constant: no

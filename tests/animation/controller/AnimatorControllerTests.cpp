@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ConstantIdTable.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/controller/ControllerTransfers.h"
+#include "engine/core/hash/Crc32.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -272,6 +274,75 @@ TEST(AnimatorControllerTest, TheChangeMessagesAreDeclared)
         EXPECT_EQ(found->options, 0) << name;
         EXPECT_EQ(found->parameterType, nullptr) << name;
     }
+}
+
+// A clip moving one path's position from the origin along x over a second.
+struct ClipDeleter
+{
+    void operator()(AnimationClip* clip) const { Object::DestroyObject(clip); }
+};
+using ClipPtr = std::unique_ptr<AnimationClip, ClipDeleter>;
+
+ClipPtr MovingClip(const char* path)
+{
+    ClipPtr clip(CreateObjectFromCode<AnimationClip>());
+    Vector3Curve c;
+    c.path = path;
+    KeyframeTpl<Vector3f> k0, k1;
+    k0.time = 0;
+    k0.value = Vector3f(0, 0, 0);
+    k1.time = 1;
+    k1.value = Vector3f(1, 0, 0);
+    c.curve.GetKeysForEditing().push_back(k0);
+    c.curve.GetKeysForEditing().push_back(k1);
+    clip->m_PositionCurves.push_back(c);
+    clip->BuildMuscleClipFromCurves(false);
+    return clip;
+}
+
+TEST(AnimatorControllerTest, AwakeningBuildsOneBindingSetOverAllClipsAndKeepsMissingOnesInPlace)
+{
+    auto arm = MovingClip("Arm");
+    auto leg = MovingClip("Leg");
+    auto controller = MakeController(TwoStateController());
+    controller->m_AnimationClips.clear();
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(arm.get()));
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>()); // a clip that does not resolve
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(leg.get()));
+    EXPECT_EQ(controller->GetClipBindingSet(), nullptr);
+
+    controller->AwakeAfterLoad(kAwakeDefault);
+    const ClipBindingSet* set = controller->GetClipBindingSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->transformBindingCount, 2);
+    const uint32_t paths[] = {set->transformBindings[0].path, set->transformBindings[1].path};
+    EXPECT_TRUE((paths[0] == ComputeCrc32("Arm", 3) && paths[1] == ComputeCrc32("Leg", 3)) ||
+                (paths[0] == ComputeCrc32("Leg", 3) && paths[1] == ComputeCrc32("Arm", 3)));
+    ASSERT_NE(set->maps, nullptr);
+    ASSERT_EQ(set->maps->clipCount, 3u);
+    // Two clips linked, the missing one skipped.
+    EXPECT_EQ(controller->GetClipLinks().Size(), 2);
+
+    // A second awakening changes nothing.
+    controller->AwakeAfterLoad(kAwakeDefault);
+    EXPECT_EQ(controller->GetClipBindingSet(), set);
+    EXPECT_EQ(controller->GetClipLinks().Size(), 2);
+
+    controller->m_MultiThreadedStateMachine = false;
+    controller->CleanupBeforeDestroy();
+    EXPECT_EQ(controller->GetClipBindingSet(), nullptr);
+    EXPECT_EQ(controller->GetControllerConstant(true), nullptr);
+    EXPECT_TRUE(controller->m_MultiThreadedStateMachine);
+}
+
+TEST(AnimatorControllerTest, AwakeningWithoutConstantDataBuildsAndLinksNothing)
+{
+    auto arm = MovingClip("Arm");
+    auto controller = MakeObject<AnimatorController>();
+    controller->m_AnimationClips.push_back(PPtr<AnimationClip>(arm.get()));
+    controller->AwakeAfterLoad(kAwakeDefault);
+    EXPECT_EQ(controller->GetClipBindingSet(), nullptr);
+    EXPECT_EQ(controller->GetClipLinks().Size(), 0);
 }
 
 TEST(ConstantIdTable, WellKnownNamesHaveTheirIdsByIndex)

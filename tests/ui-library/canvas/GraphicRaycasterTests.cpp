@@ -20,6 +20,7 @@
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/events/EventSystem.h"
+#include "ui-library/layout/CanvasScaler.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
@@ -629,5 +630,47 @@ TEST_F(UiGraphicRaycast, FadingToTheRenderersCurrentColourStopsTheRunningFade)
     const OrvexEngine::Color c = renderer->GetColor();
     EXPECT_EQ((std::vector<float>{c.r, c.g, c.b, c.a}), (std::vector<float>{1, 1, 1, 1}));
     UnscaledDeltaCall::slot.store(nullptr);
+}
+// A component asks for its companions on its game object: those missing are
+// added before it, those already there are not added again.
+TEST_F(UiGraphicRaycast, AddingAComponentFirstAddsTheCompanionsItRequires)
+{
+    struct Case
+    {
+        const char* what;
+        bool rendererFirst;
+        std::vector<std::string> components;
+        const char* transform = "RectTransform";
+    };
+    const Case cases[] = {
+        {"raycaster", false, {"RectTransform", "Canvas", "NovaBehaviour"}},
+        {"scaler", false, {"RectTransform", "Canvas", "NovaBehaviour"}},
+        {"panel", false, {"RectTransform", "CanvasRenderer", "NovaBehaviour"}},
+        {"panel", true, {"RectTransform", "CanvasRenderer", "NovaBehaviour"}},
+        // The one transform an object has stays, though the drawable asks for a rect.
+        {"panel", false, {"Transform", "CanvasRenderer", "NovaBehaviour"}, "Transform"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.what) + (c.rendererFirst ? " with a renderer" : ""));
+        ::GameObject* native = CreateGameObject("Bare", c.transform, nullptr);
+        Ref<OrvexEngine::GameObject> g = Wrap<OrvexEngine::GameObject>(native);
+        if (c.rendererFirst)
+            g->AddComponent<OrvexEngine::CanvasRenderer>();
+        const std::string what = c.what;
+        bool added = false;
+        if (what == "raycaster")
+            added = g->AddComponent<GraphicRaycaster>() != nullptr;
+        else if (what == "scaler")
+            added = g->AddComponent<CanvasScaler>() != nullptr;
+        else
+            added = g->AddComponent<PlainPanel>() != nullptr;
+        EXPECT_TRUE(added);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < native->GetComponentCount(); ++i)
+            names.push_back(native->GetComponentAtIndex(i)->GetTypeRecord()->className);
+        EXPECT_EQ(names, c.components);
+        DestroyObjectWithChecks(native);
+    }
 }
 } // namespace

@@ -2557,6 +2557,143 @@ TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithoutLODCrossFading)
     EndMapCopy(m);
 }
 
+// Close fit fits the sun's map to the part of the view slice (out to the
+// shadow distance of 50) where the casters' bounds, drawn out along the
+// light, can put a shadow. The bounds of floor and cube are x in [-4, 4],
+// y in [-4, 4], z in [-4, 0]; the sun (45 degrees about X) has right = x and
+// up = (y + z) / sqrt 2. Along x the prism meets the slice over the floor's
+// whole width, which the floor fills: every column is drawn. Along up it
+// reaches from -8 / sqrt 2 (the bounds' corner y = -4, z = -4, drawn back
+// towards the light into the view) to 4 / sqrt 2, which the floor reaches;
+// the casters only start at -5 / sqrt 2 (the cube's corner y = -1, z = -4),
+// so the lowest (8 - 5) / 12 of the rows, 64 of 256, stay empty. Fitted to
+// the whole slice the casters would fill a small middle part of the map.
+TEST_F(ShadowFrameTest, CloseFitKeepsTheSliceWhereTheCastersCanShadow)
+{
+    Light* sun = MakeShadowSun(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = false;
+    s_ShadowQuality.cascadeCount = 1;
+    s_ShadowQuality.shadowProjection = 0;
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    MapCopy m;
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    m.probe = probe;
+    m.copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    m.copy->Blit(RenderTargetIdentifier::Active(), m.copy->Target(probe), packMaterial, 0);
+    m.spot = sun;
+    ASSERT_TRUE(sun->AddCommandBuffer(kLightEventAfterShadowMap, m.copy));
+    const std::vector<uint8_t> map = MapOfAFrame(
+        m, [] {}, [] {});
+    auto drawn = [&](int x, int y)
+    {
+        const size_t i = (size_t(y) * 256 + size_t(x)) * 4;
+        return (map[i] | map[i + 1] | map[i + 2]) != 0;
+    };
+    int box[4] = {256, -1, 256, -1}; // min x, max x, min y, max y
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (drawn(x, y))
+            {
+                box[0] = std::min(box[0], x);
+                box[1] = std::max(box[1], x);
+                box[2] = std::min(box[2], y);
+                box[3] = std::max(box[3], y);
+            }
+    EXPECT_LE(box[0], 1);
+    EXPECT_GE(box[1], 254);
+    EXPECT_NEAR(box[2], 64, 2);
+    EXPECT_GE(box[3], 254);
+    EndMapCopy(m);
+}
+
+// Four close-fit cascades over the 60-degree camera at z = -10 (splits at
+// 3.6, 10.2, 23.5 and 50 deep): the first one's slice lies at z from -9 to
+// -6.4. The sun's light travels along (0, -0.707, 0.707), so the cube
+// (z from -4 to -2) and the floor (z = 0) can only shadow points at z -4 and
+// beyond: neither is drawn into the first cascade, whose quarter of the map
+// (the lower left one of the 2 x 2 grid) stays empty, while the second
+// cascade's quarter (lower right) holds them.
+TEST_F(ShadowFrameTest, ACascadeDrawsOnlyTheCastersThatCanShadowItsSlice)
+{
+    Light* sun = MakeShadowSun(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 4;
+    s_ShadowQuality.shadowProjection = 0;
+    Shader* pack = LoadShader(kDepthPack);
+    ASSERT_TRUE(pack && pack->IsSupported());
+    Material* packMaterial = Material::CreateMaterial(pack, 0);
+    m_Materials.push_back(packMaterial);
+    MapCopy m;
+    RenderTexture* probe = CreateObjectStorage<RenderTexture>(kMemTexture, kCreateObjectDefault);
+    Object::AssignNewInstanceID(probe);
+    probe->Reset();
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    desc.depthFormat = 0;
+    probe->SetRenderTextureDesc(desc);
+    probe->AwakeAfterLoad(kAwakeCreatedFromCode);
+    probe->SetFilterMode(0);
+    ASSERT_TRUE(probe->Create());
+    m.probe = probe;
+    m.copy = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "copy the map");
+    m.copy->Blit(RenderTargetIdentifier::Active(), m.copy->Target(probe), packMaterial, 0);
+    m.spot = sun;
+    ASSERT_TRUE(sun->AddCommandBuffer(kLightEventAfterShadowMap, m.copy));
+    const std::vector<uint8_t> map = MapOfAFrame(
+        m, [] {}, [] {});
+    size_t quarter[2] = {}; // texels drawn in the first and the second cascade
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            const size_t i = (size_t(y) * 256 + size_t(x)) * 4;
+            if ((map[i] | map[i + 1] | map[i + 2]) != 0)
+                ++quarter[x < 128 ? 0 : 1];
+        }
+    EXPECT_EQ(quarter[0], 0u);
+    EXPECT_GT(quarter[1], 100u);
+    EndMapCopy(m);
+}
+
+// The casters set their own depth bias: a bias left on the device before
+// the frame changes nothing in the map, and the device has none after it.
+TEST_F(ShadowFrameTest, AShadowMapIsDrawnWithItsOwnDepthBias)
+{
+    MapCopy m;
+    ASSERT_NO_FATAL_FAILURE(MakeMapCopy(kFadeAwareCaster, &m));
+    GfxDevice& device = GetGfxDevice();
+    const std::vector<uint8_t> plain = MapOfAFrame(
+        m, [] {}, [] {});
+    float left[2] = {-1, -1};
+    const std::vector<uint8_t> biased = MapOfAFrame(
+        m, [&] { device.SetDepthBias(8.0f, 8.0f); },
+        [&]
+        {
+            device.GetDepthBias(&left[0], &left[1]);
+            device.SetDepthBias(0.0f, 0.0f);
+        });
+    EXPECT_GT(TexelsDrawn(plain), 100u);
+    EXPECT_TRUE(biased == plain);
+    EXPECT_EQ(left[0], 0.0f);
+    EXPECT_EQ(left[1], 0.0f);
+    EndMapCopy(m);
+}
+
 // The lit shader under the scene's fog, by view depth: the orthographic
 // camera at z = -10 sees the quads 10 deep. A red fog leaves the share f of
 // each surface's colour: the base pass fades towards red, each additive pass

@@ -469,4 +469,21 @@ TEST(ReflectionProbeStoredForm, RoundTripAndDamagedValues)
     EXPECT_GT(loaded->farClip, loaded->nearClip);
     EXPECT_EQ(loaded->intensity, 1.0f);
 }
+TEST_F(ProbeFixture, TheCaptureCameraIsHiddenUnsavedAndKeptWithEveryComponent)
+{
+    Camera* camera = GetReflectionProbeManager().GetCaptureCamera();
+    ASSERT_NE(camera, nullptr);
+    GameObject& go = camera->GetGameObject();
+    EXPECT_STREQ(go.GetName(), "Reflection Probes Camera");
+    // 61: hidden, never saved, not unloaded with unused assets.
+    EXPECT_EQ(go.GetHideFlags(), 61u);
+    ASSERT_EQ(go.GetComponentCount(), 2u);
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+        EXPECT_EQ(go.GetComponentAtIndex(i)->GetHideFlags(), 61u)
+            << go.GetComponentAtIndex(i)->GetTypeRecord()->className;
+    EXPECT_FALSE(camera->GetEnabled());
+    EXPECT_EQ(camera->GetCameraType(), 16);
+    EXPECT_EQ(GetReflectionProbeManager().GetCaptureCamera(), camera);
+    DestroyObjectWithChecks(&go);
+}
 } // namespace

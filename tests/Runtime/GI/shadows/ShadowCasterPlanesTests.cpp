@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Runtime/GI/shadows/ShadowCasterPlanes.h"
+#include "engine/core/math/AABB.h"
+#include "engine/core/math/Plane.h"
 
 namespace
 {
@@ -142,5 +144,60 @@ TEST(ShadowCasterPlanesTest, NeverMoreThanTenPlanes)
         }
     // Lights far outside the view see up to three faces and a ring of edges.
     EXPECT_GE(most, 7);
+}
+} // namespace
+
+namespace
+{
+// Two cascades of a 90-degree view from the origin along +z (near 1, far
+// 100), split at 10, with the light travelling along +z too. The first
+// cascade's planes: its far plane moved to z = 10 (it faces the light), and
+// the four planes along the light through that face's edges (x and y within
+// +-10); the view's own near plane and the side planes are left out. The last
+// cascade keeps only its moved near plane, which faces away from the light,
+// and the view's far plane is left out: nothing bounds its casters.
+TEST(ShadowCasterPlanesTest, EachCascadeBoundsTheCastersThatCanShadowItsSlice)
+{
+    const float h = std::sqrt(0.5f);
+    // Left and right in clip space: the view is turned, so clip x = -1 is world +x.
+    const Plane planes[6] = {
+        Plane({-h, 0, h}, 0.0f), Plane({h, 0, h}, 0.0f),  Plane({0, h, h}, 0.0f),
+        Plane({0, -h, h}, 0.0f), Plane({0, 0, 1}, -1.0f), Plane({0, 0, -1}, 100.0f),
+    };
+    Matrix4x4f projection, view, worldToClip;
+    projection.MakePerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    view.MakeIdentity();
+    view.Get(0, 0) = -1.0f; // the view looks down its -z: turned half about y
+    view.Get(2, 2) = -1.0f;
+    MultiplyMatrices4x4(projection, view, worldToClip);
+    ShadowCasterPlaneInput input;
+    input.orthographic = false;
+    input.cameraPlanes = planes;
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld));
+    input.cameraPosition = {0, 0, 0};
+    input.directional = true;
+    input.lightVector = {0, 0, 1};
+    const float distances[3] = {1.0f, 10.0f, 100.0f};
+    ShadowCasterPlanes cascades[2];
+    CalculateCascadeCasterPlanes(input, 1.0f, 100.0f, distances, 2, cascades);
+    EXPECT_EQ(cascades[0].count, 5);
+    EXPECT_EQ(cascades[1].count, 0);
+    struct Case
+    {
+        const char* what;
+        Vector3f centre;
+        bool first;
+    };
+    const Case cases[] = {
+        {"inside the first slice", {0, 0, 5}, true},        {"beyond the split", {0, 0, 50}, false},
+        {"to the side of the slice", {30, 0, 5}, false},    {"behind the camera, towards the light", {0, 0, -20}, true},
+        {"just within the edge plane", {9.4f, 0, 5}, true},
+    };
+    for (const Case& c : cases)
+    {
+        const AABB box(c.centre, {0.5f, 0.5f, 0.5f});
+        EXPECT_EQ(AABBInsidePlanes(box, cascades[0].planes, cascades[0].count), c.first) << c.what;
+        EXPECT_TRUE(AABBInsidePlanes(box, cascades[1].planes, cascades[1].count)) << c.what;
+    }
 }
 } // namespace

@@ -484,3 +484,50 @@ TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
     }
 }
 } // namespace
+
+namespace
+{
+// The light travels along +z (identity frame); the camera volume is the box
+// x, y within +-50, z from 0 to `far`. Split spheres: z 0 to 10, 10 to 50 and
+// 50 to 100 on the axis. A caster's ray along +z leaves through the far
+// plane head on (sine 1, so nothing is added): its drawn-out sphere runs from
+// its centre to z = far.
+TEST(StableFitCasterCascadesTest, ACastersDrawnOutSphereMeetsTheSplitSpheresOnItsWay)
+{
+    auto box = [](float far, Plane out[6])
+    {
+        out[0] = Plane({1, 0, 0}, 50.0f);
+        out[1] = Plane({-1, 0, 0}, 50.0f);
+        out[2] = Plane({0, 1, 0}, 50.0f);
+        out[3] = Plane({0, -1, 0}, 50.0f);
+        out[4] = Plane({0, 0, 1}, 0.0f);
+        out[5] = Plane({0, 0, -1}, far);
+    };
+    Matrix4x4f light;
+    light.MakeIdentity();
+    const Vector4f spheres[3] = {Vector4f(0, 0, 5, 5), Vector4f(0, 0, 30, 20), Vector4f(0, 0, 75, 25)};
+    const bool all[3] = {true, true, true};
+    const bool secondOff[3] = {true, false, true};
+    struct Case
+    {
+        const char* what;
+        Vector3f centre;
+        float far;
+        const bool* enabled;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"near the camera: all three on its way", {0, 0, 10}, 100.0f, all, 7u},
+        {"beyond the first two", {0, 0, 60}, 100.0f, all, 4u},
+        {"to the side of every sphere", {30, 0, 10}, 100.0f, all, 0u},
+        {"wholly inside the first, which ends the scan", {0, 0, 5}, 8.0f, all, 1u},
+        {"a disabled cascade is left out", {0, 0, 10}, 100.0f, secondOff, 5u},
+    };
+    for (const Case& c : cases)
+    {
+        Plane planes[6];
+        box(c.far, planes);
+        EXPECT_EQ(StableFitCasterCascades(c.centre, 1.0f, light, planes, spheres, c.enabled, 3), c.mask) << c.what;
+    }
+}
+} // namespace
