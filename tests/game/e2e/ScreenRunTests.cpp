@@ -1330,6 +1330,46 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
         fs::remove_all(run.root);
 }
 
+// The battle lanes' save (tests/support/game/BattleLaneSlots.h) from the
+// title: Start, slot 0's Play, then the lists the menu bar opens (the
+// roster, the catalogue, the shop, the stock window, each closed by its own
+// Close) and the gate of column 0 (view (545, 87)) with area 1's panel: its
+// tier's word keeps clear of the tier arrows beside it.
+TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                         Tap(348, 120) + "wait scene Game\n+100 key up f12\n";
+    const struct
+    {
+        const char* name;
+        int button, closeX, closeY;
+    } windows[] = {{"play-roster", 2, 498, 80},
+                   {"play-catalogue", 3, 498, 80},
+                   {"play-shop", 4, 498, 80},
+                   {"play-stock", 5, 597, 45}};
+    for (const auto& w : windows)
+        script += Tap(427 + 35 * w.button, 310, 30) + Expand(std::string("shot ") + w.name + "\n", names) +
+                  Tap(w.closeX, w.closeY, 5) + "+60 key up f12\n";
+    // The start's probe watches no windows: each step waits its time.
+    script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n";
+    script += Expand("shot area-panel\n", names);
+    const ProbeRun run =
+        proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-play",
+                                  [](const std::string& root)
+                                  {
+                                      std::ofstream(root + "/slots.json") << gametest::BattleLaneSlots();
+                                      return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
+                                  },
+                                  ""},
+                                 script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'u', number);
+    ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // Whether two boxes (x0, y0, x1, y1) share any of their area.
 bool Overlap(const int a[4], const int b[4])
 {
