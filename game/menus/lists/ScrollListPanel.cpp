@@ -56,7 +56,7 @@ int32_t ScrollListPanel::PositionOf(int32_t entry)
 
 void ScrollListPanel::Refresh()
 {
-    armed = -1;
+    armed = 0;
     Ref<SaveTables::Ints> levels = SaveTables::Counters6();
     for (int32_t i = 0; i < 5; ++i)
     {
@@ -103,7 +103,7 @@ void ScrollListPanel::Buy(int32_t entry)
     Ref<GameSystem> system = GameState::gameSystem;
     if (GameSystem::GetMoney() < price)
     {
-        armed = -1;
+        armed = 0;
         if (system != nullptr)
             system->ShowMessageWindow(GameState::Text(TextIds::kUpgrade),
                                       GameState::TextPart(TextIds::kTopLevel, TextIds::kUpgradeShortOfMoney),
@@ -111,10 +111,10 @@ void ScrollListPanel::Buy(int32_t entry)
         return;
     }
     const int32_t position = PositionOf(entry);
-    if (armed != entry)
+    if (armed != entry + 1)
     {
         Refresh();
-        armed = entry;
+        armed = entry + 1;
         (*entryPrices)[position]->SetText(GameState::Text(TextIds::kConfirm));
         return;
     }
@@ -150,6 +150,7 @@ ZALTRO_CLASS(ScrollListPanel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("entryDescriptions", &ScrollListPanel::entryDescriptions);
     c.Field("entryPrices", &ScrollListPanel::entryPrices);
     c.Field("scrollbarObject", &ScrollListPanel::scrollbarObject);
+    c.Field("armed", &ScrollListPanel::armed);
     c.Method<&ScrollListPanel::OnShown>("OnShown");
     c.Method<&ScrollListPanel::OnShown>("OnEnable");
     c.Method<&ScrollListPanel::Refresh>("Refresh");

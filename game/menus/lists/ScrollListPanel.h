@@ -32,8 +32,9 @@ class ScrollListPanel final : public OrvexEngine::NovaBehaviour
     // the second buys it and says what was bought; without the money a
     // message says so and nothing changes.
     void Buy(int32_t entry);
-    // The entry whose price box asks for the second press, -1 for none.
-    int32_t armed = -1;
+    // One more than the entry whose price box asks for the second press, 0
+    // for none.
+    int32_t armed;
 
     // Display position i shows upgrade kUpgradeOrder[i]; the scene binds
     // position i's button to that upgrade's number.
