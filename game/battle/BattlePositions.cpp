@@ -173,6 +173,11 @@ void BattleController::SpawnPositionObjects()
         const Vector3 place = stage + (*positionOffsets)[x + 2] + lineupOrigin;
         if (areaId == 0 && k >= B(4) && k < B(5))
             k = 0;
+        // The first area's first foe is the guided start's, every drop of it
+        // a money bag: once the guide is over the area meets its next foe in
+        // its place, and bags come from the areas beyond.
+        if (areaId == 0 && k == 0 && SaveTables::StoryProgress(Record()) == 99)
+            k = 1;
         Ref<GameObject> prefab;
         Vector3 at = place;
         int32_t unitId = -1; // the enemy id to set on the figure, -1 to keep the prefab's

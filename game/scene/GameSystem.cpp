@@ -19,6 +19,7 @@
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/AchievementManager.h"
 #include "ui-library/text/UIText.h"
@@ -33,10 +34,6 @@ namespace
 SaveTableRecord* Record()
 {
     return GameState::saveSlot->record.get();
-}
-Ref<String> Decimal(int32_t v)
-{
-    return System::Int32::ToString(v);
 }
 
 // The members the rooms enter into the class record, by name.
@@ -303,7 +300,7 @@ void GameSystem::SetMoney(int32_t amount)
         amount = 0;
     SaveTables::Money(Record()) = amount;
     if (Ref<OrvexEngine::UI::UIText> text = windowCalls.moneyLabel(); Object::IsAlive(text))
-        text->SetText(Decimal(amount));
+        text->SetText(GroupedDigits::Of(amount, GameState::languageIndex));
     AchievementManager::RecordMoneyScore(amount);
 }
 
@@ -324,7 +321,7 @@ void GameSystem::Setup()
     logColours = zaltro::New<ColourList>();
     AddLogLine(GetText(TextIds::kWorkshopOpens));
     if (Ref<OrvexEngine::UI::UIText> text = windowCalls.moneyLabel(); Object::IsAlive(text))
-        text->SetText(Decimal(GetMoney()));
+        text->SetText(GroupedDigits::Of(GetMoney(), GameState::languageIndex));
     ShowPrefab();
     HidePopupRoot();
     // A guide the player closed in an earlier session stays closed, and the

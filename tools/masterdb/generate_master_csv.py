@@ -385,7 +385,7 @@ TECHNIQUE_NAMES = [
 ]
 # The price of a work slot's row by its level (0-3): levels II and III are
 # bought in the workshop's menu; the level-0 row is that menu's third offer.
-WORK_SLOT_LEVEL_PRICES = [40000, 10000, 15000, 40000]
+WORK_SLOT_LEVEL_PRICES = [300000, 100000, 150000, 300000]
 
 
 def byproduct_or_growth(i):
@@ -672,20 +672,24 @@ add_role_texts(LIST_TEXTS)
 # The guided start pays for the workbench, the storehouse and the gate out of
 # the first tasks' rewards, so those keep small prices; everything bought
 # later is priced against the first dispatch's bags, so that
-# a bench or an upgrade still asks for a good part of that money.
+# a bench or an upgrade still asks for a good part of that money: the
+# dispatch leaves on the average 18 x 55,000 - 180,000, about 810,000 G
+# after the great task, less than the gathering bench, the forge and the
+# refinery cost together (900,000 G); past the guided start bags come from
+# the second area, whose five foes include the guided one.
 SHOP_OFFERS = [
     (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
      ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",
-      "Un banco para hierbas y mineral."], 20000),
+      "Un banco para hierbas y mineral."], 200000),
     (["Forge", "Forge", "Schmiede", "Forja"],
      ["Blades and guards are made here.", "On y forge lames et gardes.", "Hier entstehen Klingen und Schilde.",
-      "Aquí se forjan hojas y guardias."], 30000),
+      "Aquí se forjan hojas y guardias."], 300000),
     (["Workbench", "Établi", "Werkbank", "Banco de trabajo"],
      ["The first bench of every workshop.", "Le premier établi de tout atelier.", "Die erste Bank jeder Werkstatt.",
       "El primer banco de todo taller."], 200),
     (["Refinery", "Raffinerie", "Veredelung", "Refinería"],
      ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
-      "Las piezas salen más finas."], 45000),
+      "Las piezas salen más finas."], 400000),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
      ["Members set out to fight in the areas.", "D'ici, les membres partent au combat.",
       "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
@@ -694,7 +698,7 @@ SHOP_OFFERS = [
       "Sitio para diez piezas más."], 300),
     (["Bigger storehouse", "Entrepôt agrandi", "Größeres Lagerhaus", "Almacén mayor"],
      ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coûte plus.",
-      "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 10000),
+      "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 100000),
     (["Sold out", "Épuisé", "Ausverkauft", "Agotado"],
      ["Nothing more to buy here.", "Plus rien à acheter ici.", "Hier gibt es nichts mehr.", "Nada más que comprar."],
      0),
@@ -703,31 +707,31 @@ SHOP_OFFERS = [
 # row, prices rising) and the two single offers (20 renaming, 21 restarting).
 UPGRADE_KINDS = [
     (["Haggling", "Marchandage", "Feilschen", "Regateo"], ["Fees drop", "Les frais baissent", "Gebühren sinken",
-                                                           "Bajan las tarifas"], 20000),
+                                                           "Bajan las tarifas"], 100000),
     (["Quick hands", "Mains agiles", "Flinke Hände", "Manos ágiles"], ["Jobs take less time", "Les travaux vont plus vite",
                                                                       "Arbeiten gehen schneller",
-                                                                      "Los trabajos tardan menos"], 25000),
+                                                                      "Los trabajos tardan menos"], 125000),
     (["Good teachers", "Bons maîtres", "Gute Lehrer", "Buenos maestros"], ["Workers make finer pieces",
                                                                            "Les ouvriers font mieux",
                                                                            "Arbeiter machen feinere Stücke",
-                                                                           "Los obreros hacen mejores piezas"], 30000),
+                                                                           "Los obreros hacen mejores piezas"], 150000),
     (["Fair prices", "Prix justes", "Faire Preise", "Precios justos"], ["Pieces sell for more", "Les pièces se vendent mieux",
                                                                         "Stücke bringen mehr ein",
-                                                                        "Las piezas se venden mejor"], 40000),
+                                                                        "Las piezas se venden mejor"], 175000),
     (["Long queues", "Longues files", "Lange Reihen", "Colas largas"], ["Two more jobs wait in line",
                                                                         "Deux travaux de plus en attente",
                                                                         "Zwei Arbeiten mehr in der Reihe",
-                                                                        "Dos trabajos más en cola"], 50000),
+                                                                        "Dos trabajos más en cola"], 200000),
 ]
 UPGRADE_STEPS = [1, 2, 4, 8]
 UPGRADE_SINGLES = [
     (["Name cards", "Cartes de nom", "Namenskarten", "Tarjetas de nombre"],
      ["Members may be renamed.", "Les membres peuvent être renommés.", "Mitglieder lassen sich umbenennen.",
-      "Los miembros pueden cambiar de nombre."], 50000),
+      "Los miembros pueden cambiar de nombre."], 200000),
     (["Standing orders", "Commandes permanentes", "Daueraufträge", "Pedidos fijos"],
      ["Idle benches restart their repeated job.", "Les établis libres relancent leur travail répété.",
       "Freie Bänke beginnen ihre wiederholte Arbeit neu.", "Los bancos libres reanudan su trabajo repetido."],
-     300000),
+     1500000),
 ]
 LEVEL_WORDS = ["I", "II", "III", "IV"]
 

@@ -14,6 +14,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/MenusSeam.h"
@@ -284,10 +285,11 @@ void BattleResultPanel::GrantLoot(Ref<IntList> loot)
     {
         const int32_t money = bags * OrvexEngine::Random::RangeInteger(10000, 100000);
         GameSystem::SetMoney(GameSystem::GetMoney() + money);
-        GameState::gameSystem->ShowMessageWindow(
-            Text(TextIds::kMoneyBags),
-            String::Concat(Text(TextIds::kTheBagsHeld), System::Int32::ToString(money), Lit(kMoneyUnit)),
-            Text(TextIds::kTapToClose));
+        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMoneyBags),
+                                                 String::Concat(Text(TextIds::kTheBagsHeld),
+                                                                GroupedDigits::Of(money, GameState::languageIndex),
+                                                                Lit(kMoneyUnit)),
+                                                 Text(TextIds::kTapToClose));
     }
     if ((*SaveTables::QueueRows(Record()))[10] != nullptr)
     {

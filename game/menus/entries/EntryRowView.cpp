@@ -12,6 +12,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/entries/EntryListView.h"
 #include "game/scene/GameSystem.h"
@@ -191,7 +192,8 @@ void EntryRowView::FillOffer()
     entry->counted = true;
     entry->haveText = Dec(have);
     entry->needText = Dec(need);
-    countText->SetText(String::Concat(entry->haveText, Lit(EntryTexts::kCountSeparator), entry->needText));
+    countText->SetText(String::Concat(GroupedDigits::OfText(entry->haveText, L), Lit(EntryTexts::kCountSeparator),
+                                      GroupedDigits::OfText(entry->needText, L)));
     actionButton->SetInteractable(entry->available);
     ShowReward(Pref(keys.reward));
 }
@@ -209,7 +211,8 @@ void EntryRowView::FillEntry()
         a = SaveTables::LeadKind(GameState::saveSlot->record) != 1 ? 1 : 0;
     ShowIcon(a);
     countText->SetText(entry->counted
-                           ? String::Concat(entry->haveText, Lit(EntryTexts::kCountSeparator), entry->needText)
+                           ? String::Concat(GroupedDigits::OfText(entry->haveText, L), Lit(EntryTexts::kCountSeparator),
+                                            GroupedDigits::OfText(entry->needText, L))
                            : String::Empty());
     Ref<String> name = Cell(Master(GameState::masterData->GetRows164(), kind), L);
     titleText->SetText(String::Concat(name, Lit(EntryTexts::kTitleSeparator), Cell(row, L + 2)));
@@ -239,7 +242,8 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
         switch (EntryRules::Letter(token))
         {
         case u'C':
-            add(Cat(Dec(EntryRules::Number(token)), Lit(EntryTexts::kMoneyUnit)));
+            add(Cat(GroupedDigits::Of(EntryRules::Number(token), GameState::languageIndex),
+                    Lit(EntryTexts::kMoneyUnit)));
             break;
         case u'G':
         {

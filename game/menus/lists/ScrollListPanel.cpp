@@ -5,6 +5,8 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/windows/WindowControls.h"
 #include "game/scene/GameSystem.h"
@@ -40,12 +42,21 @@ void ScrollListPanel::Show(int32_t position, int32_t row, bool soldOut)
     (*entryDescriptions)[position]->SetText(RowValues::Text(r, GameState::languageIndex + 4));
     Ref<OrvexEngine::UI::UIText> price = (*entryPrices)[position];
     price->SetText(soldOut ? RowValues::Text(GameState::masterData->OfferRow(7), GameState::languageIndex)
-                           : RowValues::Text(r, 8));
+                           : GroupedDigits::OfText(RowValues::Text(r, 8), GameState::languageIndex));
     SetObjectInteractable(price->get_transform()->get_parent()->get_gameObject(), !soldOut);
+}
+
+int32_t ScrollListPanel::PositionOf(int32_t entry)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        if (kUpgradeOrder[i] == entry)
+            return i;
+    return entry;
 }
 
 void ScrollListPanel::Refresh()
 {
+    armed = 0;
     Ref<SaveTables::Ints> levels = SaveTables::Counters6();
     for (int32_t i = 0; i < 5; ++i)
     {
@@ -89,8 +100,27 @@ void ScrollListPanel::Buy(int32_t entry)
     }
     else
         return;
+    Ref<GameSystem> system = GameState::gameSystem;
     if (GameSystem::GetMoney() < price)
+    {
+        armed = 0;
+        if (system != nullptr)
+            system->ShowMessageWindow(GameState::Text(TextIds::kUpgrade),
+                                      GameState::TextPart(TextIds::kTopLevel, TextIds::kUpgradeShortOfMoney),
+                                      GameState::Text(TextIds::kClose));
         return;
+    }
+    const int32_t position = PositionOf(entry);
+    if (armed != entry + 1)
+    {
+        Refresh();
+        armed = entry + 1;
+        (*entryPrices)[position]->SetText(GameState::Text(TextIds::kConfirm));
+        return;
+    }
+    // What is bought, read before the page moves on to the next level.
+    const Ref<String> name = (*entryTitles)[position]->GetText();
+    const Ref<String> description = (*entryDescriptions)[position]->GetText();
     GameSystem::SetMoney(GameSystem::GetMoney() - price);
     if (entry <= 4)
     {
@@ -104,6 +134,8 @@ void ScrollListPanel::Buy(int32_t entry)
     else
         SaveTables::QueueRow(kRepeatRow)->set_Item(kRepeatValue, Lit("1"));
     Refresh();
+    if (system != nullptr)
+        system->ShowMessageWindow(name, description, GameState::Text(TextIds::kClose));
 }
 
 void ScrollResetter::Setup()
@@ -118,6 +150,7 @@ ZALTRO_CLASS(ScrollListPanel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("entryDescriptions", &ScrollListPanel::entryDescriptions);
     c.Field("entryPrices", &ScrollListPanel::entryPrices);
     c.Field("scrollbarObject", &ScrollListPanel::scrollbarObject);
+    c.Field("armed", &ScrollListPanel::armed);
     c.Method<&ScrollListPanel::OnShown>("OnShown");
     c.Method<&ScrollListPanel::OnShown>("OnEnable");
     c.Method<&ScrollListPanel::Refresh>("Refresh");

@@ -27,8 +27,14 @@ class ScrollListPanel final : public OrvexEngine::NovaBehaviour
 
     void OnShown();
     void Refresh();
-    // 0 to 4 an upgrade by its number, 5 offer A, 6 offer B.
+    // 0 to 4 an upgrade by its number, 5 offer A, 6 offer B. The first press
+    // of an affordable entry asks for a second ("Confirm" in its price box),
+    // the second buys it and says what was bought; without the money a
+    // message says so and nothing changes.
     void Buy(int32_t entry);
+    // One more than the entry whose price box asks for the second press, 0
+    // for none.
+    int32_t armed;
 
     // Display position i shows upgrade kUpgradeOrder[i]; the scene binds
     // position i's button to that upgrade's number.
@@ -41,6 +47,7 @@ class ScrollListPanel final : public OrvexEngine::NovaBehaviour
 
 private:
     void Show(int32_t position, int32_t row, bool soldOut);
+    static int32_t PositionOf(int32_t entry);
 };
 
 class ScrollResetter final : public OrvexEngine::NovaBehaviour

@@ -182,6 +182,20 @@ TEST_F(RunPositions, EachKindSpawnsItsObject)
          {"Enemy 1", "Enemy 25", "Enemy 26", "Point C 1", "Point C 1", "Point C 1", "Point C 1", "Point C 1",
           "Point C 1", "Point C 1"}},
         {"area 0 takes a fixed enemy as enemy 0", 0, 50, {10, 0, 0, 0, 0, 0, 0, 0, 0, 9}, {}, {"Enemy 10"}},
+        // Past the guide (step 99) the first area's first foe, the guided
+        // start's own, gives its places to the second; other areas keep theirs.
+        {"area 0 past the guide meets its second enemy for its first",
+         0,
+         99,
+         {10, 0, 1, 2, 0, 0, 0, 0, 0, 9},
+         {},
+         {"Enemy 11", "Enemy 11", "Enemy 11", "Enemy 12", "Enemy 11"}},
+        {"area 3 past the guide keeps its first enemy",
+         3,
+         99,
+         {0, 1, 0, 0, 0, 0, 0, 0, 0, 9},
+         {},
+         {"Enemy 10", "Enemy 11"}},
     };
     for (const Case& c : cases)
     {

@@ -763,7 +763,7 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     const auto moneyText = run.Of("money text");
     ASSERT_EQ(moneyText.size(), 2u) << run.log;
     EXPECT_EQ(moneyText[0].value, "50");
-    EXPECT_EQ(moneyText[1].value, "1350");
+    EXPECT_EQ(moneyText[1].value, "1,350");
     EXPECT_EQ(moneyText[1].frame, paid);
     const auto message = run.Of("message window"), saving = run.Of("saving indicator");
     ASSERT_EQ(message.size(), 4u) << run.log;

@@ -129,7 +129,7 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
 
 // The menu's add-on button (its worker panel's, design (188, 82)) opens the
 // slot's upgrade window over the menu: the field plot at level 1 offers
-// level 2, kind 1102 of items.csv ("Gathering bench II", price 15000); the
+// level 2, kind 1102 of items.csv ("Gathering bench II", price 150000); the
 // window's close (design (138, 108)) closes it and leaves the menu open.
 constexpr const char* kAddOn = "wait \"money text\" 100\n"
                                "+1 touch down 0 184 112\n" // the field plot
@@ -149,7 +149,7 @@ TEST(MenuProbeRun, TheAddOnButtonOpensTheSlotsUpgradeWindow)
     ExpectClean(run);
     using List = std::vector<std::string>;
     EXPECT_EQ(run.Of("add-on window"), (List{"closed", "open", "closed"}));
-    EXPECT_EQ(run.Of("add-on option 0"), (List{"Gathering bench II for 15000"}));
+    EXPECT_EQ(run.Of("add-on option 0"), (List{"Gathering bench II for 150000"}));
     EXPECT_EQ(run.Of("window 6").back(), "open") << "the menu stays open under it";
     fs::remove_all(run.root);
 }

@@ -1256,7 +1256,7 @@ TEST_F(ScreenRun, TheSlotPanelsComparison)
 TEST_F(ScreenRun, ARosterOfNine)
 {
     std::vector<std::string> names;
-    const std::string script = Expand("wait \"money text\" 5000\n" + Tap(497, 310, 100) + "shot roster-nine\n", names);
+    const std::string script = Expand("wait \"money text\" 5,000\n" + Tap(497, 310, 100) + "shot roster-nine\n", names);
     const ProbeRun run = GameRun("roster-nine", script, "", ORVEX_LISTS_SAVE_WRITER);
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'h', number);

@@ -80,9 +80,28 @@ TEST_F(GameSystemServices, MoneyIsNeverNegativeAndShownInDecimal)
     GameSystem::SetMoney(-5);
     EXPECT_EQ(Save()->money, 0);
     EXPECT_EQ(MoneyText(), "0");
-    GameSystem::SetMoney(1234);
-    EXPECT_EQ(GameSystem::GetMoney(), 1234);
-    EXPECT_EQ(MoneyText(), "1234");
+    // The digits in groups of three, by each language's mark: English a
+    // comma, French a no-break space, German and Spanish a full stop.
+    struct Case
+    {
+        int language;
+        int money;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, 999, "999"},           {0, 1234, "1,234"},          {0, 625711, "625,711"},
+        {0, 1000000, "1,000,000"}, {1, 625711, "625\u00a0711"}, {1, 12345678, "12\u00a0345\u00a0678"},
+        {2, 625711, "625.711"},    {3, 1000000, "1.000.000"},   {3, 100, "100"},
+    };
+    for (const Case& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        GameSystem::SetMoney(c.money);
+        EXPECT_EQ(GameSystem::GetMoney(), c.money);
+        EXPECT_EQ(Save()->money, c.money);
+        EXPECT_EQ(MoneyText(), c.shown) << c.money << " in language " << c.language;
+    }
+    GameState::languageIndex = 0;
 }
 
 TEST_F(GameSystemServices, TextsFallBackOnAnyFailure)

@@ -90,6 +90,26 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
               std::string::npos);
 }
 
+// On the average the bags bring 18 x 54,999.5 = 989,991 G, which leaves
+// 809,991 G once the great task is paid: not enough for the gathering bench,
+// the forge and the refinery at once, so right after the guide a player
+// still chooses what to raise first.
+TEST(MasterPrices, TheGuidedBagsLeaveTooLittleForEveryLaterBuildingAtOnce)
+{
+    const Tables t = Read();
+    const masterdb::Table* offers = t.Find("offers");
+    ASSERT_NE(offers, nullptr);
+    constexpr long kMeanLeft = 809991;
+    long together = 0;
+    for (int id : {0, 1, 3})
+    {
+        const std::vector<std::string>* r = Row(*offers, id);
+        ASSERT_NE(r, nullptr);
+        together += std::stol((*r)[size_t(Column(*offers, "price"))]);
+    }
+    EXPECT_GT(together, kMeanLeft);
+}
+
 TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
 {
     const Tables t = Read();

@@ -144,6 +144,7 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
         int entry;
         const char *title, *description, *count, *reward;
         bool member = false;
+        int money = 60;
     };
     // Entry 43 (character 7, C10); entry 40 (character 3) with every reward
     // letter: the named pieces in order, then 180, 184 and 185. With member 3
@@ -157,12 +158,15 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
          "T183L0 5G, Member3 T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0", true},
         {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
          "T183L1 5G, Member3T186L1, Item5_fr x2, T284L1, T180L1, T184L1, T185L1", true},
+        // What the player has, grouped in threes by the language's mark.
+        {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "1.234.567 / 10", "T183L2 5G", false, 1234567},
+        {0, 43, "Name7L0 - Sub43L0", "Desc43L0", "625,711 / 10", "T183L0 5G", false, 625711},
     };
     for (const Case& c : cases)
     {
         SetUp();
         GameState::languageIndex = c.language;
-        Save()->money = 60;
+        Save()->money = c.money;
         if (c.member)
             SetMember(3, {1, 1, 1, 1, 1, 1});
         Unlock({c.entry});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/objects/Transform.h"
+#include "game/core/GameState.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveTables.h"
 #include "game/menus/lists/ScrollListPanel.h"
 #include "game/menus/lists/WindowOpener.h"
@@ -41,6 +43,12 @@ protected:
                 return i;
         return -1;
     }
+    // A purchase: the press that asks, then the one that buys.
+    void Press(int k)
+    {
+        panel->Buy(k);
+        panel->Buy(k);
+    }
     std::string Title(int i) { return U((*panel->entryTitles)[i]->GetText()); }
     std::string Price(int i) { return U((*panel->entryPrices)[i]->GetText()); }
     bool On(int i) { return ParentInteractable((*panel->entryPrices)[i]); }
@@ -56,7 +64,7 @@ TEST_F(Upgrades, EachUpgradeOffersItsNextLevelUntilTheThird)
     panel->Refresh();
     EXPECT_EQ(Title(p), "Up8L0"); // row 4 x 2 + 0
     EXPECT_EQ(U((*panel->entryDescriptions)[p]->GetText()), "UpDesc8L0");
-    EXPECT_EQ(Price(p), "1080");
+    EXPECT_EQ(Price(p), "1,080");
     EXPECT_TRUE(On(p));
     EXPECT_FLOAT_EQ(ScrollbarValue(panel->scrollbarObject), 1.0f);
     struct Step
@@ -67,7 +75,7 @@ TEST_F(Upgrades, EachUpgradeOffersItsNextLevelUntilTheThird)
     } steps[] = {{0, "Up9L0", 7920}, {1, "Up10L0", 6830}, {2, "Up11L0", 5730}, {3, "Up11L0", 4620}};
     for (const Step& s : steps)
     {
-        panel->Buy(2);
+        Press(2);
         EXPECT_EQ((*Save()->intsB)[2], s.level);
         EXPECT_EQ(Title(p), s.title) << s.level;
         EXPECT_EQ(Save()->money, s.money) << s.level;
@@ -84,7 +92,7 @@ TEST_F(Upgrades, TheQueueUpgradeSetsTheQueueCapacity)
     Save()->money = 5000;
     (*Save()->intsB)[4] = 1;
     Save()->valueA = 4;
-    panel->Buy(4); // row 18
+    Press(4); // row 18
     EXPECT_EQ((*Save()->intsB)[4], 2);
     EXPECT_EQ(Save()->valueA, 6);
     EXPECT_EQ(Save()->money, 5000 - 1180);
@@ -95,10 +103,10 @@ TEST_F(Upgrades, TheTwoOffersAreBoughtOnce)
     Save()->money = 5000;
     panel->Refresh();
     EXPECT_EQ(Title(5), "Up20L0");
-    EXPECT_EQ(Price(5), "1200");
-    EXPECT_EQ(Price(6), "1210");
-    panel->Buy(5);
-    panel->Buy(6);
+    EXPECT_EQ(Price(5), "1,200");
+    EXPECT_EQ(Price(6), "1,210");
+    Press(5);
+    Press(6);
     EXPECT_EQ((*Save()->intsB)[5], 0);
     EXPECT_EQ(U((*SaveTables::QueueRow(10))[12]), "1");
     EXPECT_EQ(Save()->money, 5000 - 1200 - 1210);
@@ -121,6 +129,47 @@ TEST_F(Upgrades, NothingCanBeBoughtThroughStepFortyNine)
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(On(i), on) << step << " " << i;
     }
+}
+
+TEST_F(Upgrades, APurchaseAsksForASecondPressAndThenSaysWhatWasBought)
+{
+    Save()->money = 5000;
+    panel->Refresh();
+    const int p0 = PositionOf(0), p1 = PositionOf(1);
+    // The first press asks in the price box (text 212) and buys nothing.
+    panel->Buy(0);
+    EXPECT_EQ(Price(p0), "T212L0");
+    EXPECT_EQ((*Save()->intsB)[0], -1);
+    EXPECT_EQ(Save()->money, 5000);
+    EXPECT_FALSE(MessageShown());
+    // A press on another entry moves the question there.
+    panel->Buy(1);
+    EXPECT_EQ(Price(p0), "1,000"); // row 0
+    EXPECT_EQ(Price(p1), "T212L0");
+    EXPECT_EQ((*Save()->intsB)[1], -1);
+    EXPECT_EQ(Save()->money, 5000);
+    // Its second press buys row 4 and names what was bought.
+    panel->Buy(1);
+    EXPECT_EQ((*Save()->intsB)[1], 0);
+    EXPECT_EQ(Save()->money, 5000 - 1040);
+    EXPECT_TRUE(MessageShown());
+    EXPECT_EQ(MessageTitle(), "Up4L0");
+    EXPECT_EQ(MessageBody(), "UpDesc4L0");
+    EXPECT_EQ(Price(p1), "1,050"); // the next level, row 5
+    // Short of money: the message says so, the box does not ask. Text 26
+    // as the generator writes it: the top-level label, then three reasons.
+    Ref<MasterTables::TextList> reasons = (*GameState::masterData->GetTexts())[26];
+    for (int l = 0; l < 4; ++l)
+        reasons->set_Item(l, System::String::FromUtf8("Top|no offer|short of materials|short of money"));
+    system->messageWindow->SetActive(false);
+    Save()->money = 999;
+    panel->Buy(5);
+    EXPECT_TRUE(MessageShown());
+    EXPECT_EQ(MessageTitle(), "T19L0");
+    EXPECT_EQ(MessageBody(), "short of money");
+    EXPECT_EQ(Price(5), "1,200");
+    EXPECT_EQ((*Save()->intsB)[5], -1);
+    EXPECT_EQ(Save()->money, 999);
 }
 
 TEST_F(Upgrades, APurchaseWithoutTheMoneyChangesNothing)
