@@ -15,9 +15,7 @@ TypeRecord Object::s_TypeRecord = {
 namespace
 {
 std::atomic<InstanceID> s_LowestInstanceID{0};
-// Recursive: the shut-down holds it across whole passes of destructions,
-// each of which takes it again.
-std::recursive_mutex s_ObjectMutex;
+std::mutex s_ObjectMutex;
 ObjectPersistenceHooks s_Persistence;
 ObjectScriptingHooks s_Scripting;
 std::atomic<uint32_t> s_ImmediateDestroyForbidden{0};

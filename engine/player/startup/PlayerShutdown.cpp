@@ -216,8 +216,8 @@ void DestroyAllObjects()
     // What outlived its game objects (script objects) hears its last
     // callbacks while the whole engine still stands.
     CallFinalScriptCallbacks();
-    // No thread creates objects from here to the end.
-    LockObjectCreation();
+    // Each destruction below takes the object-creation lock itself; the
+    // loading thread is already stopped, so nothing creates objects meanwhile.
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->DestroyAll();
     DestroyNonManagerObjects(isDontUnload);
@@ -245,7 +245,6 @@ void DestroyAllObjects()
     // go here, while the modules their destructors use still run.
     if (persistent)
         persistent->DestroyPendingObjects();
-    UnlockObjectCreation();
     GetEngineEventCallbacks().afterDestroyAllObjects().Invoke();
 }
 
