@@ -121,7 +121,7 @@ inline ProbeRun RunProbePlayer(const ProbeLaunch& launch, const std::string& scr
     std::ofstream(run.root + "/script") << script << "+5 terminate\n";
     const std::string command = "'" + launch.player + "' --headless --bundle='" + run.root + "/bundle' --home='" +
                                 run.root + "/home' --frames=20000 --capture='" + run.root +
-                                "/captures' --capture-every=100000 --script='" + run.root + "/script'" +
+                                "/captures' --capture-every=100000 --draw-every=4 --script='" + run.root + "/script'" +
                                 (launch.playerOptions.empty() ? "" : " " + launch.playerOptions) + " > '" + run.root +
                                 "/log' 2>&1";
     const int status = std::system(command.c_str());
