@@ -1244,6 +1244,16 @@ struct GfxDeviceShellHooks
     int32_t (*deviceGeneration)() = nullptr;
     // Metal: the framework bundle the shell loaded (null: none).
     void* (*metalBundle)() = nullptr;
+    // Metal: the shell brings its display surfaces up (and with them its
+    // Metal device and command queue); the device asks for it first.
+    void (*initRenderingMetal)() = nullptr;
+    // Metal: the device the shell chose (null: none, and no Metal device can
+    // be made). A host that installs no such function drives the device
+    // without a shell, and the device takes the system's default one.
+    void* (*metalDevice)() = nullptr;
+    // Metal: the main surface's next drawable becomes the back buffer's
+    // texture (a screenshot reads it).
+    void (*acquireDrawableMetal)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();
