@@ -120,8 +120,18 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
             ++p;
         if (p < n && (s[p] == '#' || (s[p] == '/' && p + 1 < n && s[p + 1] == '/')))
         {
+            const bool directive = s[p] == '#';
             while (p < n && s[p] != '\n' && s[p] != '\r')
+            {
+                // A block comment opened on a directive line runs past the line.
+                if (directive && s[p] == '/' && p + 1 < n && s[p + 1] == '*')
+                {
+                    const size_t end = source.find("*/", p + 2, 2);
+                    p = end == CoreString::npos ? n : end + 2;
+                    continue;
+                }
                 ++p;
+            }
             header = p;
         }
         else if (p + 1 < n && s[p] == '/' && s[p + 1] == '*')
@@ -139,6 +149,46 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
         result.append("\n");
     result.append(text);
     result.append(s + header, n - header);
+    return result;
+}
+
+bool PrepareVertexSourceGLES(CoreString& source, const GraphicsCaps& caps)
+{
+    const bool vertexTextures = caps.gles.hasVertexTextureFetch;
+    if (!vertexTextures && (source.find("texture2D") != CoreString::npos || source.find("tex2D") != CoreString::npos))
+    {
+        LogReport("GLES20: vprog textures are used, but not supported.\n", 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    if (caps.gles.isAdreno)
+        source = InsertAfterShaderHeader(source, "#define ORVEX_ADRENO_ES3 1\n");
+    if (!vertexTextures && caps.gles.isNvidia)
+    {
+        // These drivers refuse the external-image extension in a vertex
+        // stage that cannot sample: its directive goes.
+        const size_t use = source.find("GL_OES_EGL_image_external");
+        if (use != CoreString::npos)
+        {
+            const size_t directive = source.rfind("#extension", use);
+            if (directive != CoreString::npos)
+            {
+                const size_t end = source.find('\n', directive);
+                source.erase(directive, (end == CoreString::npos ? source.size() : end) - directive);
+            }
+        }
+    }
+    return true;
+}
+
+CoreString PrepareFragmentSourceGLES(const CoreString& source, const GraphicsCaps& caps)
+{
+    CoreString result = source;
+    if (caps.gles.apiLevel <= 4 && result.find("precision highp float") == CoreString::npos &&
+        result.find("precision mediump float") == CoreString::npos)
+        result = InsertAfterShaderHeader(result, caps.gles.hasHighPrecisionFragment ? "precision highp float;\n"
+                                                                                    : "precision mediump float;\n");
+    if (caps.gles.isAdreno)
+        result = InsertAfterShaderHeader(result, "#define ORVEX_ADRENO_ES3 1\n");
     return result;
 }
 
@@ -160,10 +210,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
     vertex = Trim(vertex);
     fragment = Trim(fragment);
     const GraphicsCaps& caps = GetGfxCaps();
-    if (caps.gles.apiLevel <= 4 && fragment.find("precision highp float") == CoreString::npos &&
-        fragment.find("precision mediump float") == CoreString::npos)
-        fragment = InsertAfterShaderHeader(fragment, "precision highp float;\n");
-    if (!CompileAndLink(vertex, fragment))
+    fragment = PrepareFragmentSourceGLES(fragment, caps);
+    if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment))
     {
         ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n",
                       output.shaderName ? output.shaderName : "<unknown>");

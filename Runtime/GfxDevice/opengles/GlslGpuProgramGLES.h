@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 
+struct GraphicsCaps;
+
 class GlslGpuProgramGLES final : public GpuProgram
 {
 public:
@@ -72,3 +74,8 @@ private:
 
 // Inserts `text` after the source's header (leading preprocessor lines and comments).
 CoreString InsertAfterShaderHeader(const CoreString& source, const char* text);
+// The vertex stage's text as this driver takes it. False (reported): the
+// text samples textures, which this device's vertex stage cannot.
+bool PrepareVertexSourceGLES(CoreString& source, const GraphicsCaps& caps);
+// The fragment stage's text as this driver takes it.
+CoreString PrepareFragmentSourceGLES(const CoreString& source, const GraphicsCaps& caps);
