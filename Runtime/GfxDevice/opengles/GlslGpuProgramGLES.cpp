@@ -311,6 +311,7 @@ void GlslGpuProgramGLES::Reflect()
             continue;
         if (std::strncmp(name, "gl_", 3) == 0)
             continue;
+        const bool arrayName = length >= 4 && std::strcmp(name + length - 3, "[0]") == 0;
         if (char* bracket = std::strchr(name, '['))
             *bracket = '\0';
         GLint location = m_Api.glGetUniformLocation(m_Program, name);
@@ -336,6 +337,39 @@ void GlslGpuProgramGLES::Reflect()
         if (member.block >= 0)
             if (const char* dot = std::strrchr(name, '.'))
                 shortName = dot + 1;
+        // Matrices the shader compiler wrote as arrays of columns:
+        // "hlslcc_mtx" R "x" C name, vectors of R components, C per matrix.
+        bool asVectors = false;
+        if (std::strncmp(shortName, "hlslcc_mtx", 10) == 0 && shortName[10] >= '2' && shortName[10] <= '4' &&
+            shortName[11] == 'x' && shortName[12] >= '2' && shortName[12] <= '4')
+        {
+            const int rows = shortName[10] - '0', columns = shortName[12] - '0';
+            type = rows == 4 && columns == 4   ? GLenum(GL_FLOAT_MAT4)
+                   : rows == 3 && columns == 3 ? GLenum(GL_FLOAT_MAT3)
+                                               : GLenum(0); // shapes this device does not set
+            size /= columns;
+            shortName += 13;
+            asVectors = true;
+            if (member.block >= 0)
+            {
+                // Columns are consecutive elements of the vector array.
+                member.matrixStride = member.arrayStride;
+                member.arrayStride *= columns;
+            }
+        }
+        else if (!arrayName)
+        {
+            if (size > 1)
+            {
+                char message[320];
+                std::snprintf(message, sizeof message, "GLSL: unsupported array parameter '%s'", name);
+                LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+                continue;
+            }
+            // Shadow-compare samplers carry a prefix of their own.
+            if (std::strncmp(shortName, "hlslcc_zcmp", 11) == 0)
+                shortName += 11;
+        }
         const FastPropertyName propertyName(shortName);
         // The translation table knows the integer and buffer samplers too;
         // the shadow forms of arrays are not in it.
@@ -364,6 +398,7 @@ void GlslGpuProgramGLES::Reflect()
         m_Params.AddValueParameter(v);
         m_Members.push_back(member);
         m_UniformTypes.push_back(type);
+        m_AsVectors.push_back(asVectors);
         m_CacheOffsets.push_back(cacheFloats);
         cacheFloats += v.rows * v.cols * v.arraySize;
     }
@@ -461,10 +496,16 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         m_Api.glUniform4fv(p.index, elements, data);
         break;
     case GL_FLOAT_MAT3:
-        m_Api.glUniformMatrix3fv(p.index, elements, GL_FALSE, data);
+        if (m_AsVectors[parameter])
+            m_Api.glUniform3fv(p.index, 3 * elements, data);
+        else
+            m_Api.glUniformMatrix3fv(p.index, elements, GL_FALSE, data);
         break;
     case GL_FLOAT_MAT4:
-        m_Api.glUniformMatrix4fv(p.index, elements, GL_FALSE, data);
+        if (m_AsVectors[parameter])
+            m_Api.glUniform4fv(p.index, 4 * elements, data);
+        else
+            m_Api.glUniformMatrix4fv(p.index, elements, GL_FALSE, data);
         break;
     default:
         break;

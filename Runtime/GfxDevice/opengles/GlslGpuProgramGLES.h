@@ -68,6 +68,8 @@ private:
     bool m_UsesBuiltins = false;
     GpuProgramParameters m_Params;
     dynamic_array<GLenum> m_UniformTypes = dynamic_array<GLenum>(kMemGfxDevice);
+    // Matrices set as arrays of column vectors.
+    dynamic_array<bool> m_AsVectors = dynamic_array<bool>(kMemGfxDevice);
     dynamic_array<int32_t> m_CacheOffsets = dynamic_array<int32_t>(kMemGfxDevice);
     dynamic_array<float> m_UniformCache = dynamic_array<float>(kMemGfxDevice);
 };

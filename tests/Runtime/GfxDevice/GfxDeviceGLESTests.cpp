@@ -10,6 +10,7 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -437,6 +438,110 @@ int s_TestColorSpace = 0;
 int TestColorSpace()
 {
     return s_TestColorSpace;
+}
+
+TEST_F(GfxDeviceGLESTest, MatricesWrittenAsColumnArraysAreSetAsTheirMatrices)
+{
+    // The same draw as above, with the matrices declared as the shader
+    // compiler writes them: arrays of column vectors under a prefixed name.
+    // The shadow-compare prefix of a sampler name goes too.
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform vec4 hlslcc_mtx4x4orvex_ObjectToWorld[4];
+uniform mat4 orvex_MatrixVP;
+uniform vec4 hlslcc_mtx4x4_Shift[4];
+void main()
+{
+    mat4 world = mat4(hlslcc_mtx4x4orvex_ObjectToWorld[0], hlslcc_mtx4x4orvex_ObjectToWorld[1],
+                      hlslcc_mtx4x4orvex_ObjectToWorld[2], hlslcc_mtx4x4orvex_ObjectToWorld[3]);
+    mat4 shift = mat4(hlslcc_mtx4x4_Shift[0], hlslcc_mtx4x4_Shift[1], hlslcc_mtx4x4_Shift[2], hlslcc_mtx4x4_Shift[3]);
+    gl_Position = orvex_MatrixVP * world * shift * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2DShadow hlslcc_zcmp_ShadowMap;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_ShadowMap, vec3(0.5)), 1.0); }
+#endif
+)";
+    ClearTo(kBlack);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *Params(program);
+    bool shift = false, world = false;
+    for (const auto& v : params.GetValueParams())
+    {
+        if (v.nameId == FastPropertyName("_Shift").index)
+        {
+            shift = true;
+            EXPECT_EQ(v.rows, 4);
+            EXPECT_EQ(v.cols, 4);
+            EXPECT_EQ(v.arraySize, 1) << "four columns make one matrix";
+        }
+        if (v.nameId == FastPropertyName("orvex_ObjectToWorld").index)
+        {
+            world = true;
+            EXPECT_EQ(v.builtinSlot, 0) << "the world matrix the device supplies";
+        }
+    }
+    EXPECT_TRUE(shift && world);
+    ASSERT_EQ(params.GetTextureParams().size(), 1u);
+    EXPECT_EQ(params.GetTextureParams()[0].nameId, FastPropertyName("_ShadowMap").index);
+    ShaderPropertySheet sheet;
+    const float color[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    // _Shift moves x by -0.5; the world matrix moves y by +0.5.
+    Matrix4x4f shiftMatrix = Matrix4x4f::identity;
+    shiftMatrix.Get(0, 3) = -0.5f;
+    sheet.SetMatrix(FastPropertyName("_Shift"), shiftMatrix.m_Data);
+    Matrix4x4f worldMatrix = Matrix4x4f::identity;
+    worldMatrix.Get(1, 3) = 0.5f;
+    device().SetWorldMatrix(worldMatrix);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {128, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 48));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
+}
+
+// A driver that names one array uniform without its "[0]".
+PFNGLGETACTIVEUNIFORMPROC s_RealGetActiveUniform = nullptr;
+void GL_APIENTRY GetActiveUniformDroppingTheIndex(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length,
+                                                  GLint* size, GLenum* type, GLchar* name)
+{
+    s_RealGetActiveUniform(program, index, bufSize, length, size, type, name);
+    if (std::strcmp(name, "_Weights[0]") == 0)
+    {
+        name[8] = '\0';
+        *length = 8;
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, AnArrayUniformNamedWithoutItsFirstIndexIsReportedAndLeftOut)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+uniform vec4 _Weights[3];
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color + _Weights[0] + _Weights[2]; }
+#endif
+)";
+    GLESApi& api = device().GetApi();
+    s_RealGetActiveUniform = api.glGetActiveUniform;
+    api.glGetActiveUniform = GetActiveUniformDroppingTheIndex;
+    LogCapture log;
+    GpuProgram* program = Program(source);
+    api.glGetActiveUniform = s_RealGetActiveUniform;
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "GLSL: unsupported array parameter '_Weights'");
+    const auto& values = Params(program)->GetValueParams();
+    ASSERT_EQ(values.size(), 1u) << "only _Color";
+    EXPECT_EQ(values[0].nameId, FastPropertyName("_Color").index);
 }
 
 TEST_F(GfxDeviceGLESTest, GammaColoursReachTheProgramLinearisedOnlyInLinearSpace)
