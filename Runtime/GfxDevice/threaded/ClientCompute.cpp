@@ -122,21 +122,43 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
     RunOnRealDevice([&](GfxDevice& d) { d.DispatchComputeProgramIndirect(program, arguments, offset); });
 }
 
+// Pose buffers are proxies handed out at once; their commands queue like
+// any other and the worker attaches, updates and deletes the API buffers.
 GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
 {
-    GPUSkinPoseBuffer* pose = nullptr;
-    RunOnRealDevice([&](GfxDevice& d) { pose = d.CreateSkinPoseBuffer(); });
-    return pose;
+    if (!m_Real)
+        return nullptr;
+    ThreadedGPUSkinPoseBuffer* proxy = NewWithLabel(ThreadedGPUSkinPoseBuffer, kMemGfxThread);
+    PutCommand(GfxCmdCreateGPUSkinPoseBuffer);
+    Put(proxy);
+    Done(true);
+    return proxy;
 }
 
 void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.DeleteSkinPoseBuffer(pose); });
+    if (!pose || !m_Real)
+        return;
+    PutCommand(GfxCmdDeleteGPUSkinPoseBuffer);
+    Put(static_cast<ThreadedGPUSkinPoseBuffer*>(pose));
+    Done(true);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.UpdateSkinPoseBuffer(pose, bones, boneCount); });
+    if (!pose || !m_Real)
+        return;
+    if (boneCount < 0 || !bones)
+        boneCount = 0;
+    auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(pose);
+    // Room for the bones in eights, as the device keeps it.
+    proxy->capacity = (boneCount + 7) / 8 * 8;
+    PutCommand(GfxCmdUpdateSkinPoseBuffer);
+    Put(proxy);
+    Put<int32_t>(boneCount);
+    if (boneCount)
+        WriteBufferData(bones, uint32_t(boneCount) * uint32_t(sizeof(Matrix4x4f)));
+    Done(true);
 }
 
 void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
@@ -148,8 +170,9 @@ void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* bon
         {
             GPUSkinVertexStream real = input;
             real.buffer = RealBuffer(input.buffer);
-            d.SkinOnGPU(real, RealBuffer(boneData), pose, RealBuffer(output), vertexCount, bonesPerVertex, channels,
-                        flushNow);
+            d.SkinOnGPU(real, RealBuffer(boneData),
+                        pose ? static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->real : nullptr, RealBuffer(output),
+                        vertexCount, bonesPerVertex, channels, flushNow);
         });
 }
 

@@ -689,6 +689,29 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
         break;
     }
+    case GfxCmdCreateGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
+        proxy->real = d.CreateSkinPoseBuffer();
+        break;
+    }
+    case GfxCmdDeleteGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
+        if (proxy->real)
+            d.DeleteSkinPoseBuffer(proxy->real);
+        DeleteWithLabel(proxy, kMemGfxThread);
+        break;
+    }
+    case GfxCmdUpdateSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
+        const int32_t bones = Get<int32_t>(s);
+        const void* data = bones ? ReadData(s, ring, uint32_t(bones) * uint32_t(sizeof(Matrix4x4f))) : nullptr;
+        if (proxy->real)
+            d.UpdateSkinPoseBuffer(proxy->real, static_cast<const Matrix4x4f*>(data), bones);
+        break;
+    }
     case GfxCmdDeleteBuffer:
     {
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
