@@ -831,7 +831,9 @@ public:
     void ImmediateColor(float r, float g, float b, float a);
     void ImmediateTexCoordAll(float x, float y, float z);
     void ImmediateTexCoord(int unit, float x, float y, float z);
-    void ImmediateBegin(int primitiveType);
+    // The channels the batch writes: bit n for channel n (position, normal,
+    // colour, four texture coordinates); -1 all seven.
+    void ImmediateBegin(int primitiveType, int channelMask = -1);
     void ImmediateEnd();
 
     // ---- readback
@@ -996,11 +998,11 @@ protected:
     virtual DynamicVBO* CreateDynamicVBO();
     // Copies bytes into part of a buffer (the end of a buffer write).
     virtual void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {}
-    // Draws the collected immediate-mode vertices.
-    virtual void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) {}
+    // Draws the collected immediate-mode vertices with the channels of the mask.
+    virtual void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) {}
     // The common body of DrawImmediate: the vertices (quads as two triangles
     // each) drawn as one chunk of the device's dynamic geometry.
-    void DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount);
+    void DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask);
     void ReleaseDeviceHeldResources();
 
     struct ImmediateVertexData
@@ -1010,7 +1012,9 @@ protected:
         float color[4];
         float texCoord[4][3];
     };
-    static VertexChannelsLayout ImmediateVertexLayout();
+    static constexpr uint32_t kImmediateAllChannels = 127;
+    // The immediate vertex's channels that the mask names.
+    static VertexChannelsLayout ImmediateVertexLayout(uint32_t channelMask = kImmediateAllChannels);
     // Immediate geometry is drawn in batches of this many vertices.
     static constexpr size_t kImmediateBatchVertices = 768;
     // Draws the collected vertices (or reports the missing pass) and empties the batch.
@@ -1119,6 +1123,7 @@ protected:
     int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;
+    uint32_t m_ImmediateChannelMask = kImmediateAllChannels;
     ImmediateVertexData m_ImmediateCurrent;
     dynamic_array<ImmediateVertexData> m_ImmediateVertices;
 };

@@ -2103,9 +2103,9 @@ DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
     return NewWithLabel(DynamicVBOMetal, kMemGfxDevice, *this);
 }
 
-void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask)
 {
-    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount, channelMask);
 }
 
 // ---------------------------------------------------------------- textures and surfaces

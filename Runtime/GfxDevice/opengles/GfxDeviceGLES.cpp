@@ -1028,11 +1028,11 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
     return NewWithLabel(DynamicVBOGLES, kMemGfxDevice, *this);
 }
 
-void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask)
 {
     if (!m_Program)
         return;
-    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount, channelMask);
 }
 
 // ---------------------------------------------------------------- textures

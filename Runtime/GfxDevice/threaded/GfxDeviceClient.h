@@ -323,7 +323,7 @@ protected:
     void EndRenderPassImpl() override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
-    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 private:
     friend class GfxDeviceWorker;

@@ -596,8 +596,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         const int32_t primitive = Get<int32_t>(s);
         const uint32_t count = Get<uint32_t>(s);
+        const uint32_t channels = Get<uint32_t>(s);
         const void* vertices = ReadData(s, ring, uint32_t(count * sizeof(GfxDevice::ImmediateVertexData)));
-        d.DrawImmediate(primitive, static_cast<const float*>(vertices), count);
+        d.DrawImmediate(primitive, static_cast<const float*>(vertices), count, channels);
         break;
     }
     case GfxCmdRunOnRealDevice:

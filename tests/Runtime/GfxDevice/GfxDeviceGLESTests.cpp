@@ -609,6 +609,38 @@ TEST_F(GfxDeviceGLESTest, DynamicVertexBufferAndImmediateModeDraw)
     EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255})) << "the earlier chunk stays";
 }
 
+TEST_F(GfxDeviceGLESTest, ImmediateBatchesDrawWithTheChannelsTheyName)
+{
+    // The same blue-written quad: with the colour channel named the colour
+    // reaches the program; with the position alone it does not, and the
+    // program reads an unfed colour attribute's constant, white.
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {"every channel", -1, {0, 0, 255, 255}},
+        {"position and colour", 0x5, {0, 0, 255, 255}},
+        {"position only", 0x1, {255, 255, 255, 255}},
+    };
+    GpuProgram* colored = Program(kColoredShader);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearTo(kRed);
+        device().SetShaders(colored, Params(colored), nullptr);
+        device().ImmediateBegin(kPrimitiveQuads, c.channels);
+        device().ImmediateColor(0, 0, 1, 1);
+        device().ImmediateVertex(-1, -1, 0);
+        device().ImmediateVertex(1, -1, 0);
+        device().ImmediateVertex(1, 1, 0);
+        device().ImmediateVertex(-1, 1, 0);
+        device().ImmediateEnd();
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), c.expected)) << ToString(ReadPixel(device(), 32, 32));
+    }
+}
+
 // Chunks one after another in a frame: each draws only what was released of
 // it (less than was asked for), an earlier draw keeps its own geometry when
 // the next chunk is written, and a chunk asked for but never released draws
