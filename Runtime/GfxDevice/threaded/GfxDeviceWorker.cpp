@@ -111,7 +111,7 @@ void GfxDeviceWorker::RunLoop()
         const bool more = RunCommand(*m_Ring, true);
         // Space goes back to the writer before the worker could sleep, and
         // every few commands while it keeps reading.
-        if (!more || ++sinceRelease >= 32 || !m_Ring->HasData())
+        if (!more || ++sinceRelease >= 64 || !m_Ring->HasData())
         {
             m_Ring->ReadReleaseData();
             sinceRelease = 0;
@@ -771,8 +771,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         DynamicVBO& vbo = d.GetDynamicVBO();
         void* vertices = nullptr;
         uint16_t* indices = nullptr;
-        const bool ok = vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, &vertices,
-                                     r.indexCount ? &indices : nullptr);
+        // A lost device takes no geometry: the bytes are only consumed.
+        const bool ok = d.IsValidState() && vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, &vertices,
+                                                         r.indexCount ? &indices : nullptr);
         const void* vertexBytes = ReadData(s, ring, r.stride * r.vertexCount);
         if (ok && vertices)
             std::memcpy(vertices, vertexBytes, size_t(r.stride) * r.vertexCount);
@@ -789,7 +790,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdDynamicVBODrawChunk:
     {
         const ChunkDrawRecord r = Get<ChunkDrawRecord>(s);
-        d.GetDynamicVBO().DrawChunk(r.layout, r.instanceCount);
+        if (d.IsValidState())
+            d.GetDynamicVBO().DrawChunk(r.layout, r.instanceCount);
         break;
     }
     case GfxCmdAdvanceDynamicVBOFrame:
