@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -100,5 +101,30 @@ TEST(ThreadedSkinPose, ProxiesAreHandedOutAtOnceAndTheDeviceWorksBehindThem)
             EXPECT_NE(real.madeOn, std::this_thread::get_id()) << "made on the worker";
         }
     }
+}
+
+TEST(ThreadedSkinPose, SkinRequestsQueueLikeDrawsAndAreRecordedIntoDisplayLists)
+{
+    PoseDevice real;
+    {
+        GfxDeviceClient client(kMemGfxDevice, GfxDeviceClient::kFlagThreaded, GfxDeviceClient::kDefaultRingCapacity);
+        client.SetRealDevice(&real, false);
+        GPUSkinPoseBuffer* pose = client.CreateSkinPoseBuffer();
+        LogCapture log;
+        ASSERT_TRUE(client.BeginDisplayListRecording());
+        client.SkinOnGPU(GPUSkinVertexStream(), nullptr, pose, nullptr, 4, 2, kGPUSkinPosition, true);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndDisplayListRecording(&list));
+        ASSERT_NE(list, nullptr);
+        // Played once at the end of the recording, then once more.
+        list->Call(client, nullptr);
+        client.FinishCommands();
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+        list->Release();
+        client.DeleteSkinPoseBuffer(pose);
+        client.FinishCommands();
+    }
+    EXPECT_EQ(real.skinnedWithOwn, 2);
+    EXPECT_EQ(real.foreign, 0);
 }
 } // namespace

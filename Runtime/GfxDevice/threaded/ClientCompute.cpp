@@ -2,6 +2,7 @@
 // waits, after every command queued before it.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include <cstddef>
 #include <cstring>
@@ -165,15 +166,21 @@ void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* bon
                                 GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels,
                                 bool flushNow)
 {
-    RunOnRealDevice(
-        [&](GfxDevice& d)
-        {
-            GPUSkinVertexStream real = input;
-            real.buffer = RealBuffer(input.buffer);
-            d.SkinOnGPU(real, RealBuffer(boneData),
-                        pose ? static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->real : nullptr, RealBuffer(output),
-                        vertexCount, bonesPerVertex, channels, flushNow);
-        });
+    if (!m_Real)
+        return;
+    // Queued like a draw: the worker hands the API objects to the device.
+    SkinOnGPURecord r{static_cast<ThreadedBuffer*>(input.buffer),
+                      input.stride,
+                      static_cast<ThreadedBuffer*>(boneData),
+                      static_cast<ThreadedGPUSkinPoseBuffer*>(pose),
+                      static_cast<ThreadedBuffer*>(output),
+                      vertexCount,
+                      bonesPerVertex,
+                      channels,
+                      uint8_t(flushNow ? 1 : 0)};
+    PutCommand(GfxCmdSkinOnGPU);
+    Put(r);
+    Done(true);
 }
 
 // Random-write targets, draws with arguments in compute buffers and plug-in

@@ -41,6 +41,7 @@ enum GfxCommand : int32_t
     GfxCmdCreateGPUSkinPoseBuffer = 10053,
     GfxCmdDeleteGPUSkinPoseBuffer = 10054,
     GfxCmdUpdateSkinPoseBuffer = 10055,
+    GfxCmdSkinOnGPU = 10056,
     GfxCmdCreateColorSurfacePlatform = 10058,
     GfxCmdCreateDepthSurfacePlatform = 10059,
     GfxCmdReleaseTemporaryColorSurface = 10060,

@@ -713,6 +713,16 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             d.UpdateSkinPoseBuffer(proxy->real, static_cast<const Matrix4x4f*>(data), bones);
         break;
     }
+    case GfxCmdSkinOnGPU:
+    {
+        const SkinOnGPURecord r = Get<SkinOnGPURecord>(s);
+        GPUSkinVertexStream input;
+        input.buffer = RealBuffer(r.input);
+        input.stride = r.inputStride;
+        d.SkinOnGPU(input, RealBuffer(r.boneData), r.pose ? r.pose->real : nullptr, RealBuffer(r.output), r.vertexCount,
+                    r.bonesPerVertex, r.channels, r.flushNow != 0);
+        break;
+    }
     case GfxCmdDeleteBuffer:
     {
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
