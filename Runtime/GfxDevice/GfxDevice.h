@@ -65,6 +65,12 @@ struct GfxDeviceFrameStats
     uint32_t dynamicBatchedPrimitives;
     uint32_t dynamicBatchedVertices;
     uint64_t dynamicBatchingTime;
+    // Buffer uploads (creation with data and whole updates count the full
+    // size, a write its bytes written), vertex and index buffers apart.
+    uint32_t vertexBufferUploads;
+    uint32_t indexBufferUploads;
+    uint64_t vertexBufferUploadBytes;
+    uint64_t indexBufferUploadBytes;
     // ---- kept by ResetFrameStats
     int32_t screenWidth;
     int32_t screenHeight;
@@ -932,6 +938,10 @@ public:
     virtual void SaveStats();
     virtual void RestoreStats();
     GfxDeviceFrameStats& GetFrameStatsForUpdate() { return m_Stats; }
+    // Counts one upload of `bytes` into a vertex or index buffer.
+    void CountBufferUpload(const GfxBuffer& buffer, uint64_t bytes);
+    // Bytes staged for the buffer by BeginBufferWrite and not yet ended (0: none).
+    uint32_t PendingBufferWriteBytes(const GfxBuffer* buffer) const;
     virtual void SynchronizeStats() {}
     void GetDepthBias(float* bias, float* slopeBias) const
     {
