@@ -1697,6 +1697,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
     {
         m_Program = nullptr;
         m_Api.UseProgram(0);
+        m_Api.SetClipDistances(0);
         return;
     }
     if (glsl != m_Program)
@@ -1705,7 +1706,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
         m_ProgramChanged = true;
         glsl->BindConstantBuffers();
     }
-    SetProgramState(m_State, glsl->GetProgramName(), false, 0, 0);
+    SetProgramState(m_State, glsl->GetProgramName(), false, 0, glsl->GetClipDistanceMask());
     if (valueStream && valueStreamSize)
         glsl->ApplyValues(valueStream, valueStreamSize);
 }

@@ -180,6 +180,22 @@ bool PrepareVertexSourceGLES(CoreString& source, const GraphicsCaps& caps)
     return true;
 }
 
+uint32_t ClipDistanceMaskOfVertexSource(const CoreString& source)
+{
+    // The shader compiler names what the stage writes: each mark is followed
+    // by a decimal number that joins the mask.
+    static const char kMark[] = "HLSLcc_ClipDistances_";
+    uint32_t mask = 0;
+    for (size_t at = source.find(kMark); at != CoreString::npos; at = source.find(kMark, at + 1))
+    {
+        uint32_t value = 0;
+        for (size_t i = at + sizeof kMark - 1; i < source.size() && source[i] >= '0' && source[i] <= '9'; ++i)
+            value = value * 10 + uint32_t(source[i] - '0');
+        mask |= value;
+    }
+    return mask;
+}
+
 CoreString PrepareFragmentSourceGLES(const CoreString& source, const GraphicsCaps& caps)
 {
     CoreString result = source;
@@ -210,6 +226,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
     vertex = Trim(vertex);
     fragment = Trim(fragment);
     const GraphicsCaps& caps = GetGfxCaps();
+    if (caps.gles.hasClipDistance)
+        m_ClipDistanceMask = ClipDistanceMaskOfVertexSource(vertex);
     fragment = PrepareFragmentSourceGLES(fragment, caps);
     if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment))
     {

@@ -508,6 +508,53 @@ void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
 }
 
+TEST_F(GfxDeviceGLESTest, ClipDistancesTheVertexStageWritesAreEnabled)
+{
+    if (!GetGfxCaps().gles.hasClipDistance)
+        GTEST_SKIP() << "no clip distances";
+    // A program marked as writing distance 0 turns clip plane 0 on while it
+    // is bound; the next program, writing none, turns it off again.
+    const char* clipped = R"(#version 300 es
+#extension GL_EXT_clip_cull_distance : require
+// HLSLcc_ClipDistances_1
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; gl_ClipDistance[0] = 1.0; }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    const char* plain = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    const GLenum kClipDistance0 = 0x3000;
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        bool enabled;
+    } cases[] = {
+        {"writes distance 0", clipped, true},
+        {"writes none", plain, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearTo(kRed);
+        GpuProgram* program = Program(c.source);
+        ASSERT_TRUE(program->IsSupported());
+        device().SetShaders(program, Params(program), nullptr);
+        EXPECT_EQ(device().GetApi().glIsEnabled(kClipDistance0) == GL_TRUE, c.enabled);
+        // A distance of 1 keeps everything: the quad is drawn either way.
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    }
+}
+
 // A driver that names one array uniform without its "[0]".
 PFNGLGETACTIVEUNIFORMPROC s_RealGetActiveUniform = nullptr;
 void GL_APIENTRY GetActiveUniformDroppingTheIndex(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length,

@@ -147,4 +147,21 @@ TEST(GlslGpuProgramGLES, VertexTextsFollowTheDriver)
         }
     }
 }
+
+TEST(GlslGpuProgramGLES, ClipDistanceMarksJoinTheirNumbersIntoTheMask)
+{
+    const struct
+    {
+        const char* source;
+        uint32_t mask;
+    } cases[] = {
+        {"void main() {}", 0},
+        {"// HLSLcc_ClipDistances_1\nvoid main() {}", 1},
+        {"// HLSLcc_ClipDistances_1 HLSLcc_ClipDistances_4\n", 5},
+        {"HLSLcc_ClipDistances_12;", 12},
+        {"HLSLcc_ClipDistances_", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipDistanceMaskOfVertexSource(CoreString(c.source)), c.mask) << c.source;
+}
 } // namespace
