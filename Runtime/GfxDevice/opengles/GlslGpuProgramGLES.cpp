@@ -53,8 +53,48 @@ bool ValueShape(GLenum type, int32_t* rows, int32_t* cols)
         return (*rows = 3, *cols = 3), true;
     case GL_FLOAT_MAT4:
         return (*rows = 4, *cols = 4), true;
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_BOOL:
+        return (*rows = 1, *cols = 1), true;
+    case GL_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_BOOL_VEC2:
+        return (*rows = 1, *cols = 2), true;
+    case GL_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_BOOL_VEC3:
+        return (*rows = 1, *cols = 3), true;
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT_VEC4:
+    case GL_BOOL_VEC4:
+        return (*rows = 1, *cols = 4), true;
     default:
         return false;
+    }
+}
+
+// Unsigned integer uniforms take the unsigned setters; int and bool the signed ones.
+bool IsUnsignedUniform(GLenum type)
+{
+    return type == GL_UNSIGNED_INT || type == GL_UNSIGNED_INT_VEC2 || type == GL_UNSIGNED_INT_VEC3 ||
+           type == GL_UNSIGNED_INT_VEC4;
+}
+bool IsIntegerUniform(GLenum type)
+{
+    switch (type)
+    {
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+    case GL_BOOL:
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4:
+        return true;
+    default:
+        return IsUnsignedUniform(type);
     }
 }
 
@@ -499,6 +539,39 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
     if (std::memcmp(cache, data, bytes) == 0)
         return;
     std::memcpy(cache, data, bytes);
+    if (IsIntegerUniform(type))
+    {
+        // The values arrive as floats: converted to integers for the setter.
+        const size_t count = size_t(elements) * size_t(p.cols);
+        int32_t small[64];
+        dynamic_array<int32_t> large(kMemTempAlloc);
+        int32_t* ints = small;
+        if (count > 64)
+        {
+            large.resize_uninitialized(count);
+            ints = large.data();
+        }
+        for (size_t i = 0; i < count; ++i)
+            ints[i] = IsUnsignedUniform(type) ? int32_t(uint32_t(data[i] < 0.0f ? 0.0f : data[i])) : int32_t(data[i]);
+        const GLuint* uints = reinterpret_cast<const GLuint*>(ints);
+        const bool isUnsigned = IsUnsignedUniform(type);
+        switch (p.cols)
+        {
+        case 1:
+            isUnsigned ? m_Api.glUniform1uiv(p.index, elements, uints) : m_Api.glUniform1iv(p.index, elements, ints);
+            break;
+        case 2:
+            isUnsigned ? m_Api.glUniform2uiv(p.index, elements, uints) : m_Api.glUniform2iv(p.index, elements, ints);
+            break;
+        case 3:
+            isUnsigned ? m_Api.glUniform3uiv(p.index, elements, uints) : m_Api.glUniform3iv(p.index, elements, ints);
+            break;
+        default:
+            isUnsigned ? m_Api.glUniform4uiv(p.index, elements, uints) : m_Api.glUniform4iv(p.index, elements, ints);
+            break;
+        }
+        return;
+    }
     switch (type)
     {
     case GL_FLOAT:
@@ -624,6 +697,15 @@ void GlslGpuProgramGLES::WriteBlockMember(size_t parameter, const float* data, i
             for (int32_t c = 0; c < p.cols; ++c)
                 m_ConstantBuffers->Update(buffer, base + uint32_t(c * m.matrixStride), element + c * p.rows,
                                           uint32_t(p.rows) * sizeof(float));
+        else if (IsIntegerUniform(m_UniformTypes[parameter]))
+        {
+            // Integer members hold integers, not the floats they arrived as.
+            int32_t ints[4] = {};
+            const bool isUnsigned = IsUnsignedUniform(m_UniformTypes[parameter]);
+            for (int32_t c = 0; c < p.cols && c < 4; ++c)
+                ints[c] = isUnsigned ? int32_t(uint32_t(element[c] < 0.0f ? 0.0f : element[c])) : int32_t(element[c]);
+            m_ConstantBuffers->Update(buffer, base, ints, uint32_t(p.cols) * sizeof(int32_t));
+        }
         else
             m_ConstantBuffers->Update(buffer, base, element, uint32_t(p.cols) * sizeof(float));
     }

@@ -555,6 +555,37 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     }
 }
 
+TEST_F(GfxDeviceGLESTest, IntegerUniformsTakeTheirValuesAsIntegers)
+{
+    // _Count 2, _Pair (1, 3), _Steps 4, _On true: the colour
+    // (2 / 4, 3 / 4, 4 / 4) where _On holds, so (128, 191, 255).
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+uniform int _Count;
+uniform ivec2 _Pair;
+uniform uint _Steps;
+uniform bool _On;
+out vec4 fragColor;
+void main()
+{
+    vec3 c = vec3(float(_Count) / 4.0, float(_Pair.y) / 4.0, float(_Steps) / 4.0);
+    fragColor = _On ? vec4(c, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+)";
+    ClearTo(kBlack);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_Count"), 2.0f);
+    const float pair[4] = {1.0f, 3.0f, 0.0f, 0.0f};
+    sheet.SetVector(FastPropertyName("_Pair"), pair);
+    sheet.SetFloat(FastPropertyName("_Steps"), 4.0f);
+    sheet.SetFloat(FastPropertyName("_On"), 1.0f);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {128, 191, 255, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
 // A driver that names one array uniform without its "[0]".
 PFNGLGETACTIVEUNIFORMPROC s_RealGetActiveUniform = nullptr;
 void GL_APIENTRY GetActiveUniformDroppingTheIndex(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length,
