@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -32,6 +33,12 @@ constexpr MemoryLabel kQueueLabel = kMemGfxDevice;
 uint32_t ReadStatus(AsyncReadRequest& read)
 {
     return AsyncReadManagerExists() ? AsyncReadManagerGetStatus(&read) : read.status;
+}
+
+void ConvertJob(void* userData)
+{
+    if (s_TextureHooks.convert)
+        s_TextureHooks.convert(*static_cast<AsyncUploadRequest*>(userData));
 }
 } // namespace
 
@@ -252,6 +259,7 @@ AsyncUploadRequest* AsyncUploadManager::NewRequest()
     request->path.clear();
     request->name.clear();
     request->conversionStarted = false;
+    request->jobTicket = JobTicket();
     return request;
 }
 
@@ -292,6 +300,7 @@ void AsyncUploadManager::Update(GfxDevice& device, int timeSliceMs, int stagingM
         if (!node)
             break;
         AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(node->payload);
+        WaitForJobTicket(request->jobTicket);
         const bool uploaded = Upload(device, *request);
         if (request->convertedData)
         {
@@ -394,12 +403,18 @@ void AsyncUploadManager::CollectFinishedReads()
         {
             if (request->flags & kAsyncUploadConvert)
             {
-                // Converted on this thread: requests still leave in read order.
+                // Converted on a job worker, or here when there is none.
                 if (!request->conversionStarted && s_TextureHooks.convert)
                 {
                     request->conversionStarted = true;
-                    s_TextureHooks.convert(*request);
+                    if (JobQueueWorkerCount() > 0)
+                        SubmitJob(request->jobTicket, ConvertJob, request);
+                    else
+                        s_TextureHooks.convert(*request);
                 }
+                // Requests leave in read order: the later ones wait for this one.
+                if (!IsJobTicketComplete(request->jobTicket))
+                    break;
             }
             m_Ready->Enqueue(m_ReadyNodes->Get(), request);
         }
@@ -408,6 +423,7 @@ void AsyncUploadManager::CollectFinishedReads()
             if (m_Ring)
                 m_Ring->Release(request->allocatedStaging);
             request->allocatedStaging = 0;
+            WaitForJobTicket(request->jobTicket);
             ConsolePrintf("async texture load: failed to load %s from %s\n", request->name.c_str(),
                           request->path.c_str());
             FinishRequest(request);

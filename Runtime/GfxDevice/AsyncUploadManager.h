@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/jobs/JobTypes.h"
 #include "engine/core/memory/MemoryLabel.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/core/threads/Mutex.h"
@@ -67,6 +68,8 @@ struct AsyncUploadRequest
     CoreString path;
     CoreString name;
     bool conversionStarted = false;
+    // The conversion job, when it runs on a job worker.
+    JobTicket jobTicket;
 };
 
 // The texture module's part of an upload; absent hooks make the upload fail.

@@ -454,6 +454,29 @@ void* GfxDevice::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t s
     return write->bytes.data();
 }
 
+void GfxDevice::CountBufferUpload(const GfxBuffer& buffer, uint64_t bytes)
+{
+    const uint32_t target = buffer.GetDesc().target;
+    if (target & kGfxBufferTargetVertex)
+    {
+        ++m_Stats.vertexBufferUploads;
+        m_Stats.vertexBufferUploadBytes += bytes;
+    }
+    if (target & kGfxBufferTargetIndex)
+    {
+        ++m_Stats.indexBufferUploads;
+        m_Stats.indexBufferUploadBytes += bytes;
+    }
+}
+
+uint32_t GfxDevice::PendingBufferWriteBytes(const GfxBuffer* buffer) const
+{
+    for (const PendingBufferWrite* w : m_BufferWrites)
+        if (w->buffer == buffer)
+            return uint32_t(w->bytes.size());
+    return 0;
+}
+
 void GfxDevice::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
     for (size_t i = 0; i < m_BufferWrites.size(); ++i)

@@ -1022,11 +1022,13 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 
 // ---------------------------------------------------------------- immediate mode
 
-VertexChannelsLayout GfxDevice::ImmediateVertexLayout()
+VertexChannelsLayout GfxDevice::ImmediateVertexLayout(uint32_t channelMask)
 {
     VertexChannelsLayout layout;
     auto set = [&](int channel, size_t offset, int dimension)
     {
+        if (!(channelMask & (1u << channel)))
+            return;
         layout.channels[channel].stream = 0;
         layout.channels[channel].offset = uint8_t(offset);
         layout.channels[channel].format = kVertexFormatFloat;
@@ -1040,12 +1042,13 @@ VertexChannelsLayout GfxDevice::ImmediateVertexLayout()
     return layout;
 }
 
-void GfxDevice::ImmediateBegin(int primitiveType)
+void GfxDevice::ImmediateBegin(int primitiveType, int channelMask)
 {
     // A batch already open goes on.
     if (m_ImmediatePrimitive >= 0)
         return;
     m_ImmediatePrimitive = primitiveType;
+    m_ImmediateChannelMask = channelMask == -1 ? kImmediateAllChannels : uint32_t(channelMask) & kImmediateAllChannels;
     m_ImmediateVertices.clear();
     // Every batch starts from a white vertex without normal or coordinates.
     for (float& c : m_ImmediateCurrent.color)
@@ -1106,7 +1109,8 @@ void GfxDevice::FlushImmediate()
     if (!IsShaderStageActive(1))
         ErrorString("GL.End requires material.SetPass before!");
     else if (primitives > 0)
-        DrawImmediate(m_ImmediatePrimitive, &m_ImmediateVertices[0].position[0], uint32_t(count));
+        DrawImmediate(m_ImmediatePrimitive, &m_ImmediateVertices[0].position[0], uint32_t(count),
+                      m_ImmediateChannelMask);
     m_ImmediateVertices.clear();
 }
 
@@ -1148,7 +1152,8 @@ void GfxDevice::ImmediateEnd()
     m_ImmediatePrimitive = -1;
 }
 
-void GfxDevice::DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDevice::DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount,
+                                     uint32_t channelMask)
 {
     const uint32_t stride = sizeof(ImmediateVertexData);
     uint32_t indexCount = 0;
@@ -1174,7 +1179,7 @@ void GfxDevice::DrawImmediateAsChunk(int primitiveType, const float* vertices, u
         std::memcpy(ib + q * 6, quad, sizeof quad);
     }
     vbo.ReleaseChunk(vertexCount, indexCount);
-    vbo.DrawChunk(ImmediateVertexLayout());
+    vbo.DrawChunk(ImmediateVertexLayout(channelMask));
 }
 
 // ---------------------------------------------------------------- native textures

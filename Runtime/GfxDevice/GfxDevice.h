@@ -65,6 +65,12 @@ struct GfxDeviceFrameStats
     uint32_t dynamicBatchedPrimitives;
     uint32_t dynamicBatchedVertices;
     uint64_t dynamicBatchingTime;
+    // Buffer uploads (creation with data and whole updates count the full
+    // size, a write its bytes written), vertex and index buffers apart.
+    uint32_t vertexBufferUploads;
+    uint32_t indexBufferUploads;
+    uint64_t vertexBufferUploadBytes;
+    uint64_t indexBufferUploadBytes;
     // ---- kept by ResetFrameStats
     int32_t screenWidth;
     int32_t screenHeight;
@@ -831,7 +837,9 @@ public:
     void ImmediateColor(float r, float g, float b, float a);
     void ImmediateTexCoordAll(float x, float y, float z);
     void ImmediateTexCoord(int unit, float x, float y, float z);
-    void ImmediateBegin(int primitiveType);
+    // The channels the batch writes: bit n for channel n (position, normal,
+    // colour, four texture coordinates); -1 all seven.
+    void ImmediateBegin(int primitiveType, int channelMask = -1);
     void ImmediateEnd();
 
     // ---- readback
@@ -930,6 +938,10 @@ public:
     virtual void SaveStats();
     virtual void RestoreStats();
     GfxDeviceFrameStats& GetFrameStatsForUpdate() { return m_Stats; }
+    // Counts one upload of `bytes` into a vertex or index buffer.
+    void CountBufferUpload(const GfxBuffer& buffer, uint64_t bytes);
+    // Bytes staged for the buffer by BeginBufferWrite and not yet ended (0: none).
+    uint32_t PendingBufferWriteBytes(const GfxBuffer* buffer) const;
     virtual void SynchronizeStats() {}
     void GetDepthBias(float* bias, float* slopeBias) const
     {
@@ -996,11 +1008,11 @@ protected:
     virtual DynamicVBO* CreateDynamicVBO();
     // Copies bytes into part of a buffer (the end of a buffer write).
     virtual void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) {}
-    // Draws the collected immediate-mode vertices.
-    virtual void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) {}
+    // Draws the collected immediate-mode vertices with the channels of the mask.
+    virtual void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) {}
     // The common body of DrawImmediate: the vertices (quads as two triangles
     // each) drawn as one chunk of the device's dynamic geometry.
-    void DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount);
+    void DrawImmediateAsChunk(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask);
     void ReleaseDeviceHeldResources();
 
     struct ImmediateVertexData
@@ -1010,7 +1022,9 @@ protected:
         float color[4];
         float texCoord[4][3];
     };
-    static VertexChannelsLayout ImmediateVertexLayout();
+    static constexpr uint32_t kImmediateAllChannels = 127;
+    // The immediate vertex's channels that the mask names.
+    static VertexChannelsLayout ImmediateVertexLayout(uint32_t channelMask = kImmediateAllChannels);
     // Immediate geometry is drawn in batches of this many vertices.
     static constexpr size_t kImmediateBatchVertices = 768;
     // Draws the collected vertices (or reports the missing pass) and empties the batch.
@@ -1119,6 +1133,7 @@ protected:
     int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;
+    uint32_t m_ImmediateChannelMask = kImmediateAllChannels;
     ImmediateVertexData m_ImmediateCurrent;
     dynamic_array<ImmediateVertexData> m_ImmediateVertices;
 };
@@ -1244,6 +1259,16 @@ struct GfxDeviceShellHooks
     int32_t (*deviceGeneration)() = nullptr;
     // Metal: the framework bundle the shell loaded (null: none).
     void* (*metalBundle)() = nullptr;
+    // Metal: the shell brings its display surfaces up (and with them its
+    // Metal device and command queue); the device asks for it first.
+    void (*initRenderingMetal)() = nullptr;
+    // Metal: the device the shell chose (null: none, and no Metal device can
+    // be made). A host that installs no such function drives the device
+    // without a shell, and the device takes the system's default one.
+    void* (*metalDevice)() = nullptr;
+    // Metal: the main surface's next drawable becomes the back buffer's
+    // texture (a screenshot reads it).
+    void (*acquireDrawableMetal)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

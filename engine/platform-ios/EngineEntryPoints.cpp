@@ -392,6 +392,9 @@ extern "C" void PlayerStartupGraphics()
     hooks.physicalMemoryRoundedMB = QueryPhysicalMemoryRoundedMegabytes;
     hooks.deviceGeneration = [] { return int32_t(ShellGetDeviceGeneration()); };
     hooks.metalBundle = [] { return static_cast<void*>(ShellGetMetalBundle()); };
+    hooks.initRenderingMetal = ShellInitRendering;
+    hooks.metalDevice = ShellGetMetalDevice;
+    hooks.acquireDrawableMetal = ShellAcquireDrawableMetal;
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);

@@ -218,9 +218,10 @@ public:
         Note("WriteBuffer", v, sizeof v);
         Note("  data", data, size);
     }
-    void DrawImmediate(int primitive, const float* vertices, uint32_t count) override
+    void DrawImmediate(int primitive, const float* vertices, uint32_t count, uint32_t channels) override
     {
         NoteValue("DrawImmediate", primitive);
+        NoteValue("  channels", channels);
         Note("  vertices", vertices, count * sizeof(ImmediateVertexData));
         NoteValue("  world", GetWorldMatrix());
     }

@@ -709,7 +709,19 @@ GfxDeviceMetal::~GfxDeviceMetal()
 
 bool GfxDeviceMetal::Init()
 {
-    m_Device = mtl::CreateSystemDefaultDevice();
+    // The descriptor classes come from the framework by name.
+    BindMetalFrameworkClasses();
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    if (shell.initRenderingMetal)
+        shell.initRenderingMetal();
+    if (shell.metalDevice)
+    {
+        // The shell's device is the process's one: every object is made from it.
+        void* d = shell.metalDevice();
+        m_Device = d ? static_cast<mtl::Device*>(d)->shared_from_this() : nullptr;
+    }
+    else
+        m_Device = mtl::CreateSystemDefaultDevice();
     if (!m_Device)
         return false;
     m_Renderer = 16;
@@ -721,7 +733,6 @@ bool GfxDeviceMetal::Init()
     ResetGfxCaps();
     FillMetalCaps(GetGfxCaps(), *m_Device);
     // Every descriptor below comes from the framework's classes.
-    BindMetalFrameworkClasses();
     if (HasMetalClass(kMetalSamplerDescriptor))
         m_DefaultSampler = m_Device->newSamplerState(mtl::SamplerDescriptor{});
     if (HasMetalClass(kMetalTextureDescriptor))
@@ -2092,9 +2103,9 @@ DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
     return NewWithLabel(DynamicVBOMetal, kMemGfxDevice, *this);
 }
 
-void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask)
 {
-    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount, channelMask);
 }
 
 // ---------------------------------------------------------------- textures and surfaces

@@ -242,6 +242,8 @@ public:
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // The shell's Metal device.
+    void* GetNativeDevicePointer() override { return m_Device.get(); }
     void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;
     // Draws a surface over a texture with the final-blit program (the
@@ -301,7 +303,7 @@ protected:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
-    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 public:
     // Dynamic geometry and immediate mode draw from CPU-written Metal buffers.
@@ -411,7 +413,10 @@ private:
     std::shared_ptr<plat::mtl::DepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
     std::shared_ptr<plat::mtl::Texture> TextureOf(RenderSurfaceBase* s, bool resolve = false) const;
     RenderSurfaceBase* Real(RenderSurfaceBase* s) const;
-    plat::mtl::Texture* PassTargetTexture();
+    // The texture a read of the surface sees: its resolve texture, else its own.
+    plat::mtl::Texture* ReadableTexture(RenderSurfaceBase* surface);
+    bool ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReference& image, int x, int y, int width, int height,
+                         int destX, int destY);
     std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
     // Makes and fills a texture of any type: `slices` faces (cube), layers
     // (array) or images (3D); cube faces lie `faceStride` apart each with its

@@ -92,11 +92,11 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
 
 // ---------------------------------------------------------------- readback and final blit
 
-plat::mtl::Texture* GfxDeviceMetal::PassTargetTexture()
+plat::mtl::Texture* GfxDeviceMetal::ReadableTexture(RenderSurfaceBase* surface)
 {
-    auto t = TextureOf(m_Targets.color[0], true);
+    auto t = TextureOf(surface, true);
     if (!t)
-        t = TextureOf(m_Targets.color[0]);
+        t = TextureOf(surface);
     return t.get();
 }
 
@@ -108,7 +108,10 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     image.height = height;
     image.rowBytes = width * 4;
     image.data = rgba;
-    return ReadbackImage(image, x, y, width, height, 0, 0);
+    // The main surface's drawable is what the back buffer shows.
+    if (void (*acquire)() = GetGfxDeviceShellHooks().acquireDrawableMetal)
+        acquire();
+    return ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, 0, 0);
 }
 
 bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
@@ -117,10 +120,16 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
     if (RenderSurfaceBase* active = Real(m_Targets.color[0]);
         active && (active->flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
         return false;
+    return ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, destX, destY);
+}
+
+bool GfxDeviceMetal::ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReference& image, int x, int y, int width,
+                                     int height, int destX, int destY)
+{
     // Draws so far must land first.
     Encoder(); // a pending clear
     SubmitAndWait();
-    mtl::Texture* t = PassTargetTexture();
+    mtl::Texture* t = ReadableTexture(surface);
     if (t && t->isFramebufferOnly())
     {
         // Nothing is read, so the caller's pixels stay and the read fails.

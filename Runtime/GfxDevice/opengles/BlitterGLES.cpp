@@ -103,6 +103,8 @@ void BlitterGLES::Draw(GfxDeviceGLES& device, TextureID source, const float offs
     // The device's program and attribute records no longer describe GL after this.
     device.ForgetBoundProgram();
     api.UseProgram(m_Program);
+    // Its vertex stage writes no clip distances.
+    api.SetClipDistances(0);
     api.BindBuffer(kGLBindingArray, m_VertexBuffer);
     api.EnableVertexAttrib(0);
     for (int i = 1; i < 16; ++i)

@@ -181,6 +181,14 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glTransformFeedbackVaryings, PFNGLTRANSFORMFEEDBACKVARYINGSPROC)                                                 \
     X(glUniform1fv, PFNGLUNIFORM1FVPROC)                                                                               \
     X(glUniform1i, PFNGLUNIFORM1IPROC)                                                                                 \
+    X(glUniform1iv, PFNGLUNIFORM1IVPROC)                                                                               \
+    X(glUniform1uiv, PFNGLUNIFORM1UIVPROC)                                                                             \
+    X(glUniform2iv, PFNGLUNIFORM2IVPROC)                                                                               \
+    X(glUniform2uiv, PFNGLUNIFORM2UIVPROC)                                                                             \
+    X(glUniform3iv, PFNGLUNIFORM3IVPROC)                                                                               \
+    X(glUniform3uiv, PFNGLUNIFORM3UIVPROC)                                                                             \
+    X(glUniform4iv, PFNGLUNIFORM4IVPROC)                                                                               \
+    X(glUniform4uiv, PFNGLUNIFORM4UIVPROC)                                                                             \
     X(glUniform2fv, PFNGLUNIFORM2FVPROC)                                                                               \
     X(glUniform3fv, PFNGLUNIFORM3FVPROC)                                                                               \
     X(glUniform4fv, PFNGLUNIFORM4FVPROC)                                                                               \

@@ -764,6 +764,8 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
     buffer->data = DataBufferPoolGLES::Get().Acquire(desc.size, BufferUsageKind(desc), false);
     buffer->data->Upload(0, desc.size, initialData);
+    if (initialData)
+        CountBufferUpload(*buffer, desc.size);
     return buffer;
 }
 
@@ -780,6 +782,7 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
         b->data = DataBufferPoolGLES::Get().Acquire(size, BufferUsageKind(b->GetDesc()), false);
     }
     b->data->Upload(0, size, data);
+    CountBufferUpload(*b, size);
 }
 
 void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
@@ -848,9 +851,13 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b || !b->mapped)
     {
+        if (const uint32_t staged = b ? PendingBufferWriteBytes(b) : 0; staged && bytesWritten)
+            CountBufferUpload(*b, bytesWritten < staged ? bytesWritten : staged);
         GfxDevice::EndBufferWrite(buffer, bytesWritten);
         return;
     }
+    if (bytesWritten > 0)
+        CountBufferUpload(*b, bytesWritten);
     // Flush offsets count from the start of the mapped range.
     if (bytesWritten > 0)
         b->data->FlushMapped(0, bytesWritten);
@@ -1028,11 +1035,11 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
     return NewWithLabel(DynamicVBOGLES, kMemGfxDevice, *this);
 }
 
-void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDeviceGLES::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask)
 {
     if (!m_Program)
         return;
-    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount, channelMask);
 }
 
 // ---------------------------------------------------------------- textures
@@ -1690,6 +1697,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
     {
         m_Program = nullptr;
         m_Api.UseProgram(0);
+        m_Api.SetClipDistances(0);
         return;
     }
     if (glsl != m_Program)
@@ -1698,7 +1706,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
         m_ProgramChanged = true;
         glsl->BindConstantBuffers();
     }
-    SetProgramState(m_State, glsl->GetProgramName(), false, 0, 0);
+    SetProgramState(m_State, glsl->GetProgramName(), false, 0, glsl->GetClipDistanceMask());
     if (valueStream && valueStreamSize)
         glsl->ApplyValues(valueStream, valueStreamSize);
 }

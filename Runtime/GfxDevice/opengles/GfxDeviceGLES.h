@@ -233,7 +233,7 @@ protected:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
-    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 private:
     TextureGLES* LookupTexture(TextureID id);

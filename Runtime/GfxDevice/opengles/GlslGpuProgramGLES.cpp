@@ -53,8 +53,48 @@ bool ValueShape(GLenum type, int32_t* rows, int32_t* cols)
         return (*rows = 3, *cols = 3), true;
     case GL_FLOAT_MAT4:
         return (*rows = 4, *cols = 4), true;
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_BOOL:
+        return (*rows = 1, *cols = 1), true;
+    case GL_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_BOOL_VEC2:
+        return (*rows = 1, *cols = 2), true;
+    case GL_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_BOOL_VEC3:
+        return (*rows = 1, *cols = 3), true;
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT_VEC4:
+    case GL_BOOL_VEC4:
+        return (*rows = 1, *cols = 4), true;
     default:
         return false;
+    }
+}
+
+// Unsigned integer uniforms take the unsigned setters; int and bool the signed ones.
+bool IsUnsignedUniform(GLenum type)
+{
+    return type == GL_UNSIGNED_INT || type == GL_UNSIGNED_INT_VEC2 || type == GL_UNSIGNED_INT_VEC3 ||
+           type == GL_UNSIGNED_INT_VEC4;
+}
+bool IsIntegerUniform(GLenum type)
+{
+    switch (type)
+    {
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+    case GL_BOOL:
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4:
+        return true;
+    default:
+        return IsUnsignedUniform(type);
     }
 }
 
@@ -120,8 +160,18 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
             ++p;
         if (p < n && (s[p] == '#' || (s[p] == '/' && p + 1 < n && s[p + 1] == '/')))
         {
+            const bool directive = s[p] == '#';
             while (p < n && s[p] != '\n' && s[p] != '\r')
+            {
+                // A block comment opened on a directive line runs past the line.
+                if (directive && s[p] == '/' && p + 1 < n && s[p + 1] == '*')
+                {
+                    const size_t end = source.find("*/", p + 2, 2);
+                    p = end == CoreString::npos ? n : end + 2;
+                    continue;
+                }
                 ++p;
+            }
             header = p;
         }
         else if (p + 1 < n && s[p] == '/' && s[p + 1] == '*')
@@ -139,6 +189,62 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
         result.append("\n");
     result.append(text);
     result.append(s + header, n - header);
+    return result;
+}
+
+bool PrepareVertexSourceGLES(CoreString& source, const GraphicsCaps& caps)
+{
+    const bool vertexTextures = caps.gles.hasVertexTextureFetch;
+    if (!vertexTextures && (source.find("texture2D") != CoreString::npos || source.find("tex2D") != CoreString::npos))
+    {
+        LogReport("GLES20: vprog textures are used, but not supported.\n", 0, __FILE__, __LINE__, kLogModeError);
+        return false;
+    }
+    if (caps.gles.isAdreno)
+        source = InsertAfterShaderHeader(source, "#define ORVEX_ADRENO_ES3 1\n");
+    if (!vertexTextures && caps.gles.isNvidia)
+    {
+        // These drivers refuse the external-image extension in a vertex
+        // stage that cannot sample: its directive goes.
+        const size_t use = source.find("GL_OES_EGL_image_external");
+        if (use != CoreString::npos)
+        {
+            const size_t directive = source.rfind("#extension", use);
+            if (directive != CoreString::npos)
+            {
+                const size_t end = source.find('\n', directive);
+                source.erase(directive, (end == CoreString::npos ? source.size() : end) - directive);
+            }
+        }
+    }
+    return true;
+}
+
+uint32_t ClipDistanceMaskOfVertexSource(const CoreString& source)
+{
+    // The shader compiler names what the stage writes: each mark is followed
+    // by a decimal number that joins the mask.
+    static const char kMark[] = "HLSLcc_ClipDistances_";
+    uint32_t mask = 0;
+    for (size_t at = source.find(kMark); at != CoreString::npos; at = source.find(kMark, at + 1))
+    {
+        uint32_t value = 0;
+        for (size_t i = at + sizeof kMark - 1; i < source.size() && source[i] >= '0' && source[i] <= '9'; ++i)
+            value = value * 10 + uint32_t(source[i] - '0');
+        mask |= value;
+    }
+    return mask;
+}
+
+CoreString PrepareFragmentSourceGLES(const CoreString& source, const GraphicsCaps& caps)
+{
+    CoreString result = source;
+    if (caps.gles.apiLevel <= 4 && result.find("precision highp float") == CoreString::npos &&
+        result.find("precision mediump float") == CoreString::npos)
+        result = InsertAfterShaderHeader(result, caps.gles.hasHighPrecisionFragment ? "precision highp float;\n"
+                                                                                    : "precision mediump float;\n");
+    if (caps.gles.isAdreno)
+        result = InsertAfterShaderHeader(result, "#define ORVEX_ADRENO_ES3 1\n");
     return result;
 }
 
@@ -160,10 +266,10 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
     vertex = Trim(vertex);
     fragment = Trim(fragment);
     const GraphicsCaps& caps = GetGfxCaps();
-    if (caps.gles.apiLevel <= 4 && fragment.find("precision highp float") == CoreString::npos &&
-        fragment.find("precision mediump float") == CoreString::npos)
-        fragment = InsertAfterShaderHeader(fragment, "precision highp float;\n");
-    if (!CompileAndLink(vertex, fragment))
+    if (caps.gles.hasClipDistance)
+        m_ClipDistanceMask = ClipDistanceMaskOfVertexSource(vertex);
+    fragment = PrepareFragmentSourceGLES(fragment, caps);
+    if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment))
     {
         ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n",
                       output.shaderName ? output.shaderName : "<unknown>");
@@ -263,6 +369,7 @@ void GlslGpuProgramGLES::Reflect()
             continue;
         if (std::strncmp(name, "gl_", 3) == 0)
             continue;
+        const bool arrayName = length >= 4 && std::strcmp(name + length - 3, "[0]") == 0;
         if (char* bracket = std::strchr(name, '['))
             *bracket = '\0';
         GLint location = m_Api.glGetUniformLocation(m_Program, name);
@@ -288,6 +395,39 @@ void GlslGpuProgramGLES::Reflect()
         if (member.block >= 0)
             if (const char* dot = std::strrchr(name, '.'))
                 shortName = dot + 1;
+        // Matrices the shader compiler wrote as arrays of columns:
+        // "hlslcc_mtx" R "x" C name, vectors of R components, C per matrix.
+        bool asVectors = false;
+        if (std::strncmp(shortName, "hlslcc_mtx", 10) == 0 && shortName[10] >= '2' && shortName[10] <= '4' &&
+            shortName[11] == 'x' && shortName[12] >= '2' && shortName[12] <= '4')
+        {
+            const int rows = shortName[10] - '0', columns = shortName[12] - '0';
+            type = rows == 4 && columns == 4   ? GLenum(GL_FLOAT_MAT4)
+                   : rows == 3 && columns == 3 ? GLenum(GL_FLOAT_MAT3)
+                                               : GLenum(0); // shapes this device does not set
+            size /= columns;
+            shortName += 13;
+            asVectors = true;
+            if (member.block >= 0)
+            {
+                // Columns are consecutive elements of the vector array.
+                member.matrixStride = member.arrayStride;
+                member.arrayStride *= columns;
+            }
+        }
+        else if (!arrayName)
+        {
+            if (size > 1)
+            {
+                char message[320];
+                std::snprintf(message, sizeof message, "GLSL: unsupported array parameter '%s'", name);
+                LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
+                continue;
+            }
+            // Shadow-compare samplers carry a prefix of their own.
+            if (std::strncmp(shortName, "hlslcc_zcmp", 11) == 0)
+                shortName += 11;
+        }
         const FastPropertyName propertyName(shortName);
         // The translation table knows the integer and buffer samplers too;
         // the shadow forms of arrays are not in it.
@@ -316,6 +456,7 @@ void GlslGpuProgramGLES::Reflect()
         m_Params.AddValueParameter(v);
         m_Members.push_back(member);
         m_UniformTypes.push_back(type);
+        m_AsVectors.push_back(asVectors);
         m_CacheOffsets.push_back(cacheFloats);
         cacheFloats += v.rows * v.cols * v.arraySize;
     }
@@ -398,6 +539,39 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
     if (std::memcmp(cache, data, bytes) == 0)
         return;
     std::memcpy(cache, data, bytes);
+    if (IsIntegerUniform(type))
+    {
+        // The values arrive as floats: converted to integers for the setter.
+        const size_t count = size_t(elements) * size_t(p.cols);
+        int32_t small[64];
+        dynamic_array<int32_t> large(kMemTempAlloc);
+        int32_t* ints = small;
+        if (count > 64)
+        {
+            large.resize_uninitialized(count);
+            ints = large.data();
+        }
+        for (size_t i = 0; i < count; ++i)
+            ints[i] = IsUnsignedUniform(type) ? int32_t(uint32_t(data[i] < 0.0f ? 0.0f : data[i])) : int32_t(data[i]);
+        const GLuint* uints = reinterpret_cast<const GLuint*>(ints);
+        const bool isUnsigned = IsUnsignedUniform(type);
+        switch (p.cols)
+        {
+        case 1:
+            isUnsigned ? m_Api.glUniform1uiv(p.index, elements, uints) : m_Api.glUniform1iv(p.index, elements, ints);
+            break;
+        case 2:
+            isUnsigned ? m_Api.glUniform2uiv(p.index, elements, uints) : m_Api.glUniform2iv(p.index, elements, ints);
+            break;
+        case 3:
+            isUnsigned ? m_Api.glUniform3uiv(p.index, elements, uints) : m_Api.glUniform3iv(p.index, elements, ints);
+            break;
+        default:
+            isUnsigned ? m_Api.glUniform4uiv(p.index, elements, uints) : m_Api.glUniform4iv(p.index, elements, ints);
+            break;
+        }
+        return;
+    }
     switch (type)
     {
     case GL_FLOAT:
@@ -413,10 +587,16 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         m_Api.glUniform4fv(p.index, elements, data);
         break;
     case GL_FLOAT_MAT3:
-        m_Api.glUniformMatrix3fv(p.index, elements, GL_FALSE, data);
+        if (m_AsVectors[parameter])
+            m_Api.glUniform3fv(p.index, 3 * elements, data);
+        else
+            m_Api.glUniformMatrix3fv(p.index, elements, GL_FALSE, data);
         break;
     case GL_FLOAT_MAT4:
-        m_Api.glUniformMatrix4fv(p.index, elements, GL_FALSE, data);
+        if (m_AsVectors[parameter])
+            m_Api.glUniform4fv(p.index, 4 * elements, data);
+        else
+            m_Api.glUniformMatrix4fv(p.index, elements, GL_FALSE, data);
         break;
     default:
         break;
@@ -517,6 +697,15 @@ void GlslGpuProgramGLES::WriteBlockMember(size_t parameter, const float* data, i
             for (int32_t c = 0; c < p.cols; ++c)
                 m_ConstantBuffers->Update(buffer, base + uint32_t(c * m.matrixStride), element + c * p.rows,
                                           uint32_t(p.rows) * sizeof(float));
+        else if (IsIntegerUniform(m_UniformTypes[parameter]))
+        {
+            // Integer members hold integers, not the floats they arrived as.
+            int32_t ints[4] = {};
+            const bool isUnsigned = IsUnsignedUniform(m_UniformTypes[parameter]);
+            for (int32_t c = 0; c < p.cols && c < 4; ++c)
+                ints[c] = isUnsigned ? int32_t(uint32_t(element[c] < 0.0f ? 0.0f : element[c])) : int32_t(element[c]);
+            m_ConstantBuffers->Update(buffer, base, ints, uint32_t(p.cols) * sizeof(int32_t));
+        }
         else
             m_ConstantBuffers->Update(buffer, base, element, uint32_t(p.cols) * sizeof(float));
     }

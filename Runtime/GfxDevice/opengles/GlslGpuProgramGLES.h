@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 
+struct GraphicsCaps;
+
 class GlslGpuProgramGLES final : public GpuProgram
 {
 public:
@@ -17,6 +19,8 @@ public:
     ~GlslGpuProgramGLES() override;
 
     GLuint GetProgramName() const { return m_Program; }
+    // Clip distances the vertex stage writes (bit n = distance n).
+    uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     // Vertex channels the program reads (bit i = channel i), in attribute order.
     uint32_t GetChannelMask() const { return m_ChannelMask; }
     const GpuProgramParameters& GetParameters() const { return m_Params; }
@@ -63,12 +67,22 @@ private:
     dynamic_array<BlockMember> m_Members = dynamic_array<BlockMember>(kMemGfxDevice);
     GLuint m_Program = 0;
     uint32_t m_ChannelMask = 0;
+    uint32_t m_ClipDistanceMask = 0;
     bool m_UsesBuiltins = false;
     GpuProgramParameters m_Params;
     dynamic_array<GLenum> m_UniformTypes = dynamic_array<GLenum>(kMemGfxDevice);
+    // Matrices set as arrays of column vectors.
+    dynamic_array<bool> m_AsVectors = dynamic_array<bool>(kMemGfxDevice);
     dynamic_array<int32_t> m_CacheOffsets = dynamic_array<int32_t>(kMemGfxDevice);
     dynamic_array<float> m_UniformCache = dynamic_array<float>(kMemGfxDevice);
 };
 
 // Inserts `text` after the source's header (leading preprocessor lines and comments).
 CoreString InsertAfterShaderHeader(const CoreString& source, const char* text);
+// The vertex stage's text as this driver takes it. False (reported): the
+// text samples textures, which this device's vertex stage cannot.
+bool PrepareVertexSourceGLES(CoreString& source, const GraphicsCaps& caps);
+// The clip distances a vertex text declares it writes.
+uint32_t ClipDistanceMaskOfVertexSource(const CoreString& source);
+// The fragment stage's text as this driver takes it.
+CoreString PrepareFragmentSourceGLES(const CoreString& source, const GraphicsCaps& caps);

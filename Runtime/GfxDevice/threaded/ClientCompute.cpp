@@ -2,6 +2,7 @@
 // waits, after every command queued before it.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include <cstddef>
 #include <cstring>
@@ -122,35 +123,64 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
     RunOnRealDevice([&](GfxDevice& d) { d.DispatchComputeProgramIndirect(program, arguments, offset); });
 }
 
+// Pose buffers are proxies handed out at once; their commands queue like
+// any other and the worker attaches, updates and deletes the API buffers.
 GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
 {
-    GPUSkinPoseBuffer* pose = nullptr;
-    RunOnRealDevice([&](GfxDevice& d) { pose = d.CreateSkinPoseBuffer(); });
-    return pose;
+    if (!m_Real)
+        return nullptr;
+    ThreadedGPUSkinPoseBuffer* proxy = NewWithLabel(ThreadedGPUSkinPoseBuffer, kMemGfxThread);
+    PutCommand(GfxCmdCreateGPUSkinPoseBuffer);
+    Put(proxy);
+    Done(true);
+    return proxy;
 }
 
 void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.DeleteSkinPoseBuffer(pose); });
+    if (!pose || !m_Real)
+        return;
+    PutCommand(GfxCmdDeleteGPUSkinPoseBuffer);
+    Put(static_cast<ThreadedGPUSkinPoseBuffer*>(pose));
+    Done(true);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.UpdateSkinPoseBuffer(pose, bones, boneCount); });
+    if (!pose || !m_Real)
+        return;
+    if (boneCount < 0 || !bones)
+        boneCount = 0;
+    auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(pose);
+    // Room for the bones in eights, as the device keeps it.
+    proxy->capacity = (boneCount + 7) / 8 * 8;
+    PutCommand(GfxCmdUpdateSkinPoseBuffer);
+    Put(proxy);
+    Put<int32_t>(boneCount);
+    if (boneCount)
+        WriteBufferData(bones, uint32_t(boneCount) * uint32_t(sizeof(Matrix4x4f)));
+    Done(true);
 }
 
 void GfxDeviceClient::SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose,
                                 GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels,
                                 bool flushNow)
 {
-    RunOnRealDevice(
-        [&](GfxDevice& d)
-        {
-            GPUSkinVertexStream real = input;
-            real.buffer = RealBuffer(input.buffer);
-            d.SkinOnGPU(real, RealBuffer(boneData), pose, RealBuffer(output), vertexCount, bonesPerVertex, channels,
-                        flushNow);
-        });
+    if (!m_Real)
+        return;
+    // Queued like a draw: the worker hands the API objects to the device.
+    SkinOnGPURecord r{static_cast<ThreadedBuffer*>(input.buffer),
+                      input.stride,
+                      static_cast<ThreadedBuffer*>(boneData),
+                      static_cast<ThreadedGPUSkinPoseBuffer*>(pose),
+                      static_cast<ThreadedBuffer*>(output),
+                      vertexCount,
+                      bonesPerVertex,
+                      channels,
+                      uint8_t(flushNow ? 1 : 0)};
+    PutCommand(GfxCmdSkinOnGPU);
+    Put(r);
+    Done(true);
 }
 
 // Random-write targets, draws with arguments in compute buffers and plug-in

@@ -955,12 +955,14 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return NewWithLabel(ThreadedDynamicVBO, m_Label, *this);
 }
 
-void GfxDeviceClient::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDeviceClient::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount,
+                                    uint32_t channelMask)
 {
     SendDrawState();
     PutCommand(GfxCmdImmediateEnd);
     Put<int32_t>(primitiveType);
     Put<uint32_t>(vertexCount);
+    Put<uint32_t>(channelMask);
     WriteBufferData(vertices, uint32_t(vertexCount * sizeof(ImmediateVertexData)));
     Done(true);
 }

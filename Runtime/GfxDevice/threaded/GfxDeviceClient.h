@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -36,6 +37,18 @@ class ThreadedBuffer final : public GfxBuffer
 public:
     explicit ThreadedBuffer(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
     GfxBuffer* real = nullptr;
+};
+
+// A pose buffer made through the client; the API pose buffer is attached by
+// the command that creates it (and stays null on a back-end without pose
+// buffers). The capacity is kept here at each update, so the client answers
+// it without waiting for the worker.
+class ThreadedGPUSkinPoseBuffer final : public GPUSkinPoseBuffer
+{
+public:
+    int GetBoneCapacity() const override { return capacity; }
+    int capacity = 0;
+    GPUSkinPoseBuffer* real = nullptr;
 };
 
 class GfxDeviceClient final : public GfxDevice
@@ -310,7 +323,7 @@ protected:
     void EndRenderPassImpl() override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
-    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 private:
     friend class GfxDeviceWorker;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ThreadedBuffer;
+class ThreadedGPUSkinPoseBuffer;
 class VertexDeclaration;
 
 struct ClearRecord
@@ -31,6 +32,22 @@ struct BufferUpdateRecord
     int32_t flags;
     int32_t hasData;
 };
+
+// A skin request: the vertex stream {buffer, stride}, the bone data, the
+// pose, the output, the counts and channels, and whether to run the queue.
+struct SkinOnGPURecord
+{
+    ThreadedBuffer* input;
+    uint32_t inputStride;
+    ThreadedBuffer* boneData;
+    ThreadedGPUSkinPoseBuffer* pose;
+    ThreadedBuffer* output;
+    int32_t vertexCount;
+    int32_t bonesPerVertex;
+    uint32_t channels;
+    uint8_t flushNow;
+};
+static_assert(sizeof(SkinOnGPURecord) == 56);
 
 struct BufferWriteRecord
 {

@@ -513,9 +513,10 @@ DynamicVBO* GfxDeviceRecorder::CreateDynamicVBO()
     return NewWithLabel(RecordingDynamicVBO, m_Label, *this);
 }
 
-void GfxDeviceRecorder::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount)
+void GfxDeviceRecorder::DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount,
+                                      uint32_t channelMask)
 {
-    DrawImmediateAsChunk(primitiveType, vertices, vertexCount);
+    DrawImmediateAsChunk(primitiveType, vertices, vertexCount, channelMask);
 }
 
 // ---------------------------------------------------------------- playing it back

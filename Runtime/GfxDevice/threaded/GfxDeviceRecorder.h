@@ -68,7 +68,7 @@ protected:
     DynamicVBO* CreateDynamicVBO() override;
     // Immediate geometry goes into the recording's dynamic geometry, so a
     // job draws it in its place among the job's other draws.
-    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override;
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 private:
     template <class T> void Put(uint32_t kind, const T& body, const void* extra = nullptr, uint32_t extraBytes = 0);

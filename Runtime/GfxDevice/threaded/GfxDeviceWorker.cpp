@@ -111,7 +111,7 @@ void GfxDeviceWorker::RunLoop()
         const bool more = RunCommand(*m_Ring, true);
         // Space goes back to the writer before the worker could sleep, and
         // every few commands while it keeps reading.
-        if (!more || ++sinceRelease >= 32 || !m_Ring->HasData())
+        if (!more || ++sinceRelease >= 64 || !m_Ring->HasData())
         {
             m_Ring->ReadReleaseData();
             sinceRelease = 0;
@@ -596,8 +596,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         const int32_t primitive = Get<int32_t>(s);
         const uint32_t count = Get<uint32_t>(s);
+        const uint32_t channels = Get<uint32_t>(s);
         const void* vertices = ReadData(s, ring, uint32_t(count * sizeof(GfxDevice::ImmediateVertexData)));
-        d.DrawImmediate(primitive, static_cast<const float*>(vertices), count);
+        d.DrawImmediate(primitive, static_cast<const float*>(vertices), count, channels);
         break;
     }
     case GfxCmdRunOnRealDevice:
@@ -689,6 +690,39 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
         break;
     }
+    case GfxCmdCreateGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
+        proxy->real = d.CreateSkinPoseBuffer();
+        break;
+    }
+    case GfxCmdDeleteGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
+        if (proxy->real)
+            d.DeleteSkinPoseBuffer(proxy->real);
+        DeleteWithLabel(proxy, kMemGfxThread);
+        break;
+    }
+    case GfxCmdUpdateSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
+        const int32_t bones = Get<int32_t>(s);
+        const void* data = bones ? ReadData(s, ring, uint32_t(bones) * uint32_t(sizeof(Matrix4x4f))) : nullptr;
+        if (proxy->real)
+            d.UpdateSkinPoseBuffer(proxy->real, static_cast<const Matrix4x4f*>(data), bones);
+        break;
+    }
+    case GfxCmdSkinOnGPU:
+    {
+        const SkinOnGPURecord r = Get<SkinOnGPURecord>(s);
+        GPUSkinVertexStream input;
+        input.buffer = RealBuffer(r.input);
+        input.stride = r.inputStride;
+        d.SkinOnGPU(input, RealBuffer(r.boneData), r.pose ? r.pose->real : nullptr, RealBuffer(r.output), r.vertexCount,
+                    r.bonesPerVertex, r.channels, r.flushNow != 0);
+        break;
+    }
     case GfxCmdDeleteBuffer:
     {
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
@@ -747,8 +781,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         DynamicVBO& vbo = d.GetDynamicVBO();
         void* vertices = nullptr;
         uint16_t* indices = nullptr;
-        const bool ok = vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, &vertices,
-                                     r.indexCount ? &indices : nullptr);
+        // A lost device takes no geometry: the bytes are only consumed.
+        const bool ok = d.IsValidState() && vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, &vertices,
+                                                         r.indexCount ? &indices : nullptr);
         const void* vertexBytes = ReadData(s, ring, r.stride * r.vertexCount);
         if (ok && vertices)
             std::memcpy(vertices, vertexBytes, size_t(r.stride) * r.vertexCount);
@@ -765,7 +800,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdDynamicVBODrawChunk:
     {
         const ChunkDrawRecord r = Get<ChunkDrawRecord>(s);
-        d.GetDynamicVBO().DrawChunk(r.layout, r.instanceCount);
+        if (d.IsValidState())
+            d.GetDynamicVBO().DrawChunk(r.layout, r.instanceCount);
         break;
     }
     case GfxCmdAdvanceDynamicVBOFrame:

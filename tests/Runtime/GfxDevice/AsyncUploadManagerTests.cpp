@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/VirtualFileSystem.h"
@@ -230,5 +233,75 @@ TEST_F(AsyncUploadManagerTest, FailedReadsAndFailedUploadsFinishTheRequest)
         << console;
     // The cube and the huge request; the missing file is the read's own message.
     EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), "AsyncResourceUpload failed."), 2) << log.Take();
+}
+
+// A conversion that inverts every byte. Off the test's thread it is held until
+// the test lets it finish; on the test's thread holding it would never end.
+std::atomic<bool> g_ReleaseConversion{false};
+std::atomic<std::thread::id> g_TestThread, g_ConversionThread;
+uint64_t OneImageRegion(const AsyncUploadRequest& request)
+{
+    return request.imageSize;
+}
+void InvertBytes(AsyncUploadRequest& request)
+{
+    g_ConversionThread = std::this_thread::get_id();
+    if (g_ConversionThread.load() != g_TestThread.load())
+        while (!g_ReleaseConversion.load())
+            std::this_thread::yield();
+    for (uint64_t i = 0; i < request.imageSize; ++i)
+        request.convertedImages[0][i] = uint8_t(~request.stagingData[i]);
+    request.convertedSize = request.imageSize;
+}
+
+TEST_F(AsyncUploadManagerTest, ConversionsRunOnAJobWorkerAndLaterRequestsWaitForThem)
+{
+    const std::string file = PatternBytes(64);
+    dir.write("tex.res", file);
+    InitializeJobSystem(2);
+    AsyncUploadTextureHooks hooks;
+    hooks.upload2D = &RecordUpload2D;
+    hooks.convertedRegionBytes = &OneImageRegion;
+    hooks.convert = &InvertBytes;
+    SetAsyncUploadTextureHooks(hooks);
+    g_TestThread = std::this_thread::get_id();
+    g_ConversionThread = std::thread::id();
+    g_ReleaseConversion = false;
+    {
+        AsyncUploadManager manager;
+        Ticket converted = Queue(manager, 61, "tex.res", 0, 16);
+        converted.request->flags |= kAsyncUploadConvert;
+        Ticket plain = Queue(manager, 62, "tex.res", 16, 16);
+        manager.Update(device, 10000, 1, TextureID()); // the reads start
+        manager.WaitForOldestRead();
+        // The first read is in: its conversion starts and holds the queue.
+        manager.Update(device, 10000, 1, TextureID());
+        EXPECT_TRUE(g_Uploads.empty()) << "nothing leaves before the conversion ahead of it";
+        EXPECT_FALSE(manager.IsRequestDone(converted.request, converted.counter));
+        EXPECT_FALSE(manager.IsRequestDone(plain.request, plain.counter));
+        g_ReleaseConversion = true;
+        bool done = false;
+        for (int round = 0; round < 1000000 && !done; ++round)
+        {
+            manager.Update(device, 10000, 1, TextureID());
+            manager.WaitForOldestRead();
+            done = manager.IsRequestDone(converted.request, converted.counter) &&
+                   manager.IsRequestDone(plain.request, plain.counter);
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(done);
+    }
+    ShutdownJobSystem();
+    EXPECT_NE(g_ConversionThread.load(), std::thread::id());
+    EXPECT_NE(g_ConversionThread.load(), g_TestThread.load()) << "converted on a job worker";
+    ASSERT_EQ(g_Uploads.size(), 2u);
+    EXPECT_EQ(g_Uploads[0].id, 61);
+    std::string inverted = file.substr(0, 16);
+    for (char& c : inverted)
+        c = char(~c);
+    EXPECT_EQ(g_Uploads[0].bytes, inverted);
+    EXPECT_EQ(g_Uploads[0].allocated, 48u) << "the file bytes and two converted regions";
+    EXPECT_EQ(g_Uploads[1].id, 62);
+    EXPECT_EQ(g_Uploads[1].bytes, file.substr(16, 16));
 }
 } // namespace

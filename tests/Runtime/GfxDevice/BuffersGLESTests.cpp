@@ -280,6 +280,46 @@ TEST_F(BuffersGLESTest, AWriteOfSizeZeroReachesTheEndOfTheBuffer)
 // unsynchronised on storage the GPU is done with; a streamed buffer's later
 // writes in a frame append to the same storage; other buffers are not
 // opened. Without mapping every write goes through a CPU copy.
+TEST_F(BuffersGLESTest, UploadsAreCountedPerBufferKindWithTheirBytes)
+{
+    // The same traffic with mapped writes and through the CPU copy: a vertex
+    // buffer made with 64 bytes, an index buffer made empty then updated
+    // whole (32 bytes), a 16-byte write of which 12 bytes are written, and
+    // a write that ends with nothing written.
+    const bool mapping = GetGfxCaps().gles.hasMapBufferRange;
+    for (const bool mapped : {true, false})
+    {
+        if (mapped && !mapping)
+            continue;
+        SCOPED_TRACE(mapped ? "mapped writes" : "CPU-copy writes");
+        GetGfxCaps().gles.hasMapBufferRange = mapped;
+        device().ResetFrameStats();
+        uint8_t bytes[64] = {};
+        GfxBuffer* vertices =
+            device().CreateBuffer(GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 4}, bytes);
+        GfxBuffer* indices =
+            device().CreateBuffer(GfxBufferDesc{32, kGfxBufferTargetIndex, kGfxBufferModeDynamic, 2}, nullptr);
+        device().UpdateBuffer(indices, bytes);
+        void* p = device().BeginBufferWrite(vertices, 0, 16);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 7, 12);
+        device().EndBufferWrite(vertices, 12);
+        p = device().BeginBufferWrite(vertices, 16, 16);
+        ASSERT_NE(p, nullptr);
+        device().EndBufferWrite(vertices, 0);
+        const GfxDeviceFrameStats& stats = device().GetFrameStats();
+        EXPECT_EQ(stats.vertexBufferUploads, 2u);
+        EXPECT_EQ(stats.vertexBufferUploadBytes, 64u + 12u);
+        EXPECT_EQ(stats.indexBufferUploads, 1u);
+        EXPECT_EQ(stats.indexBufferUploadBytes, 32u);
+        device().ResetFrameStats();
+        EXPECT_EQ(device().GetFrameStats().vertexBufferUploads, 0u) << "a per-frame count";
+        device().DeleteBuffer(vertices);
+        device().DeleteBuffer(indices);
+    }
+    GetGfxCaps().gles.hasMapBufferRange = mapping;
+}
+
 TEST_F(BuffersGLESTest, WritesMapByTheBuffersUsageMode)
 {
     if (!GetGfxCaps().gles.hasMapBufferRange)

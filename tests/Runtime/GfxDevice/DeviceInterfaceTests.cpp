@@ -68,7 +68,7 @@ public:
     bool IsShaderStageActive(int stage) const override { return passApplied && (stage == 1 || stage == 2); }
 
 protected:
-    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount) override
+    void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override
     {
         // Each vertex is 22 floats: position first.
         std::vector<float> xs;

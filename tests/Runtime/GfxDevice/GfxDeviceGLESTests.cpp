@@ -10,6 +10,7 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -439,6 +440,188 @@ int TestColorSpace()
     return s_TestColorSpace;
 }
 
+TEST_F(GfxDeviceGLESTest, MatricesWrittenAsColumnArraysAreSetAsTheirMatrices)
+{
+    // The same draw as above, with the matrices declared as the shader
+    // compiler writes them: arrays of column vectors under a prefixed name.
+    // The shadow-compare prefix of a sampler name goes too.
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform vec4 hlslcc_mtx4x4orvex_ObjectToWorld[4];
+uniform mat4 orvex_MatrixVP;
+uniform vec4 hlslcc_mtx4x4_Shift[4];
+void main()
+{
+    mat4 world = mat4(hlslcc_mtx4x4orvex_ObjectToWorld[0], hlslcc_mtx4x4orvex_ObjectToWorld[1],
+                      hlslcc_mtx4x4orvex_ObjectToWorld[2], hlslcc_mtx4x4orvex_ObjectToWorld[3]);
+    mat4 shift = mat4(hlslcc_mtx4x4_Shift[0], hlslcc_mtx4x4_Shift[1], hlslcc_mtx4x4_Shift[2], hlslcc_mtx4x4_Shift[3]);
+    gl_Position = orvex_MatrixVP * world * shift * in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2DShadow hlslcc_zcmp_ShadowMap;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_ShadowMap, vec3(0.5)), 1.0); }
+#endif
+)";
+    ClearTo(kBlack);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *Params(program);
+    bool shift = false, world = false;
+    for (const auto& v : params.GetValueParams())
+    {
+        if (v.nameId == FastPropertyName("_Shift").index)
+        {
+            shift = true;
+            EXPECT_EQ(v.rows, 4);
+            EXPECT_EQ(v.cols, 4);
+            EXPECT_EQ(v.arraySize, 1) << "four columns make one matrix";
+        }
+        if (v.nameId == FastPropertyName("orvex_ObjectToWorld").index)
+        {
+            world = true;
+            EXPECT_EQ(v.builtinSlot, 0) << "the world matrix the device supplies";
+        }
+    }
+    EXPECT_TRUE(shift && world);
+    ASSERT_EQ(params.GetTextureParams().size(), 1u);
+    EXPECT_EQ(params.GetTextureParams()[0].nameId, FastPropertyName("_ShadowMap").index);
+    ShaderPropertySheet sheet;
+    const float color[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    // _Shift moves x by -0.5; the world matrix moves y by +0.5.
+    Matrix4x4f shiftMatrix = Matrix4x4f::identity;
+    shiftMatrix.Get(0, 3) = -0.5f;
+    sheet.SetMatrix(FastPropertyName("_Shift"), shiftMatrix.m_Data);
+    Matrix4x4f worldMatrix = Matrix4x4f::identity;
+    worldMatrix.Get(1, 3) = 0.5f;
+    device().SetWorldMatrix(worldMatrix);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {128, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 48));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
+}
+
+TEST_F(GfxDeviceGLESTest, ClipDistancesTheVertexStageWritesAreEnabled)
+{
+    if (!GetGfxCaps().gles.hasClipDistance)
+        GTEST_SKIP() << "no clip distances";
+    // A program marked as writing distance 0 turns clip plane 0 on while it
+    // is bound; the next program, writing none, turns it off again.
+    const char* clipped = R"(#version 300 es
+#extension GL_EXT_clip_cull_distance : require
+// HLSLcc_ClipDistances_1
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; gl_ClipDistance[0] = 1.0; }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    const char* plain = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    const GLenum kClipDistance0 = 0x3000;
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        bool enabled;
+    } cases[] = {
+        {"writes distance 0", clipped, true},
+        {"writes none", plain, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearTo(kRed);
+        GpuProgram* program = Program(c.source);
+        ASSERT_TRUE(program->IsSupported());
+        device().SetShaders(program, Params(program), nullptr);
+        EXPECT_EQ(device().GetApi().glIsEnabled(kClipDistance0) == GL_TRUE, c.enabled);
+        // A distance of 1 keeps everything: the quad is drawn either way.
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, IntegerUniformsTakeTheirValuesAsIntegers)
+{
+    // _Count 2, _Pair (1, 3), _Steps 4, _On true: the colour
+    // (2 / 4, 3 / 4, 4 / 4) where _On holds, so (128, 191, 255).
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+uniform int _Count;
+uniform ivec2 _Pair;
+uniform uint _Steps;
+uniform bool _On;
+out vec4 fragColor;
+void main()
+{
+    vec3 c = vec3(float(_Count) / 4.0, float(_Pair.y) / 4.0, float(_Steps) / 4.0);
+    fragColor = _On ? vec4(c, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
+}
+#endif
+)";
+    ClearTo(kBlack);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(FastPropertyName("_Count"), 2.0f);
+    const float pair[4] = {1.0f, 3.0f, 0.0f, 0.0f};
+    sheet.SetVector(FastPropertyName("_Pair"), pair);
+    sheet.SetFloat(FastPropertyName("_Steps"), 4.0f);
+    sheet.SetFloat(FastPropertyName("_On"), 1.0f);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {128, 191, 255, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
+// A driver that names one array uniform without its "[0]".
+PFNGLGETACTIVEUNIFORMPROC s_RealGetActiveUniform = nullptr;
+void GL_APIENTRY GetActiveUniformDroppingTheIndex(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length,
+                                                  GLint* size, GLenum* type, GLchar* name)
+{
+    s_RealGetActiveUniform(program, index, bufSize, length, size, type, name);
+    if (std::strcmp(name, "_Weights[0]") == 0)
+    {
+        name[8] = '\0';
+        *length = 8;
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, AnArrayUniformNamedWithoutItsFirstIndexIsReportedAndLeftOut)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+uniform vec4 _Weights[3];
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color + _Weights[0] + _Weights[2]; }
+#endif
+)";
+    GLESApi& api = device().GetApi();
+    s_RealGetActiveUniform = api.glGetActiveUniform;
+    api.glGetActiveUniform = GetActiveUniformDroppingTheIndex;
+    LogCapture log;
+    GpuProgram* program = Program(source);
+    api.glGetActiveUniform = s_RealGetActiveUniform;
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "GLSL: unsupported array parameter '_Weights'");
+    const auto& values = Params(program)->GetValueParams();
+    ASSERT_EQ(values.size(), 1u) << "only _Color";
+    EXPECT_EQ(values[0].nameId, FastPropertyName("_Color").index);
+}
+
 TEST_F(GfxDeviceGLESTest, GammaColoursReachTheProgramLinearisedOnlyInLinearSpace)
 {
     const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
@@ -502,6 +685,38 @@ TEST_F(GfxDeviceGLESTest, DynamicVertexBufferAndImmediateModeDraw)
     device().ImmediateEnd();
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
     EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 255, 0, 255})) << "the earlier chunk stays";
+}
+
+TEST_F(GfxDeviceGLESTest, ImmediateBatchesDrawWithTheChannelsTheyName)
+{
+    // The same blue-written quad: with the colour channel named the colour
+    // reaches the program; with the position alone it does not, and the
+    // program reads an unfed colour attribute's constant, white.
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {"every channel", -1, {0, 0, 255, 255}},
+        {"position and colour", 0x5, {0, 0, 255, 255}},
+        {"position only", 0x1, {255, 255, 255, 255}},
+    };
+    GpuProgram* colored = Program(kColoredShader);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearTo(kRed);
+        device().SetShaders(colored, Params(colored), nullptr);
+        device().ImmediateBegin(kPrimitiveQuads, c.channels);
+        device().ImmediateColor(0, 0, 1, 1);
+        device().ImmediateVertex(-1, -1, 0);
+        device().ImmediateVertex(1, -1, 0);
+        device().ImmediateVertex(1, 1, 0);
+        device().ImmediateVertex(-1, 1, 0);
+        device().ImmediateEnd();
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), c.expected)) << ToString(ReadPixel(device(), 32, 32));
+    }
 }
 
 // Chunks one after another in a frame: each draws only what was released of

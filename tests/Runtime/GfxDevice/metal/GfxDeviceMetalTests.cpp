@@ -3423,6 +3423,81 @@ TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
     device().DestroyRenderSurface(surface);
 }
 
+int s_DrawablesAcquired = 0;
+
+TEST_F(GfxDeviceMetalTest, AScreenshotTakesTheMainSurfacesDrawableFirst)
+{
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    hooks.acquireDrawableMetal = []
+    {
+        ++s_DrawablesAcquired;
+        // The drawable's texture is what the back buffer holds from now on.
+        s_BackBuffer->colorSurface.metalTexture = s_BackBuffer->color.get();
+    };
+    SetGfxDeviceShellHooks(hooks);
+    s_DrawablesAcquired = 0;
+    device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    EXPECT_TRUE(device().CaptureScreenshot(0, 0, 4, 4, pixels.data()));
+    EXPECT_EQ(s_DrawablesAcquired, 1);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 255) << "RGBA order, blue";
+    EXPECT_EQ(pixels[3], 255);
+}
+
+// The device's creation asks the shell to bring rendering up, then takes the
+// shell's Metal device: none means no Metal device.
+std::string s_ShellCalls;
+void* s_ShellDevice = nullptr;
+
+TEST(MetalDeviceCreation, TheShellBringsRenderingUpAndHandsOverItsDevice)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    plat::frameworks::SetPresent({"Metal"});
+    ASSERT_TRUE(plat::frameworks::Load("Metal"));
+    std::shared_ptr<mtl::Device> shellDevice = mtl::CreateSystemDefaultDevice();
+    ASSERT_TRUE(shellDevice);
+    struct Case
+    {
+        const char* name;
+        void* device;
+        bool made;
+    };
+    const Case cases[] = {
+        {"the shell has no device", nullptr, false},
+        {"the shell's device", shellDevice.get(), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = TestApi;
+        hooks.initRenderingMetal = [] { s_ShellCalls += "init;"; };
+        hooks.metalDevice = []
+        {
+            s_ShellCalls += "device;";
+            return s_ShellDevice;
+        };
+        SetGfxDeviceShellHooks(hooks);
+        s_ShellCalls.clear();
+        s_ShellDevice = c.device;
+        auto* device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+        EXPECT_EQ(s_ShellCalls, "init;device;");
+        EXPECT_EQ(device != nullptr, c.made);
+        if (device)
+        {
+            EXPECT_EQ(static_cast<void*>(&device->GetMetalDevice()), c.device);
+            EXPECT_EQ(device->GetNativeDevicePointer(), c.device);
+            device->FinishCommands();
+            DeleteWithLabel(device, kMemGfxDevice);
+        }
+    }
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    ResetGfxCaps();
+    plat::frameworks::SetPresent({"GameKit", "GameController"});
+}
+
 TEST_F(GfxDeviceMetalTest, MipmappedTargetsGetTheirLowerLevelsFromWhatWasDrawn)
 {
     // A 16 x 16 target drawn green over a red clear on its left half: the
