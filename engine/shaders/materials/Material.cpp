@@ -642,6 +642,13 @@ void Material::ForgetDestroyedShader(Shader* shader)
     }
 }
 
+void Material::InvalidateAllMaterials()
+{
+    std::lock_guard<std::mutex> guard(g_LiveMaterialsLock);
+    for (Material* material = g_FirstLiveMaterial; material; material = material->m_NextLive)
+        material->InvalidateProperties();
+}
+
 void Material::CompleteSavedProperties()
 {
     if (m_SharedData && m_SharedData->IsBuilt())

@@ -99,6 +99,9 @@ public:
     // For every live material: unshares and points built data that records
     // `shader` (or no shader, when null) at the error shader if it is loaded.
     static void ForgetDestroyedShader(Shader* shader);
+    // The engine's shut-down, once the other objects are gone: every material
+    // still alive drops its built state (holders keep their snapshots).
+    static void InvalidateAllMaterials();
     // Adds the shader's defaults the saved properties lack (before a write).
     void CompleteSavedProperties();
     void CopySettingsFromOther(Material& source);

@@ -456,3 +456,23 @@ TEST_F(MaterialTest, BuiltinMaterialsAreHiddenAndFallBackToTheErrorShader)
     EXPECT_EQ(stencil->GetSharedMaterialData()->shader, m_Error->AsShader());
 }
 } // namespace
+
+TEST_F(MaterialTest, ShutDownDropsTheBuiltStateOfEveryMaterialLeft)
+{
+    MaterialPtr a = NewMaterial(m_A->AsShader());
+    MaterialPtr b = NewMaterial(m_B->AsShader());
+    SharedMaterialData* held = a->AcquireSharedMaterialData();
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(b->GetSharedMaterialData()->IsBuilt());
+
+    Material::InvalidateAllMaterials();
+
+    EXPECT_FALSE(a->GetSharedMaterialData()->IsBuilt());
+    EXPECT_FALSE(b->GetSharedMaterialData()->IsBuilt());
+    EXPECT_EQ(b->GetSharedMaterialData()->properties.GetEntryCount(), 0);
+    // The holder's snapshot is a record of its own, still built.
+    EXPECT_NE(a->GetSharedMaterialData(), held);
+    EXPECT_TRUE(held->IsBuilt());
+    EXPECT_TRUE(held->properties.HasProperty(PropertyName("_Color")));
+    held->Release();
+}
