@@ -274,6 +274,22 @@ TEST_F(ProceduralMaterialTest, SettingAnInputMarksItAndCachedMaterialsLeaveTheir
     EXPECT_NE(d.flags & kProcAllOutputsDirty, 0u);
 }
 
+TEST_F(ProceduralMaterialTest, AMaterialWhoseLinkFailedKeepsItsInputsAndItsConstantBuiltins)
+{
+    auto* m = Make<ProceduralMaterial>();
+    ProceduralMaterialData& d = m->GetData();
+    d.inputs = {Input("level", 0), Input("$randomseed", 4)};
+    d.flags = kProcLinkFailed | kProcConstantBuiltins;
+    SubstanceValue v;
+    v.scalar[0] = 7;
+    m->SetInputValue("level", v);
+    m->SetInputValue("$randomseed", v);
+    EXPECT_EQ(d.inputs[0].value.scalar[0], 0.0f);
+    EXPECT_EQ(d.inputs[1].value.scalar[0], 0.0f);
+    EXPECT_EQ(d.inputs[1].flags, 0u);
+    EXPECT_EQ(d.flags, kProcLinkFailed | kProcConstantBuiltins);
+}
+
 TEST_F(ProceduralMaterialTest, TimeFollowsTheAnimationRate)
 {
     // Without the system nothing is generated; the values are stored.
