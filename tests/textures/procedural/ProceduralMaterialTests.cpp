@@ -5,6 +5,8 @@
 // computed through the system, and the budget and processor tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -495,5 +497,66 @@ TEST_F(ProceduralMaterialTest, LoadsCountInTheSystemThroughTheLoadingHook)
     count();
     count();
     EXPECT_EQ(system->GetLoadGeneration(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProceduralMaterialTest, StoredFormatsChooseTheUploadFormatAndUsage3BecomesUsage4)
+{
+    const struct
+    {
+        int32_t format;
+        int32_t uploadFormat;
+    } cases[] = {{0, 33}, {1, 4}, {2, 32}, {3, 4}};
+    for (const auto& c : cases)
+    {
+        auto* t = Make<ProceduralTexture>();
+        t->GetOutputRecordForWrite().format = c.format;
+        t->SetUsageMode(3);
+        t->UpdateUploadFormat();
+        EXPECT_EQ(t->GetOutputRecord().uploadFormat, c.uploadFormat) << c.format;
+        EXPECT_EQ(t->GetUsageMode(), 4);
+        EXPECT_EQ(t->GetEffectiveUsage(), 4);
+    }
+}
+
+// A readable material keeps the top level of each generated RGBA output on
+// the CPU; an unreadable one keeps nothing.
+TEST_F(ProceduralMaterialTest, OnlyAReadableMaterialKeepsTheTopLevelOfItsGeneratedPixels)
+{
+    // 4 x 4 RGBA with its full chain (4 x 4, 2 x 2, 1 x 1): 64 + 16 + 4 bytes.
+    std::vector<uint8_t> pixels(84);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i);
+    for (bool readable : {true, false})
+    {
+        auto* m = Make<ProceduralMaterial>();
+        m->SetFlags(readable ? kProcReadable : 0u);
+        auto* t = Make<ProceduralTexture>();
+        t->SetOwnerMaterial(m->GetInstanceID());
+        GeneratedImage image;
+        image.width = 4;
+        image.height = 4;
+        image.format = 0; // RGBA, uploaded as texture format 4
+        image.mipCount = 0;
+        image.pixels = pixels.data();
+        image.size = uint32_t(pixels.size());
+        t->UploadGeneratedImage(image);
+        EXPECT_EQ(image.mipCount, 3) << "the full chain is written back";
+        EXPECT_EQ(t->GetTextureParameters().mipLevels, 3);
+        EXPECT_EQ(t->GetTextureParameters().textureFormat, 4);
+        EXPECT_TRUE(t->HasContent());
+        EXPECT_EQ(t->GetOutputRecord().uploadState, 4);
+        if (readable)
+        {
+            ASSERT_EQ(t->GetBakedData().size(), 64u);
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 64, t->GetBakedData().begin()));
+            EXPECT_EQ(t->GetBakedParameters().width, 4);
+            EXPECT_EQ(t->GetBakedParameters().mipLevels, 3);
+        }
+        else
+            EXPECT_TRUE(t->GetBakedData().empty());
+    }
 }
 } // namespace
