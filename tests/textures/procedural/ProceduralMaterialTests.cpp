@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
@@ -558,5 +559,79 @@ TEST_F(ProceduralMaterialTest, OnlyAReadableMaterialKeepsTheTopLevelOfItsGenerat
         else
             EXPECT_TRUE(t->GetBakedData().empty());
     }
+}
+} // namespace
+
+namespace
+{
+class UploadRecordingDevice : public GfxDevice
+{
+public:
+    struct Upload
+    {
+        int32_t id, width, height, format, mipCount;
+        std::vector<uint8_t> bytes;
+    };
+    void UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t) override
+    {
+        uploads.push_back({texture.m_ID, width, height, format, mipCount, {data, data + dataSize}});
+    }
+    void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
+    std::vector<Upload> uploads;
+    std::vector<int32_t> deleted;
+};
+
+UploadRecordingDevice* s_UploadDevice = nullptr;
+GfxDevice* MakeUploadRecordingDevice()
+{
+    return s_UploadDevice = NewWithLabel(UploadRecordingDevice, kMemGfxDevice);
+}
+
+// Without pixels of its own a texture shows one opaque pixel, bytes FF 00 00
+// FF (A8R8G8B8; this device takes texture formats, so 5), and a new generated
+// image of another size replaces that device texture.
+TEST_F(ProceduralMaterialTest, ATextureWithoutPixelsShowsTheOnePixelPlaceholderUntilItsImageComes)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(&MakeUploadRecordingDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    auto* t = Make<ProceduralTexture>();
+    t->AwakeAfterLoad(kAwakeDefault);
+    ASSERT_EQ(s_UploadDevice->uploads.size(), 1u);
+    const UploadRecordingDevice::Upload placeholder = s_UploadDevice->uploads[0];
+    EXPECT_EQ(placeholder.id, t->GetTextureID().m_ID);
+    EXPECT_EQ(placeholder.width, 1);
+    EXPECT_EQ(placeholder.height, 1);
+    EXPECT_EQ(placeholder.mipCount, 1);
+    EXPECT_EQ(placeholder.format, 5);
+    EXPECT_EQ(placeholder.bytes, (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(t->GetOutputRecord().uploadState, 1);
+    EXPECT_EQ(Texture::FindTextureByID(t->GetTextureID()), t);
+    EXPECT_FALSE(t->HasContent());
+
+    std::vector<uint8_t> pixels(2 * 2 * 4, 0x40);
+    GeneratedImage image;
+    image.width = 2;
+    image.height = 2;
+    image.format = 0;
+    image.mipCount = 1;
+    image.pixels = pixels.data();
+    image.size = uint32_t(pixels.size());
+    t->UploadGeneratedImage(image);
+    EXPECT_EQ(s_UploadDevice->deleted, (std::vector<int32_t>{t->GetTextureID().m_ID})) << "the placeholder goes";
+    ASSERT_EQ(s_UploadDevice->uploads.size(), 2u);
+    EXPECT_EQ(s_UploadDevice->uploads[1].width, 2);
+    EXPECT_EQ(t->GetOutputRecord().uploadState, 4);
+    // The same size, mip count and format again: updated in place.
+    t->UploadGeneratedImage(image);
+    EXPECT_EQ(s_UploadDevice->deleted.size(), 1u);
+
+    t->ReleaseGPUTexture();
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 } // namespace
