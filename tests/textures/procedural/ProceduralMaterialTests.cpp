@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,29 @@ TEST_F(ProceduralMaterialTest, ARenderersInstanceOfAProceduralMaterialIsItsClone
     GetProceduralMaterialManager()->WaitForAll();
 }
 
+// The record the kit gets: bytes 4 to 35 one per slot (9 used, 1 not), bytes
+// 72 to 79 the budget, every other byte 0.
+TEST_F(ProceduralMaterialTest, TheBudgetRecordCarriesTheSlotsAndTheBudget)
+{
+    const struct
+    {
+        int32_t usage, processors, usedSlots;
+    } cases[] = {{1, 8, 1}, {2, 1, 1}, {2, 6, 3}, {2, 7, 3}, {0, 2, 32}};
+    for (const auto& c : cases)
+    {
+        const proceduralkit::MemoryBudgetRecord record = MakeSubstanceBudgetRecord(c.usage, c.processors, 67108864);
+        for (int i = 0; i < 112; ++i)
+        {
+            uint8_t expected = 0;
+            if (i >= 4 && i < 36)
+                expected = i - 4 < c.usedSlots ? 9 : 1;
+            else if (i == 75) // 67108864 = 0x04000000, little-endian at 72 to 79
+                expected = 0x04;
+            EXPECT_EQ(record.bytes[i], expected) << "usage " << c.usage << " on " << c.processors << ", byte " << i;
+        }
+    }
+}
+
 TEST_F(ProceduralMaterialTest, BudgetsAndProcessorSlotsFollowTheirTables)
 {
     // Active: 0 64 MiB, 2 256 MiB, 3 none, above 3 64 MiB; inactive above 3: 1 byte.
@@ -633,5 +657,84 @@ TEST_F(ProceduralMaterialTest, ATextureWithoutPixelsShowsTheOnePixelPlaceholderU
     DestroyGfxDevice();
     SetGfxDeviceFactory(nullptr);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+} // namespace
+
+namespace
+{
+// One computed 1 x 1 RGBA output of `texture`, as the worker hands it back.
+SubstanceCommand OutputOf(InstanceID material, InstanceID texture)
+{
+    SubstanceCommand c;
+    c.kind = kSubstanceOutput;
+    c.material = material;
+    c.texture = texture;
+    c.image.width = 1;
+    c.image.height = 1;
+    c.image.mipCount = 1;
+    c.image.pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(4, 16));
+    std::memset(c.image.pixels, 0x80, 4);
+    c.image.size = 4;
+    return c;
+}
+
+// At most 40 materials' results are uploaded an update, lowest material id
+// first; once the last is up, one CPU fence keeps the system busy until the
+// worker has waited for it.
+TEST_F(ProceduralMaterialTest, AnUpdateUploadsTheResultsOfFortyMaterialsAndThenFencesOnce)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    std::vector<ProceduralMaterial*> materials;
+    std::vector<ProceduralTexture*> textures;
+    for (int i = 0; i < 41; ++i)
+    {
+        materials.push_back(Make<ProceduralMaterial>());
+        textures.push_back(Make<ProceduralTexture>());
+        textures.back()->SetOwnerMaterial(materials.back()->GetInstanceID());
+        materials.back()->AddPendingGenerations(1);
+    }
+    for (int i = 0; i < 41; ++i)
+        system->PostResponse(OutputOf(materials[size_t(i)]->GetInstanceID(), textures[size_t(i)]->GetInstanceID()),
+                             true);
+    system->Update(true);
+    // Ids are handed out downwards: the first material made has the highest id.
+    EXPECT_FALSE(textures[0]->HasContent());
+    EXPECT_EQ(materials[0]->GetPendingGenerations(), 1);
+    for (int i = 1; i < 41; ++i)
+    {
+        EXPECT_TRUE(textures[size_t(i)]->HasContent()) << i;
+        EXPECT_EQ(materials[size_t(i)]->GetPendingGenerations(), 0) << i;
+    }
+    EXPECT_EQ(system->GetPendingOutputs(), 1);
+    EXPECT_EQ(system->GetPendingFences(), 0) << "no fence while outputs wait";
+
+    system->Update(true);
+    EXPECT_TRUE(textures[0]->HasContent());
+    EXPECT_EQ(system->GetPendingOutputs(), 0);
+    EXPECT_EQ(system->GetPendingFences(), 1);
+    EXPECT_TRUE(system->IsBusy());
+    system->WaitForAll();
+    EXPECT_EQ(system->GetPendingFences(), 0);
+    EXPECT_FALSE(system->IsBusy());
+}
+
+TEST_F(ProceduralMaterialTest, ResultsOfADestroyedMaterialAreDroppedWithoutTouchingItsTextures)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* material = CreateObjectStorage<ProceduralMaterial>(kMemBaseObject, kCreateObjectDefault);
+    Object::AssignNewInstanceID(material);
+    material->Reset();
+    auto* texture = Make<ProceduralTexture>();
+    const InstanceID id = material->GetInstanceID();
+    Object::DestroyObject(material);
+    system->PostResponse(OutputOf(id, texture->GetInstanceID()), true);
+    system->PostResponse(OutputOf(id, texture->GetInstanceID()), true);
+    system->Update(true);
+    EXPECT_FALSE(texture->HasContent());
+    EXPECT_EQ(texture->GetOutputRecord().uploadState, 0);
+    EXPECT_EQ(system->GetPendingOutputs(), 0);
+    system->WaitForAll();
+    EXPECT_FALSE(system->IsBusy());
+    EXPECT_EQ(system->GetPendingWork(), 0);
 }
 } // namespace
