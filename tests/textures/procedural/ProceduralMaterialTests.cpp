@@ -738,3 +738,53 @@ TEST_F(ProceduralMaterialTest, ResultsOfADestroyedMaterialAreDroppedWithoutTouch
     EXPECT_EQ(system->GetPendingWork(), 0);
 }
 } // namespace
+
+namespace
+{
+// A second clone of the same prototype is not linked again: its binary's
+// bytes are the package's saved ones, shared (not freed with the binary), and
+// they outlive the first clone.
+TEST_F(ProceduralMaterialTest, ASecondCloneOpensThePackagesSavedBinary)
+{
+    CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    auto* source = Make<ProceduralMaterial>();
+    source->GetData().prototypeName = "Rock";
+    source->SetPackage(package);
+    source->GetTextures().push_back({t->GetInstanceID()});
+    source->GetData().loadingBehavior = kProcLoadNothing;
+    source->AwakeAfterLoad(kAwakeDefault);
+    ProceduralMaterial* clones[2];
+    for (ProceduralMaterial*& clone : clones)
+    {
+        clone = ProceduralMaterial::CloneForRenderer(*source);
+        clone->RequestGeneration();
+        m_Objects.push_back(InstanceIDToObject(clone->GetTextures()[0].instanceID));
+        GetProceduralMaterialManager()->WaitForAll();
+    }
+    const auto& saved = package->GetPackageData()->savedBinaries;
+    ASSERT_EQ(saved.count("Rock"), 1u);
+    for (ProceduralMaterial* clone : clones)
+    {
+        const LinkedSubstance* linked = clone->GetData().linked;
+        ASSERT_NE(linked, nullptr);
+        EXPECT_TRUE(linked->shared);
+        EXPECT_EQ(linked->bytes, saved.at("Rock").first);
+        EXPECT_NE(linked->handle, nullptr);
+    }
+    EXPECT_NE(clones[0]->GetData().linked, clones[1]->GetData().linked) << "one binary per link";
+    Object::DestroyObject(clones[0]);
+    ASSERT_EQ(saved.count("Rock"), 1u);
+    // The remaining clone still computes from the shared bytes.
+    ProceduralTexture* own =
+        dynamic_object_cast<ProceduralTexture>(InstanceIDToObject(clones[1]->GetTextures()[0].instanceID));
+    ASSERT_NE(own, nullptr);
+    clones[1]->RequestGeneration();
+    GetProceduralMaterialManager()->WaitForAll();
+    EXPECT_TRUE(own->HasContent());
+    m_Objects.push_back(clones[1]);
+}
+} // namespace
