@@ -571,18 +571,20 @@ uint32_t Material::ApplyPassWithContext(int32_t pass, ShaderPassContext& context
     Shader* shader = GetShader();
     if (!shader || !link.applyPass || !m_SharedData->IsBuilt())
         return 0xFFFFFFFFu;
-    return link.applyPass(shader, subShader, pass, m_SharedData->stateKey, m_SharedData->properties, context, nullptr);
+    return link.applyPass(shader, subShader, pass, m_SharedData->stateKey, m_SharedData->properties, context, nullptr,
+                          nullptr);
 }
 
 uint32_t ApplySharedMaterialPass(SharedMaterialData& data, ShaderPassContext& context, Shader* shader,
-                                 int32_t subShader, int32_t pass, void* chosenPrograms[6])
+                                 int32_t subShader, int32_t pass, void* chosenPrograms[6],
+                                 const RenderStateOverride* override)
 {
     KeywordRestore restore(context);
     context.keywords.Union(data.keywords);
     const MaterialShaderLink& link = GetMaterialShaderLink();
     if (!shader || !link.applyPass)
         return 0xFFFFFFFFu;
-    return link.applyPass(shader, subShader, pass, data.stateKey, data.properties, context, chosenPrograms);
+    return link.applyPass(shader, subShader, pass, data.stateKey, data.properties, context, chosenPrograms, override);
 }
 
 // ---------------------------------------------------------------- 8. other operations

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -475,4 +476,26 @@ TEST_F(MaterialTest, ShutDownDropsTheBuiltStateOfEveryMaterialLeft)
     EXPECT_TRUE(held->IsBuilt());
     EXPECT_TRUE(held->properties.HasProperty(PropertyName("_Color")));
     held->Release();
+}
+
+// A render loop applying a pass from data it acquired may force render states
+// over the pass's own; the material's own pass application forces none.
+TEST_F(MaterialTest, ASharedPassCarriesTheRenderStateOverrideItIsGiven)
+{
+    MaterialPtr m = NewMaterial(m_A->AsShader());
+    SharedMaterialData* data = m->AcquireSharedMaterialData();
+    ASSERT_NE(data, nullptr);
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    RenderStateOverride forced;
+    forced.flags = 4; // depth
+    EXPECT_EQ(ApplySharedMaterialPass(*data, context, m_A->AsShader(), 0, 1, nullptr, &forced), 7u);
+    EXPECT_EQ(m_A->appliedOverride, &forced);
+    EXPECT_EQ(m_A->appliedSheet, &data->properties);
+    EXPECT_EQ(ApplySharedMaterialPass(*data, context, m_A->AsShader(), 0, 1, nullptr), 7u);
+    EXPECT_EQ(m_A->appliedOverride, nullptr);
+    forced.flags = 0;
+    m_A->appliedOverride = &forced;
+    m->SetPassOfSubShader(0, context, 0);
+    EXPECT_EQ(m_A->appliedOverride, nullptr);
+    data->Release();
 }
