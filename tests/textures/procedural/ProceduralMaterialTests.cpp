@@ -788,3 +788,50 @@ TEST_F(ProceduralMaterialTest, ASecondCloneOpensThePackagesSavedBinary)
     m_Objects.push_back(clones[1]);
 }
 } // namespace
+
+namespace
+{
+// Materials linked together: a second material of the same prototype pushes
+// the package's assembly again (its input uid collides and is renamed for
+// it), while a second prototype of the same package shares the one pushed
+// assembly (its inputs keep their uids).
+TEST_F(ProceduralMaterialTest, ASecondMaterialOfOnePrototypePushesTheAssemblyAgain)
+{
+    const struct
+    {
+        const char* second;
+        bool renamed;
+    } cases[] = {{"Rock", true}, {"Moss", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.second);
+        SubstanceSystem* system = CreateProceduralMaterialManager();
+        auto* package = Make<SubstanceArchive>();
+        package->SetAssembly(NormalAssembly());
+        ProceduralMaterial* materials[2];
+        const char* prototypes[2] = {"Rock", c.second};
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* t = Make<ProceduralTexture>();
+            t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+            materials[i] = Make<ProceduralMaterial>();
+            materials[i]->GetData().prototypeName = prototypes[i];
+            materials[i]->SetPackage(package);
+            materials[i]->GetTextures().push_back({t->GetInstanceID()});
+            SubstanceInput size = Input("$outputsize", 8);
+            size.internalIdentifier = 40;
+            materials[i]->GetData().inputs = {size};
+            materials[i]->AwakeAfterLoad(kAwakeDefault);
+        }
+        // Both requests are handed over in one batch: one link.
+        system->WaitForAll();
+        ASSERT_NE(materials[0]->GetData().linked, nullptr);
+        EXPECT_EQ(materials[0]->GetData().linked, materials[1]->GetData().linked) << "one binary";
+        EXPECT_EQ(materials[0]->GetData().inputs[0].linkedIdentifier, 40u);
+        EXPECT_EQ(materials[1]->GetData().inputs[0].linkedIdentifier != 40u, c.renamed);
+        EXPECT_EQ(materials[0]->GetData().inputs[0].internalIndex != materials[1]->GetData().inputs[0].internalIndex,
+                  c.renamed);
+        DestroyProceduralMaterialManager();
+    }
+}
+} // namespace
