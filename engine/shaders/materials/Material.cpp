@@ -180,7 +180,11 @@ size_t Material::GetMemoryFootprint() const
 {
     size_t bytes = Super::GetMemoryFootprint() + sizeof(Material);
     if (m_SharedData && m_SharedData->IsBuilt())
-        bytes += sizeof(ShaderPropertySheet) + size_t(m_SharedData->properties.GetEntryCount()) * 8;
+    {
+        // The sheet record, a name and a descriptor per entry, and the value bytes.
+        const ShaderPropertySheet& sheet = m_SharedData->properties;
+        bytes += sizeof(ShaderPropertySheet) + size_t(sheet.GetEntryCount()) * 8 + sheet.GetValueByteCount();
+    }
     return bytes;
 }
 

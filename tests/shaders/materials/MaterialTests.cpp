@@ -499,3 +499,15 @@ TEST_F(MaterialTest, ASharedPassCarriesTheRenderStateOverrideItIsGiven)
     EXPECT_EQ(m_A->appliedOverride, nullptr);
     data->Release();
 }
+
+// A built material counts its sheet: the record, 8 bytes of name and
+// descriptor per entry and the value bytes (shader B: one float, 4 bytes).
+TEST_F(MaterialTest, TheFootprintCountsTheBuiltSheetAndItsValues)
+{
+    MaterialPtr m = NewMaterial(m_B->AsShader());
+    ASSERT_TRUE(m->GetSharedMaterialData()->IsBuilt());
+    const size_t built = m->GetMemoryFootprint();
+    m->InvalidateProperties();
+    const size_t unbuilt = m->GetMemoryFootprint();
+    EXPECT_EQ(built - unbuilt, sizeof(ShaderPropertySheet) + 8 + 4);
+}
