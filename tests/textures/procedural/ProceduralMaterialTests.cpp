@@ -835,3 +835,42 @@ TEST_F(ProceduralMaterialTest, ASecondMaterialOfOnePrototypePushesTheAssemblyAga
     }
 }
 } // namespace
+
+namespace
+{
+// Asked again with nothing changed, a material is not computed (its request
+// still settles); a readable one is computed in full all the same.
+TEST_F(ProceduralMaterialTest, NothingChangedComputesNothingUnlessTheMaterialIsReadable)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    t->AwakeAfterLoad(kAwakeDefault); // its output record names it
+    auto* m = Make<ProceduralMaterial>();
+    m->SetPackage(package);
+    m->GetTextures().push_back({t->GetInstanceID()});
+    SubstanceInput size = Input("$outputsize", 8);
+    size.internalIdentifier = 40;
+    m->GetData().inputs = {size};
+    m->AwakeAfterLoad(kAwakeDefault);
+    system->WaitForAll();
+    ASSERT_TRUE(t->HasContent());
+    EXPECT_EQ(m->GetData().inputs[0].flags & (kInputDirty | kInputChanged), 0u);
+
+    // An upload would mark the texture as holding pixels again.
+    t->SetHasContent(false);
+    m->RequestGeneration();
+    system->WaitForAll();
+    EXPECT_FALSE(t->HasContent()) << "nothing changed: not computed";
+    EXPECT_EQ(m->GetPendingGenerations(), 0);
+
+    m->SetFlags(m->GetFlags() | kProcReadable);
+    m->RequestGeneration();
+    system->WaitForAll();
+    EXPECT_TRUE(t->HasContent()) << "readable: computed in full";
+    EXPECT_EQ(m->GetPendingGenerations(), 0);
+    EXPECT_FALSE(system->IsBusy());
+}
+} // namespace
