@@ -38,10 +38,10 @@ void Exercise(LightmapSettings& settings)
     }
     // The mapping joins another scene's and both leave again.
     EnlightenSceneMapping copy = mapping;
-    mapping.AssignSceneToMapping(1);
+    mapping.ResetSceneRanges(1);
     mapping.AppendSceneMapping(2, copy);
-    mapping.RemoveSceneMapping(0);
-    mapping.RemoveSceneMapping(0);
+    mapping.RemoveSceneRange(0);
+    mapping.RemoveSceneRange(0);
     settings.AppendLightmaps(3, dynamic_array<LightmapData>(settings.GetLightmaps()));
     settings.RemoveLightmapsForScene(3);
     settings.UpdateLightmapTextureIDs();

@@ -108,6 +108,7 @@ public:
     {
         int32_t nameId = -1;
         uint32_t size = 0;
+        int32_t bindPoint = -1; // the stored binding's slot, -1 when none names the buffer
         int32_t kind = kConstantBufferOther;
     };
     static int32_t ConstantBufferKindOf(const char* blockName);

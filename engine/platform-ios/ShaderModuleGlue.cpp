@@ -33,6 +33,7 @@ void StartShaderGraphics()
 
 void StopShaderGraphics()
 {
+    Material::InvalidateAllMaterials();
     CleanupErrorShaderRuntime();
     CleanupGlobalShaderPassContext();
 }

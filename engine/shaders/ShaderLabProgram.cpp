@@ -220,6 +220,10 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         GpuProgramParameters::ConstantBufferInfo info;
         info.nameId = FastPropertyName(cb.m_Name.c_str()).index;
         info.size = (uint32_t(std::max(cb.m_Size, 0)) + 15u) & ~15u;
+        // The last binding that names the buffer gives its slot.
+        for (const BufferBinding& binding : r.m_ConstantBufferBindings)
+            if (binding.m_Name == cb.m_Name)
+                info.bindPoint = binding.m_Index;
         info.kind = GpuProgramParameters::ConstantBufferKindOf(cb.m_Name.c_str());
         // Metal fills the builtin buffers itself, at their own layout.
         if (info.kind == GpuProgramParameters::kConstantBufferOther && IsGfxDeviceCreated() &&
@@ -237,6 +241,9 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
                     Warn(message, shader, false);
                 }
             }
+        // The device holds a buffer of that size under that name from now on.
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().UpdateConstantBuffer(info.nameId, info.size, nullptr);
         params.AddConstantBuffer(info);
         for (const VectorParameter& p : cb.m_VectorParams)
             addVector(p, int32_t(i));

@@ -79,7 +79,7 @@ public:
 
     int32_t GetShadowSamplingMode() const override { return m_ShadowSamplingMode; }
     bool HasDepthFormat() const override { return IsDepthRenderTextureFormat(m_ColorFormat); }
-    bool IsColorMemoryless() const { return (m_MemorylessMode & kRTMemorylessColor) != 0; }
+    bool IsColorMemoryless() const override { return (m_MemorylessMode & kRTMemorylessColor) != 0; }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetDataDepth() const override;

@@ -71,6 +71,8 @@ public:
     virtual int32_t GetElementCount() const { return 1; }
     // Sampled as depth (render textures of a depth format).
     virtual bool IsDepthTexture() const { return false; }
+    // True only for a render texture whose colour buffer is memoryless.
+    virtual bool IsColorMemoryless() const { return false; }
     virtual int32_t GetDimension() const = 0;
     virtual bool GetIsReadable() const { return true; }
     virtual void UnloadFromGfxDevice(bool forced) = 0;

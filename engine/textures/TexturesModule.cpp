@@ -89,6 +89,7 @@ void RegisterTexturesModule()
     s_Done = true;
     RegisterTextureClasses();
     SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
+    SetMemorylessTextureQuery(&IsMemorylessTextureForShaders);
     InitGrabPassStatics();
     SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
@@ -124,6 +125,12 @@ void RegisterTexturesModule()
     };
 }
 
+bool IsMemorylessTextureForShaders(TextureID id)
+{
+    const Texture* texture = Texture::FindTextureByID(id);
+    return texture && texture->IsColorMemoryless();
+}
+
 bool ResolveTextureBindingForMaterials(int32_t textureInstanceID, TextureBindingInfo* info)
 {
     Texture* texture = dynamic_object_cast<Texture>(PPtrToObject(textureInstanceID));
@@ -137,5 +144,6 @@ bool ResolveTextureBindingForMaterials(int32_t textureInstanceID, TextureBinding
     info->texelHeight = texel.y;
     info->width = float(texture->GetGLWidth());
     info->height = float(texture->GetGLHeight());
+    info->memoryless = texture->IsColorMemoryless();
     return true;
 }

@@ -10,3 +10,7 @@ void RegisterTexturesModule();
 // texture module installs it with the module; tests install it themselves.
 struct TextureBindingInfo;
 bool ResolveTextureBindingForMaterials(int32_t textureInstanceID, TextureBindingInfo* info);
+// Whether the texture registered under a device id has a memoryless colour
+// buffer (TextureBinding.h; compute kernels bind nothing for it).
+struct TextureID;
+bool IsMemorylessTextureForShaders(TextureID texture);

@@ -485,6 +485,13 @@ struct StoredImage
     std::vector<uint8_t> pixels;
 };
 
+std::array<uint8_t, 32> MakeAllSlotsUsed()
+{
+    std::array<uint8_t, 32> slots;
+    slots.fill(9);
+    return slots;
+}
+
 struct Handle
 {
     Context* context;
@@ -495,6 +502,7 @@ struct Handle
     std::vector<std::vector<uint32_t>> altered; // per input: output uids
     std::set<uint32_t> pushed;
     uint64_t budget = UINT64_MAX;
+    std::array<uint8_t, 32> processorSlots = MakeAllSlotsUsed();
     uint32_t lastOutputs = 0, lastEvaluations = 0;
 };
 
@@ -806,6 +814,25 @@ uint32_t SetMemoryBudget(Handle* handle, uint64_t bytes)
     if (!handle)
         return kErrorBadArgument;
     handle->budget = bytes;
+    return kOk;
+}
+
+uint32_t SetMemoryBudget(Handle* handle, const MemoryBudgetRecord& record)
+{
+    if (!handle)
+        return kErrorBadArgument;
+    std::memcpy(handle->processorSlots.data(), record.bytes + 4, 32);
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, record.bytes + 72, sizeof bytes);
+    handle->budget = bytes;
+    return kOk;
+}
+
+uint32_t GetProcessorSlots(Handle* handle, uint8_t slots[32])
+{
+    if (!handle || !slots)
+        return kErrorBadArgument;
+    std::memcpy(slots, handle->processorSlots.data(), 32);
     return kOk;
 }
 

@@ -229,6 +229,17 @@ uint32_t PushInput(Handle* handle, uint32_t flags, uint32_t index, int32_t type,
 uint32_t PushOutputs(Handle* handle, uint32_t flags, const uint32_t* uids, size_t count);
 // Bytes the computation may hold at once; applies from the next start.
 uint32_t SetMemoryBudget(Handle* handle, uint64_t bytes);
+// The budget as the host hands it over: 112 bytes, zero but for one byte per
+// processor slot 0 to 31 at bytes 4 to 35 (9 the slot may be used, 1 not)
+// and the byte budget (native order) at bytes 72 to 79.
+struct MemoryBudgetRecord
+{
+    uint8_t bytes[112] = {};
+};
+// The record's budget and processor slots; applies from the next start.
+uint32_t SetMemoryBudget(Handle* handle, const MemoryBudgetRecord& record);
+// The slots of the last record (9 used, 1 not); all 9 before any record.
+uint32_t GetProcessorSlots(Handle* handle, uint8_t slots[32]);
 // Computes every pushed output at 2^log2 w x 2^log2 h ("$outputsize", an
 // int2 input, when the graph has one; 256 x 256 otherwise), hands each to
 // the host and forgets the pushed list. The first failure code is returned;

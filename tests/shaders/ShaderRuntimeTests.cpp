@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/Console.h"
 #include "engine/shaders/ScriptMapper.h"
@@ -766,5 +768,63 @@ TEST_F(ShaderRuntimeTest, ResetQueuesReplaceRuntimesOnceAndKeepHealthyOnes)
     EXPECT_EQ(recheck->GetShaderLabShader()->GetSubShaderCount(), 1);
     Object::DestroyObject(reset);
     Object::DestroyObject(recheck);
+}
+} // namespace
+
+namespace
+{
+class BufferRecordingDevice : public GfxDevice
+{
+public:
+    struct Registered
+    {
+        int nameId;
+        uint32_t size;
+        bool hasData;
+    };
+    void UpdateConstantBuffer(int nameId, uint32_t size, const void* data) override
+    {
+        registered.push_back({nameId, size, data != nullptr});
+    }
+    std::vector<Registered> registered;
+};
+
+BufferRecordingDevice* s_BufferDevice = nullptr;
+
+// A stored variant's constant buffers: each keeps the slot of the last
+// binding naming it (-1 without one) and is registered with the device at its
+// rounded size, without data, in stored order.
+TEST_F(ShaderRuntimeTest, ConstantBuffersTakeTheirBindingSlotAndAreRegisteredWithTheDevice)
+{
+    SetGfxDeviceFactory(+[]() -> GfxDevice*
+                        { return s_BufferDevice = NewWithLabel(BufferRecordingDevice, kMemGfxDevice); });
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = +[]() { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(CreateGfxDevice());
+    SerializedSubProgram r;
+    r.m_GpuProgramType = 0;
+    r.AddConstantBuffer(CoreString("LightBlock"), 20); // rounded up to 32
+    r.AddConstantBuffer(CoreString("Unbound"), 16);
+    r.AddConstantBufferBinding(CoreString("LightBlock"), 3);
+    r.AddConstantBufferBinding(CoreString("Other"), 4);
+    r.AddConstantBufferBinding(CoreString("LightBlock"), 5);
+    ShaderLabSubProgram* v = ShaderLabSubProgram::CreateFromStored(r, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    const auto& buffers = v->GetParameters().GetConstantBuffers();
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(buffers[0].bindPoint, 5);
+    EXPECT_EQ(buffers[1].bindPoint, -1);
+    GetGfxDevice().FinishCommands(); // what the client recorded reaches the device
+    ASSERT_EQ(s_BufferDevice->registered.size(), 2u);
+    EXPECT_EQ(s_BufferDevice->registered[0].nameId, FastPropertyName("LightBlock").index);
+    EXPECT_EQ(s_BufferDevice->registered[0].size, 32u);
+    EXPECT_FALSE(s_BufferDevice->registered[0].hasData);
+    EXPECT_EQ(s_BufferDevice->registered[1].nameId, FastPropertyName("Unbound").index);
+    EXPECT_EQ(s_BufferDevice->registered[1].size, 16u);
+    DeleteWithLabel(v, kMemShader);
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 } // namespace

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturesModule.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -51,5 +54,36 @@ TEST(TextureReferences, ADestroyedTextureLeavesTheGlobalValuesWithIdZero)
     kept->CleanupBeforeDestroy();
     if (!hadContext)
         CleanupGlobalShaderPassContext();
+}
+
+// A render texture whose colour buffer is memoryless cannot be read: materials
+// bind it as no texture and compute kernels bind nothing for it.
+TEST(TextureReferences, AMemorylessColourBufferIsReportedToShaders)
+{
+    InitFastPropertyNames();
+    RegisterTextureClasses();
+    RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    const struct
+    {
+        uint32_t memorylessMode;
+        bool memoryless;
+    } cases[] = {{0, false}, {kRTMemorylessColor, true}, {kRTMemorylessDepth, false}};
+    for (const auto& c : cases)
+    {
+        RenderTexture* texture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+        RenderTextureDesc desc;
+        desc.memorylessMode = c.memorylessMode;
+        texture->SetRenderTextureDesc(desc);
+        TextureBindingInfo info;
+        ASSERT_TRUE(ResolveTextureBindingForMaterials(texture->GetInstanceID(), &info)) << c.memorylessMode;
+        EXPECT_EQ(info.memoryless, c.memoryless) << c.memorylessMode;
+        Texture::RegisterTextureIDOwner(texture->GetTextureID(), texture);
+        EXPECT_EQ(IsMemorylessTextureForShaders(texture->GetTextureID()), c.memoryless) << c.memorylessMode;
+        const TextureID id = texture->GetTextureID();
+        Object::DestroyObject(texture);
+        EXPECT_FALSE(IsMemorylessTextureForShaders(id)) << "a destroyed texture leaves the map";
+    }
+    EXPECT_FALSE(IsMemorylessTextureForShaders(TextureID()));
 }
 } // namespace

@@ -292,7 +292,7 @@ bool PrecomputeSceneGI(const JsonNode& description, const std::string& scenePath
         if (si == 0)
             first = std::move(result);
     }
-    mapping.RebuildRendererLookup();
+    mapping.RebuildRendererIndex();
 
     if (probeSetNode && probeSetNode->boolean)
     {

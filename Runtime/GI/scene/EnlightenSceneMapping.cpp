@@ -229,7 +229,7 @@ Vector4f EnlightenSceneMapping::GetRendererLightmapScaleOffset(const BaseRendere
     return Vector4f{st.x / uv.x, st.y / uv.y, st.z - st.x * uv.z / uv.x, st.w - st.y * uv.w / uv.y};
 }
 
-void EnlightenSceneMapping::RebuildRendererLookup()
+void EnlightenSceneMapping::RebuildRendererIndex()
 {
     m_RendererIndex.clear();
     m_RendererIndex.reserve(m_Renderers.size());
@@ -242,7 +242,7 @@ void EnlightenSceneMapping::RebuildRendererLookup()
     m_RendererIndex.resize_uninitialized(size_t(end - m_RendererIndex.begin()));
 }
 
-void EnlightenSceneMapping::AssignSceneToMapping(int32_t sceneHandle)
+void EnlightenSceneMapping::ResetSceneRanges(int32_t sceneHandle)
 {
     m_SceneRanges.clear();
     if (!m_Systems.empty())
@@ -290,10 +290,10 @@ void EnlightenSceneMapping::AppendSceneMapping(int32_t sceneHandle, const Enligh
         m_SystemAtlases[i].firstSystemId += systems;
     for (size_t i = terrains; i < m_TerrainChunks.size(); ++i)
         m_TerrainChunks[i].firstSystemId += systems;
-    RebuildRendererLookup();
+    RebuildRendererIndex();
 }
 
-IndexShift EnlightenSceneMapping::RemoveSceneMapping(int rangeIndex)
+IndexShift EnlightenSceneMapping::RemoveSceneRange(int rangeIndex)
 {
     if (rangeIndex < 0 || size_t(rangeIndex) >= m_SceneRanges.size())
         return kNoIndexShift;
@@ -354,7 +354,7 @@ IndexShift EnlightenSceneMapping::RemoveSceneMapping(int rangeIndex)
         m_TerrainChunks[kept++] = terrain;
     }
     m_TerrainChunks.resize_uninitialized(kept);
-    RebuildRendererLookup();
+    RebuildRendererIndex();
     if (wasLast)
         return kNoIndexShift;
     return IndexShift{a1, a0 - a1};

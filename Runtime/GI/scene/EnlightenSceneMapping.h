@@ -110,13 +110,13 @@ public:
     int FindSceneRange(int32_t sceneHandle) const { return ::FindSceneRange(m_SceneRanges, sceneHandle); }
 
     // --- changes ---
-    void RebuildRendererLookup();
+    void RebuildRendererIndex();
     // The ranges become one range over every system (none without systems).
-    void AssignSceneToMapping(int32_t sceneHandle);
+    void ResetSceneRanges(int32_t sceneHandle);
     void AppendSceneMapping(int32_t sceneHandle, const EnlightenSceneMapping& other);
     // Cuts the scene of range `rangeIndex` out; answers how the real-time
     // lightmap (atlas) indices of the remaining renderers move.
-    IndexShift RemoveSceneMapping(int rangeIndex);
+    IndexShift RemoveSceneRange(int rangeIndex);
     void Clear();
     // Whether every cross index lies inside its array and every system's
     // renderers inside the renderers; `problem` names the first that does not.

@@ -160,7 +160,7 @@ void SerializeTraits<EnlightenSceneMapping>::Transfer(EnlightenSceneMapping& dat
     transfer.Transfer(data.m_SystemAtlases, "m_SystemAtlases", kAlignAfter);
     transfer.Transfer(data.m_TerrainChunks, "m_TerrainChunks", kAlignAfter);
     if constexpr (TransferFunction::kIsReading)
-        data.RebuildRendererLookup();
+        data.RebuildRendererIndex();
 }
 
 // ---------------------------------------------------------------------------
@@ -478,7 +478,7 @@ void LightmapSettings::OnSceneLoaded(int32_t sceneHandle, AwakeAfterLoadQueue& l
     {
         if (IsReplacingLoad(loadMode))
         {
-            active->m_EnlightenSceneMapping.AssignSceneToMapping(sceneHandle);
+            active->m_EnlightenSceneMapping.ResetSceneRanges(sceneHandle);
             ResetRangeList(active->m_LightmapSceneRanges, sceneHandle,
                            static_cast<int32_t>(active->m_Lightmaps.size()));
         }
@@ -527,7 +527,7 @@ void LightmapSettings::MergeAdditiveScene(int32_t sceneHandle, AwakeAfterLoadQue
         if (!theirs.m_Systems.empty())
         {
             if (theirs.m_SceneRanges.empty())
-                theirs.AssignSceneToMapping(sceneHandle);
+                theirs.ResetSceneRanges(sceneHandle);
             m_EnlightenSceneMapping.AppendSceneMapping(sceneHandle, theirs);
         }
     }
@@ -544,7 +544,7 @@ void LightmapSettings::OnSceneUnloadedLightmaps(int32_t sceneHandle)
     int range = active->m_EnlightenSceneMapping.FindSceneRange(sceneHandle);
     if (range >= 0)
     {
-        realtime = active->m_EnlightenSceneMapping.RemoveSceneMapping(range);
+        realtime = active->m_EnlightenSceneMapping.RemoveSceneRange(range);
         if (IEnlighten* enlighten = GetEnlightenInterface())
             enlighten->LoadSceneSystems(sceneHandle, false, "", true);
     }
@@ -570,7 +570,7 @@ void LightmapSettings::CopyStateFrom(const LightmapSettings& previous)
     m_Lightmaps.assign(previous.m_Lightmaps.begin(), previous.m_Lightmaps.end());
     m_LightmapSceneRanges.assign(previous.m_LightmapSceneRanges.begin(), previous.m_LightmapSceneRanges.end());
     m_EnlightenSceneMapping = previous.m_EnlightenSceneMapping;
-    m_EnlightenSceneMapping.RebuildRendererLookup();
+    m_EnlightenSceneMapping.RebuildRendererIndex();
     UpdateLightmapTextureIDs();
     const SharedLightmapSettingsData& theirs = *previous.m_SharedData;
     SetRealtimeLightmapTextureIDs(theirs.realtime, theirs.realtimeCount);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/shaders/materials/TextureBinding.h"
 
 namespace
 {
@@ -291,6 +292,9 @@ bool ComputeShader::SetTextureParam(int kernel, int32_t nameId, TextureID textur
     const ComputeShaderVariant& variant = CurrentVariant();
     if (kernel < 0 || size_t(kernel) >= m_Kernels.size())
         return false;
+    // A memoryless colour buffer cannot be a kernel's resource: nothing is bound.
+    if (IsMemorylessTexture(texture))
+        return true;
     const ComputeKernelDesc& desc = variant.kernels[size_t(kernel)];
     ComputeKernelBindings& b = m_Kernels[size_t(kernel)];
     for (size_t i = 0; i < desc.textures.size(); ++i)

@@ -180,7 +180,11 @@ size_t Material::GetMemoryFootprint() const
 {
     size_t bytes = Super::GetMemoryFootprint() + sizeof(Material);
     if (m_SharedData && m_SharedData->IsBuilt())
-        bytes += sizeof(ShaderPropertySheet) + size_t(m_SharedData->properties.GetEntryCount()) * 8;
+    {
+        // The sheet record, a name and a descriptor per entry, and the value bytes.
+        const ShaderPropertySheet& sheet = m_SharedData->properties;
+        bytes += sizeof(ShaderPropertySheet) + size_t(sheet.GetEntryCount()) * 8 + sheet.GetValueByteCount();
+    }
     return bytes;
 }
 
@@ -571,18 +575,20 @@ uint32_t Material::ApplyPassWithContext(int32_t pass, ShaderPassContext& context
     Shader* shader = GetShader();
     if (!shader || !link.applyPass || !m_SharedData->IsBuilt())
         return 0xFFFFFFFFu;
-    return link.applyPass(shader, subShader, pass, m_SharedData->stateKey, m_SharedData->properties, context, nullptr);
+    return link.applyPass(shader, subShader, pass, m_SharedData->stateKey, m_SharedData->properties, context, nullptr,
+                          nullptr);
 }
 
 uint32_t ApplySharedMaterialPass(SharedMaterialData& data, ShaderPassContext& context, Shader* shader,
-                                 int32_t subShader, int32_t pass, void* chosenPrograms[6])
+                                 int32_t subShader, int32_t pass, void* chosenPrograms[6],
+                                 const RenderStateOverride* override)
 {
     KeywordRestore restore(context);
     context.keywords.Union(data.keywords);
     const MaterialShaderLink& link = GetMaterialShaderLink();
     if (!shader || !link.applyPass)
         return 0xFFFFFFFFu;
-    return link.applyPass(shader, subShader, pass, data.stateKey, data.properties, context, chosenPrograms);
+    return link.applyPass(shader, subShader, pass, data.stateKey, data.properties, context, chosenPrograms, override);
 }
 
 // ---------------------------------------------------------------- 8. other operations
@@ -640,6 +646,13 @@ void Material::ForgetDestroyedShader(Shader* shader)
         if (material->m_SharedData->shader == shader)
             material->m_SharedData->shader = replacement;
     }
+}
+
+void Material::InvalidateAllMaterials()
+{
+    std::lock_guard<std::mutex> guard(g_LiveMaterialsLock);
+    for (Material* material = g_FirstLiveMaterial; material; material = material->m_NextLive)
+        material->InvalidateProperties();
 }
 
 void Material::CompleteSavedProperties()

@@ -16,6 +16,7 @@
 class Shader;
 class GenerateIDFunctor;
 struct ShaderPassContext;
+struct RenderStateOverride;
 
 // A stored reference to a shader, kept as an instance id.
 struct MaterialShaderReference
@@ -99,6 +100,9 @@ public:
     // For every live material: unshares and points built data that records
     // `shader` (or no shader, when null) at the error shader if it is loaded.
     static void ForgetDestroyedShader(Shader* shader);
+    // The engine's shut-down, once the other objects are gone: every material
+    // still alive drops its built state (holders keep their snapshots).
+    static void InvalidateAllMaterials();
     // Adds the shader's defaults the saved properties lack (before a write).
     void CompleteSavedProperties();
     void CopySettingsFromOther(Material& source);
@@ -149,9 +153,11 @@ private:
     Material* m_NextLive = nullptr;
 };
 
-// Applies a pass from data acquired before (no building, no material).
+// Applies a pass from data acquired before (no building, no material);
+// `override` (or none) forces render states over the pass's own.
 uint32_t ApplySharedMaterialPass(SharedMaterialData& data, ShaderPassContext& context, Shader* shader,
-                                 int32_t subShader, int32_t pass, void* chosenPrograms[6]);
+                                 int32_t subShader, int32_t pass, void* chosenPrograms[6],
+                                 const RenderStateOverride* override = nullptr);
 
 // The cached builtin materials (hide flags 61 each).
 Material* GetMissingMaterial();

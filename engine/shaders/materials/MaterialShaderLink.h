@@ -12,6 +12,7 @@ class Shader;
 class ShaderPropertySheet;
 class ShaderKeywordSet;
 struct ShaderPassContext;
+struct RenderStateOverride;
 
 struct MaterialShaderLink
 {
@@ -44,10 +45,11 @@ struct MaterialShaderLink
                                 const ShaderPassContext& context) = nullptr;
     // Applies pass `pass` of sub-shader `subShader` (-1: the active one) and
     // answers the vertex channel mask, 0xFFFFFFFF when nothing can draw. The
-    // six chosen programs go to `chosenPrograms` when given.
+    // six chosen programs go to `chosenPrograms` when given; `override`
+    // (or none) forces render states over the pass's own.
     uint32_t (*applyPass)(Shader* shader, int32_t subShader, int32_t pass, uint32_t stateKey,
-                          const ShaderPropertySheet& properties, ShaderPassContext& context,
-                          void* chosenPrograms[6]) = nullptr;
+                          const ShaderPropertySheet& properties, ShaderPassContext& context, void* chosenPrograms[6],
+                          const RenderStateOverride* override) = nullptr;
 };
 
 // Installs the table (copied); null removes it.

@@ -155,7 +155,8 @@ void PrepareStates(Shader* shader, uint32_t key, const ShaderPropertySheet& prop
 }
 
 uint32_t ApplyPass(Shader* shader, int32_t subShader, int32_t pass, uint32_t stateKey,
-                   const ShaderPropertySheet& properties, ShaderPassContext& context, void* chosenPrograms[6])
+                   const ShaderPropertySheet& properties, ShaderPassContext& context, void* chosenPrograms[6],
+                   const RenderStateOverride* override)
 {
     ShaderLabShader* runtime = RuntimeOf(shader);
     if (!runtime || runtime->GetSubShaderCount() == 0)
@@ -168,7 +169,7 @@ uint32_t ApplyPass(Shader* shader, int32_t subShader, int32_t pass, uint32_t sta
         return 0xFFFFFFFFu;
     ShaderLabSubProgram* chosen[6] = {};
     const uint32_t mask = sub.passes[size_t(pass)]->ApplyPass(int32_t(stateKey), &properties, context, shader,
-                                                              chosenPrograms ? chosen : nullptr);
+                                                              chosenPrograms ? chosen : nullptr, override);
     if (chosenPrograms)
         for (int i = 0; i < 6; ++i)
             chosenPrograms[i] = chosen[i];

@@ -5,6 +5,7 @@
 namespace
 {
 std::atomic<TextureBindingResolver> g_Resolver{nullptr};
+std::atomic<MemorylessTextureQuery> g_MemorylessQuery{nullptr};
 const float kNoTextureDecode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 const float kUnitTexel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 } // namespace
@@ -25,6 +26,17 @@ bool ResolveTextureBinding(InstanceID texture, TextureBindingInfo* info)
     if (texture == 0 || !resolver)
         return false;
     return resolver(texture, info);
+}
+
+void SetMemorylessTextureQuery(MemorylessTextureQuery query)
+{
+    g_MemorylessQuery.store(query, std::memory_order_release);
+}
+
+bool IsMemorylessTexture(TextureID texture)
+{
+    MemorylessTextureQuery query = g_MemorylessQuery.load(std::memory_order_acquire);
+    return texture.m_ID != 0 && query && query(texture);
 }
 
 void SetTextureFromObject(ShaderPropertySheet& sheet, ShaderTexturePropertyName& name, InstanceID texture)

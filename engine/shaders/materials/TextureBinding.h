@@ -29,6 +29,13 @@ void SetTextureBindingResolver(TextureBindingResolver resolver);
 TextureBindingResolver GetTextureBindingResolver();
 bool ResolveTextureBinding(InstanceID texture, TextureBindingInfo* info);
 
+// Whether the texture registered under a device texture id is a render
+// texture whose colour buffer is memoryless (nothing can read or write it as
+// a resource); false for every other id and until a query is registered.
+typedef bool (*MemorylessTextureQuery)(TextureID texture);
+void SetMemorylessTextureQuery(MemorylessTextureQuery query);
+bool IsMemorylessTexture(TextureID texture);
+
 // Binds the texture with that instance id (0 or unresolved: no texture) to
 // the property, with its texel-size and decode companions.
 void SetTextureFromObject(ShaderPropertySheet& sheet, ShaderTexturePropertyName& name, InstanceID texture);

@@ -231,34 +231,34 @@ void ProceduralMaterial::SetInputValue(const char* name, const SubstanceValue& g
     SubstanceInput* input = FindInput(name);
     if (input == nullptr)
         return;
-    if (!(m_Data.flags & kProcLinkFailed))
+    // A failed link is final: nothing is stored and nothing relinks.
+    if (m_Data.flags & kProcLinkFailed)
+        return;
+    SubstanceValue value = given;
+    input->ClampValue(value);
+    bool changed = false;
+    if (input->type == 9)
     {
-        SubstanceValue value = given;
-        input->ClampValue(value);
-        bool changed = false;
-        if (input->type == 9)
+        changed = !(input->value.stringvalue == value.stringvalue);
+        input->value.stringvalue = value.stringvalue;
+    }
+    else if (input->type == 8)
+    {
+        input->value.texture = value.texture;
+        changed = true;
+    }
+    else if (const int32_t count = SubstanceComponentCount(input->internalType); count > 0)
+    {
+        changed = std::memcmp(input->value.scalar, value.scalar, size_t(count) * 4) != 0;
+        std::memcpy(input->value.scalar, value.scalar, size_t(count) * 4);
+    }
+    if (changed)
+    {
+        input->flags |= kInputChanged;
+        if (m_Data.loadingBehavior == kProcLoadGenerateCached || m_Data.loadingBehavior == kProcLoadNothingCached)
         {
-            changed = !(input->value.stringvalue == value.stringvalue);
-            input->value.stringvalue = value.stringvalue;
-        }
-        else if (input->type == 8)
-        {
-            input->value.texture = value.texture;
-            changed = true;
-        }
-        else if (const int32_t count = SubstanceComponentCount(input->internalType); count > 0)
-        {
-            changed = std::memcmp(input->value.scalar, value.scalar, size_t(count) * 4) != 0;
-            std::memcpy(input->value.scalar, value.scalar, size_t(count) * 4);
-        }
-        if (changed)
-        {
-            input->flags |= kInputChanged;
-            if (m_Data.loadingBehavior == kProcLoadGenerateCached || m_Data.loadingBehavior == kProcLoadNothingCached)
-            {
-                m_Data.flags |= kProcInputChanged | kProcAllOutputsDirty;
-                MarkInputsDirty(m_Data);
-            }
+            m_Data.flags |= kProcInputChanged | kProcAllOutputsDirty;
+            MarkInputsDirty(m_Data);
         }
     }
     if ((m_Data.flags & kProcConstantBuiltins) && input->IsBuiltinFixedInput())

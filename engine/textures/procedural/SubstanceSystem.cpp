@@ -11,6 +11,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/threads/Thread.h"
 #include "engine/core/threads/ThreadId.h"
 #include "engine/objects/Object.h"
 #include "engine/textures/Texture2D.h"
@@ -260,13 +261,24 @@ bool SubstanceProcessorSlotUsed(int32_t usage, int32_t processors, int32_t slot)
     return true;
 }
 
+proceduralkit::MemoryBudgetRecord MakeSubstanceBudgetRecord(int32_t usage, int32_t processors, uint64_t bytes)
+{
+    proceduralkit::MemoryBudgetRecord record;
+    for (int32_t slot = 0; slot < 32; ++slot)
+        record.bytes[4 + slot] = SubstanceProcessorSlotUsed(usage, processors, slot) ? 9 : 1;
+    std::memcpy(record.bytes + 72, &bytes, sizeof bytes);
+    return record;
+}
+
 void SubstanceSystem::ApplyMemoryBudget(LinkedSubstance& linked, bool active)
 {
     if (linked.handle == nullptr)
         return;
     const uint64_t bytes =
         active ? SubstanceActiveBudget(linked.activeBudgetIndex) : SubstanceInactiveBudget(linked.inactiveBudgetIndex);
-    if (proceduralkit::SetMemoryBudget(linked.handle, bytes) != 0)
+    const proceduralkit::MemoryBudgetRecord record =
+        MakeSubstanceBudgetRecord(m_ProcessorUsage, GetProcessorCount(), bytes);
+    if (proceduralkit::SetMemoryBudget(linked.handle, record) != 0)
         ErrorString("Failed to set substance memory budget");
     if (proceduralkit::Start(linked.handle) != 0)
         ErrorString("Failed to update substance memory budget");

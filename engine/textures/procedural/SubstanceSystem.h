@@ -28,6 +28,7 @@ namespace proceduralkit
 struct Context;
 struct Handle;
 struct LinkerHandle;
+struct MemoryBudgetRecord;
 } // namespace proceduralkit
 
 class ProceduralMaterial;
@@ -251,3 +252,6 @@ uint64_t SubstanceActiveBudget(int32_t index);
 uint64_t SubstanceInactiveBudget(int32_t index);
 // Whether processor slot `slot` is used for the usage setting on `processors` processors.
 bool SubstanceProcessorSlotUsed(int32_t usage, int32_t processors, int32_t slot);
+// The record the kit takes: a slot byte per processor slot (9 used, 1 not)
+// for the usage setting on `processors` processors, and the byte budget.
+proceduralkit::MemoryBudgetRecord MakeSubstanceBudgetRecord(int32_t usage, int32_t processors, uint64_t bytes);

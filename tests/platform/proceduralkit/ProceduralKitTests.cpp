@@ -3,6 +3,7 @@
 // recompute only the outputs they reach, the memory budget and damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <map>
@@ -196,6 +197,36 @@ TEST(ProceduralKit, TheMemoryBudgetAndFailedAllocationsAreReported)
         ASSERT_EQ(PushOutputs(l.handle, 0, &gradient, 1), kOk);
         EXPECT_EQ(Start(l.handle), c.result) << c.budget;
         EXPECT_EQ(host.images.size(), c.images) << c.budget;
+    }
+}
+
+// The host's budget record: the budget at bytes 72 to 79 applies as the plain
+// budget does (63 bytes make no 4 x 4 output, 64 do), and its slot bytes at
+// 4 to 35 are kept.
+TEST(ProceduralKit, ABudgetRecordSetsTheBudgetAndTheProcessorSlots)
+{
+    Host host;
+    Linked l;
+    LinkAndOpen(l, host, TestGraph());
+    uint8_t slots[32];
+    ASSERT_EQ(GetProcessorSlots(l.handle, slots), kOk);
+    EXPECT_EQ(std::count(slots, slots + 32, 9), 32) << "every slot before a record";
+    const uint32_t gradient = 10;
+    for (uint64_t budget : {uint64_t(63), uint64_t(64)})
+    {
+        MemoryBudgetRecord record;
+        for (int i = 0; i < 32; ++i)
+            record.bytes[4 + i] = i < 3 ? 9 : 1;
+        for (int i = 0; i < 8; ++i)
+            record.bytes[72 + i] = uint8_t(budget >> (8 * i)); // little-endian host
+        host.images.clear();
+        ASSERT_EQ(SetMemoryBudget(l.handle, record), kOk);
+        ASSERT_EQ(PushOutputs(l.handle, 0, &gradient, 1), kOk);
+        EXPECT_EQ(Start(l.handle), budget == 63 ? kErrorOutOfBudget : kOk) << budget;
+        EXPECT_EQ(host.images.size(), budget == 63 ? 0u : 1u) << budget;
+        ASSERT_EQ(GetProcessorSlots(l.handle, slots), kOk);
+        EXPECT_EQ(std::count(slots, slots + 3, 9), 3);
+        EXPECT_EQ(std::count(slots + 3, slots + 32, 1), 29);
     }
 }
 

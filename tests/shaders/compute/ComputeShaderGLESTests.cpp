@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
@@ -576,3 +577,52 @@ TEST_F(ComputeGLESTest, PluginCallbacksAndRandomWriteSlotsGoThroughTheThreadedCl
     EXPECT_EQ(values[64], 5u) << "the second dispatch had no buffer";
 }
 } // namespace
+
+namespace
+{
+TextureID s_MemorylessTexture;
+bool IsTheMemorylessTexture(TextureID texture)
+{
+    return texture.m_ID == s_MemorylessTexture.m_ID;
+}
+} // namespace
+
+// A texture with a memoryless colour buffer is no kernel resource: setting it
+// binds nothing, and the kernel keeps writing the texture bound before.
+TEST_F(ComputeGLESTest, AMemorylessTextureLeavesTheKernelsBindingAsItWas)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Gradient", CoreString(kGradient));
+    const TextureID written = GfxDevice::CreateTextureID();
+    s_MemorylessTexture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface =
+        device.CreateRenderColorSurface(written, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    RenderSurfaceBase* other = device.CreateRenderColorSurface(s_MemorylessTexture, 16, 16, 1, 1, kTexDim2D,
+                                                               kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetMemorylessTextureQuery(&IsTheMemorylessTexture);
+    const float tint[4] = {0, 0, 1, 0};
+    EXPECT_TRUE(shader.SetValueParam(Id("Tint"), sizeof(tint), tint));
+    EXPECT_TRUE(shader.SetTextureParam(0, Id("Result"), written, 0));
+    EXPECT_TRUE(shader.SetTextureParam(0, Id("Result"), s_MemorylessTexture, 0));
+    const bool dispatched = shader.Dispatch(0, 2, 2, 1);
+    SetMemorylessTextureQuery(nullptr);
+    ASSERT_TRUE(dispatched);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    device.SetRenderTargets(setup);
+    // Pixel (15, 0) of the gradient: (15 / 15, 0, 1, 1).
+    const std::array<int, 4> got = ReadPixel(device, 15, 0);
+    EXPECT_TRUE(Near(got, {255, 0, 255, 255}, 1)) << ToString(got);
+    RenderTargetSetup back;
+    back.color[0] = device.GetBackBufferColorSurface();
+    back.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(back);
+    device.DestroyRenderSurface(surface);
+    device.DestroyRenderSurface(other);
+}

@@ -49,10 +49,11 @@ struct FakeShaderLinkOps
     }
     static void Prepare(Shader*, uint32_t, const ShaderPropertySheet&, const ShaderPassContext&) {}
     static uint32_t Apply(Shader* s, int32_t, int32_t pass, uint32_t stateKey, const ShaderPropertySheet& sheet,
-                          ShaderPassContext& context, void**)
+                          ShaderPassContext& context, void**, const RenderStateOverride* override)
     {
         FakeShader* f = FakeShader::From(s);
         ++f->applyCount;
+        f->appliedOverride = override;
         f->appliedKeywords = context.keywords;
         f->appliedStateKey = stateKey;
         f->appliedSheet = &sheet;

@@ -28,6 +28,7 @@ struct FakeShader
     uint32_t appliedStateKey = 0;
     const ShaderPropertySheet* appliedSheet = nullptr;
     int32_t appliedPass = -1;
+    const RenderStateOverride* appliedOverride = nullptr;
 
     Shader* AsShader() { return reinterpret_cast<Shader*>(this); }
     static FakeShader* From(Shader* s) { return reinterpret_cast<FakeShader*>(s); }

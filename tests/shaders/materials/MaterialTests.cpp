@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "tests/shaders/ShaderTestSupport.h"
@@ -456,3 +457,57 @@ TEST_F(MaterialTest, BuiltinMaterialsAreHiddenAndFallBackToTheErrorShader)
     EXPECT_EQ(stencil->GetSharedMaterialData()->shader, m_Error->AsShader());
 }
 } // namespace
+
+TEST_F(MaterialTest, ShutDownDropsTheBuiltStateOfEveryMaterialLeft)
+{
+    MaterialPtr a = NewMaterial(m_A->AsShader());
+    MaterialPtr b = NewMaterial(m_B->AsShader());
+    SharedMaterialData* held = a->AcquireSharedMaterialData();
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(b->GetSharedMaterialData()->IsBuilt());
+
+    Material::InvalidateAllMaterials();
+
+    EXPECT_FALSE(a->GetSharedMaterialData()->IsBuilt());
+    EXPECT_FALSE(b->GetSharedMaterialData()->IsBuilt());
+    EXPECT_EQ(b->GetSharedMaterialData()->properties.GetEntryCount(), 0);
+    // The holder's snapshot is a record of its own, still built.
+    EXPECT_NE(a->GetSharedMaterialData(), held);
+    EXPECT_TRUE(held->IsBuilt());
+    EXPECT_TRUE(held->properties.HasProperty(PropertyName("_Color")));
+    held->Release();
+}
+
+// A render loop applying a pass from data it acquired may force render states
+// over the pass's own; the material's own pass application forces none.
+TEST_F(MaterialTest, ASharedPassCarriesTheRenderStateOverrideItIsGiven)
+{
+    MaterialPtr m = NewMaterial(m_A->AsShader());
+    SharedMaterialData* data = m->AcquireSharedMaterialData();
+    ASSERT_NE(data, nullptr);
+    ShaderPassContext& context = GetGlobalShaderPassContext();
+    RenderStateOverride forced;
+    forced.flags = 4; // depth
+    EXPECT_EQ(ApplySharedMaterialPass(*data, context, m_A->AsShader(), 0, 1, nullptr, &forced), 7u);
+    EXPECT_EQ(m_A->appliedOverride, &forced);
+    EXPECT_EQ(m_A->appliedSheet, &data->properties);
+    EXPECT_EQ(ApplySharedMaterialPass(*data, context, m_A->AsShader(), 0, 1, nullptr), 7u);
+    EXPECT_EQ(m_A->appliedOverride, nullptr);
+    forced.flags = 0;
+    m_A->appliedOverride = &forced;
+    m->SetPassOfSubShader(0, context, 0);
+    EXPECT_EQ(m_A->appliedOverride, nullptr);
+    data->Release();
+}
+
+// A built material counts its sheet: the record, 8 bytes of name and
+// descriptor per entry and the value bytes (shader B: one float, 4 bytes).
+TEST_F(MaterialTest, TheFootprintCountsTheBuiltSheetAndItsValues)
+{
+    MaterialPtr m = NewMaterial(m_B->AsShader());
+    ASSERT_TRUE(m->GetSharedMaterialData()->IsBuilt());
+    const size_t built = m->GetMemoryFootprint();
+    m->InvalidateProperties();
+    const size_t unbuilt = m->GetMemoryFootprint();
+    EXPECT_EQ(built - unbuilt, sizeof(ShaderPropertySheet) + 8 + 4);
+}

@@ -5,11 +5,15 @@
 // computed through the system, and the budget and processor tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/loading/PreloadOperationQueue.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
@@ -274,6 +278,22 @@ TEST_F(ProceduralMaterialTest, SettingAnInputMarksItAndCachedMaterialsLeaveTheir
     EXPECT_NE(d.flags & kProcAllOutputsDirty, 0u);
 }
 
+TEST_F(ProceduralMaterialTest, AMaterialWhoseLinkFailedKeepsItsInputsAndItsConstantBuiltins)
+{
+    auto* m = Make<ProceduralMaterial>();
+    ProceduralMaterialData& d = m->GetData();
+    d.inputs = {Input("level", 0), Input("$randomseed", 4)};
+    d.flags = kProcLinkFailed | kProcConstantBuiltins;
+    SubstanceValue v;
+    v.scalar[0] = 7;
+    m->SetInputValue("level", v);
+    m->SetInputValue("$randomseed", v);
+    EXPECT_EQ(d.inputs[0].value.scalar[0], 0.0f);
+    EXPECT_EQ(d.inputs[1].value.scalar[0], 0.0f);
+    EXPECT_EQ(d.inputs[1].flags, 0u);
+    EXPECT_EQ(d.flags, kProcLinkFailed | kProcConstantBuiltins);
+}
+
 TEST_F(ProceduralMaterialTest, TimeFollowsTheAnimationRate)
 {
     // Without the system nothing is generated; the values are stored.
@@ -448,6 +468,29 @@ TEST_F(ProceduralMaterialTest, ARenderersInstanceOfAProceduralMaterialIsItsClone
     GetProceduralMaterialManager()->WaitForAll();
 }
 
+// The record the kit gets: bytes 4 to 35 one per slot (9 used, 1 not), bytes
+// 72 to 79 the budget, every other byte 0.
+TEST_F(ProceduralMaterialTest, TheBudgetRecordCarriesTheSlotsAndTheBudget)
+{
+    const struct
+    {
+        int32_t usage, processors, usedSlots;
+    } cases[] = {{1, 8, 1}, {2, 1, 1}, {2, 6, 3}, {2, 7, 3}, {0, 2, 32}};
+    for (const auto& c : cases)
+    {
+        const proceduralkit::MemoryBudgetRecord record = MakeSubstanceBudgetRecord(c.usage, c.processors, 67108864);
+        for (int i = 0; i < 112; ++i)
+        {
+            uint8_t expected = 0;
+            if (i >= 4 && i < 36)
+                expected = i - 4 < c.usedSlots ? 9 : 1;
+            else if (i == 75) // 67108864 = 0x04000000, little-endian at 72 to 79
+                expected = 0x04;
+            EXPECT_EQ(record.bytes[i], expected) << "usage " << c.usage << " on " << c.processors << ", byte " << i;
+        }
+    }
+}
+
 TEST_F(ProceduralMaterialTest, BudgetsAndProcessorSlotsFollowTheirTables)
 {
     // Active: 0 64 MiB, 2 256 MiB, 3 none, above 3 64 MiB; inactive above 3: 1 byte.
@@ -479,5 +522,355 @@ TEST_F(ProceduralMaterialTest, LoadsCountInTheSystemThroughTheLoadingHook)
     count();
     count();
     EXPECT_EQ(system->GetLoadGeneration(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProceduralMaterialTest, StoredFormatsChooseTheUploadFormatAndUsage3BecomesUsage4)
+{
+    const struct
+    {
+        int32_t format;
+        int32_t uploadFormat;
+    } cases[] = {{0, 33}, {1, 4}, {2, 32}, {3, 4}};
+    for (const auto& c : cases)
+    {
+        auto* t = Make<ProceduralTexture>();
+        t->GetOutputRecordForWrite().format = c.format;
+        t->SetUsageMode(3);
+        t->UpdateUploadFormat();
+        EXPECT_EQ(t->GetOutputRecord().uploadFormat, c.uploadFormat) << c.format;
+        EXPECT_EQ(t->GetUsageMode(), 4);
+        EXPECT_EQ(t->GetEffectiveUsage(), 4);
+    }
+}
+
+// A readable material keeps the top level of each generated RGBA output on
+// the CPU; an unreadable one keeps nothing.
+TEST_F(ProceduralMaterialTest, OnlyAReadableMaterialKeepsTheTopLevelOfItsGeneratedPixels)
+{
+    // 4 x 4 RGBA with its full chain (4 x 4, 2 x 2, 1 x 1): 64 + 16 + 4 bytes.
+    std::vector<uint8_t> pixels(84);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i);
+    for (bool readable : {true, false})
+    {
+        auto* m = Make<ProceduralMaterial>();
+        m->SetFlags(readable ? kProcReadable : 0u);
+        auto* t = Make<ProceduralTexture>();
+        t->SetOwnerMaterial(m->GetInstanceID());
+        GeneratedImage image;
+        image.width = 4;
+        image.height = 4;
+        image.format = 0; // RGBA, uploaded as texture format 4
+        image.mipCount = 0;
+        image.pixels = pixels.data();
+        image.size = uint32_t(pixels.size());
+        t->UploadGeneratedImage(image);
+        EXPECT_EQ(image.mipCount, 3) << "the full chain is written back";
+        EXPECT_EQ(t->GetTextureParameters().mipLevels, 3);
+        EXPECT_EQ(t->GetTextureParameters().textureFormat, 4);
+        EXPECT_TRUE(t->HasContent());
+        EXPECT_EQ(t->GetOutputRecord().uploadState, 4);
+        if (readable)
+        {
+            ASSERT_EQ(t->GetBakedData().size(), 64u);
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 64, t->GetBakedData().begin()));
+            EXPECT_EQ(t->GetBakedParameters().width, 4);
+            EXPECT_EQ(t->GetBakedParameters().mipLevels, 3);
+        }
+        else
+            EXPECT_TRUE(t->GetBakedData().empty());
+    }
+}
+} // namespace
+
+namespace
+{
+class UploadRecordingDevice : public GfxDevice
+{
+public:
+    struct Upload
+    {
+        int32_t id, width, height, format, mipCount;
+        std::vector<uint8_t> bytes;
+    };
+    void UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t) override
+    {
+        uploads.push_back({texture.m_ID, width, height, format, mipCount, {data, data + dataSize}});
+    }
+    void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
+    std::vector<Upload> uploads;
+    std::vector<int32_t> deleted;
+};
+
+UploadRecordingDevice* s_UploadDevice = nullptr;
+GfxDevice* MakeUploadRecordingDevice()
+{
+    return s_UploadDevice = NewWithLabel(UploadRecordingDevice, kMemGfxDevice);
+}
+
+// Without pixels of its own a texture shows one opaque pixel, bytes FF 00 00
+// FF (A8R8G8B8; this device takes texture formats, so 5), and a new generated
+// image of another size replaces that device texture.
+TEST_F(ProceduralMaterialTest, ATextureWithoutPixelsShowsTheOnePixelPlaceholderUntilItsImageComes)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(&MakeUploadRecordingDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    auto* t = Make<ProceduralTexture>();
+    t->AwakeAfterLoad(kAwakeDefault);
+    ASSERT_EQ(s_UploadDevice->uploads.size(), 1u);
+    const UploadRecordingDevice::Upload placeholder = s_UploadDevice->uploads[0];
+    EXPECT_EQ(placeholder.id, t->GetTextureID().m_ID);
+    EXPECT_EQ(placeholder.width, 1);
+    EXPECT_EQ(placeholder.height, 1);
+    EXPECT_EQ(placeholder.mipCount, 1);
+    EXPECT_EQ(placeholder.format, 5);
+    EXPECT_EQ(placeholder.bytes, (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF}));
+    EXPECT_EQ(t->GetOutputRecord().uploadState, 1);
+    EXPECT_EQ(Texture::FindTextureByID(t->GetTextureID()), t);
+    EXPECT_FALSE(t->HasContent());
+
+    std::vector<uint8_t> pixels(2 * 2 * 4, 0x40);
+    GeneratedImage image;
+    image.width = 2;
+    image.height = 2;
+    image.format = 0;
+    image.mipCount = 1;
+    image.pixels = pixels.data();
+    image.size = uint32_t(pixels.size());
+    t->UploadGeneratedImage(image);
+    EXPECT_EQ(s_UploadDevice->deleted, (std::vector<int32_t>{t->GetTextureID().m_ID})) << "the placeholder goes";
+    ASSERT_EQ(s_UploadDevice->uploads.size(), 2u);
+    EXPECT_EQ(s_UploadDevice->uploads[1].width, 2);
+    EXPECT_EQ(t->GetOutputRecord().uploadState, 4);
+    // The same size, mip count and format again: updated in place.
+    t->UploadGeneratedImage(image);
+    EXPECT_EQ(s_UploadDevice->deleted.size(), 1u);
+
+    t->ReleaseGPUTexture();
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+} // namespace
+
+namespace
+{
+// One computed 1 x 1 RGBA output of `texture`, as the worker hands it back.
+SubstanceCommand OutputOf(InstanceID material, InstanceID texture)
+{
+    SubstanceCommand c;
+    c.kind = kSubstanceOutput;
+    c.material = material;
+    c.texture = texture;
+    c.image.width = 1;
+    c.image.height = 1;
+    c.image.mipCount = 1;
+    c.image.pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(4, 16));
+    std::memset(c.image.pixels, 0x80, 4);
+    c.image.size = 4;
+    return c;
+}
+
+// At most 40 materials' results are uploaded an update, lowest material id
+// first; once the last is up, one CPU fence keeps the system busy until the
+// worker has waited for it.
+TEST_F(ProceduralMaterialTest, AnUpdateUploadsTheResultsOfFortyMaterialsAndThenFencesOnce)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    std::vector<ProceduralMaterial*> materials;
+    std::vector<ProceduralTexture*> textures;
+    for (int i = 0; i < 41; ++i)
+    {
+        materials.push_back(Make<ProceduralMaterial>());
+        textures.push_back(Make<ProceduralTexture>());
+        textures.back()->SetOwnerMaterial(materials.back()->GetInstanceID());
+        materials.back()->AddPendingGenerations(1);
+    }
+    for (int i = 0; i < 41; ++i)
+        system->PostResponse(OutputOf(materials[size_t(i)]->GetInstanceID(), textures[size_t(i)]->GetInstanceID()),
+                             true);
+    system->Update(true);
+    // Ids are handed out downwards: the first material made has the highest id.
+    EXPECT_FALSE(textures[0]->HasContent());
+    EXPECT_EQ(materials[0]->GetPendingGenerations(), 1);
+    for (int i = 1; i < 41; ++i)
+    {
+        EXPECT_TRUE(textures[size_t(i)]->HasContent()) << i;
+        EXPECT_EQ(materials[size_t(i)]->GetPendingGenerations(), 0) << i;
+    }
+    EXPECT_EQ(system->GetPendingOutputs(), 1);
+    EXPECT_EQ(system->GetPendingFences(), 0) << "no fence while outputs wait";
+
+    system->Update(true);
+    EXPECT_TRUE(textures[0]->HasContent());
+    EXPECT_EQ(system->GetPendingOutputs(), 0);
+    EXPECT_EQ(system->GetPendingFences(), 1);
+    EXPECT_TRUE(system->IsBusy());
+    system->WaitForAll();
+    EXPECT_EQ(system->GetPendingFences(), 0);
+    EXPECT_FALSE(system->IsBusy());
+}
+
+TEST_F(ProceduralMaterialTest, ResultsOfADestroyedMaterialAreDroppedWithoutTouchingItsTextures)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* material = CreateObjectStorage<ProceduralMaterial>(kMemBaseObject, kCreateObjectDefault);
+    Object::AssignNewInstanceID(material);
+    material->Reset();
+    auto* texture = Make<ProceduralTexture>();
+    const InstanceID id = material->GetInstanceID();
+    Object::DestroyObject(material);
+    system->PostResponse(OutputOf(id, texture->GetInstanceID()), true);
+    system->PostResponse(OutputOf(id, texture->GetInstanceID()), true);
+    system->Update(true);
+    EXPECT_FALSE(texture->HasContent());
+    EXPECT_EQ(texture->GetOutputRecord().uploadState, 0);
+    EXPECT_EQ(system->GetPendingOutputs(), 0);
+    system->WaitForAll();
+    EXPECT_FALSE(system->IsBusy());
+    EXPECT_EQ(system->GetPendingWork(), 0);
+}
+} // namespace
+
+namespace
+{
+// A second clone of the same prototype is not linked again: its binary's
+// bytes are the package's saved ones, shared (not freed with the binary), and
+// they outlive the first clone.
+TEST_F(ProceduralMaterialTest, ASecondCloneOpensThePackagesSavedBinary)
+{
+    CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    auto* source = Make<ProceduralMaterial>();
+    source->GetData().prototypeName = "Rock";
+    source->SetPackage(package);
+    source->GetTextures().push_back({t->GetInstanceID()});
+    source->GetData().loadingBehavior = kProcLoadNothing;
+    source->AwakeAfterLoad(kAwakeDefault);
+    ProceduralMaterial* clones[2];
+    for (ProceduralMaterial*& clone : clones)
+    {
+        clone = ProceduralMaterial::CloneForRenderer(*source);
+        clone->RequestGeneration();
+        m_Objects.push_back(InstanceIDToObject(clone->GetTextures()[0].instanceID));
+        GetProceduralMaterialManager()->WaitForAll();
+    }
+    const auto& saved = package->GetPackageData()->savedBinaries;
+    ASSERT_EQ(saved.count("Rock"), 1u);
+    for (ProceduralMaterial* clone : clones)
+    {
+        const LinkedSubstance* linked = clone->GetData().linked;
+        ASSERT_NE(linked, nullptr);
+        EXPECT_TRUE(linked->shared);
+        EXPECT_EQ(linked->bytes, saved.at("Rock").first);
+        EXPECT_NE(linked->handle, nullptr);
+    }
+    EXPECT_NE(clones[0]->GetData().linked, clones[1]->GetData().linked) << "one binary per link";
+    Object::DestroyObject(clones[0]);
+    ASSERT_EQ(saved.count("Rock"), 1u);
+    // The remaining clone still computes from the shared bytes.
+    ProceduralTexture* own =
+        dynamic_object_cast<ProceduralTexture>(InstanceIDToObject(clones[1]->GetTextures()[0].instanceID));
+    ASSERT_NE(own, nullptr);
+    clones[1]->RequestGeneration();
+    GetProceduralMaterialManager()->WaitForAll();
+    EXPECT_TRUE(own->HasContent());
+    m_Objects.push_back(clones[1]);
+}
+} // namespace
+
+namespace
+{
+// Materials linked together: a second material of the same prototype pushes
+// the package's assembly again (its input uid collides and is renamed for
+// it), while a second prototype of the same package shares the one pushed
+// assembly (its inputs keep their uids).
+TEST_F(ProceduralMaterialTest, ASecondMaterialOfOnePrototypePushesTheAssemblyAgain)
+{
+    const struct
+    {
+        const char* second;
+        bool renamed;
+    } cases[] = {{"Rock", true}, {"Moss", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.second);
+        SubstanceSystem* system = CreateProceduralMaterialManager();
+        auto* package = Make<SubstanceArchive>();
+        package->SetAssembly(NormalAssembly());
+        ProceduralMaterial* materials[2];
+        const char* prototypes[2] = {"Rock", c.second};
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* t = Make<ProceduralTexture>();
+            t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+            materials[i] = Make<ProceduralMaterial>();
+            materials[i]->GetData().prototypeName = prototypes[i];
+            materials[i]->SetPackage(package);
+            materials[i]->GetTextures().push_back({t->GetInstanceID()});
+            SubstanceInput size = Input("$outputsize", 8);
+            size.internalIdentifier = 40;
+            materials[i]->GetData().inputs = {size};
+            materials[i]->AwakeAfterLoad(kAwakeDefault);
+        }
+        // Both requests are handed over in one batch: one link.
+        system->WaitForAll();
+        ASSERT_NE(materials[0]->GetData().linked, nullptr);
+        EXPECT_EQ(materials[0]->GetData().linked, materials[1]->GetData().linked) << "one binary";
+        EXPECT_EQ(materials[0]->GetData().inputs[0].linkedIdentifier, 40u);
+        EXPECT_EQ(materials[1]->GetData().inputs[0].linkedIdentifier != 40u, c.renamed);
+        EXPECT_EQ(materials[0]->GetData().inputs[0].internalIndex != materials[1]->GetData().inputs[0].internalIndex,
+                  c.renamed);
+        DestroyProceduralMaterialManager();
+    }
+}
+} // namespace
+
+namespace
+{
+// Asked again with nothing changed, a material is not computed (its request
+// still settles); a readable one is computed in full all the same.
+TEST_F(ProceduralMaterialTest, NothingChangedComputesNothingUnlessTheMaterialIsReadable)
+{
+    SubstanceSystem* system = CreateProceduralMaterialManager();
+    auto* package = Make<SubstanceArchive>();
+    package->SetAssembly(NormalAssembly());
+    auto* t = Make<ProceduralTexture>();
+    t->GetOutputRecordForWrite().substanceTextureUID = uint64_t(50) << 32;
+    t->AwakeAfterLoad(kAwakeDefault); // its output record names it
+    auto* m = Make<ProceduralMaterial>();
+    m->SetPackage(package);
+    m->GetTextures().push_back({t->GetInstanceID()});
+    SubstanceInput size = Input("$outputsize", 8);
+    size.internalIdentifier = 40;
+    m->GetData().inputs = {size};
+    m->AwakeAfterLoad(kAwakeDefault);
+    system->WaitForAll();
+    ASSERT_TRUE(t->HasContent());
+    EXPECT_EQ(m->GetData().inputs[0].flags & (kInputDirty | kInputChanged), 0u);
+
+    // An upload would mark the texture as holding pixels again.
+    t->SetHasContent(false);
+    m->RequestGeneration();
+    system->WaitForAll();
+    EXPECT_FALSE(t->HasContent()) << "nothing changed: not computed";
+    EXPECT_EQ(m->GetPendingGenerations(), 0);
+
+    m->SetFlags(m->GetFlags() | kProcReadable);
+    m->RequestGeneration();
+    system->WaitForAll();
+    EXPECT_TRUE(t->HasContent()) << "readable: computed in full";
+    EXPECT_EQ(m->GetPendingGenerations(), 0);
+    EXPECT_FALSE(system->IsBusy());
 }
 } // namespace

@@ -560,7 +560,7 @@ TEST_F(LightFixture, SystemsQueueTheirMaterialsAndSendOnlyWhatWasDrawn)
     system.rendererSize = 1;
     system.inputSystemHash = Hash128(9, 9);
     mapping.m_Systems.push_back(system);
-    mapping.RebuildRendererLookup();
+    mapping.RebuildRendererIndex();
     SetGameManager(kManagerLightmapSettings, settings);
     EXPECT_TRUE(manager.UpdateMaterialsForRenderer(42));
     EXPECT_FALSE(manager.UpdateMaterialsForRenderer(43));
@@ -616,7 +616,7 @@ TEST_F(LightFixture, ARenderersEmissionColourGoesStraightToItsMaterialsPoints)
     system.rendererSize = 1;
     system.inputSystemHash = Hash128(7, 7);
     mapping.m_Systems.push_back(system);
-    mapping.RebuildRendererLookup();
+    mapping.RebuildRendererIndex();
     SetGameManager(kManagerLightmapSettings, settings);
     manager.ProcessMaterialQueue(8); // nothing drawable here: the queue empties
 
@@ -629,7 +629,7 @@ TEST_F(LightFixture, ARenderersEmissionColourGoesStraightToItsMaterialsPoints)
 
     EXPECT_FALSE(manager.SetRendererEmissiveColor(nullptr, ColorRGBAf(1, 1, 1, 1)));
     mapping.m_Renderers[0].instanceHash = Hash128(6, 6); // not among the system's materials
-    mapping.RebuildRendererLookup();
+    mapping.RebuildRendererIndex();
     EXPECT_FALSE(manager.SetRendererEmissiveColor(renderer, ColorRGBAf(1, 1, 1, 1)));
     SetGameManager(kManagerLightmapSettings, nullptr);
     Object::DestroyObject(settings);

@@ -397,7 +397,7 @@ TEST_F(GIScenes, AdditiveLoadsKeepTheSystemsAndUnloadsDropThem)
     WriteProbeSet(m_Folder);
     MapSystem(1);
     MakeProbes();
-    m_Settings->GetEnlightenSceneMapping().AssignSceneToMapping(1);
+    m_Settings->GetEnlightenSceneMapping().ResetSceneRanges(1);
     EnlightenRuntimeManager& m = Manager();
     m.LoadSceneSystems(1, false, m_Folder.c_str(), false);
     EXPECT_TRUE(m.HasSystem(SystemHash(1)));
@@ -420,7 +420,7 @@ TEST_F(GIScenes, AdditiveLoadsKeepTheSystemsAndUnloadsDropThem)
     EXPECT_EQ(m.GetSystemCount(), 2u);
 
     // Unloading scene 2 cut its range out of the mapping first.
-    m_Settings->GetEnlightenSceneMapping().RemoveSceneMapping(m_Settings->GetEnlightenSceneMapping().FindSceneRange(2));
+    m_Settings->GetEnlightenSceneMapping().RemoveSceneRange(m_Settings->GetEnlightenSceneMapping().FindSceneRange(2));
     m.LoadSceneSystems(2, false, "", true);
     EXPECT_TRUE(m.HasSystem(SystemHash(1)));
     EXPECT_FALSE(m.HasSystem(SystemHash(2)));

@@ -57,7 +57,7 @@ EnlightenSceneMapping MakeMapping(std::initializer_list<SystemSpec> systems, int
     }
     for (const EnlightenTerrainChunksInformation& t : terrains)
         m.m_TerrainChunks.push_back(t);
-    m.RebuildRendererLookup();
+    m.RebuildRendererIndex();
     return m;
 }
 
@@ -118,7 +118,7 @@ TEST(EnlightenSceneMapping, AppendMovesTheNewIndicesPastOurs)
 {
     // Ours: 3 renderers, 2 systems, 2 atlases. Theirs: 2 renderers, 1 system, 1 atlas.
     EnlightenSceneMapping ours = MakeMapping({{{1, 2}, 0, 1}, {{3}, 1, 2}}, 2);
-    ours.AssignSceneToMapping(10);
+    ours.ResetSceneRanges(10);
     EnlightenSceneMapping theirs = MakeMapping({{{4, 5}, 0, 3}}, 1);
     ours.AppendSceneMapping(20, theirs);
     ASSERT_EQ(ours.m_Systems.size(), 3u);
@@ -142,7 +142,7 @@ TEST(EnlightenSceneMapping, RemovingAMiddleSceneShiftsTheLaterOnes)
     // Scene 20: system 2 (201, 202; atlas 2), a terrain from system 2.
     // Scene 30: system 3 (301; atlas 3), a terrain from system 3.
     EnlightenSceneMapping m = MakeMapping({{{101, 102}, 0, 1}, {{103}, 1, 2}}, 2);
-    m.AssignSceneToMapping(10);
+    m.ResetSceneRanges(10);
     m.AppendSceneMapping(20, MakeMapping({{{201, 202}, 0, 3}}, 1, {{0, 1, 1}}));
     m.AppendSceneMapping(30, MakeMapping({{{301}, 0, 4}}, 1, {{0, 1, 1}}));
     ASSERT_EQ(m.m_TerrainChunks.size(), 2u);
@@ -150,7 +150,7 @@ TEST(EnlightenSceneMapping, RemovingAMiddleSceneShiftsTheLaterOnes)
 
     // Removing scene 20: one system, renderers 3 and 4, atlas 2. Atlas
     // indices from 3 on move by -1.
-    IndexShift shift = m.RemoveSceneMapping(1);
+    IndexShift shift = m.RemoveSceneRange(1);
     EXPECT_EQ(shift.threshold, 3);
     EXPECT_EQ(shift.delta, -1);
     ASSERT_EQ(m.m_Renderers.size(), 4u);
@@ -171,12 +171,12 @@ TEST(EnlightenSceneMapping, RemovingAMiddleSceneShiftsTheLaterOnes)
     EXPECT_EQ(m.FindRendererInformation(301)->systemId, 2);
 
     // The last range moves nothing.
-    EXPECT_EQ(m.RemoveSceneMapping(1), kNoIndexShift);
+    EXPECT_EQ(m.RemoveSceneRange(1), kNoIndexShift);
     EXPECT_EQ(m.m_Systems.size(), 2u);
     EXPECT_EQ(m.m_SystemAtlases.size(), 2u);
     EXPECT_TRUE(m.m_TerrainChunks.empty());
     // A range index that does not exist changes nothing.
-    EXPECT_EQ(m.RemoveSceneMapping(5), kNoIndexShift);
+    EXPECT_EQ(m.RemoveSceneRange(5), kNoIndexShift);
     EXPECT_EQ(m.m_Renderers.size(), 3u);
 }
 
@@ -186,7 +186,7 @@ TEST(EnlightenSceneMapping, RangesFromDamagedDataStayInsideTheArrays)
     // system 1, its renderer and its atlas 1.
     EnlightenSceneMapping m = MakeMapping({{{1}, 0, 1}, {{2}, 1, 2}}, 2);
     AddSceneRange(m.m_SceneRanges, 10, 1, 40);
-    m.RemoveSceneMapping(0);
+    m.RemoveSceneRange(0);
     EXPECT_EQ(m.m_Systems.size(), 1u);
     EXPECT_EQ(m.m_Renderers.size(), 1u);
     EXPECT_EQ(m.m_SystemAtlases.size(), 1u);

@@ -286,7 +286,7 @@ TEST_F(LightmapSceneEvents, AdditiveLoadMovesTheNewRenderersPastTheHeldOnes)
     m_Active->AppendLightmaps(1, Lightmaps(3));
     AddSystem(m_Active->GetEnlightenSceneMapping(), 0, 500);
     AddSystem(m_Active->GetEnlightenSceneMapping(), 1, 501);
-    m_Active->GetEnlightenSceneMapping().AssignSceneToMapping(1);
+    m_Active->GetEnlightenSceneMapping().ResetSceneRanges(1);
     // The loaded scene: 2 lightmaps, 1 system, in the other lightmaps mode.
     LivePtr<LightmapSettings> loaded = Live<LightmapSettings>();
     loaded->SetLightmaps(Lightmaps(2));
