@@ -35,9 +35,11 @@ void SetBlitTarget(RenderTexture* destination, int32_t depthSlice, uint32_t flag
 {
     RenderTexture* active = RenderTexture::GetActiveTexture(0);
     const bool activeMultisampled = active && active->GetAntiAliasing() > 1;
-    if (!(flags & 1) && !activeMultisampled)
-        return;
     GfxDevice& device = GetGfxDevice();
+    // Random-write targets are bound with the render targets: the blit binds
+    // its own so that they stay beside the destination.
+    if (!(flags & 1) && !activeMultisampled && !device.HasRandomWriteTargets())
+        return;
     if (destination && !destination->IsCreated() && !destination->Create())
         destination = nullptr;
     RenderSurfaceBase* color = destination ? destination->GetColorSurface() : device.GetBackBufferColorSurface();

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/shaders/compute/ComputeShader.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
@@ -84,7 +85,8 @@ class ImageEffectTest : public CameraTargetTest
 {
 protected:
     // Plain textures are blit sources too: their class joins the engine's.
-    static void SetUpTestSuite() { StartEngine({.types = {&Texture2D::s_TypeRecord}}); }
+    // The newer API level holds random-write targets.
+    static void SetUpTestSuite() { StartEngine({.selectedApi = 4, .types = {&Texture2D::s_TypeRecord}}); }
     void SetUp() override
     {
         CameraTargetTest::SetUp();
@@ -148,6 +150,47 @@ TEST_F(ImageEffectTest, ABlitOfAPlainTextureReadsItsTexels)
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     ExpectTexels({{"the texture's red, inverted", destination, 16, 16, {0, 255, 255, 255}}});
     Object::DestroyObject(texture);
+}
+
+// A blit that is not asked to set its destination still binds it while the
+// device holds random-write targets, which go with the render targets;
+// otherwise it draws into whatever target is current.
+TEST_F(ImageEffectTest, ABlitBindsItsDestinationWhileRandomWriteTargetsAreBound)
+{
+    struct Case
+    {
+        const char* what;
+        bool randomWrites;
+        std::array<int, 4> destination, current;
+    };
+    const std::array<int, 4> blue{0, 0, 255, 255}, invertedRed{0, 255, 255, 255};
+    const Case cases[] = {{"no random-write targets: the current target", false, blue, invertedRed},
+                          {"a random-write buffer bound: the destination", true, invertedRed, blue}};
+    ComputeBuffer buffer(16, 4, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderTexture* source = NewRenderTexture(32);
+        RenderTexture* destination = NewRenderTexture(32);
+        RenderTexture* current = NewRenderTexture(32);
+        FillTexture(source, 1, 0, 0);
+        FillTexture(destination, 0, 0, 1);
+        FillTexture(current, 0, 0, 1);
+        RenderTexture::SetActiveTarget(current, 0, -1, 0, 0);
+        if (c.randomWrites)
+        {
+            ASSERT_NE(buffer.GetHandle(), 0u);
+            GetGfxDevice().SetRandomWriteTargetBuffer(1, buffer.GetHandle());
+            ASSERT_TRUE(GetGfxDevice().HasRandomWriteTargets());
+        }
+        const float scale[2] = {1, 1}, offset[2] = {0, 0};
+        BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), source, destination, 0, *s_InvertMaterial, -1, 2, -1,
+                                scale, offset);
+        GetGfxDevice().ClearRandomWriteTargets();
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        ExpectTexels({{"the destination", destination, 16, 16, c.destination},
+                      {"the target current before the blit", current, 16, 16, c.current}});
+    }
 }
 
 // A texture kept unresampled on a device without odd sides sits at the corner
