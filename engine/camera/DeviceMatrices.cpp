@@ -61,6 +61,29 @@ void SetViewportFromRect(const RectFloat& rect)
     GetGfxDevice().SetViewport(RoundRectToViewport(rect));
 }
 
+void SetupPixelCorrectCoordinates(int32_t display)
+{
+    const CameraHostServices& host = GetCameraHostServices();
+    int32_t width = 0, height = 0;
+    if (display == 0)
+    {
+        if (host.screenWidth && host.screenHeight)
+        {
+            width = host.screenWidth();
+            height = host.screenHeight();
+        }
+    }
+    else if (host.displayWidth && host.displayHeight)
+    {
+        width = host.displayWidth(display);
+        height = host.displayHeight(display);
+    }
+    const RectFloat rect{0.0f, 0.0f, float(width), float(height)};
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(RoundRectToViewport(rect));
+    LoadPixelMatrix(rect, device, true);
+}
+
 void SetCameraFrustumPlanesOnDevice(GfxDevice& device)
 {
     static const int32_t first = FindBuiltinVectorParam("orvex_CameraWorldClipPlanes0");

@@ -53,6 +53,10 @@ void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlan
 void LoadPixelMatrix(const RectFloat& rect, GfxDevice& device, bool setView);
 // The device viewport from a rectangle, edges rounded half up.
 void SetViewportFromRect(const RectFloat& rect);
+// Pixel coordinates over a display: the viewport and a pixel projection over
+// (0, 0, width, height) of the main screen (display 0) or of the extra
+// display's rendering size, with an identity view.
+void SetupPixelCorrectCoordinates(int32_t display);
 // The six planes of the device's projection x view go to the builtin
 // "orvex_CameraWorldClipPlanes" vectors.
 void SetCameraFrustumPlanesOnDevice(GfxDevice& device);

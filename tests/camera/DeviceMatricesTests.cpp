@@ -140,6 +140,39 @@ TEST_F(DeviceMatrices, AViewportFromARectangleRoundsItsEdges)
     EXPECT_EQ(v.height, 10);
 }
 
+// The main screen is 640 x 480 here, the extra display 1 renders 300 x 200:
+// a pixel projection over 640 maps x with 2 / 640, over 300 with 2 / 300.
+TEST_F(DeviceMatrices, PixelCoordinatesCoverTheScreenOrTheExtraDisplay)
+{
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    host.screenWidth = [] { return int32_t(640); };
+    host.screenHeight = [] { return int32_t(480); };
+    host.displayWidth = [](int32_t display) { return display == 1 ? int32_t(300) : int32_t(0); };
+    host.displayHeight = [](int32_t display) { return display == 1 ? int32_t(200) : int32_t(0); };
+    struct Case
+    {
+        int32_t display, width, height;
+    };
+    const Case cases[] = {{0, 640, 480}, {1, 300, 200}};
+    GfxDevice& device = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.display);
+        device.SetViewMatrix(m_View);
+        SetupPixelCorrectCoordinates(c.display);
+        const RectInt v = device.GetViewport();
+        EXPECT_EQ(v.x, 0);
+        EXPECT_EQ(v.y, 0);
+        EXPECT_EQ(v.width, c.width);
+        EXPECT_EQ(v.height, c.height);
+        EXPECT_FLOAT_EQ(device.GetProjectionMatrix().Get(0, 0), 2.0f / float(c.width));
+        EXPECT_FLOAT_EQ(device.GetProjectionMatrix().Get(1, 1), 2.0f / float(c.height));
+        EXPECT_FLOAT_EQ(device.GetViewMatrix().Get(0, 3), 0.0f);
+    }
+    host = saved;
+}
+
 TEST_F(DeviceMatrices, SinglePassStereoIsSuspendedForTheScopeOnly)
 {
     GfxDevice& device = GetGfxDevice();
