@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "engine/camera/CameraManager.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderVariantCollection.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(GraphicsSettings, "GraphicsSettings", "", GraphicsSettings::kClassID, false, true)
@@ -168,6 +170,14 @@ void GraphicsSettings::SelectPlatformShaderDefines(int32_t shaderPlatform)
         }
 }
 
+void GraphicsSettings::WarmupPreloadedShaders()
+{
+    for (const auto& reference : m_PreloadedShaders)
+        if (ShaderVariantCollection* collection =
+                dynamic_object_cast<ShaderVariantCollection>(PPtrToObject(reference.id)))
+            collection->WarmUp();
+}
+
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
     Object* o = GetGameManagerByIndex(kManagerGraphicsSettings);
@@ -176,12 +186,30 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 
 namespace
 {
+// Before the first scene loads, its preloaded collections warm up: their
+// programs are ready before anything draws with them.
+void WarmupPreloadedShadersBeforeFirstScene()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
+}
+void OnEngineGraphicsInitialized()
+{
+    if (!GetGraphicsSettingsPtr())
+        return;
+    CallbackArray& beforeFirstScene = GetEngineEventCallbacks().beforeFirstSceneLoad();
+    if (!beforeFirstScene.Contains(&WarmupPreloadedShadersBeforeFirstScene))
+        beforeFirstScene.Register(&WarmupPreloadedShadersBeforeFirstScene);
+}
 void InitializeGraphicsSettingsClass()
 {
     CreateCameraManager();
+    GetEngineEventCallbacks().engineGraphicsInitialized().Register(&OnEngineGraphicsInitialized);
 }
 void CleanupGraphicsSettingsClass()
 {
+    GetEngineEventCallbacks().engineGraphicsInitialized().Unregister(&OnEngineGraphicsInitialized);
+    GetEngineEventCallbacks().beforeFirstSceneLoad().Unregister(&WarmupPreloadedShadersBeforeFirstScene);
     DestroyCameraManager();
 }
 } // namespace

@@ -106,6 +106,9 @@ public:
     const TierGraphicsSettings& GetTierSettings(int tier) const;
     // Copies the first defines entry of the platform into the current defines.
     void SelectPlatformShaderDefines(int32_t shaderPlatform);
+    // Warms up every preloaded shader variant collection that resolves, in
+    // order (each collection warms up once per run).
+    void WarmupPreloadedShaders();
     const PlatformShaderDefines& GetCurrentPlatformDefines() const { return m_CurrentPlatformDefines; }
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }

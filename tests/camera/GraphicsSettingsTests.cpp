@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/objects/GameManager.h"
+#include "engine/shaders/ShaderVariantCollection.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -167,4 +170,36 @@ TEST(GraphicsSettingsTest, VersionTenDataDropsTheLightFlags)
     EXPECT_FALSE(s->m_LightsUseColorTemperature);
     EXPECT_EQ(s->m_LensFlare.m_Mode, 1) << "absent fields keep their values";
 }
+// Once graphics are up, the settings' preloaded collections warm up when the
+// first scene load begins, each that resolves, in order; a reference to
+// nothing is passed over.
+TEST(GraphicsSettingsTest, PreloadedCollectionsWarmUpBeforeTheFirstSceneLoad)
+{
+    ShaderVariantCollection* first = CreateObjectFromCode<ShaderVariantCollection>(kMemShader);
+    ShaderVariantCollection* second = CreateObjectFromCode<ShaderVariantCollection>(kMemShader);
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>(kMemDefault);
+    settings->m_PreloadedShaders.resize_initialized(3, {});
+    settings->m_PreloadedShaders[0].id = first->GetInstanceID();
+    settings->m_PreloadedShaders[1].id = 987654321;
+    settings->m_PreloadedShaders[2].id = second->GetInstanceID();
+    SetGameManager(kManagerGraphicsSettings, settings);
+
+    EngineEventCallbacks& events = GetEngineEventCallbacks();
+    events.engineGraphicsInitialized().Invoke();
+    events.engineGraphicsInitialized().Invoke(); // graphics restarted: still once
+    EXPECT_FALSE(first->IsWarmedUp()) << "nothing before the first scene load";
+    const int registered = events.beforeFirstSceneLoad().GetCount();
+    events.beforeFirstSceneLoad().Invoke();
+    EXPECT_TRUE(first->IsWarmedUp());
+    EXPECT_TRUE(second->IsWarmedUp());
+
+    // Without settings the start-up registers nothing more.
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    events.engineGraphicsInitialized().Invoke();
+    EXPECT_EQ(events.beforeFirstSceneLoad().GetCount(), registered);
+    Object::DestroyObject(settings);
+    Object::DestroyObject(first);
+    Object::DestroyObject(second);
+}
+
 } // namespace
