@@ -3,9 +3,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderProgramBlob.h"
 #include "engine/shaders/ShaderVariantCollection.h"
 #include "engine/transfer/AllTransfers.h"
 
@@ -195,11 +197,15 @@ void WarmupPreloadedShadersBeforeFirstScene()
 }
 void OnEngineGraphicsInitialized()
 {
-    if (!GetGraphicsSettingsPtr())
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
         return;
     CallbackArray& beforeFirstScene = GetEngineEventCallbacks().beforeFirstSceneLoad();
     if (!beforeFirstScene.Contains(&WarmupPreloadedShadersBeforeFirstScene))
         beforeFirstScene.Register(&WarmupPreloadedShadersBeforeFirstScene);
+    // The defines of the shader platform the running renderer compiles for.
+    if (IsGfxDeviceCreated())
+        settings->SelectPlatformShaderDefines(int32_t(GetShaderCompilerPlatform(GetGfxDevice().GetRenderer())));
 }
 void InitializeGraphicsSettingsClass()
 {

@@ -3,6 +3,7 @@
 // flags are dropped.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/objects/GameManager.h"
@@ -200,6 +201,28 @@ TEST(GraphicsSettingsTest, PreloadedCollectionsWarmUpBeforeTheFirstSceneLoad)
     Object::DestroyObject(settings);
     Object::DestroyObject(first);
     Object::DestroyObject(second);
+}
+
+// When graphics start, the current defines become those of the shader
+// platform the running renderer compiles for: the suite's device is
+// renderer 0, whose programs are those of platform 20.
+TEST(GraphicsSettingsTest, GraphicsStartUpPicksTheRunningRenderersPlatformDefines)
+{
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 0);
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>(kMemDefault);
+    PlatformShaderDefines other, running;
+    other.shaderPlatform = 9;
+    other.defines[0] = 5;
+    running.shaderPlatform = 20;
+    running.defines[2] = 7;
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(other);
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(running);
+    SetGameManager(kManagerGraphicsSettings, settings);
+    GetEngineEventCallbacks().engineGraphicsInitialized().Invoke();
+    EXPECT_EQ(settings->GetCurrentPlatformDefines().shaderPlatform, 20);
+    EXPECT_EQ(settings->GetCurrentPlatformDefines().defines[2], 7u);
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    Object::DestroyObject(settings);
 }
 
 } // namespace
