@@ -13,6 +13,7 @@
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
+#include "tests/support/LogCapture.h"
 
 namespace cameradraw
 {
@@ -335,5 +336,58 @@ TEST_F(ImageEffectTest, TheDestinationKeepsWhatTheLastEffectLeavesUndrawn)
     }
     GetGfxCaps().gles.clearDontCareAttachments = false;
 }
+// A builtin feature's material: made once over its shader with hide flags
+// 61, kept while the shader stays, re-pointed (the same material) when the
+// record names another shader; a shader with fewer passes than the feature
+// needs is reported with the count and leaves the cache alone; no shader,
+// nothing.
+TEST_F(ImageEffectTest, ABuiltinFeaturesMaterialFollowsItsShaderAndNeedsItsPasses)
+{
+    const char* kTwoPasses = R"(#! shader "CameraTest/TwoPasses"
+#! pass "FIRST"
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+#! pass "SECOND"
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.0); }
+#endif
+)";
+    Shader* first = LoadShader(kTwoPasses);
+    Shader* second = LoadShader(kTwoPasses);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->GetShaderLabShader()->GetActiveSubShader().passes.size(), 2u);
+    BuiltinShaderSettings record;
+    record.m_Shader.id = first->GetInstanceID();
+    Material* cache = nullptr;
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 2), first);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetShader(), first);
+    EXPECT_EQ(cache->GetHideFlags(), 61u);
+    Material* made = cache;
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 1), first);
+    EXPECT_EQ(cache, made) << "kept while the shader stays";
+    record.m_Shader.id = second->GetInstanceID();
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 2), second);
+    EXPECT_EQ(cache, made) << "the same material, re-pointed";
+    EXPECT_EQ(cache->GetShader(), second);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 3), nullptr);
+        EXPECT_EQ(log.messages, std::vector<std::string>({"This custom render path shader needs to have at least 3 "
+                                                          "passes."}));
+        EXPECT_EQ(cache, made);
+        EXPECT_EQ(cache->GetShader(), second);
+    }
+    record.m_Shader.id = 0;
+    LogCapture quiet;
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 1), nullptr);
+    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(cache, made);
+    Object::DestroyObject(made);
+}
+
 } // namespace
 } // namespace cameradraw
