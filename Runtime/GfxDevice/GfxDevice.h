@@ -773,6 +773,8 @@ public:
     virtual void SetRandomWriteTargetTexture(int slot, TextureID texture) {}
     virtual void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) {}
     virtual void ClearRandomWriteTargets() {}
+    // Whether any slot holds a random-write target now.
+    virtual bool HasRandomWriteTargets() const { return false; }
     // Draws whose counts the GPU reads from a compute buffer at a byte
     // offset: procedural geometry (vertex count, instance count, first
     // vertex, first instance) and a mesh range (index count, instance count,

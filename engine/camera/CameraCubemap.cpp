@@ -12,6 +12,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderPipelineHooks.h"
 #include "engine/core/log/LogReport.h"
@@ -316,28 +317,24 @@ constexpr float kQuadDepthStep = 1.52587890625e-05f;
 struct ScopedFilterMatrices
 {
     explicit ScopedFilterMatrices(GfxDevice& d, RenderTexture* target)
-        : device(d), view(d.GetViewMatrix()), projection(d.GetProjectionMatrix()), world(d.GetWorldMatrix()),
-          invert(d.GetInvertProjectionMatrix()), viewport(d.GetViewport())
+        : device(d), invert(d.GetInvertProjectionMatrix()), viewport(d.GetViewport())
     {
-        Matrix4x4f ortho, identity;
-        ortho.MakeOrthographic(0, 1, 0, 1, -1, 100);
-        identity.MakeIdentity();
+        SaveDeviceMatrices(matrices, d);
         d.SetInvertProjectionMatrix(target && target->NeedsInvertedProjection());
-        d.SetProjectionMatrix(ortho);
-        d.SetViewMatrix(identity);
+        LoadFullScreenOrthoMatrix(d, -1.0f, 100.0f);
+        Matrix4x4f identity;
+        identity.MakeIdentity();
         d.SetWorldMatrix(identity);
     }
     ~ScopedFilterMatrices()
     {
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
         device.SetInvertProjectionMatrix(invert);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
+        RestoreDeviceMatrices(matrices);
         device.SetViewport(viewport);
     }
     GfxDevice& device;
-    Matrix4x4f view, projection, world;
+    SavedDeviceMatrices matrices;
     bool invert;
     RectInt viewport;
 };

@@ -130,11 +130,13 @@ void Camera::RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext&
     const float white[4] = {1, 1, 1, 1};
     ClearCurrentTarget(kGfxClearAll, white, 1.0f, 0, context);
     SetupRender(context, GetWorldToCameraMatrix());
+    ExecuteCameraRenderEvent(*this, kPreDepthTexture, context, nullptr);
     // The opaque nodes drawn with their own passes: what they write into
     // the depth buffer is the scene's depth.
     RenderDepthPass(*this, queue, nullptr, context);
     GetGfxDevice().SetMirroredFrontFace(false);
     PublishGlobalTexture(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
+    ExecuteCameraRenderEvent(*this, kPostDepthTexture, context, nullptr);
 }
 
 void Camera::ReleaseDepthTextures()

@@ -1,10 +1,19 @@
 #include "engine/camera/GraphicsSettings.h"
 
+#include <cstdio>
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/core/log/LogReport.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderProgramBlob.h"
+#include "engine/shaders/ShaderVariantCollection.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(GraphicsSettings, "GraphicsSettings", "", GraphicsSettings::kClassID, false, true)
@@ -168,6 +177,40 @@ void GraphicsSettings::SelectPlatformShaderDefines(int32_t shaderPlatform)
         }
 }
 
+void GraphicsSettings::WarmupPreloadedShaders()
+{
+    for (const auto& reference : m_PreloadedShaders)
+        if (ShaderVariantCollection* collection =
+                dynamic_object_cast<ShaderVariantCollection>(PPtrToObject(reference.id)))
+            collection->WarmUp();
+}
+
+Shader* LoadBuiltinShaderMaterialForShader(Shader* shader, Material*& cache, int32_t minimumPasses)
+{
+    if (!shader)
+        return nullptr;
+    ShaderLabShader* lab = shader->GetShaderLabShader();
+    if (!lab || lab->GetSubShaderCount() == 0 || int32_t(lab->GetActiveSubShader().passes.size()) < minimumPasses)
+    {
+        char message[96];
+        std::snprintf(message, sizeof message, "This custom render path shader needs to have at least %i passes.",
+                      minimumPasses);
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeError, shader->GetInstanceID());
+        return nullptr;
+    }
+    if (!cache)
+        cache = Material::CreateMaterial(shader, 61);
+    else if (cache->GetShader() != shader)
+        cache->SetShader(shader);
+    return shader;
+}
+
+Shader* LoadBuiltinShaderMaterial(const BuiltinShaderSettings& record, Material*& cache, int32_t minimumPasses)
+{
+    return LoadBuiltinShaderMaterialForShader(dynamic_object_cast<Shader>(PPtrToObject(record.m_Shader.id)), cache,
+                                              minimumPasses);
+}
+
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
     Object* o = GetGameManagerByIndex(kManagerGraphicsSettings);
@@ -176,12 +219,34 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 
 namespace
 {
+// Before the first scene loads, its preloaded collections warm up: their
+// programs are ready before anything draws with them.
+void WarmupPreloadedShadersBeforeFirstScene()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
+}
+void OnEngineGraphicsInitialized()
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (!settings)
+        return;
+    CallbackArray& beforeFirstScene = GetEngineEventCallbacks().beforeFirstSceneLoad();
+    if (!beforeFirstScene.Contains(&WarmupPreloadedShadersBeforeFirstScene))
+        beforeFirstScene.Register(&WarmupPreloadedShadersBeforeFirstScene);
+    // The defines of the shader platform the running renderer compiles for.
+    if (IsGfxDeviceCreated())
+        settings->SelectPlatformShaderDefines(int32_t(GetShaderCompilerPlatform(GetGfxDevice().GetRenderer())));
+}
 void InitializeGraphicsSettingsClass()
 {
     CreateCameraManager();
+    GetEngineEventCallbacks().engineGraphicsInitialized().Register(&OnEngineGraphicsInitialized);
 }
 void CleanupGraphicsSettingsClass()
 {
+    GetEngineEventCallbacks().engineGraphicsInitialized().Unregister(&OnEngineGraphicsInitialized);
+    GetEngineEventCallbacks().beforeFirstSceneLoad().Unregister(&WarmupPreloadedShadersBeforeFirstScene);
     DestroyCameraManager();
 }
 } // namespace

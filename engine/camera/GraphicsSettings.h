@@ -106,6 +106,9 @@ public:
     const TierGraphicsSettings& GetTierSettings(int tier) const;
     // Copies the first defines entry of the platform into the current defines.
     void SelectPlatformShaderDefines(int32_t shaderPlatform);
+    // Warms up every preloaded shader variant collection that resolves, in
+    // order (each collection warms up once per run).
+    void WarmupPreloadedShaders();
     const PlatformShaderDefines& GetCurrentPlatformDefines() const { return m_CurrentPlatformDefines; }
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
@@ -136,6 +139,17 @@ public:
 };
 
 // Entry 6 of the manager table; null before the global managers are loaded.
+// The material cache of a builtin rendering feature: resolves the record's
+// shader (loading it on demand); when its active sub-shader has at least
+// `minimumPasses` passes, the cache holds a hidden material over it (made
+// once, re-pointed when the shader changed) and the shader is returned.
+// None without a shader; a shader with too few passes is reported and the
+// cache is left as it was.
+class Material;
+class Shader;
+Shader* LoadBuiltinShaderMaterial(const BuiltinShaderSettings& record, Material*& cache, int32_t minimumPasses);
+// The same for a shader already resolved (a feature's own shader getter).
+Shader* LoadBuiltinShaderMaterialForShader(Shader* shader, Material*& cache, int32_t minimumPasses);
 GraphicsSettings* GetGraphicsSettingsPtr();
 // Run when a loaded light flag differs from the one in use: lighting makes
 // every light take its derived values again.

@@ -10,6 +10,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/objects/GameObject.h"
@@ -35,9 +36,11 @@ void SetBlitTarget(RenderTexture* destination, int32_t depthSlice, uint32_t flag
 {
     RenderTexture* active = RenderTexture::GetActiveTexture(0);
     const bool activeMultisampled = active && active->GetAntiAliasing() > 1;
-    if (!(flags & 1) && !activeMultisampled)
-        return;
     GfxDevice& device = GetGfxDevice();
+    // Random-write targets are bound with the render targets: the blit binds
+    // its own so that they stay beside the destination.
+    if (!(flags & 1) && !activeMultisampled && !device.HasRandomWriteTargets())
+        return;
     if (destination && !destination->IsCreated() && !destination->Create())
         destination = nullptr;
     RenderSurfaceBase* color = destination ? destination->GetColorSurface() : device.GetBackBufferColorSurface();
@@ -102,17 +105,13 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
         last = pass + 1;
     }
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    SavedDeviceMatrices savedMatrices;
+    SaveDeviceMatrices(savedMatrices, device);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
-    Matrix4x4f ortho;
-    ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(ortho);
+    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
     Matrix4x4f identity;
     identity.MakeIdentity();
-    device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
 
     SetBlitTarget(destination, depthSlice, flags, cubeFace);
@@ -148,9 +147,7 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
     }
     context.keywords = savedKeywords;
     device.SetWireframe(wireframe);
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
-    device.SetProjectionMatrix(savedProjection);
+    RestoreDeviceMatrices(savedMatrices);
 }
 
 void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t depthSlice,

@@ -85,9 +85,10 @@ enum ClassIDType : int32_t
     kClassID_LightmapSettings = 157,
     kClassID_AudioBehaviour = 180, // abstract
     kClassID_Texture2DArray = 187,
-    kClassID_ParticleSystem = 198,         // sealed
-    kClassID_ParticleSystemRenderer = 199, // sealed, base Renderer
-    kClassID_Motion = 207,                 // abstract
+    kClassID_ParticleSystem = 198,          // sealed
+    kClassID_ParticleSystemRenderer = 199,  // sealed, base Renderer
+    kClassID_ShaderVariantCollection = 200, // base NamedObject
+    kClassID_Motion = 207,                  // abstract
     kClassID_SpriteRenderer = 212,
     kClassID_Sprite = 213,
     kClassID_CanvasRenderer = 222, // UI::CanvasRenderer

@@ -6,15 +6,102 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/transfer/AllTransfers.h"
 
 namespace
 {
 constexpr int32_t kNullDeviceRenderer = 0;
 }
+
+// ---------------------------------------------------------------- class record and stored form
+
+ORVEX_DEFINE_OBJECT_CLASS(ShaderVariantCollection, "ShaderVariantCollection", "", kClassID_ShaderVariantCollection,
+                          false, false)
+
+template <class TransferFunction> void StoredShaderVariant::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(keywords, "keywords", kAlignAfter);
+    transfer.Transfer(passType, "passType");
+}
+
+template <class TransferFunction> void StoredShaderVariants::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(shader, "shader");
+    transfer.Transfer(variants, "variants", kAlignAfter);
+}
+
+template <class TransferFunction> void ShaderVariantCollection::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Written from the map, so that a collection made in code stores what it
+    // holds; a reference remap changes the stored shaders, and the map follows.
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        m_Shaders.clear();
+        for (const auto& [id, entries] : shaders)
+        {
+            StoredShaderVariants& stored = m_Shaders.emplace_back();
+            stored.shader = PPtr<Shader>(id);
+            for (const VariantEntry& entry : entries)
+            {
+                StoredShaderVariant& variant = stored.variants.emplace_back();
+                variant.keywords = ShaderKeywordSet::ToString(entry.keywords);
+                variant.passType = entry.passType;
+            }
+        }
+    }
+    transfer.Transfer(m_Shaders, "m_Shaders", kAlignAfter);
+    if constexpr (!TransferFunction::kIsReading)
+        RebuildVariantMap();
+}
+ORVEX_IMPLEMENT_TRANSFERS(ShaderVariantCollection)
+
+ShaderVariantCollection::ShaderVariantCollection(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+}
+
+void ShaderVariantCollection::RegisterClass()
+{
+    if (TypeRegistry::FindByClassID(kClassID_ShaderVariantCollection) == &s_TypeRecord)
+        return;
+    TypeRegistry::RegisterType({&s_TypeRecord});
+}
+
+void ShaderVariantCollection::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (mode != kAwakeCreatedFromCode)
+        RebuildVariantMap();
+}
+
+void ShaderVariantCollection::RebuildVariantMap()
+{
+    shaders.clear();
+    for (const StoredShaderVariants& stored : m_Shaders)
+    {
+        std::vector<VariantEntry>& entries = shaders[stored.shader.GetInstanceID()];
+        for (const StoredShaderVariant& variant : stored.variants)
+        {
+            VariantEntry entry;
+            ShaderKeywordSet::FromString(variant.keywords.c_str(), entry.keywords);
+            entry.passType = variant.passType;
+            entries.push_back(entry);
+        }
+    }
+}
+
+namespace
+{
+struct ShaderVariantCollectionRegistration
+{
+    ShaderVariantCollectionRegistration() { AddNativeClassRegistration(&ShaderVariantCollection::RegisterClass); }
+} s_ShaderVariantCollectionRegistration;
+} // namespace
 
 VertexChannelsLayout GetWarmUpVertexLayout(uint32_t programChannelMask)
 {

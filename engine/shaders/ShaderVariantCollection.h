@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "engine/core/containers/dynamic_array.h"
+#include "engine/core/strings/CoreString.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/persistence/PPtr.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/transfer/FileReferences.h"
 
@@ -17,9 +21,33 @@ class Shader;
 class ShaderLabPass;
 struct ShaderPassContext;
 
-class ShaderVariantCollection
+// One stored variant: its keywords as space-separated names, its pass type.
+struct StoredShaderVariant
 {
+    CoreString keywords{kMemShader};
+    int32_t passType = 0;
+    static const char* GetTypeString() { return "ShaderVariant"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// One shader of a stored collection with its variants.
+struct StoredShaderVariants
+{
+    PPtr<Shader> shader;
+    dynamic_array<StoredShaderVariant> variants{kMemShader};
+    static const char* GetTypeString() { return "ShaderVariants"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+class ShaderVariantCollection : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ShaderVariantCollection, NamedObject)
+    ORVEX_DECLARE_TRANSFERS()
 public:
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    ShaderVariantCollection(MemoryLabel label, ObjectCreationMode mode);
+    static void RegisterClass();
+
     struct VariantEntry
     {
         ShaderKeywordSet keywords;
@@ -28,11 +56,17 @@ public:
     // Shader instance id -> its variants, in instance-id order.
     std::map<InstanceID, std::vector<VariantEntry>> shaders;
 
+    // Loaded data becomes the map above, keyword names turned into keywords.
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+
     // Once per run; later calls do nothing.
     void WarmUp();
     bool IsWarmedUp() const { return m_WarmedUp; }
 
 private:
+    void RebuildVariantMap();
+    // The stored form, in the order it was loaded or written.
+    dynamic_array<StoredShaderVariants> m_Shaders{kMemShader};
     bool m_WarmedUp = false;
 };
 

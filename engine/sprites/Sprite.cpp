@@ -370,6 +370,8 @@ void RegisterSpriteClasses()
     TypeRegistry::RegisterType({&Sprite::s_TypeRecord});
     TypeRegistry::RegisterType({&SpriteAtlas::s_TypeRecord});
     RegisterSpriteRendererClass();
+    // Reloaded textures may change the sizes the sprites' coordinates were made from.
+    SetTextureReloadListener(&MarkAllSpriteRenderDataDirty);
 }
 
 namespace

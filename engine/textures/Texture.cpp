@@ -25,6 +25,7 @@ int32_t gUserMaxAniso = 16;
 
 namespace
 {
+void (*s_ReloadListener)() = nullptr;
 // Ordered by id; main thread only.
 typedef std::map<int32_t, Texture*> TextureIDMapType;
 TextureIDMapType* s_TextureIDMap = nullptr;
@@ -261,6 +262,8 @@ void Texture::SetTextureQuality(int32_t level, bool reload)
         },
         nullptr);
     ReloadAllProceduralMaterials(true, true);
+    if (s_ReloadListener)
+        s_ReloadListener();
 }
 
 void Texture::ReloadAllTextures(bool unload, bool load, bool forced)
@@ -283,4 +286,11 @@ void Texture::ReloadAllTextures(bool unload, bool load, bool forced)
         },
         &flags);
     ReloadAllProceduralMaterials(unload, load);
+    if (s_ReloadListener)
+        s_ReloadListener();
+}
+
+void SetTextureReloadListener(void (*listener)())
+{
+    s_ReloadListener = listener;
 }

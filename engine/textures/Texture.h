@@ -112,3 +112,8 @@ protected:
     Vector2f m_TexelSize{1.0f, 1.0f};
     int32_t m_MipCount = 1;
 };
+
+// Called after textures were reloaded (every texture, or all of them for a
+// new texture quality), so that what caches their device sizes rebuilds:
+// the sprites install it.
+void SetTextureReloadListener(void (*listener)());

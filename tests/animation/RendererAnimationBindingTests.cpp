@@ -13,6 +13,8 @@
 #include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/IEnlighten.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
@@ -177,4 +179,79 @@ TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
     Object::DestroyObject(clip);
     CleanupPlayableSystem();
     GetDirectorHostServices() = DirectorHostServices();
+}
+
+namespace
+{
+// Records the emission colours the real-time GI is given.
+class EmissionRecorder final : public IEnlighten
+{
+public:
+    bool SetRendererEmissiveColor(Renderer* renderer, const ColorRGBAf& color) override
+    {
+        calls.push_back({renderer, color});
+        return true;
+    }
+    bool UpdateMaterialsForRenderer(int32_t) override { return false; }
+    void OnSceneLightingLoaded(int32_t, uint32_t) override {}
+    void LoadSceneSystems(int32_t, bool, const char*, bool) override {}
+    bool LoadSceneSystemsBudgeted(int, int32_t, LightmapSettings*, uint32_t) override { return true; }
+    void UpdateAllMaterials() override {}
+    void UpdateEnvironment() override {}
+    void SuspendUpdates() override {}
+    std::vector<std::pair<Renderer*, ColorRGBAf>> calls;
+};
+} // namespace
+
+// Writing the blue (third) component of the emission colour on a renderer
+// lit in real time hands the whole colour to the real-time GI; another
+// component, another property, or a renderer without a real-time lightmap
+// (index 0xFFFE) reaches nothing.
+TEST(RendererBindings, AnAnimatedEmissionColourReachesTheRealtimeGI)
+{
+    if (!AreFastPropertyNamesInitialized())
+        InitFastPropertyNames();
+    struct Case
+    {
+        const char* path;
+        uint16_t realtimeLightmap;
+        bool reaches;
+    };
+    const Case cases[] = {{"material._EmissionColor.b", 0, true},
+                          {"material._EmissionColor.z", 0xFFFD, true},
+                          {"material._EmissionColor.b", 0xFFFE, false},
+                          {"material._EmissionColor.g", 0, false},
+                          {"material._Color.b", 0, false}};
+    EmissionRecorder recorder;
+    IEnlighten* saved = GetEnlightenInterface();
+    SetEnlightenInterface(&recorder);
+    const RendererMaterialAnimationBinding binding;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.realtimeLightmap));
+        GameObject* go = CreateGameObject("Glowing", "Transform", nullptr);
+        CoreString error;
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(AddComponent(*go, &MeshRenderer::s_TypeRecord, nullptr, &error));
+        ASSERT_NE(renderer, nullptr) << error.c_str();
+        renderer->SetLightmapIndexDynamic(c.realtimeLightmap);
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(c.path, false, generic));
+        BoundValue bound;
+        ASSERT_TRUE(binding.Resolve(*renderer, generic, bound));
+        recorder.calls.clear();
+        binding.SetFloatValue(bound, 0.75f);
+        if (c.reaches)
+        {
+            ASSERT_EQ(recorder.calls.size(), 1u);
+            EXPECT_EQ(recorder.calls[0].first, renderer);
+            EXPECT_FLOAT_EQ(recorder.calls[0].second.r, 0.0f);
+            EXPECT_FLOAT_EQ(recorder.calls[0].second.b, 0.75f);
+            EXPECT_FLOAT_EQ(recorder.calls[0].second.a, 0.0f);
+        }
+        else
+            EXPECT_TRUE(recorder.calls.empty());
+        DestroyImmediateChecked(go);
+    }
+    SetEnlightenInterface(saved);
 }

@@ -3,7 +3,11 @@
 // flags are dropped.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/objects/GameManager.h"
+#include "engine/shaders/ShaderVariantCollection.h"
 #include "engine/transfer/AllTransfers.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -167,4 +171,58 @@ TEST(GraphicsSettingsTest, VersionTenDataDropsTheLightFlags)
     EXPECT_FALSE(s->m_LightsUseColorTemperature);
     EXPECT_EQ(s->m_LensFlare.m_Mode, 1) << "absent fields keep their values";
 }
+// Once graphics are up, the settings' preloaded collections warm up when the
+// first scene load begins, each that resolves, in order; a reference to
+// nothing is passed over.
+TEST(GraphicsSettingsTest, PreloadedCollectionsWarmUpBeforeTheFirstSceneLoad)
+{
+    ShaderVariantCollection* first = CreateObjectFromCode<ShaderVariantCollection>(kMemShader);
+    ShaderVariantCollection* second = CreateObjectFromCode<ShaderVariantCollection>(kMemShader);
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>(kMemDefault);
+    settings->m_PreloadedShaders.resize_initialized(3, {});
+    settings->m_PreloadedShaders[0].id = first->GetInstanceID();
+    settings->m_PreloadedShaders[1].id = 987654321;
+    settings->m_PreloadedShaders[2].id = second->GetInstanceID();
+    SetGameManager(kManagerGraphicsSettings, settings);
+
+    EngineEventCallbacks& events = GetEngineEventCallbacks();
+    events.engineGraphicsInitialized().Invoke();
+    events.engineGraphicsInitialized().Invoke(); // graphics restarted: still once
+    EXPECT_FALSE(first->IsWarmedUp()) << "nothing before the first scene load";
+    const int registered = events.beforeFirstSceneLoad().GetCount();
+    events.beforeFirstSceneLoad().Invoke();
+    EXPECT_TRUE(first->IsWarmedUp());
+    EXPECT_TRUE(second->IsWarmedUp());
+
+    // Without settings the start-up registers nothing more.
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    events.engineGraphicsInitialized().Invoke();
+    EXPECT_EQ(events.beforeFirstSceneLoad().GetCount(), registered);
+    Object::DestroyObject(settings);
+    Object::DestroyObject(first);
+    Object::DestroyObject(second);
+}
+
+// When graphics start, the current defines become those of the shader
+// platform the running renderer compiles for: the suite's device is
+// renderer 0, whose programs are those of platform 20.
+TEST(GraphicsSettingsTest, GraphicsStartUpPicksTheRunningRenderersPlatformDefines)
+{
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 0);
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>(kMemDefault);
+    PlatformShaderDefines other, running;
+    other.shaderPlatform = 9;
+    other.defines[0] = 5;
+    running.shaderPlatform = 20;
+    running.defines[2] = 7;
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(other);
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(running);
+    SetGameManager(kManagerGraphicsSettings, settings);
+    GetEngineEventCallbacks().engineGraphicsInitialized().Invoke();
+    EXPECT_EQ(settings->GetCurrentPlatformDefines().shaderPlatform, 20);
+    EXPECT_EQ(settings->GetCurrentPlatformDefines().defines[2], 7u);
+    SetGameManager(kManagerGraphicsSettings, nullptr);
+    Object::DestroyObject(settings);
+}
+
 } // namespace

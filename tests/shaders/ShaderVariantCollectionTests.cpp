@@ -14,6 +14,7 @@
 #include "engine/shaders/ShaderVariantCollection.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/shaders/materials/MaterialTestSupport.h"
+#include "tests/support/SerializeTestUtil.h"
 
 namespace
 {
@@ -83,15 +84,24 @@ protected:
     {
         EnsureMaterialClassesRegistered();
         Shader::RegisterClass();
+        ShaderVariantCollection::RegisterClass();
         TypeRegistry::BuildRuntimeTypeIndices();
         InitGlobalShaderPassContext();
         Calls().clear();
     }
     void TearDown() override
     {
+        for (ShaderVariantCollection* c : m_Collections)
+            Object::DestroyObject(c);
         CleanupGlobalShaderPassContext();
         CleanupShaderTagRegistry();
     }
+    ShaderVariantCollection& NewCollection()
+    {
+        m_Collections.push_back(CreateObjectFromCode<ShaderVariantCollection>(kMemShader));
+        return *m_Collections.back();
+    }
+    std::vector<ShaderVariantCollection*> m_Collections;
 };
 
 TEST_F(WarmUpTest, NormalPassesOfMatchingTypeWithinTheMaximumLODAreVisited)
@@ -107,7 +117,7 @@ TEST_F(WarmUpTest, NormalPassesOfMatchingTypeWithinTheMaximumLODAreVisited)
     ASSERT_EQ(runtime->GetSubShaderCount(), 2);
     SetGlobalMaximumShaderLOD(500);
 
-    ShaderVariantCollection collection;
+    ShaderVariantCollection& collection = NewCollection();
     ShaderVariantCollection::VariantEntry forward, caster, outOfRange;
     forward.passType = kPassForwardBase;
     forward.keywords.Enable(GetOrCreateShaderKeyword("WARM_FOG"));
@@ -146,7 +156,7 @@ TEST_F(WarmUpTest, WarmingUpOpensAFrameWhenNoneIsOpenAndHappensOnce)
     GfxDevice& device = GetGfxDevice();
 
     Shader* shader = MakeShader({{100, {{"ForwardBase", false}}}});
-    ShaderVariantCollection collection;
+    ShaderVariantCollection& collection = NewCollection();
     collection.shaders[shader->GetInstanceID()] = {ShaderVariantCollection::VariantEntry{{}, kPassForwardBase}};
     const uint32_t begun = device.GetCounters().framesBegun;
     collection.WarmUp();
@@ -156,7 +166,7 @@ TEST_F(WarmUpTest, WarmingUpOpensAFrameWhenNoneIsOpenAndHappensOnce)
     EXPECT_FALSE(device.IsInsideFrame());
 
     // Inside a frame it leaves the frame to its owner; a second call does nothing.
-    ShaderVariantCollection second;
+    ShaderVariantCollection& second = NewCollection();
     second.shaders = collection.shaders;
     device.BeginFrame();
     second.WarmUp();
@@ -167,7 +177,7 @@ TEST_F(WarmUpTest, WarmingUpOpensAFrameWhenNoneIsOpenAndHappensOnce)
     EXPECT_EQ(device.GetCounters().framesBegun, after);
 
     // An empty collection is marked and opens nothing.
-    ShaderVariantCollection empty;
+    ShaderVariantCollection& empty = NewCollection();
     empty.WarmUp();
     EXPECT_TRUE(empty.IsWarmedUp());
     EXPECT_EQ(device.GetCounters().framesBegun, after);
@@ -177,4 +187,38 @@ TEST_F(WarmUpTest, WarmingUpOpensAFrameWhenNoneIsOpenAndHappensOnce)
     SetGfxDeviceFactory(nullptr);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
+// A collection stores each shader with its variants, keywords as their
+// names; loading turns the names back into keywords.
+TEST_F(WarmUpTest, ACollectionStoresItsShadersAndVariantsAndLoadsThemBack)
+{
+    ShaderVariantCollection& written = NewCollection();
+    ShaderVariantCollection::VariantEntry fog, caster;
+    fog.passType = kPassForwardBase;
+    fog.keywords.Enable(GetOrCreateShaderKeyword("WARM_FOG"));
+    fog.keywords.Enable(GetOrCreateShaderKeyword("WARM_RIM"));
+    caster.passType = kPassShadowCaster;
+    written.shaders[4242] = {fog, caster};
+    written.shaders[77] = {caster};
+    const std::vector<uint8_t> bytes = WriteObject(written);
+    // Name length 0; two shaders; shader 77 (the map's order) with one
+    // variant: keywords "" (length 0) and its pass type; then shader 4242
+    // with two: "WARM_FOG WARM_RIM" (17 bytes, padded to 20) and the pass
+    // types.
+    const size_t expected = 4 + 4 + (4 + 8 + 4 + (4 + 4)) + (4 + 8 + 4 + (4 + 20 + 4) + (4 + 4));
+    EXPECT_EQ(bytes.size(), expected);
+
+    ShaderVariantCollection& read = NewCollection();
+    EXPECT_EQ(ReadObject(read, bytes), bytes.size());
+    read.AwakeAfterLoad(kAwakeAfterFileLoad);
+    ASSERT_EQ(read.shaders.size(), 2u);
+    ASSERT_EQ(read.shaders[4242].size(), 2u);
+    EXPECT_EQ(read.shaders[4242][0].passType, kPassForwardBase);
+    EXPECT_EQ(read.shaders[4242][0].keywords, fog.keywords);
+    EXPECT_EQ(read.shaders[4242][1].passType, kPassShadowCaster);
+    EXPECT_TRUE(read.shaders[4242][1].keywords.IsEmpty());
+    ASSERT_EQ(read.shaders[77].size(), 1u);
+    EXPECT_EQ(read.shaders[77][0].passType, kPassShadowCaster);
+    EXPECT_FALSE(read.IsWarmedUp());
+}
+
 } // namespace

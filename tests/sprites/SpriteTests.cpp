@@ -179,6 +179,39 @@ TEST(SpriteAsset, TextureCoordinatesPaddingAndRotation)
     }
 }
 
+// Reloading the textures (all of them, or for a new texture quality) marks
+// every sprite's coordinates for rebuild: the textures' device sizes may
+// have changed under them.
+TEST(SpriteAsset, ReloadedTexturesMarkEverySpritesCoordinatesForRebuild)
+{
+    auto texture = MakeTexture(64, 64);
+    LivePtr<Sprite> first = MakeLive<Sprite>(), second = MakeLive<Sprite>();
+    const int32_t quality = Texture::GetTextureQuality();
+    struct Case
+    {
+        const char* what;
+        void (*reload)(int32_t quality);
+    } cases[] = {
+        {"every texture reloaded", [](int32_t) { Texture::ReloadAllTextures(false, false, false); }},
+        {"a new texture quality", [](int32_t q) { Texture::SetTextureQuality(q + 1, true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (Sprite* s : {first.get(), second.get()})
+        {
+            s->Initialize(texture.get(), Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(), false, 100, -1,
+                          nullptr, nullptr);
+            ASSERT_TRUE(s->PrepareRenderData(false));
+            ASSERT_FALSE(s->GetRenderData().AreUVsDirty());
+        }
+        c.reload(quality);
+        EXPECT_TRUE(first->GetRenderData().AreUVsDirty());
+        EXPECT_TRUE(second->GetRenderData().AreUVsDirty());
+        Texture::SetTextureQuality(quality, false);
+    }
+}
+
 TEST(SpriteAsset, NoTextureMeansNotDrawnAndFullUVs)
 {
     auto sprite = MakeObject<Sprite>();

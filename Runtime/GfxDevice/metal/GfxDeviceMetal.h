@@ -213,7 +213,7 @@ public:
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
-    bool HasRandomWriteTargets() const { return m_HighestRandomWrite != -1; }
+    bool HasRandomWriteTargets() const override { return m_HighestRandomWrite != -1; }
     int32_t RandomWriteTexture(int index) const { return m_RandomWriteTextures[index & 7]; }
     ComputeBufferID RandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index & 7]; }
     int HighestRandomWriteIndex() const { return m_HighestRandomWrite; }

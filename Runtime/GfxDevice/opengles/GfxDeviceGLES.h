@@ -171,7 +171,7 @@ public:
     void SetShaderBuffers(int count, const GfxBufferParam* buffers) override;
     void SetRandomWriteTargetTexture(int slot, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) override;
-    bool HasRandomWriteTargets() const { return m_Compute.HasRandomWrites(); }
+    bool HasRandomWriteTargets() const override { return m_Compute.HasRandomWrites(); }
     void ClearRandomWriteTargets() override;
     void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

@@ -208,17 +208,32 @@ void GfxDeviceClient::SetShaderBuffers(int count, const GfxBufferParam* buffers)
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int slot, TextureID texture)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.SetRandomWriteTargetTexture(slot, texture); });
+    RunOnRealDevice(
+        [&](GfxDevice& d)
+        {
+            d.SetRandomWriteTargetTexture(slot, texture);
+            m_HasRandomWrites = d.HasRandomWriteTargets();
+        });
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer)
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.SetRandomWriteTargetBuffer(slot, buffer); });
+    RunOnRealDevice(
+        [&](GfxDevice& d)
+        {
+            d.SetRandomWriteTargetBuffer(slot, buffer);
+            m_HasRandomWrites = d.HasRandomWriteTargets();
+        });
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    RunOnRealDevice([&](GfxDevice& d) { d.ClearRandomWriteTargets(); });
+    RunOnRealDevice(
+        [&](GfxDevice& d)
+        {
+            d.ClearRandomWriteTargets();
+            m_HasRandomWrites = d.HasRandomWriteTargets();
+        });
 }
 
 void GfxDeviceClient::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset)

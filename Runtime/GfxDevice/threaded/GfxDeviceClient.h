@@ -297,6 +297,7 @@ public:
     void SetRandomWriteTargetTexture(int slot, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int slot, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override { return m_HasRandomWrites; }
     void DrawNullGeometryFromComputeArgs(int topology, ComputeBufferID arguments, uint32_t offset) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                              const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
@@ -368,6 +369,9 @@ private:
     bool m_Threaded;
     bool m_Serialize;
     GfxDevice* m_Real = nullptr;
+    // The real device's answer after the last random-write change, read
+    // there while this thread waits.
+    bool m_HasRandomWrites = false;
     bool m_OwnsReal = false;
     GfxDeviceWorker* m_Worker = nullptr;
     ThreadedStreamBuffer* m_Ring = nullptr;

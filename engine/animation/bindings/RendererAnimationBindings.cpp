@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/hash/Crc32.h"
+#include "engine/core/math/Color.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/IEnlighten.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/shaders/materials/Material.h"
@@ -162,6 +165,17 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundValue& value, fl
         sheet->SetVectorComponent(p.name, p.component, zero, p.isColor ? ShaderPropertySheet::kFlagGammaColor : 0, v);
     }
     sheet->ComputeHash();
+    // An emission colour animated on a renderer lit in real time reaches the
+    // real-time GI once its colour is whole (its third component is written
+    // last of r, g, b).
+    static const FastPropertyName kEmissionColor("_EmissionColor");
+    if (p.isFloat || p.component != 2 || p.name.index != kEmissionColor.index || r->GetLightmapIndexDynamic() > 0xFFFD)
+        return;
+    IEnlighten* gi = GetEnlightenInterface();
+    int32_t count = 0;
+    const float* color = gi ? sheet->GetValues(p.name, ShaderPropertySheet::kVector, &count) : nullptr;
+    if (color && count > 0)
+        gi->SetRendererEmissiveColor(r, ColorRGBAf(color[0], color[1], color[2], color[3]));
 }
 
 bool RendererMaterialAnimationBinding::LookupAttribute(const char* name, uint32_t& hash) const

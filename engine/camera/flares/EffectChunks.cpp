@@ -22,21 +22,7 @@ Shader* EffectShader(Shader* (*getter)(), int32_t builtin)
 
 Material* EffectMaterial(Shader* shader, Material*& cached)
 {
-    ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
-    if (!lab || lab->subShaders.empty())
-        return nullptr;
-    if (lab->GetActiveSubShader().passes.empty())
-    {
-        LogReport("This custom render path shader needs to have at least 1 passes.", 0, __FILE__, __LINE__,
-                  kLogModeScriptingError);
-        return nullptr;
-    }
-    if (cached && cached->GetShader() == shader)
-        return cached;
-    if (cached)
-        Object::DestroyObject(cached);
-    cached = Material::CreateMaterial(shader, 61);
-    return cached;
+    return LoadBuiltinShaderMaterialForShader(shader, cached, 1) ? cached : nullptr;
 }
 
 bool FillEffectChunk(DynamicVBO& vbo, uint32_t vertexCount, int32_t primitive, ParallelJobFunc job, void* jobData,

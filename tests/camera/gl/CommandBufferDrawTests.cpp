@@ -962,6 +962,42 @@ TEST_F(CommandBufferTest, TheSceneAndFrameEventsRunInTheirOrderAndAReplacementRe
     UnregisterRenderingPluginCallback(plugin);
 }
 
+// A camera that makes its depth texture runs the depth-texture events 0 and
+// 1 around it, before the opaque events; without the texture neither runs.
+TEST_F(CommandBufferTest, TheDepthTextureEventsRunAroundTheDepthTexture)
+{
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    const int32_t plugin = RegisterRenderingPluginCallback(&RecordEventHeard);
+    ASSERT_NE(plugin, 0);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t event : {10, 1, 0})
+    {
+        auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "event");
+        EXPECT_TRUE(b->IssuePluginEvent(plugin, event));
+        events.AddCommandBuffer(event, b);
+        b->Release();
+    }
+    struct Case
+    {
+        const char* what;
+        int32_t depthTextureMode;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"with a depth texture", 1, {0, 1, 10}},
+        {"without one", 0, {10}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        s_EventsHeard.clear();
+        RenderFrameWithTargets();
+        EXPECT_EQ(s_EventsHeard, c.heard) << c.what;
+    }
+    m_Camera->SetDepthTextureMode(0);
+    ForgetCameraCommandBuffers(*m_Camera);
+    UnregisterRenderingPluginCallback(plugin);
+}
+
 // A camera clearing with the skybox draws the scene's sky after its opaque
 // objects, between the skybox events 14 and 15 (the sky's draw heard as -1);
 // without a sky in the scene, or clearing to a colour, neither event runs.

@@ -9,9 +9,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/shaders/compute/ComputeShader.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
+#include "tests/support/LogCapture.h"
 
 namespace cameradraw
 {
@@ -84,7 +86,8 @@ class ImageEffectTest : public CameraTargetTest
 {
 protected:
     // Plain textures are blit sources too: their class joins the engine's.
-    static void SetUpTestSuite() { StartEngine({.types = {&Texture2D::s_TypeRecord}}); }
+    // The newer API level holds random-write targets.
+    static void SetUpTestSuite() { StartEngine({.selectedApi = 4, .types = {&Texture2D::s_TypeRecord}}); }
     void SetUp() override
     {
         CameraTargetTest::SetUp();
@@ -148,6 +151,47 @@ TEST_F(ImageEffectTest, ABlitOfAPlainTextureReadsItsTexels)
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     ExpectTexels({{"the texture's red, inverted", destination, 16, 16, {0, 255, 255, 255}}});
     Object::DestroyObject(texture);
+}
+
+// A blit that is not asked to set its destination still binds it while the
+// device holds random-write targets, which go with the render targets;
+// otherwise it draws into whatever target is current.
+TEST_F(ImageEffectTest, ABlitBindsItsDestinationWhileRandomWriteTargetsAreBound)
+{
+    struct Case
+    {
+        const char* what;
+        bool randomWrites;
+        std::array<int, 4> destination, current;
+    };
+    const std::array<int, 4> blue{0, 0, 255, 255}, invertedRed{0, 255, 255, 255};
+    const Case cases[] = {{"no random-write targets: the current target", false, blue, invertedRed},
+                          {"a random-write buffer bound: the destination", true, invertedRed, blue}};
+    ComputeBuffer buffer(16, 4, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderTexture* source = NewRenderTexture(32);
+        RenderTexture* destination = NewRenderTexture(32);
+        RenderTexture* current = NewRenderTexture(32);
+        FillTexture(source, 1, 0, 0);
+        FillTexture(destination, 0, 0, 1);
+        FillTexture(current, 0, 0, 1);
+        RenderTexture::SetActiveTarget(current, 0, -1, 0, 0);
+        if (c.randomWrites)
+        {
+            ASSERT_NE(buffer.GetHandle(), 0u);
+            GetGfxDevice().SetRandomWriteTargetBuffer(1, buffer.GetHandle());
+            ASSERT_TRUE(GetGfxDevice().HasRandomWriteTargets());
+        }
+        const float scale[2] = {1, 1}, offset[2] = {0, 0};
+        BlitTextureWithMaterial(*GetGlobalShaderPassContextPtr(), source, destination, 0, *s_InvertMaterial, -1, 2, -1,
+                                scale, offset);
+        GetGfxDevice().ClearRandomWriteTargets();
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        ExpectTexels({{"the destination", destination, 16, 16, c.destination},
+                      {"the target current before the blit", current, 16, 16, c.current}});
+    }
 }
 
 // A texture kept unresampled on a device without odd sides sits at the corner
@@ -292,5 +336,58 @@ TEST_F(ImageEffectTest, TheDestinationKeepsWhatTheLastEffectLeavesUndrawn)
     }
     GetGfxCaps().gles.clearDontCareAttachments = false;
 }
+// A builtin feature's material: made once over its shader with hide flags
+// 61, kept while the shader stays, re-pointed (the same material) when the
+// record names another shader; a shader with fewer passes than the feature
+// needs is reported with the count and leaves the cache alone; no shader,
+// nothing.
+TEST_F(ImageEffectTest, ABuiltinFeaturesMaterialFollowsItsShaderAndNeedsItsPasses)
+{
+    const char* kTwoPasses = R"(#! shader "CameraTest/TwoPasses"
+#! pass "FIRST"
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+#! pass "SECOND"
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.0); }
+#endif
+)";
+    Shader* first = LoadShader(kTwoPasses);
+    Shader* second = LoadShader(kTwoPasses);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->GetShaderLabShader()->GetActiveSubShader().passes.size(), 2u);
+    BuiltinShaderSettings record;
+    record.m_Shader.id = first->GetInstanceID();
+    Material* cache = nullptr;
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 2), first);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetShader(), first);
+    EXPECT_EQ(cache->GetHideFlags(), 61u);
+    Material* made = cache;
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 1), first);
+    EXPECT_EQ(cache, made) << "kept while the shader stays";
+    record.m_Shader.id = second->GetInstanceID();
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 2), second);
+    EXPECT_EQ(cache, made) << "the same material, re-pointed";
+    EXPECT_EQ(cache->GetShader(), second);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 3), nullptr);
+        EXPECT_EQ(log.messages, std::vector<std::string>({"This custom render path shader needs to have at least 3 "
+                                                          "passes."}));
+        EXPECT_EQ(cache, made);
+        EXPECT_EQ(cache->GetShader(), second);
+    }
+    record.m_Shader.id = 0;
+    LogCapture quiet;
+    EXPECT_EQ(LoadBuiltinShaderMaterial(record, cache, 1), nullptr);
+    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(cache, made);
+    Object::DestroyObject(made);
+}
+
 } // namespace
 } // namespace cameradraw
