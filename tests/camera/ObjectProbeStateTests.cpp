@@ -12,6 +12,7 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "tests/camera/CameraTestSupport.h"
 
 namespace
 {
@@ -296,3 +297,57 @@ TEST(LightProbeProxyVolumes, SupportNeedsProbesARendererThatTakesVolumesAndTheTi
     ResetProbeLightingServices();
 }
 } // namespace
+
+namespace
+{
+class LightmapScaleOffsets : public cameratest::SceneFixture
+{
+};
+} // namespace
+
+// The defaults (1, 1, 0, 0) go to the device once for a run of nodes without
+// lightmaps (a value left there by hand stays); a lightmapped node writes its
+// renderer's scale-offsets, and the next node without lightmaps writes the
+// defaults again. A static batch's node takes the defaults even with a
+// lightmap: its coordinates are baked into the batch.
+TEST_F(LightmapScaleOffsets, DefaultsAreWrittenOnceAndAgainAfterALightmappedNode)
+{
+    cameratest::TestRenderer* renderer =
+        AddRenderer(*MakeObject("lit", {0, 0, 0}), AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    renderer->SetLightmapST(Vector4f(0.5f, 0.25f, 0.1f, 0.2f));
+    renderer->SetLightmapSTDynamic(Vector4f(0.75f, 0.5f, 0.3f, 0.4f));
+    RenderNode plain = {};
+    plain.lightmapIndex = plain.lightmapIndexDynamic = 0xFFFF;
+    plain.renderer = renderer;
+    RenderNode lightmapped = plain;
+    lightmapped.lightmapIndex = 2;
+    RenderNode batched = lightmapped;
+    batched.subMeshCount = 3;
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderBatcher batcher(queue, true, false, 0);
+    GfxDevice& device = GetGfxDevice();
+    LightmapScaleOffsetState state;
+    StartLightmapScaleOffsetState(state, batcher);
+    const Vector4f unit(1, 1, 0, 0);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "start");
+    ExpectVector(DeviceVector(BuiltinIndex::kDynamicLightmapST), unit, "start, dynamic");
+
+    const Vector4f marker(9, 9, 9, 9);
+    device.SetBuiltinVectorParam(BuiltinIndex::kLightmapST, marker);
+    SetNodeLightmapScaleOffsets(state, plain);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), marker, "defaults already on: nothing written");
+
+    SetNodeLightmapScaleOffsets(state, lightmapped);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), Vector4f(0.5f, 0.25f, 0.1f, 0.2f), "lightmapped");
+    ExpectVector(DeviceVector(BuiltinIndex::kDynamicLightmapST), Vector4f(0.75f, 0.5f, 0.3f, 0.4f),
+                 "lightmapped, dynamic");
+
+    SetNodeLightmapScaleOffsets(state, plain);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "defaults again");
+    ExpectVector(DeviceVector(BuiltinIndex::kDynamicLightmapST), unit, "defaults again, dynamic");
+
+    SetNodeLightmapScaleOffsets(state, lightmapped);
+    SetNodeLightmapScaleOffsets(state, batched);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "static batch");
+}

@@ -385,6 +385,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
                              loop.context->reflectionProbes, loop.lighting.tetrahedra != nullptr);
     SetLightmapDecodeValues(loop.lightmaps.decode, loop.lightmaps.realtimeDecode, scratch.passContext);
+    LightmapScaleOffsetState lightmapScaleOffsets;
+    StartLightmapScaleOffsetState(lightmapScaleOffsets, batcher);
     // How each light mixes with the lightmaps and shadow masks the objects
     // were baked with.
     const bool plainShadowmask = loop.lightmaps.shadowmaskMode == 0;
@@ -474,11 +476,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
             SetNodeLightmapState(loop.lightmapData, uint16_t(object.lightmapWord), uint16_t(object.lightmapWord >> 16),
                                  scratch.passContext);
-            if (lightmapped && node.renderer)
-            {
-                batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
-                batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
-            }
+            SetNodeLightmapScaleOffsets(lightmapScaleOffsets, node);
             // The base pass reads the object's main light from the builtin
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)

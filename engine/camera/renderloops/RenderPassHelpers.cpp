@@ -13,6 +13,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
@@ -95,6 +97,35 @@ uint32_t SplitRenderJobRanges(uint32_t count, int32_t jobs, int32_t minItems, dy
         start = end;
     } while (start < count);
     return perJob;
+}
+
+void StartLightmapScaleOffsetState(LightmapScaleOffsetState& state, RenderBatcher& batcher)
+{
+    state.batcher = &batcher;
+    const Vector4f unit(1.0f, 1.0f, 0.0f, 0.0f);
+    batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, unit);
+    batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, unit);
+    state.defaultApplied = true;
+}
+
+void SetNodeLightmapScaleOffsets(LightmapScaleOffsetState& state, const RenderNode& node)
+{
+    const bool noLightmap = (node.lightmapIndex > 0xFFFD && node.lightmapIndexDynamic > 0xFFFD) ||
+                            node.subMeshCount != 0 || node.renderer == nullptr;
+    if (noLightmap && state.defaultApplied)
+        return;
+    state.batcher->Flush();
+    if (noLightmap)
+    {
+        const Vector4f unit(1.0f, 1.0f, 0.0f, 0.0f);
+        state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, unit);
+        state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, unit);
+        state.defaultApplied = true;
+        return;
+    }
+    state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
+    state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
+    state.defaultApplied = false;
 }
 
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)
