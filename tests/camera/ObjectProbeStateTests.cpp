@@ -351,3 +351,50 @@ TEST_F(LightmapScaleOffsets, DefaultsAreWrittenOnceAndAgainAfterALightmappedNode
     SetNodeLightmapScaleOffsets(state, batched);
     ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "static batch");
 }
+
+// The mirror sign goes to the w of "orvex_WorldTransformParams" (x, y, z
+// kept); the lightmap matrix scales and moves x and y by the node's static
+// scale-offset (0.5, 0.25) and (0.1, 0.2), and is the identity for a node
+// without a lightmap or in a static batch.
+TEST_F(LightmapScaleOffsets, MirrorSignAndLightmapMatrix)
+{
+    InitFastPropertyNames();
+    GfxDevice& device = GetGfxDevice();
+    const int32_t params = FindBuiltinVectorParam("orvex_WorldTransformParams");
+    ASSERT_GE(params, 0);
+    device.SetBuiltinVectorParam(params, Vector4f(3, 4, 5, 6));
+    SetWorldTransformSign(device, true);
+    ExpectVector(DeviceVector(params), Vector4f(3, 4, 5, -1), "mirrored");
+    SetWorldTransformSign(device, false);
+    ExpectVector(DeviceVector(params), Vector4f(3, 4, 5, 1), "not mirrored");
+
+    cameratest::TestRenderer* renderer =
+        AddRenderer(*MakeObject("lit", {0, 0, 0}), AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    renderer->SetLightmapST(Vector4f(0.5f, 0.25f, 0.1f, 0.2f));
+    RenderNode node = {};
+    node.renderer = renderer;
+    node.lightmapIndexDynamic = 0xFFFF;
+    const int32_t matrix = FindBuiltinMatrixParam("orvex_LightmapMatrix");
+    ASSERT_GE(matrix, 0);
+    struct Case
+    {
+        const char* what;
+        uint16_t lightmap;
+        uint16_t subMeshes;
+        Vector3f mapped; // (1, 1, 0) through the matrix
+    } cases[] = {
+        {"lightmapped", 0, 0, {0.5f + 0.1f, 0.25f + 0.2f, 0}},
+        {"no lightmap", 0xFFFF, 0, {1, 1, 0}},
+        {"static batch", 0, 2, {1, 1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        node.lightmapIndex = c.lightmap;
+        node.subMeshCount = c.subMeshes;
+        SetNodeLightmapMatrix(node, device);
+        const Vector3f p = device.GetBuiltinMatrixParam(matrix).MultiplyPoint3(Vector3f(1, 1, 0));
+        EXPECT_FLOAT_EQ(p.x, c.mapped.x) << c.what;
+        EXPECT_FLOAT_EQ(p.y, c.mapped.y) << c.what;
+        EXPECT_FLOAT_EQ(p.z, c.mapped.z) << c.what;
+    }
+}

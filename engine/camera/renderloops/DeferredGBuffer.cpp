@@ -381,6 +381,7 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
                 batcher.Flush();
                 last = current;
                 SetLODFadeKeywords(passContext, lodSign);
+                SetWorldTransformSign(device, (node.transformType & 4u) != 0);
                 SetNodeLightmapState(loop.lightmapData, staticIndex, dynamicIndex, passContext);
                 // Every draw writes the mask target (a target a program
                 // leaves unwritten is undefined): the lightmap's mask, or

@@ -474,9 +474,12 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             }
             last = current;
             SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
+            SetWorldTransformSign(device, (current.flagWord & kDrawStateOddNegativeScale) != 0);
             SetNodeLightmapState(loop.lightmapData, uint16_t(object.lightmapWord), uint16_t(object.lightmapWord >> 16),
                                  scratch.passContext);
             SetNodeLightmapScaleOffsets(lightmapScaleOffsets, node);
+            if (mode == kPassVertexLM || mode == kPassVertexLMRGBM)
+                SetNodeLightmapMatrix(node, device);
             // The base pass reads the object's main light from the builtin
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)

@@ -367,6 +367,7 @@ void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passCont
             const uint32_t mode =
                 (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
             ApplyNodeLODFade(device, passContext, node.lodFade == 0.0f ? 0.0f : (node.lodFade > 0 ? 1.0f : -1.0f));
+            SetWorldTransformSign(device, (node.transformType & 4u) != 0);
             sheet.SetFloat(FastPropertyName("_HasLastPositionData"),
                            (node.rendererFlags & kHasLastPositionData) ? 1.0f : 0.0f);
             sheet.SetFloat(FastPropertyName("_ForceNoMotion"), mode == 2 ? 1.0f : 0.0f);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
@@ -126,6 +127,33 @@ void SetNodeLightmapScaleOffsets(LightmapScaleOffsetState& state, const RenderNo
     state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
     state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
     state.defaultApplied = false;
+}
+
+void SetWorldTransformSign(GfxDevice& device, bool negative)
+{
+    static const int32_t s_Index = FindBuiltinVectorParam("orvex_WorldTransformParams");
+    if (s_Index < 0)
+        return;
+    Vector4f params = device.GetBuiltinVectorParam(s_Index);
+    params.w = negative ? -1.0f : 1.0f;
+    device.SetBuiltinVectorParam(s_Index, params);
+}
+
+void SetNodeLightmapMatrix(const RenderNode& node, GfxDevice& device)
+{
+    static const int32_t s_Index = FindBuiltinMatrixParam("orvex_LightmapMatrix");
+    if (s_Index < 0)
+        return;
+    Matrix4x4f m = Matrix4x4f::identity;
+    if (node.lightmapIndex <= 0xFFFD && node.subMeshCount == 0 && node.renderer)
+    {
+        const Vector4f& st = node.renderer->GetLightmapST();
+        m.Get(0, 0) = st.x;
+        m.Get(1, 1) = st.y;
+        m.Get(0, 3) = st.z;
+        m.Get(1, 3) = st.w;
+    }
+    device.SetBuiltinMatrixParam(s_Index, m);
 }
 
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)

@@ -212,6 +212,14 @@ void StartLightmapScaleOffsetState(LightmapScaleOffsetState& state, RenderBatche
 // renderer's scale-offsets. The batcher is flushed before each write.
 void SetNodeLightmapScaleOffsets(LightmapScaleOffsetState& state, const RenderNode& node);
 
+// "orvex_WorldTransformParams".w: -1 for a node whose transform mirrors
+// (an odd number of negative scales), else 1.
+void SetWorldTransformSign(GfxDevice& device, bool negative);
+// "orvex_LightmapMatrix": identity scaled by the node's static lightmap
+// scale and moved by its offset (in x and y) when the node has a lightmap
+// and is not in a static batch; identity otherwise.
+void SetNodeLightmapMatrix(const RenderNode& node, GfxDevice& device);
+
 struct RenderJobRange
 {
     uint32_t first;
