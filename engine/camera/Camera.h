@@ -95,6 +95,8 @@ struct CameraHostServices
     // and whether its soft particles are on (off without it).
     int32_t (*qualityAntiAliasing)() = nullptr;
     bool (*softParticles)() = nullptr;
+    // Whether the current quality level's soft-vegetation option is on (off without it).
+    bool (*softVegetation)() = nullptr;
     // The current quality level's shadow distance (none: the far plane's).
     float (*qualityShadowDistance)() = nullptr;
 };

@@ -92,6 +92,11 @@ void RegisterCameraModuleWithPlayer()
         const QualitySettings* quality = GetQualitySettingsIfLoaded();
         return quality && quality->GetCurrent().softParticles;
     };
+    host.softVegetation = []
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        return quality && quality->GetCurrent().softVegetation;
+    };
     host.qualityShadowDistance = []
     {
         const QualitySettings* quality = GetQualitySettingsIfLoaded();

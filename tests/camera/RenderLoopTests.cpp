@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -440,3 +441,38 @@ TEST(RenderLoopDrawState, ForwardStateDiffersByMaterialPassFlagsLightmapsAndLigh
         EXPECT_EQ(CompareForwardDrawState(base, c.other) != 0, c.expected != 0) << c.what;
 }
 } // namespace
+
+// Which passes the forward loop draws: on the forward path "ALWAYS",
+// "FORWARDBASE" and, with pixel lights, "FORWARDADD"; on the vertex-lit path
+// "ALWAYS", "VERTEX" unlightmapped and "VERTEXLM" lightmapped (no RGBM
+// lightmaps here). A pass that asks for soft vegetation (flag bit 0) draws
+// only with that quality option on.
+TEST(RenderLoopPasses, ForwardPassesByPathLightmapsLightsAndSoftVegetation)
+{
+    struct Case
+    {
+        const char* what;
+        bool softVegetation;
+        int32_t passFlags;
+        int32_t mode;
+        bool lightmapped, vertexLit, pixelLights, enabled;
+    } cases[] = {
+        {"base", false, 0, kPassForwardBase, false, false, false, true},
+        {"always", false, 0, kPassAlways, false, false, false, true},
+        {"add without pixel lights", false, 0, kPassForwardAdd, false, false, false, false},
+        {"add with pixel lights", false, 0, kPassForwardAdd, false, false, true, true},
+        {"vertex on the forward path", false, 0, kPassVertex, false, false, false, false},
+        {"vertex unlightmapped", false, 0, kPassVertex, false, true, false, true},
+        {"vertex lightmapped", false, 0, kPassVertex, true, true, false, false},
+        {"vertex lightmap pass lightmapped", false, 0, kPassVertexLM, true, true, false, true},
+        {"base on the vertex-lit path", false, 0, kPassForwardBase, false, true, false, false},
+        {"soft vegetation pass, option off", false, 1, kPassForwardBase, false, false, false, false},
+        {"soft vegetation pass, option on", true, 1, kPassForwardBase, false, false, false, true},
+        {"directional-only flag alone", false, 2, kPassForwardBase, false, false, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsForwardPassEnabled(c.softVegetation, c.passFlags, c.mode, c.lightmapped, false, c.vertexLit,
+                                       c.pixelLights),
+                  c.enabled)
+            << c.what;
+}

@@ -640,8 +640,11 @@ int32_t ChooseMinItemsPerRenderJob()
     return settings.minItemsPerRenderJob > 0 ? settings.minItemsPerRenderJob : GetGfxDevice().GetMinItemsPerRenderJob();
 }
 
-bool IsForwardPassEnabled(int32_t lightMode, bool lightmapped, bool rgbm, bool vertexLit, bool hasPixelLights)
+bool IsForwardPassEnabled(bool softVegetation, int32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbm,
+                          bool vertexLit, bool hasPixelLights)
 {
+    if ((passFlags & 1) && !softVegetation)
+        return false;
     if (vertexLit)
         return lightMode == kPassAlways || (lightMode == kPassVertex && !lightmapped) ||
                (lightMode == kPassVertexLM && lightmapped && !rgbm) ||
@@ -731,6 +734,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     const auto findMainLight = GetForwardLightingServices().findMainLight;
     const auto appendBlock = GetForwardLightingServices().appendObjectLightBlock;
     const bool perObjectLights = appendBlock && activeLights;
+    // The quality level's soft-vegetation option (off without one).
+    const CameraHostServices& host = GetCameraHostServices();
+    const bool softVegetation = host.softVegetation && host.softVegetation();
     // A node lit by the scene's light probes takes its renderer's sample in
     // place of the ambient harmonics; the nodes are read for it only when
     // the scene has probes.
@@ -898,7 +904,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         const bool pathVertexLit = vertexLit || usesVertexLit;
         int enabled = 0;
         for (size_t j = 0; j < sub.passes.size() && enabled < 2; ++j)
-            if (IsForwardPassEnabled(sub.passes[j]->passType, lightmapped, false, pathVertexLit, hasPixelLights) &&
+            if (IsForwardPassEnabled(softVegetation, sub.passes[j]->passFlags, sub.passes[j]->passType, lightmapped,
+                                     false, pathVertexLit, hasPixelLights) &&
                 !MaterialDisablesPass(*material, *sub.passes[j]))
                 ++enabled;
         bool firstAppended = true;
@@ -906,7 +913,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
-            if (!IsForwardPassEnabled(pass.passType, lightmapped, false, pathVertexLit, hasPixelLights) ||
+            if (!IsForwardPassEnabled(softVegetation, pass.passFlags, pass.passType, lightmapped, false, pathVertexLit,
+                                      hasPixelLights) ||
                 MaterialDisablesPass(*material, pass))
                 continue;
             uint32_t flags = uint32_t(j) | (uint32_t(pass.passType) << 8);
