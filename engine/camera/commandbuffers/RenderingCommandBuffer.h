@@ -271,6 +271,12 @@ private:
     dynamic_array<int32_t> m_TextureIds = dynamic_array<int32_t>(kMemRenderer);
     dynamic_array<TempRT> m_TempRTs = dynamic_array<TempRT>(kMemRenderer);
     dynamic_array<TempRT>* m_ActiveTempRTs = nullptr;
+    // The built-in targets by type, filled at each replay from the current
+    // camera (1 the active texture, 2 its target, 3 its depth texture, 4 its
+    // depth-normals texture) and its stack's temporaries (5 to 19).
+    static constexpr int32_t kBuiltinTargetCount = 20;
+    RenderTexture* m_BuiltinTargets[kBuiltinTargetCount] = {};
+    void FillBuiltinTargets();
     dynamic_array<RendererEntry> m_RendererEntries = dynamic_array<RendererEntry>(kMemRenderer);
     dynamic_array<ShaderPropertySheet*> m_PropertySheets = dynamic_array<ShaderPropertySheet*>(kMemRenderer);
     // Per replay: each entry's node in the buffer's own queue (made on first
