@@ -219,11 +219,23 @@ void RenderingCommandBuffer::FillBuiltinTargets()
             m_BuiltinTargets[type] = stack->GetTemporarySlot(type);
 }
 
-RenderTexture* RenderingCommandBuffer::FindTempRT(int32_t nameId) const
+const RenderingCommandBuffer::TempRT* RenderingCommandBuffer::FindTempRTPair(int32_t nameId) const
 {
-    for (const TempRT& t : m_TempRTs)
+    if (!m_ActiveTempRTs)
+    {
+        FastPropertyName name;
+        name.index = nameId;
+        char message[512];
+        std::snprintf(message, sizeof(message),
+                      "CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for execution "
+                      "(m_ActiveTempRTs is NULL)",
+                      m_Name.c_str(), name.GetName());
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeScriptingError);
+        return nullptr;
+    }
+    for (const TempRT& t : *m_ActiveTempRTs)
         if (t.nameId == nameId)
-            return t.texture;
+            return &t;
     return nullptr;
 }
 

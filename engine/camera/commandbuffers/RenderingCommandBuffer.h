@@ -224,17 +224,18 @@ public:
     void Clear();
     // At the end of the camera's frame: the temporaries go back to the pool.
     void ReleaseFrameResources();
-    // The temporary of that name during a replay (or before the frame ends).
-    RenderTexture* FindTempRT(int32_t nameId) const;
-    size_t GetTempRTCount() const { return m_TempRTs.size(); }
-    bool IsEmpty() const { return m_Stream.empty(); }
-
-private:
     struct TempRT
     {
         int32_t nameId;
         RenderTexture* texture;
     };
+    // The temporary of that name in the active list, from a replay until the
+    // frame ends; outside that it reports the error and finds none.
+    const TempRT* FindTempRTPair(int32_t nameId) const;
+    size_t GetTempRTCount() const { return m_TempRTs.size(); }
+    bool IsEmpty() const { return m_Stream.empty(); }
+
+private:
     // A draw's object: a renderer (with the material) or a mesh alone.
     struct RendererEntry
     {
