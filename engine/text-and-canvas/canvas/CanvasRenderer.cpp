@@ -64,6 +64,22 @@ void CollectCanvasRendererMoves()
     }
 }
 
+namespace
+{
+// A nested canvas that had nothing to draw has no marker in its parent's
+// list yet: the parents list theirs again up to the first one that already
+// draws something.
+void MarkAncestorsUpToFirstDrawing(Canvas& canvas)
+{
+    for (Canvas* c = canvas.GetParentCanvas(); c; c = c->GetParentCanvas())
+    {
+        c->SetDirty(kCanvasElementListDirty);
+        if (!c->GetSourceData().records.empty())
+            break;
+    }
+}
+} // namespace
+
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
 
 CanvasRenderer::~CanvasRenderer()
@@ -494,6 +510,7 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
         if (canvas)
         {
             canvas->SetDirty(kCanvasElementListDirty);
+            MarkAncestorsUpToFirstDrawing(*canvas);
             SetCanvas(canvas);
         }
     }
@@ -531,15 +548,7 @@ void CanvasRenderer::HandleParentingChange()
     if (found)
     {
         found->SetDirty(kCanvasElementListDirty);
-        // A nested canvas that had nothing to draw has no marker in its
-        // parent's list yet: the parents list theirs again up to the first
-        // one that already draws something.
-        for (Canvas* c = found->GetParentCanvas(); c; c = c->GetParentCanvas())
-        {
-            c->SetDirty(kCanvasElementListDirty);
-            if (!c->GetSourceData().records.empty())
-                break;
-        }
+        MarkAncestorsUpToFirstDrawing(*found);
     }
     SetCanvas(found);
 }
