@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -475,4 +476,49 @@ TEST(RenderLoopPasses, ForwardPassesByPathLightmapsLightsAndSoftVegetation)
                                        c.pixelLights),
                   c.enabled)
             << c.what;
+}
+
+// The moving objects draw by sorting value, render queue, the top byte of
+// the distance's bits, geometry key descending, distance descending, the
+// ordering value descending and then the list index; each row differs from
+// the base in one key, and the earlier key decides over the later ones.
+TEST(RenderLoopMotionVectors, MovingObjectsSortByTheirKeysAndTheDepthBiasFollowsBatching)
+{
+    RenderObjectData base = {};
+    base.sortingValue = 5;
+    base.renderQueue = 2000;
+    base.sortDistance = 10.0f;
+    base.geometryKey = 7;
+    base.sortField = 3;
+    struct Case
+    {
+        const char* what;
+        void (*change)(RenderObjectData&);
+        bool changedFirst;
+    } cases[] = {
+        {"larger sorting value", [](RenderObjectData& o) { o.sortingValue = 6; }, false},
+        {"lower queue", [](RenderObjectData& o) { o.renderQueue = 1999; }, true},
+        {"distance in a higher coarse bucket", [](RenderObjectData& o) { o.sortDistance = 1000.0f; }, false},
+        {"larger geometry key", [](RenderObjectData& o) { o.geometryKey = 8; }, true},
+        {"larger distance, same bucket", [](RenderObjectData& o) { o.sortDistance = 11.0f; }, true},
+        {"larger ordering value", [](RenderObjectData& o) { o.sortField = 4; }, true},
+        {"smaller ordering value", [](RenderObjectData& o) { o.sortField = 2; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderObjectData changed = base;
+        c.change(changed);
+        // The changed object stands later in the list: only its keys can put it first.
+        EXPECT_EQ(MotionVectorDrawsBefore(changed, 1, base, 0), c.changedFirst) << c.what;
+        EXPECT_EQ(MotionVectorDrawsBefore(base, 0, changed, 1), !c.changedFirst) << c.what;
+    }
+    EXPECT_TRUE(MotionVectorDrawsBefore(base, 0, base, 1)) << "equal keys: the list order";
+
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const bool saved = settings.enableDynamicBatching;
+    settings.enableDynamicBatching = true;
+    EXPECT_EQ(MotionVectorDepthBias(), -0.001f);
+    settings.enableDynamicBatching = false;
+    EXPECT_EQ(MotionVectorDepthBias(), 0.0f);
+    settings.enableDynamicBatching = saved;
 }
