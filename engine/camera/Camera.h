@@ -95,6 +95,10 @@ struct CameraHostServices
     // and whether its soft particles are on (off without it).
     int32_t (*qualityAntiAliasing)() = nullptr;
     bool (*softParticles)() = nullptr;
+    // Whether the current quality level's soft-vegetation option is on (off without it).
+    bool (*softVegetation)() = nullptr;
+    // The current quality level's shadow distance (none: the far plane's).
+    float (*qualityShadowDistance)() = nullptr;
 };
 CameraHostServices& GetCameraHostServices();
 
@@ -347,6 +351,10 @@ public:
     bool SendPreCull(const CameraCullRequest& request);
     int32_t GetRenderingPath() const;
     void PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& parameters) const;
+    // The camera's side of the record: far distance, flags, viewport, view
+    // direction, planes and matrices, the shadow culling planes and the
+    // per-layer distances.
+    void FillCameraCullingRecord(const Matrix4x4f& cullingMatrix, SceneCullingParameters& parameters) const;
     void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix, float& baseFarDistance,
                                 bool forceFromTransform, float farPlane) const;
 

@@ -1,6 +1,7 @@
 // Camera::Cull and its steps: the pre-cull message, the culling parameters,
 // the visibility jobs over the renderer scene, the visibility notifications,
 // and the per-type lists of visible renderers.
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -9,6 +10,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/RenderPipelineHooks.h"
 #include "engine/camera/lod/LODGroupManager.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -227,6 +229,69 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
     p.cullLights = (request.flags & kCullFlagNeedsLighting) ? 1 : 0;
     p.stereo = (request.flags & kCullFlagStereo) ? 1 : 0;
     p.renderingPath = GetRenderingPath();
+    FillCameraCullingRecord(cullingMatrix, p);
+}
+
+namespace
+{
+constexpr float kDegreesPerRadian = 57.2957795f;
+
+Vector3f UnitOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 1e-5f ? v / length : Vector3f(0, 0, 0);
+}
+} // namespace
+
+void Camera::FillCameraCullingRecord(const Matrix4x4f& cullingMatrix, SceneCullingParameters& p) const
+{
+    p.farDistance = m_FarClip;
+    p.cullingFlags = 4u | (m_OcclusionCulling ? 2u : 0u);
+    p.visibilityCullingMask = m_CullingMask;
+    p.cameraInstanceID = GetInstanceID();
+    p.visibilityReserved = 0;
+    p.viewport = GetScreenViewportRect();
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    p.viewDirection = UnitOrZero(-cameraToWorld.GetAxisZ());
+    p.projectionNear = GetProjectionNear();
+    p.projectionFar = GetProjectionFar();
+    p.cameraNear = m_NearClip;
+    p.cameraFar = m_FarClip;
+    p.cameraAspect = m_Aspect;
+    p.cameraToWorldMatrix = cameraToWorld;
+    p.cameraWorldToClipMatrix = GetWorldToClipMatrix();
+    p.worldToCameraMatrix = GetWorldToCameraMatrixOnly();
+    if (const Transform* t = GetGameObjectPtr() ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+    {
+        p.cameraDirections[0] = UnitOrZero(t->TransformDirection(Vector3f(0, 0, 1)));
+        p.cameraDirections[1] = UnitOrZero(Cross(p.cameraDirections[0], t->TransformDirection(Vector3f(0, 1, 0))));
+        p.cameraDirections[2] = UnitOrZero(t->TransformDirection(Vector3f(0, 1, 0)));
+        p.cameraEulerAngles = QuaternionToEuler(t->GetRotation()) * kDegreesPerRadian;
+    }
+    else
+    {
+        p.cameraDirections[0] = p.cameraDirections[1] = p.cameraDirections[2] = Vector3f(0, 0, 0);
+        p.cameraEulerAngles = Vector3f(0, 0, 0);
+    }
+    p.standardProjection = MakeProjectionMatrix(p.projectionNear, p.projectionFar, GetFov(), m_Aspect);
+
+    // Shadow casters are culled at the quality level's shadow distance
+    // within the far plane; a render pipeline decides on its own and
+    // culls them up to the far plane.
+    const CameraHostServices& host = GetCameraHostServices();
+    float shadowDistance = p.farDistance;
+    if (host.qualityShadowDistance && !IsScriptableRenderPipelineActive())
+        shadowDistance = std::min(shadowDistance, host.qualityShadowDistance());
+    p.shadowDistance = shadowDistance;
+    float base = 0.0f;
+    CalculateFrustumPlanes(p.shadowCullingPlanes, cullingMatrix, base, true, shadowDistance);
+    for (int i = 0; i < 6; ++i)
+        p.shadowCullingPlanesCopy[i] = p.shadowCullingPlanes[i];
+    for (int i = 0; i < 32; ++i)
+        p.cameraLayerCullDistances[i] = m_LayerCullDistances[i];
+    p.cameraLayerCullSpherical = m_UseLayerCullSpherical ? 1 : 0;
+    for (int eye = 0; eye < 2; ++eye)
+        MultiplyMatrices4x4(GetStereoProjectionMatrix(eye), GetStereoViewMatrix(eye), p.stereoWorldToClip[eye]);
 }
 
 void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull)

@@ -11,6 +11,7 @@
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Plane.h"
+#include "engine/core/math/Rectf.h"
 
 class BaseRenderer;
 class Camera;
@@ -77,6 +78,40 @@ struct SceneCullingParameters
     uint8_t cullLights;
     uint8_t stereo;
     int32_t renderingPath;
+
+    // The camera as it culled. Flags: 4, plus 2 with occlusion culling on.
+    float farDistance;
+    uint32_t cullingFlags;
+    // The renderer-visibility query's copy of the culling mask, with the
+    // camera's instance id and a zero beside it.
+    uint32_t visibilityCullingMask;
+    int32_t cameraInstanceID;
+    int32_t visibilityReserved;
+    Rectf viewport;
+    Vector3f viewDirection;
+    // Near and far as the projection gives them, then the camera's own.
+    float projectionNear;
+    float projectionFar;
+    float cameraNear;
+    float cameraFar;
+    float cameraAspect;
+    Matrix4x4f cameraToWorldMatrix;
+    Matrix4x4f cameraWorldToClipMatrix;
+    Matrix4x4f worldToCameraMatrix;
+    // Forward, forward x up and up of the camera's transform, and
+    // its rotation's Euler angles in degrees.
+    Vector3f cameraDirections[3];
+    Vector3f cameraEulerAngles;
+    // The standard projection of the projection's near and far planes.
+    Matrix4x4f standardProjection;
+    // Shadow casters are culled up to this distance, with these planes
+    // (and their copy).
+    float shadowDistance;
+    Plane shadowCullingPlanes[6];
+    Plane shadowCullingPlanesCopy[6];
+    float cameraLayerCullDistances[32];
+    uint8_t cameraLayerCullSpherical;
+    Matrix4x4f stereoWorldToClip[2];
 
     // Copies the LOD parameters and planes, stores the mask, sets the scene
     // mask to bit 63 alone and the layer cull mode to none.

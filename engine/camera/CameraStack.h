@@ -79,6 +79,11 @@ public:
     void SetTargetTexture(RenderTexture* texture) { m_Key.targetTexture = texture; }
     RenderTexture* GetTemporary(int32_t index, int32_t width, int32_t height, int32_t depthFormat, int32_t colorFormat,
                                 uint32_t creationFlags, int32_t readWrite, int32_t antiAliasing);
+    // The temporary of a built-in type made so far this render, or none.
+    RenderTexture* GetTemporarySlot(int32_t index) const
+    {
+        return index >= 0 && index < kTemporaryCount ? m_Temporaries[index] : nullptr;
+    }
 
     StackTargetKind GetTargetKind() const { return m_TargetKind; }
     const CameraStackKey& GetKey() const { return m_Key; }

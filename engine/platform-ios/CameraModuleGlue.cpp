@@ -1,5 +1,7 @@
 #include "engine/platform-ios/CameraModuleGlue.h"
 
+#include <limits>
+
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/customtextures/CustomRenderTexture.h"
@@ -89,6 +91,16 @@ void RegisterCameraModuleWithPlayer()
     {
         const QualitySettings* quality = GetQualitySettingsIfLoaded();
         return quality && quality->GetCurrent().softParticles;
+    };
+    host.softVegetation = []
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        return quality && quality->GetCurrent().softVegetation;
+    };
+    host.qualityShadowDistance = []
+    {
+        const QualitySettings* quality = GetQualitySettingsIfLoaded();
+        return quality ? quality->GetShadowDistance() : std::numeric_limits<float>::infinity();
     };
     SetCustomRenderTextureClock(&FrameCount, &DeltaTime);
     SetLightVolumeMeshGetter(&LightVolumeMesh);

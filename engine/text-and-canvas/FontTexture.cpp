@@ -307,7 +307,9 @@ bool FontImpl::CacheCharacters(const char16_t* codes, size_t count, int32_t size
 
     const int32_t frame = CurrentFrame();
     bool added = false, failedBefore = false, didReset = false, ok = true;
-    const int32_t glyphSize = int32_t(std::floor(float(largest) * scale + 0.5f));
+    // The glyph size of every growth: raised at the first failure by the
+    // glyphs in use this frame, and kept for the later failures.
+    int32_t growSize = int32_t(std::floor(float(largest) * scale + 0.5f));
     size_t k = 0;
     while (k < keys.size())
     {
@@ -325,7 +327,6 @@ bool FontImpl::CacheCharacters(const char16_t* codes, size_t count, int32_t size
             added = true;
             continue;
         }
-        int32_t growSize = glyphSize;
         if (!failedBefore)
         {
             failedBefore = true;

@@ -315,6 +315,68 @@ TEST_F(CameraCulling, PerLayerDistancesPlanarAndSpherical)
     }
 }
 
+// The record keeps the camera as it culled. The camera stands at
+// (0, 0, -10) looking along +z on a 1024 x 768 screen, near 0.3, far 1000.
+// Shadow casters are culled at the quality level's shadow distance (50)
+// within the far plane: the shadow far plane lies 50 units ahead, at z = 40;
+// without a quality level, at the far plane.
+TEST_F(CameraCulling, TheRecordKeepsTheCameraAndItsShadowCullingDistance)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetFar(1000.0f);
+    camera->SetCullingMask(0x0000FF0Fu);
+    float distances[32] = {};
+    distances[3] = 30.0f;
+    camera->SetLayerCullDistances(distances);
+    CameraHostServices& host = GetCameraHostServices();
+    const CameraHostServices saved = host;
+    struct Case
+    {
+        float (*quality)();
+        float shadowDistance;
+    } cases[] = {{[] { return 50.0f; }, 50.0f}, {[] { return 5000.0f; }, 1000.0f}, {nullptr, 1000.0f}};
+    for (const Case& c : cases)
+    {
+        host.qualityShadowDistance = c.quality;
+        CameraCullingResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.ready);
+        const SceneCullingParameters& p = results.parameters;
+        EXPECT_EQ(p.shadowDistance, c.shadowDistance);
+        const Plane& shadowFar = p.shadowCullingPlanes[kPlaneFrustumFar];
+        const float farZ = -10.0f + c.shadowDistance;
+        EXPECT_GT(shadowFar.GetDistanceToPoint(Vector3f(0, 0, farZ - 1)), 0.0f) << c.shadowDistance;
+        EXPECT_LT(shadowFar.GetDistanceToPoint(Vector3f(0, 0, farZ + 1)), 0.0f) << c.shadowDistance;
+        EXPECT_EQ(p.shadowCullingPlanesCopy[kPlaneFrustumFar].d, shadowFar.d);
+
+        EXPECT_EQ(p.farDistance, 1000.0f);
+        EXPECT_EQ(p.cullingFlags, 4u + 2u); // occlusion culling is on by default
+        EXPECT_EQ(p.visibilityCullingMask, 0x0000FF0Fu);
+        EXPECT_EQ(p.cameraInstanceID, camera->GetInstanceID());
+        EXPECT_EQ(p.sceneCullingMask, 0x8000000000000000ull);
+        EXPECT_EQ(p.viewport, Rectf(0, 0, 1024, 768));
+        EXPECT_NEAR(p.viewDirection.z, 1.0f, 1e-6f);
+        EXPECT_NEAR(p.viewDirection.x, 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(p.projectionNear, 0.3f);
+        EXPECT_FLOAT_EQ(p.projectionFar, 1000.0f);
+        EXPECT_FLOAT_EQ(p.cameraNear, 0.3f);
+        EXPECT_FLOAT_EQ(p.cameraFar, 1000.0f);
+        EXPECT_FLOAT_EQ(p.cameraAspect, 1024.0f / 768.0f);
+        EXPECT_EQ(p.cameraToWorldMatrix.GetPosition(), Vector3f(0, 0, -10));
+        // The world origin is 10 units in front of the camera.
+        EXPECT_NEAR(p.worldToCameraMatrix.MultiplyPoint3(Vector3f(0, 0, 0)).z, -10.0f, 1e-5f);
+        // Forward, forward x up, up.
+        EXPECT_EQ(p.cameraDirections[0], Vector3f(0, 0, 1));
+        EXPECT_EQ(p.cameraDirections[1], Vector3f(-1, 0, 0));
+        EXPECT_EQ(p.cameraDirections[2], Vector3f(0, 1, 0));
+        EXPECT_EQ(p.cameraEulerAngles, Vector3f(0, 0, 0));
+        EXPECT_EQ(p.cameraLayerCullDistances[3], 30.0f);
+        EXPECT_EQ(p.cameraLayerCullDistances[4], 0.0f);
+        EXPECT_EQ(p.cameraLayerCullSpherical, 0);
+    }
+    host = saved;
+}
+
 TEST_F(CameraCulling, VisibilityMessagesGoOutOncePerChange)
 {
     Camera* first = MakeOrthographicCamera("First");

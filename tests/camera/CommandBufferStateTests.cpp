@@ -104,5 +104,34 @@ TEST(CommandBufferState, GlobalStateCommandsSetWhatTheyName)
     DestroyObjectWithChecks(texture);
     SetTextureBindingResolver(previous);
 }
+// A temporary is looked up in the active list, which a replay sets and the
+// end of the frame clears: outside that the lookup reports, every time, and
+// finds none; inside it an unknown name is simply not found.
+TEST(CommandBufferState, FindingATemporaryOutsideAReplayIsReportedEachTime)
+{
+    RenderingCommandBuffer b("pairs");
+    const int32_t name = FastPropertyName("_PairName").index;
+    const std::string expected = "CommandBuffer pairs FindTempRTPair _PairName called while command buffer is not "
+                                 "setup for execution (m_ActiveTempRTs is NULL)";
+    LogCapture log;
+    EXPECT_EQ(b.FindTempRTPair(name), nullptr);
+    EXPECT_EQ(b.FindTempRTPair(name), nullptr);
+    const std::string twice = log.Take();
+    const size_t first = twice.find(expected);
+    ASSERT_NE(first, std::string::npos) << twice;
+    EXPECT_NE(twice.find(expected, first + expected.size()), std::string::npos) << "reported each time";
+
+    b.SetGlobalFloat(FastPropertyName("_PairFloat").index, 1);
+    ShaderPassContext context;
+    b.Execute(context, nullptr);
+    LogCapture during;
+    EXPECT_EQ(b.FindTempRTPair(name), nullptr);
+    EXPECT_EQ(during.Take().find("FindTempRTPair"), std::string::npos);
+
+    b.ReleaseFrameResources();
+    LogCapture after;
+    EXPECT_EQ(b.FindTempRTPair(name), nullptr);
+    EXPECT_NE(after.Take().find(expected), std::string::npos);
+}
 } // namespace
 } // namespace cameratest

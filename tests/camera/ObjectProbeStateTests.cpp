@@ -12,6 +12,7 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "tests/camera/CameraTestSupport.h"
 
 namespace
 {
@@ -296,3 +297,104 @@ TEST(LightProbeProxyVolumes, SupportNeedsProbesARendererThatTakesVolumesAndTheTi
     ResetProbeLightingServices();
 }
 } // namespace
+
+namespace
+{
+class LightmapScaleOffsets : public cameratest::SceneFixture
+{
+};
+} // namespace
+
+// The defaults (1, 1, 0, 0) go to the device once for a run of nodes without
+// lightmaps (a value left there by hand stays); a lightmapped node writes its
+// renderer's scale-offsets, and the next node without lightmaps writes the
+// defaults again. A static batch's node takes the defaults even with a
+// lightmap: its coordinates are baked into the batch.
+TEST_F(LightmapScaleOffsets, DefaultsAreWrittenOnceAndAgainAfterALightmappedNode)
+{
+    cameratest::TestRenderer* renderer =
+        AddRenderer(*MakeObject("lit", {0, 0, 0}), AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    renderer->SetLightmapST(Vector4f(0.5f, 0.25f, 0.1f, 0.2f));
+    renderer->SetLightmapSTDynamic(Vector4f(0.75f, 0.5f, 0.3f, 0.4f));
+    RenderNode plain = {};
+    plain.lightmapIndex = plain.lightmapIndexDynamic = 0xFFFF;
+    plain.renderer = renderer;
+    RenderNode lightmapped = plain;
+    lightmapped.lightmapIndex = 2;
+    RenderNode batched = lightmapped;
+    batched.subMeshCount = 3;
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderBatcher batcher(queue, true, false, 0);
+    GfxDevice& device = GetGfxDevice();
+    LightmapScaleOffsetState state;
+    StartLightmapScaleOffsetState(state, batcher);
+    const Vector4f unit(1, 1, 0, 0);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "start");
+    ExpectVector(DeviceVector(BuiltinIndex::kDynamicLightmapST), unit, "start, dynamic");
+
+    const Vector4f marker(9, 9, 9, 9);
+    device.SetBuiltinVectorParam(BuiltinIndex::kLightmapST, marker);
+    SetNodeLightmapScaleOffsets(state, plain);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), marker, "defaults already on: nothing written");
+
+    SetNodeLightmapScaleOffsets(state, lightmapped);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), Vector4f(0.5f, 0.25f, 0.1f, 0.2f), "lightmapped");
+    ExpectVector(DeviceVector(BuiltinIndex::kDynamicLightmapST), Vector4f(0.75f, 0.5f, 0.3f, 0.4f),
+                 "lightmapped, dynamic");
+
+    SetNodeLightmapScaleOffsets(state, plain);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "defaults again");
+    ExpectVector(DeviceVector(BuiltinIndex::kDynamicLightmapST), unit, "defaults again, dynamic");
+
+    SetNodeLightmapScaleOffsets(state, lightmapped);
+    SetNodeLightmapScaleOffsets(state, batched);
+    ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "static batch");
+}
+
+// The mirror sign goes to the w of "orvex_WorldTransformParams" (x, y, z
+// kept); the lightmap matrix scales and moves x and y by the node's static
+// scale-offset (0.5, 0.25) and (0.1, 0.2), and is the identity for a node
+// without a lightmap or in a static batch.
+TEST_F(LightmapScaleOffsets, MirrorSignAndLightmapMatrix)
+{
+    InitFastPropertyNames();
+    GfxDevice& device = GetGfxDevice();
+    const int32_t params = FindBuiltinVectorParam("orvex_WorldTransformParams");
+    ASSERT_GE(params, 0);
+    device.SetBuiltinVectorParam(params, Vector4f(3, 4, 5, 6));
+    SetWorldTransformSign(device, true);
+    ExpectVector(DeviceVector(params), Vector4f(3, 4, 5, -1), "mirrored");
+    SetWorldTransformSign(device, false);
+    ExpectVector(DeviceVector(params), Vector4f(3, 4, 5, 1), "not mirrored");
+
+    cameratest::TestRenderer* renderer =
+        AddRenderer(*MakeObject("lit", {0, 0, 0}), AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    renderer->SetLightmapST(Vector4f(0.5f, 0.25f, 0.1f, 0.2f));
+    RenderNode node = {};
+    node.renderer = renderer;
+    node.lightmapIndexDynamic = 0xFFFF;
+    const int32_t matrix = FindBuiltinMatrixParam("orvex_LightmapMatrix");
+    ASSERT_GE(matrix, 0);
+    struct Case
+    {
+        const char* what;
+        uint16_t lightmap;
+        uint16_t subMeshes;
+        Vector3f mapped; // (1, 1, 0) through the matrix
+    } cases[] = {
+        {"lightmapped", 0, 0, {0.5f + 0.1f, 0.25f + 0.2f, 0}},
+        {"no lightmap", 0xFFFF, 0, {1, 1, 0}},
+        {"static batch", 0, 2, {1, 1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        node.lightmapIndex = c.lightmap;
+        node.subMeshCount = c.subMeshes;
+        SetNodeLightmapMatrix(node, device);
+        const Vector3f p = device.GetBuiltinMatrixParam(matrix).MultiplyPoint3(Vector3f(1, 1, 0));
+        EXPECT_FLOAT_EQ(p.x, c.mapped.x) << c.what;
+        EXPECT_FLOAT_EQ(p.y, c.mapped.y) << c.what;
+        EXPECT_FLOAT_EQ(p.z, c.mapped.z) << c.what;
+    }
+}

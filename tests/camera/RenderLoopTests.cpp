@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/camera/renderloops/MotionVectors.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -440,3 +442,83 @@ TEST(RenderLoopDrawState, ForwardStateDiffersByMaterialPassFlagsLightmapsAndLigh
         EXPECT_EQ(CompareForwardDrawState(base, c.other) != 0, c.expected != 0) << c.what;
 }
 } // namespace
+
+// Which passes the forward loop draws: on the forward path "ALWAYS",
+// "FORWARDBASE" and, with pixel lights, "FORWARDADD"; on the vertex-lit path
+// "ALWAYS", "VERTEX" unlightmapped and "VERTEXLM" lightmapped (no RGBM
+// lightmaps here). A pass that asks for soft vegetation (flag bit 0) draws
+// only with that quality option on.
+TEST(RenderLoopPasses, ForwardPassesByPathLightmapsLightsAndSoftVegetation)
+{
+    struct Case
+    {
+        const char* what;
+        bool softVegetation;
+        int32_t passFlags;
+        int32_t mode;
+        bool lightmapped, vertexLit, pixelLights, enabled;
+    } cases[] = {
+        {"base", false, 0, kPassForwardBase, false, false, false, true},
+        {"always", false, 0, kPassAlways, false, false, false, true},
+        {"add without pixel lights", false, 0, kPassForwardAdd, false, false, false, false},
+        {"add with pixel lights", false, 0, kPassForwardAdd, false, false, true, true},
+        {"vertex on the forward path", false, 0, kPassVertex, false, false, false, false},
+        {"vertex unlightmapped", false, 0, kPassVertex, false, true, false, true},
+        {"vertex lightmapped", false, 0, kPassVertex, true, true, false, false},
+        {"vertex lightmap pass lightmapped", false, 0, kPassVertexLM, true, true, false, true},
+        {"base on the vertex-lit path", false, 0, kPassForwardBase, false, true, false, false},
+        {"soft vegetation pass, option off", false, 1, kPassForwardBase, false, false, false, false},
+        {"soft vegetation pass, option on", true, 1, kPassForwardBase, false, false, false, true},
+        {"directional-only flag alone", false, 2, kPassForwardBase, false, false, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsForwardPassEnabled(c.softVegetation, c.passFlags, c.mode, c.lightmapped, false, c.vertexLit,
+                                       c.pixelLights),
+                  c.enabled)
+            << c.what;
+}
+
+// The moving objects draw by sorting value, render queue, the top byte of
+// the distance's bits, geometry key descending, distance descending, the
+// ordering value descending and then the list index; each row differs from
+// the base in one key, and the earlier key decides over the later ones.
+TEST(RenderLoopMotionVectors, MovingObjectsSortByTheirKeysAndTheDepthBiasFollowsBatching)
+{
+    RenderObjectData base = {};
+    base.sortingValue = 5;
+    base.renderQueue = 2000;
+    base.sortDistance = 10.0f;
+    base.geometryKey = 7;
+    base.sortField = 3;
+    struct Case
+    {
+        const char* what;
+        void (*change)(RenderObjectData&);
+        bool changedFirst;
+    } cases[] = {
+        {"larger sorting value", [](RenderObjectData& o) { o.sortingValue = 6; }, false},
+        {"lower queue", [](RenderObjectData& o) { o.renderQueue = 1999; }, true},
+        {"distance in a higher coarse bucket", [](RenderObjectData& o) { o.sortDistance = 1000.0f; }, false},
+        {"larger geometry key", [](RenderObjectData& o) { o.geometryKey = 8; }, true},
+        {"larger distance, same bucket", [](RenderObjectData& o) { o.sortDistance = 11.0f; }, true},
+        {"larger ordering value", [](RenderObjectData& o) { o.sortField = 4; }, true},
+        {"smaller ordering value", [](RenderObjectData& o) { o.sortField = 2; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderObjectData changed = base;
+        c.change(changed);
+        // The changed object stands later in the list: only its keys can put it first.
+        EXPECT_EQ(MotionVectorDrawsBefore(changed, 1, base, 0), c.changedFirst) << c.what;
+        EXPECT_EQ(MotionVectorDrawsBefore(base, 0, changed, 1), !c.changedFirst) << c.what;
+    }
+    EXPECT_TRUE(MotionVectorDrawsBefore(base, 0, base, 1)) << "equal keys: the list order";
+
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const bool saved = settings.enableDynamicBatching;
+    settings.enableDynamicBatching = true;
+    EXPECT_EQ(MotionVectorDepthBias(), -0.001f);
+    settings.enableDynamicBatching = false;
+    EXPECT_EQ(MotionVectorDepthBias(), 0.0f);
+    settings.enableDynamicBatching = saved;
+}

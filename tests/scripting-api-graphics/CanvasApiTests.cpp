@@ -343,6 +343,72 @@ TEST_F(CanvasApi, ACameraSeesTheRectangleItsRayMeets)
     DestroyObjectWithChecks(eye);
 }
 
+// Without a camera the corners' x and y make a screen polygon: points inside
+// and exactly on an edge or a corner are held, points just past an edge are
+// not. The element's rectangle is (-10, -5, 20, 10): size (20, 10) about the
+// centre pivot, its canvas at the origin.
+TEST_F(CanvasApi, WithoutACameraARectangleHoldsPointsInsideAndOnItsEdges)
+{
+    auto* rect = static_cast<UI::RectTransform*>(m_Child->GetTransformPtr());
+    rect->SetSizeDelta(Vector2f(20, 10));
+    Ref<OrvexEngine::RectTransform> wrapped = Wrap<OrvexEngine::RectTransform>(rect);
+    struct Case
+    {
+        float x, y;
+        bool held;
+    } cases[] = {
+        {0, 0, true},  {9.5f, 4.5f, true}, {10, 0, true},     {-10, 5, true},
+        {0, -5, true}, {10.5f, 0, false},  {0, 5.25f, false}, {-11, -6, false},
+    };
+    using Utility = OrvexEngine::RectTransformUtility;
+    for (const Case& c : cases)
+        EXPECT_EQ(Utility::RectangleContainsScreenPoint(wrapped, OrvexEngine::Vector2{c.x, c.y}, nullptr), c.held)
+            << c.x << ", " << c.y;
+    EXPECT_FALSE(Utility::RectangleContainsScreenPoint(nullptr, OrvexEngine::Vector2{0, 0}, nullptr));
+}
+
+// A pixel-adjusted rectangle snaps the midpoints of its four edges: at scale
+// factor 2 the rectangle (-10.3, -5.2, 20.6, 10.4) has left x -10.3 -> -10.5,
+// bottom y -5.2 -> -5, right x 10.3 -> 10.5, top y 5.2 -> 5, so it becomes
+// (-10.5, -5, 21, 10). Not pixel perfect it is kept; without a transform it
+// is zero.
+TEST_F(CanvasApi, PixelAdjustRectSnapsTheMidpointsOfItsEdges)
+{
+    m_Canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+    m_Canvas->SetScaleFactor(2.0f);
+    auto* rect = static_cast<UI::RectTransform*>(m_Child->GetTransformPtr());
+    rect->SetSizeDelta(Vector2f(20.6f, 10.4f));
+    Ref<OrvexEngine::RectTransform> wrapped = Wrap<OrvexEngine::RectTransform>(rect);
+    Ref<OrvexEngine::Canvas> nested = Wrap<OrvexEngine::Canvas>(m_Nested);
+    struct Case
+    {
+        bool pixelPerfect;
+        float x, y, w, h;
+    } cases[] = {{true, -10.5f, -5.0f, 21.0f, 10.0f}, {false, -10.3f, -5.2f, 20.6f, 10.4f}};
+    for (const Case& c : cases)
+    {
+        m_Canvas->SetPixelPerfect(c.pixelPerfect);
+        const OrvexEngine::Rect out = OrvexEngine::RectTransformUtility::PixelAdjustRect(wrapped, nested);
+        EXPECT_NEAR(out.get_x(), c.x, 1e-4f) << c.pixelPerfect;
+        EXPECT_NEAR(out.get_y(), c.y, 1e-4f) << c.pixelPerfect;
+        EXPECT_NEAR(out.get_width(), c.w, 1e-4f) << c.pixelPerfect;
+        EXPECT_NEAR(out.get_height(), c.h, 1e-4f) << c.pixelPerfect;
+    }
+    const OrvexEngine::Rect none = OrvexEngine::RectTransformUtility::PixelAdjustRect(nullptr, nested);
+    EXPECT_EQ(none.get_width(), 0.0f);
+    EXPECT_EQ(none.get_x(), 0.0f);
+}
+
+// The render order is the canvas's place in the manager's list; a nested
+// canvas that does not sort itself is not listed and reports the list's length.
+TEST_F(CanvasApi, ANestedCanvasWithoutItsOwnSortingIsPastTheRenderOrder)
+{
+    Ref<OrvexEngine::Canvas> root = Wrap<OrvexEngine::Canvas>(m_Canvas);
+    Ref<OrvexEngine::Canvas> nested = Wrap<OrvexEngine::Canvas>(m_Nested);
+    EXPECT_EQ(root->get_renderOrder(), 0);
+    EXPECT_EQ(nested->get_renderOrder(), 1);
+}
+
 // Forcing the canvases runs the will-render listeners at once.
 int s_WillRender = 0;
 void CountWillRender()

@@ -358,6 +358,36 @@ TEST(DynamicFont, AFullTextureGrowsRebuildsAndKeepsGlyphsInUse)
     fonttest::g_Frame = 1;
 }
 
+// Spaces used earlier in the frame at sizes up to 500 raise the largest size
+// of a request that overflows: every growth of that request, the first and
+// the later ones, takes its block size from 500 (the power of two at or above
+// 4 x 500 is 2048, capped by the width). The spaces' large sizes make the
+// first estimate small, so the request fails more than once before its
+// 120-pixel glyphs fit.
+TEST(DynamicFont, EveryGrowthOfARequestUsesTheSizeRaisedByGlyphsInUse)
+{
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 8));
+    fonttest::g_Frame = 9;
+    for (int32_t size : {300, 350, 400, 450, 500})
+        ASSERT_TRUE(Cache(font, u" ", size));
+    std::u16string many;
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        many += c;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        many += c;
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        many += c;
+    for (char16_t c = 0xC0; c <= 0xFF; ++c)
+        many += c;
+    ASSERT_TRUE(Cache(font, many, 120));
+    ASSERT_GE(font.GetTextureWidth(), 1024);
+    EXPECT_EQ(font.GetBlockSize(), std::min(font.GetTextureWidth(), 2048));
+    ExpectTextureMatchesPacking(font, texture);
+    fonttest::g_Frame = 1;
+}
+
 TEST(DynamicFont, MarkupChangesSizeAndStyleOfCachedCharactersAndSkipsTags)
 {
     FontImpl font;

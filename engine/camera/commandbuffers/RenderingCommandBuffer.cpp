@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
 #include "engine/camera/ImageEffects.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -196,14 +197,45 @@ void RenderingCommandBuffer::ReleaseFrameResources()
             pool->ReleaseTempBuffer(t.texture);
     m_TempRTs.clear();
     m_ActiveTempRTs = nullptr;
+    for (RenderTexture*& entry : m_BuiltinTargets)
+        entry = nullptr;
     ReleaseNodes();
 }
 
-RenderTexture* RenderingCommandBuffer::FindTempRT(int32_t nameId) const
+void RenderingCommandBuffer::FillBuiltinTargets()
 {
-    for (const TempRT& t : m_TempRTs)
+    for (RenderTexture*& entry : m_BuiltinTargets)
+        entry = nullptr;
+    CameraManager& manager = GetCameraManager();
+    Camera* camera = manager.GetCurrentCamera();
+    if (!camera)
+        return;
+    m_BuiltinTargets[1] = RenderTexture::GetActiveTexture(0);
+    m_BuiltinTargets[2] = dynamic_object_cast<RenderTexture>(camera->GetTargetTexture());
+    m_BuiltinTargets[3] = camera->GetDepthTexture();
+    m_BuiltinTargets[4] = camera->GetDepthNormalsTexture();
+    if (const CameraStackRenderingState* stack = manager.GetCurrentStackState())
+        for (int32_t type = 5; type < kBuiltinTargetCount; ++type)
+            m_BuiltinTargets[type] = stack->GetTemporarySlot(type);
+}
+
+const RenderingCommandBuffer::TempRT* RenderingCommandBuffer::FindTempRTPair(int32_t nameId) const
+{
+    if (!m_ActiveTempRTs)
+    {
+        FastPropertyName name;
+        name.index = nameId;
+        char message[512];
+        std::snprintf(message, sizeof(message),
+                      "CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for execution "
+                      "(m_ActiveTempRTs is NULL)",
+                      m_Name.c_str(), name.GetName());
+        LogReport(message, 0, __FILE__, __LINE__, kLogModeScriptingError);
+        return nullptr;
+    }
+    for (const TempRT& t : *m_ActiveTempRTs)
         if (t.nameId == nameId)
-            return t.texture;
+            return &t;
     return nullptr;
 }
 
@@ -219,11 +251,11 @@ bool RenderingCommandBuffer::ResolveTarget(const RenderTargetIdentifier& t, cons
     }
     if (t.type >= 2 && t.type <= 19)
     {
-        // The camera's own target: its render texture, or the back buffer.
-        if (t.type == 2)
+        // The camera's own target may be none: the back buffer.
+        RenderTexture* builtin = m_BuiltinTargets[t.type];
+        if (builtin || t.type == 2)
         {
-            Camera* camera = GetCameraManager().GetCurrentCamera();
-            *out = camera ? dynamic_object_cast<RenderTexture>(camera->GetTargetTexture()) : nullptr;
+            *out = builtin;
             return true;
         }
         std::snprintf(message, sizeof(message),
@@ -343,6 +375,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
         return;
     GfxDevice& device = GetGfxDevice();
     m_ActiveTempRTs = &m_TempRTs;
+    FillBuiltinTargets();
     dynamic_array<Material*> materials(kMemTempAlloc);
     for (int32_t id : m_MaterialIds)
         materials.push_back(ResolveObject<Material>(id));

@@ -224,17 +224,18 @@ public:
     void Clear();
     // At the end of the camera's frame: the temporaries go back to the pool.
     void ReleaseFrameResources();
-    // The temporary of that name during a replay (or before the frame ends).
-    RenderTexture* FindTempRT(int32_t nameId) const;
-    size_t GetTempRTCount() const { return m_TempRTs.size(); }
-    bool IsEmpty() const { return m_Stream.empty(); }
-
-private:
     struct TempRT
     {
         int32_t nameId;
         RenderTexture* texture;
     };
+    // The temporary of that name in the active list, from a replay until the
+    // frame ends; outside that it reports the error and finds none.
+    const TempRT* FindTempRTPair(int32_t nameId) const;
+    size_t GetTempRTCount() const { return m_TempRTs.size(); }
+    bool IsEmpty() const { return m_Stream.empty(); }
+
+private:
     // A draw's object: a renderer (with the material) or a mesh alone.
     struct RendererEntry
     {
@@ -271,6 +272,12 @@ private:
     dynamic_array<int32_t> m_TextureIds = dynamic_array<int32_t>(kMemRenderer);
     dynamic_array<TempRT> m_TempRTs = dynamic_array<TempRT>(kMemRenderer);
     dynamic_array<TempRT>* m_ActiveTempRTs = nullptr;
+    // The built-in targets by type, filled at each replay from the current
+    // camera (1 the active texture, 2 its target, 3 its depth texture, 4 its
+    // depth-normals texture) and its stack's temporaries (5 to 19).
+    static constexpr int32_t kBuiltinTargetCount = 20;
+    RenderTexture* m_BuiltinTargets[kBuiltinTargetCount] = {};
+    void FillBuiltinTargets();
     dynamic_array<RendererEntry> m_RendererEntries = dynamic_array<RendererEntry>(kMemRenderer);
     dynamic_array<ShaderPropertySheet*> m_PropertySheets = dynamic_array<ShaderPropertySheet*>(kMemRenderer);
     // Per replay: each entry's node in the buffer's own queue (made on first

@@ -315,9 +315,8 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
     ProbesOcclusionTracker occlusion;
     if (maskInGBuffer)
         StartProbesOcclusionTracker(occlusion, batcher);
-    const Vector4f unitScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
-    device.SetBuiltinVectorParam(BuiltinIndex::kLightmapST, unitScaleOffset);
-    device.SetBuiltinVectorParam(BuiltinIndex::kDynamicLightmapST, unitScaleOffset);
+    LightmapScaleOffsetState lightmapScaleOffsets;
+    StartLightmapScaleOffsetState(lightmapScaleOffsets, batcher);
     DrawStateKey last;
     for (uint32_t o = first; o < end; ++o)
     {
@@ -382,17 +381,14 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
                 batcher.Flush();
                 last = current;
                 SetLODFadeKeywords(passContext, lodSign);
+                SetWorldTransformSign(device, (node.transformType & 4u) != 0);
                 SetNodeLightmapState(loop.lightmapData, staticIndex, dynamicIndex, passContext);
                 // Every draw writes the mask target (a target a program
                 // leaves unwritten is undefined): the lightmap's mask, or
                 // (the default texture bound) the probes' occlusion.
                 if (maskInGBuffer)
                     SetShadowMaskTexture(true, loop.lightmapData, staticIndex, passContext);
-                if (ownLightmap && node.renderer)
-                {
-                    batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
-                    batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
-                }
+                SetNodeLightmapScaleOffsets(lightmapScaleOffsets, node);
                 if (batcher.ApplyPass(passContext, *object.material, object.shader, subShader, int32_t(j), batchFlags,
                                       false) != RenderBatcher::kPassNotApplied &&
                     stencil)

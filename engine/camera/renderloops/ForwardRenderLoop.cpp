@@ -385,6 +385,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
     StartRenderJobProbeState(probeState, batcher, loop.context->lightProbeVolumes, loop.context->lightProbeVolumeCount,
                              loop.context->reflectionProbes, loop.lighting.tetrahedra != nullptr);
     SetLightmapDecodeValues(loop.lightmaps.decode, loop.lightmaps.realtimeDecode, scratch.passContext);
+    LightmapScaleOffsetState lightmapScaleOffsets;
+    StartLightmapScaleOffsetState(lightmapScaleOffsets, batcher);
     // How each light mixes with the lightmaps and shadow masks the objects
     // were baked with.
     const bool plainShadowmask = loop.lightmaps.shadowmaskMode == 0;
@@ -472,13 +474,12 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             }
             last = current;
             SetLODFadeKeywords(scratch.passContext, node.lodFade > 0.0f ? 1 : (node.lodFade < 0.0f ? -1 : 0));
+            SetWorldTransformSign(device, (current.flagWord & kDrawStateOddNegativeScale) != 0);
             SetNodeLightmapState(loop.lightmapData, uint16_t(object.lightmapWord), uint16_t(object.lightmapWord >> 16),
                                  scratch.passContext);
-            if (lightmapped && node.renderer)
-            {
-                batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
-                batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
-            }
+            SetNodeLightmapScaleOffsets(lightmapScaleOffsets, node);
+            if (mode == kPassVertexLM || mode == kPassVertexLMRGBM)
+                SetNodeLightmapMatrix(node, device);
             // The base pass reads the object's main light from the builtin
             // values; the batch that read the previous ones has just gone out.
             if (mode == kPassForwardBase)
@@ -639,8 +640,11 @@ int32_t ChooseMinItemsPerRenderJob()
     return settings.minItemsPerRenderJob > 0 ? settings.minItemsPerRenderJob : GetGfxDevice().GetMinItemsPerRenderJob();
 }
 
-bool IsForwardPassEnabled(int32_t lightMode, bool lightmapped, bool rgbm, bool vertexLit, bool hasPixelLights)
+bool IsForwardPassEnabled(bool softVegetation, int32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbm,
+                          bool vertexLit, bool hasPixelLights)
 {
+    if ((passFlags & 1) && !softVegetation)
+        return false;
     if (vertexLit)
         return lightMode == kPassAlways || (lightMode == kPassVertex && !lightmapped) ||
                (lightMode == kPassVertexLM && lightmapped && !rgbm) ||
@@ -730,6 +734,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     const auto findMainLight = GetForwardLightingServices().findMainLight;
     const auto appendBlock = GetForwardLightingServices().appendObjectLightBlock;
     const bool perObjectLights = appendBlock && activeLights;
+    // The quality level's soft-vegetation option (off without one).
+    const CameraHostServices& host = GetCameraHostServices();
+    const bool softVegetation = host.softVegetation && host.softVegetation();
     // A node lit by the scene's light probes takes its renderer's sample in
     // place of the ambient harmonics; the nodes are read for it only when
     // the scene has probes.
@@ -897,7 +904,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         const bool pathVertexLit = vertexLit || usesVertexLit;
         int enabled = 0;
         for (size_t j = 0; j < sub.passes.size() && enabled < 2; ++j)
-            if (IsForwardPassEnabled(sub.passes[j]->passType, lightmapped, false, pathVertexLit, hasPixelLights) &&
+            if (IsForwardPassEnabled(softVegetation, sub.passes[j]->passFlags, sub.passes[j]->passType, lightmapped,
+                                     false, pathVertexLit, hasPixelLights) &&
                 !MaterialDisablesPass(*material, *sub.passes[j]))
                 ++enabled;
         bool firstAppended = true;
@@ -905,7 +913,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
-            if (!IsForwardPassEnabled(pass.passType, lightmapped, false, pathVertexLit, hasPixelLights) ||
+            if (!IsForwardPassEnabled(softVegetation, pass.passFlags, pass.passType, lightmapped, false, pathVertexLit,
+                                      hasPixelLights) ||
                 MaterialDisablesPass(*material, pass))
                 continue;
             uint32_t flags = uint32_t(j) | (uint32_t(pass.passType) << 8);

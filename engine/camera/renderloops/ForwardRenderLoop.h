@@ -99,5 +99,8 @@ bool CompareForwardOpaqueEntries(const ForwardShaderRenderLoop& loop, const Forw
 bool CompareForwardTransparentEntries(const ForwardShaderRenderLoop& loop, const ForwardPassEntry& a,
                                       const ForwardPassEntry& b);
 
-// Whether a pass of the given light mode draws in the forward loop.
-bool IsForwardPassEnabled(int32_t lightMode, bool lightmapped, bool rgbm, bool vertexLit, bool hasPixelLights);
+// Whether a pass of the given light mode draws in the forward loop; a pass
+// whose flags ask for soft vegetation (bit 0) draws only with that quality
+// option on.
+bool IsForwardPassEnabled(bool softVegetation, int32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbm,
+                          bool vertexLit, bool hasPixelLights);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -109,7 +110,9 @@ uint32_t TopBits(float f)
     return bits >> 24;
 }
 
-bool DrawsBefore(const RenderObjectData& a, int32_t ia, const RenderObjectData& b, int32_t ib)
+} // namespace
+
+bool MotionVectorDrawsBefore(const RenderObjectData& a, int32_t ia, const RenderObjectData& b, int32_t ib)
 {
     if (uint32_t(a.sortingValue) != uint32_t(b.sortingValue))
         return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
@@ -121,8 +124,20 @@ bool DrawsBefore(const RenderObjectData& a, int32_t ia, const RenderObjectData& 
         return a.geometryKey > b.geometryKey;
     if (a.sortDistance != b.sortDistance)
         return a.sortDistance > b.sortDistance;
+    if (a.sortField != b.sortField)
+        return a.sortField > b.sortField;
     return ia < ib;
 }
+
+float MotionVectorDepthBias()
+{
+    // Dynamically batched geometry is drawn again here: pulled slightly
+    // nearer so that it passes the depth test against itself.
+    return GetForwardRenderLoopSettings().enableDynamicBatching ? -0.001f : 0.0f;
+}
+
+namespace
+{
 
 // Both eyes' matrices one after the other, as a two-element matrix array.
 void PackEyeMatrices(const Matrix4x4f eyes[2], float out[32])
@@ -339,11 +354,12 @@ void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passCont
         items.push_back(item);
     }
     std::sort(items.begin(), items.end(),
-              [&](const MotionVectorItem& a, const MotionVectorItem& b)
-              { return DrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex], b.listIndex); });
+              [&](const MotionVectorItem& a, const MotionVectorItem& b) {
+                  return MotionVectorDrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex], b.listIndex);
+              });
     {
         RenderBatcher batcher(queue, false, false, 0);
-        const float depthBias = 0.0f;
+        const float depthBias = MotionVectorDepthBias();
         ShaderPropertySheet& sheet = passContext.properties;
         if (matrices.singlePassStereo)
         {
@@ -367,6 +383,7 @@ void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passCont
             const uint32_t mode =
                 (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
             ApplyNodeLODFade(device, passContext, node.lodFade == 0.0f ? 0.0f : (node.lodFade > 0 ? 1.0f : -1.0f));
+            SetWorldTransformSign(device, (node.transformType & 4u) != 0);
             sheet.SetFloat(FastPropertyName("_HasLastPositionData"),
                            (node.rendererFlags & kHasLastPositionData) ? 1.0f : 0.0f);
             sheet.SetFloat(FastPropertyName("_ForceNoMotion"), mode == 2 ? 1.0f : 0.0f);

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderLab.h"
@@ -95,6 +98,62 @@ uint32_t SplitRenderJobRanges(uint32_t count, int32_t jobs, int32_t minItems, dy
         start = end;
     } while (start < count);
     return perJob;
+}
+
+void StartLightmapScaleOffsetState(LightmapScaleOffsetState& state, RenderBatcher& batcher)
+{
+    state.batcher = &batcher;
+    const Vector4f unit(1.0f, 1.0f, 0.0f, 0.0f);
+    batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, unit);
+    batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, unit);
+    state.defaultApplied = true;
+}
+
+void SetNodeLightmapScaleOffsets(LightmapScaleOffsetState& state, const RenderNode& node)
+{
+    const bool noLightmap = (node.lightmapIndex > 0xFFFD && node.lightmapIndexDynamic > 0xFFFD) ||
+                            node.subMeshCount != 0 || node.renderer == nullptr;
+    if (noLightmap && state.defaultApplied)
+        return;
+    state.batcher->Flush();
+    if (noLightmap)
+    {
+        const Vector4f unit(1.0f, 1.0f, 0.0f, 0.0f);
+        state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, unit);
+        state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, unit);
+        state.defaultApplied = true;
+        return;
+    }
+    state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
+    state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
+    state.defaultApplied = false;
+}
+
+void SetWorldTransformSign(GfxDevice& device, bool negative)
+{
+    static const int32_t s_Index = FindBuiltinVectorParam("orvex_WorldTransformParams");
+    if (s_Index < 0)
+        return;
+    Vector4f params = device.GetBuiltinVectorParam(s_Index);
+    params.w = negative ? -1.0f : 1.0f;
+    device.SetBuiltinVectorParam(s_Index, params);
+}
+
+void SetNodeLightmapMatrix(const RenderNode& node, GfxDevice& device)
+{
+    static const int32_t s_Index = FindBuiltinMatrixParam("orvex_LightmapMatrix");
+    if (s_Index < 0)
+        return;
+    Matrix4x4f m = Matrix4x4f::identity;
+    if (node.lightmapIndex <= 0xFFFD && node.subMeshCount == 0 && node.renderer)
+    {
+        const Vector4f& st = node.renderer->GetLightmapST();
+        m.Get(0, 0) = st.x;
+        m.Get(1, 1) = st.y;
+        m.Get(0, 3) = st.z;
+        m.Get(1, 3) = st.w;
+    }
+    device.SetBuiltinMatrixParam(s_Index, m);
 }
 
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)

@@ -197,6 +197,29 @@ private:
 };
 
 // One render job's range of a list's items.
+// Whether the default lightmap scale-offsets (1, 1, 0, 0) are on the
+// device, for the draws of one render job.
+struct LightmapScaleOffsetState
+{
+    bool defaultApplied = false;
+    RenderBatcher* batcher = nullptr;
+};
+// Writes the defaults to "orvex_LightmapST" and "orvex_DynamicLightmapST".
+void StartLightmapScaleOffsetState(LightmapScaleOffsetState& state, RenderBatcher& batcher);
+// A node without lightmaps, or one of a static batch (its lightmap
+// coordinates are baked into the batch), takes the defaults, written only
+// when they are not on the device already; any other node writes its
+// renderer's scale-offsets. The batcher is flushed before each write.
+void SetNodeLightmapScaleOffsets(LightmapScaleOffsetState& state, const RenderNode& node);
+
+// "orvex_WorldTransformParams".w: -1 for a node whose transform mirrors
+// (an odd number of negative scales), else 1.
+void SetWorldTransformSign(GfxDevice& device, bool negative);
+// "orvex_LightmapMatrix": identity scaled by the node's static lightmap
+// scale and moved by its offset (in x and y) when the node has a lightmap
+// and is not in a static batch; identity otherwise.
+void SetNodeLightmapMatrix(const RenderNode& node, GfxDevice& device);
+
 struct RenderJobRange
 {
     uint32_t first;

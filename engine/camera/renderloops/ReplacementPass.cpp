@@ -153,6 +153,7 @@ void RenderReplacementPass(Camera& camera, const RenderNodeQueue& queue, const d
             const ReplacementPassItem& item = items[k];
             batcher.Flush();
             ApplyNodeLODFade(device, passContext, item.lodFade);
+            SetWorldTransformSign(device, (queue.nodes[item.nodeIndex].transformType & 4u) != 0);
             ShaderLabSubShader& sub = runtime->GetSubShader(item.subShaderIndex);
             for (size_t pass = 0; pass < sub.passes.size(); ++pass)
                 batcher.ApplyPassAndRenderNode(passContext, *item.material, item.shader, item.subShaderIndex,

@@ -437,7 +437,11 @@ void Canvas::AwakeAfterLoad(AwakeFromLoadMode mode)
             }
         }
         if (m_PixelPerfect != m_PreviousPixelPerfect)
+        {
+            // Pixel-perfect layouts snap differently: the rectangles below re-measure.
             m_PreviousPixelPerfect = m_PixelPerfect;
+            SendDimensionsChangeToHierarchy();
+        }
         if (m_OverrideSorting != m_PreviousOverrideSorting)
             RefileOnOverrideChange();
         if (m_SortingBucketNormalizedSize != m_PreviousBucketSize)

@@ -233,12 +233,9 @@ int32_t Renderer_get_absoluteDepth(ScriptingObjectPtr self)
 }
 bool Renderer_get_hasMoved(ScriptingObjectPtr self)
 {
-    // Moves reach a renderer as a matrix change pending for its record. The
-    // UI's clippers ask before the canvases collect this frame's moves, so
-    // collect them now: otherwise a move would never be seen by the clipper.
-    CanvasRenderer& renderer = Self<CanvasRenderer>(self);
-    CollectCanvasRendererMoves();
-    return (renderer.GetDirtyBits() & kDirtyMatrix) != 0;
+    // The UI's clippers ask before the canvases collect this frame's moves:
+    // the renderer collects them first, or a move would never be seen.
+    return Self<CanvasRenderer>(self).HasMoved();
 }
 
 // ---- RectTransformUtility

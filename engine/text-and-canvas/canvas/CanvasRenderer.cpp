@@ -6,6 +6,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/objects/transform/TransformHierarchy.h"
@@ -49,10 +50,35 @@ void CollectCanvasRendererMoves()
             continue;
         Transform* t = access.hierarchy->transforms[size_t(access.index)];
         GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
-        if (CanvasRenderer* renderer = go ? go->QueryComponent<CanvasRenderer>() : nullptr)
-            renderer->MarkDirty(kMoveBits);
+        CanvasRenderer* renderer = go ? go->QueryComponent<CanvasRenderer>() : nullptr;
+        if (!renderer)
+            continue;
+        // A pixel-perfect screen layout snaps to the new place: the element re-measures.
+        if (Canvas* canvas = renderer->GetCanvas())
+            if (canvas->GetRenderMode() != kRenderModeWorldSpace && canvas->GetPixelPerfect())
+            {
+                MessageData none;
+                go->SendNativeMessage(kRectTransformDimensionsChange, none);
+            }
+        renderer->MarkDirty(kMoveBits);
     }
 }
+
+namespace
+{
+// A nested canvas that had nothing to draw has no marker in its parent's
+// list yet: the parents list theirs again up to the first one that already
+// draws something.
+void MarkAncestorsUpToFirstDrawing(Canvas& canvas)
+{
+    for (Canvas* c = canvas.GetParentCanvas(); c; c = c->GetParentCanvas())
+    {
+        c->SetDirty(kCanvasElementListDirty);
+        if (!c->GetSourceData().records.empty())
+            break;
+    }
+}
+} // namespace
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode) : Orvex::Component(label, mode) {}
 
@@ -448,15 +474,28 @@ void CanvasRenderer::Sync()
     }
     if (bits & kDirtyRebuild)
         batchesDirty = true;
+    // The matrix, canvas-bounds and clipping writes rebuild only with the
+    // rebuild bit; every other write has set it above.
     if (m_MainLink.source || m_PopLink.source)
     {
         WriteRecord(m_MainLink, false, bits);
         WriteRecord(m_PopLink, true, bits);
-        batchesDirty = true;
     }
     if (batchesDirty)
         m_Canvas->SetDirty(kCanvasBatchesDirty);
     m_Dirty = 0;
+}
+
+bool CanvasRenderer::HasMoved()
+{
+    CollectCanvasRendererMoves();
+    return (m_Dirty & (kDirtyForce | kDirtyLocalBounds | kDirtyMatrix | kDirtyCanvasBounds)) != 0;
+}
+
+void CanvasRenderer::CheckConsistency()
+{
+    if (m_MainLink.source && m_MainLink.source->owner)
+        m_MainLink.source->owner->SetDirty(kCanvasElementListDirty);
 }
 
 void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -471,6 +510,7 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
         if (canvas)
         {
             canvas->SetDirty(kCanvasElementListDirty);
+            MarkAncestorsUpToFirstDrawing(*canvas);
             SetCanvas(canvas);
         }
     }
@@ -508,15 +548,7 @@ void CanvasRenderer::HandleParentingChange()
     if (found)
     {
         found->SetDirty(kCanvasElementListDirty);
-        // A nested canvas that had nothing to draw has no marker in its
-        // parent's list yet: the parents list theirs again up to the first
-        // one that already draws something.
-        for (Canvas* c = found->GetParentCanvas(); c; c = c->GetParentCanvas())
-        {
-            c->SetDirty(kCanvasElementListDirty);
-            if (!c->GetSourceData().records.empty())
-                break;
-        }
+        MarkAncestorsUpToFirstDrawing(*found);
     }
     SetCanvas(found);
 }

@@ -76,6 +76,8 @@ public:
     // while inactive, so its last mesh would go on being drawn).
     void Deactivate(DeactivateKind kind) override;
     void CleanupBeforeDestroy() override;
+    // The canvas that lists the renderer lists its elements again.
+    void CheckConsistency() override;
 
     void SetColor(const ColorRGBA& color);
     const ColorRGBA& GetColor() const { return m_Color; }
@@ -103,6 +105,8 @@ public:
     void Clear();
 
     uint16_t GetDirtyBits() const { return m_Dirty; }
+    // Collects the pending moves, then whether a move or new bounds wait to be written.
+    bool HasMoved();
     // Marks bits and asks the canvas manager for a sync when the canvas is active.
     void MarkDirty(uint16_t bits);
     void SetCanvas(Canvas* canvas);

@@ -6,6 +6,7 @@
 
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/renderloops/ReplacementPass.h"
+#include "tests/support/LogCapture.h"
 
 namespace cameradraw
 {
@@ -71,6 +72,43 @@ TEST_F(DepthNormalsTest, TheTextureHoldsTheMatchingSubShadersOutputOverAFlatClea
                   {"where nothing is drawn", -2.5f, -2.5f, clear}},
                  &PixelAt);
 
+    SetGameManager(kManagerGraphicsSettings, savedSettings);
+    Object::DestroyObject(settings);
+}
+
+// A command buffer names the camera's depth-normals texture as built-in
+// target 4: blitted after the opaque objects into a render texture of the
+// screen's size, it brings the replacement's output where the tagged quad
+// stands (pixels 16, 48 for world -2.5, 2.5) and the flat clear elsewhere.
+TEST_F(DepthNormalsTest, ACommandBufferReadsTheTextureAsBuiltinTargetFour)
+{
+    Shader* tagged = LoadShader(kTaggedColour);
+    Shader* depthNormals = LoadShader(kDepthNormals);
+    static Shader* s_Blit;
+    s_Blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(tagged && tagged->IsSupported() && depthNormals && depthNormals->IsSupported() && s_Blit &&
+                s_Blit->IsSupported());
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    GraphicsSettings* settings = CreateObjectFromCode<GraphicsSettings>(kMemDefault);
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Mode = 1;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader.id = depthNormals->GetInstanceID();
+    Object* savedSettings = GetGameManagerByIndex(kManagerGraphicsSettings);
+    SetGameManager(kManagerGraphicsSettings, settings);
+
+    m_Camera->SetDepthTextureMode(2);
+    MakeMeshObject("Tagged", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, tagged));
+    RenderTexture* copy = NewRenderTexture(64);
+    auto* buffer = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "depth normals copy");
+    buffer->Blit(RenderTargetIdentifier{-1, 4, -1}, buffer->Target(copy));
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    events.AddCommandBuffer(kPostForwardOpaque, buffer);
+    buffer->Release();
+    LogCapture log;
+    RenderFrameWithTargets();
+    EXPECT_EQ(log.Take().find("built-in render texture type"), std::string::npos);
+    ExpectTexels({{"the replacement's output", copy, 16, 48, {64, 191, 0, 255}},
+                  {"the flat clear", copy, 48, 16, {128, 128, 255, 255}}});
+    ForgetCameraCommandBuffers(*m_Camera);
     SetGameManager(kManagerGraphicsSettings, savedSettings);
     Object::DestroyObject(settings);
 }

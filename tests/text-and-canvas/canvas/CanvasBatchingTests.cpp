@@ -607,3 +607,26 @@ TEST_F(CanvasBuild, AnElementMovedUnderTheCanvasJoinsItsListAtTheNextBuild)
     EXPECT_EQ(m_Canvas->GetSourceData().totalVertices, 8);
 }
 } // namespace
+
+// A nested canvas with nothing to draw has no marker in its parent's list.
+// The first element made under it lists the nested canvas and the canvases
+// above it again, up to the first one that draws something: the parent then
+// carries the nested canvas's marker and its batch.
+TEST_F(CanvasBuild, TheFirstElementOfAnEmptyNestedCanvasBringsItsMarkerIntoTheParent)
+{
+    Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    GameObject* d = NewObject("D", m_Root);
+    auto* nested = static_cast<UI::Canvas*>(AddComponent(*d, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+    nested->UpdateParent();
+    ASSERT_EQ(nested->GetParentCanvas(), m_Canvas);
+    Frame(*m_Canvas);
+    ASSERT_EQ(m_Canvas->GetSourceData().records.size(), 1u) << "no marker for the empty nested canvas";
+
+    UI::CanvasRenderer* e = Element("E", d, Quad(0, 0, 5, 5), m_MaterialB);
+    Frame(*m_Canvas);
+    const UI::CanvasSourceData& source = m_Canvas->GetSourceData();
+    ASSERT_EQ(source.records.size(), 2u);
+    EXPECT_EQ(source.records[1].nestedCanvas, 1);
+    EXPECT_EQ(e->GetMainLink().recordIndex, 0);
+    EXPECT_EQ(e->GetAbsoluteDepth(), 1);
+}

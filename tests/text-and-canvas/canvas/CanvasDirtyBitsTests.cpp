@@ -14,6 +14,7 @@
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
+#include "tests/text-and-canvas/canvas/CanvasTestSupport.h"
 
 namespace
 {
@@ -293,3 +294,90 @@ TEST_F(CanvasDirtyBits, SwitchingAnElementOffAndOnRebuildsTheElementList)
     EXPECT_EQ(m_Canvas->GetFlags(), 0);
 }
 } // namespace
+
+// Checking a listed renderer's consistency lists its canvas's elements again.
+TEST_F(CanvasDirtyBits, ConsistencyCheckListsTheCanvasAgain)
+{
+    ASSERT_NE(m_Renderer->GetMainLink().source, nullptr);
+    m_Renderer->CheckConsistency();
+    EXPECT_EQ(m_Canvas->GetFlags() & UI::kCanvasElementListDirty, UI::kCanvasElementListDirty);
+}
+
+// A move, a new mesh or new bounds count as the element having moved
+// (force, local bounds, matrix or canvas bounds pending, 0x407); a colour
+// alone does not.
+TEST_F(CanvasDirtyBits, HasMovedSeesMovesAndNewBoundsButNotColours)
+{
+    EXPECT_FALSE(m_Renderer->HasMoved());
+    m_Renderer->SetColor({1, 0, 0, 1});
+    EXPECT_FALSE(m_Renderer->HasMoved());
+    Settle();
+    m_Renderer->SetMesh(nullptr); // 0x825: local and canvas bounds
+    EXPECT_TRUE(m_Renderer->HasMoved());
+    Settle();
+    m_Renderer->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(4, 0, 0));
+    EXPECT_TRUE(m_Renderer->HasMoved());
+}
+
+// The matrix, canvas-bounds and clipping writes rebuild the canvas's
+// batches only when the rebuild bit is pending with them; every other
+// write always does.
+TEST_F(CanvasDirtyBits, MatrixBoundsAndClipWritesRebuildOnlyWithTheRebuildBit)
+{
+    static int rebuilds;
+    UI::Canvas::s_RebuildHook = [](UI::Canvas&) { ++rebuilds; };
+    struct Case
+    {
+        uint16_t bits;
+        int rebuilds;
+    } cases[] = {
+        {UI::kDirtyMatrix, 0},
+        {UI::kDirtyCanvasBounds, 0},
+        {UI::kDirtyClipping, 0},
+        {UI::kDirtyMatrix | UI::kDirtyCanvasBounds | UI::kDirtyClipping, 0},
+        {UI::kDirtyMatrix | UI::kDirtyRebuild, 1},
+        {UI::kDirtyColor, 1},
+        {UI::kDirtyLocalBounds, 1},
+    };
+    for (const Case& c : cases)
+    {
+        rebuilds = 0;
+        m_Renderer->MarkDirty(c.bits);
+        m_Canvas->UpdateCanvas();
+        EXPECT_EQ(rebuilds, c.rebuilds) << std::hex << c.bits;
+        EXPECT_EQ(m_Renderer->GetDirtyBits(), 0) << std::hex << c.bits;
+    }
+    UI::Canvas::s_RebuildHook = nullptr;
+}
+
+// A moved element of a pixel-perfect screen canvas is told that its
+// rectangle's dimensions changed (its snapped layout differs); in world
+// space, or without pixel perfect, it is only marked.
+TEST_F(CanvasDirtyBits, AMovedPixelPerfectScreenElementIsToldItsDimensionsChanged)
+{
+    auto* counter = static_cast<DimensionCounter*>(
+        AddComponent(m_Renderer->GetGameObject(), &DimensionCounter::s_TypeRecord, nullptr, nullptr));
+    ASSERT_NE(counter, nullptr);
+    struct Case
+    {
+        int32_t mode;
+        bool pixelPerfect;
+        int told;
+    } cases[] = {
+        {UI::kRenderModeScreenSpaceOverlay, true, 1},
+        {UI::kRenderModeScreenSpaceOverlay, false, 0},
+        {UI::kRenderModeWorldSpace, true, 0},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        m_Canvas->SetRenderMode(c.mode);
+        m_Canvas->SetPixelPerfect(c.pixelPerfect);
+        m_Canvas->UpdateCanvas();
+        counter->dimensionChanges = 0;
+        x += 3.0f;
+        m_Renderer->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(x, 0, 0));
+        m_Canvas->UpdateCanvas();
+        EXPECT_EQ(counter->dimensionChanges, c.told) << c.mode << " " << c.pixelPerfect;
+    }
+}

@@ -10,6 +10,8 @@
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tests/text-and-canvas/canvas/CanvasTestSupport.h"
 
 namespace
 {
@@ -199,3 +201,27 @@ TEST_F(CanvasHierarchy, ScaleFactorAndReferencePixelsLimits)
     EXPECT_EQ(root->GetScaleFactor(), 0.001f);
 }
 } // namespace
+
+// Fields written in place (an animation's) reach the canvas as an awakening
+// with bit 16: a pixel-perfect value that changed tells the canvas's object
+// and everything below it that their rectangles' dimensions changed, once;
+// an unchanged one tells nothing.
+TEST_F(CanvasHierarchy, APixelPerfectChangedInPlaceTellsTheHierarchyOnce)
+{
+    UI::Canvas* root = MakeCanvas("root");
+    GameObject* child = CreateGameObject("child", "Transform", "DimensionCounter", nullptr);
+    m_Objects.push_back(child);
+    child->GetTransformPtr()->SetParent(root->GetGameObject().GetTransformPtr());
+    auto* counter = child->QueryComponent<DimensionCounter>();
+    ASSERT_NE(counter, nullptr);
+
+    root->SetPixelPerfect(true);
+    const std::vector<uint8_t> bytes = WriteObject(*root);
+    root->SetPixelPerfect(false);
+    ReadObject(*root, bytes); // written in place: the remembered value is still false
+    ASSERT_TRUE(root->GetOwnPixelPerfect());
+    root->AwakeAfterLoad(kAwakeAnimatedFields);
+    EXPECT_EQ(counter->dimensionChanges, 1);
+    root->AwakeAfterLoad(kAwakeAnimatedFields);
+    EXPECT_EQ(counter->dimensionChanges, 1);
+}

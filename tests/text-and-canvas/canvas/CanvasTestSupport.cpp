@@ -8,8 +8,12 @@
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/objects/MessageDispatcher.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/text-and-canvas/TextMesh.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "tests/text-and-canvas/canvas/CanvasTestSupport.h"
+
+ORVEX_DEFINE_OBJECT_CLASS(DimensionCounter, "DimensionCounter", "", 931, false, false)
 
 namespace
 {
@@ -26,6 +30,10 @@ public:
         RegisterCameraModule();
         TextRendering::RegisterFontClass();
         TextRenderingPrivate::RegisterTextMeshClass();
+        TypeRegistry::RegisterType(TypeRegistrationDesc{&DimensionCounter::s_TypeRecord});
+        MessageDispatcher::RegisterMessageCallback(&DimensionCounter::s_TypeRecord, kRectTransformDimensionsChange,
+                                                   [](void* r, int32_t, MessageData&)
+                                                   { ++static_cast<DimensionCounter*>(r)->dimensionChanges; });
         TypeRegistry::BuildRuntimeTypeIndices();
         TypeRegistry::InitializeAllClasses();
         MessageDispatcher::Initialize();
