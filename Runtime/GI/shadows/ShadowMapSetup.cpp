@@ -311,11 +311,24 @@ int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps)
     return -1;
 }
 
-float ShadowNormalBiasScale(int32_t lightShadowType, bool tierUsesCascades, int32_t qualityShadows,
-                            float shadowDistance)
+float ShadowNormalBiasScale(int32_t lightShadowType, bool deviceSoftCapable, bool deviceDisablesSoft,
+                            bool tierUsesCascades, int32_t qualityShadows, float shadowDistance)
 {
-    const bool soft = lightShadowType == 2 && tierUsesCascades && qualityShadows > 1 && shadowDistance > 0.0f;
+    const bool soft = lightShadowType == 2 && deviceSoftCapable && tierUsesCascades && qualityShadows > 1 &&
+                      !deviceDisablesSoft && shadowDistance > 0.0f;
     return soft ? 3.65f : 1.0f;
+}
+
+bool DeviceHasSoftShadowCapability(const GraphicsCaps& caps)
+{
+    return (caps.shaderCaps & 0x80u) != 0;
+}
+
+int32_t ShadowMapFilterMode(int32_t format, bool deviceShadowFiltering, bool tierUsesCascades, int32_t lightShadowType)
+{
+    constexpr int32_t kNativeShadowMapFormat = 3;
+    return format == kNativeShadowMapFormat && (deviceShadowFiltering || tierUsesCascades || lightShadowType > 1) ? 1
+                                                                                                                  : 0;
 }
 
 float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth)

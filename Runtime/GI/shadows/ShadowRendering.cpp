@@ -22,6 +22,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
@@ -125,7 +126,7 @@ int32_t EffectiveShadowType(const SharedLightData& data)
 bool SoftShadowsAllowed()
 {
     const ShadowQualityValues q = GetShadowQuality();
-    return q.shadows > 1 && q.shadowDistance > 0.0f;
+    return !GetGfxCaps().disableSoftShadows && q.shadows > 1 && q.shadowDistance > 0.0f;
 }
 
 // Directional lights go through cascades and the screen-space collection
@@ -557,7 +558,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     if (!map)
         return false;
     map->SetName("Shadowmap");
-    map->SetFilterMode(0);
+    map->SetFilterMode(ShadowMapFilterMode(point ? cubeFormat : kRTFormatDepthMap, caps.hasNativeShadowFiltering,
+                                           UseCascades(), light.shadows.type));
     if (!map->IsCreated() && !map->Create())
     {
         pool->ReleaseTempBuffer(map);
@@ -565,6 +567,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    draw->dynamicBatching = GetForwardRenderLoopSettings().enableDynamicBatching;
     if (light.type == kLightDirectional && q.shadowProjection == 1)
     {
         // Stable fit: the split spheres a caster's sphere, drawn out along
@@ -676,7 +679,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             const float bias = -light.shadows.bias * v.projection.Get(2, 2);
             const float normalBias =
                 light.shadows.normalBias *
-                ShadowNormalBiasScale(light.shadows.type, q.tierUsesCascades, q.shadows, q.shadowDistance);
+                ShadowNormalBiasScale(light.shadows.type, DeviceHasSoftShadowCapability(caps), caps.disableSoftShadows,
+                                      q.tierUsesCascades, q.shadows, q.shadowDistance);
             drawView.bias = Vector4f(bias, 1.0f, normalBias * v.texelSize, 0.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
             if (splits.cascadeCount == 1)
@@ -882,7 +886,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     if (lightData)
         lightData->commandBuffers.Execute(kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
 
-    const bool soft = shadowType == 2 && SoftShadowsAllowed();
+    const bool soft = shadowType == 2 && SoftShadowsAllowed() && DeviceHasSoftShadowCapability(GetGfxCaps());
     // A projection the camera does not compute itself and that is not
     // affine cannot be undone from the far corners alone: the pixel shader
     // takes the inverse projection then.
