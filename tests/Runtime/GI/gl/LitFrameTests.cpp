@@ -2773,6 +2773,45 @@ TEST_F(LitFrameTest, TheScreenSpaceShadowPassFollowsItsFilterTag)
         EXPECT_EQ(ChooseScreenSpaceShadowPass(*material, c.soft, c.inverse), c.pass) << c.soft << " " << c.inverse;
 }
 
+// The collection's rays end on the far-plane corners of each eye's view,
+// bottom-left, bottom-right, top-right, top-left. A field of view of 90 and
+// aspect 2 at far 10 put them at (+-20, +-10, 10), with or without stereo; a
+// stereo camera with a projection of its own takes each eye's projection:
+// 60 degrees square reaches 10 tan 30 = 5.7735 to each side, 90 degrees 10.
+TEST_F(LitFrameTest, TheScreenSpaceShadowRaysEndOnEachEyesFarCorners)
+{
+    Camera* camera = MakeCamera("Rays", {0, 0, 0});
+    camera->SetFov(90.0f);
+    camera->SetAspect(2.0f);
+    camera->SetNear(1.0f);
+    camera->SetFar(10.0f);
+    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    auto expectCorners = [&](int32_t eye, float halfWidth, float halfHeight, const char* what)
+    {
+        Vector3f corners[4];
+        ComputeScreenSpaceShadowFarCorners(*camera, eye, corners);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(corners[i].x, signs[i][0] * halfWidth, 1e-3f) << what << " corner " << i;
+            EXPECT_NEAR(corners[i].y, signs[i][1] * halfHeight, 1e-3f) << what << " corner " << i;
+            EXPECT_NEAR(corners[i].z, 10.0f, 1e-3f) << what << " corner " << i;
+        }
+    };
+    expectCorners(0, 20.0f, 10.0f, "one eye");
+    camera->SetStereoEnabled(true);
+    expectCorners(0, 20.0f, 10.0f, "stereo, the camera's own projection");
+    Matrix4x4f own, narrow, wide;
+    own.MakePerspective(90.0f, 2.0f, 1.0f, 10.0f);
+    narrow.MakePerspective(60.0f, 1.0f, 1.0f, 50.0f);
+    wide.MakePerspective(90.0f, 1.0f, 1.0f, 50.0f);
+    camera->SetProjectionMatrix(own);
+    camera->SetStereoProjectionMatrix(0, narrow);
+    camera->SetStereoProjectionMatrix(1, wide);
+    expectCorners(0, 5.7735f, 5.7735f, "stereo, eye 0's projection");
+    expectCorners(1, 10.0f, 10.0f, "stereo, eye 1's projection");
+    camera->SetStereoEnabled(false);
+}
+
 // Applying a scene's render settings sets the light globals of draws
 // outside a light's pass (the builtin attenuation and white textures), puts
 // the builtin soft cookie in place of a spot cookie that does not resolve,
