@@ -65,6 +65,8 @@ struct GfxDeviceFrameStats
     uint32_t dynamicBatchedPrimitives;
     uint32_t dynamicBatchedVertices;
     uint64_t dynamicBatchingTime;
+    // Shadow-caster sub-meshes handed to the shadow maps' draws.
+    uint32_t shadowCasters;
     // ---- kept by ResetFrameStats
     int32_t screenWidth;
     int32_t screenHeight;
@@ -893,6 +895,7 @@ public:
     Matrix4x4f GetDeviceProjectionMatrix() const;
     void SetShaderProperties(const ShaderPropertySheet& sheet) { ApplyShaderProperties(sheet); }
     void RecordSetPassCall() { ++m_Stats.setPassCalls; }
+    void RecordShadowCasterDraws(uint32_t count) { m_Stats.shadowCasters += count; }
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetNoLoadHintOnCurrentTarget() {}
     virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}

@@ -1984,6 +1984,27 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
 }
 
+// The device counts the caster sub-meshes each shadow map draws: the spot's
+// map holds the floor and the cube (one sub-mesh each), then the floor alone,
+// and a light without shadows draws none.
+TEST_F(ShadowFrameTest, TheDeviceCountsTheShadowCastersItsMapsDraw)
+{
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    RenderFrame();
+    EXPECT_EQ(device.GetFrameStats().shadowCasters, 2u);
+    m_Cube->GetGameObject().SetActive(false);
+    device.ResetFrameStats();
+    RenderFrame();
+    EXPECT_EQ(device.GetFrameStats().shadowCasters, 1u);
+    spot->SetShadowType(0);
+    device.ResetFrameStats();
+    RenderFrame();
+    EXPECT_EQ(device.GetFrameStats().shadowCasters, 0u);
+}
+
 // The scene spot's ray to the floor's (0, -2.5) crosses z = -3 at y = 0.25,
 // inside a 2 x 2 quad standing there in place of the cube. Turned away from
 // the light, the quad shows the spot its back: a one-sided caster's pass
