@@ -255,6 +255,7 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
     {
         auto* scratch = NewLabelled<ShadowMapJobScratch>(kMemTempJobAlloc);
         scratch->passContext.CopyFrom(passContext);
+        scratch->passContext.commandBufferActive = 0;
         // A shadow map has one view: no caster draws for two eyes.
         scratch->passContext.keywords.Disable(GetOrCreateShaderKeyword("STEREO_INSTANCING_ON"));
         scratch->passContext.keywords.Disable(GetOrCreateShaderKeyword("STEREO_MULTIVIEW_ON"));

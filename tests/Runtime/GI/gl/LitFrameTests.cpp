@@ -23,6 +23,7 @@
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
@@ -1982,6 +1983,35 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     spot->SetShadowType(0);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
+}
+
+// A light's command buffers run with the pass context's command-buffer mark
+// set: a plug-in event issued from them before the shadow map and after its
+// pass sees 1, and the mark is 0 again once the frame is drawn.
+std::vector<int> s_CommandBufferMarks;
+void RecordCommandBufferMark(int32_t, void*)
+{
+    s_CommandBufferMarks.push_back(GetGlobalShaderPassContext().commandBufferActive);
+}
+
+TEST_F(ShadowFrameTest, ALightsCommandBuffersRunWithTheCommandBufferMarkSet)
+{
+    s_CommandBufferMarks.clear();
+    const int32_t callback = RegisterRenderingPluginCallback(&RecordCommandBufferMark);
+    ASSERT_NE(callback, 0);
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    RenderingCommandBuffer* mark = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "mark");
+    ASSERT_TRUE(mark->IssuePluginEvent(callback, 1));
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventBeforeShadowMap, mark, 1024));
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, mark, 1024));
+    ASSERT_EQ(GetGlobalShaderPassContext().commandBufferActive, 0);
+    RenderFrame();
+    EXPECT_EQ(s_CommandBufferMarks, (std::vector<int>{1, 1}));
+    EXPECT_EQ(GetGlobalShaderPassContext().commandBufferActive, 0);
+    spot->RemoveAllCommandBuffers();
+    mark->Release();
+    UnregisterRenderingPluginCallback(callback);
 }
 
 // The device counts the caster sub-meshes each shadow map draws: the spot's
