@@ -232,10 +232,8 @@ ShadowCascadeFit FitShadowCascade(const ShadowCascadeFitInput& input)
     frame.Get(2, 3) = Dot(forward, p);
     fit.view = frame;
 
-    Matrix4x4f deviceProjection = fit.projection;
-    if (input.reversedDepth)
-        for (int c = 0; c < 4; ++c)
-            deviceProjection.Get(2, c) = -deviceProjection.Get(2, c);
+    Matrix4x4f deviceProjection;
+    FlipMatrixDepth(input.reversedDepth, fit.projection, deviceProjection);
     MultiplyMatrices4x4(deviceProjection, fit.view, fit.viewProjection);
     Matrix4x4f bias;
     bias.MakeIdentity();
@@ -329,6 +327,14 @@ int32_t ShadowMapFilterMode(int32_t format, bool deviceShadowFiltering, bool tie
     constexpr int32_t kNativeShadowMapFormat = 3;
     return format == kNativeShadowMapFormat && (deviceShadowFiltering || tierUsesCascades || lightShadowType > 1) ? 1
                                                                                                                   : 0;
+}
+
+void FlipMatrixDepth(bool flip, const Matrix4x4f& in, Matrix4x4f& out)
+{
+    out = in;
+    if (flip)
+        for (int c = 0; c < 4; ++c)
+            out.Get(2, c) = -in.Get(2, c);
 }
 
 float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth)

@@ -155,6 +155,10 @@ bool DeviceHasSoftShadowCapability(const GraphicsCaps& caps);
 // sample across texels; else point (0), which plain depth and distance
 // maps need since their texels are compared one by one.
 int32_t ShadowMapFilterMode(int32_t format, bool deviceShadowFiltering, bool tierUsesCascades, int32_t lightShadowType);
+// `in` copied into `out`, its third row (the z output) negated when `flip`
+// is set: a projection made for depth 0 near, 1 far turned around for a
+// device whose depth is reversed.
+void FlipMatrixDepth(bool flip, const Matrix4x4f& in, Matrix4x4f& out);
 // A spot light's depth bias in the device's depth units: doubled where depth
 // runs -1..1, negated where depth is reversed.
 float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth);

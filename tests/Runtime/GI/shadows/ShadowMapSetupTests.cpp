@@ -473,6 +473,25 @@ TEST(ShadowMapSetupTest, OnlyANativeShadowMapThatIsSampledAcrossTexelsIsFiltered
         EXPECT_EQ(ShadowMapFilterMode(c.format, c.deviceFilters, c.cascades, c.shadowType), c.expected) << c.what;
 }
 
+// Elements 1..16 in column-major order: the flip negates m20, m21, m22 and
+// m23 (stored at 2, 6, 10 and 14) and leaves every other element as it was.
+TEST(ShadowMapSetupTest, FlippingAMatrixsDepthNegatesItsThirdRowOnly)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.m_Data[i] = float(i + 1);
+    for (bool flip : {false, true})
+    {
+        Matrix4x4f out;
+        FlipMatrixDepth(flip, m, out);
+        for (int i = 0; i < 16; ++i)
+        {
+            const bool thirdRow = i % 4 == 2;
+            EXPECT_EQ(out.m_Data[i], flip && thirdRow ? -float(i + 1) : float(i + 1)) << flip << " element " << i;
+        }
+    }
+}
+
 // A spot's bias of 0.05: doubled on a -1..1 depth range, negated on reversed depth.
 TEST(ShadowMapSetupTest, ASpotsDepthBiasFollowsTheDevicesDepth)
 {
