@@ -130,7 +130,8 @@ void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* no
     lights->perObjectLists = new ForwardLightListTable();
     lights->listNodes = nodes;
     lights->listNodeCount = count;
-    lights->listTicket = SchedulePerObjectLightLists(nodes, count, *lights, *lights->perObjectLists);
+    const int32_t path = results.renderingCamera ? results.renderingCamera->GetRenderingPath() : 1;
+    lights->listTicket = SchedulePerObjectLightLists(path, nodes, count, *lights, *lights->perObjectLists);
 }
 
 void ReleasePerObjectLights(CameraCullingResults& results)

@@ -71,6 +71,8 @@ struct GfxDeviceFrameStats
     uint32_t indexBufferUploads;
     uint64_t vertexBufferUploadBytes;
     uint64_t indexBufferUploadBytes;
+    // Shadow-caster sub-meshes handed to the shadow maps' draws.
+    uint32_t shadowCasters;
     // ---- kept by ResetFrameStats
     int32_t screenWidth;
     int32_t screenHeight;
@@ -903,6 +905,7 @@ public:
     Matrix4x4f GetDeviceProjectionMatrix() const;
     void SetShaderProperties(const ShaderPropertySheet& sheet) { ApplyShaderProperties(sheet); }
     void RecordSetPassCall() { ++m_Stats.setPassCalls; }
+    void RecordShadowCasterDraws(uint32_t count) { m_Stats.shadowCasters += count; }
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetNoLoadHintOnCurrentTarget() {}
     virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}

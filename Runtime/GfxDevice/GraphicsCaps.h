@@ -150,6 +150,9 @@ struct GraphicsCaps
     bool hasShadowSamplers = false;
     bool hasNativeShadowMaps = false;
     bool hasNativeShadowFiltering = false;
+    // Soft (filtered) shadows are off on this device whatever the quality
+    // level asks; the soft-shadow capability itself is bit 7 of `shaderCaps`.
+    bool disableSoftShadows = false;
     bool hasMipMaxLevel = false;
     bool hasMipLevelBias = false;
     bool hasStereo = false;

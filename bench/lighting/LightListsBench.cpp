@@ -82,7 +82,7 @@ void BM_PerObjectLightLists(benchmark::State& state)
     for (auto _ : state)
     {
         JobTicket ticket =
-            SchedulePerObjectLightLists(scene.nodes.data(), int32_t(scene.nodes.size()), scene.lights, table);
+            SchedulePerObjectLightLists(1, scene.nodes.data(), int32_t(scene.nodes.size()), scene.lights, table);
         WaitForJobTicket(ticket);
         benchmark::DoNotOptimize(table.entries.data());
     }

@@ -199,6 +199,8 @@ const BoundFieldEntry* BoundFieldTable::Find(uint32_t hash) const
 
 int32_t GenericPropertyBinding::RegisterProperty(const char* path, Getter getter, Setter setter)
 {
+    if (m_Properties.size() >= size_t(kMaxProperties))
+        return -1;
     m_Properties.push_back(Property{Crc(path), getter, setter});
     return int32_t(m_Properties.size() - 1);
 }

@@ -72,7 +72,10 @@ class GenericPropertyBinding : public IAnimationBinding
 public:
     typedef float (*Getter)(Object& target);
     typedef void (*Setter)(Object& target, float value);
-    // Registers `path` (its CRC-32 is what clips name); answers the index.
+    // A class animates at most this many properties through one binding.
+    static constexpr int32_t kMaxProperties = 16;
+    // Registers `path` (its CRC-32 is what clips name); answers the index,
+    // or -1 when the binding already holds kMaxProperties.
     int32_t RegisterProperty(const char* path, Getter getter, Setter setter);
 
     float GetFloatValue(const BoundValue& value) const override;

@@ -22,8 +22,13 @@
 
 MessageDescriptor kDidModifyMotion("OnDidModifyMotion", 0);
 MessageDescriptor kDidDeleteMotion("OnDidDeleteMotion", 0);
-MessageDescriptor kAnimatorMove("OnAnimatorMove", kMessageSendToScripts);
-MessageDescriptor kAnimatorIK("OnAnimatorIK", kMessageSendToScripts, &kTypeRecordInt);
+// Both go only to enabled receivers, and the game object keeps whether it has
+// any in its supported-message mask, which the animator asks every frame.
+MessageDescriptor kAnimatorMove("OnAnimatorMove",
+                                kMessageSendToScripts | kMessageDontSendToDisabled | kMessageTrackedInSupportedMask);
+MessageDescriptor kAnimatorIK("OnAnimatorIK",
+                              kMessageSendToScripts | kMessageDontSendToDisabled | kMessageTrackedInSupportedMask,
+                              &kTypeRecordInt);
 
 void AnivexAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** holder)
 {

@@ -21,6 +21,7 @@ void ShaderPassContext::CopyFrom(const ShaderPassContext& source)
     properties.CopyFrom(source.properties);
     applyStencilState = source.applyStencilState;
     renderJobsEnabled = source.renderJobsEnabled;
+    commandBufferActive = source.commandBufferActive;
 }
 
 void InitGlobalShaderPassContext()

@@ -15,6 +15,9 @@ struct ShaderPassContext
     bool applyStencilState = true;
     // Render loops may split work over job workers.
     bool renderJobsEnabled = false;
+    // 1 while command buffers run from inside a render step (a light's
+    // events around its shadows); work handed to jobs clears it in its copy.
+    uint8_t commandBufferActive = 0;
 
     ShaderPassContext() = default;
     ShaderPassContext(const ShaderPassContext&) = delete;

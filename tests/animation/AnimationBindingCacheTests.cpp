@@ -305,6 +305,21 @@ TEST_F(BindingCacheTest, CustomBindingsResolveThroughTheirSlot)
 // registered for, so a curve naming another class (the transform under a
 // renderer's or a rect transform's slot) binds nothing; a component of the
 // slot's class or a class derived from it binds.
+// A binding holds at most 16 properties: the first 16 get the indices 0 to
+// 15, a 17th is refused with -1 and cannot be looked up.
+TEST(GenericPropertyBindingLimit, ASeventeenthPropertyIsRefused)
+{
+    GenericPropertyBinding binding;
+    const char* names[17] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8",
+                             "p9", "pa", "pb", "pc", "pd", "pe", "pf", "pg"};
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(binding.RegisterProperty(names[i], &PivotX, &SetPivotX), i) << names[i];
+    EXPECT_EQ(binding.RegisterProperty(names[16], &PivotX, &SetPivotX), -1);
+    uint32_t hash = 0;
+    EXPECT_TRUE(binding.LookupAttribute("pf", hash));
+    EXPECT_FALSE(binding.LookupAttribute("pg", hash));
+}
+
 TEST_F(BindingCacheTest, ACustomSlotReachesOnlyComponentsOfItsRegisteredClass)
 {
     GenericPropertyBinding pivot;

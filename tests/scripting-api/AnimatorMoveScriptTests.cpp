@@ -87,6 +87,12 @@ TEST(AnimatorMoveScript, AReceiverTakesTheMotionAndTheObjectStays)
         EXPECT_NEAR(managed->get_deltaRotation().w, 1.0f, 1e-6f) << i;
         EXPECT_EQ(t.GetPosition().x, 0.0f) << i; // neither moved nor given the root's curve
     }
+    // A disabled receiver is not sent the message.
+    const int32_t enabledMoves = taker->moves;
+    taker->set_enabled(false);
+    frame();
+    frame();
+    EXPECT_EQ(taker->moves, enabledMoves);
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
     GetPlayableGraphRegistry().ProcessCommands();
     Object::DestroyObject(controller);

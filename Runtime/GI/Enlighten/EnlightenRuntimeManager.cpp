@@ -632,8 +632,11 @@ bool EnlightenRuntimeManager::ProcessMaterialQueue(int budgetMs)
             InsertSorted(m_AlbedoQueue, guid);
         // A system whose draw failed keeps what it had and leaves the queue.
         EraseSorted(m_MaterialQueue, guid);
+        // A budget spent is a frame's share of the work, even when the last
+        // system it drew emptied the queue: the rest of the frame's GI work
+        // waits for the next one.
         if (int64_t((GetTimeSinceStartup() - start) * 1000.0) >= budgetMs)
-            return m_MaterialQueue.empty();
+            return false;
     }
 }
 

@@ -3,11 +3,19 @@
 #include <algorithm>
 
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/containers/dynamic_bitset.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/math/Plane.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/materials/MaterialShaderLink.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 
 namespace
 {
@@ -44,6 +52,9 @@ struct ListJob
 
 struct ListWork
 {
+    explicit ListWork(int32_t nodeCount) : wanted(size_t(nodeCount), false, kMemTempJobAlloc) {}
+    // One bit per node: whether it takes a list at all.
+    dynamic_bitset wanted;
     const RenderNode* nodes = nullptr;
     const ActiveLights* lights = nullptr;
     ForwardLightListTable* out = nullptr;
@@ -73,6 +84,11 @@ void ListJobRun(void* userData, unsigned index)
         const RenderNode& node = work.nodes[n];
         const size_t start = job.entries.size();
         bool offscreen = false;
+        if (!work.wanted.test(size_t(n)))
+        {
+            work.offsets[size_t(n)] = uint32_t(start);
+            continue;
+        }
         for (int32_t k = 0; k < lightCount; ++k)
         {
             const ActiveLight& light = work.lights->lights[size_t(k)];
@@ -110,7 +126,17 @@ void MergeLists(void* userData)
         out.entries.insert(out.entries.end(), job.entries.begin(), job.entries.end());
     }
     out.offsets[nodeCount] = uint32_t(out.entries.size());
-    delete work;
+    work->~ListWork();
+    ORVEX_FREE(kMemTempJobAlloc, work);
+}
+
+int32_t MaterialQueue(const RenderNodeMaterialSlot& slot)
+{
+    if (slot.customRenderQueue >= 0)
+        return slot.customRenderQueue;
+    const MaterialShaderLink& link = GetMaterialShaderLink();
+    Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
+    return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
 }
 } // namespace
 
@@ -150,8 +176,36 @@ bool LightListTakesLight(const ActiveLight& light, int32_t group, const RenderNo
     return SphereIntersectsOrientedBox(local, node.worldMatrix, int(node.transformType), sphere);
 }
 
-JobTicket SchedulePerObjectLightLists(const RenderNode* nodes, int32_t nodeCount, const ActiveLights& lights,
-                                      ForwardLightListTable& out)
+bool NodeTakesPerObjectLights(int32_t renderingPath, const RenderNode& node, bool mainLightMixed,
+                              int32_t simultaneousTargets)
+{
+    // The forward and vertex-lit paths light every node per object.
+    if (renderingPath == 0 || renderingPath == 1)
+        return true;
+    // The deferred paths light per object only what they draw forward, or
+    // what their buffers cannot light: baked lighting beyond what four
+    // targets keep, the main light's mixed share, a node that asks for it,
+    // a material past the opaque queues or without a pass for the path.
+    if (simultaneousTargets <= 4 && node.lightmapIndex != 0xFFFF)
+        return true;
+    if (mainLightMixed && node.lightmapIndex < 0xFFFE)
+        return true;
+    const int32_t pathSlot = renderingPath == 2 ? 3 : 4;
+    for (int32_t m = 0; m < node.materialCount && node.materialSlots; ++m)
+    {
+        const RenderNodeMaterialSlot& slot = node.materialSlots[m];
+        if (MaterialQueue(slot) > 2500)
+            return true;
+        Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
+        ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;
+        if (!lab || lab->pathSubShaders[pathSlot] == -1)
+            return true;
+    }
+    return false;
+}
+
+JobTicket SchedulePerObjectLightLists(int32_t renderingPath, const RenderNode* nodes, int32_t nodeCount,
+                                      const ActiveLights& lights, ForwardLightListTable& out)
 {
     out.entries.clear();
     out.offsets.clear();
@@ -161,7 +215,13 @@ JobTicket SchedulePerObjectLightLists(const RenderNode* nodes, int32_t nodeCount
         out.offsets.resize_initialized(size_t(std::max(nodeCount, 0)) + 1, 0u);
         return JobTicket();
     }
-    ListWork* work = new ListWork();
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ListWork), alignof(ListWork));
+    ListWork* work = new (memory) ListWork(nodeCount);
+    const bool mainLightMixed = lights.hasMainLight && lights.numDirLights > 0 && lights.lights[0].bakeMode == 1;
+    const int32_t targets = IsGfxDeviceCreated() ? GetGfxCaps().maxMRTs : 1;
+    for (int32_t n = 0; n < nodeCount; ++n)
+        if (NodeTakesPerObjectLights(renderingPath, nodes[n], mainLightMixed, targets))
+            work->wanted.set(size_t(n), true);
     work->nodes = nodes;
     work->lights = &lights;
     work->out = &out;

@@ -26,9 +26,16 @@ int32_t PerObjectLightListMinimumRange(int32_t nodeCount, int32_t lightCount);
 // Whether `light` (a record of `lights`' group `group`: 0 directional, 1 and
 // 3 spot, 2 and 4 point) reaches `node` as a per-object light.
 bool LightListTakesLight(const ActiveLight& light, int32_t group, const RenderNode& node);
+// Whether `node` takes a list under `renderingPath` (0 vertex-lit, 1
+// forward: every node; 2 and 3, the deferred paths: a lightmapped node where
+// the device draws into at most 4 targets at once, a lightmapped node under
+// a mixed main light, or a material past queue 2500 or without a pass for
+// the path). The others get empty lists.
+bool NodeTakesPerObjectLights(int32_t renderingPath, const RenderNode& node, bool mainLightMixed,
+                              int32_t simultaneousTargets);
 // Schedules the lists of `nodes` (which, like `lights`, nobody changes until
-// the ticket completes) into `out`; returns the ticket, empty when there are
-// no nodes or no lights (then `out` is left cleared, with nodeCount + 1 zero
-// offsets).
-JobTicket SchedulePerObjectLightLists(const RenderNode* nodes, int32_t nodeCount, const ActiveLights& lights,
-                                      ForwardLightListTable& out);
+// the ticket completes) into `out` for a camera of `renderingPath`; returns
+// the ticket, empty when there are no nodes or no lights (then `out` is left
+// cleared, with nodeCount + 1 zero offsets).
+JobTicket SchedulePerObjectLightLists(int32_t renderingPath, const RenderNode* nodes, int32_t nodeCount,
+                                      const ActiveLights& lights, ForwardLightListTable& out);

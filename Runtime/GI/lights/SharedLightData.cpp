@@ -4,6 +4,7 @@
 
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/shaders/ShaderPassContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +89,12 @@ int32_t LightCommandBuffers::Count() const
 void LightCommandBuffers::Execute(int32_t event, uint32_t passMask, ShaderPassContext& context,
                                   const RenderNodeQueue* nodes) const
 {
-    if (events && event >= 0 && event < kLightEventCount)
-        events->Execute(event, passMask, context, nodes);
+    if (!events || event < 0 || event >= kLightEventCount)
+        return;
+    const uint8_t saved = context.commandBufferActive;
+    context.commandBufferActive = 1;
+    events->Execute(event, passMask, context, nodes);
+    context.commandBufferActive = saved;
 }
 
 // ---------------------------------------------------------------- the record

@@ -206,6 +206,8 @@ struct ShadowMapJobScratch : GfxDeviceAsyncCommand::ArgScratch
     uint32_t first = 0;
     uint32_t end = 0;
     int32_t view = 0;
+    // The caster sub-meshes this job handed to the draw.
+    int32_t drawn = 0;
 };
 
 void RenderShadowMapJob(ShadowMapJobScratch& scratch, const ShadowMapDrawData& data)
@@ -235,7 +237,7 @@ void RenderShadowMapJob(ShadowMapJobScratch& scratch, const ShadowMapDrawData& d
         casters = inside.data();
         count = inside.size();
     }
-    DrawShadowCasters(data, view, casters, count, scratch.passContext);
+    scratch.drawn = DrawShadowCasters(data, view, casters, count, scratch.passContext);
     device.SetWireframe(wireframe);
 }
 } // namespace
@@ -253,6 +255,7 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
     {
         auto* scratch = NewLabelled<ShadowMapJobScratch>(kMemTempJobAlloc);
         scratch->passContext.CopyFrom(passContext);
+        scratch->passContext.commandBufferActive = 0;
         // A shadow map has one view: no caster draws for two eyes.
         scratch->passContext.keywords.Disable(GetOrCreateShaderKeyword("STEREO_INSTANCING_ON"));
         scratch->passContext.keywords.Disable(GetOrCreateShaderKeyword("STEREO_MULTIVIEW_ON"));
@@ -266,6 +269,12 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
         [](GfxDeviceAsyncCommand::ArgScratch& scratch, GfxDeviceAsyncCommand::Arg& arg)
         { RenderShadowMapJob(static_cast<ShadowMapJobScratch&>(scratch), static_cast<ShadowMapDrawData&>(arg)); },
         scratches.data(), data, JobTicket());
+    // The jobs are done: their counts go to the device that shows the frame.
+    uint32_t drawn = 0;
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+    {
+        drawn += uint32_t(static_cast<ShadowMapJobScratch*>(scratch)->drawn);
         GfxDeviceAsyncCommand::Release(scratch);
+    }
+    device.RecordShadowCasterDraws(drawn);
 }

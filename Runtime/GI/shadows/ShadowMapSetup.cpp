@@ -232,10 +232,8 @@ ShadowCascadeFit FitShadowCascade(const ShadowCascadeFitInput& input)
     frame.Get(2, 3) = Dot(forward, p);
     fit.view = frame;
 
-    Matrix4x4f deviceProjection = fit.projection;
-    if (input.reversedDepth)
-        for (int c = 0; c < 4; ++c)
-            deviceProjection.Get(2, c) = -deviceProjection.Get(2, c);
+    Matrix4x4f deviceProjection;
+    FlipMatrixDepth(input.reversedDepth, fit.projection, deviceProjection);
     MultiplyMatrices4x4(deviceProjection, fit.view, fit.viewProjection);
     Matrix4x4f bias;
     bias.MakeIdentity();
@@ -311,11 +309,32 @@ int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps)
     return -1;
 }
 
-float ShadowNormalBiasScale(int32_t lightShadowType, bool tierUsesCascades, int32_t qualityShadows,
-                            float shadowDistance)
+float ShadowNormalBiasScale(int32_t lightShadowType, bool deviceSoftCapable, bool deviceDisablesSoft,
+                            bool tierUsesCascades, int32_t qualityShadows, float shadowDistance)
 {
-    const bool soft = lightShadowType == 2 && tierUsesCascades && qualityShadows > 1 && shadowDistance > 0.0f;
+    const bool soft = lightShadowType == 2 && deviceSoftCapable && tierUsesCascades && qualityShadows > 1 &&
+                      !deviceDisablesSoft && shadowDistance > 0.0f;
     return soft ? 3.65f : 1.0f;
+}
+
+bool DeviceHasSoftShadowCapability(const GraphicsCaps& caps)
+{
+    return (caps.shaderCaps & 0x80u) != 0;
+}
+
+int32_t ShadowMapFilterMode(int32_t format, bool deviceShadowFiltering, bool tierUsesCascades, int32_t lightShadowType)
+{
+    constexpr int32_t kNativeShadowMapFormat = 3;
+    return format == kNativeShadowMapFormat && (deviceShadowFiltering || tierUsesCascades || lightShadowType > 1) ? 1
+                                                                                                                  : 0;
+}
+
+void FlipMatrixDepth(bool flip, const Matrix4x4f& in, Matrix4x4f& out)
+{
+    out = in;
+    if (flip)
+        for (int c = 0; c < 4; ++c)
+            out.Get(2, c) = -in.Get(2, c);
 }
 
 float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth)

@@ -141,11 +141,24 @@ int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps);
 
 // The factor on a directional light's normal bias: soft shadows filter over
 // a wider footprint, so their casters are pushed 3.65 times as far along
-// their normals. Soft shadows are in force for a soft light (type 2) when
-// the graphics tier uses cascades, the quality level allows soft shadows
-// (above 1) and its shadow distance is above 0.
-float ShadowNormalBiasScale(int32_t lightShadowType, bool tierUsesCascades, int32_t qualityShadows,
-                            float shadowDistance);
+// their normals. Soft shadows are in force for a soft light (type 2) on a
+// device with the soft-shadow capability that does not switch them off,
+// when the graphics tier uses cascades, the quality level allows soft
+// shadows (above 1) and its shadow distance is above 0.
+float ShadowNormalBiasScale(int32_t lightShadowType, bool deviceSoftCapable, bool deviceDisablesSoft,
+                            bool tierUsesCascades, int32_t qualityShadows, float shadowDistance);
+// The soft-shadow capability: bit 7 of the device's shader capabilities.
+bool DeviceHasSoftShadowCapability(const GraphicsCaps& caps);
+
+// The filter mode of a shadow map: bilinear (1) for a native shadow map
+// (format 3) that the device filters, or that cascades or a soft light
+// sample across texels; else point (0), which plain depth and distance
+// maps need since their texels are compared one by one.
+int32_t ShadowMapFilterMode(int32_t format, bool deviceShadowFiltering, bool tierUsesCascades, int32_t lightShadowType);
+// `in` copied into `out`, its third row (the z output) negated when `flip`
+// is set: a projection made for depth 0 near, 1 far turned around for a
+// device whose depth is reversed.
+void FlipMatrixDepth(bool flip, const Matrix4x4f& in, Matrix4x4f& out);
 // A spot light's depth bias in the device's depth units: doubled where depth
 // runs -1..1, negated where depth is reversed.
 float SpotShadowDepthBias(float bias, bool openGLDepthRange, bool reversedDepth);

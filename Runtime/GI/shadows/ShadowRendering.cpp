@@ -22,6 +22,7 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
@@ -125,7 +126,7 @@ int32_t EffectiveShadowType(const SharedLightData& data)
 bool SoftShadowsAllowed()
 {
     const ShadowQualityValues q = GetShadowQuality();
-    return q.shadows > 1 && q.shadowDistance > 0.0f;
+    return !GetGfxCaps().disableSoftShadows && q.shadows > 1 && q.shadowDistance > 0.0f;
 }
 
 // Directional lights go through cascades and the screen-space collection
@@ -557,7 +558,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     if (!map)
         return false;
     map->SetName("Shadowmap");
-    map->SetFilterMode(0);
+    map->SetFilterMode(ShadowMapFilterMode(point ? cubeFormat : kRTFormatDepthMap, caps.hasNativeShadowFiltering,
+                                           UseCascades(), light.shadows.type));
     if (!map->IsCreated() && !map->Create())
     {
         pool->ReleaseTempBuffer(map);
@@ -565,6 +567,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    draw->dynamicBatching = GetForwardRenderLoopSettings().enableDynamicBatching;
     if (light.type == kLightDirectional && q.shadowProjection == 1)
     {
         // Stable fit: the split spheres a caster's sphere, drawn out along
@@ -676,7 +679,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             const float bias = -light.shadows.bias * v.projection.Get(2, 2);
             const float normalBias =
                 light.shadows.normalBias *
-                ShadowNormalBiasScale(light.shadows.type, q.tierUsesCascades, q.shadows, q.shadowDistance);
+                ShadowNormalBiasScale(light.shadows.type, DeviceHasSoftShadowCapability(caps), caps.disableSoftShadows,
+                                      q.tierUsesCascades, q.shadows, q.shadowDistance);
             drawView.bias = Vector4f(bias, 1.0f, normalBias * v.texelSize, 0.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
             if (splits.cascadeCount == 1)
@@ -787,6 +791,59 @@ int32_t FindFilterPass(Material& material, const char* value)
 
 } // namespace
 
+void ComputeScreenSpaceShadowFarCorners(const Camera& camera, int32_t eye, Vector3f out[4])
+{
+    const float farDistance = camera.GetFar();
+    if (!camera.GetStereoEnabled())
+    {
+        // Through the camera's own projection, so that one set from a script
+        // (off-centre, oblique) puts the rays where its pixels look.
+        const Matrix4x4f worldToView = camera.GetWorldToCameraMatrixOnly();
+        const float viewportCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f world =
+                camera.ViewportToWorldPoint(Vector3f(viewportCorners[i][0], viewportCorners[i][1], farDistance));
+            const Vector3f view = worldToView.MultiplyPoint3(world);
+            out[i] = Vector3f(view.x, view.y, -view.z);
+        }
+        return;
+    }
+    if (camera.HasImplicitProjectionMatrix())
+    {
+        const float h = farDistance * std::tan(camera.GetFov() * 0.5f * 0.0174532925f);
+        const float w = camera.GetAspect() * h;
+        out[0] = Vector3f(-w, -h, farDistance);
+        out[1] = Vector3f(w, -h, farDistance);
+        out[2] = Vector3f(w, h, farDistance);
+        out[3] = Vector3f(-w, h, farDistance);
+        return;
+    }
+    // Any other projection of the eye: its clip corners near the far plane,
+    // taken back into view space and pushed out onto the far distance.
+    Matrix4x4f clipToView;
+    Matrix4x4f::InvertGeneral(camera.GetStereoProjectionMatrix(eye), clipToView);
+    const float clip[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float x = clip[i][0], y = clip[i][1], z = 0.95f;
+        const float px =
+            clipToView.Get(0, 0) * x + clipToView.Get(0, 1) * y + clipToView.Get(0, 2) * z + clipToView.Get(0, 3);
+        const float py =
+            clipToView.Get(1, 0) * x + clipToView.Get(1, 1) * y + clipToView.Get(1, 2) * z + clipToView.Get(1, 3);
+        const float pz =
+            clipToView.Get(2, 0) * x + clipToView.Get(2, 1) * y + clipToView.Get(2, 2) * z + clipToView.Get(2, 3);
+        const float pw =
+            clipToView.Get(3, 0) * x + clipToView.Get(3, 1) * y + clipToView.Get(3, 2) * z + clipToView.Get(3, 3);
+        Vector3f c(0, 0, 0);
+        if (std::fabs(pw) > 0.0000001f)
+            c = Vector3f(px / pw, py / pw, -(pz / pw));
+        if (c.z != 0.0f)
+            c = c * (farDistance / c.z);
+        out[i] = c;
+    }
+}
+
 int32_t ChooseScreenSpaceShadowPass(Material& material, bool soft, bool inverseProjection)
 {
     int32_t pass = 0;
@@ -853,22 +910,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
 
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     passContext.properties.SetTexture(kShadowMapTexture, shadowMap.id, shadowMap.dimension);
-    // The view's far-plane corners (x right, y up, z forward) reach the
-    // pixels' view rays; the matrix takes view positions to world. They come
-    // through the camera's own projection, so a projection set from a
-    // script (off-centre, oblique) puts the rays where its pixels look.
     const float farDistance = camera.GetFar();
-    const Matrix4x4f worldToView = camera.GetWorldToCameraMatrixOnly();
-    const float viewportCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    float corner[4][2];
-    for (int i = 0; i < 4; ++i)
-    {
-        const Vector3f world =
-            camera.ViewportToWorldPoint(Vector3f(viewportCorners[i][0], viewportCorners[i][1], farDistance));
-        const Vector3f view = worldToView.MultiplyPoint3(world);
-        corner[i][0] = view.x;
-        corner[i][1] = view.y;
-    }
     Matrix4x4f viewToWorld = camera.GetCameraToWorldMatrix();
     // Columns: right, up, forward (the camera looks down its -Z).
     for (int r = 0; r < 3; ++r)
@@ -882,7 +924,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     if (lightData)
         lightData->commandBuffers.Execute(kLightEventBeforeScreenspaceMask, 0xFFFFFFFFu, passContext, nullptr);
 
-    const bool soft = shadowType == 2 && SoftShadowsAllowed();
+    const bool soft = shadowType == 2 && SoftShadowsAllowed() && DeviceHasSoftShadowCapability(GetGfxCaps());
     // A projection the camera does not compute itself and that is not
     // affine cannot be undone from the far corners alone: the pixel shader
     // takes the inverse projection then.
@@ -897,18 +939,50 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     Matrix4x4f ortho, identity;
     ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
     identity.MakeIdentity();
+    // The view's far-plane corners reach the pixels' view rays, one set per
+    // eye that single-pass stereo draws.
+    const int stereoMode = device.GetSinglePassStereo();
+    const int32_t eyes = stereoMode != 0 ? 2 : 1;
+    device.SaveStereoConstants();
+    Vector3f corners[2][4];
+    for (int32_t eye = 0; eye < eyes; ++eye)
+    {
+        ComputeScreenSpaceShadowFarCorners(camera, eye, corners[eye]);
+        device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+        device.SetStereoMatrix(eye, kStereoMatrixView, identity);
+    }
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    device.ImmediateBegin(kPrimitiveQuads);
-    for (int i = 0; i < 4; ++i)
+    auto drawQuad = [&](int32_t eye, float uOffset, float uWidth)
     {
-        device.ImmediateTexCoord(0, uv[i][0], uv[i][1], 0.0f);
-        device.ImmediateTexCoord(1, corner[i][0], corner[i][1], farDistance);
-        device.ImmediateVertex(uv[i][0], uv[i][1], -0.1f);
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f& c = corners[eye][i];
+            device.ImmediateTexCoord(0, uOffset + uv[i][0] * uWidth, uv[i][1], 0.0f);
+            device.ImmediateTexCoord(1, c.x, c.y, c.z);
+            if (stereoMode == 2 || stereoMode == 3)
+                device.ImmediateTexCoord(2, corners[1][i].x, corners[1][i].y, corners[1][i].z);
+            device.ImmediateVertex(uv[i][0], uv[i][1], -0.1f);
+        }
+        device.ImmediateEnd();
+    };
+    if (stereoMode == 1)
+    {
+        // Side by side: each eye's half of the target takes its own quad.
+        const int savedEye = device.GetStereoActiveEye();
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoActiveEye(1 << eye);
+            drawQuad(eye, 0.5f * float(eye), 0.5f);
+        }
+        device.SetStereoActiveEye(savedEye);
     }
-    device.ImmediateEnd();
+    else
+        drawQuad(0, 0.0f, 1.0f);
+    device.RestoreStereoConstants();
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);

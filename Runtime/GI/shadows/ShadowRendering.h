@@ -51,6 +51,15 @@ bool DeviceSupportsShadows();
 void RegisterShadowServices();
 void CleanupShadowRendering();
 
+class Camera;
+// The four far-plane corners of one eye's view frustum in view space (x
+// right, y up, z forward, z at the camera's far distance), bottom-left,
+// bottom-right, top-right, top-left: the rays of the screen-space shadow
+// collection. A camera that is not in stereo takes them through its own
+// viewport; a stereo one from its field of view and aspect when it computes
+// its projection itself, else from the eye's projection matrix.
+void ComputeScreenSpaceShadowFarCorners(const Camera& camera, int32_t eye, Vector3f out[4]);
+
 class Material;
 // The screen-space shadow pass by its "ShadowmapFilter" tag: soft with an
 // inverse projection "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS" (else "PCF_SOFT"),

@@ -36,7 +36,39 @@ void AnimationPlayableOutput::SetTarget(Animator* animator)
 {
     if (animator != m_Target)
         NoteAnimatorBatchChange();
+    Animator* old = m_Target;
     m_Target = animator;
+    if (old != nullptr)
+        old->RemoveBoundOutput(this);
+    if (animator != nullptr && GetSourcePlayableIfAlive() != nullptr)
+        animator->AddBoundOutput(this);
+}
+
+bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
+{
+    if (m_Target != nullptr)
+        m_Target->RemoveBoundOutput(this);
+    const bool set = PlayableOutput::SetSourcePlayable(playable);
+    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
+        m_Target->AddBoundOutput(this);
+    return set;
+}
+
+void AnimationPlayableOutput::SetSourceOutputPort(int32_t port)
+{
+    if (m_Target != nullptr)
+        m_Target->RemoveBoundOutput(this);
+    PlayableOutput::SetSourceOutputPort(port);
+    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
+        m_Target->AddBoundOutput(this);
+}
+
+void AnimationPlayableOutput::OnTargetGoingAway(Animator* animator)
+{
+    if (m_Target != animator)
+        return;
+    NoteAnimatorBatchChange();
+    m_Target = nullptr;
 }
 
 void AnimationPlayableOutput::OnObjectDestroyed(Object* object)

@@ -20,9 +20,17 @@ public:
     void OnTopologyChanged() override {}
     void OnObjectDestroyed(Object* object) override;
 
-    // The animators' passes keep their batches until a target changes.
+    // The animators' passes keep their batches until a target changes. The
+    // old target drops the output from its bound outputs; the new one enters
+    // it when the output has a source playable.
     void SetTarget(Animator* animator);
     Animator* GetTarget() const { return m_Target; }
+    // A new source or source port is entered anew with the target.
+    bool SetSourcePlayable(Playable* playable) override;
+    void SetSourceOutputPort(int32_t port) override;
+    void OnBeforeDestroy() override { SetTarget(nullptr); }
+    // The target is being destroyed: the output forgets it without telling it.
+    void OnTargetGoingAway(Animator* animator);
 
 private:
     Animator* m_Target = nullptr;

@@ -290,6 +290,13 @@ void Animator::CleanupBeforeDestroy()
 {
     Unbind();
     DestroyGraph();
+    // Outputs of other graphs that still target the animator forget it.
+    const dynamic_array<BoundOutputEntry> bound(m_BoundOutputs);
+    m_BoundOutputs.clear();
+    m_ControllerPlayables.clear();
+    for (const BoundOutputEntry& entry : bound)
+        if (auto* output = static_cast<AnimationPlayableOutput*>(entry.output.Resolve()))
+            output->OnTargetGoingAway(this);
     Super::CleanupBeforeDestroy();
 }
 
@@ -371,7 +378,11 @@ void Animator::OnControllerModified()
     {
         if (m_ControllerPlayable != nullptr)
         {
-            graph->DestroyPlayable(m_ControllerPlayable->GetHandle());
+            // The own output leaves the bound outputs with its source.
+            const PlayableHandle playable = m_ControllerPlayable->GetHandle();
+            if (PlayableOutput* output = m_Output.Resolve())
+                output->SetSourcePlayable(nullptr);
+            graph->DestroyPlayable(playable);
             m_ControllerPlayable = nullptr;
             m_KeptEpoch = 0;
         }
@@ -394,29 +405,99 @@ void Animator::OnOverrideClipModified()
 
 bool Animator::HasBoundPlayables() const
 {
-    const PlayableOutput* output = m_Output.Resolve();
-    return output != nullptr && output->GetSourcePlayableIfAlive() != nullptr;
+    return !m_BoundOutputs.empty();
+}
+
+void Animator::AddBoundOutput(PlayableOutput* output)
+{
+    if (output == nullptr)
+        return;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (entry.output == handle)
+            return;
+    m_BoundOutputs.push_back({handle, output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
+    // The new source's bindings are made at the next pass.
+    Unbind();
+    CollectControllerPlayables();
+}
+
+void Animator::RemoveBoundOutput(PlayableOutput* output)
+{
+    if (output == nullptr)
+        return;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (size_t i = 0; i < m_BoundOutputs.size(); ++i)
+    {
+        if (!(m_BoundOutputs[i].output == handle))
+            continue;
+        // The animator's own controller playable stays with it even when its
+        // output lets go of it: the graph owns it, and the output may take
+        // it back with its state machines where they were.
+        m_BoundOutputs.erase(m_BoundOutputs.begin() + i);
+        break;
+    }
+    CollectControllerPlayables();
+}
+
+void Animator::CollectControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    dynamic_array<Playable*> pending(kMemTempAlloc), seen(kMemTempAlloc);
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+    {
+        pending.clear();
+        if (Playable* source = entry.source.Resolve())
+            pending.push_back(source);
+        while (!pending.empty())
+        {
+            Playable* p = pending.back();
+            pending.pop_back();
+            if (p == nullptr || p->IsDestroyed() || std::find(seen.begin(), seen.end(), p) != seen.end())
+                continue;
+            seen.push_back(p);
+            if (auto* controller = dynamic_cast<AnimatorControllerPlayable*>(p))
+                m_ControllerPlayables.push_back(controller);
+            for (int port = p->GetInputCount() - 1; port >= 0; --port)
+                pending.push_back(p->GetInput(port));
+        }
+    }
 }
 
 int32_t Animator::SetBoolById(uint32_t id, bool value)
 {
     if (!HasBoundPlayables())
         return kParameterNoBoundOutput;
-    return m_ControllerPlayable ? m_ControllerPlayable->SetBool(id, value) : kParameterNoControllerPlayable;
+    if (m_ControllerPlayables.empty())
+        return kParameterNoControllerPlayable;
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        result |= playable->SetBool(id, value);
+    return result;
 }
 
 int32_t Animator::SetTriggerById(uint32_t id)
 {
     if (!HasBoundPlayables())
         return kParameterNoBoundOutput;
-    return m_ControllerPlayable ? m_ControllerPlayable->SetTrigger(id) : kParameterNoControllerPlayable;
+    if (m_ControllerPlayables.empty())
+        return kParameterNoControllerPlayable;
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        result |= playable->SetTrigger(id);
+    return result;
 }
 
 int32_t Animator::ResetTriggerById(uint32_t id)
 {
     if (!HasBoundPlayables())
         return kParameterNoBoundOutput;
-    return m_ControllerPlayable ? m_ControllerPlayable->ResetTrigger(id) : kParameterNoControllerPlayable;
+    if (m_ControllerPlayables.empty())
+        return kParameterNoControllerPlayable;
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        result |= playable->ResetTrigger(id);
+    return result;
 }
 
 int32_t Animator::SetFloatById(uint32_t id, float value)

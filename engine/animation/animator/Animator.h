@@ -76,7 +76,29 @@ public:
     bool GetAnimatorStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
     // The message for a result, or null (only 16, 4 and 2 have one).
     static CoreString ParameterResultMessage(int32_t result, const char* name);
+    // True when an animation output of any graph targets this animator with
+    // a source playable (`m_BoundOutputs` is not empty).
     bool HasBoundPlayables() const;
+
+    // One animation output that targets the animator: its handle and the
+    // source it had when it was entered.
+    struct BoundOutputEntry
+    {
+        PlayableOutputHandle output;
+        PlayableHandle source;
+        int32_t sourcePort = 0;
+    };
+    // Called by the outputs when their target, source playable or source
+    // port changes. Adding an output already there does nothing; otherwise
+    // the entry is appended, the bindings go (the next pass binds them over
+    // the new sources) and the controller playables are collected again.
+    // Removing keeps the order of the others.
+    void AddBoundOutput(PlayableOutput* output);
+    void RemoveBoundOutput(PlayableOutput* output);
+    const dynamic_array<BoundOutputEntry>& GetBoundOutputs() const { return m_BoundOutputs; }
+    // Every controller playable reachable from the bound outputs' sources,
+    // in the outputs' order, each once.
+    const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
     // Whether the bindings to the hierarchy are made.
     bool IsBound() const { return m_Bound; }
     // Whether the bindings found anything for the pose to write (a transform
@@ -379,6 +401,9 @@ private:
     // Not read by the frame's jobs (the output through m_KeptOutput).
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
+    dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    void CollectControllerPlayables();
 };
 
 // Registers the animation classes (clip, controller, animator) with the type registry.

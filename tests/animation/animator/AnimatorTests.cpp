@@ -12,6 +12,7 @@
 #include "engine/animation/AnimationModule.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
@@ -962,6 +963,56 @@ TEST_F(AnimatorTest, ParameterResultsAndMessages)
     animator->SetController(nullptr);
     EXPECT_FALSE(animator->HasBoundPlayables());
     EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterNoBoundOutput);
+}
+
+// An animation output of another graph that targets the animator joins its
+// bound outputs once it has a source; the parameter calls then reach both
+// controller playables and answer the OR of their results. Entering the same
+// output twice keeps one entry; taking the target away or destroying the
+// animator lets it go.
+TEST_F(AnimatorTest, OutputsOfOtherGraphsTargetingTheAnimatorAreBoundToIt)
+{
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 1u); // its own output, with its controller playable
+    AnimatorControllerPlayable* own = animator->GetControllerPlayable();
+    ASSERT_NE(own, nullptr);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(controller);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+
+    output->SetTarget(animator); // no source yet: not bound
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+    output->SetSourcePlayable(second);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_TRUE(animator->GetBoundOutputs()[1].output == output->GetHandle());
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 2u);
+    EXPECT_EQ(animator->GetControllerPlayables()[0], own);
+    EXPECT_EQ(animator->GetControllerPlayables()[1], second);
+    animator->AddBoundOutput(output);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
+
+    // Both playables take the value: 1 | 1.
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    EXPECT_TRUE(own->GetBool(Id("walk")));
+    EXPECT_TRUE(second->GetBool(Id("walk")));
+    // Unknown to both: 4 | 4.
+    EXPECT_EQ(animator->SetTriggerById(Id("missing")), kParameterNotFound);
+
+    output->SetTarget(nullptr);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+    ASSERT_EQ(animator->GetControllerPlayables().size(), 1u);
+    EXPECT_EQ(animator->GetControllerPlayables()[0], own);
+    EXPECT_EQ(animator->ResetTriggerById(Id("walk")), kParameterWritten);
+    EXPECT_TRUE(second->GetBool(Id("walk"))); // no longer reached
+
+    // The animator going away: the output it bound forgets it.
+    output->SetTarget(animator);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
+    DestroyImmediateChecked(hero);
+    hero = nullptr;
+    EXPECT_EQ(output->GetTarget(), nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
 // The animator's layer queries go to its controller playable, which checks

@@ -569,6 +569,14 @@ TEST_F(LightFixture, SystemsQueueTheirMaterialsAndSendOnlyWhatWasDrawn)
 
     // Neither can be drawn here (the wall is not in the mapping; the other
     // system is not registered): both leave the queue, nothing is sent.
+    // With no time to spend one system leaves per call, and a call that
+    // spent its budget answers false even when it emptied the queue; only a
+    // call that finds the queue empty answers true.
+    EXPECT_FALSE(manager.ProcessMaterialQueue(0));
+    EXPECT_EQ(manager.GetMaterialQueue(), std::vector<Hash128>{Hash128(9, 9)});
+    EXPECT_FALSE(manager.ProcessMaterialQueue(0));
+    EXPECT_TRUE(manager.GetMaterialQueue().empty());
+    EXPECT_TRUE(manager.ProcessMaterialQueue(0));
     EXPECT_TRUE(manager.ProcessMaterialQueue(8));
     EXPECT_TRUE(manager.GetMaterialQueue().empty());
     EXPECT_TRUE(manager.GetAlbedoQueue().empty());

@@ -23,6 +23,7 @@
 #include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/GraphicsSettings.h"
@@ -1984,6 +1985,56 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
 }
 
+// A light's command buffers run with the pass context's command-buffer mark
+// set: a plug-in event issued from them before the shadow map and after its
+// pass sees 1, and the mark is 0 again once the frame is drawn.
+std::vector<int> s_CommandBufferMarks;
+void RecordCommandBufferMark(int32_t, void*)
+{
+    s_CommandBufferMarks.push_back(GetGlobalShaderPassContext().commandBufferActive);
+}
+
+TEST_F(ShadowFrameTest, ALightsCommandBuffersRunWithTheCommandBufferMarkSet)
+{
+    s_CommandBufferMarks.clear();
+    const int32_t callback = RegisterRenderingPluginCallback(&RecordCommandBufferMark);
+    ASSERT_NE(callback, 0);
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    RenderingCommandBuffer* mark = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "mark");
+    ASSERT_TRUE(mark->IssuePluginEvent(callback, 1));
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventBeforeShadowMap, mark, 1024));
+    ASSERT_TRUE(spot->AddCommandBuffer(kLightEventAfterShadowMapPass, mark, 1024));
+    ASSERT_EQ(GetGlobalShaderPassContext().commandBufferActive, 0);
+    RenderFrame();
+    EXPECT_EQ(s_CommandBufferMarks, (std::vector<int>{1, 1}));
+    EXPECT_EQ(GetGlobalShaderPassContext().commandBufferActive, 0);
+    spot->RemoveAllCommandBuffers();
+    mark->Release();
+    UnregisterRenderingPluginCallback(callback);
+}
+
+// The device counts the caster sub-meshes each shadow map draws: the spot's
+// map holds the floor and the cube (one sub-mesh each), then the floor alone,
+// and a light without shadows draws none.
+TEST_F(ShadowFrameTest, TheDeviceCountsTheShadowCastersItsMapsDraw)
+{
+    Light* spot = MakeSceneSpot();
+    spot->SetShadowType(1);
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    RenderFrame();
+    EXPECT_EQ(device.GetFrameStats().shadowCasters, 2u);
+    m_Cube->GetGameObject().SetActive(false);
+    device.ResetFrameStats();
+    RenderFrame();
+    EXPECT_EQ(device.GetFrameStats().shadowCasters, 1u);
+    spot->SetShadowType(0);
+    device.ResetFrameStats();
+    RenderFrame();
+    EXPECT_EQ(device.GetFrameStats().shadowCasters, 0u);
+}
+
 // The scene spot's ray to the floor's (0, -2.5) crosses z = -3 at y = 0.25,
 // inside a 2 x 2 quad standing there in place of the cube. Turned away from
 // the light, the quad shows the spot its back: a one-sided caster's pass
@@ -2771,6 +2822,45 @@ TEST_F(LitFrameTest, TheScreenSpaceShadowPassFollowsItsFilterTag)
     // Soft with the inverse falls back to PCF_SOFT, which this shader has.
     for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 1}})
         EXPECT_EQ(ChooseScreenSpaceShadowPass(*material, c.soft, c.inverse), c.pass) << c.soft << " " << c.inverse;
+}
+
+// The collection's rays end on the far-plane corners of each eye's view,
+// bottom-left, bottom-right, top-right, top-left. A field of view of 90 and
+// aspect 2 at far 10 put them at (+-20, +-10, 10), with or without stereo; a
+// stereo camera with a projection of its own takes each eye's projection:
+// 60 degrees square reaches 10 tan 30 = 5.7735 to each side, 90 degrees 10.
+TEST_F(LitFrameTest, TheScreenSpaceShadowRaysEndOnEachEyesFarCorners)
+{
+    Camera* camera = MakeCamera("Rays", {0, 0, 0});
+    camera->SetFov(90.0f);
+    camera->SetAspect(2.0f);
+    camera->SetNear(1.0f);
+    camera->SetFar(10.0f);
+    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    auto expectCorners = [&](int32_t eye, float halfWidth, float halfHeight, const char* what)
+    {
+        Vector3f corners[4];
+        ComputeScreenSpaceShadowFarCorners(*camera, eye, corners);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(corners[i].x, signs[i][0] * halfWidth, 1e-3f) << what << " corner " << i;
+            EXPECT_NEAR(corners[i].y, signs[i][1] * halfHeight, 1e-3f) << what << " corner " << i;
+            EXPECT_NEAR(corners[i].z, 10.0f, 1e-3f) << what << " corner " << i;
+        }
+    };
+    expectCorners(0, 20.0f, 10.0f, "one eye");
+    camera->SetStereoEnabled(true);
+    expectCorners(0, 20.0f, 10.0f, "stereo, the camera's own projection");
+    Matrix4x4f own, narrow, wide;
+    own.MakePerspective(90.0f, 2.0f, 1.0f, 10.0f);
+    narrow.MakePerspective(60.0f, 1.0f, 1.0f, 50.0f);
+    wide.MakePerspective(90.0f, 1.0f, 1.0f, 50.0f);
+    camera->SetProjectionMatrix(own);
+    camera->SetStereoProjectionMatrix(0, narrow);
+    camera->SetStereoProjectionMatrix(1, wide);
+    expectCorners(0, 5.7735f, 5.7735f, "stereo, eye 0's projection");
+    expectCorners(1, 10.0f, 10.0f, "stereo, eye 1's projection");
+    camera->SetStereoEnabled(false);
 }
 
 // Applying a scene's render settings sets the light globals of draws

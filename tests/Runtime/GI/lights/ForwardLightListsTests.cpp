@@ -66,10 +66,11 @@ public:
         active.lights.push_back(a);
         ++(offscreen ? active.numOffScreenPointLights : active.numPointLights);
     }
-    ForwardLightListTable Build(const std::vector<RenderNode>& nodes)
+    ForwardLightListTable Build(const std::vector<RenderNode>& nodes, int32_t renderingPath = 1)
     {
         ForwardLightListTable table;
-        JobTicket ticket = SchedulePerObjectLightLists(nodes.data(), int32_t(nodes.size()), active, table);
+        JobTicket ticket =
+            SchedulePerObjectLightLists(renderingPath, nodes.data(), int32_t(nodes.size()), active, table);
         WaitForJobTicket(ticket);
         return table;
     }
@@ -102,6 +103,58 @@ TEST(ForwardLightLists, NodesOutOfEveryLightsReachGetEmptyRanges)
     const ForwardLightListTable empty = none.Build(nodes);
     EXPECT_EQ(empty.offsets.size(), 4u);
     EXPECT_TRUE(empty.entries.empty());
+}
+
+// The forward and vertex-lit paths list every node; the deferred ones only
+// what their buffers cannot light.
+TEST(ForwardLightLists, DeferredCamerasListOnlyTheNodesTheirBuffersCannotLight)
+{
+    RenderNodeMaterialSlot transparent{nullptr, 3000};
+    RenderNodeMaterialSlot noPass{nullptr, 2000};
+    struct
+    {
+        const char* what;
+        int32_t path;
+        uint16_t lightmap;
+        RenderNodeMaterialSlot* slot;
+        bool mixedMain;
+        int32_t targets;
+        bool expected;
+    } const cases[] = {
+        {"vertex-lit, plain node", 0, 0xFFFF, nullptr, false, 8, true},
+        {"forward, plain node", 1, 0xFFFF, nullptr, false, 8, true},
+        {"deferred shading, plain node", 3, 0xFFFF, nullptr, false, 8, false},
+        {"deferred lighting, plain node", 2, 0xFFFF, nullptr, false, 8, false},
+        {"lightmapped, four targets", 3, 3, nullptr, false, 4, true},
+        {"lightmapped, eight targets", 3, 3, nullptr, false, 8, false},
+        {"index 0xFFFE, four targets", 3, 0xFFFE, nullptr, false, 4, true},
+        {"lightmapped under a mixed main light", 3, 3, nullptr, true, 8, true},
+        {"index 0xFFFE under a mixed main light", 3, 0xFFFE, nullptr, true, 8, false},
+        {"a material in queue 3000", 2, 0xFFFF, &transparent, false, 8, true},
+        {"a material without a pass for the path", 3, 0xFFFF, &noPass, false, 8, true},
+    };
+    for (const auto& c : cases)
+    {
+        RenderNode node = Node({0, 0, 0}, 0, c.lightmap);
+        node.materialSlots = c.slot;
+        node.materialCount = c.slot ? 1 : 0;
+        EXPECT_EQ(NodeTakesPerObjectLights(c.path, node, c.mixedMain, c.targets), c.expected) << c.what;
+    }
+
+    // In a deferred camera's table a plain node's range is empty, while a
+    // transparent one beside it takes the point light: offsets 0, 0, 1.
+    Lights lights;
+    lights.AddPoint({0, 0, 0}, 10.0f);
+    std::vector<RenderNode> nodes = {Node({0, 0, 0}), Node({1, 0, 0})};
+    nodes[1].materialSlots = &transparent;
+    nodes[1].materialCount = 1;
+    const ForwardLightListTable deferred = lights.Build(nodes, 3);
+    EXPECT_EQ(std::vector<uint32_t>(deferred.offsets.begin(), deferred.offsets.end()),
+              (std::vector<uint32_t>{0u, 0u, 1u}));
+    EXPECT_EQ(LightsOf(deferred, 1), (std::vector<uint32_t>{0u}));
+    const ForwardLightListTable forward = lights.Build(nodes, 1);
+    EXPECT_EQ(std::vector<uint32_t>(forward.offsets.begin(), forward.offsets.end()),
+              (std::vector<uint32_t>{0u, 1u, 2u}));
 }
 
 TEST(ForwardLightLists, WhichLightsANodeTakesAndTheirOrder)

@@ -421,19 +421,75 @@ TEST(ShadowMapSetupTest, TheNormalBiasGrowsOnlyUnderSoftShadows)
     {
         const char* what;
         int32_t lightType;
+        bool capable;
+        bool disabled;
         bool cascades;
         int32_t quality;
         float distance;
         float expected;
     } const cases[] = {
-        {"soft light, soft quality, cascades", 2, true, 2, 50.0f, 3.65f},
-        {"hard light", 1, true, 2, 50.0f, 1.0f},
-        {"tier without cascades", 2, false, 2, 50.0f, 1.0f},
-        {"quality hard only", 2, true, 1, 50.0f, 1.0f},
-        {"no shadow distance", 2, true, 2, 0.0f, 1.0f},
+        {"soft light, soft quality, cascades", 2, true, false, true, 2, 50.0f, 3.65f},
+        {"hard light", 1, true, false, true, 2, 50.0f, 1.0f},
+        {"tier without cascades", 2, true, false, false, 2, 50.0f, 1.0f},
+        {"quality hard only", 2, true, false, true, 1, 50.0f, 1.0f},
+        {"no shadow distance", 2, true, false, true, 2, 0.0f, 1.0f},
+        {"device without the soft capability", 2, false, false, true, 2, 50.0f, 1.0f},
+        {"device that switches soft shadows off", 2, true, true, true, 2, 50.0f, 1.0f},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ShadowNormalBiasScale(c.lightType, c.cascades, c.quality, c.distance), c.expected) << c.what;
+        EXPECT_EQ(ShadowNormalBiasScale(c.lightType, c.capable, c.disabled, c.cascades, c.quality, c.distance),
+                  c.expected)
+            << c.what;
+    // The capability is bit 7 of the shader capabilities.
+    GraphicsCaps caps;
+    caps.shaderCaps = 0x7F;
+    EXPECT_FALSE(DeviceHasSoftShadowCapability(caps));
+    caps.shaderCaps = 0x80;
+    EXPECT_TRUE(DeviceHasSoftShadowCapability(caps));
+}
+
+// Only a native shadow map (format 3) is filtered, and only where the device
+// filters it, cascades are used or the light is soft.
+TEST(ShadowMapSetupTest, OnlyANativeShadowMapThatIsSampledAcrossTexelsIsFiltered)
+{
+    struct
+    {
+        const char* what;
+        int32_t format;
+        bool deviceFilters;
+        bool cascades;
+        int32_t shadowType;
+        int32_t expected;
+    } const cases[] = {
+        {"native map, device filtering", 3, true, false, 1, 1},
+        {"native map, cascades", 3, false, true, 1, 1},
+        {"native map, soft light", 3, false, false, 2, 1},
+        {"native map, hard light, nothing else", 3, false, false, 1, 0},
+        {"plain depth map, everything on", 1, true, true, 2, 0},
+        {"distance cube in floats", 14, true, true, 2, 0},
+        {"distance cube in ARGB32", 0, true, true, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowMapFilterMode(c.format, c.deviceFilters, c.cascades, c.shadowType), c.expected) << c.what;
+}
+
+// Elements 1..16 in column-major order: the flip negates m20, m21, m22 and
+// m23 (stored at 2, 6, 10 and 14) and leaves every other element as it was.
+TEST(ShadowMapSetupTest, FlippingAMatrixsDepthNegatesItsThirdRowOnly)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.m_Data[i] = float(i + 1);
+    for (bool flip : {false, true})
+    {
+        Matrix4x4f out;
+        FlipMatrixDepth(flip, m, out);
+        for (int i = 0; i < 16; ++i)
+        {
+            const bool thirdRow = i % 4 == 2;
+            EXPECT_EQ(out.m_Data[i], flip && thirdRow ? -float(i + 1) : float(i + 1)) << flip << " element " << i;
+        }
+    }
 }
 
 // A spot's bias of 0.05: doubled on a -1..1 depth range, negated on reversed depth.
