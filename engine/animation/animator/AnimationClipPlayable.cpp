@@ -223,8 +223,7 @@ void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>&
     const bool leaving = (m_PendingMessages & kStateMessageExit) != 0;
     if (muscle != nullptr && !m_Clip->m_Events.empty() && m_FirstEvaluation != 0 && (weight > 0 || entering || leaving))
     {
-        const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
-        const float length = span;
+        const float length = muscle->m_StopTime - muscle->m_StartTime;
         const float unit = length == 0 ? 1.0f : length;
         float previous = m_PreviousLocalTime / unit, current = float(GetTime()) / unit;
         if (m_PreviousTimeParameter >= 0)
@@ -237,40 +236,7 @@ void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>&
         times.cycleOffset = m_CycleOffset;
         AnimationEventWindow window;
         window.clip = m_Clip;
-        float wholeCurrent = 0, wholePrevious = 0;
-        window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
-        window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
-        // A current time cycles past the previous one reaches past the stop
-        // by those cycles, so that every event in between fires.
-        const float cycles = wholeCurrent - wholePrevious;
-        if (cycles > 0 && speed > 0)
-            window.currentTime += length * cycles;
-        else if (cycles < 0 && speed < 0)
-            window.currentTime -= length * cycles;
-        if (entering)
-            window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
-        else if (leaving && muscle->m_LoopTime && m_StateInfo.memory != nullptr)
-        {
-            // A looping clip its state leaves gives its events up to the
-            // transition's end.
-            const StateMachineMemory& owner = *m_StateInfo.memory;
-            times.normalizedTime = owner.m_TransitionStartTime;
-            float wholeEnd = 0;
-            const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
-            float end = start + span * position;
-            if (position == 0 && wholeEnd != 0)
-                end += length;
-            end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
-            if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
-                end = muscle->m_StopTime;
-            if (window.currentTime >= end)
-            {
-                window.currentTime = end;
-                if (length > 0 && end / length == std::trunc(end / length))
-                    window.zeroTimeFiresInLastPass = false;
-                window.previousTime = std::min(window.previousTime, window.currentTime);
-            }
-        }
+        SetClipEventWindowTimes(*muscle, times, length, entering, leaving ? m_StateInfo.memory : nullptr, window);
         window.clipInfo = AnimatorClipInfo{m_Clip->GetInstanceID(), weight};
         window.speed = speed * (m_StateInfo.memory != nullptr ? m_StateInfo.speedModifier : 1.0f);
         AnimatorStateInfoData info;

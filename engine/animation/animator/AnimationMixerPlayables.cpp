@@ -512,61 +512,20 @@ void AnimationLayerMixerPlayable::BuildValueMasks(const AnimatorEvaluationBlock&
         const SkeletonMask* mask = m_Layers[l].skeletonMask;
         if (mask == nullptr || mask->m_Data.count == 0)
             continue;
-        // The weight of the mask element of a path; absent paths weigh 0.
-        auto weightOf = [&](uint32_t path, bool& found)
-        {
-            found = false;
-            for (uint32_t e = 0; e < mask->m_Data.count; ++e)
-                if (mask->m_Data[e].m_PathHash == path)
-                {
-                    found = true;
-                    return mask->m_Data[e].m_Weight;
-                }
-            return 0.0f;
-        };
         if (l > 0)
         {
             bool found = false;
-            m_RootFlags[l] = state.hasRootMotionNode && weightOf(state.rootMotionPathHash, found) > 0 && found ? 1 : 0;
+            m_RootFlags[l] =
+                state.hasRootMotionNode && SkeletonMaskPathWeight(*mask, state.rootMotionPathHash, found) > 0 && found
+                    ? 1
+                    : 0;
         }
         const ClipBindingSet* set = state.bindingSet;
         if (set == nullptr)
             continue;
         // A transform's values pass when it is the animator's own (path 0)
         // or weighs above 0 in the mask; floats always pass.
-        AnimatorValueMask& m = m_ValueMasks[l];
-        m.positions.assign(size_t(std::max(set->positionCount, 0)), 1);
-        m.rotations.assign(size_t(std::max(set->rotationCount, 0)), 1);
-        m.scales.assign(size_t(std::max(set->scaleCount, 0)), 1);
-        size_t p = 0, r = 0, sc = 0;
-        for (int64_t i = 0; i < set->transformBindingCount; ++i)
-        {
-            const TransformBindingEntry& b = set->transformBindings[i];
-            std::vector<uint8_t>* kind = nullptr;
-            size_t* at = nullptr;
-            switch (b.attribute)
-            {
-            case kBindTransformPosition:
-                kind = &m.positions, at = &p;
-                break;
-            case kBindTransformRotation:
-            case kBindTransformEuler:
-                kind = &m.rotations, at = &r;
-                break;
-            case kBindTransformScale:
-                kind = &m.scales, at = &sc;
-                break;
-            default:
-                break;
-            }
-            if (kind == nullptr)
-                continue;
-            bool found = false;
-            const bool passes = b.path == 0 || weightOf(b.path, found) > 0;
-            if (*at < kind->size())
-                (*kind)[*at] = passes ? 1 : 0;
-            ++*at;
-        }
+        BuildTransformValueMask(*set, *mask, 1, m_ValueMasks[l]);
     }
     m_MasksBuilt = true;
 }

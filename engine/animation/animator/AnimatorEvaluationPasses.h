@@ -20,6 +20,10 @@ class Animator;
 class AnimationClip;
 class Object;
 struct ClipBindingSet;
+struct ClipMuscleConstant;
+struct ClipSampleTimes;
+struct SkeletonMask;
+struct StateMachineMemory;
 struct DependencyList;
 
 // Which values a pass evaluates: one flag per slot of each kind.
@@ -212,3 +216,25 @@ void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const Animator
 // record and its mask over the pose's slots (its object references unused).
 void BlendLayerPose(AnimatorPose& out, const ValueArray& layer, const ValueArrayMask& layerSet,
                     const AnimatorPose* base, const AnimatorValueMask* mask, bool additive, float w);
+
+// The pass masks of a layer mask over a binding set's transform values: a
+// transform's position, rotation or scale passes when it is the animator's
+// own (path 0) or the mask weighs its path above 0; slots no transform
+// binding reaches keep `unreached`. Floats are left out (they always pass).
+void BuildTransformValueMask(const ClipBindingSet& set, const SkeletonMask& mask, uint8_t unreached,
+                             AnimatorValueMask& out);
+// The weight of a path in a layer mask; `found` tells whether the mask has
+// the path at all (absent paths weigh 0).
+float SkeletonMaskPathWeight(const SkeletonMask& mask, uint32_t path, bool& found);
+
+// The stretch of a clip's time that one update covered, for its events:
+// `times` holds the previous and current normalized times, the time scale and
+// the cycle offset; `length` is the clip's length. Both times land in the
+// clip's cycle, and a current time cycles past the previous one reaches past
+// the stop by those cycles, so that every event in between fires. A clip its
+// state enters starts a hair before its previous time (an event right at the
+// start fires). A looping clip whose state a transition finished leaving
+// (`leavingOwner`, the leaving state's memory, or null) gives its events up to
+// the transition's end and not beyond.
+void SetClipEventWindowTimes(const ClipMuscleConstant& muscle, ClipSampleTimes times, float length, bool entering,
+                             const StateMachineMemory* leavingOwner, AnimationEventWindow& window);
