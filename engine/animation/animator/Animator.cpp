@@ -25,6 +25,7 @@
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
@@ -455,6 +456,13 @@ CoreString Animator::ParameterResultMessage(int32_t result, const char* name)
     default:
         return CoreString();
     }
+}
+
+void Animator::ReportParameterError(const Animator& animator, int32_t result, const char* name)
+{
+    const CoreString message = ParameterResultMessage(result, name);
+    if (!message.empty())
+        LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning, animator.GetInstanceID());
 }
 
 // ---- 4. binding and frame passes

@@ -76,6 +76,9 @@ public:
     bool GetAnimatorStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
     // The message for a result, or null (only 16, 4 and 2 have one).
     static CoreString ParameterResultMessage(int32_t result, const char* name);
+    // Reports that message as a warning with the animator as its context;
+    // other results report nothing.
+    static void ReportParameterError(const Animator& animator, int32_t result, const char* name);
     bool HasBoundPlayables() const;
     // Whether the bindings to the hierarchy are made.
     bool IsBound() const { return m_Bound; }
