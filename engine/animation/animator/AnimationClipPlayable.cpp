@@ -12,6 +12,7 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/StateMachine.h"
+#include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
 
 AnimationClipPlayable::~AnimationClipPlayable()
@@ -143,9 +144,48 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     slots.ints = m_Binding->pptrMap;
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
+    if (muscle.m_LoopTime && muscle.m_LoopBlend)
+        AddLoopBlendDifference(slots);
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
     if (m_FirstEvaluation < 2)
         ++m_FirstEvaluation;
+}
+
+void AnimationClipPlayable::AddLoopBlendDifference(const ClipValueSlots& slots)
+{
+    // The clip's start and stop values (what it does not animate stays at
+    // rest in both, so it differs by nothing); the difference is spread over
+    // the cycle by the clip position, so the cycle ends where it starts.
+    anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
+    ValueArray* start = CreateValueArray(*m_Layout, temporary);
+    ValueArray* stop = CreateValueArray(*m_Layout, temporary);
+    ValueArray* reference = CreateValueArray(*m_Layout, temporary);
+    if (start != nullptr && stop != nullptr && reference != nullptr)
+    {
+        CopyValueArray(*m_Defaults, *start);
+        CopyValueArray(*m_Defaults, *stop);
+        CopyValueArray(*m_Defaults, *reference);
+        ReadClipDeltaValues(*m_MuscleConstant, slots, *m_Mask, *start, *stop, *reference);
+        ValueArrayAddDifference(*start, *stop, *m_Mask, *m_Values, m_ClipPosition);
+    }
+    DestroyValueArray(reference, temporary);
+    DestroyValueArray(stop, temporary);
+    DestroyValueArray(start, temporary);
+}
+
+float AnimationClipPlayable::GravityWeight(const AnimatorEvaluationBlock& state,
+                                           const EvaluationPassContext& context) const
+{
+    // The clip's own "GravityWeight" value where the pass evaluates every
+    // value and the clip animates it.
+    const int32_t slot = m_BindingSet->maps->gravityWeightIndex;
+    if (context.values && slot >= 0 && slot < m_BindingSet->floatBindingCount && m_Binding->floatMap != nullptr &&
+        m_Binding->floatMap[slot] >= 0 && m_Mask->m_FloatValues[uint32_t(slot)])
+        return m_Values->m_FloatValues[uint32_t(slot)];
+    // A body's motion falls only where the clip keeps its height.
+    if (state.human || state.hasRootMotionNode)
+        return m_MuscleConstant->m_LoopBlendPositionY ? 1.0f : 0.0f;
+    return 1.0f;
 }
 
 void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
@@ -190,13 +230,17 @@ void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
 void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
-    if (state.genericRootMotion || state.human)
+    if (!state.genericRootMotion && !state.human)
     {
-        ComputeMotion(state);
-        out.motion = m_Motion;
-        out.hasMotion = m_MuscleConstant != nullptr;
+        Sample(state, out);
+        return;
     }
+    ComputeMotion(state);
     Sample(state, out);
+    if (m_MuscleConstant != nullptr && m_Values != nullptr)
+        m_Motion.gravityWeight = GravityWeight(state, context);
+    out.motion = m_Motion;
+    out.hasMotion = m_MuscleConstant != nullptr;
 }
 
 void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,

@@ -12,6 +12,7 @@
 
 class AnimationClip;
 struct ClipMuscleConstant;
+struct ClipValueSlots;
 struct StateMachineMemory;
 
 class AnimationClipPlayable : public AnimationPlayable
@@ -91,6 +92,11 @@ private:
     void Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out);
     // The clip's motion from the previous time to the current one.
     void ComputeMotion(const AnimatorEvaluationBlock& state);
+    // A looping clip with loop blend: the sampled values take the clip's
+    // stop-to-start difference by the clip position.
+    void AddLoopBlendDifference(const ClipValueSlots& slots);
+    // The gravity weight of the motion after the values are sampled.
+    float GravityWeight(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context) const;
 
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     const ClipMuscleConstant* m_MuscleConstant = nullptr;

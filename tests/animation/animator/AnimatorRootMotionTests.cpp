@@ -643,3 +643,61 @@ TEST_F(RootMotionTest, AClipPlayableGivesTheMotionOfTheTimeItCovered)
     RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, none, kRootMotionPass);
     EXPECT_FALSE(none.hasMotion);
 }
+
+// A clip playable's motion weighs gravity by the clip's "GravityWeight"
+// value of now (the curve is the time itself: 0.5 at 0.5 s) when the pass
+// evaluates every value; otherwise a body (a human avatar or a root motion
+// node) falls only where its clip keeps its height (loop blend of y), and
+// anything else falls fully.
+TEST_F(RootMotionTest, AClipPlayablesGravityWeightComesFromItsClip)
+{
+    AnimationClip* withCurve = WalkWithGravityCurve();
+    AnimatorController* curved = OneStateController(withCurve);
+    animator->m_ApplyRootMotion = true;
+    const struct Row
+    {
+        const char* what;
+        AnimationClip* clip;
+        AnimatorController* controller;
+        bool values, rootNode, keepsHeight;
+        float gravity;
+    } rows[] = {
+        {"curve, all values", withCurve, curved, true, false, false, 0.5f},
+        {"curve, root values only", withCurve, curved, false, false, false, 1},
+        {"curve, all values, root node", withCurve, curved, true, true, false, 0.5f},
+        {"no curve", walk, controller, true, false, false, 1},
+        {"no curve, root node, height free", walk, controller, true, true, false, 0},
+        {"no curve, root node, height kept", walk, controller, true, true, true, 1},
+    };
+    for (const Row& r : rows)
+    {
+        animator->SetController(r.controller);
+        Frame();
+        const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+        ASSERT_NE(set, nullptr) << r.what;
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+        clip->SetClip(r.clip);
+        clip->SetDuration(10);
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        const bool keptHeight = r.clip->GetMuscleClip()->m_LoopBlendPositionY;
+        r.clip->GetMuscleClip()->m_LoopBlendPositionY = r.keepsHeight;
+        AnimatorEvaluationBlock state;
+        state.bindingSet = set;
+        state.genericRootMotion = true;
+        state.hasRootMotionNode = r.rootNode;
+        AnimatorPassOutput out;
+        EvaluationPassContext context;
+        context.values = r.values;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+        ASSERT_TRUE(out.hasMotion) << r.what;
+        EXPECT_NEAR(out.motion.gravityWeight, r.gravity, 1e-5f) << r.what;
+        r.clip->GetMuscleClip()->m_LoopBlendPositionY = keptHeight;
+        graph->DestroyPlayable(clip->GetHandle());
+        animator->SetController(nullptr);
+    }
+    Object::DestroyObject(curved);
+    Object::DestroyObject(withCurve);
+}

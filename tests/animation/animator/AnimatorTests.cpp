@@ -2191,6 +2191,54 @@ TEST_F(AnimatorTest, AClipPlayableSamplesItsClipAtItsTimeIntoTheAnimatorsSlots)
     Object::DestroyObject(other);
 }
 
+// A looping clip with loop blend ends its cycle where it starts: walk's
+// stop-to-start difference (0 - 2) is spread over the cycle by the clip
+// position, so 2 t - 2 t = 0 everywhere; without loop blend walk reads 2 t,
+// and idle, whose ends agree, is unchanged.
+TEST_F(AnimatorTest, AClipPlayableWithLoopBlendEndsItsCycleWhereItStarts)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    ASSERT_NE(graph, nullptr);
+    AnimationClipPlayable* playable = AddPlayable<AnimationClipPlayable>(graph);
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    const struct Case
+    {
+        const char* what;
+        AnimationClip* clip;
+        bool loopBlend;
+        double time;
+        float x;
+    } cases[] = {
+        {"walk at 0.25 s", walk, true, 0.25, 0.0f},
+        {"walk at 0.75 s", walk, true, 0.75, 0.0f},
+        {"walk at 1.25 s, the next cycle", walk, true, 1.25, 0.0f},
+        {"walk without loop blend", walk, false, 0.25, 0.5f},
+        {"idle", idle, true, 0.5, 5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ClipMuscleConstant& muscle = *c.clip->GetMuscleClip();
+        const bool loopTime = muscle.m_LoopTime, loopBlend = muscle.m_LoopBlend;
+        muscle.m_LoopTime = true;
+        muscle.m_LoopBlend = c.loopBlend;
+        playable->SetClip(c.clip);
+        playable->SetTime(c.time);
+        AnimatorPassOutput final;
+        EvaluationPassContext context;
+        RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, final, kAnimationPass);
+        muscle.m_LoopTime = loopTime;
+        muscle.m_LoopBlend = loopBlend;
+        ASSERT_EQ(final.pose.positions.size(), 1u) << c.what;
+        EXPECT_EQ(final.pose.positionSet[0], 1) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x, 1e-4f) << c.what;
+    }
+    graph->DestroyPlayable(playable->GetHandle());
+}
+
 // A clip playable reports the stretch of its clip played since the previous
 // time change as an event window, at the weight the tree gives it; layers of
 // weight 0 give none, and a playable at weight 0 only while its state enters.
