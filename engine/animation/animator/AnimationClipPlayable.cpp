@@ -7,6 +7,8 @@
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
+#include "engine/animation/avatar/AvatarRecords.h"
+#include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
@@ -14,6 +16,7 @@
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
@@ -98,7 +101,8 @@ void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
     kind(m_Defaults->m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
     m_MuscleConstant = muscle;
     m_BindingSet = set;
-    m_HasMotionCurves = set->maps->hasRootOrMotionCurves;
+    m_HasMotionCurves = ::HasMotionCurves(*muscle) || ::HasRootCurves(*muscle);
+    m_HasHumanCurves = ::HasHumanCurves(*muscle);
 }
 
 float AnimationClipPlayable::ClipTime(float length) const
@@ -247,6 +251,37 @@ void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& sta
                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
     Sample(state, out);
+    if (state.human)
+        EvaluateHumanPose(state, out);
+}
+
+void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out)
+{
+    ResetHumanPoses(out, state);
+    if (m_MuscleConstant == nullptr || m_ClipOutput == nullptr)
+    {
+        ResetMotionRecord(out.motion);
+        return;
+    }
+    out.hasHumanPose = m_HasHumanCurves;
+    // The feet of the clip's motion go with the pose; the pose's root is the
+    // motion's root of the root-motion pass.
+    const HumanPoseMask feet = FullHumanPoseMask();
+    CopyMotionRecord(out.motion, m_Motion, false, true, feet);
+    const ClipMuscleConstant& muscle = *m_MuscleConstant;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    ClipSampleTimes times;
+    times.normalizedTime = length > 0 ? float(GetTime()) / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? float(GetPreviousTime()) / length : 0.0f;
+    times.timeScale = m_TimeScale;
+    times.mirror = m_Mirror ? 1 : 0;
+    times.cycleOffset = m_CycleOffset;
+    times.relativeMotion = m_RelativeMotion;
+    AnimationEvaluationOutput evaluation;
+    evaluation.motion = &m_Motion;
+    evaluation.humanPose = &out.humanPoses[0];
+    evaluation.secondHumanPose = out.humanPoseCount > 1 ? &out.humanPoses[1] : nullptr;
+    EvaluateClipPoseForOutput(muscle, times, m_ClipOutput->values, int32_t(m_ClipOutput->count), evaluation, false);
 }
 
 void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)

@@ -95,6 +95,9 @@ private:
     // A looping clip with loop blend: the sampled values take the clip's
     // stop-to-start difference by the clip position.
     void AddLoopBlendDifference(const ClipValueSlots& slots);
+    // A human animator's pose of the clip at its time, rooted at the motion's
+    // root; the feet of the clip's motion go with it.
+    void EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out);
     // The gravity weight of the motion after the values are sampled.
     float GravityWeight(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context) const;
 

@@ -701,3 +701,76 @@ TEST_F(RootMotionTest, AClipPlayablesGravityWeightComesFromItsClip)
     Object::DestroyObject(curved);
     Object::DestroyObject(withCurve);
 }
+
+// A clip playable gives a human animator its clip's pose at its time: the
+// clip's "Spine Front-Back" muscle is the time itself, so 0.5 at 0.5 s, in
+// both poses (one when the animator asks for a single pose); the pose is
+// marked only for a clip with human curves, and only a human animator gets
+// one.
+TEST_F(RootMotionTest, AClipPlayableGivesAHumanAnimatorItsClipsPose)
+{
+    AnimationClip* bending = CreateObjectFromCode<AnimationClip>();
+    FloatCurve spine;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1;
+        spine.curve.GetKeysForEditing().push_back(k);
+    }
+    spine.attribute = CoreString("Spine Front-Back");
+    spine.classID = kClassID_Animator;
+    bending->m_FloatCurves.push_back(spine);
+    bending->BuildMuscleClipFromCurves(true);
+    AnimatorController* bendingController = OneStateController(bending);
+    const struct Row
+    {
+        const char* what;
+        AnimationClip* clip;
+        AnimatorController* controller;
+        bool human, single;
+        int32_t poses;
+        bool marked;
+        float spine;
+    } rows[] = {
+        {"human, two poses", bending, bendingController, true, false, 2, true, 0.5f},
+        {"human, one pose", bending, bendingController, true, true, 1, true, 0.5f},
+        {"a clip without human curves", walk, controller, true, false, 2, false, 0.0f},
+        {"not human", bending, bendingController, false, false, 0, false, 0.0f},
+    };
+    for (const Row& r : rows)
+    {
+        animator->SetController(r.controller);
+        Frame();
+        const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+        ASSERT_NE(set, nullptr) << r.what;
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+        clip->SetClip(r.clip);
+        clip->SetDuration(10);
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        AnimatorEvaluationBlock state;
+        state.bindingSet = set;
+        state.human = r.human;
+        state.singleHumanPose = r.single;
+        EvaluationPassContext context;
+        AnimatorPassOutput motion;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, motion, kRootMotionPass);
+        AnimatorPassOutput out;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        EXPECT_EQ(out.hasHumanPose, r.marked) << r.what;
+        if (r.human)
+        {
+            EXPECT_EQ(out.humanPoseCount, r.poses) << r.what;
+            for (int32_t p = 0; p < r.poses; ++p)
+                EXPECT_NEAR(out.humanPoses[p].m_DoFArray[0], r.spine, 1e-5f) << r.what << " pose " << p;
+        }
+        graph->DestroyPlayable(clip->GetHandle());
+        animator->SetController(nullptr);
+    }
+    Object::DestroyObject(bendingController);
+    Object::DestroyObject(bending);
+}
