@@ -637,6 +637,20 @@ void Animator::Bind()
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;
     m_Block.bindingSet = set;
+    // The avatar's root motion node, by the path hash of its transform: the
+    // layer mixers' masks decide by it whether a layer moves the root.
+    m_Block.hasRootMotionNode = false;
+    m_Block.rootMotionPathHash = 0;
+    if (const AvatarConstant* avatar = m_AvatarConstant)
+    {
+        const Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
+        if (skeleton != nullptr && avatar->m_MotionBoneIndex >= 0 &&
+            uint32_t(avatar->m_MotionBoneIndex) < skeleton->m_Count)
+        {
+            m_Block.hasRootMotionNode = true;
+            m_Block.rootMotionPathHash = skeleton->m_ID[uint32_t(avatar->m_MotionBoneIndex)];
+        }
+    }
     m_Block.hasRootBindings =
         m_Block.rootPositionIndex >= 0 || m_Block.rootRotationIndex >= 0 || m_Block.rootScaleIndex >= 0;
     m_RootMask.positions.assign(size_t(positions), 0);

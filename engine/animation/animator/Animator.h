@@ -153,6 +153,8 @@ public:
     // with it.
     bool SetAvatarConstant(const AvatarConstant* constant);
     const AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
+    // The evaluation state the binding wrote, as the playables read it.
+    const AnimatorEvaluationBlock& GetEvaluationBlock() const { return m_Block; }
     bool OwnsAvatarConstant() const { return m_OwnAvatarConstant != nullptr; }
     bool IsHumanAvatar() const;
     // The avatar's frame input the animator fills before every evaluation

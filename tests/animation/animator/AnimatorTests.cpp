@@ -272,6 +272,8 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     Frame();
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // Idle holds Body at x = 5
+    // Without a motion bone the avatar has no root motion node.
+    EXPECT_FALSE(animator->GetEvaluationBlock().hasRootMotionNode);
     // The culling still watches the renderers of the whole game object,
     // above the bindings' root too.
     CoreString error;
@@ -282,6 +284,18 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     own->SetVisible();
     EXPECT_TRUE(animator->IsVisible());
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, allocator);
+
+    // An avatar whose motion bone is "Body" (node 1) names that node's path
+    // to the playables as its root motion node.
+    constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 1, XformIdentity(), allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    Frame();
+    EXPECT_TRUE(animator->GetEvaluationBlock().hasRootMotionNode);
+    EXPECT_EQ(animator->GetEvaluationBlock().rootMotionPathHash, ComputeCrc32("Body", 4));
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    Frame();
+    EXPECT_FALSE(animator->GetEvaluationBlock().hasRootMotionNode);
     DestroyAvatarConstant(constant, allocator);
     DestroySkeletonPose(pose, allocator);
     DestroySkeleton(skeleton, allocator);
