@@ -10,6 +10,7 @@
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/avatar/MotionBoneRebase.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/ClipValueReaders.h"
@@ -128,7 +129,7 @@ float AnimationClipPlayable::ClipTime(float length) const
     return t;
 }
 
-void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out)
+void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool rebaseMotionBone)
 {
     if (m_Binding == nullptr || m_MuscleConstant == nullptr || m_ClipMemory == nullptr)
         return;
@@ -148,18 +149,24 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     slots.ints = m_Binding->pptrMap;
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
-    if (muscle.m_LoopTime && muscle.m_LoopBlend)
-        AddLoopBlendDifference(slots);
+    // A generic avatar's motion bone keeps its world place under the motion
+    // of the root motion pass (the animation pass only, with root motion).
+    const AvatarConstant* avatar = state.avatar;
+    const bool rebase = rebaseMotionBone && state.genericRootMotion && avatar != nullptr &&
+                        avatar->m_MotionBoneIndex != -1 && state.boneSlots != nullptr;
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    if (loopBlend || rebase)
+        CorrectValues(state, slots, loopBlend, rebase);
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
     if (m_FirstEvaluation < 2)
         ++m_FirstEvaluation;
 }
 
-void AnimationClipPlayable::AddLoopBlendDifference(const ClipValueSlots& slots)
+void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
+                                          bool loopBlend, bool rebase)
 {
     // The clip's start and stop values (what it does not animate stays at
-    // rest in both, so it differs by nothing); the difference is spread over
-    // the cycle by the clip position, so the cycle ends where it starts.
+    // rest in both, so it differs by nothing).
     anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
     ValueArray* start = CreateValueArray(*m_Layout, temporary);
     ValueArray* stop = CreateValueArray(*m_Layout, temporary);
@@ -169,8 +176,15 @@ void AnimationClipPlayable::AddLoopBlendDifference(const ClipValueSlots& slots)
         CopyValueArray(*m_Defaults, *start);
         CopyValueArray(*m_Defaults, *stop);
         CopyValueArray(*m_Defaults, *reference);
-        ReadClipDeltaValues(*m_MuscleConstant, slots, *m_Mask, *start, *stop, *reference);
-        ValueArrayAddDifference(*start, *stop, *m_Mask, *m_Values, m_ClipPosition);
+        if (loopBlend)
+            ReadClipDeltaValues(*m_MuscleConstant, slots, *m_Mask, *start, *stop, *reference);
+        if (rebase)
+            RebaseMotionBoneValues(*state.avatar, state.boneSlots, state.boneSlotCount, m_Motion, *m_Values, *start,
+                                   *stop, loopBlend, temporary);
+        // The stop-to-start difference spread over the cycle by the clip
+        // position, so the cycle ends where it starts.
+        if (loopBlend)
+            ValueArrayAddDifference(*start, *stop, *m_Mask, *m_Values, m_ClipPosition);
     }
     DestroyValueArray(reference, temporary);
     DestroyValueArray(stop, temporary);
@@ -250,7 +264,7 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
 void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
-    Sample(state, out);
+    Sample(state, out, true);
     if (state.human)
         EvaluateHumanPose(state, out);
 }

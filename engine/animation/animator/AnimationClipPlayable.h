@@ -89,12 +89,15 @@ private:
     // clip wraps (after its cycle offset) and another holds its ends; a
     // negative time scale reads the clip backwards.
     float ClipTime(float length) const;
-    void Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out);
+    // The clip's values at the playable's time into the pose; the animation
+    // pass also re-bases a generic avatar's motion bone on the motion.
+    void Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool rebaseMotionBone = false);
     // The clip's motion from the previous time to the current one.
     void ComputeMotion(const AnimatorEvaluationBlock& state);
-    // A looping clip with loop blend: the sampled values take the clip's
-    // stop-to-start difference by the clip position.
-    void AddLoopBlendDifference(const ClipValueSlots& slots);
+    // The sampled values' corrections: a looping clip with loop blend takes
+    // its stop-to-start difference by the clip position; with `rebase` the
+    // avatar's motion bone is first moved under the motion's root.
+    void CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots, bool loopBlend, bool rebase);
     // A human animator's pose of the clip at its time, rooted at the motion's
     // root; the feet of the clip's motion go with it.
     void EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out);

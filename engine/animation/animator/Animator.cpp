@@ -21,9 +21,11 @@
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/Skeleton.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
@@ -651,6 +653,13 @@ void Animator::Bind()
             m_Block.rootMotionPathHash = skeleton->m_ID[uint32_t(avatar->m_MotionBoneIndex)];
         }
     }
+    m_Block.avatar = m_AvatarConstant;
+    const Skeleton* avatarSkeleton = m_AvatarConstant ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
+    m_BoneSlots.assign(avatarSkeleton ? avatarSkeleton->m_Count : 0, BoneValueSlots());
+    if (avatarSkeleton != nullptr)
+        BuildBoneValueSlots(*set, avatarSkeleton->m_ID.Get(), avatarSkeleton->m_Count, m_BoneSlots.data());
+    m_Block.boneSlots = m_BoneSlots.data();
+    m_Block.boneSlotCount = uint32_t(m_BoneSlots.size());
     m_Block.hasRootBindings =
         m_Block.rootPositionIndex >= 0 || m_Block.rootRotationIndex >= 0 || m_Block.rootScaleIndex >= 0;
     m_RootMask.positions.assign(size_t(positions), 0);

@@ -348,6 +348,8 @@ private:
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
+    // Per node of the avatar's skeleton, its transform's value slots.
+    std::vector<BoneValueSlots> m_BoneSlots;
     ControllerBindings m_Bindings;
     // The root-motion pass's selection: the root transform's own values and
     // the "GravityWeight" float when the binding set has one (then the pass

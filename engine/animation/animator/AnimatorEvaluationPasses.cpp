@@ -7,6 +7,7 @@
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ControllerConstant.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
@@ -665,5 +666,39 @@ void SetClipEventWindowTimes(const ClipMuscleConstant& muscle, ClipSampleTimes t
         if (length > 0 && end / length == std::trunc(end / length))
             window.zeroTimeFiresInLastPass = false;
         window.previousTime = std::min(window.previousTime, window.currentTime);
+    }
+}
+
+void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uint32_t count, BoneValueSlots* out)
+{
+    for (uint32_t n = 0; n < count; ++n)
+        out[n] = BoneValueSlots();
+    uint32_t p = 0, r = 0, sc = 0;
+    for (int64_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const TransformBindingEntry& b = set.transformBindings[i];
+        uint32_t BoneValueSlots::*field = nullptr;
+        uint32_t* at = nullptr;
+        switch (b.attribute)
+        {
+        case kBindTransformPosition:
+            field = &BoneValueSlots::position, at = &p;
+            break;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            field = &BoneValueSlots::quaternion, at = &r;
+            break;
+        case kBindTransformScale:
+            field = &BoneValueSlots::scale, at = &sc;
+            break;
+        default:
+            break;
+        }
+        if (field == nullptr)
+            continue;
+        for (uint32_t n = 0; n < count; ++n)
+            if (nodeIds[n] == b.path && out[n].*field == kNoBoneValue)
+                out[n].*field = *at;
+        ++*at;
     }
 }

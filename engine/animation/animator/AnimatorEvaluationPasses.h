@@ -19,6 +19,8 @@
 class Animator;
 class AnimationClip;
 class Object;
+struct AvatarConstant;
+struct BoneValueSlots;
 struct ClipBindingSet;
 struct ClipMuscleConstant;
 struct ClipSampleTimes;
@@ -54,6 +56,11 @@ struct AnimatorEvaluationBlock
     // The avatar's root motion node, by the path hash of its transform.
     bool hasRootMotionNode = false;
     uint32_t rootMotionPathHash = 0;
+    // The animator's avatar (null: none), and per node of its skeleton the
+    // binding set's value slots of that node's transform.
+    const AvatarConstant* avatar = nullptr;
+    const BoneValueSlots* boneSlots = nullptr;
+    uint32_t boneSlotCount = 0;
 };
 
 struct EvaluationPassContext
@@ -226,6 +233,9 @@ void BuildTransformValueMask(const ClipBindingSet& set, const SkeletonMask& mask
 // The weight of a path in a layer mask; `found` tells whether the mask has
 // the path at all (absent paths weigh 0).
 float SkeletonMaskPathWeight(const SkeletonMask& mask, uint32_t path, bool& found);
+// Per node id (a transform's path hash), the binding set's slots of that
+// transform's position, rotation and scale (kNoBoneValue where none).
+void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uint32_t count, BoneValueSlots* out);
 
 // The stretch of a clip's time that one update covered, for its events:
 // `times` holds the previous and current normalized times, the time scale and

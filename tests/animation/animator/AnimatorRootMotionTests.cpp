@@ -10,7 +10,11 @@
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/Skeleton.h"
+#include "engine/animation/skeleton/XformMath.h"
+#include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
@@ -773,4 +777,87 @@ TEST_F(RootMotionTest, AClipPlayableGivesAHumanAnimatorItsClipsPose)
     }
     Object::DestroyObject(bendingController);
     Object::DestroyObject(bending);
+}
+
+// With a generic avatar whose motion bone is "Body", a clip playable's
+// animation pass keeps the bone where the clip puts it in the world while the
+// root stands at the motion: the walker's root is at x = 0.5 at 0.5 s and the
+// clip holds "Body" at x = 3, so "Body" is written at 3 - 0.5 = 2.5 under the
+// root; without root motion, or without a motion bone, it stays at 3.
+TEST_F(RootMotionTest, AClipPlayableMovesTheMotionBoneUnderTheMotion)
+{
+    AnimationClip* carrying = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    carrying->m_PositionCurves.push_back(move);
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(3, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(3, 0, 0), Vector3f(0, 0, 0)));
+    carrying->m_PositionCurves.push_back(hold);
+    carrying->BuildMuscleClipFromCurves(true);
+    AnimatorController* carrier = OneStateController(carrying);
+
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[2] = {-1, 0};
+    const uint32_t ids[2] = {0, ComputeCrc32("Body", 4)};
+    Skeleton* skeleton = CreateSkeleton(2, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(2, allocator);
+    const struct Row
+    {
+        const char* what;
+        int32_t motionBone;
+        bool rootMotion;
+        float x;
+    } rows[] = {
+        {"motion bone, root motion", 1, true, 2.5f},
+        {"motion bone, no root motion", 1, false, 3.0f},
+        {"no motion bone", -1, true, 3.0f},
+    };
+    for (const Row& r : rows)
+    {
+        AvatarConstant* constant =
+            CreateAvatarConstant(skeleton, pose, pose, nullptr, r.motionBone >= 0 ? skeleton : nullptr, r.motionBone,
+                                 XformIdentity(), allocator);
+        ASSERT_TRUE(animator->SetAvatarConstant(constant)) << r.what;
+        animator->SetController(carrier);
+        Frame();
+        const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+        ASSERT_NE(set, nullptr) << r.what;
+        int32_t body = -1, at = 0;
+        for (int64_t i = 0; i < set->transformBindingCount; ++i)
+            if (set->transformBindings[i].attribute == kBindTransformPosition)
+            {
+                if (set->transformBindings[i].path == ids[1])
+                    body = at;
+                ++at;
+            }
+        ASSERT_GE(body, 0) << r.what;
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+        clip->SetClip(carrying);
+        clip->SetDuration(10);
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        AnimatorEvaluationBlock state = animator->GetEvaluationBlock();
+        state.genericRootMotion = r.rootMotion;
+        EvaluationPassContext context;
+        AnimatorPassOutput motion;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, motion, kRootMotionPass);
+        AnimatorPassOutput out;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        ASSERT_GT(out.pose.positions.size(), size_t(body)) << r.what;
+        EXPECT_NEAR(out.pose.positions[size_t(body)].x, r.x, 1e-4f) << r.what;
+        graph->DestroyPlayable(clip->GetHandle());
+        animator->SetController(nullptr);
+        ASSERT_TRUE(animator->SetAvatarConstant(nullptr)) << r.what;
+        DestroyAvatarConstant(constant, allocator);
+    }
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+    Object::DestroyObject(carrier);
+    Object::DestroyObject(carrying);
 }
