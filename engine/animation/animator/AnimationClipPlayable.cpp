@@ -29,7 +29,7 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
     if (clip == m_Clip)
         return;
     m_Clip = clip;
-    SetAnimationFlag(kNeedsRebinding, true);
+    MarkBindingsDirty();
 }
 
 void AnimationClipPlayable::ReleaseBindings()
@@ -129,7 +129,8 @@ float AnimationClipPlayable::ClipTime(float length) const
     return t;
 }
 
-void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool rebaseMotionBone)
+void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive,
+                                   bool rebaseMotionBone)
 {
     if (m_Binding == nullptr || m_MuscleConstant == nullptr || m_ClipMemory == nullptr)
         return;
@@ -152,18 +153,18 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     // A generic avatar's motion bone keeps its world place under the motion
     // of the root motion pass (the animation pass only, with root motion).
     const AvatarConstant* avatar = state.avatar;
-    const bool rebase = rebaseMotionBone && state.genericRootMotion && avatar != nullptr &&
+    const bool rebase = rebaseMotionBone && !additive && state.genericRootMotion && avatar != nullptr &&
                         avatar->m_MotionBoneIndex != -1 && state.boneSlots != nullptr;
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
-    if (loopBlend || rebase)
-        CorrectValues(state, slots, loopBlend, rebase);
+    if (loopBlend || rebase || additive)
+        CorrectValues(state, slots, loopBlend, rebase, additive);
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
     if (m_FirstEvaluation < 2)
         ++m_FirstEvaluation;
 }
 
 void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
-                                          bool loopBlend, bool rebase)
+                                          bool loopBlend, bool rebase, bool additive)
 {
     // The clip's start and stop values (what it does not animate stays at
     // rest in both, so it differs by nothing).
@@ -176,11 +177,15 @@ void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, 
         CopyValueArray(*m_Defaults, *start);
         CopyValueArray(*m_Defaults, *stop);
         CopyValueArray(*m_Defaults, *reference);
-        if (loopBlend)
+        if (loopBlend || additive)
             ReadClipDeltaValues(*m_MuscleConstant, slots, *m_Mask, *start, *stop, *reference);
         if (rebase)
             RebaseMotionBoneValues(*state.avatar, state.boneSlots, state.boneSlotCount, m_Motion, *m_Values, *start,
                                    *stop, loopBlend, temporary);
+        // An additive input gives the clip's difference from its reference
+        // pose (its start where it stores none).
+        if (additive)
+            ValueArraySubtractReference(*reference, *m_Mask, *m_Values);
         // The stop-to-start difference spread over the cycle by the clip
         // position, so the cycle ends where it starts.
         if (loopBlend)
@@ -250,13 +255,16 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
 {
     if (!state.genericRootMotion && !state.human)
     {
-        Sample(state, out);
+        Sample(state, out, context.additive);
         return;
     }
     ComputeMotion(state);
-    Sample(state, out);
+    Sample(state, out, context.additive);
     if (m_MuscleConstant != nullptr && m_Values != nullptr)
         m_Motion.gravityWeight = GravityWeight(state, context);
+    // An additive input moves nothing: only the root and the weights stay.
+    if (context.additive)
+        ResetMotionRecordKeepingRoot(m_Motion);
     out.motion = m_Motion;
     out.hasMotion = m_MuscleConstant != nullptr;
 }
@@ -264,12 +272,13 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
 void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
-    Sample(state, out, true);
+    Sample(state, out, context.additive, true);
     if (state.human)
-        EvaluateHumanPose(state, out);
+        EvaluateHumanPose(state, out, context.additive);
 }
 
-void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out)
+void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out,
+                                              bool additive)
 {
     ResetHumanPoses(out, state);
     if (m_MuscleConstant == nullptr || m_ClipOutput == nullptr)
@@ -295,7 +304,7 @@ void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& sta
     evaluation.motion = &m_Motion;
     evaluation.humanPose = &out.humanPoses[0];
     evaluation.secondHumanPose = out.humanPoseCount > 1 ? &out.humanPoses[1] : nullptr;
-    EvaluateClipPoseForOutput(muscle, times, m_ClipOutput->values, int32_t(m_ClipOutput->count), evaluation, false);
+    EvaluateClipPoseForOutput(muscle, times, m_ClipOutput->values, int32_t(m_ClipOutput->count), evaluation, additive);
 }
 
 void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)

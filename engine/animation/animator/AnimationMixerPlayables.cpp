@@ -382,22 +382,7 @@ void AnimationLayerMixerPlayable::DestroySkeletonMasks()
 void AnimationLayerMixerPlayable::MarkBindingsDirty()
 {
     m_MasksBuilt = false;
-    SetAnimationFlag(kNeedsRebinding, true);
-    // The animator's walk starts at the top of the tree: flag it there too so
-    // that it comes down to this playable.
-    Playable* node = this;
-    for (int guard = 0; guard < 1024; ++guard)
-    {
-        if (node->GetOutputCount() != 1)
-            break;
-        Playable* up = node->GetOutput(0);
-        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
-            break;
-        node = up;
-    }
-    if (node != this)
-        if (AnimationPlayable* top = node->AsAnimationPlayable())
-            top->SetAnimationFlag(kChanged, true);
+    AnimationPlayable::MarkBindingsDirty();
 }
 
 void AnimationLayerMixerPlayable::ResizeLayers()
@@ -630,7 +615,9 @@ void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const Animat
             ResetMotionRecord(lo.motion);
             lo.hasMotion = false;
         }
-        EvaluateChild(*child, kind, state, context, lo);
+        EvaluationPassContext layerContext = context;
+        layerContext.additive = context.additive || layer.additive;
+        EvaluateChild(*child, kind, state, layerContext, lo);
         if (values)
         {
             AndMask(lo.pose, m_ValueMasks[l]);

@@ -702,3 +702,21 @@ void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uin
         ++*at;
     }
 }
+
+void AnimationPlayable::MarkBindingsDirty()
+{
+    SetAnimationFlag(kNeedsRebinding, true);
+    Playable* node = this;
+    for (int guard = 0; guard < 1024; ++guard)
+    {
+        if (node->GetOutputCount() != 1)
+            break;
+        Playable* up = node->GetOutput(0);
+        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
+            break;
+        node = up;
+    }
+    if (node != this)
+        if (AnimationPlayable* top = node->AsAnimationPlayable())
+            top->SetAnimationFlag(kChanged, true);
+}

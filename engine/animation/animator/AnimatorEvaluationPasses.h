@@ -73,6 +73,9 @@ struct EvaluationPassContext
     const AnimatorPose* defaultValues = nullptr;
     // Where the playables append the clip-time windows of this pass (may be null).
     std::vector<AnimationEventWindow>* eventWindows = nullptr;
+    // The tree evaluates for an additive layer: clips give their difference
+    // from their reference pose.
+    bool additive = false;
 };
 
 // What a pass evaluates into: the pose and, in the root-motion pass, the
@@ -115,6 +118,9 @@ public:
         m_AnimationFlags = on ? (m_AnimationFlags | f) : (m_AnimationFlags & ~f);
     }
     bool HasAnimationFlag(uint32_t f) const { return (m_AnimationFlags & f) != 0; }
+    // The playable's bindings are to be made again: it is flagged, and so is
+    // the top of its animation tree, where the animator's walk starts.
+    void MarkBindingsDirty();
 
     virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
     virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }

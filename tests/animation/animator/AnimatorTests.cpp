@@ -2253,6 +2253,63 @@ TEST_F(AnimatorTest, AClipPlayableWithLoopBlendEndsItsCycleWhereItStarts)
     graph->DestroyPlayable(playable->GetHandle());
 }
 
+// Under an additive layer a clip playable gives its clip's difference from
+// its start (it stores no reference pose): idle holds "Body" at 5, so it adds
+// nothing over walk's 2 t (0.5 at 0.25 s), where its full values would add 5;
+// walk, which starts at 0, adds 0.5 over idle's 5. A clip changed below the
+// mixer is bound again: the tree's top is flagged with it.
+TEST_F(AnimatorTest, AnAdditiveLayersClipPlayableGivesItsDifferenceFromItsStart)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    ASSERT_NE(graph, nullptr);
+    AnimationClipPlayable* below = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationClipPlayable* above = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationLayerMixerPlayable* layers = AddPlayable<AnimationLayerMixerPlayable>(graph);
+    layers->SetInputCount(2);
+    ASSERT_TRUE(Connect(below, -1, layers, 0));
+    ASSERT_TRUE(Connect(above, -1, layers, 1));
+    layers->SetInputWeight(0, 1.0f);
+    layers->SetInputWeight(1, 1.0f);
+    layers->SetLayerAdditive(1, true);
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    const struct Case
+    {
+        const char* what;
+        AnimationClip *base, *added;
+        float x;
+    } cases[] = {
+        {"idle over walk", walk, idle, 0.5f},
+        {"walk over idle", idle, walk, 5.5f},
+    };
+    for (const Case& c : cases)
+    {
+        below->SetClip(c.base);
+        above->SetClip(c.added);
+        below->SetTime(0.25);
+        above->SetTime(0.25);
+        AnimatorPassOutput final;
+        EvaluationPassContext context;
+        RunEvaluationPass(layers->GetHandle(), 1.0f, state, context, final, kAnimationPass);
+        ASSERT_EQ(final.pose.positions.size(), 1u) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x, 1e-4f) << c.what;
+    }
+    // Alone, an additive input of idle is no change at all.
+    above->SetClip(idle);
+    AnimatorPassOutput alone;
+    EvaluationPassContext additive;
+    additive.additive = true;
+    RunEvaluationPass(above->GetHandle(), 1.0f, state, additive, alone, kAnimationPass);
+    ASSERT_EQ(alone.pose.positions.size(), 1u);
+    EXPECT_NEAR(alone.pose.positions[0].x, 0.0f, 1e-5f);
+    graph->DestroyPlayable(layers->GetHandle());
+    graph->DestroyPlayable(above->GetHandle());
+    graph->DestroyPlayable(below->GetHandle());
+}
+
 // A clip playable reports the stretch of its clip played since the previous
 // time change as an event window, at the weight the tree gives it; layers of
 // weight 0 give none, and a playable at weight 0 only while its state enters.
