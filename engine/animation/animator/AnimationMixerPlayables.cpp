@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/GenericBinding.h"
 #include "engine/animation/controller/SkeletonMaskRecord.h"
@@ -703,10 +704,19 @@ void AnimationStateMachineMixerPlayable::EndTransitionRewiring()
         DisconnectInternally(this, 1);
         ConnectInternally(old1, this, -1, 0);
         ConnectInternally(old0, this, -1, 1);
-        // The old current state keeps only its hold pose, its last input.
+        // The old current state keeps only its hold pose, its last input,
+        // and its clip playables play no clip.
         if (old0 != nullptr)
             for (int i = 0; i + 1 < old0->GetInputCount(); ++i)
                 old0->SetInputWeight(i, 0.0f);
+        if (AnimationPlayable* left = old0 ? old0->AsAnimationPlayable() : nullptr)
+        {
+            std::vector<AnimationPlayable*> clips;
+            left->CollectClipPlayables(clips);
+            for (AnimationPlayable* clip : clips)
+                if (AnimationClipPlayable* playing = dynamic_cast<AnimationClipPlayable*>(clip))
+                    playing->SetClip(nullptr);
+        }
     }
     else
     {
