@@ -240,6 +240,11 @@ void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
     std::vector<float> previous(output.values, output.values + output.count);
     sampleAt(times.normalizedTime);
     EvaluateClipRootMotion(muscle, times, previous.data(), output.values, m_Motion, state.human);
+    // The animator's matching target: the clip's motion (or, with a human,
+    // body part) at the target's time, relative to its motion now.
+    if (state.targetKind != -1)
+        m_Motion.targetX = SampleClipTargetX(muscle, *m_ClipMemory, output.count, times, state.targetTime,
+                                             state.targetKind, state.human, m_Motion.motionX, previous);
     m_Motion.gravityWeight = 1;
     if (state.linearVelocityBlending)
         return;

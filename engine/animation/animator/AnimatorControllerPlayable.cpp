@@ -785,28 +785,8 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
             motion.gravityWeight = m_Mix.clip->m_FloatValues[uint32_t(gravitySlot)];
     }
     if (targetKind != -1)
-    {
-        // Sampled once more at the target's time, through a copy of the
-        // clip's cache and into a sample of its own, so that the clip's
-        // values of now stay as they are.
-        anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
-        ClipMemory* memory = CloneClipMemory(*m_Instance->clipMemories[ci], temporary);
-        m_TargetSample.resize(size_t(output.count));
-        ClipOutput target;
-        target.values = m_TargetSample.data();
-        target.count = output.count;
-        ClipSampleTimes at = times;
-        at.normalizedTime = at.previousNormalizedTime = targetTime;
-        float whole;
-        const float f = ClipCyclePosition(muscle, at, targetTime, whole);
-        if (memory != nullptr)
-        {
-            SampleClipCurves(clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f, *memory, target);
-            motion.targetX = EvaluateClipTargetX(muscle, times, targetTime, target.values, target.count, targetKind,
-                                                 false, motion.motionX);
-        }
-        DestroyClipMemory(memory, temporary);
-    }
+        motion.targetX = SampleClipTargetX(muscle, *m_Instance->clipMemories[ci], output.count, times, targetTime,
+                                           targetKind, false, motion.motionX, m_TargetSample);
     if (linearVelocities)
         return;
     // The graph carries the motion as the span's delta.

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/clips/ClipSampling.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ControllerConstant.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
+#include "engine/animation/memory/AnivexAllocator.h"
 #include "engine/animation/skeleton/HumanPoseOps.h"
 
 namespace
@@ -719,4 +722,29 @@ void AnimationPlayable::MarkBindingsDirty()
     if (node != this)
         if (AnimationPlayable* top = node->AsAnimationPlayable())
             top->SetAnimationFlag(kChanged, true);
+}
+
+xform SampleClipTargetX(const ClipMuscleConstant& muscle, const ClipMemory& memory, int32_t count,
+                        const ClipSampleTimes& times, float targetTime, int32_t kind, bool human, const xform& motionX,
+                        std::vector<float>& scratch)
+{
+    anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
+    ClipMemory* copy = CloneClipMemory(memory, temporary);
+    xform target;
+    if (copy != nullptr)
+    {
+        scratch.resize(size_t(std::max(count, 0)));
+        ClipOutput output;
+        output.values = scratch.data();
+        output.count = count;
+        ClipSampleTimes at = times;
+        at.normalizedTime = at.previousNormalizedTime = targetTime;
+        float whole;
+        const float f = ClipCyclePosition(muscle, at, targetTime, whole);
+        SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f, *copy,
+                         output);
+        target = EvaluateClipTargetX(muscle, times, targetTime, output.values, output.count, kind, human, motionX);
+    }
+    DestroyClipMemory(copy, temporary);
+    return target;
 }

@@ -22,6 +22,7 @@ class Object;
 struct AvatarConstant;
 struct BoneValueSlots;
 struct ClipBindingSet;
+struct ClipMemory;
 struct ClipMuscleConstant;
 struct ClipSampleTimes;
 struct SkeletonMask;
@@ -252,5 +253,14 @@ void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uin
 // start fires). A looping clip whose state a transition finished leaving
 // (`leavingOwner`, the leaving state's memory, or null) gives its events up to
 // the transition's end and not beyond.
+// The matching target of a clip at `targetTime` (normalized): the clip is
+// sampled once more there, through a copy of its cache `memory` and into
+// `scratch` (resized to `count` values), so that its values of now stay as
+// they are; the target is the motion there (kind 0), or with a human the
+// body (1) or goal kind - 2 there, relative to `motionX`.
+xform SampleClipTargetX(const ClipMuscleConstant& muscle, const ClipMemory& memory, int32_t count,
+                        const ClipSampleTimes& times, float targetTime, int32_t kind, bool human, const xform& motionX,
+                        std::vector<float>& scratch);
+
 void SetClipEventWindowTimes(const ClipMuscleConstant& muscle, ClipSampleTimes times, float length, bool entering,
                              const StateMachineMemory* leavingOwner, AnimationEventWindow& window);

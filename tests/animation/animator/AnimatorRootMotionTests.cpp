@@ -861,3 +861,46 @@ TEST_F(RootMotionTest, AClipPlayableMovesTheMotionBoneUnderTheMotion)
     Object::DestroyObject(carrier);
     Object::DestroyObject(carrying);
 }
+
+// A clip playable's motion carries the animator's matching target: the
+// clip's motion at the target's normalized time, whole loops counted,
+// relative to its motion now (the walk at 0.5 s: x = 0.5), so 1 is half a
+// unit ahead and 1.75 one and a quarter; without a target it stays at rest.
+TEST_F(RootMotionTest, AClipPlayablesTargetIsItsMotionThereRelativeToItsMotionNow)
+{
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(controller);
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+    clip->SetClip(walk);
+    clip->SetDuration(10);
+    const struct Row
+    {
+        int32_t kind;
+        float time, x;
+    } rows[] = {{-1, 1.0f, 0}, {0, 1.0f, 0.5f}, {0, 1.75f, 1.25f}, {0, 0.5f, 0}};
+    for (const Row& r : rows)
+    {
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        AnimatorEvaluationBlock state;
+        state.bindingSet = set;
+        state.genericRootMotion = true;
+        state.targetKind = r.kind;
+        state.targetTime = r.time;
+        AnimatorPassOutput out;
+        EvaluationPassContext context;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+        ASSERT_TRUE(out.hasMotion) << r.kind << " at " << r.time;
+        EXPECT_NEAR(out.motion.motionX.t.x, 0.5f, 1e-4f) << r.kind << " at " << r.time;
+        EXPECT_NEAR(out.motion.targetX.t.x, r.x, 1e-4f) << r.kind << " at " << r.time;
+        EXPECT_NEAR(out.motion.targetX.q.w, 1.0f, 1e-6f) << r.kind << " at " << r.time;
+        // The clip's own motion is as without a target: a quarter unit.
+        EXPECT_NEAR(out.motion.velocity.x, 0.25f, 1e-4f) << r.kind << " at " << r.time;
+    }
+    graph->DestroyPlayable(clip->GetHandle());
+}
