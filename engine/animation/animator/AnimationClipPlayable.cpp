@@ -286,6 +286,7 @@ void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& sta
                                               bool additive)
 {
     ResetHumanPoses(out, state);
+    out.ikOnFeet = out.ikOnFeet || m_IKOnFeet;
     if (m_MuscleConstant == nullptr || m_ClipOutput == nullptr)
     {
         ResetMotionRecord(out.motion);

@@ -225,6 +225,7 @@ void AnimationMixerPlayable::Mix(EvaluationPassKind kind, const AnimatorEvaluati
         for (HumanPose& pose : out.humanPoses)
             HumanPoseClearForSum(pose);
         out.hasHumanPose = false;
+        out.ikOnFeet = false;
     }
     SlotWeights weights;
     float sum = 0;
@@ -245,6 +246,7 @@ void AnimationMixerPlayable::Mix(EvaluationPassKind kind, const AnimatorEvaluati
         if (human)
         {
             out.hasHumanPose = out.hasHumanPose || temp.hasHumanPose;
+            out.ikOnFeet = out.ikOnFeet || temp.ikOnFeet;
             for (int32_t p = 0; p < out.humanPoseCount; ++p)
                 HumanPoseWeightedAdd(out.humanPoses[p], temp.humanPoses[p], input.weight);
         }
@@ -342,6 +344,7 @@ void AnimationPosePlayable::EvaluateAnimation(const AnimatorEvaluationBlock& sta
         for (int32_t p = 0; p < 2; ++p)
             HumanPoseCopy(out.humanPoses[p], m_Stored->humanPoses[p], false);
         out.hasHumanPose = true;
+        out.ikOnFeet = out.ikOnFeet || m_IKOnFeet;
     }
 }
 
@@ -653,6 +656,8 @@ void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const Animat
                                   layer.bodyMask, w);
             out.hasMotion = out.hasMotion || lo.hasMotion;
         }
+        if (human)
+            out.ikOnFeet = out.ikOnFeet || lo.ikOnFeet;
         if (human && lo.hasHumanPose)
         {
             for (int32_t p = 0; p < out.humanPoseCount; ++p)

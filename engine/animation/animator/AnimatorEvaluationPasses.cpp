@@ -169,6 +169,7 @@ void Blend(EvaluationPassKind kind, AnimatorPassOutput& final, const AnimatorEva
     {
         if (state.human && temp.hasHumanPose)
             BlendHumanPoses(final, temp, weight);
+        final.ikOnFeet = final.ikOnFeet || (state.human && temp.ikOnFeet);
         BlendValues(final.pose, temp.pose, weight, nullptr);
         return;
     }
@@ -226,6 +227,7 @@ void ResetHumanPoses(AnimatorPassOutput& output, const AnimatorEvaluationBlock& 
     for (HumanPose& pose : output.humanPoses)
         HumanPoseInit(pose);
     output.hasHumanPose = false;
+    output.ikOnFeet = false;
 }
 
 void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, float weight)

@@ -94,6 +94,9 @@ struct AnimatorPassOutput
     HumanPose humanPoses[2];
     int32_t humanPoseCount = 0;
     bool hasHumanPose = false;
+    // Raised by clip and pose playables that ask for IK on the feet of a
+    // human pose, merged by the mixers.
+    bool ikOnFeet = false;
     // Set by the root-motion pass when a controller finished a transition in
     // this update: the animator then drops its matching target.
     bool targetDropped = false;
@@ -213,7 +216,8 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
 // slot by slot (positions, scales and floats linearly, rotations by the
 // normalised sum on the shorter arc).
 void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, const AnimatorValueMask* select);
-// The output's human poses at rest (none written), as many as the state asks.
+// The output's human poses at rest (none written, no IK on the feet), as many
+// as the state asks.
 void ResetHumanPoses(AnimatorPassOutput& output, const AnimatorEvaluationBlock& state);
 // Each human pose of `into` moves toward `from`'s by the weight.
 void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, float weight);

@@ -9,6 +9,7 @@
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -766,6 +767,8 @@ TEST_F(RootMotionTest, AClipPlayableGivesAHumanAnimatorItsClipsPose)
         AnimatorPassOutput out;
         RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
         EXPECT_EQ(out.hasHumanPose, r.marked) << r.what;
+        // A clip playable asks for IK on the feet (its default) of a human.
+        EXPECT_EQ(out.ikOnFeet, r.human) << r.what;
         if (r.human)
         {
             EXPECT_EQ(out.humanPoseCount, r.poses) << r.what;
@@ -775,6 +778,36 @@ TEST_F(RootMotionTest, AClipPlayableGivesAHumanAnimatorItsClipsPose)
         graph->DestroyPlayable(clip->GetHandle());
         animator->SetController(nullptr);
     }
+    // A mixer asks for IK on the feet when one of its inputs does.
+    animator->SetController(bendingController);
+    Frame();
+    {
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* a = AddPlayable<AnimationClipPlayable>(graph);
+        auto* b = AddPlayable<AnimationClipPlayable>(graph);
+        auto* mixer = AddPlayable<AnimationMixerPlayable>(graph);
+        a->SetClip(bending);
+        b->SetClip(bending);
+        mixer->SetInputCount(2);
+        ASSERT_TRUE(Connect(a, -1, mixer, 0));
+        ASSERT_TRUE(Connect(b, -1, mixer, 1));
+        mixer->SetInputWeight(0, 0.5f);
+        mixer->SetInputWeight(1, 0.5f);
+        AnimatorEvaluationBlock state;
+        state.bindingSet = animator->GetControllerPlayable()->GetBindingSet();
+        state.human = true;
+        for (bool second : {true, false})
+        {
+            a->SetIKOnFeet(false);
+            b->SetIKOnFeet(second);
+            EvaluationPassContext context;
+            AnimatorPassOutput out;
+            RunEvaluationPass(mixer->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+            EXPECT_EQ(out.ikOnFeet, second);
+        }
+        graph->DestroyPlayable(mixer->GetHandle());
+    }
+    animator->SetController(nullptr);
     Object::DestroyObject(bendingController);
     Object::DestroyObject(bending);
 }
