@@ -168,20 +168,8 @@ struct Contribution
 };
 } // namespace
 
-void AnimationMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
-                                                const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Mix(kRootMotionPass, state, context, out);
-}
-
-void AnimationMixerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
-                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Mix(kAnimationPass, state, context, out);
-}
-
-void AnimationMixerPlayable::Mix(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
-                                 const EvaluationPassContext& context, AnimatorPassOutput& out)
+void AnimationMixerPlayable::EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                                          const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
     std::vector<Contribution> inputs;
     for (int i = 0; i < GetInputCount(); ++i)
@@ -551,20 +539,8 @@ void AnimationLayerMixerPlayable::CollectClipEvents(std::vector<AnimationEventWi
     }
 }
 
-void AnimationLayerMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
-                                                     const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Evaluate(kRootMotionPass, state, context, out);
-}
-
-void AnimationLayerMixerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
-                                                    const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Evaluate(kAnimationPass, state, context, out);
-}
-
-void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
-                                           const EvaluationPassContext& context, AnimatorPassOutput& out)
+void AnimationLayerMixerPlayable::EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
     ResizeLayers();
     if (!m_MasksBuilt || m_LayerOutputs.size() != m_Layers.size())
