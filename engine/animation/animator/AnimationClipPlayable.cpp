@@ -271,7 +271,8 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
     if (context.additive)
         ResetMotionRecordKeepingRoot(m_Motion);
     out.motion = m_Motion;
-    out.hasMotion = m_MuscleConstant != nullptr;
+    // Only a clip with motion or root curves gives a motion.
+    out.hasMotion = out.hasMotion || (m_MuscleConstant != nullptr && m_HasMotionCurves);
 }
 
 void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,

@@ -647,6 +647,36 @@ TEST_F(RootMotionTest, AClipPlayableGivesTheMotionOfTheTimeItCovered)
     AnimatorPassOutput none;
     RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, none, kRootMotionPass);
     EXPECT_FALSE(none.hasMotion);
+
+    // A clip that moves only a child has no motion to give.
+    AnimationClip* limb = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve arm;
+    arm.path = "Arm";
+    arm.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    arm.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    limb->m_PositionCurves.push_back(arm);
+    limb->BuildMuscleClipFromCurves(true);
+    AnimatorController* limbController = OneStateController(limb);
+    graph->DestroyPlayable(clip->GetHandle());
+    animator->SetController(limbController);
+    Frame();
+    graph = animator->GetGraphHandle().Resolve();
+    auto* still = AddPlayable<AnimationClipPlayable>(graph);
+    still->SetClip(limb);
+    still->SetDuration(10);
+    still->SetTime(0.25);
+    still->UpdateTime(0);
+    still->UpdateTime(0.25);
+    AnimatorEvaluationBlock limbState;
+    limbState.bindingSet = animator->GetControllerPlayable()->GetBindingSet();
+    limbState.genericRootMotion = true;
+    AnimatorPassOutput unmoved;
+    RunEvaluationPass(still->GetHandle(), 1.0f, limbState, context, unmoved, kRootMotionPass);
+    EXPECT_FALSE(unmoved.hasMotion);
+    graph->DestroyPlayable(still->GetHandle());
+    animator->SetController(nullptr);
+    Object::DestroyObject(limbController);
+    Object::DestroyObject(limb);
 }
 
 // A clip playable's motion weighs gravity by the clip's "GravityWeight"
