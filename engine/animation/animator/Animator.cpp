@@ -875,6 +875,10 @@ const void* Animator::GetHierarchyOwner() const
 
 bool Animator::PrepareUpdatePass()
 {
+    // A controller that changed took its playable with it: the animator
+    // plays it again with a new one.
+    if (m_ControllerPlayable == nullptr)
+        CreateControllerPlayable();
     if (m_ControllerPlayable == nullptr)
         return false;
     EnsureBound();

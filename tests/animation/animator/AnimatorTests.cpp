@@ -229,6 +229,35 @@ TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
     Object::DestroyObject(hold7);
 }
 
+// A deleted clip reaches, through its controller's clip links, every
+// animator playing that controller: both unbind and drop their controller
+// playables, and the next frame plays the controller again with new ones.
+TEST_F(AnimatorTest, ADeletedClipReachesEveryAnimatorOfItsController)
+{
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    CoreString error;
+    auto* second = static_cast<Animator*>(AddComponent(*other, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(second, nullptr) << error.c_str();
+    second->SetController(controller);
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(second->IsBound());
+    // As its data's awakening does: one link per clip.
+    controller->RebuildClipLinks();
+    EXPECT_EQ(walk->GetDependencies().Size(), 1);
+    SendMessageToDependents(walk->GetDependencies(), kDidDeleteMotion);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_FALSE(second->IsBound());
+    Frame();
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_TRUE(second->IsBound());
+    // With a new controller playable: idle holds "Body" at x = 5 again.
+    body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    DestroyImmediateChecked(other);
+}
+
 // A changed or deleted clip and a changed avatar each unbind the animator;
 // the next frame binds it again and the pose goes on.
 TEST_F(AnimatorTest, ClipAndAvatarChangesUnbindUntilTheNextFrame)
