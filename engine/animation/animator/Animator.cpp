@@ -460,6 +460,12 @@ CoreString Animator::ParameterResultMessage(int32_t result, const char* name)
     }
 }
 
+uint32_t Animator::StringToParameterId(System::String* name)
+{
+    const CoreString text = ScriptingStringToUTF8(name);
+    return ComputeCrc32(text.c_str(), text.size());
+}
+
 void Animator::ReportParameterError(const Animator& animator, int32_t result, const char* name)
 {
     const CoreString message = ParameterResultMessage(result, name);

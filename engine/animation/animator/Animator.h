@@ -21,6 +21,10 @@ class Transform;
 class MessageDescriptor;
 struct AvatarConstant;
 struct AvatarFrameInput;
+namespace System
+{
+class String;
+}
 struct AvatarFrameOutput;
 struct AvatarMemory;
 struct AvatarScratch;
@@ -79,6 +83,9 @@ public:
     // Reports that message as a warning with the animator as its context;
     // other results report nothing.
     static void ReportParameterError(const Animator& animator, int32_t result, const char* name);
+    // The id of a parameter name a script gives: the CRC-32 of its UTF-8
+    // text; 0 for a null name.
+    static uint32_t StringToParameterId(System::String* name);
     bool HasBoundPlayables() const;
     // Whether the bindings to the hierarchy are made.
     bool IsBound() const { return m_Bound; }

@@ -5,7 +5,6 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/animator/Animator.h"
-#include "engine/core/hash/Crc32.h"
 
 namespace
 {
@@ -15,12 +14,6 @@ Animator& AnimatorOf(ScriptingObjectPtr self)
     if (animator == nullptr)
         RaiseNullReferenceException("%s", "");
     return *animator;
-}
-
-// The parameter id is the CRC-32 of the name's UTF-8 bytes.
-uint32_t ParameterID(const CoreString& name)
-{
-    return ComputeCrc32(name.c_str(), name.size());
 }
 
 // A refused request goes to the animator's parameter report.
@@ -34,21 +27,21 @@ void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bo
 {
     Animator& animator = AnimatorOf(self);
     const CoreString text = ScriptingStringToUTF8(name);
-    ReportParameterResult(animator, animator.SetBoolById(ParameterID(text), value), text);
+    ReportParameterResult(animator, animator.SetBoolById(Animator::StringToParameterId(name), value), text);
 }
 
 void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animator& animator = AnimatorOf(self);
     const CoreString text = ScriptingStringToUTF8(name);
-    ReportParameterResult(animator, animator.SetTriggerById(ParameterID(text)), text);
+    ReportParameterResult(animator, animator.SetTriggerById(Animator::StringToParameterId(name)), text);
 }
 
 void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animator& animator = AnimatorOf(self);
     const CoreString text = ScriptingStringToUTF8(name);
-    ReportParameterResult(animator, animator.ResetTriggerById(ParameterID(text)), text);
+    ReportParameterResult(animator, animator.ResetTriggerById(Animator::StringToParameterId(name)), text);
 }
 
 bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)
