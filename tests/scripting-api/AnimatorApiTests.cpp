@@ -1,6 +1,6 @@
 // Scripts steer a real animator by parameter name: booleans and triggers
 // reach its controller playable; a missing name or a parameter of another
-// type changes nothing and reports nothing; an animator without a
+// type changes nothing and is reported as a warning; an animator without a
 // controller has no bound playables; a destroyed one raises the null
 // reference.
 #include <gtest/gtest.h>
@@ -116,16 +116,32 @@ TEST_F(AnimatorApi, BooleansAndTriggersReachTheControllerByName)
     EXPECT_TRUE(Param("knock"));
     managed->ResetTrigger(System::String::FromUtf8("knock"));
 
-    // Refused requests (a missing name, a float) change nothing and say nothing.
+    EXPECT_EQ(log.Take(), "");
+
+    // Refused requests (a missing name, a name differing in case, a float, a
+    // null name, which is id 0) change nothing and are reported.
     managed->SetBool(System::String::FromUtf8("missing"), false);
+    managed->SetTrigger(System::String::FromUtf8("Open"));
     managed->SetBool(System::String::FromUtf8("speed"), true);
-    managed->SetTrigger(System::String::FromUtf8("speed"));
+    managed->ResetTrigger(System::String::FromUtf8("speed"));
+    managed->SetBool(nullptr, false);
     EXPECT_TRUE(Param("open"));
     EXPECT_FALSE(Param("knock"));
-    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(log.Take(), "Parameter 'missing' does not exist.\n"
+                          "Parameter 'Open' does not exist.\n"
+                          "Parameter type 'speed' does not match.\n"
+                          "Parameter type 'speed' does not match.\n"
+                          "Parameter '' does not exist.\n");
+    log.messages.clear();
     // Its controller has no state machine behaviours: nothing to tell.
     animator->UpdatePass(0.1f);
     EXPECT_FALSE(animator->SendStateMachineBehaviourMessages(1 | 2 | 4));
+
+    // A request the animator cannot take at all (no bound output) reports
+    // nothing and raises nothing.
+    animator->SetController(nullptr);
+    EXPECT_EQ(RaisedClass([&] { managed->SetTrigger(System::String::FromUtf8("missing")); }), "nothing raised");
+    EXPECT_EQ(log.Take(), "");
 }
 
 TEST_F(AnimatorApi, WithoutAControllerNothingIsBoundAndADestroyedAnimatorRaises)

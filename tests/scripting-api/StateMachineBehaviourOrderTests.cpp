@@ -17,6 +17,7 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "System/Type.h"
 #include "animation/AnimationEvent.h"
+#include "animation/AnimationPlayables.h"
 #include "animation/Animator.h"
 #include "animation/StateMachineBehaviour.h"
 #include "engine/animation/animator/Animator.h"
@@ -95,6 +96,31 @@ ZALTRO_CLASS_NAMED(ApiTests::OrderRecorder, "ApiTests", "OrderRecorder", "Script
     c.Method<&ApiTests::OrderRecorder::OnStateEnter>("OnStateEnter");
     c.Method<&ApiTests::OrderRecorder::OnStateUpdate>("OnStateUpdate");
     c.Method<&ApiTests::OrderRecorder::OnStateExit>("OnStateExit");
+}
+
+namespace ApiTests
+{
+// Hears "OnStateEnter" with the controller playable as a fourth argument.
+class PlayableRecorder : public OrvexEngine::StateMachineBehaviour
+{
+    ZALTRO_DECLARE(PlayableRecorder)
+public:
+    void OnStateEnter(Ref<OrvexEngine::Animator>, OrvexEngine::AnimatorStateInfo info, int32_t,
+                      OrvexEngine::Animations::AnimatorControllerPlayable playable)
+    {
+        s_Heard.push_back("enter " + StateName(info.m_Name));
+        s_Playable = playable.m_Handle;
+    }
+    static OrvexEngine::Playables::PlayableHandle s_Playable;
+};
+OrvexEngine::Playables::PlayableHandle PlayableRecorder::s_Playable{0, 0};
+} // namespace ApiTests
+
+ZALTRO_CLASS_NAMED(ApiTests::PlayableRecorder, "ApiTests", "PlayableRecorder", "ScriptingApiTests.dll",
+                   zaltro::TypeAttr::Public)
+{
+    c.Base<OrvexEngine::StateMachineBehaviour>();
+    c.Method<&ApiTests::PlayableRecorder::OnStateEnter>("OnStateEnter");
 }
 
 namespace
@@ -379,3 +405,66 @@ TEST(StateMachineBehaviourOrder, NestedMachinesAreEnteredAndLeftOnTheMainThread)
     }
 }
 } // namespace
+
+// A behaviour whose "OnStateEnter" declares a fourth parameter is handed the
+// controller playable there; a range index past the playable's behaviours
+// delivers nothing (the range names behaviours 0 and 7 of one).
+TEST(StateMachineBehaviourOrder, AFourthParameterGetsTheControllerPlayableAndIndicesPastTheListAreSkipped)
+{
+    using namespace controllerdesc;
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->BuildMuscleClipFromCurves(true);
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = animatortest::ControllerOf(d, {clip});
+
+    NovaScript* script =
+        CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::PlayableRecorder::StaticClass()));
+    Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+        System::Type::GetTypeFromClass(ApiTests::PlayableRecorder::StaticClass()));
+    NovaBehaviour* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetScriptObject(script->GetInstanceID(), script, behaviour->GetInstance());
+    controller->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices = {0, 7};
+    StateRangePair range;
+    range.first.m_StateID = animatortest::Id("A");
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 2;
+    controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+
+    GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+    CoreString error;
+    Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+    s_Heard.clear();
+    ApiTests::PlayableRecorder::s_Playable = {0, 0};
+    Frame();
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"enter A"}));
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    const PlayableHandle native = animator->GetControllerPlayable()->GetHandle();
+    EXPECT_EQ(ApiTests::PlayableRecorder::s_Playable.m_Handle, intptr_t(native.node));
+    EXPECT_EQ(uint32_t(ApiTests::PlayableRecorder::s_Playable.m_Version), native.version);
+
+    DestroyImmediateChecked(hero);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    DestroyImmediateChecked(behaviour);
+    DestroyImmediateChecked(script);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    s_Heard.clear();
+}

@@ -7,12 +7,17 @@
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
+#include "engine/animation/avatar/AvatarRecords.h"
+#include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/avatar/MotionBoneRebase.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/StateMachine.h"
+#include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {
@@ -24,7 +29,7 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
     if (clip == m_Clip)
         return;
     m_Clip = clip;
-    SetAnimationFlag(kNeedsRebinding, true);
+    MarkBindingsDirty();
 }
 
 void AnimationClipPlayable::ReleaseBindings()
@@ -97,7 +102,8 @@ void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
     kind(m_Defaults->m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
     m_MuscleConstant = muscle;
     m_BindingSet = set;
-    m_HasMotionCurves = set->maps->hasRootOrMotionCurves;
+    m_HasMotionCurves = ::HasMotionCurves(*muscle) || ::HasRootCurves(*muscle);
+    m_HasHumanCurves = ::HasHumanCurves(*muscle);
 }
 
 float AnimationClipPlayable::ClipTime(float length) const
@@ -123,7 +129,8 @@ float AnimationClipPlayable::ClipTime(float length) const
     return t;
 }
 
-void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out)
+void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive,
+                                   bool rebaseMotionBone)
 {
     if (m_Binding == nullptr || m_MuscleConstant == nullptr || m_ClipMemory == nullptr)
         return;
@@ -143,9 +150,65 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     slots.ints = m_Binding->pptrMap;
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
+    // A generic avatar's motion bone keeps its world place under the motion
+    // of the root motion pass (the animation pass only, with root motion).
+    const AvatarConstant* avatar = state.avatar;
+    const bool rebase = rebaseMotionBone && !additive && state.genericRootMotion && avatar != nullptr &&
+                        avatar->m_MotionBoneIndex != -1 && state.boneSlots != nullptr;
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    if (loopBlend || rebase || additive)
+        CorrectValues(state, slots, loopBlend, rebase, additive);
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
     if (m_FirstEvaluation < 2)
         ++m_FirstEvaluation;
+}
+
+void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
+                                          bool loopBlend, bool rebase, bool additive)
+{
+    // The clip's start and stop values (what it does not animate stays at
+    // rest in both, so it differs by nothing).
+    anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
+    ValueArray* start = CreateValueArray(*m_Layout, temporary);
+    ValueArray* stop = CreateValueArray(*m_Layout, temporary);
+    ValueArray* reference = CreateValueArray(*m_Layout, temporary);
+    if (start != nullptr && stop != nullptr && reference != nullptr)
+    {
+        CopyValueArray(*m_Defaults, *start);
+        CopyValueArray(*m_Defaults, *stop);
+        CopyValueArray(*m_Defaults, *reference);
+        if (loopBlend || additive)
+            ReadClipDeltaValues(*m_MuscleConstant, slots, *m_Mask, *start, *stop, *reference);
+        if (rebase)
+            RebaseMotionBoneValues(*state.avatar, state.boneSlots, state.boneSlotCount, m_Motion, *m_Values, *start,
+                                   *stop, loopBlend, temporary);
+        // An additive input gives the clip's difference from its reference
+        // pose (its start where it stores none).
+        if (additive)
+            ValueArraySubtractReference(*reference, *m_Mask, *m_Values);
+        // The stop-to-start difference spread over the cycle by the clip
+        // position, so the cycle ends where it starts.
+        if (loopBlend)
+            ValueArrayAddDifference(*start, *stop, *m_Mask, *m_Values, m_ClipPosition);
+    }
+    DestroyValueArray(reference, temporary);
+    DestroyValueArray(stop, temporary);
+    DestroyValueArray(start, temporary);
+}
+
+float AnimationClipPlayable::GravityWeight(const AnimatorEvaluationBlock& state,
+                                           const EvaluationPassContext& context) const
+{
+    // The clip's own "GravityWeight" value where the pass evaluates every
+    // value and the clip animates it.
+    const int32_t slot = m_BindingSet->maps->gravityWeightIndex;
+    if (context.values && slot >= 0 && slot < m_BindingSet->floatBindingCount && m_Binding->floatMap != nullptr &&
+        m_Binding->floatMap[slot] >= 0 && m_Mask->m_FloatValues[uint32_t(slot)])
+        return m_Values->m_FloatValues[uint32_t(slot)];
+    // A body's motion falls only where the clip keeps its height.
+    if (state.human || state.hasRootMotionNode)
+        return m_MuscleConstant->m_LoopBlendPositionY ? 1.0f : 0.0f;
+    return 1.0f;
 }
 
 void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
@@ -177,6 +240,11 @@ void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
     std::vector<float> previous(output.values, output.values + output.count);
     sampleAt(times.normalizedTime);
     EvaluateClipRootMotion(muscle, times, previous.data(), output.values, m_Motion, state.human);
+    // The animator's matching target: the clip's motion (or, with a human,
+    // body part) at the target's time, relative to its motion now.
+    if (state.targetKind != -1)
+        m_Motion.targetX = SampleClipTargetX(muscle, *m_ClipMemory, output.count, times, state.targetTime,
+                                             state.targetKind, state.human, m_Motion.motionX, previous);
     m_Motion.gravityWeight = 1;
     if (state.linearVelocityBlending)
         return;
@@ -190,19 +258,60 @@ void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
 void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
-    if (state.genericRootMotion || state.human)
+    if (!state.genericRootMotion && !state.human)
     {
-        ComputeMotion(state);
-        out.motion = m_Motion;
-        out.hasMotion = m_MuscleConstant != nullptr;
+        Sample(state, out, context.additive);
+        return;
     }
-    Sample(state, out);
+    ComputeMotion(state);
+    Sample(state, out, context.additive);
+    if (m_MuscleConstant != nullptr && m_Values != nullptr)
+        m_Motion.gravityWeight = GravityWeight(state, context);
+    // An additive input moves nothing: only the root and the weights stay.
+    if (context.additive)
+        ResetMotionRecordKeepingRoot(m_Motion);
+    out.motion = m_Motion;
+    // Only a clip with motion or root curves gives a motion.
+    out.hasMotion = out.hasMotion || (m_MuscleConstant != nullptr && m_HasMotionCurves);
 }
 
 void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
-    Sample(state, out);
+    Sample(state, out, context.additive, true);
+    if (state.human)
+        EvaluateHumanPose(state, out, context.additive);
+}
+
+void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out,
+                                              bool additive)
+{
+    ResetHumanPoses(out, state);
+    out.ikOnFeet = out.ikOnFeet || m_IKOnFeet;
+    if (m_MuscleConstant == nullptr || m_ClipOutput == nullptr)
+    {
+        ResetMotionRecord(out.motion);
+        return;
+    }
+    out.hasHumanPose = m_HasHumanCurves;
+    // The feet of the clip's motion go with the pose; the pose's root is the
+    // motion's root of the root-motion pass.
+    const HumanPoseMask feet = FullHumanPoseMask();
+    CopyMotionRecord(out.motion, m_Motion, false, true, feet);
+    const ClipMuscleConstant& muscle = *m_MuscleConstant;
+    const float length = muscle.m_StopTime - muscle.m_StartTime;
+    ClipSampleTimes times;
+    times.normalizedTime = length > 0 ? float(GetTime()) / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? float(GetPreviousTime()) / length : 0.0f;
+    times.timeScale = m_TimeScale;
+    times.mirror = m_Mirror ? 1 : 0;
+    times.cycleOffset = m_CycleOffset;
+    times.relativeMotion = m_RelativeMotion;
+    AnimationEvaluationOutput evaluation;
+    evaluation.motion = &m_Motion;
+    evaluation.humanPose = &out.humanPoses[0];
+    evaluation.secondHumanPose = out.humanPoseCount > 1 ? &out.humanPoses[1] : nullptr;
+    EvaluateClipPoseForOutput(muscle, times, m_ClipOutput->values, int32_t(m_ClipOutput->count), evaluation, additive);
 }
 
 void AnimationClipPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
@@ -223,8 +332,7 @@ void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>&
     const bool leaving = (m_PendingMessages & kStateMessageExit) != 0;
     if (muscle != nullptr && !m_Clip->m_Events.empty() && m_FirstEvaluation != 0 && (weight > 0 || entering || leaving))
     {
-        const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
-        const float length = span;
+        const float length = muscle->m_StopTime - muscle->m_StartTime;
         const float unit = length == 0 ? 1.0f : length;
         float previous = m_PreviousLocalTime / unit, current = float(GetTime()) / unit;
         if (m_PreviousTimeParameter >= 0)
@@ -237,40 +345,7 @@ void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>&
         times.cycleOffset = m_CycleOffset;
         AnimationEventWindow window;
         window.clip = m_Clip;
-        float wholeCurrent = 0, wholePrevious = 0;
-        window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
-        window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
-        // A current time cycles past the previous one reaches past the stop
-        // by those cycles, so that every event in between fires.
-        const float cycles = wholeCurrent - wholePrevious;
-        if (cycles > 0 && speed > 0)
-            window.currentTime += length * cycles;
-        else if (cycles < 0 && speed < 0)
-            window.currentTime -= length * cycles;
-        if (entering)
-            window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
-        else if (leaving && muscle->m_LoopTime && m_StateInfo.memory != nullptr)
-        {
-            // A looping clip its state leaves gives its events up to the
-            // transition's end.
-            const StateMachineMemory& owner = *m_StateInfo.memory;
-            times.normalizedTime = owner.m_TransitionStartTime;
-            float wholeEnd = 0;
-            const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
-            float end = start + span * position;
-            if (position == 0 && wholeEnd != 0)
-                end += length;
-            end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
-            if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
-                end = muscle->m_StopTime;
-            if (window.currentTime >= end)
-            {
-                window.currentTime = end;
-                if (length > 0 && end / length == std::trunc(end / length))
-                    window.zeroTimeFiresInLastPass = false;
-                window.previousTime = std::min(window.previousTime, window.currentTime);
-            }
-        }
+        SetClipEventWindowTimes(*muscle, times, length, entering, leaving ? m_StateInfo.memory : nullptr, window);
         window.clipInfo = AnimatorClipInfo{m_Clip->GetInstanceID(), weight};
         window.speed = speed * (m_StateInfo.memory != nullptr ? m_StateInfo.speedModifier : 1.0f);
         AnimatorStateInfoData info;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/GenericBinding.h"
 #include "engine/animation/controller/SkeletonMaskRecord.h"
@@ -167,20 +168,8 @@ struct Contribution
 };
 } // namespace
 
-void AnimationMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
-                                                const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Mix(kRootMotionPass, state, context, out);
-}
-
-void AnimationMixerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
-                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Mix(kAnimationPass, state, context, out);
-}
-
-void AnimationMixerPlayable::Mix(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
-                                 const EvaluationPassContext& context, AnimatorPassOutput& out)
+void AnimationMixerPlayable::EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                                          const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
     std::vector<Contribution> inputs;
     for (int i = 0; i < GetInputCount(); ++i)
@@ -224,6 +213,7 @@ void AnimationMixerPlayable::Mix(EvaluationPassKind kind, const AnimatorEvaluati
         for (HumanPose& pose : out.humanPoses)
             HumanPoseClearForSum(pose);
         out.hasHumanPose = false;
+        out.ikOnFeet = false;
     }
     SlotWeights weights;
     float sum = 0;
@@ -244,6 +234,7 @@ void AnimationMixerPlayable::Mix(EvaluationPassKind kind, const AnimatorEvaluati
         if (human)
         {
             out.hasHumanPose = out.hasHumanPose || temp.hasHumanPose;
+            out.ikOnFeet = out.ikOnFeet || temp.ikOnFeet;
             for (int32_t p = 0; p < out.humanPoseCount; ++p)
                 HumanPoseWeightedAdd(out.humanPoses[p], temp.humanPoses[p], input.weight);
         }
@@ -341,6 +332,7 @@ void AnimationPosePlayable::EvaluateAnimation(const AnimatorEvaluationBlock& sta
         for (int32_t p = 0; p < 2; ++p)
             HumanPoseCopy(out.humanPoses[p], m_Stored->humanPoses[p], false);
         out.hasHumanPose = true;
+        out.ikOnFeet = out.ikOnFeet || m_IKOnFeet;
     }
 }
 
@@ -382,22 +374,7 @@ void AnimationLayerMixerPlayable::DestroySkeletonMasks()
 void AnimationLayerMixerPlayable::MarkBindingsDirty()
 {
     m_MasksBuilt = false;
-    SetAnimationFlag(kNeedsRebinding, true);
-    // The animator's walk starts at the top of the tree: flag it there too so
-    // that it comes down to this playable.
-    Playable* node = this;
-    for (int guard = 0; guard < 1024; ++guard)
-    {
-        if (node->GetOutputCount() != 1)
-            break;
-        Playable* up = node->GetOutput(0);
-        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
-            break;
-        node = up;
-    }
-    if (node != this)
-        if (AnimationPlayable* top = node->AsAnimationPlayable())
-            top->SetAnimationFlag(kChanged, true);
+    AnimationPlayable::MarkBindingsDirty();
 }
 
 void AnimationLayerMixerPlayable::ResizeLayers()
@@ -512,61 +489,20 @@ void AnimationLayerMixerPlayable::BuildValueMasks(const AnimatorEvaluationBlock&
         const SkeletonMask* mask = m_Layers[l].skeletonMask;
         if (mask == nullptr || mask->m_Data.count == 0)
             continue;
-        // The weight of the mask element of a path; absent paths weigh 0.
-        auto weightOf = [&](uint32_t path, bool& found)
-        {
-            found = false;
-            for (uint32_t e = 0; e < mask->m_Data.count; ++e)
-                if (mask->m_Data[e].m_PathHash == path)
-                {
-                    found = true;
-                    return mask->m_Data[e].m_Weight;
-                }
-            return 0.0f;
-        };
         if (l > 0)
         {
             bool found = false;
-            m_RootFlags[l] = state.hasRootMotionNode && weightOf(state.rootMotionPathHash, found) > 0 && found ? 1 : 0;
+            m_RootFlags[l] =
+                state.hasRootMotionNode && SkeletonMaskPathWeight(*mask, state.rootMotionPathHash, found) > 0 && found
+                    ? 1
+                    : 0;
         }
         const ClipBindingSet* set = state.bindingSet;
         if (set == nullptr)
             continue;
         // A transform's values pass when it is the animator's own (path 0)
         // or weighs above 0 in the mask; floats always pass.
-        AnimatorValueMask& m = m_ValueMasks[l];
-        m.positions.assign(size_t(std::max(set->positionCount, 0)), 1);
-        m.rotations.assign(size_t(std::max(set->rotationCount, 0)), 1);
-        m.scales.assign(size_t(std::max(set->scaleCount, 0)), 1);
-        size_t p = 0, r = 0, sc = 0;
-        for (int64_t i = 0; i < set->transformBindingCount; ++i)
-        {
-            const TransformBindingEntry& b = set->transformBindings[i];
-            std::vector<uint8_t>* kind = nullptr;
-            size_t* at = nullptr;
-            switch (b.attribute)
-            {
-            case kBindTransformPosition:
-                kind = &m.positions, at = &p;
-                break;
-            case kBindTransformRotation:
-            case kBindTransformEuler:
-                kind = &m.rotations, at = &r;
-                break;
-            case kBindTransformScale:
-                kind = &m.scales, at = &sc;
-                break;
-            default:
-                break;
-            }
-            if (kind == nullptr)
-                continue;
-            bool found = false;
-            const bool passes = b.path == 0 || weightOf(b.path, found) > 0;
-            if (*at < kind->size())
-                (*kind)[*at] = passes ? 1 : 0;
-            ++*at;
-        }
+        BuildTransformValueMask(*set, *mask, 1, m_ValueMasks[l]);
     }
     m_MasksBuilt = true;
 }
@@ -603,20 +539,8 @@ void AnimationLayerMixerPlayable::CollectClipEvents(std::vector<AnimationEventWi
     }
 }
 
-void AnimationLayerMixerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
-                                                     const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Evaluate(kRootMotionPass, state, context, out);
-}
-
-void AnimationLayerMixerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
-                                                    const EvaluationPassContext& context, AnimatorPassOutput& out)
-{
-    Evaluate(kAnimationPass, state, context, out);
-}
-
-void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
-                                           const EvaluationPassContext& context, AnimatorPassOutput& out)
+void AnimationLayerMixerPlayable::EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
     ResizeLayers();
     if (!m_MasksBuilt || m_LayerOutputs.size() != m_Layers.size())
@@ -671,7 +595,9 @@ void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const Animat
             ResetMotionRecord(lo.motion);
             lo.hasMotion = false;
         }
-        EvaluateChild(*child, kind, state, context, lo);
+        EvaluationPassContext layerContext = context;
+        layerContext.additive = context.additive || layer.additive;
+        EvaluateChild(*child, kind, state, layerContext, lo);
         if (values)
         {
             AndMask(lo.pose, m_ValueMasks[l]);
@@ -706,6 +632,8 @@ void AnimationLayerMixerPlayable::Evaluate(EvaluationPassKind kind, const Animat
                                   layer.bodyMask, w);
             out.hasMotion = out.hasMotion || lo.hasMotion;
         }
+        if (human)
+            out.ikOnFeet = out.ikOnFeet || lo.ikOnFeet;
         if (human && lo.hasHumanPose)
         {
             for (int32_t p = 0; p < out.humanPoseCount; ++p)
@@ -757,10 +685,19 @@ void AnimationStateMachineMixerPlayable::EndTransitionRewiring()
         DisconnectInternally(this, 1);
         ConnectInternally(old1, this, -1, 0);
         ConnectInternally(old0, this, -1, 1);
-        // The old current state keeps only its hold pose, its last input.
+        // The old current state keeps only its hold pose, its last input,
+        // and its clip playables play no clip.
         if (old0 != nullptr)
             for (int i = 0; i + 1 < old0->GetInputCount(); ++i)
                 old0->SetInputWeight(i, 0.0f);
+        if (AnimationPlayable* left = old0 ? old0->AsAnimationPlayable() : nullptr)
+        {
+            std::vector<AnimationPlayable*> clips;
+            left->CollectClipPlayables(clips);
+            for (AnimationPlayable* clip : clips)
+                if (AnimationClipPlayable* playing = dynamic_cast<AnimationClipPlayable*>(clip))
+                    playing->SetClip(nullptr);
+        }
     }
     else
     {

@@ -14,18 +14,36 @@
 // are looked through at the same port; null when the chain ends first.
 AnimationPlayable* AnimationInputOf(const Playable& playable, int port);
 
-class AnimationMixerPlayable : public AnimationPlayable
+// A playable whose root-motion and animation passes are one evaluation that
+// takes the pass's kind.
+class PassKindPlayable : public AnimationPlayable
 {
 public:
-    AnimationMixerPlayable() : AnimationPlayable(nullptr) {}
+    using AnimationPlayable::AnimationPlayable;
     void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                            AnimatorPassOutput& out) override;
+                            AnimatorPassOutput& out) final
+    {
+        EvaluatePass(kRootMotionPass, state, context, out);
+    }
     void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                           AnimatorPassOutput& out) override;
+                           AnimatorPassOutput& out) final
+    {
+        EvaluatePass(kAnimationPass, state, context, out);
+    }
 
-private:
-    void Mix(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-             AnimatorPassOutput& out);
+protected:
+    virtual void EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                              const EvaluationPassContext& context, AnimatorPassOutput& out) = 0;
+};
+
+class AnimationMixerPlayable : public PassKindPlayable
+{
+public:
+    AnimationMixerPlayable() : PassKindPlayable(nullptr) {}
+
+protected:
+    void EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                      const EvaluationPassContext& context, AnimatorPassOutput& out) override;
 };
 
 class AnimationPosePlayable : public AnimationPlayable
@@ -57,7 +75,7 @@ private:
 // Layers applied in input order, each with its weight, its body mask, its
 // skeleton mask and an override or additive mode. Mask changes rebuild the
 // layers' value masks before the next evaluation.
-class AnimationLayerMixerPlayable : public AnimationPlayable
+class AnimationLayerMixerPlayable : public PassKindPlayable
 {
 public:
     struct Layer
@@ -70,7 +88,7 @@ public:
         bool additive = false;
     };
 
-    AnimationLayerMixerPlayable() : AnimationPlayable(nullptr) {}
+    AnimationLayerMixerPlayable() : PassKindPlayable(nullptr) {}
     ~AnimationLayerMixerPlayable() override;
 
     void SetInputCount(int count) override;
@@ -91,19 +109,17 @@ public:
 
     void BindToAnimator(const AnimatorEvaluationBlock& state) override;
     void ReleaseBindings() override;
-    void EvaluateRootMotion(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                            AnimatorPassOutput& out) override;
-    void EvaluateAnimation(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                           AnimatorPassOutput& out) override;
     // Only layers of a weight above 0 give their clips' windows.
     void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override;
+
+protected:
+    void EvaluatePass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                      const EvaluationPassContext& context, AnimatorPassOutput& out) override;
 
 private:
     void ResizeLayers();
     void MarkBindingsDirty();
     void BuildValueMasks(const AnimatorEvaluationBlock& state);
-    void Evaluate(EvaluationPassKind kind, const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
-                  AnimatorPassOutput& out);
     void DestroySkeletonMasks();
 
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};

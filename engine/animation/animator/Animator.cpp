@@ -21,10 +21,13 @@
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/director/DirectorTime.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/Skeleton.h"
 #include "engine/core/hash/Crc32.h"
+#include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
 #include "engine/meshes/renderers/Renderer.h"
 #include "engine/objects/GameObject.h"
@@ -538,6 +541,19 @@ CoreString Animator::ParameterResultMessage(int32_t result, const char* name)
     }
 }
 
+uint32_t Animator::StringToParameterId(System::String* name)
+{
+    const CoreString text = ScriptingStringToUTF8(name);
+    return ComputeCrc32(text.c_str(), text.size());
+}
+
+void Animator::ReportParameterError(const Animator& animator, int32_t result, const char* name)
+{
+    const CoreString message = ParameterResultMessage(result, name);
+    if (!message.empty())
+        LogReport(message.c_str(), 0, __FILE__, __LINE__, kLogModeScriptingWarning, animator.GetInstanceID());
+}
+
 // ---- 4. binding and frame passes
 
 void Animator::Unbind()
@@ -710,6 +726,27 @@ void Animator::Bind()
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;
     m_Block.bindingSet = set;
+    // The avatar's root motion node, by the path hash of its transform: the
+    // layer mixers' masks decide by it whether a layer moves the root.
+    m_Block.hasRootMotionNode = false;
+    m_Block.rootMotionPathHash = 0;
+    if (const AvatarConstant* avatar = m_AvatarConstant)
+    {
+        const Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
+        if (skeleton != nullptr && avatar->m_MotionBoneIndex >= 0 &&
+            uint32_t(avatar->m_MotionBoneIndex) < skeleton->m_Count)
+        {
+            m_Block.hasRootMotionNode = true;
+            m_Block.rootMotionPathHash = skeleton->m_ID[uint32_t(avatar->m_MotionBoneIndex)];
+        }
+    }
+    m_Block.avatar = m_AvatarConstant;
+    const Skeleton* avatarSkeleton = m_AvatarConstant ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
+    m_BoneSlots.assign(avatarSkeleton ? avatarSkeleton->m_Count : 0, BoneValueSlots());
+    if (avatarSkeleton != nullptr)
+        BuildBoneValueSlots(*set, avatarSkeleton->m_ID.Get(), avatarSkeleton->m_Count, m_BoneSlots.data());
+    m_Block.boneSlots = m_BoneSlots.data();
+    m_Block.boneSlotCount = uint32_t(m_BoneSlots.size());
     m_Block.hasRootBindings =
         m_Block.rootPositionIndex >= 0 || m_Block.rootRotationIndex >= 0 || m_Block.rootScaleIndex >= 0;
     m_RootMask.positions.assign(size_t(positions), 0);
@@ -925,6 +962,10 @@ const void* Animator::GetHierarchyOwner() const
 
 bool Animator::PrepareUpdatePass()
 {
+    // A controller that changed took its playable with it: the animator
+    // plays it again with a new one.
+    if (m_ControllerPlayable == nullptr)
+        CreateControllerPlayable();
     if (m_ControllerPlayable == nullptr)
         return false;
     EnsureBound();

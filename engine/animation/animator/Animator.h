@@ -21,6 +21,10 @@ class Transform;
 class MessageDescriptor;
 struct AvatarConstant;
 struct AvatarFrameInput;
+namespace System
+{
+class String;
+}
 struct AvatarFrameOutput;
 struct AvatarMemory;
 struct AvatarScratch;
@@ -76,6 +80,12 @@ public:
     bool GetAnimatorStateInfo(int layer, int32_t kind, AnimatorStateInfoData& out) const;
     // The message for a result, or null (only 16, 4 and 2 have one).
     static CoreString ParameterResultMessage(int32_t result, const char* name);
+    // Reports that message as a warning with the animator as its context;
+    // other results report nothing.
+    static void ReportParameterError(const Animator& animator, int32_t result, const char* name);
+    // The id of a parameter name a script gives: the CRC-32 of its UTF-8
+    // text; 0 for a null name.
+    static uint32_t StringToParameterId(System::String* name);
     // True when an animation output of any graph targets this animator with
     // a source playable (`m_BoundOutputs` is not empty).
     bool HasBoundPlayables() const;
@@ -172,6 +182,8 @@ public:
     // with it.
     bool SetAvatarConstant(const AvatarConstant* constant);
     const AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
+    // The evaluation state the binding wrote, as the playables read it.
+    const AnimatorEvaluationBlock& GetEvaluationBlock() const { return m_Block; }
     bool OwnsAvatarConstant() const { return m_OwnAvatarConstant != nullptr; }
     bool IsHumanAvatar() const;
     // The avatar's frame input the animator fills before every evaluation
@@ -365,6 +377,8 @@ private:
     // binding never writes into a destroyed object.
     anivex::memory::AnivexAllocator m_BindingAllocator{kMemAnimation};
     dynamic_array<HierarchyBinding> m_Hierarchy{kMemAnimation};
+    // Per node of the avatar's skeleton, its transform's value slots.
+    std::vector<BoneValueSlots> m_BoneSlots;
     ControllerBindings m_Bindings;
     // The root-motion pass's selection: the root transform's own values and
     // the "GravityWeight" float when the binding set has one (then the pass

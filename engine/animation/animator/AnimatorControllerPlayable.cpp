@@ -557,46 +557,7 @@ void AnimatorControllerPlayable::BuildLayerMasks()
         m_PlainLayers = false;
         // A transform's values pass when it is the animator's own (path 0)
         // or the mask weights it above 0; floats always pass.
-        auto passes = [&](uint32_t path)
-        {
-            if (path == 0)
-                return true;
-            for (const SkeletonMaskElement& e : mask->m_Data)
-                if (e.m_PathHash == path)
-                    return e.m_Weight > 0;
-            return false;
-        };
-        AnimatorValueMask& m = m_LayerMasks[l];
-        m.positions.assign(size_t(m_BindingSet->positionCount), 0);
-        m.rotations.assign(size_t(m_BindingSet->rotationCount), 0);
-        m.scales.assign(size_t(m_BindingSet->scaleCount), 0);
-        size_t p = 0, r = 0, sc = 0;
-        for (int64_t i = 0; i < m_BindingSet->transformBindingCount; ++i)
-        {
-            const TransformBindingEntry& b = m_BindingSet->transformBindings[i];
-            std::vector<uint8_t>* kind = nullptr;
-            size_t* at = nullptr;
-            switch (b.attribute)
-            {
-            case kBindTransformPosition:
-                kind = &m.positions, at = &p;
-                break;
-            case kBindTransformRotation:
-            case kBindTransformEuler:
-                kind = &m.rotations, at = &r;
-                break;
-            case kBindTransformScale:
-                kind = &m.scales, at = &sc;
-                break;
-            default:
-                break;
-            }
-            if (kind == nullptr)
-                continue;
-            if (*at < kind->size())
-                (*kind)[*at] = passes(b.path) ? 1 : 0;
-            ++*at;
-        }
+        BuildTransformValueMask(*m_BindingSet, *mask, 0, m_LayerMasks[l]);
     }
 }
 
@@ -824,28 +785,8 @@ void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input,
             motion.gravityWeight = m_Mix.clip->m_FloatValues[uint32_t(gravitySlot)];
     }
     if (targetKind != -1)
-    {
-        // Sampled once more at the target's time, through a copy of the
-        // clip's cache and into a sample of its own, so that the clip's
-        // values of now stay as they are.
-        anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
-        ClipMemory* memory = CloneClipMemory(*m_Instance->clipMemories[ci], temporary);
-        m_TargetSample.resize(size_t(output.count));
-        ClipOutput target;
-        target.values = m_TargetSample.data();
-        target.count = output.count;
-        ClipSampleTimes at = times;
-        at.normalizedTime = at.previousNormalizedTime = targetTime;
-        float whole;
-        const float f = ClipCyclePosition(muscle, at, targetTime, whole);
-        if (memory != nullptr)
-        {
-            SampleClipCurves(clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f, *memory, target);
-            motion.targetX = EvaluateClipTargetX(muscle, times, targetTime, target.values, target.count, targetKind,
-                                                 false, motion.motionX);
-        }
-        DestroyClipMemory(memory, temporary);
-    }
+        motion.targetX = SampleClipTargetX(muscle, *m_Instance->clipMemories[ci], output.count, times, targetTime,
+                                           targetKind, false, motion.motionX, m_TargetSample);
     if (linearVelocities)
         return;
     // The graph carries the motion as the span's delta.
@@ -1838,46 +1779,9 @@ void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const Sta
     times.previousNormalizedTime = previous;
     times.timeScale = speed;
     times.cycleOffset = input.cycleOffset;
-    float wholeCurrent = 0, wholePrevious = 0;
-    const float start = muscle->m_StartTime, span = muscle->m_StopTime - muscle->m_StartTime;
-    window.currentTime = start + span * ClipCyclePosition(*muscle, times, current, wholeCurrent);
-    window.previousTime = start + span * ClipCyclePosition(*muscle, times, previous, wholePrevious);
-    const float cycles = wholeCurrent - wholePrevious;
-    if (cycles > 0 && speed > 0)
-        window.currentTime += length * cycles;
-    else if (cycles < 0 && speed < 0)
-        window.currentTime -= length * cycles;
-    // A looping clip of the state that a transition finished leaving
-    // gives its events up to the transition's end and not beyond: from
-    // where the transition started in the cycle (a start on the loop
-    // point counting as the cycle's end) on by the transition's length.
-    if ((input.messages & kStateMessageEnter) == 0 && (input.messages & kStateMessageExit) != 0 && muscle->m_LoopTime &&
-        m_WindowOwner != nullptr)
-    {
-        const StateMachineMemory& owner = *m_WindowOwner;
-        times.normalizedTime = owner.m_TransitionStartTime;
-        float wholeEnd = 0;
-        const float position = ClipCyclePosition(*muscle, times, owner.m_TransitionStartTime, wholeEnd);
-        float end = start + span * position;
-        if (position == 0 && wholeEnd != 0)
-            end += length;
-        end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
-        if (std::fabs(end - muscle->m_StopTime) < 0.000001f)
-            end = muscle->m_StopTime;
-        if (window.currentTime >= end)
-        {
-            window.currentTime = end;
-            // An end on a loop boundary leaves the boundary's events to
-            // the state that follows.
-            if (length > 0 && end / length == std::trunc(end / length))
-                window.zeroTimeFiresInLastPass = false;
-            window.previousTime = std::min(window.previousTime, window.currentTime);
-        }
-    }
-    // A clip its state enters starts a hair before its previous time, so
-    // that an event right there (at the clip's start, mostly) fires.
-    if ((input.messages & kStateMessageEnter) != 0)
-        window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
+    const bool entering = (input.messages & kStateMessageEnter) != 0;
+    const bool leaving = (input.messages & kStateMessageExit) != 0;
+    SetClipEventWindowTimes(*muscle, times, length, entering, leaving ? m_WindowOwner : nullptr, window);
     window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
     // The speed and the state's speed and modifier are completed by the
     // layer (FinishLayerWindows), which knows the state.

@@ -4,7 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/animation/avatar/ClipHumanPose.h"
+#include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/clips/ClipBindingSet.h"
+#include "engine/animation/clips/ClipMuscleConstant.h"
+#include "engine/animation/clips/ClipSampling.h"
+#include "engine/animation/clips/ClipValueReaders.h"
+#include "engine/animation/controller/ControllerConstant.h"
+#include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
+#include "engine/animation/memory/AnivexAllocator.h"
 #include "engine/animation/skeleton/HumanPoseOps.h"
 
 namespace
@@ -160,6 +169,7 @@ void Blend(EvaluationPassKind kind, AnimatorPassOutput& final, const AnimatorEva
     {
         if (state.human && temp.hasHumanPose)
             BlendHumanPoses(final, temp, weight);
+        final.ikOnFeet = final.ikOnFeet || (state.human && temp.ikOnFeet);
         BlendValues(final.pose, temp.pose, weight, nullptr);
         return;
     }
@@ -217,6 +227,7 @@ void ResetHumanPoses(AnimatorPassOutput& output, const AnimatorEvaluationBlock& 
     for (HumanPose& pose : output.humanPoses)
         HumanPoseInit(pose);
     output.hasHumanPose = false;
+    output.ikOnFeet = false;
 }
 
 void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, float weight)
@@ -569,4 +580,173 @@ void BlendLayerPose(AnimatorPose& out, const ValueArray& layer, const ValueArray
                     const AnimatorPose* base, const AnimatorValueMask* mask, bool additive, float w)
 {
     BlendLayerKinds(out, ValueLayer{layer, layerSet}, base, mask, additive, w);
+}
+
+float SkeletonMaskPathWeight(const SkeletonMask& mask, uint32_t path, bool& found)
+{
+    found = false;
+    for (uint32_t e = 0; e < mask.m_Data.count; ++e)
+        if (mask.m_Data[e].m_PathHash == path)
+        {
+            found = true;
+            return mask.m_Data[e].m_Weight;
+        }
+    return 0.0f;
+}
+
+void BuildTransformValueMask(const ClipBindingSet& set, const SkeletonMask& mask, uint8_t unreached,
+                             AnimatorValueMask& out)
+{
+    out.positions.assign(size_t(std::max(set.positionCount, 0)), unreached);
+    out.rotations.assign(size_t(std::max(set.rotationCount, 0)), unreached);
+    out.scales.assign(size_t(std::max(set.scaleCount, 0)), unreached);
+    size_t p = 0, r = 0, sc = 0;
+    for (int64_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const TransformBindingEntry& b = set.transformBindings[i];
+        std::vector<uint8_t>* kind = nullptr;
+        size_t* at = nullptr;
+        switch (b.attribute)
+        {
+        case kBindTransformPosition:
+            kind = &out.positions, at = &p;
+            break;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            kind = &out.rotations, at = &r;
+            break;
+        case kBindTransformScale:
+            kind = &out.scales, at = &sc;
+            break;
+        default:
+            break;
+        }
+        if (kind == nullptr)
+            continue;
+        bool found = false;
+        const bool passes = b.path == 0 || SkeletonMaskPathWeight(mask, b.path, found) > 0;
+        if (*at < kind->size())
+            (*kind)[*at] = passes ? 1 : 0;
+        ++*at;
+    }
+}
+
+void SetClipEventWindowTimes(const ClipMuscleConstant& muscle, ClipSampleTimes times, float length, bool entering,
+                             const StateMachineMemory* leavingOwner, AnimationEventWindow& window)
+{
+    const float start = muscle.m_StartTime, span = muscle.m_StopTime - muscle.m_StartTime;
+    const float speed = times.timeScale;
+    float wholeCurrent = 0, wholePrevious = 0;
+    window.currentTime = start + span * ClipCyclePosition(muscle, times, times.normalizedTime, wholeCurrent);
+    window.previousTime = start + span * ClipCyclePosition(muscle, times, times.previousNormalizedTime, wholePrevious);
+    const float cycles = wholeCurrent - wholePrevious;
+    if (cycles > 0 && speed > 0)
+        window.currentTime += length * cycles;
+    else if (cycles < 0 && speed < 0)
+        window.currentTime -= length * cycles;
+    if (entering)
+    {
+        window.previousTime += speed < 0 ? 0.000001f : -0.000001f;
+        return;
+    }
+    if (leavingOwner == nullptr || !muscle.m_LoopTime)
+        return;
+    // From where the transition started in the cycle (a start on the loop
+    // point counting as the cycle's end) on by the transition's length.
+    const StateMachineMemory& owner = *leavingOwner;
+    times.normalizedTime = owner.m_TransitionStartTime;
+    float wholeEnd = 0;
+    const float position = ClipCyclePosition(muscle, times, owner.m_TransitionStartTime, wholeEnd);
+    float end = start + span * position;
+    if (position == 0 && wholeEnd != 0)
+        end += length;
+    end += owner.m_FixedTransition ? owner.m_TransitionDuration : owner.m_TransitionDuration * length;
+    if (std::fabs(end - muscle.m_StopTime) < 0.000001f)
+        end = muscle.m_StopTime;
+    if (window.currentTime >= end)
+    {
+        window.currentTime = end;
+        // An end on a loop boundary leaves the boundary's events to the
+        // state that follows.
+        if (length > 0 && end / length == std::trunc(end / length))
+            window.zeroTimeFiresInLastPass = false;
+        window.previousTime = std::min(window.previousTime, window.currentTime);
+    }
+}
+
+void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uint32_t count, BoneValueSlots* out)
+{
+    for (uint32_t n = 0; n < count; ++n)
+        out[n] = BoneValueSlots();
+    uint32_t p = 0, r = 0, sc = 0;
+    for (int64_t i = 0; i < set.transformBindingCount; ++i)
+    {
+        const TransformBindingEntry& b = set.transformBindings[i];
+        uint32_t BoneValueSlots::*field = nullptr;
+        uint32_t* at = nullptr;
+        switch (b.attribute)
+        {
+        case kBindTransformPosition:
+            field = &BoneValueSlots::position, at = &p;
+            break;
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+            field = &BoneValueSlots::quaternion, at = &r;
+            break;
+        case kBindTransformScale:
+            field = &BoneValueSlots::scale, at = &sc;
+            break;
+        default:
+            break;
+        }
+        if (field == nullptr)
+            continue;
+        for (uint32_t n = 0; n < count; ++n)
+            if (nodeIds[n] == b.path && out[n].*field == kNoBoneValue)
+                out[n].*field = *at;
+        ++*at;
+    }
+}
+
+void AnimationPlayable::MarkBindingsDirty()
+{
+    SetAnimationFlag(kNeedsRebinding, true);
+    Playable* node = this;
+    for (int guard = 0; guard < 1024; ++guard)
+    {
+        if (node->GetOutputCount() != 1)
+            break;
+        Playable* up = node->GetOutput(0);
+        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
+            break;
+        node = up;
+    }
+    if (node != this)
+        if (AnimationPlayable* top = node->AsAnimationPlayable())
+            top->SetAnimationFlag(kChanged, true);
+}
+
+xform SampleClipTargetX(const ClipMuscleConstant& muscle, const ClipMemory& memory, int32_t count,
+                        const ClipSampleTimes& times, float targetTime, int32_t kind, bool human, const xform& motionX,
+                        std::vector<float>& scratch)
+{
+    anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
+    ClipMemory* copy = CloneClipMemory(memory, temporary);
+    xform target;
+    if (copy != nullptr)
+    {
+        scratch.resize(size_t(std::max(count, 0)));
+        ClipOutput output;
+        output.values = scratch.data();
+        output.count = count;
+        ClipSampleTimes at = times;
+        at.normalizedTime = at.previousNormalizedTime = targetTime;
+        float whole;
+        const float f = ClipCyclePosition(muscle, at, targetTime, whole);
+        SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f, *copy,
+                         output);
+        target = EvaluateClipTargetX(muscle, times, targetTime, output.values, output.count, kind, human, motionX);
+    }
+    DestroyClipMemory(copy, temporary);
+    return target;
 }

@@ -19,7 +19,14 @@
 class Animator;
 class AnimationClip;
 class Object;
+struct AvatarConstant;
+struct BoneValueSlots;
 struct ClipBindingSet;
+struct ClipMemory;
+struct ClipMuscleConstant;
+struct ClipSampleTimes;
+struct SkeletonMask;
+struct StateMachineMemory;
 struct DependencyList;
 
 // Which values a pass evaluates: one flag per slot of each kind.
@@ -50,6 +57,11 @@ struct AnimatorEvaluationBlock
     // The avatar's root motion node, by the path hash of its transform.
     bool hasRootMotionNode = false;
     uint32_t rootMotionPathHash = 0;
+    // The animator's avatar (null: none), and per node of its skeleton the
+    // binding set's value slots of that node's transform.
+    const AvatarConstant* avatar = nullptr;
+    const BoneValueSlots* boneSlots = nullptr;
+    uint32_t boneSlotCount = 0;
 };
 
 struct EvaluationPassContext
@@ -62,6 +74,9 @@ struct EvaluationPassContext
     const AnimatorPose* defaultValues = nullptr;
     // Where the playables append the clip-time windows of this pass (may be null).
     std::vector<AnimationEventWindow>* eventWindows = nullptr;
+    // The tree evaluates for an additive layer: clips give their difference
+    // from their reference pose.
+    bool additive = false;
 };
 
 // What a pass evaluates into: the pose and, in the root-motion pass, the
@@ -79,6 +94,9 @@ struct AnimatorPassOutput
     HumanPose humanPoses[2];
     int32_t humanPoseCount = 0;
     bool hasHumanPose = false;
+    // Raised by clip and pose playables that ask for IK on the feet of a
+    // human pose, merged by the mixers.
+    bool ikOnFeet = false;
     // Set by the root-motion pass when a controller finished a transition in
     // this update: the animator then drops its matching target.
     bool targetDropped = false;
@@ -104,6 +122,9 @@ public:
         m_AnimationFlags = on ? (m_AnimationFlags | f) : (m_AnimationFlags & ~f);
     }
     bool HasAnimationFlag(uint32_t f) const { return (m_AnimationFlags & f) != 0; }
+    // The playable's bindings are to be made again: it is flagged, and so is
+    // the top of its animation tree, where the animator's walk starts.
+    void MarkBindingsDirty();
 
     virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
     virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }
@@ -195,7 +216,8 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
 // slot by slot (positions, scales and floats linearly, rotations by the
 // normalised sum on the shorter arc).
 void BlendValues(AnimatorPose& into, const AnimatorPose& from, float weight, const AnimatorValueMask* select);
-// The output's human poses at rest (none written), as many as the state asks.
+// The output's human poses at rest (none written, no IK on the feet), as many
+// as the state asks.
 void ResetHumanPoses(AnimatorPassOutput& output, const AnimatorEvaluationBlock& state);
 // Each human pose of `into` moves toward `from`'s by the weight.
 void BlendHumanPoses(AnimatorPassOutput& into, const AnimatorPassOutput& from, float weight);
@@ -212,3 +234,37 @@ void BlendLayerPose(AnimatorPose& out, const AnimatorPose& layer, const Animator
 // record and its mask over the pose's slots (its object references unused).
 void BlendLayerPose(AnimatorPose& out, const ValueArray& layer, const ValueArrayMask& layerSet,
                     const AnimatorPose* base, const AnimatorValueMask* mask, bool additive, float w);
+
+// The pass masks of a layer mask over a binding set's transform values: a
+// transform's position, rotation or scale passes when it is the animator's
+// own (path 0) or the mask weighs its path above 0; slots no transform
+// binding reaches keep `unreached`. Floats are left out (they always pass).
+void BuildTransformValueMask(const ClipBindingSet& set, const SkeletonMask& mask, uint8_t unreached,
+                             AnimatorValueMask& out);
+// The weight of a path in a layer mask; `found` tells whether the mask has
+// the path at all (absent paths weigh 0).
+float SkeletonMaskPathWeight(const SkeletonMask& mask, uint32_t path, bool& found);
+// Per node id (a transform's path hash), the binding set's slots of that
+// transform's position, rotation and scale (kNoBoneValue where none).
+void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uint32_t count, BoneValueSlots* out);
+
+// The stretch of a clip's time that one update covered, for its events:
+// `times` holds the previous and current normalized times, the time scale and
+// the cycle offset; `length` is the clip's length. Both times land in the
+// clip's cycle, and a current time cycles past the previous one reaches past
+// the stop by those cycles, so that every event in between fires. A clip its
+// state enters starts a hair before its previous time (an event right at the
+// start fires). A looping clip whose state a transition finished leaving
+// (`leavingOwner`, the leaving state's memory, or null) gives its events up to
+// the transition's end and not beyond.
+// The matching target of a clip at `targetTime` (normalized): the clip is
+// sampled once more there, through a copy of its cache `memory` and into
+// `scratch` (resized to `count` values), so that its values of now stay as
+// they are; the target is the motion there (kind 0), or with a human the
+// body (1) or goal kind - 2 there, relative to `motionX`.
+xform SampleClipTargetX(const ClipMuscleConstant& muscle, const ClipMemory& memory, int32_t count,
+                        const ClipSampleTimes& times, float targetTime, int32_t kind, bool human, const xform& motionX,
+                        std::vector<float>& scratch);
+
+void SetClipEventWindowTimes(const ClipMuscleConstant& muscle, ClipSampleTimes times, float length, bool entering,
+                             const StateMachineMemory* leavingOwner, AnimationEventWindow& window);

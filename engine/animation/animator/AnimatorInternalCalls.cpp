@@ -5,7 +5,6 @@
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/animation/animator/Animator.h"
-#include "engine/core/hash/Crc32.h"
 
 namespace
 {
@@ -17,39 +16,32 @@ Animator& AnimatorOf(ScriptingObjectPtr self)
     return *animator;
 }
 
-// The parameter id is the CRC-32 of the name's UTF-8 bytes.
-uint32_t ParameterID(const CoreString& name)
-{
-    return ComputeCrc32(name.c_str(), name.size());
-}
-
-// Builds the message of a refused request; it goes nowhere, as scripts do not
-// expect these requests to report.
-void ReportParameterResult(int32_t result, const CoreString& name)
+// A refused request goes to the animator's parameter report.
+void ReportParameterResult(const Animator& animator, int32_t result, const CoreString& name)
 {
     if (result != kParameterWritten)
-        (void)Animator::ParameterResultMessage(result, name.c_str());
+        Animator::ReportParameterError(animator, result, name.c_str());
 }
 
 void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, bool value)
 {
     Animator& animator = AnimatorOf(self);
     const CoreString text = ScriptingStringToUTF8(name);
-    ReportParameterResult(animator.SetBoolById(ParameterID(text), value), text);
+    ReportParameterResult(animator, animator.SetBoolById(Animator::StringToParameterId(name), value), text);
 }
 
 void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animator& animator = AnimatorOf(self);
     const CoreString text = ScriptingStringToUTF8(name);
-    ReportParameterResult(animator.SetTriggerById(ParameterID(text)), text);
+    ReportParameterResult(animator, animator.SetTriggerById(Animator::StringToParameterId(name)), text);
 }
 
 void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Animator& animator = AnimatorOf(self);
     const CoreString text = ScriptingStringToUTF8(name);
-    ReportParameterResult(animator.ResetTriggerById(ParameterID(text)), text);
+    ReportParameterResult(animator, animator.ResetTriggerById(Animator::StringToParameterId(name)), text);
 }
 
 bool Animator_get_hasBoundPlayables(ScriptingObjectPtr self)

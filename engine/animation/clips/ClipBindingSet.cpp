@@ -8,8 +8,8 @@
 
 #include "Runtime/Nova/NovaScript.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/controller/ConstantIdTable.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
-#include "engine/core/hash/Crc32.h"
 #include "engine/objects/ClassIDs.h"
 
 using anivex::memory::Allocator;
@@ -375,7 +375,7 @@ ClipBindingSet* CreateClipBindingSet(AnimationClip* const* clips, uint32_t clipC
         valueLayout->m_ValueArray.count = uint32_t(layout.size());
     }
     maps->valueLayout = valueLayout;
-    const uint32_t gravity = ComputeCrc32("GravityWeight", 13);
+    const uint32_t gravity = GetConstantId(kConstantIdGravityWeight);
     for (const ValueConstant& v : layout)
         if (v.m_ID == gravity)
         {

@@ -90,8 +90,8 @@ template <class TransferFunction> void RuntimeAnimatorController::Transfer(Trans
 void RuntimeAnimatorController::CleanupBeforeDestroy()
 {
     SendMessageToDependents(m_Dependents, kDidModifyAnimatorController);
-    ClearLinks(m_Dependents);
     ClearLinks(m_ClipLinks);
+    ClearLinks(m_Dependents);
     Super::CleanupBeforeDestroy();
 }
 

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/GenericBinding.h"
 #include "engine/animation/controller/SkeletonMaskRecord.h"
@@ -452,7 +454,16 @@ TEST_F(MixerPlayableTest, AStateMachineMixerRewiresForTransitionsWithoutMarkingC
     next->SetInputCount(3);
     for (int i = 0; i < 3; ++i)
         next->SetInputWeight(i, 1.0f);
+    // A clip playable of the state left gives its clip up.
+    auto* played = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    played->SetClip(clip);
+    ASSERT_TRUE(Connect(played, -1, next, 0));
+    played->SetFlag(Playable::kConnectionsChanged, false);
+    next->SetFlag(Playable::kConnectionsChanged, false);
     machine->EndTransitionRewiring();
+    EXPECT_EQ(played->GetClip(), nullptr);
+    Object::DestroyObject(clip);
     EXPECT_EQ(machine->GetStateMixer(0), current);
     EXPECT_EQ(machine->GetStateMixer(1), next);
     EXPECT_EQ(machine->GetInput(2), frozen);

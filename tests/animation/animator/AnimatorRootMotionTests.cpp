@@ -9,8 +9,13 @@
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
+#include "engine/animation/skeleton/Skeleton.h"
+#include "engine/animation/skeleton/XformMath.h"
+#include "engine/core/hash/Crc32.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/GameObject.h"
@@ -642,4 +647,323 @@ TEST_F(RootMotionTest, AClipPlayableGivesTheMotionOfTheTimeItCovered)
     AnimatorPassOutput none;
     RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, none, kRootMotionPass);
     EXPECT_FALSE(none.hasMotion);
+
+    // A clip that moves only a child has no motion to give.
+    AnimationClip* limb = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve arm;
+    arm.path = "Arm";
+    arm.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    arm.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    limb->m_PositionCurves.push_back(arm);
+    limb->BuildMuscleClipFromCurves(true);
+    AnimatorController* limbController = OneStateController(limb);
+    graph->DestroyPlayable(clip->GetHandle());
+    animator->SetController(limbController);
+    Frame();
+    graph = animator->GetGraphHandle().Resolve();
+    auto* still = AddPlayable<AnimationClipPlayable>(graph);
+    still->SetClip(limb);
+    still->SetDuration(10);
+    still->SetTime(0.25);
+    still->UpdateTime(0);
+    still->UpdateTime(0.25);
+    AnimatorEvaluationBlock limbState;
+    limbState.bindingSet = animator->GetControllerPlayable()->GetBindingSet();
+    limbState.genericRootMotion = true;
+    AnimatorPassOutput unmoved;
+    RunEvaluationPass(still->GetHandle(), 1.0f, limbState, context, unmoved, kRootMotionPass);
+    EXPECT_FALSE(unmoved.hasMotion);
+    graph->DestroyPlayable(still->GetHandle());
+    animator->SetController(nullptr);
+    Object::DestroyObject(limbController);
+    Object::DestroyObject(limb);
+}
+
+// A clip playable's motion weighs gravity by the clip's "GravityWeight"
+// value of now (the curve is the time itself: 0.5 at 0.5 s) when the pass
+// evaluates every value; otherwise a body (a human avatar or a root motion
+// node) falls only where its clip keeps its height (loop blend of y), and
+// anything else falls fully.
+TEST_F(RootMotionTest, AClipPlayablesGravityWeightComesFromItsClip)
+{
+    AnimationClip* withCurve = WalkWithGravityCurve();
+    AnimatorController* curved = OneStateController(withCurve);
+    animator->m_ApplyRootMotion = true;
+    const struct Row
+    {
+        const char* what;
+        AnimationClip* clip;
+        AnimatorController* controller;
+        bool values, rootNode, keepsHeight;
+        float gravity;
+    } rows[] = {
+        {"curve, all values", withCurve, curved, true, false, false, 0.5f},
+        {"curve, root values only", withCurve, curved, false, false, false, 1},
+        {"curve, all values, root node", withCurve, curved, true, true, false, 0.5f},
+        {"no curve", walk, controller, true, false, false, 1},
+        {"no curve, root node, height free", walk, controller, true, true, false, 0},
+        {"no curve, root node, height kept", walk, controller, true, true, true, 1},
+    };
+    for (const Row& r : rows)
+    {
+        animator->SetController(r.controller);
+        Frame();
+        const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+        ASSERT_NE(set, nullptr) << r.what;
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+        clip->SetClip(r.clip);
+        clip->SetDuration(10);
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        const bool keptHeight = r.clip->GetMuscleClip()->m_LoopBlendPositionY;
+        r.clip->GetMuscleClip()->m_LoopBlendPositionY = r.keepsHeight;
+        AnimatorEvaluationBlock state;
+        state.bindingSet = set;
+        state.genericRootMotion = true;
+        state.hasRootMotionNode = r.rootNode;
+        AnimatorPassOutput out;
+        EvaluationPassContext context;
+        context.values = r.values;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+        ASSERT_TRUE(out.hasMotion) << r.what;
+        EXPECT_NEAR(out.motion.gravityWeight, r.gravity, 1e-5f) << r.what;
+        r.clip->GetMuscleClip()->m_LoopBlendPositionY = keptHeight;
+        graph->DestroyPlayable(clip->GetHandle());
+        animator->SetController(nullptr);
+    }
+    Object::DestroyObject(curved);
+    Object::DestroyObject(withCurve);
+}
+
+// A clip playable gives a human animator its clip's pose at its time: the
+// clip's "Spine Front-Back" muscle is the time itself, so 0.5 at 0.5 s, in
+// both poses (one when the animator asks for a single pose); the pose is
+// marked only for a clip with human curves, and only a human animator gets
+// one.
+TEST_F(RootMotionTest, AClipPlayableGivesAHumanAnimatorItsClipsPose)
+{
+    AnimationClip* bending = CreateObjectFromCode<AnimationClip>();
+    FloatCurve spine;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = t;
+        k.inSlope = k.outSlope = 1;
+        spine.curve.GetKeysForEditing().push_back(k);
+    }
+    spine.attribute = CoreString("Spine Front-Back");
+    spine.classID = kClassID_Animator;
+    bending->m_FloatCurves.push_back(spine);
+    bending->BuildMuscleClipFromCurves(true);
+    AnimatorController* bendingController = OneStateController(bending);
+    const struct Row
+    {
+        const char* what;
+        AnimationClip* clip;
+        AnimatorController* controller;
+        bool human, single;
+        int32_t poses;
+        bool marked;
+        float spine;
+    } rows[] = {
+        {"human, two poses", bending, bendingController, true, false, 2, true, 0.5f},
+        {"human, one pose", bending, bendingController, true, true, 1, true, 0.5f},
+        {"a clip without human curves", walk, controller, true, false, 2, false, 0.0f},
+        {"not human", bending, bendingController, false, false, 0, false, 0.0f},
+    };
+    for (const Row& r : rows)
+    {
+        animator->SetController(r.controller);
+        Frame();
+        const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+        ASSERT_NE(set, nullptr) << r.what;
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+        clip->SetClip(r.clip);
+        clip->SetDuration(10);
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        AnimatorEvaluationBlock state;
+        state.bindingSet = set;
+        state.human = r.human;
+        state.singleHumanPose = r.single;
+        EvaluationPassContext context;
+        AnimatorPassOutput motion;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, motion, kRootMotionPass);
+        AnimatorPassOutput out;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        EXPECT_EQ(out.hasHumanPose, r.marked) << r.what;
+        // A clip playable asks for IK on the feet (its default) of a human.
+        EXPECT_EQ(out.ikOnFeet, r.human) << r.what;
+        if (r.human)
+        {
+            EXPECT_EQ(out.humanPoseCount, r.poses) << r.what;
+            for (int32_t p = 0; p < r.poses; ++p)
+                EXPECT_NEAR(out.humanPoses[p].m_DoFArray[0], r.spine, 1e-5f) << r.what << " pose " << p;
+        }
+        graph->DestroyPlayable(clip->GetHandle());
+        animator->SetController(nullptr);
+    }
+    // A mixer asks for IK on the feet when one of its inputs does.
+    animator->SetController(bendingController);
+    Frame();
+    {
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* a = AddPlayable<AnimationClipPlayable>(graph);
+        auto* b = AddPlayable<AnimationClipPlayable>(graph);
+        auto* mixer = AddPlayable<AnimationMixerPlayable>(graph);
+        a->SetClip(bending);
+        b->SetClip(bending);
+        mixer->SetInputCount(2);
+        ASSERT_TRUE(Connect(a, -1, mixer, 0));
+        ASSERT_TRUE(Connect(b, -1, mixer, 1));
+        mixer->SetInputWeight(0, 0.5f);
+        mixer->SetInputWeight(1, 0.5f);
+        AnimatorEvaluationBlock state;
+        state.bindingSet = animator->GetControllerPlayable()->GetBindingSet();
+        state.human = true;
+        for (bool second : {true, false})
+        {
+            a->SetIKOnFeet(false);
+            b->SetIKOnFeet(second);
+            EvaluationPassContext context;
+            AnimatorPassOutput out;
+            RunEvaluationPass(mixer->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+            EXPECT_EQ(out.ikOnFeet, second);
+        }
+        graph->DestroyPlayable(mixer->GetHandle());
+    }
+    animator->SetController(nullptr);
+    Object::DestroyObject(bendingController);
+    Object::DestroyObject(bending);
+}
+
+// With a generic avatar whose motion bone is "Body", a clip playable's
+// animation pass keeps the bone where the clip puts it in the world while the
+// root stands at the motion: the walker's root is at x = 0.5 at 0.5 s and the
+// clip holds "Body" at x = 3, so "Body" is written at 3 - 0.5 = 2.5 under the
+// root; without root motion, or without a motion bone, it stays at 3.
+TEST_F(RootMotionTest, AClipPlayableMovesTheMotionBoneUnderTheMotion)
+{
+    AnimationClip* carrying = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(1, 0, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    carrying->m_PositionCurves.push_back(move);
+    Vector3Curve hold;
+    hold.path = "Body";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(3, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(3, 0, 0), Vector3f(0, 0, 0)));
+    carrying->m_PositionCurves.push_back(hold);
+    carrying->BuildMuscleClipFromCurves(true);
+    AnimatorController* carrier = OneStateController(carrying);
+
+    anivex::memory::AnivexAllocator allocator(kMemAnimation);
+    const int32_t parents[2] = {-1, 0};
+    const uint32_t ids[2] = {0, ComputeCrc32("Body", 4)};
+    Skeleton* skeleton = CreateSkeleton(2, parents, ids, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(2, allocator);
+    const struct Row
+    {
+        const char* what;
+        int32_t motionBone;
+        bool rootMotion;
+        float x;
+    } rows[] = {
+        {"motion bone, root motion", 1, true, 2.5f},
+        {"motion bone, no root motion", 1, false, 3.0f},
+        {"no motion bone", -1, true, 3.0f},
+    };
+    for (const Row& r : rows)
+    {
+        AvatarConstant* constant =
+            CreateAvatarConstant(skeleton, pose, pose, nullptr, r.motionBone >= 0 ? skeleton : nullptr, r.motionBone,
+                                 XformIdentity(), allocator);
+        ASSERT_TRUE(animator->SetAvatarConstant(constant)) << r.what;
+        animator->SetController(carrier);
+        Frame();
+        const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+        ASSERT_NE(set, nullptr) << r.what;
+        int32_t body = -1, at = 0;
+        for (int64_t i = 0; i < set->transformBindingCount; ++i)
+            if (set->transformBindings[i].attribute == kBindTransformPosition)
+            {
+                if (set->transformBindings[i].path == ids[1])
+                    body = at;
+                ++at;
+            }
+        ASSERT_GE(body, 0) << r.what;
+        PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+        auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+        clip->SetClip(carrying);
+        clip->SetDuration(10);
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        AnimatorEvaluationBlock state = animator->GetEvaluationBlock();
+        state.genericRootMotion = r.rootMotion;
+        EvaluationPassContext context;
+        AnimatorPassOutput motion;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, motion, kRootMotionPass);
+        AnimatorPassOutput out;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        ASSERT_GT(out.pose.positions.size(), size_t(body)) << r.what;
+        EXPECT_NEAR(out.pose.positions[size_t(body)].x, r.x, 1e-4f) << r.what;
+        graph->DestroyPlayable(clip->GetHandle());
+        animator->SetController(nullptr);
+        ASSERT_TRUE(animator->SetAvatarConstant(nullptr)) << r.what;
+        DestroyAvatarConstant(constant, allocator);
+    }
+    DestroySkeletonPose(pose, allocator);
+    DestroySkeleton(skeleton, allocator);
+    Object::DestroyObject(carrier);
+    Object::DestroyObject(carrying);
+}
+
+// A clip playable's motion carries the animator's matching target: the
+// clip's motion at the target's normalized time, whole loops counted,
+// relative to its motion now (the walk at 0.5 s: x = 0.5), so 1 is half a
+// unit ahead and 1.75 one and a quarter; without a target it stays at rest.
+TEST_F(RootMotionTest, AClipPlayablesTargetIsItsMotionThereRelativeToItsMotionNow)
+{
+    animator->m_ApplyRootMotion = true;
+    animator->SetController(controller);
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    auto* clip = AddPlayable<AnimationClipPlayable>(graph);
+    clip->SetClip(walk);
+    clip->SetDuration(10);
+    const struct Row
+    {
+        int32_t kind;
+        float time, x;
+    } rows[] = {{-1, 1.0f, 0}, {0, 1.0f, 0.5f}, {0, 1.75f, 1.25f}, {0, 0.5f, 0}};
+    for (const Row& r : rows)
+    {
+        clip->SetTime(0.25);
+        clip->UpdateTime(0);
+        clip->UpdateTime(0.25); // 0.25 -> 0.5
+        AnimatorEvaluationBlock state;
+        state.bindingSet = set;
+        state.genericRootMotion = true;
+        state.targetKind = r.kind;
+        state.targetTime = r.time;
+        AnimatorPassOutput out;
+        EvaluationPassContext context;
+        RunEvaluationPass(clip->GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+        ASSERT_TRUE(out.hasMotion) << r.kind << " at " << r.time;
+        EXPECT_NEAR(out.motion.motionX.t.x, 0.5f, 1e-4f) << r.kind << " at " << r.time;
+        EXPECT_NEAR(out.motion.targetX.t.x, r.x, 1e-4f) << r.kind << " at " << r.time;
+        EXPECT_NEAR(out.motion.targetX.q.w, 1.0f, 1e-6f) << r.kind << " at " << r.time;
+        // The clip's own motion is as without a target: a quarter unit.
+        EXPECT_NEAR(out.motion.velocity.x, 0.25f, 1e-4f) << r.kind << " at " << r.time;
+    }
+    graph->DestroyPlayable(clip->GetHandle());
 }

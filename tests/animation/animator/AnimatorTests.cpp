@@ -230,6 +230,35 @@ TEST_F(AnimatorTest, AnOverrideClipMessageHasTheStatesPlayTheNewClips)
     Object::DestroyObject(hold7);
 }
 
+// A deleted clip reaches, through its controller's clip links, every
+// animator playing that controller: both unbind and drop their controller
+// playables, and the next frame plays the controller again with new ones.
+TEST_F(AnimatorTest, ADeletedClipReachesEveryAnimatorOfItsController)
+{
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    CoreString error;
+    auto* second = static_cast<Animator*>(AddComponent(*other, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(second, nullptr) << error.c_str();
+    second->SetController(controller);
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(second->IsBound());
+    // As its data's awakening does: one link per clip.
+    controller->RebuildClipLinks();
+    EXPECT_EQ(walk->GetDependencies().Size(), 1);
+    SendMessageToDependents(walk->GetDependencies(), kDidDeleteMotion);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_FALSE(second->IsBound());
+    Frame();
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_TRUE(second->IsBound());
+    // With a new controller playable: idle holds "Body" at x = 5 again.
+    body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    DestroyImmediateChecked(other);
+}
+
 // A changed or deleted clip and a changed avatar each unbind the animator;
 // the next frame binds it again and the pose goes on.
 TEST_F(AnimatorTest, ClipAndAvatarChangesUnbindUntilTheNextFrame)
@@ -273,6 +302,8 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     Frame();
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f); // Idle holds Body at x = 5
+    // Without a motion bone the avatar has no root motion node.
+    EXPECT_FALSE(animator->GetEvaluationBlock().hasRootMotionNode);
     // The culling still watches the renderers of the whole game object,
     // above the bindings' root too.
     CoreString error;
@@ -283,6 +314,18 @@ TEST_F(AnimatorTest, TheAvatarSkeletonChoosesTheTransformThePathsStartFrom)
     own->SetVisible();
     EXPECT_TRUE(animator->IsVisible());
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, allocator);
+
+    // An avatar whose motion bone is "Body" (node 1) names that node's path
+    // to the playables as its root motion node.
+    constant = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 1, XformIdentity(), allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    Frame();
+    EXPECT_TRUE(animator->GetEvaluationBlock().hasRootMotionNode);
+    EXPECT_EQ(animator->GetEvaluationBlock().rootMotionPathHash, ComputeCrc32("Body", 4));
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    Frame();
+    EXPECT_FALSE(animator->GetEvaluationBlock().hasRootMotionNode);
     DestroyAvatarConstant(constant, allocator);
     DestroySkeletonPose(pose, allocator);
     DestroySkeleton(skeleton, allocator);
@@ -2240,6 +2283,111 @@ TEST_F(AnimatorTest, AClipPlayableSamplesItsClipAtItsTimeIntoTheAnimatorsSlots)
     EXPECT_TRUE(none.pose.positions.empty());
     graph->DestroyPlayable(playable->GetHandle());
     Object::DestroyObject(other);
+}
+
+// A looping clip with loop blend ends its cycle where it starts: walk's
+// stop-to-start difference (0 - 2) is spread over the cycle by the clip
+// position, so 2 t - 2 t = 0 everywhere; without loop blend walk reads 2 t,
+// and idle, whose ends agree, is unchanged.
+TEST_F(AnimatorTest, AClipPlayableWithLoopBlendEndsItsCycleWhereItStarts)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    ASSERT_NE(graph, nullptr);
+    AnimationClipPlayable* playable = AddPlayable<AnimationClipPlayable>(graph);
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    const struct Case
+    {
+        const char* what;
+        AnimationClip* clip;
+        bool loopBlend;
+        double time;
+        float x;
+    } cases[] = {
+        {"walk at 0.25 s", walk, true, 0.25, 0.0f},
+        {"walk at 0.75 s", walk, true, 0.75, 0.0f},
+        {"walk at 1.25 s, the next cycle", walk, true, 1.25, 0.0f},
+        {"walk without loop blend", walk, false, 0.25, 0.5f},
+        {"idle", idle, true, 0.5, 5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ClipMuscleConstant& muscle = *c.clip->GetMuscleClip();
+        const bool loopTime = muscle.m_LoopTime, loopBlend = muscle.m_LoopBlend;
+        muscle.m_LoopTime = true;
+        muscle.m_LoopBlend = c.loopBlend;
+        playable->SetClip(c.clip);
+        playable->SetTime(c.time);
+        AnimatorPassOutput final;
+        EvaluationPassContext context;
+        RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, final, kAnimationPass);
+        muscle.m_LoopTime = loopTime;
+        muscle.m_LoopBlend = loopBlend;
+        ASSERT_EQ(final.pose.positions.size(), 1u) << c.what;
+        EXPECT_EQ(final.pose.positionSet[0], 1) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x, 1e-4f) << c.what;
+    }
+    graph->DestroyPlayable(playable->GetHandle());
+}
+
+// Under an additive layer a clip playable gives its clip's difference from
+// its start (it stores no reference pose): idle holds "Body" at 5, so it adds
+// nothing over walk's 2 t (0.5 at 0.25 s), where its full values would add 5;
+// walk, which starts at 0, adds 0.5 over idle's 5. A clip changed below the
+// mixer is bound again: the tree's top is flagged with it.
+TEST_F(AnimatorTest, AnAdditiveLayersClipPlayableGivesItsDifferenceFromItsStart)
+{
+    Frame();
+    const ClipBindingSet* set = animator->GetControllerPlayable()->GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    ASSERT_NE(graph, nullptr);
+    AnimationClipPlayable* below = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationClipPlayable* above = AddPlayable<AnimationClipPlayable>(graph);
+    AnimationLayerMixerPlayable* layers = AddPlayable<AnimationLayerMixerPlayable>(graph);
+    layers->SetInputCount(2);
+    ASSERT_TRUE(Connect(below, -1, layers, 0));
+    ASSERT_TRUE(Connect(above, -1, layers, 1));
+    layers->SetInputWeight(0, 1.0f);
+    layers->SetInputWeight(1, 1.0f);
+    layers->SetLayerAdditive(1, true);
+    AnimatorEvaluationBlock state;
+    state.bindingSet = set;
+    const struct Case
+    {
+        const char* what;
+        AnimationClip *base, *added;
+        float x;
+    } cases[] = {
+        {"idle over walk", walk, idle, 0.5f},
+        {"walk over idle", idle, walk, 5.5f},
+    };
+    for (const Case& c : cases)
+    {
+        below->SetClip(c.base);
+        above->SetClip(c.added);
+        below->SetTime(0.25);
+        above->SetTime(0.25);
+        AnimatorPassOutput final;
+        EvaluationPassContext context;
+        RunEvaluationPass(layers->GetHandle(), 1.0f, state, context, final, kAnimationPass);
+        ASSERT_EQ(final.pose.positions.size(), 1u) << c.what;
+        EXPECT_NEAR(final.pose.positions[0].x, c.x, 1e-4f) << c.what;
+    }
+    // Alone, an additive input of idle is no change at all.
+    above->SetClip(idle);
+    AnimatorPassOutput alone;
+    EvaluationPassContext additive;
+    additive.additive = true;
+    RunEvaluationPass(above->GetHandle(), 1.0f, state, additive, alone, kAnimationPass);
+    ASSERT_EQ(alone.pose.positions.size(), 1u);
+    EXPECT_NEAR(alone.pose.positions[0].x, 0.0f, 1e-5f);
+    graph->DestroyPlayable(layers->GetHandle());
+    graph->DestroyPlayable(above->GetHandle());
+    graph->DestroyPlayable(below->GetHandle());
 }
 
 // A clip playable reports the stretch of its clip played since the previous

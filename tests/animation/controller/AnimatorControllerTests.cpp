@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/controller/AnimatorController.h"
@@ -372,4 +373,13 @@ TEST(ConstantIdTable, WellKnownNamesHaveTheirIdsByIndex)
     }
     EXPECT_EQ(GetConstantId(kConstantIdGravityWeight), crc("GravityWeight"));
     EXPECT_EQ(GetConstantIdTable(), table);
+    // Every entry is named and no two ids are the same.
+    std::set<uint32_t> ids;
+    for (int i = 0; i < kConstantIdCount; ++i)
+    {
+        ASSERT_NE(table[i].name, nullptr) << i;
+        EXPECT_EQ(table[i].id, crc(table[i].name)) << table[i].name;
+        ids.insert(table[i].id);
+    }
+    EXPECT_EQ(ids.size(), 103u);
 }
