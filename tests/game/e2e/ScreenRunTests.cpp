@@ -1333,8 +1333,11 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
 // The battle lanes' save (tests/support/game/BattleLaneSlots.h) from the
 // title: Start, slot 0's Play, then the lists the menu bar opens (the
 // roster, the catalogue, the shop, the stock window, each closed by its own
-// Close) and the gate of column 0 (view (545, 87)) with area 1's panel: its
-// tier's word keeps clear of the tier arrows beside it.
+// Close), Ada's status from the roster (her held blade and axe, two open
+// technique places) and the technique window her first place opens (view
+// (182, 283)), which covers the status's place icons, and the gate of
+// column 0 (view (545, 87)) with area 1's panel: its tier's word keeps clear
+// of the tier arrows beside it.
 TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
 {
     std::vector<std::string> names;
@@ -1351,6 +1354,8 @@ TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
     for (const auto& w : windows)
         script += Tap(427 + 35 * w.button, 310, 30) + Expand(std::string("shot ") + w.name + "\n", names) +
                   Tap(w.closeX, w.closeY, 5) + "+60 key up f12\n";
+    script += Tap(497, 310, 30) + Tap(459, 142, 30) + "+30 key up f12\n" + Expand("shot play-status\n", names);
+    script += Tap(182, 283, 30) + "+30 key up f12\n" + Expand("shot play-technique\n", names);
     // The start's probe watches no windows: each step waits its time.
     script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n";
     script += Expand("shot area-panel\n", names);
