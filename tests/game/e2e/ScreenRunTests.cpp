@@ -1335,7 +1335,8 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
 // roster, the catalogue, the shop, the stock window, each closed by its own
 // Close), Ada's status from the roster (her held blade and axe, two open
 // technique places) and the technique window her first place opens (view
-// (182, 283)), which covers the status's place icons, and the gate of
+// (182, 283)), which covers the status's place icons, the notice of her
+// third place that nothing she owns fits (the picker empty), and the gate of
 // column 0 (view (545, 87)) with area 1's panel: its tier's word keeps clear
 // of the tier arrows beside it.
 TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
@@ -1356,6 +1357,11 @@ TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
                   Tap(w.closeX, w.closeY, 5) + "+60 key up f12\n";
     script += Tap(497, 310, 30) + Tap(459, 142, 30) + "+30 key up f12\n" + Expand("shot play-status\n", names);
     script += Tap(182, 283, 30) + "+30 key up f12\n" + Expand("shot play-technique\n", names);
+    // The technique window's Close, then her third place, which nothing she
+    // owns fits: the picker's notice; a tap closes it, then the status's and
+    // the roster's Close.
+    script += Tap(498, 80, 30) + Tap(415, 174, 30) + "+30 key up f12\n" + Expand("shot play-picker-empty\n", names);
+    script += Tap(333, 187, 20) + Tap(505, 81, 20) + Tap(498, 80, 20) + "+30 key up f12\n";
     // The start's probe watches no windows: each step waits its time.
     script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n";
     script += Expand("shot area-panel\n", names);
