@@ -1067,6 +1067,26 @@ TEST_F(ScreenRun, BalloonsUnderTheWindows)
         fs::remove_all(run.root);
 }
 
+// The guide's band on one of the battle view's pages (the probe's key "g"
+// opens page 25) with the battle view open (the menu bar's last button, view
+// (637, 310)): the band lies low over
+// the battle view, its page readable there.
+TEST_F(ScreenRun, TheGuidesBattlePageOverTheBattleView)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(637, 310, 30) + "+10 key press g\n+60 key up f12\n";
+    script += Expand("shot guide-battle-view\n", names);
+    const ProbeRun run = GameRun("guide-battle", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'v', number);
+    ExpectSound(run, screens);
+    // The band's page was on the screen, with the battle view up.
+    EXPECT_NE(run.log.find("/Guide Text: rect"), std::string::npos) << run.log;
+    EXPECT_NE(run.Of("battle view").back(), "closed");
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
