@@ -124,6 +124,15 @@ void GameProbe::Update()
                 slot->busy = true;
             }
     }
+    // "g": the guide, closed on a save past it, opens again at the battle
+    // view's first page (25), as a dispatch of the guided start opens it.
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("g")))
+        if (Ref<GuidePager> pager = GameState::gameSystem->popupWindow; OrvexEngine::Object::IsAlive(pager))
+        {
+            pager->guideOff = false;
+            pager->get_gameObject()->SetActive(true);
+            GameState::gameSystem->OpenPopup(25);
+        }
     // "y" (the game's own "b" opens the battle view): every character of
     // the yard says the storehouse line (text 334) in its balloon and keeps
     // it shown until the next line, as a story's speaker does: the balloons

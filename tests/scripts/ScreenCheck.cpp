@@ -284,7 +284,9 @@ bool WantsSprite(const Ref<UIImage>& image, const std::string& name)
 // layer over their canvas: one whose picture lies on a text's laid-out
 // letters hides part of what the text says ("icon over"). The letters'
 // box, not the text's rectangle, is what the icon must keep clear of: a
-// name's rectangle often reaches under the icon that leads it.
+// name's rectangle often reaches under the icon that leads it. Texts of a
+// window under the icon's own are hidden by it; a window opened over the
+// icon's own must cover the icon ("icon over a window").
 void IconsOverTexts(std::vector<std::string>& faults)
 {
     Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
@@ -296,6 +298,21 @@ void IconsOverTexts(std::vector<std::string>& faults)
         int32_t layer, order;
         std::string path;
         OrvexEngine::Canvas* canvas;
+        int32_t window; // the place of its window among its canvas's children
+    };
+    // The child of a root canvas an element lies under (its window), by its
+    // place among the canvas's children; -1 for the canvas itself.
+    auto windowOf = [](Ref<OrvexEngine::Transform> t, OrvexEngine::Canvas* root)
+    {
+        for (; t.get(); t = t->get_parent())
+            if (Ref<OrvexEngine::Transform> up = t->get_parent();
+                up.get() && up->get_gameObject().get() == root->get_gameObject().get())
+            {
+                for (int32_t i = 0; i < up->get_childCount(); ++i)
+                    if (up->GetChild(i).get() == t.get())
+                        return i;
+            }
+        return -1;
     };
     std::vector<Letters> letters;
     for (const Ref<UIText>& t : All<UIText>())
@@ -326,8 +343,50 @@ void IconsOverTexts(std::vector<std::string>& faults)
         const float kx = (box.x1 - box.x0) / r.m_Width, ky = (box.y1 - box.y0) / r.m_Height;
         const Box glyphs = {box.x0 + (gx0 / ppu - r.m_XMin) * kx, box.y0 + (gy0 / ppu - r.m_YMin) * ky,
                             box.x0 + (gx1 / ppu - r.m_XMin) * kx, box.y0 + (gy1 / ppu - r.m_YMin) * ky};
-        letters.push_back({glyphs, OrvexEngine::SortingLayer::GetLayerValueFromID(root->get_sortingLayerID()),
-                           root->get_sortingOrder(), PathOf(t->get_transform()), root.get()});
+        // A window that sorts on its own draws by its own layer and order.
+        Ref<OrvexEngine::Canvas> sorter = root;
+        for (Ref<OrvexEngine::Canvas> c = canvas; c.get() && c.get() != root.get();)
+        {
+            if (c->get_overrideSorting())
+            {
+                sorter = c;
+                break;
+            }
+            Ref<OrvexEngine::Transform> up = c->get_transform()->get_parent();
+            c = up.get() ? up->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>() : nullptr;
+        }
+        letters.push_back({glyphs, OrvexEngine::SortingLayer::GetLayerValueFromID(sorter->get_sortingLayerID()),
+                           sorter->get_sortingOrder(), PathOf(t->get_transform()), root.get(),
+                           sorter.get() == root.get() ? windowOf(t->get_transform(), root.get()) : -1});
+    }
+    // The faces of the windows of the screen-wide world canvases (a
+    // window's own image, straight under its canvas or on a canvas of its
+    // own), by the layer and order they draw at.
+    struct Face
+    {
+        Box box;
+        int32_t layer, order;
+        std::string path;
+        OrvexEngine::Canvas* canvas;
+        int32_t window;
+    };
+    std::vector<Face> windowFaces;
+    for (const Ref<UIImage>& image : All<UIImage>())
+    {
+        Box box;
+        if (image->GetColor().a < 0.99f || !OnScreen(image, &box))
+            continue;
+        Ref<OrvexEngine::Canvas> canvas = image->GetCanvas();
+        Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+        Ref<OrvexEngine::Transform> up = image->get_transform()->get_parent();
+        if (!root.get() || root->get_renderMode() != 2 || !up.get() ||
+            up->get_gameObject().get() != root->get_gameObject().get())
+            continue;
+        const bool own = canvas.get() != root.get() && canvas->get_overrideSorting();
+        Ref<OrvexEngine::Canvas> sorter = own ? canvas : root;
+        windowFaces.push_back({box, OrvexEngine::SortingLayer::GetLayerValueFromID(sorter->get_sortingLayerID()),
+                               sorter->get_sortingOrder(), PathOf(image->get_transform()), root.get(),
+                               windowOf(image->get_transform(), root.get())});
     }
     Ref<zaltro::Array<Ref<Object>>> found =
         Object::FindObjectsOfType(System::Type::GetTypeFromClass(OrvexEngine::SpriteRenderer::StaticClass()));
@@ -347,9 +406,29 @@ void IconsOverTexts(std::vector<std::string>& faults)
         // window's texts under it lie behind that whole window.
         Ref<OrvexEngine::Canvas> own = icon->get_gameObject()->GetComponentInParent<OrvexEngine::Canvas>();
         Ref<OrvexEngine::Canvas> ownRoot = own.get() ? own->get_rootCanvas() : nullptr;
+        const int32_t ownWindow = ownRoot.get() ? windowOf(icon->get_transform(), ownRoot.get()) : -1;
+        // A window opened over the icon's own (later on its canvas) covers
+        // the icon: the icon must not draw over that window's face.
+        for (const Face& f : windowFaces)
+        {
+            if (!ownRoot.get() || f.canvas != ownRoot.get() || ownWindow < 0 || f.window <= ownWindow)
+                continue;
+            const float w = std::min(b.x1, f.box.x1) - std::max(b.x0, f.box.x0),
+                        h = std::min(b.y1, f.box.y1) - std::max(b.y0, f.box.y0);
+            const bool after = layer > f.layer || (layer == f.layer && icon->get_sortingOrder() > f.order);
+            if (after && w > 0.5f && h > 0.5f)
+            {
+                faults.push_back("icon over a window " + PathOf(icon->get_transform()) + " over " + f.path);
+                break;
+            }
+        }
         for (const Letters& l : letters)
         {
             if (ownRoot.get() && ownRoot.get() != l.canvas)
+                continue;
+            // A window of the same canvas drawn before the icon's lies under
+            // the icon's window: its texts there are hidden by that window.
+            if (ownWindow >= 0 && l.window >= 0 && l.window < ownWindow)
                 continue;
             const float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0),
                         h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);

@@ -1225,8 +1225,17 @@ REST_TEXTS = {
     34: ["Soon", "Bientôt", "Bald", "Pronto"],
     39: ["Set out", "En route", "Aufbrechen", "Partir"],
     40: ["Provision", "Provision", "Proviant", "Provisión"],
-    41: ["There is nothing to show here.", "Il n'y a rien à montrer ici.", "Hier gibt es nichts zu zeigen.",
-         "No hay nada que mostrar aquí."],
+    # The gate's provision place with no provision owned: what one is and
+    # where it comes from (the gems, kinds 950 to 999, are the gathering
+    # bench's).
+    41: ["You own no provision yet. Provisions are gems: the Gathering bench makes them, and one goes "
+         "along on a dispatch to be used when it is needed.",
+         "Vous n'avez encore aucune provision. Les provisions sont des gemmes : l'Établi de cueillette les "
+         "fabrique, et l'une part avec l'envoi pour servir quand il le faut.",
+         "Du hast noch keinen Proviant. Proviant sind Edelsteine: Die Sammelbank stellt sie her, und einer "
+         "geht mit auf die Reise und wird benutzt, wenn er gebraucht wird.",
+         "Aún no tienes provisiones. Las provisiones son gemas: el Banco de recolección las hace, y una va "
+         "con el envío y se usa cuando hace falta."],
     42: ["Take along", "Emporter", "Mitnehmen", "Llevar"],
     43: ["In stock", "En stock", "Auf Lager", "En almacén"],
     46: ["Ready", "Prêt", "Bereit", "Listo"],

@@ -60,7 +60,7 @@ inline constexpr int32_t kNotObtainedYet = 356;   // "not obtained yet"
 inline constexpr int32_t kMastery = 359;          // "Mastery"
 // ---- lists and the picker's refusals
 inline constexpr int32_t kNoTechniqueLearned = 27;     // "No technique has been learned yet."
-inline constexpr int32_t kNothingToShow = 41;          // "There is nothing to show here."
+inline constexpr int32_t kNoProvisionOwned = 41;       // "You own no provision yet. ..."
 inline constexpr int32_t kTechniqueAlreadyPlaced = 50; // "That technique is already in a place."
 inline constexpr int32_t kNothingStored = 58;          // "Nothing is stored yet."
 inline constexpr int32_t kNothingOwnedFits = 64;       // "Nothing you own fits this place."

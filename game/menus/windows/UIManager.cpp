@@ -254,10 +254,9 @@ void UIManager::SetGuidedMenuState(int32_t mode)
         SetButtonInteractable((*menuButtons)[6], true);
         break;
     case 6:
+        // The guide's last pages (the great task handed in) speak of the
+        // storehouse on the yard, no button of the bar: none is marked.
         all();
-        guideMarker1->SetActive(true);
-        guideMarker2->SetActive(true);
-        guideMarker3->SetActive(true);
         break;
     case 7:
         SetButtonInteractable((*menuButtons)[6], true);

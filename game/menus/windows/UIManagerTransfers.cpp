@@ -39,8 +39,10 @@ void Decode(const Ref<TextList>& row, Ref<EntryRecord> e)
 {
     int32_t* fields[10] = {&e->kindId,      &e->grade,  &e->refineLabel, &e->valueA,   &e->valueB,
                            &e->refineLevel, &e->valueC, &e->valueD,      &e->producer, &e->price};
+    // A row stored before the maker and the price were kept ends after its
+    // eighth cell: what it lacks reads as none.
     for (int32_t k = 0; k < 10; ++k)
-        *fields[k] = RowValues::Int(row, k);
+        *fields[k] = k < row->Count() ? RowValues::Int(row, k) : 0;
 }
 
 Ref<TextList> KindRow(int32_t kind)

@@ -213,7 +213,7 @@ void EntryPickerWindow::Show(int32_t selection)
         }
         if (places == 0)
         {
-            CloseWithMessage(TextIds::kNothingToShow);
+            CloseWithMessage(TextIds::kNoProvisionOwned);
             return;
         }
     }

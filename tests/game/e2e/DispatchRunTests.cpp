@@ -234,6 +234,34 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
     fs::remove_all(first.root);
     fs::remove_all(again.root);
 }
+// The provision place's "+" (design (-157, 8)) with no provision owned
+// tells so in a notice; a tap beside the notice, on Set out, reaches nothing
+// under it: the gate keeps its worker, the fee stays unpaid and the notice
+// stays up, until a tap on the notice itself (view (333, 187)) closes it,
+// the gate's menu still open under it.
+const std::string kProvisionNotice = kToAreaPanel + "+10 touch down 0 176 179\n" // the provision place's +
+                                                    "+2 touch up 0 176 179\n"
+                                                    "wait \"message window\" open\n"
+                                                    "+10 touch down 0 451 309\n" // Set out, beside the notice
+                                                    "+2 touch up 0 451 309\n"
+                                                    "+60 touch down 0 333 187\n" // the notice
+                                                    "+2 touch up 0 333 187\n"
+                                                    "+60 key up f12\n";
+
+TEST(DispatchRun, ATapBesideTheProvisionNoticeReachesNothingUnderItAndATapOnItClosesIt)
+{
+    const ProbeRun run = RunPlayer("provision-notice", kProvisionNotice);
+    proberun::ExpectClean(run);
+    using List = std::vector<std::string>;
+    EXPECT_EQ(run.Of("message window"), (List{"closed", "open", "closed"})) << run.log;
+    // Closed by the tap on it, not by the one beside it.
+    EXPECT_GT(run.Last("message window"), run.When("message window", "open") + 40);
+    EXPECT_EQ(run.Of("gate 0 busy"), (List{"no"}));
+    EXPECT_EQ(run.Of("money"), (List{"1000"}));
+    EXPECT_EQ(run.Of("window 6").back(), "open");
+    fs::remove_all(run.root);
+}
+
 // Area 0 with its first stage (row 0) and its final stage (row 32) open and
 // tiers 1 to 3 closed, as a task leaves it: a save whose area 0 tier is 1
 // (row 1, not open) and whose gate records a run there, as the tier arrows

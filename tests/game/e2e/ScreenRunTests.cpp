@@ -1067,6 +1067,26 @@ TEST_F(ScreenRun, BalloonsUnderTheWindows)
         fs::remove_all(run.root);
 }
 
+// The guide's band on one of the battle view's pages (the probe's key "g"
+// opens page 25) with the battle view open (the menu bar's last button, view
+// (637, 310)): the band lies low over
+// the battle view, its page readable there.
+TEST_F(ScreenRun, TheGuidesBattlePageOverTheBattleView)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(637, 310, 30) + "+10 key press g\n+60 key up f12\n";
+    script += Expand("shot guide-battle-view\n", names);
+    const ProbeRun run = GameRun("guide-battle", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'v', number);
+    ExpectSound(run, screens);
+    // The band's page was on the screen, with the battle view up.
+    EXPECT_NE(run.log.find("/Guide Text: rect"), std::string::npos) << run.log;
+    EXPECT_NE(run.Of("battle view").back(), "closed");
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
@@ -1333,8 +1353,12 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
 // The battle lanes' save (tests/support/game/BattleLaneSlots.h) from the
 // title: Start, slot 0's Play, then the lists the menu bar opens (the
 // roster, the catalogue, the shop, the stock window, each closed by its own
-// Close) and the gate of column 0 (view (545, 87)) with area 1's panel: its
-// tier's word keeps clear of the tier arrows beside it.
+// Close), Ada's status from the roster (her held blade and axe, two open
+// technique places) and the technique window her first place opens (view
+// (182, 283)), which covers the status's place icons, the notice of her
+// third place that nothing she owns fits (the picker empty), and the gate of
+// column 0 (view (545, 87)) with area 1's panel: its tier's word keeps clear
+// of the tier arrows beside it.
 TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
 {
     std::vector<std::string> names;
@@ -1351,6 +1375,13 @@ TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
     for (const auto& w : windows)
         script += Tap(427 + 35 * w.button, 310, 30) + Expand(std::string("shot ") + w.name + "\n", names) +
                   Tap(w.closeX, w.closeY, 5) + "+60 key up f12\n";
+    script += Tap(497, 310, 30) + Tap(459, 142, 30) + "+30 key up f12\n" + Expand("shot play-status\n", names);
+    script += Tap(182, 283, 30) + "+30 key up f12\n" + Expand("shot play-technique\n", names);
+    // The technique window's Close, then her third place, which nothing she
+    // owns fits: the picker's notice; a tap closes it, then the status's and
+    // the roster's Close.
+    script += Tap(498, 80, 30) + Tap(415, 174, 30) + "+30 key up f12\n" + Expand("shot play-picker-empty\n", names);
+    script += Tap(333, 187, 20) + Tap(505, 81, 20) + Tap(498, 80, 20) + "+30 key up f12\n";
     // The start's probe watches no windows: each step waits its time.
     script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n";
     script += Expand("shot area-panel\n", names);

@@ -201,4 +201,44 @@ TEST(MasterTexts, ATechniquesDescriptionTellsHowItIsMastered)
         }
     }
 }
+
+// The gate's provision place with no provision owned tells what a provision
+// is and where it comes from: in each language the notice names the gems by
+// that language's word and the workshop that makes them by its shop name
+// (offer 0), as the shop shows it.
+TEST(MasterTexts, TheEmptyProvisionNoticeSaysWhatAProvisionIsAndWhichWorkshopMakesIt)
+{
+    const std::vector<masterdb::Table> tables = SampleTables();
+    const masterdb::Table *texts = nullptr, *offers = nullptr;
+    for (const masterdb::Table& t : tables)
+    {
+        if (t.name == "texts")
+            texts = &t;
+        if (t.name == "offers")
+            offers = &t;
+    }
+    ASSERT_NE(texts, nullptr);
+    ASSERT_NE(offers, nullptr);
+    const std::vector<std::string>* notice = nullptr;
+    for (const std::vector<std::string>& row : texts->rows)
+        if (row[0] == "41")
+            notice = &row;
+    ASSERT_NE(notice, nullptr);
+    const struct
+    {
+        const char *bench, *gems;
+    } words[] = {{"Gathering bench", "gems"},
+                 {"Établi de cueillette", "gemmes"},
+                 {"Sammelbank", "Edelsteine"},
+                 {"Banco de recolección", "gemas"}};
+    ASSERT_GE(offers->rows.size(), 1u);
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::string& text = (*notice)[size_t(k + 1)];
+        EXPECT_EQ(offers->rows[0][size_t(k + 1)], words[k].bench) << k;
+        EXPECT_NE(text.find(words[k].bench), std::string::npos) << text;
+        EXPECT_NE(text.find(words[k].gems), std::string::npos) << text;
+    }
+}
+
 } // namespace

@@ -237,6 +237,31 @@ TEST_F(StatusPanel, PlacesShowTheirEntryOrTheEmptyPictureAndTheOpenTechniquePlac
     EXPECT_EQ(ShownIn(panel->portraitImage, assets->memberSprites), 4);
 }
 
+// A held piece stored before its maker and price were kept (eight cells):
+// the status reads the missing cells as none and still fills its places,
+// as the same piece stored with a maker 0 and a price 0 shows.
+TEST_F(StatusPanel, AHeldPieceStoredWithoutMakerAndPriceShowsAndTheTechniquePlacesFollow)
+{
+    SetMember(1, {1, 1, 1, 1, 1, 1}, {201});
+    SetOpenPlaces(1, 2);
+    auto row = zaltro::New<SaveTableRecord::TextList>();
+    for (int v : {11, 1, 0, 12, 18, 1, 3, 5})
+        row->Add(System::Int32::ToString(v));
+    (*Save()->state290)[5] = row;
+    ASSERT_NO_THROW(Show(1));
+    const std::string shortRow = U((*panel->equipTexts)[0]->GetText());
+    std::string rows;
+    for (int k = 0; k < 5; ++k)
+        rows += (*panel->techniqueRowObjects)[k]->get_activeSelf() ? 'R' : '.';
+    EXPECT_EQ(rows, "RR...");
+    EXPECT_EQ(U((*panel->techniqueTexts)[0]->GetText()), "Tech201L0");
+    EXPECT_EQ(U((*panel->techniqueTexts)[1]->GetText()), T(49));
+    SetEquipment(1, 0, {11, 1, 0, 12, 18, 1, 3, 5, 0, 0});
+    Show(1);
+    EXPECT_EQ(shortRow, U((*panel->equipTexts)[0]->GetText()));
+    EXPECT_NE(shortRow, T(48));
+}
+
 TEST_F(StatusPanel, TheElementPageSumsBothHandsOfAnElement)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});

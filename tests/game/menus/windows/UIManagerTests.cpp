@@ -111,6 +111,8 @@ protected:
     Ref<UIManager> ui;
 };
 
+// Mode 6 (the great task handed in) opens every button for the guide's last
+// pages, which speak of the storehouse on the yard: it marks none of them.
 TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
 {
     struct Case
@@ -120,7 +122,7 @@ TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
         const char* markers;
     } cases[] = {
         {0, "--4---", "1-----"}, {1, "2-----", "---4--"}, {2, "------", "------"},  {3, "---5--", "-2----"},
-        {4, "-----F", "----5-"}, {5, "----6-", "------"}, {6, "23456F", "123---"},  {7, "----6-", "-----6"},
+        {4, "-----F", "----5-"}, {5, "----6-", "------"}, {6, "23456F", "------"},  {7, "----6-", "-----6"},
         {8, "23456F", "------"}, {9, "------", "------"}, {-1, "------", "------"},
     };
     for (bool guideOff : {false, true})
@@ -316,7 +318,7 @@ TEST_F(WindowLayer, TheBarsMarkersFoldAwayWithItsButtonsAndComeBackWithThem)
         const char* unfolded;
     } cases[] = {{0, "------", "1-----"},
                  {1, "------", "---4--"},
-                 {6, "------", "123---"},
+                 {3, "------", "-2----"},
                  {7, "-----6", "-----6"},
                  {4, "----5-", "----5-"}};
     for (const Case& c : cases)
