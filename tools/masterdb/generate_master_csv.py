@@ -948,7 +948,10 @@ LOW_TEXTS = {
     # the refinery says when it opens with no piece to refine; then what the
     # make button says with materials short, and what the members list's
     # Work button says of a worker out on a run or kept in place by the
-    # guide, then what the make button says with the queue full.
+    # guide, then what the make button says with the queue full; then the
+    # gate's set-out button at a time of day past the first, before that
+    # time's word: the area panel keeps the time of the last run, and the
+    # button says so.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -958,7 +961,8 @@ LOW_TEXTS = {
          "Not enough materials for this piece: the grey lines show what is missing.",
          "This worker is out on a run: the gate is theirs until it ends.",
          "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
-         "The queue is full: a job must end before another one is made."],
+         "The queue is full: a job must end before another one is made.",
+         "Set out: "],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -967,7 +971,8 @@ LOW_TEXTS = {
          "Il manque des matériaux pour cette pièce : les lignes grises montrent ce qui manque.",
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
-         "La file est pleine : un travail doit finir avant d'en lancer un autre."],
+         "La file est pleine : un travail doit finir avant d'en lancer un autre.",
+         "Partir : "],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -977,7 +982,8 @@ LOW_TEXTS = {
          "Dieser Arbeiter ist unterwegs: Das Tor bleibt seins, bis der Lauf endet.",
          "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
          "auf Arbeit.",
-         "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein."],
+         "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
+         "Aufbrechen: "],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -986,7 +992,8 @@ LOW_TEXTS = {
          "Faltan materiales para esta pieza: las líneas grises muestran lo que falta.",
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
-         "La cola está llena: un trabajo debe terminar antes de empezar otro."],
+         "La cola está llena: un trabajo debe terminar antes de empezar otro.",
+         "Salir: "],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1599,11 +1606,16 @@ def task_texts(requirement):
     return titles, bodies
 
 
+# The great task opens the late-night stage, whose foes hit hard; it also
+# teaches the workbench a charm that trains HP, made of two materials the
+# morning fields drop (7 and 12), so that a member can grow the hit points
+# that stage asks for.
+FIRST_HP_PIECE = 810
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2", 4),
+    2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),

@@ -103,6 +103,8 @@ inline constexpr int32_t kPieceShortOfMaterials = 5;
 inline constexpr int32_t kWorkerOutOnARun = 6;
 inline constexpr int32_t kWorkerKeptByTheGuide = 7;
 inline constexpr int32_t kQueueFull = 8;
+// The set-out button's lead before the time of day it sets out at.
+inline constexpr int32_t kSetOutAt = 9;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

@@ -342,6 +342,11 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {3, 4,
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
          "lista; toca una y elige su gema con las flechas."},
+        // The set-out button's lead before a time of day.
+        {0, 9, "Set out: "},
+        {1, 9, "Partir : "},
+        {2, 9, "Aufbrechen: "},
+        {3, 9, "Salir: "},
     };
     for (const auto& u : upgradeParts)
     {

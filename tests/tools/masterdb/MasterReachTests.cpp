@@ -1,0 +1,86 @@
+// What a player can reach after the guided start, read from the generated
+// tables: the great task (entry 2) opens the late-night stage, whose foes
+// hit hard, so its reward also teaches a piece that trains HP, made at the
+// workbench (the one workshop of the guided start) from materials the
+// morning fields (area 0) drop.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/BuildTreePath.h"
+#include "tools/masterdb/MasterDatabase.h"
+
+namespace
+{
+struct Tables
+{
+    std::vector<masterdb::Table> all;
+    Tables()
+    {
+        std::string error;
+        EXPECT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", all, error)) << error;
+    }
+    const masterdb::Table& Find(const std::string& name) const
+    {
+        for (const masterdb::Table& t : all)
+            if (t.name == name)
+                return t;
+        ADD_FAILURE() << "no table " << name;
+        return all.front();
+    }
+    std::string Cell(const std::string& table, int id, const std::string& column) const
+    {
+        const masterdb::Table& t = Find(table);
+        size_t c = 0;
+        while (c < t.columns.size() && t.columns[c] != column)
+            ++c;
+        EXPECT_LT(c, t.columns.size()) << table << " has no column " << column;
+        for (const std::vector<std::string>& r : t.rows)
+            if (!r.empty() && r[0] == std::to_string(id) && c < r.size())
+                return r[c];
+        ADD_FAILURE() << table << " has no row " << id;
+        return "";
+    }
+};
+
+// The "@"-joined tokens of a reward.
+std::vector<std::string> Tokens(const std::string& reward)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= reward.size())
+    {
+        const size_t at = reward.find('@', from);
+        out.push_back(reward.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    return out;
+}
+} // namespace
+
+TEST(MasterReach, TheGreatTaskTeachesAnHpPieceTheWorkbenchMakesFromMorningFinds)
+{
+    const Tables t;
+    const std::vector<std::string> reward = Tokens(t.Cell("entries", 2, "reward"));
+    // It still opens the late-night stage (area 32) and pays its materials.
+    EXPECT_NE(std::find(reward.begin(), reward.end(), "A32"), reward.end());
+    // Kind 810, the charm: made at the workbench (category 2), trains stat 0
+    // (HP), from 3 of material 12 and 3 of material 7.
+    EXPECT_NE(std::find(reward.begin(), reward.end(), "R810"), reward.end());
+    EXPECT_EQ(t.Cell("items", 810, "category"), "2");
+    EXPECT_EQ(t.Cell("items", 810, "boost"), "0");
+    EXPECT_EQ(t.Cell("items", 810, "material1"), "12");
+    EXPECT_EQ(t.Cell("items", 810, "material2"), "7");
+    EXPECT_EQ(t.Cell("items", 810, "material3"), "");
+    // Area 0's fourteen finds are kinds 1 to 14: both materials are there.
+    std::vector<std::string> finds;
+    for (int k = 0; k < 14; ++k)
+        finds.push_back(t.Cell("areas", 0, "kind" + std::to_string(k)));
+    for (const char* m : {"12", "7"})
+        EXPECT_NE(std::find(finds.begin(), finds.end(), m), finds.end()) << m;
+}
