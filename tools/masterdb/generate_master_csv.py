@@ -25,6 +25,28 @@ def proper(n):
     return "Nolen" if word == "None" else word
 
 
+# Ores and foes draw on syllables of their own, so that no ore and no foe
+# shares a name with a person (people, members and places take proper()):
+# an ore's name is its own for each of the 59 ores, a foe's name rolls
+# over its list as proper() does.
+ORE_A = ["brun", "cor", "dun", "esk", "gar", "hol", "kel", "mar", "oth", "pyr", "quar", "ros", "star", "tor", "ulm",
+         "wyr"]
+ORE_B = ["ite", "ane", "yx", "ium", "orn", "ast", "ald", "ond"]
+FOE_A = ["grum", "skar", "vorn", "brak", "zul", "krag", "mord", "thog", "wrex", "gnar", "drog", "snik", "blot", "fang",
+         "hisk", "crag"]
+FOE_B = ["ok", "ax", "ug", "ar", "esh", "om", "ik", "urr", "az", "oth", "ub", "ekk", "ag", "ul", "izz", "ung"]
+
+
+def ore_name(n):
+    """Ore n (1 to 59): n % 16 and n // 16 pick its two syllables, so no two
+    ores share a name."""
+    return (ORE_A[n % 16] + ORE_B[(n // 16 + n) % 8]).capitalize()
+
+
+def foe_name(n):
+    return (FOE_A[n % 16] + FOE_B[(n * 7 + 3) % 16]).capitalize()
+
+
 # Story events. A cast list is "kind|place" entries joined by "~" (kinds 0
 # and 1 stand for the lead kind the player did not choose); a script is tokens
 # joined by "$": "^" and a code (target * 100 + action; target 99 = the whole
@@ -433,7 +455,8 @@ def items():
     for i in range(1130):
         g = group_of(i)
         noun = NOUNS[nouns_by_group[g]]
-        names = [noun[k] if i == 0 else of_place(proper(i), noun[k], k) for k in range(4)]
+        own = ore_name(i) if g == 1 else proper(i)
+        names = [noun[k] if i == 0 else of_place(own, noun[k], k) for k in range(4)]
         descs = made_here(names, GENDERS[nouns_by_group[g]])
         if i == 0:
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
@@ -1464,9 +1487,10 @@ def units():
         # A foe of an element is named by it: "Ember Mimon", "Mimon de braise",
         # "Glut-Mimon", "Mimon de brasa".
         e = ELEMENTS[i % 7]
-        names = [proper(i + 500) if not i % 7 else
-                 [e[0] + " " + proper(i + 500), proper(i + 500) + " de " + e[1].lower(),
-                  e[2] + "-" + proper(i + 500), proper(i + 500) + " de " + e[3].lower()][k] for k in range(4)]
+        own = foe_name(i)
+        names = [own if not i % 7 else
+                 [e[0] + " " + own, own + " de " + e[1].lower(), e[2] + "-" + own, own + " de " + e[3].lower()][k]
+                 for k in range(4)]
         if i == GUIDED_FOE:
             names = list(GUIDED_FOE_NAMES)
         el = 0 if i == GUIDED_FOE else i % 7
