@@ -513,12 +513,44 @@ def technique_description(points):
             "Cada combate librado con esta técnica suma a su maestría; se domina a los %d puntos." % points]
 
 
+# A technique past the named weapon ones is called by a quality, its kind
+# and the school it comes from: "Bold Art of Kormir", "Art hardi de
+# Kormir", "Kühne Kunst von Kormir", "Arte audaz de Kormir". The quality
+# agrees with its kind's gender (French and Spanish after the noun, German
+# before it with no article); the school's two syllables are their own
+# within each kind, so no two techniques of a kind share a name.
+TRAIT_AGREE = [
+    ({"m": "vif", "f": "vive"}, {"m": "Flinker", "f": "Flinke"}, {"m": "veloz", "f": "veloz"}),
+    ({"m": "robuste", "f": "robuste"}, {"m": "Starker", "f": "Starke"}, {"m": "robusto", "f": "robusta"}),
+    ({"m": "aigu", "f": "aiguë"}, {"m": "Scharfer", "f": "Scharfe"}, {"m": "agudo", "f": "aguda"}),
+    ({"m": "calme", "f": "calme"}, {"m": "Ruhiger", "f": "Ruhige"}, {"m": "sereno", "f": "serena"}),
+    ({"m": "hardi", "f": "hardie"}, {"m": "Kühner", "f": "Kühne"}, {"m": "audaz", "f": "audaz"}),
+    ({"m": "sage", "f": "sage"}, {"m": "Weiser", "f": "Weise"}, {"m": "sabio", "f": "sabia"}),
+]
+SCHOOL_A = ["al", "bel", "cas", "dar", "el", "fir", "gor", "hel", "is", "jun", "kor", "lis", "mer", "nor", "or",
+            "pel"]
+SCHOOL_B = ["dan", "ven", "mir", "tor", "ris", "lan", "wyn", "dos", "mar", "ith", "mont", "ford", "wick", "holm",
+            "gard", "vale"]
+KIND_FIRST = [0, 37, 200, 400]
+
+
+def technique_name(i, kind):
+    j = i - KIND_FIRST[kind]
+    school = (SCHOOL_A[j % 16] + SCHOOL_B[(j // 16 + j) % 16]).capitalize()
+    q = i % len(TRAIT_WORDS)
+    fr, de, es = KIND_GENDERS[kind]
+    words = KIND_WORDS[kind]
+    return [TRAIT_WORDS[q][0] + " " + words[0] + " of " + school,
+            words[1] + " " + TRAIT_AGREE[q][0][fr] + (" d'" if school[0] in "AEIOU" else " de ") + school,
+            TRAIT_AGREE[q][1][de] + " " + words[2] + " von " + school,
+            words[3] + " " + TRAIT_AGREE[q][2][es] + " de " + school]
+
+
 def traits():
     rows = []
     for i in range(528):
         kind = 0 if i < 37 else 1 if i < 200 else 2 if i < 400 else 3
-        w = TRAIT_WORDS[i % len(TRAIT_WORDS)]
-        names = [w[k] + " " + KIND_WORDS[kind][k] + " " + str(i) for k in range(4)]
+        names = technique_name(i, kind)
         if i < len(TECHNIQUE_NAMES):
             names = list(TECHNIQUE_NAMES[i])
         points = 50 + (i % 20) * 25
@@ -542,7 +574,7 @@ ROLE_TEXTS = {
     38: ["night", "nuit", "Nacht", "noche"],
     # The make button; also the title of the refusals when a fee cannot be paid.
     45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
-    56: ["About it", "À ce sujet", "Dazu", "Sobre ello"],
+    56: ["Techniques", "Techniques", "Techniken", "Técnicas"],
     # The amount's sign: a finished job's log line ("Velsin made 2 × Riquilsa
     # Blade") and a trader's offer ("A trader asks for 7 × "Riquilsa Blade"").
     88: [" × ", " × ", " × ", " × "],
@@ -614,10 +646,10 @@ ROLE_TEXTS = {
     212: ["Confirm", "Valider", "Bestätigen", "Confirmar"],
     213: ["Begin", "Commencer", "Beginnen", "Comenzar"],
     270: ["A workshop of your own", "Un atelier à vous", "Eine eigene Werkstatt", "Un taller propio"],
-    271: ["The town counts on your workshop now; here is a coin for luck.",
-          "La ville compte désormais sur votre atelier ; voici une pièce porte-bonheur.",
-          "Die Stadt zählt jetzt auf deine Werkstatt; hier ist eine Glücksmünze.",
-          "El pueblo ya cuenta con tu taller; toma una moneda de la suerte."],
+    271: ["The town counts on your workshop now; here is its thanks for the forge.",
+          "La ville compte désormais sur votre atelier ; voici ses remerciements pour la forge.",
+          "Die Stadt zählt jetzt auf deine Werkstatt; hier ist ihr Dank für die Schmiede.",
+          "El pueblo ya cuenta con tu taller; aquí tienes su agradecimiento por la forja."],
     328: ["Send", "Envoyer", "Senden", "Enviar"],
     329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
@@ -1644,7 +1676,9 @@ FIXED_ENTRIES = {
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
     8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
-    10: (1, "Z5", "", "", "", "C1", 4),
+    # The story task of a forge raised past its first level pays back a good
+    # part of that level's price.
+    10: (1, "Z5", "", "", "", "C100000", 4),
     75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
     76: (2, "S40@N3", "", "E77", "E75", "C5000@I", 2),
 }

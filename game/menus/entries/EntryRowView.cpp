@@ -417,7 +417,7 @@ void EntryRowView::ShowDetails()
             return;
         }
         system->ShowMessageWindow(
-            T(TextIds::kAboutIt),
+            T(TextIds::kTechniquesTitle),
             Cell(Master(GameState::masterData->GetRows1130(), (*linked)[0]), GameState::languageIndex + 1),
             T(TextIds::kClose));
         return;

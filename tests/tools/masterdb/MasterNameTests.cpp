@@ -115,3 +115,39 @@ TEST(MasterNames, NoOreOrFoeSharesANameWithAPersonOrWithEachOther)
     for (const std::string& f : foes)
         EXPECT_EQ(people.count(f), 0u) << f << " is a person and a foe";
 }
+
+// A technique past the named weapon ones reads as a quality, its kind and
+// its school, the quality agreeing with the kind in French, German and
+// Spanish; no technique's name carries a number.
+TEST(MasterNames, TechniquesAreNamedByQualityKindAndSchoolWithNoNumber)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* names[4];
+    } cases[] = {
+        // 46: quality 46 % 6 = 4 (bold), an art (37-199), school 46 - 37 = 9: "jun" + "ith".
+        {46, {"Bold Art of Junith", "Art hardi de Junith", "Kühne Kunst von Junith", "Arte audaz de Junith"}},
+        // 200: quality 2 (keen), a gift, school 0: "al" + "dan"; French d' before the vowel.
+        {200, {"Keen Gift of Aldan", "Don aigu d'Aldan", "Scharfe Gabe von Aldan", "Don agudo de Aldan"}},
+        // 401: quality 5 (wise), a knack (Kniff masculine, maña feminine), school 1: "bel" + "ven".
+        {401, {"Wise Knack of Belven", "Talent sage de Belven", "Weiser Kniff von Belven", "Maña sabia de Belven"}},
+    };
+    const char* columns[] = {"name_en", "name_fr", "name_de", "name_es"};
+    for (const auto& c : cases)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(t.Cell("traits", c.id, columns[k]), c.names[k]) << c.id << " " << k;
+    const masterdb::Table& traits = t.Find("traits");
+    for (const char* column : columns)
+    {
+        const size_t n = t.Column(traits, column);
+        std::set<std::string> seen;
+        for (const std::vector<std::string>& r : traits.rows)
+        {
+            EXPECT_EQ(r[n].find_first_of("0123456789"), std::string::npos) << r[0] << " " << r[n];
+            seen.insert(r[n]);
+        }
+        EXPECT_EQ(seen.size(), traits.rows.size()) << column << ": two techniques share a name";
+    }
+}

@@ -84,3 +84,27 @@ TEST(MasterReach, TheGreatTaskTeachesAnHpPieceTheWorkbenchMakesFromMorningFinds)
     for (const char* m : {"12", "7"})
         EXPECT_NE(std::find(finds.begin(), finds.end(), m), finds.end()) << m;
 }
+
+// The story task of a forge raised past its first level (entry 10) pays
+// 100,000 G, back a good part of that level's price, and its window says
+// what the town gives (text 271), not a coin.
+TEST(MasterReach, TheRaisedForgesStoryTaskPaysAWorkshopsThanks)
+{
+    const Tables t;
+    EXPECT_EQ(t.Cell("entries", 10, "requirement"), "Z5");
+    EXPECT_EQ(t.Cell("entries", 10, "reward"), "C100000");
+    EXPECT_EQ(t.Cell("texts", 271, "text_en"),
+              "The town counts on your workshop now; here is its thanks for the forge.");
+    EXPECT_EQ(t.Cell("texts", 271, "text_de"),
+              "Die Stadt zählt jetzt auf deine Werkstatt; hier ist ihr Dank für die Schmiede.");
+}
+
+// The technique window's title (text 56) says what the window holds.
+TEST(MasterReach, TheTechniqueWindowIsTitledByWhatItHolds)
+{
+    const Tables t;
+    const char* titles[][2] = {
+        {"text_en", "Techniques"}, {"text_fr", "Techniques"}, {"text_de", "Techniken"}, {"text_es", "Técnicas"}};
+    for (const auto& c : titles)
+        EXPECT_EQ(t.Cell("texts", 56, c[0]), c[1]);
+}
