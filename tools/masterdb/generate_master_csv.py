@@ -448,6 +448,18 @@ def refining_gem(i):
     return names, descs, ["7", count, "15", count, "", ""]
 
 
+# Ores and herbs are not made: the gathering bench brings them in, and
+# the pieces the workshops make are made of ore.
+GATHERED = {
+    1: ["Dug up at the gathering bench; the workshops make pieces of it.",
+        "Extrait à l'établi de cueillette ; les ateliers en font des pièces.",
+        "An der Sammelbank gefördert; die Werkstätten machen Stücke daraus.",
+        "Se extrae en el banco de recolección; los talleres hacen piezas con él."],
+    2: ["Grown at the gathering bench.", "Cueillie à l'établi de cueillette.", "An der Sammelbank gezogen.",
+        "Se cultiva en el banco de recolección."],
+}
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -458,6 +470,8 @@ def items():
         own = ore_name(i) if g == 1 else proper(i)
         names = [noun[k] if i == 0 else of_place(own, noun[k], k) for k in range(4)]
         descs = made_here(names, GENDERS[nouns_by_group[g]])
+        if g in GATHERED:
+            descs = list(GATHERED[g])
         if i == 0:
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
         if 1100 <= i < 1120:
@@ -1006,7 +1020,7 @@ LOW_TEXTS = {
     # guide, then what the make button says with the queue full; then the
     # gate's set-out button at a time of day past the first, before that
     # time's word: the area panel keeps the time of the last run, and the
-    # button says so.
+    # button says so; then the word before a refined piece's refiner.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1017,7 +1031,7 @@ LOW_TEXTS = {
          "This worker is out on a run: the gate is theirs until it ends.",
          "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
          "The queue is full: a job must end before another one is made.",
-         "Set out: "],
+         "Set out: ", "Refined by"],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1027,7 +1041,7 @@ LOW_TEXTS = {
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
-         "Partir : "],
+         "Partir : ", "Raffiné par"],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1038,7 +1052,7 @@ LOW_TEXTS = {
          "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
          "auf Arbeit.",
          "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
-         "Aufbrechen: "],
+         "Aufbrechen: ", "Veredelt von"],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1048,7 +1062,7 @@ LOW_TEXTS = {
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
-         "Salir: "],
+         "Salir: ", "Refinado por"],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

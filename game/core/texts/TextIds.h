@@ -105,6 +105,9 @@ inline constexpr int32_t kWorkerKeptByTheGuide = 7;
 inline constexpr int32_t kQueueFull = 8;
 // The set-out button's lead before the time of day it sets out at.
 inline constexpr int32_t kSetOutAt = 9;
+// The word before a refined piece's refiner, where "Made by" stands for
+// other pieces.
+inline constexpr int32_t kRefinedBy = 10;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

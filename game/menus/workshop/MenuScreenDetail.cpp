@@ -151,8 +151,8 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         Ref<SaveTables::Rows> members = SaveTables::MemberRows();
         const int32_t producer = RowValues::Int(e, 8);
         Ref<TextList> maker = producer >= 0 && producer < members->get_Length() ? (*members)[producer] : nullptr;
-        line(6)->SetText(
-            Join({Text(TextIds::kMadeBy), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
+        line(6)->SetText(Join({GameState::MakerLabel(RowValues::Int(e, 5)), Lit(kTextWrapPoint),
+                               maker != nullptr ? (*maker)[0] : String::Empty()}));
         variantSelectorObject->SetActive(true);
         Ref<VariantSelector> selector = variantSelectorObject->GetComponent<VariantSelector>();
         selector->kind = kind;
@@ -171,7 +171,9 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         ShowParent(line(3), false);
         line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
         line(5)->SetText(Lit(kTextWrapPoint));
-        line(6)->SetText(Dec((*SaveTables::StockCounts())[entry]));
+        // The owned count, said as such ("In stock 2"), not a bare number.
+        line(6)->SetText(
+            Join({Text(TextIds::kInStock), Lit(kTextWrapPoint), Dec((*SaveTables::StockCounts())[entry])}));
     }
     else
     {

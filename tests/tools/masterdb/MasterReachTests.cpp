@@ -108,3 +108,25 @@ TEST(MasterReach, TheTechniqueWindowIsTitledByWhatItHolds)
     for (const auto& c : titles)
         EXPECT_EQ(t.Cell("texts", 56, c[0]), c[1]);
 }
+
+// Ores and herbs are not made in the workshop: their descriptions say the
+// gathering bench brings them in (kinds 1-59 ores, 60-119 herbs).
+TEST(MasterReach, OresAndHerbsSayTheGatheringBenchBringsThemIn)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {1, "description_en", "Dug up at the gathering bench; the workshops make pieces of it."},
+        {59, "description_de", "An der Sammelbank gefördert; die Werkstätten machen Stücke daraus."},
+        {60, "description_en", "Grown at the gathering bench."},
+        {119, "description_es", "Se cultiva en el banco de recolección."},
+        // A made piece keeps its own words.
+        {120, "description_en", "A Riquilsa Blade made in the workshop."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("items", c.id, c.column), c.text) << c.id;
+}

@@ -347,6 +347,11 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {1, 9, "Partir : "},
         {2, 9, "Aufbrechen: "},
         {3, 9, "Salir: "},
+        // The word before a refined piece's refiner.
+        {0, 10, "Refined by"},
+        {1, 10, "Raffiné par"},
+        {2, 10, "Veredelt von"},
+        {3, 10, "Refinado por"},
     };
     for (const auto& u : upgradeParts)
     {
