@@ -1910,18 +1910,44 @@ LADDERS = [
 ROMAN = ["I", "II", "III", "IV", "V"]
 
 
+def grouped(n, lang):
+    """n in groups of three with the language's mark: 10,000 / 10 000 (a
+    no-break space) / 10.000 / 10.000."""
+    return "{:,}".format(n).replace(",", [",", "\u00a0", ".", "."][lang])
+
+
+# What each goal asks, where a goal is reached by one thing: a stat level
+# (4-8), all five stats at their top (9), a piece made (61-64, 66-69, by the
+# kinds the workshop's completion names), a foe defeated (by the battle's
+# table of foes and goals) and a technique mastered.
+STAT_GOAL = ["Raise one of a member's stats to {}.", "Porter une caractéristique d'un membre à {}.",
+             "Bring einen Wert eines Mitglieds auf {}.", "Sube una estadística de un miembro a {}."]
+ALL_STATS_GOAL = ["Raise all five of a member's stats to 999.", "Porter les cinq caractéristiques d'un membre à 999.",
+                  "Bring alle fünf Werte eines Mitglieds auf 999.", "Sube las cinco estadísticas de un miembro a 999."]
+MADE_GOALS = {61: 331, 62: 516, 63: 581, 64: 631, 66: 332, 67: 517, 68: 582, 69: 632}
+MADE_GOAL = ["Make the piece {}.", "Fabriquer la pièce {}.", "Fertige das Stück {}.", "Fabrica la pieza {}."]
+FOE_GOALS = {10: 7, 11: 8, 12: 18, 18: 21, 13: 25, 19: 28, 14: 32, 20: 35, 15: 39, 21: 42, 16: 52, 22: 59, 26: 60,
+             17: 65, 23: 71, 25: 72, 24: 73, 27: 77, 28: 78, 29: 178, 123: 214, 124: 221, 125: 228, 126: 235,
+             127: 242, 128: 259, 129: 272, 130: 277}
+FOE_GOAL = ["Defeat the foe {}.", "Vaincre l'ennemi {}.", "Besiege den Gegner {}.", "Derrota al enemigo {}."]
+TECHNIQUE_GOALS = {51: 201, 54: 202, 55: 203, 53: 204, 50: 206, 52: 107, 56: 123, 58: 269, 60: 293, 59: 298,
+                   57: 431}
+TECHNIQUE_GOAL = ["Master the technique {}.", "Maîtriser la technique {}.", "Meistere die Technik {}.",
+                  "Domina la técnica {}."]
+
+
 def achievements():
     rows = {}
     for first, thresholds, stem, desc in LADDERS:
         for k, n in enumerate(thresholds):
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
-                              [desc[l].format(n="{:,}".format(n)) for l in range(4)] + [n]
+                              [desc[l].format(n=grouped(n, l)) for l in range(4)] + [n]
     groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Érudit", "Gelehrter", "Erudito"])]
     for first, stem in groups:
         for k in range(4):
+            piece = WRITTEN["items"][MADE_GOALS[first + k]]
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
-                              ["One step of the ladder.", "Une étape de l'échelle.", "Eine Stufe der Leiter.",
-                               "Un peldaño de la escalera."] + [1]
+                              [MADE_GOAL[l].format(piece[2 + l]) for l in range(4)] + [1]
         rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maître {}", "{}meister", "Maestro {}"])] + \
                           ["All four " + stem[0] + " steps done.", "Les quatre étapes faites.",
                            "Alle vier Stufen geschafft.", "Los cuatro pasos hechos."] + [4]
@@ -1930,6 +1956,18 @@ def achievements():
                    "Guardián de tareas %d" % (i - 73)] + \
                   ["Finish a special task.", "Terminer une tâche spéciale.", "Beende eine besondere Aufgabe.",
                    "Termina una tarea especial."] + [1]
+    for k, n in enumerate([50, 100, 200, 500, 999]):
+        rows[4 + k] = [w + " " + ROMAN[k] for w in ["Trainer", "Entraîneur", "Trainer", "Entrenador"]] + \
+                      [STAT_GOAL[l].format(grouped(n, l)) for l in range(4)] + [1]
+    rows[9] = ["Peak of Form", "Forme parfaite", "Bestform", "Plena forma"] + list(ALL_STATS_GOAL) + [1]
+    for goal, foe in FOE_GOALS.items():
+        unit = WRITTEN["units"][foe]
+        names = rows.get(goal, [proper(goal + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]])
+        rows[goal] = names[:4] + [FOE_GOAL[l].format(unit[1 + l]) for l in range(4)] + [1]
+    for goal, technique in TECHNIQUE_GOALS.items():
+        trait = WRITTEN["traits"][technique]
+        names = [proper(goal + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]]
+        rows[goal] = names + [TECHNIQUE_GOAL[l].format(trait[1 + l]) for l in range(4)] + [1]
     out = []
     for i in range(131):
         if i not in rows:

@@ -130,3 +130,35 @@ TEST(MasterReach, OresAndHerbsSayTheGatheringBenchBringsThemIn)
     for (const auto& c : cases)
         EXPECT_EQ(t.Cell("items", c.id, c.column), c.text) << c.id;
 }
+
+// Every award says what its goal is; counts read in groups of three by the
+// language's mark.
+TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {0, "description_fr", "Posséder 10\u00a0000 pièces d'un coup."},
+        {3, "description_de", "Besitze 10.000.000 Geld auf einmal."},
+        {4, "description_en", "Raise one of a member's stats to 50."},
+        {9, "description_es", "Sube las cinco estadísticas de un miembro a 999."},
+        // Goal 10 is foe 7 (7 % 7 = 0: no element; "thog" + "esh").
+        {10, "description_en", "Defeat the foe Thogesh."},
+        // Goal 50 is technique 206 (a gift, school 6: "gor" + "wyn", quality 206 % 6 = 2, keen).
+        {50, "description_fr", "Maîtriser la technique Don aigu de Gorwyn."},
+        // Goal 61 is kind 331, an axe named "fen" + "ra".
+        {61, "description_de", "Fertige das Stück Fenra-Axt."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id;
+    const masterdb::Table& awards = t.Find("achievements");
+    size_t en = 0;
+    while (en < awards.columns.size() && awards.columns[en] != "description_en")
+        ++en;
+    for (const std::vector<std::string>& r : awards.rows)
+        EXPECT_NE(r[en], "A goal of the workshop.") << r[0];
+}
