@@ -423,7 +423,13 @@ void EntryRowView::ShowDetails()
         return;
     }
     default:
+    {
+        // A task that asks for no thing and no place (the town's news, a
+        // workshop's level) says what it waits for, so its Where? answers.
+        Ref<TextList> row = MasterDataManager::GetRowWithId(entryId, GameState::masterData->GetRows309());
+        system->ShowMessageWindow(T(TextIds::kWhatItIs), Cell(row, GameState::languageIndex + 6), T(TextIds::kClose));
         return;
+    }
     }
 }
 
