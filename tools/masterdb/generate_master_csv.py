@@ -448,15 +448,13 @@ def refining_gem(i):
     return names, descs, ["7", count, "15", count, "", ""]
 
 
-# Ores and herbs are not made: the gathering bench brings them in, and
-# the pieces the workshops make are made of ore.
+# Ores and herbs are not made: the gathering bench brings them in (short
+# enough for the detail's one line).
 GATHERED = {
-    1: ["Dug up at the gathering bench; the workshops make pieces of it.",
-        "Extrait à l'établi de cueillette ; les ateliers en font des pièces.",
-        "An der Sammelbank gefördert; die Werkstätten machen Stücke daraus.",
-        "Se extrae en el banco de recolección; los talleres hacen piezas con él."],
+    1: ["Dug up at the gathering bench.", "Extrait à l'établi de cueillette.", "An der Sammelbank gefördert.",
+        "Sale del banco de recolección."],
     2: ["Grown at the gathering bench.", "Cueillie à l'établi de cueillette.", "An der Sammelbank gezogen.",
-        "Se cultiva en el banco de recolección."],
+        "Crece en el banco de recolección."],
 }
 
 
@@ -897,7 +895,8 @@ BATTLE_TEXTS = {
     187: ["No loot", "Pas de butin", "Keine Beute", "Sin botín"],
     272: [" was defeated.", " a été vaincu.", " wurde besiegt.", " fue derrotado."],
     273: [" cleared the area.", " a terminé la zone.", " hat das Gebiet geschafft.", " superó la zona."],
-    275: [" sets out for ", " part pour ", " bricht auf nach ", " parte hacia "],
+    # Every area is a plural of fields: the article goes with it.
+    275: [" sets out for ", " part pour les ", " bricht auf in die ", " parte hacia los "],
     276: [" beat ", " a battu ", " besiegte ", " venció a "],
     314: ["HP", "PV", "LP", "PV"],
 }
@@ -1020,7 +1019,8 @@ LOW_TEXTS = {
     # guide, then what the make button says with the queue full; then the
     # gate's set-out button at a time of day past the first, before that
     # time's word: the area panel keeps the time of the last run, and the
-    # button says so; then the word before a refined piece's refiner.
+    # button says so; then the word before a refined piece's refiner; then
+    # the look page's caption.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1031,7 +1031,9 @@ LOW_TEXTS = {
          "This worker is out on a run: the gate is theirs until it ends.",
          "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
          "The queue is full: a job must end before another one is made.",
-         "Set out: ", "Refined by"],
+         "Set out: ", "Refined by",
+         "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
+         "the workshop grows. The green one is in use."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1041,7 +1043,9 @@ LOW_TEXTS = {
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
-         "Partir : ", "Raffiné par"],
+         "Partir : ", "Raffiné par",
+         "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
+         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1052,7 +1056,9 @@ LOW_TEXTS = {
          "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
          "auf Arbeit.",
          "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
-         "Aufbrechen: ", "Veredelt von"],
+         "Aufbrechen: ", "Veredelt von",
+         "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
+         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1062,7 +1068,9 @@ LOW_TEXTS = {
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
-         "Salir: ", "Refinado por"],
+         "Salir: ", "Refinado por",
+         "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
+         "y se abren otros a medida que crece el taller. El verde es el que está en uso."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1774,7 +1782,7 @@ GRADE_WORDS = [
     ["Excellent", "Excellent|Excellente", "Ausgezeichneter|Ausgezeichnete|Ausgezeichnetes", "Excelente"],
     ["Fine", "Fin|Fine", "Feiner|Feine|Feines", "Fino|Fina"],
     ["Sturdy", "Solide", "Stabiler|Stabile|Stabiles", "Sólido|Sólida"],
-    ["Good", "Bon|Bonne", "Guter|Gute|Gutes", "Buen|Buena"],
+    ["Good", "Bon|Bonne", "Guter|Gute|Gutes", "Bueno|Buena"],
     ["Decent", "Correct|Correcte", "Ordentlicher|Ordentliche|Ordentliches", "Decente"],
     ["Plain", "Simple", "Schlichter|Schlichte|Schlichtes", "Sencillo|Sencilla"],
     ["Rough", "Grossier|Grossière", "Grober|Grobe|Grobes", "Tosco|Tosca"],

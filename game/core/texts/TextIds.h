@@ -108,6 +108,8 @@ inline constexpr int32_t kSetOutAt = 9;
 // The word before a refined piece's refiner, where "Made by" stands for
 // other pieces.
 inline constexpr int32_t kRefinedBy = 10;
+// The look page's caption: what a look changes, what it costs, which is in use.
+inline constexpr int32_t kLooksCaption = 11;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

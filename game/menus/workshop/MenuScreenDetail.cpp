@@ -126,10 +126,11 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         detailIcon->set_sprite((*GameState::assets->sprites)[kind]);
         ShowParent(line(2), true);
         ShowParent(line(3), true);
-        line(0)->SetText(String::Concat(
+        line(0)->SetText(GameFormula::OrderedPieceName(
+            String::Empty(),
             GameFormula::AgreeingWord(
                 (*(*GameState::masterData->GetRows54())[RowValues::Int(e, 1)])[GameState::languageIndex], kind),
-            Name(kind)));
+            Name(kind), GameState::languageIndex));
         if (IsSpecial(kind))
             line(1)->SetText(Join({Text(RowValues::Int(e, 3) + 314), Lit(kTextStatSep), (*e)[4], Lit(kTextLineBreak),
                                    Text(TextIds::kStillHidden)}));

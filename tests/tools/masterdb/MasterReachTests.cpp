@@ -120,10 +120,10 @@ TEST(MasterReach, OresAndHerbsSayTheGatheringBenchBringsThemIn)
         const char* column;
         const char* text;
     } cases[] = {
-        {1, "description_en", "Dug up at the gathering bench; the workshops make pieces of it."},
-        {59, "description_de", "An der Sammelbank gefördert; die Werkstätten machen Stücke daraus."},
+        {1, "description_en", "Dug up at the gathering bench."},
+        {59, "description_de", "An der Sammelbank gefördert."},
         {60, "description_en", "Grown at the gathering bench."},
-        {119, "description_es", "Se cultiva en el banco de recolección."},
+        {119, "description_es", "Crece en el banco de recolección."},
         // A made piece keeps its own words.
         {120, "description_en", "A Riquilsa Blade made in the workshop."},
     };
@@ -161,4 +161,26 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         ++en;
     for (const std::vector<std::string>& r : awards.rows)
         EXPECT_NE(r[en], "A goal of the workshop.") << r[0];
+}
+
+// Setting out names the area with its article: every area is a plural of
+// fields ("Champs de Gallumhu", "Gallumhu-Felder", "Campos de Gallumhu"), so
+// the log reads "... part pour les Champs de Gallumhu", "... bricht auf in
+// die Gallumhu-Felder", "... parte hacia los Campos de Gallumhu".
+TEST(MasterReach, SettingOutNamesTheAreaWithItsArticle)
+{
+    const Tables t;
+    const struct
+    {
+        const char* text;
+        const char* area;
+        const char* line;
+    } cases[] = {
+        {"text_fr", "name_fr", "Ada part pour les Champs de Gallumhu"},
+        {"text_de", "name_de", "Ada bricht auf in die Gallumhu-Felder"},
+        {"text_es", "name_es", "Ada parte hacia los Campos de Gallumhu"},
+        {"text_en", "name_en", "Ada sets out for Gallumhu Fields"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ("Ada" + t.Cell("texts", 275, c.text) + t.Cell("areas", 0, c.area), c.line) << c.text;
 }
