@@ -242,7 +242,10 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kTagGatherB = "GatherPointB";
     static constexpr const char* kTagGatherC = "GatherPointC";
     static constexpr const char* kTagHazardSlot = "HazardSlot";
-    static constexpr const char* kItemSeparator = " ";
+    // A loot line names its items one after another, ", " between them; a
+    // run of the same item reads once with its count ("3 × Money bag").
+    static constexpr const char* kItemSeparator = ", ";
+    static constexpr const char* kItemCount = " × ";
     static constexpr const char* kGainSeparator = "+";
     static constexpr const char* kLineEnd = "!";
     static constexpr const char* kLineBreak = "\n";

@@ -156,6 +156,21 @@ void BattleController::ShowLoot(Ref<IntList> items)
 {
     Ref<String> text = String::Concat(player->displayName, Text(TextIds::kPlus));
     Ref<GameObject> anchor = (*menu->lootAnchors)[slotIndex];
+    // The line's pieces: each run of one item once, with its count when
+    // the item comes more than once in a row.
+    for (int32_t i = 0; i < items->Count();)
+    {
+        const int32_t d = (*items)[i];
+        int32_t same = 1;
+        while (i + same < items->Count() && (*items)[i + same] == d)
+            ++same;
+        Ref<TextList> itemRow = (*GameState::masterData->GetRows1130())[d];
+        Ref<String> name = (*itemRow)[GameState::languageIndex + 1];
+        if (same > 1)
+            name = String::Concat(System::Int32::ToString(same), String::FromUtf8(kItemCount), name);
+        text = String::Concat(text, i == 0 ? String::Empty() : String::FromUtf8(kItemSeparator), name);
+        i += same;
+    }
     for (int32_t i = 0; i < items->Count(); ++i)
     {
         const int32_t d = (*items)[i];
@@ -169,8 +184,6 @@ void BattleController::ShowLoot(Ref<IntList> items)
         const Vector3 p = icon->get_transform()->get_localPosition();
         icon->GetComponent<LocalMoveLerp>()->Begin(p, p - Vector3{100.0f, 0.0f, 0.0f}, 1.0f);
         lootIcons->Add(icon);
-        Ref<TextList> itemRow = (*GameState::masterData->GetRows1130())[d];
-        text = String::Concat(text, (*itemRow)[GameState::languageIndex + 1], String::FromUtf8(kItemSeparator));
     }
     Run(MessageRoutine(text));
 }

@@ -91,7 +91,7 @@ inline constexpr const char* kLoadingDot = ".";
 inline constexpr const char* kProgressSeparator = " ";
 inline constexpr const char* kProgressStart = "0%";
 inline constexpr const char* kProgressSuffix = "%";
-inline constexpr const char* kVersionPrefix = "Orvex Workshop ";
+inline constexpr const char* kVersionPrefix = "Orvex Workshop";
 // Between a resolution's width and height in the settings' list.
 inline constexpr const char* kResolutionSeparator = " x ";
 // In place of the loading text when the master data cannot be loaded, by

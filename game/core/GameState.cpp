@@ -127,6 +127,11 @@ Ref<System::String> GameState::BonusLine(int32_t stat)
     return TextPart(TextIds::kBonusLines, stat);
 }
 
+Ref<System::String> GameState::MakerLabel(int32_t refineLevel)
+{
+    return refineLevel != 0 ? TextPart(TextIds::kTopLevel, TextIds::kRefinedBy) : Text(TextIds::kMadeBy);
+}
+
 Ref<System::String> GameState::TextPart(int32_t id, int32_t wanted)
 {
     const Ref<System::String> all = Text(id);

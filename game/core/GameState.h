@@ -122,6 +122,9 @@ class GameState final : public System::Object
     // fixed, so one row may carry a label and the messages that go with it).
     // A text with fewer parts gives its last.
     static Ref<System::String> TextPart(int32_t id, int32_t part);
+    // The word before an owned piece's maker: "Made by", or "Refined by"
+    // for a refined piece, whose stored maker is the member who refined it.
+    static Ref<System::String> MakerLabel(int32_t refineLevel);
     // What the platform services ask of the game scene's facade, which they
     // sit below: whether one is running, whether it is quitting, and quitting
     // it (nothing happens without one).

@@ -4,12 +4,15 @@
 #include "System/Number.h"
 #include "core/app/Application.h"
 #include "core/coroutines/YieldInstruction.h"
+#include "core/objects/Transform.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
+#include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/CloudStore.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/title/SceneLoader.h"
 #include "game/title/SettingsManager.h"
@@ -52,6 +55,7 @@ void CloudSaveSync::RefreshSlotLabels()
         slot = zaltro::New<SaveSlot>(s);
         Ref<OrvexEngine::UI::UIText> name = (*slotNameTexts)[s];
         name->SetText(Text(TextIds::kUnreadableSave));
+        bool empty = false;
         // A file that could not be read was set aside and the slot starts
         // anew: its line keeps text 344 instead of the new-game name.
         if (!slot->damagedFile.get())
@@ -59,7 +63,14 @@ void CloudSaveSync::RefreshSlotLabels()
             try
             {
                 Ref<String> label = SaveTables::SlotLabel(slot->record);
-                name->SetText(String::IsNullOrEmpty(label) ? Text(TextIds::kEmptySlot) : label);
+                empty = String::IsNullOrEmpty(label);
+                // A named slot says what it holds under its name: the
+                // workshop's money, grouped as the money box shows it.
+                name->SetText(
+                    empty ? Text(TextIds::kEmptySlot)
+                          : String::Concat(label, Literal(kSlotLineBreak),
+                                           GroupedDigits::Of(SaveTables::Money(slot->record), GameState::languageIndex),
+                                           Literal(kSlotMoneyUnit)));
             }
             catch (const zaltro::ManagedException&)
             {
@@ -68,6 +79,15 @@ void CloudSaveSync::RefreshSlotLabels()
         }
         (*slotTextsA)[s]->SetText(Text(TextIds::kPlay));
         (*slotTextsB)[s]->SetText(Text(TextIds::kDeleteSlot));
+        // An empty slot has nothing to delete: its Delete does not look
+        // or act as if it had.
+        for (Ref<OrvexEngine::Transform> t = (*slotTextsB)[s]->get_transform(); t != nullptr; t = t->get_parent())
+            if (Ref<OrvexEngine::UI::UIButton> b = t->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
+                b != nullptr)
+            {
+                b->SetInteractable(!empty);
+                break;
+            }
     }
     (*slotTextsA)[3]->SetText(Text(TextIds::kQuit));
     Ref<PlatformServices> facade = PlatformServices::Instance;

@@ -67,6 +67,9 @@ class CloudSaveSync final : public OrvexEngine::NovaBehaviour
     // The cloud's line starts with a cloud, so the two "Saved" lines differ.
     static constexpr const char* kLineStart = "\u2601 ";
     static constexpr const char* kLineEnd = "\n";
+    // A named slot's line: the name, then its money under it.
+    static constexpr const char* kSlotLineBreak = "\n";
+    static constexpr const char* kSlotMoneyUnit = " G";
 
     // The answer to a download's request: the bytes replace the slot's record.
     void OnDownloaded(bool error, Ref<zaltro::Array<uint8_t>> bytes);

@@ -32,13 +32,6 @@ void DefaultInt(const char* key, int32_t value)
     if (!PlayerPrefs::HasKey(Key(key)))
         PlayerPrefs::SetInt(Key(key), value);
 }
-// The back-end kinds' names, as the title shows them.
-const char* KindName(int32_t kind)
-{
-    static constexpr const char* kNames[7] = {"Steam", "Rail",  "GameCenter",     "NoneA",
-                                              "NoneB", "NoneC", "GameCenterStore"};
-    return kind >= 0 && kind < 7 ? kNames[kind] : "Unknown";
-}
 int32_t FacadeKind()
 {
     Ref<PlatformServices> facade = PlatformServices::Instance;
@@ -63,8 +56,10 @@ void SettingsManager::Setup()
     const OrvexEngine::Resolution current = OrvexEngine::Screen::get_currentResolution();
     OrvexEngine::Screen::SetResolution(current.m_Width, current.m_Height, true);
     Ref<PlatformServices> facade = PlatformServices::Instance;
-    Ref<String> version = String::Concat(Key(TitleLiterals::kVersionPrefix), Key(KindName(FacadeKind())));
-    if (OrvexEngine::Object::IsAlive(facade) && facade->versionLabel.get())
+    // The player reads the game's name and its version ("Orvex Workshop
+    // 0.1"); the back end's own name says nothing to a player and stays out.
+    Ref<String> version = Key(TitleLiterals::kVersionPrefix);
+    if (OrvexEngine::Object::IsAlive(facade) && !String::IsNullOrEmpty(facade->versionLabel))
         version = String::Concat(version, Key(" "), facade->versionLabel);
     versionText->SetText(version);
 }

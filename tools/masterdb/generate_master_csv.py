@@ -25,6 +25,28 @@ def proper(n):
     return "Nolen" if word == "None" else word
 
 
+# Ores and foes draw on syllables of their own, so that no ore and no foe
+# shares a name with a person (people, members and places take proper()):
+# an ore's name is its own for each of the 59 ores, a foe's name rolls
+# over its list as proper() does.
+ORE_A = ["brun", "cor", "dun", "esk", "gar", "hol", "kel", "mar", "oth", "pyr", "quar", "ros", "star", "tor", "ulm",
+         "wyr"]
+ORE_B = ["ite", "ane", "yx", "ium", "orn", "ast", "ald", "ond"]
+FOE_A = ["grum", "skar", "vorn", "brak", "zul", "krag", "mord", "thog", "wrex", "gnar", "drog", "snik", "blot", "fang",
+         "hisk", "crag"]
+FOE_B = ["ok", "ax", "ug", "ar", "esh", "om", "ik", "urr", "az", "oth", "ub", "ekk", "ag", "ul", "izz", "ung"]
+
+
+def ore_name(n):
+    """Ore n (1 to 59): n % 16 and n // 16 pick its two syllables, so no two
+    ores share a name."""
+    return (ORE_A[n % 16] + ORE_B[(n // 16 + n) % 8]).capitalize()
+
+
+def foe_name(n):
+    return (FOE_A[n % 16] + FOE_B[(n * 7 + 3) % 16]).capitalize()
+
+
 # Story events. A cast list is "kind|place" entries joined by "~" (kinds 0
 # and 1 stand for the lead kind the player did not choose); a script is tokens
 # joined by "$": "^" and a code (target * 100 + action; target 99 = the whole
@@ -426,6 +448,16 @@ def refining_gem(i):
     return names, descs, ["7", count, "15", count, "", ""]
 
 
+# Ores and herbs are not made: the gathering bench brings them in (short
+# enough for the detail's one line).
+GATHERED = {
+    1: ["Dug up at the gathering bench.", "Extrait à l'établi de cueillette.", "An der Sammelbank gefördert.",
+        "Sale del banco de recolección."],
+    2: ["Grown at the gathering bench.", "Cueillie à l'établi de cueillette.", "An der Sammelbank gezogen.",
+        "Crece en el banco de recolección."],
+}
+
+
 def items():
     nouns_by_group = ["none", "ore", "herb", "blade", "axe", "spear", "staff", "guard", "charm", "ring", "tool", "gem",
                       "good", "relic"]
@@ -433,8 +465,11 @@ def items():
     for i in range(1130):
         g = group_of(i)
         noun = NOUNS[nouns_by_group[g]]
-        names = [noun[k] if i == 0 else of_place(proper(i), noun[k], k) for k in range(4)]
+        own = ore_name(i) if g == 1 else proper(i)
+        names = [noun[k] if i == 0 else of_place(own, noun[k], k) for k in range(4)]
         descs = made_here(names, GENDERS[nouns_by_group[g]])
+        if g in GATHERED:
+            descs = list(GATHERED[g])
         if i == 0:
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
         if 1100 <= i < 1120:
@@ -490,12 +525,44 @@ def technique_description(points):
             "Cada combate librado con esta técnica suma a su maestría; se domina a los %d puntos." % points]
 
 
+# A technique past the named weapon ones is called by a quality, its kind
+# and the school it comes from: "Bold Art of Kormir", "Art hardi de
+# Kormir", "Kühne Kunst von Kormir", "Arte audaz de Kormir". The quality
+# agrees with its kind's gender (French and Spanish after the noun, German
+# before it with no article); the school's two syllables are their own
+# within each kind, so no two techniques of a kind share a name.
+TRAIT_AGREE = [
+    ({"m": "vif", "f": "vive"}, {"m": "Flinker", "f": "Flinke"}, {"m": "veloz", "f": "veloz"}),
+    ({"m": "robuste", "f": "robuste"}, {"m": "Starker", "f": "Starke"}, {"m": "robusto", "f": "robusta"}),
+    ({"m": "aigu", "f": "aiguë"}, {"m": "Scharfer", "f": "Scharfe"}, {"m": "agudo", "f": "aguda"}),
+    ({"m": "calme", "f": "calme"}, {"m": "Ruhiger", "f": "Ruhige"}, {"m": "sereno", "f": "serena"}),
+    ({"m": "hardi", "f": "hardie"}, {"m": "Kühner", "f": "Kühne"}, {"m": "audaz", "f": "audaz"}),
+    ({"m": "sage", "f": "sage"}, {"m": "Weiser", "f": "Weise"}, {"m": "sabio", "f": "sabia"}),
+]
+SCHOOL_A = ["al", "bel", "cas", "dar", "el", "fir", "gor", "hel", "is", "jun", "kor", "lis", "mer", "nor", "or",
+            "pel"]
+SCHOOL_B = ["dan", "ven", "mir", "tor", "ris", "lan", "wyn", "dos", "mar", "ith", "mont", "ford", "wick", "holm",
+            "gard", "vale"]
+KIND_FIRST = [0, 37, 200, 400]
+
+
+def technique_name(i, kind):
+    j = i - KIND_FIRST[kind]
+    school = (SCHOOL_A[j % 16] + SCHOOL_B[(j // 16 + j) % 16]).capitalize()
+    q = i % len(TRAIT_WORDS)
+    fr, de, es = KIND_GENDERS[kind]
+    words = KIND_WORDS[kind]
+    return [TRAIT_WORDS[q][0] + " " + words[0] + " of " + school,
+            words[1] + " " + TRAIT_AGREE[q][0][fr] + (" d'" if school[0] in "AEIOU" else " de ") + school,
+            TRAIT_AGREE[q][1][de] + " " + words[2] + " von " + school,
+            words[3] + " " + TRAIT_AGREE[q][2][es] + " de " + school]
+
+
 def traits():
     rows = []
     for i in range(528):
         kind = 0 if i < 37 else 1 if i < 200 else 2 if i < 400 else 3
-        w = TRAIT_WORDS[i % len(TRAIT_WORDS)]
-        names = [w[k] + " " + KIND_WORDS[kind][k] + " " + str(i) for k in range(4)]
+        names = technique_name(i, kind)
         if i < len(TECHNIQUE_NAMES):
             names = list(TECHNIQUE_NAMES[i])
         points = 50 + (i % 20) * 25
@@ -519,7 +586,7 @@ ROLE_TEXTS = {
     38: ["night", "nuit", "Nacht", "noche"],
     # The make button; also the title of the refusals when a fee cannot be paid.
     45: ["Make", "Fabriquer", "Herstellen", "Fabricar"],
-    56: ["About it", "À ce sujet", "Dazu", "Sobre ello"],
+    56: ["Techniques", "Techniques", "Techniken", "Técnicas"],
     # The amount's sign: a finished job's log line ("Velsin made 2 × Riquilsa
     # Blade") and a trader's offer ("A trader asks for 7 × "Riquilsa Blade"").
     88: [" × ", " × ", " × ", " × "],
@@ -591,10 +658,10 @@ ROLE_TEXTS = {
     212: ["Confirm", "Valider", "Bestätigen", "Confirmar"],
     213: ["Begin", "Commencer", "Beginnen", "Comenzar"],
     270: ["A workshop of your own", "Un atelier à vous", "Eine eigene Werkstatt", "Un taller propio"],
-    271: ["The town counts on your workshop now; here is a coin for luck.",
-          "La ville compte désormais sur votre atelier ; voici une pièce porte-bonheur.",
-          "Die Stadt zählt jetzt auf deine Werkstatt; hier ist eine Glücksmünze.",
-          "El pueblo ya cuenta con tu taller; toma una moneda de la suerte."],
+    271: ["The town counts on your workshop now; here is its thanks for the forge.",
+          "La ville compte désormais sur votre atelier ; voici ses remerciements pour la forge.",
+          "Die Stadt zählt jetzt auf deine Werkstatt; hier ist ihr Dank für die Schmiede.",
+          "El pueblo ya cuenta con tu taller; aquí tienes su agradecimiento por la forja."],
     328: ["Send", "Envoyer", "Senden", "Enviar"],
     329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
@@ -828,7 +895,8 @@ BATTLE_TEXTS = {
     187: ["No loot", "Pas de butin", "Keine Beute", "Sin botín"],
     272: [" was defeated.", " a été vaincu.", " wurde besiegt.", " fue derrotado."],
     273: [" cleared the area.", " a terminé la zone.", " hat das Gebiet geschafft.", " superó la zona."],
-    275: [" sets out for ", " part pour ", " bricht auf nach ", " parte hacia "],
+    # Every area is a plural of fields: the article goes with it.
+    275: [" sets out for ", " part pour les ", " bricht auf in die ", " parte hacia los "],
     276: [" beat ", " a battu ", " besiegte ", " venció a "],
     314: ["HP", "PV", "LP", "PV"],
 }
@@ -948,7 +1016,11 @@ LOW_TEXTS = {
     # the refinery says when it opens with no piece to refine; then what the
     # make button says with materials short, and what the members list's
     # Work button says of a worker out on a run or kept in place by the
-    # guide, then what the make button says with the queue full.
+    # guide, then what the make button says with the queue full; then the
+    # gate's set-out button at a time of day past the first, before that
+    # time's word: the area panel keeps the time of the last run, and the
+    # button says so; then the word before a refined piece's refiner; then
+    # the look page's caption.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -958,7 +1030,10 @@ LOW_TEXTS = {
          "Not enough materials for this piece: the grey lines show what is missing.",
          "This worker is out on a run: the gate is theirs until it ends.",
          "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
-         "The queue is full: a job must end before another one is made."],
+         "The queue is full: a job must end before another one is made.",
+         "Set out: ", "Refined by",
+         "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
+         "the workshop grows. The green one is in use."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -967,7 +1042,10 @@ LOW_TEXTS = {
          "Il manque des matériaux pour cette pièce : les lignes grises montrent ce qui manque.",
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
-         "La file est pleine : un travail doit finir avant d'en lancer un autre."],
+         "La file est pleine : un travail doit finir avant d'en lancer un autre.",
+         "Partir : ", "Raffiné par",
+         "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
+         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -977,7 +1055,10 @@ LOW_TEXTS = {
          "Dieser Arbeiter ist unterwegs: Das Tor bleibt seins, bis der Lauf endet.",
          "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
          "auf Arbeit.",
-         "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein."],
+         "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
+         "Aufbrechen: ", "Veredelt von",
+         "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
+         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -986,7 +1067,10 @@ LOW_TEXTS = {
          "Faltan materiales para esta pieza: las líneas grises muestran lo que falta.",
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
-         "La cola está llena: un trabajo debe terminar antes de empezar otro."],
+         "La cola está llena: un trabajo debe terminar antes de empezar otro.",
+         "Salir: ", "Refinado por",
+         "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
+         "y se abren otros a medida que crece el taller. El verde es el que está en uso."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1466,9 +1550,10 @@ def units():
         # A foe of an element is named by it: "Ember Mimon", "Mimon de braise",
         # "Glut-Mimon", "Mimon de brasa".
         e = ELEMENTS[i % 7]
-        names = [proper(i + 500) if not i % 7 else
-                 [e[0] + " " + proper(i + 500), proper(i + 500) + " de " + e[1].lower(),
-                  e[2] + "-" + proper(i + 500), proper(i + 500) + " de " + e[3].lower()][k] for k in range(4)]
+        own = foe_name(i)
+        names = [own if not i % 7 else
+                 [e[0] + " " + own, own + " de " + e[1].lower(), e[2] + "-" + own, own + " de " + e[3].lower()][k]
+                 for k in range(4)]
         if i == GUIDED_FOE:
             names = list(GUIDED_FOE_NAMES)
         el = 0 if i == GUIDED_FOE else i % 7
@@ -1608,16 +1693,23 @@ def task_texts(requirement):
     return titles, bodies
 
 
+# The great task opens the late-night stage, whose foes hit hard; it also
+# teaches the workbench a charm that trains HP, made of two materials the
+# morning fields drop (7 and 12), so that a member can grow the hit points
+# that stage asks for.
+FIRST_HP_PIECE = 810
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2", 4),
+    2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     4: (5, "G5@N3", "", "E12", "", "R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
     8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
-    10: (1, "Z5", "", "", "", "C1", 4),
+    # The story task of a forge raised past its first level pays back a good
+    # part of that level's price.
+    10: (1, "Z5", "", "", "", "C100000", 4),
     75: (8, "K78@N10@N99", "", "E76", "", "R688", 2),
     76: (2, "S40@N3", "", "E77", "E75", "C5000@I", 2),
 }
@@ -1699,7 +1791,7 @@ GRADE_WORDS = [
     ["Excellent", "Excellent|Excellente", "Ausgezeichneter|Ausgezeichnete|Ausgezeichnetes", "Excelente"],
     ["Fine", "Fin|Fine", "Feiner|Feine|Feines", "Fino|Fina"],
     ["Sturdy", "Solide", "Stabiler|Stabile|Stabiles", "Sólido|Sólida"],
-    ["Good", "Bon|Bonne", "Guter|Gute|Gutes", "Buen|Buena"],
+    ["Good", "Bon|Bonne", "Guter|Gute|Gutes", "Bueno|Buena"],
     ["Decent", "Correct|Correcte", "Ordentlicher|Ordentliche|Ordentliches", "Decente"],
     ["Plain", "Simple", "Schlichter|Schlichte|Schlichtes", "Sencillo|Sencilla"],
     ["Rough", "Grossier|Grossière", "Grober|Grobe|Grobes", "Tosco|Tosca"],
@@ -1835,18 +1927,44 @@ LADDERS = [
 ROMAN = ["I", "II", "III", "IV", "V"]
 
 
+def grouped(n, lang):
+    """n in groups of three with the language's mark: 10,000 / 10 000 (a
+    no-break space) / 10.000 / 10.000."""
+    return "{:,}".format(n).replace(",", [",", "\u00a0", ".", "."][lang])
+
+
+# What each goal asks, where a goal is reached by one thing: a stat level
+# (4-8), all five stats at their top (9), a piece made (61-64, 66-69, by the
+# kinds the workshop's completion names), a foe defeated (by the battle's
+# table of foes and goals) and a technique mastered.
+STAT_GOAL = ["Raise one of a member's stats to {}.", "Porter une caractéristique d'un membre à {}.",
+             "Bring einen Wert eines Mitglieds auf {}.", "Sube una estadística de un miembro a {}."]
+ALL_STATS_GOAL = ["Raise all five of a member's stats to 999.", "Porter les cinq caractéristiques d'un membre à 999.",
+                  "Bring alle fünf Werte eines Mitglieds auf 999.", "Sube las cinco estadísticas de un miembro a 999."]
+MADE_GOALS = {61: 331, 62: 516, 63: 581, 64: 631, 66: 332, 67: 517, 68: 582, 69: 632}
+MADE_GOAL = ["Make the piece {}.", "Fabriquer la pièce {}.", "Fertige das Stück {}.", "Fabrica la pieza {}."]
+FOE_GOALS = {10: 7, 11: 8, 12: 18, 18: 21, 13: 25, 19: 28, 14: 32, 20: 35, 15: 39, 21: 42, 16: 52, 22: 59, 26: 60,
+             17: 65, 23: 71, 25: 72, 24: 73, 27: 77, 28: 78, 29: 178, 123: 214, 124: 221, 125: 228, 126: 235,
+             127: 242, 128: 259, 129: 272, 130: 277}
+FOE_GOAL = ["Defeat the foe {}.", "Vaincre l'ennemi {}.", "Besiege den Gegner {}.", "Derrota al enemigo {}."]
+TECHNIQUE_GOALS = {51: 201, 54: 202, 55: 203, 53: 204, 50: 206, 52: 107, 56: 123, 58: 269, 60: 293, 59: 298,
+                   57: 431}
+TECHNIQUE_GOAL = ["Master the technique {}.", "Maîtriser la technique {}.", "Meistere die Technik {}.",
+                  "Domina la técnica {}."]
+
+
 def achievements():
     rows = {}
     for first, thresholds, stem, desc in LADDERS:
         for k, n in enumerate(thresholds):
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
-                              [desc[l].format(n="{:,}".format(n)) for l in range(4)] + [n]
+                              [desc[l].format(n=grouped(n, l)) for l in range(4)] + [n]
     groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Érudit", "Gelehrter", "Erudito"])]
     for first, stem in groups:
         for k in range(4):
+            piece = WRITTEN["items"][MADE_GOALS[first + k]]
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
-                              ["One step of the ladder.", "Une étape de l'échelle.", "Eine Stufe der Leiter.",
-                               "Un peldaño de la escalera."] + [1]
+                              [MADE_GOAL[l].format(piece[2 + l]) for l in range(4)] + [1]
         rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maître {}", "{}meister", "Maestro {}"])] + \
                           ["All four " + stem[0] + " steps done.", "Les quatre étapes faites.",
                            "Alle vier Stufen geschafft.", "Los cuatro pasos hechos."] + [4]
@@ -1855,6 +1973,18 @@ def achievements():
                    "Guardián de tareas %d" % (i - 73)] + \
                   ["Finish a special task.", "Terminer une tâche spéciale.", "Beende eine besondere Aufgabe.",
                    "Termina una tarea especial."] + [1]
+    for k, n in enumerate([50, 100, 200, 500, 999]):
+        rows[4 + k] = [w + " " + ROMAN[k] for w in ["Trainer", "Entraîneur", "Trainer", "Entrenador"]] + \
+                      [STAT_GOAL[l].format(grouped(n, l)) for l in range(4)] + [1]
+    rows[9] = ["Peak of Form", "Forme parfaite", "Bestform", "Plena forma"] + list(ALL_STATS_GOAL) + [1]
+    for goal, foe in FOE_GOALS.items():
+        unit = WRITTEN["units"][foe]
+        names = rows.get(goal, [proper(goal + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]])
+        rows[goal] = names[:4] + [FOE_GOAL[l].format(unit[1 + l]) for l in range(4)] + [1]
+    for goal, technique in TECHNIQUE_GOALS.items():
+        trait = WRITTEN["traits"][technique]
+        names = [proper(goal + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]]
+        rows[goal] = names + [TECHNIQUE_GOAL[l].format(trait[1 + l]) for l in range(4)] + [1]
     out = []
     for i in range(131):
         if i not in rows:

@@ -48,7 +48,9 @@ inline constexpr const char* kRecruitOpen = "\n\u2605 ";
 inline constexpr const char* kRecruitClose = "";
 inline constexpr const char* kAreaJoin = " ";
 inline constexpr const char* kAreaOpenDay = " (";
-inline constexpr const char* kAreaOpenNight = " (~";
+// The later times of day open their bracket as the earlier ones do: a
+// player reads "(late night)", with no mark before the word.
+inline constexpr const char* kAreaOpenNight = " (";
 inline constexpr const char* kAreaClose = ")";
 // The rows: between have and need, within a title, in the reward line.
 inline constexpr const char* kCountSeparator = " / ";

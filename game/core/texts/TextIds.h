@@ -10,20 +10,20 @@
 namespace TextIds
 {
 // ---- shared buttons and window titles
-inline constexpr int32_t kSell = 1;        // "Sell"
-inline constexpr int32_t kClose = 18;      // "Close"
-inline constexpr int32_t kUpgrade = 19;    // "Upgrade"
-inline constexpr int32_t kReset = 20;      // "Reset"
-inline constexpr int32_t kDetails = 30;    // "Details"
-inline constexpr int32_t kMake = 45;       // "Make"
-inline constexpr int32_t kNotice = 47;     // "Notice"
-inline constexpr int32_t kAboutIt = 56;    // "About it"
-inline constexpr int32_t kUse = 60;        // "Use"
-inline constexpr int32_t kTapToClose = 74; // "Tap to close"
-inline constexpr int32_t kApply = 198;     // "Apply"
-inline constexpr int32_t kHelp = 225;      // "Help"
-inline constexpr int32_t kSellAll = 297;   // "Sell all"
-inline constexpr int32_t kWhatItIs = 347;  // "What it is"
+inline constexpr int32_t kSell = 1;             // "Sell"
+inline constexpr int32_t kClose = 18;           // "Close"
+inline constexpr int32_t kUpgrade = 19;         // "Upgrade"
+inline constexpr int32_t kReset = 20;           // "Reset"
+inline constexpr int32_t kDetails = 30;         // "Details"
+inline constexpr int32_t kMake = 45;            // "Make"
+inline constexpr int32_t kNotice = 47;          // "Notice"
+inline constexpr int32_t kTechniquesTitle = 56; // "Techniques"
+inline constexpr int32_t kUse = 60;             // "Use"
+inline constexpr int32_t kTapToClose = 74;      // "Tap to close"
+inline constexpr int32_t kApply = 198;          // "Apply"
+inline constexpr int32_t kHelp = 225;           // "Help"
+inline constexpr int32_t kSellAll = 297;        // "Sell all"
+inline constexpr int32_t kWhatItIs = 347;       // "What it is"
 // ---- a piece's details: kinds, values and makers
 inline constexpr int32_t kTrait = 0;              // "Trait"
 inline constexpr int32_t kNotHeld = 2;            // "Not held"
@@ -103,6 +103,13 @@ inline constexpr int32_t kPieceShortOfMaterials = 5;
 inline constexpr int32_t kWorkerOutOnARun = 6;
 inline constexpr int32_t kWorkerKeptByTheGuide = 7;
 inline constexpr int32_t kQueueFull = 8;
+// The set-out button's lead before the time of day it sets out at.
+inline constexpr int32_t kSetOutAt = 9;
+// The word before a refined piece's refiner, where "Made by" stands for
+// other pieces.
+inline constexpr int32_t kRefinedBy = 10;
+// The look page's caption: what a look changes, what it costs, which is in use.
+inline constexpr int32_t kLooksCaption = 11;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
@@ -195,17 +202,18 @@ inline constexpr int32_t kLastFoeStandsFirm = 157; // "The last foe stands firm.
 inline constexpr int32_t kNothingLeftToTake = 159; // "There is nothing left to take."
 inline constexpr int32_t kHoldsBack = 160;         // " holds back."
 // ---- tasks, rewards and the collection
-inline constexpr int32_t kNewMemberJoins = 178;      // "A new member joins the workshop"
-inline constexpr int32_t kTaskDone = 179;            // "Task done"
-inline constexpr int32_t kANewMember = 180;          // "a new member"
-inline constexpr int32_t kNewArea = 182;             // "New area:"
-inline constexpr int32_t kReward = 183;              // "Reward:"
-inline constexpr int32_t kANewArea = 184;            // "a new area"
-inline constexpr int32_t kACollectionMark = 185;     // "a collection mark"
-inline constexpr int32_t kGrowsStronger = 186;       // "grows stronger"
-inline constexpr int32_t kJoinsTheCollection = 269;  // " joins the collection"
-inline constexpr int32_t kWorkshopOfYourOwn = 270;   // "A workshop of your own"
-inline constexpr int32_t kTownCountsOnYou = 271;     // "The town counts on your workshop now; here is a coin for luck."
+inline constexpr int32_t kNewMemberJoins = 178;     // "A new member joins the workshop"
+inline constexpr int32_t kTaskDone = 179;           // "Task done"
+inline constexpr int32_t kANewMember = 180;         // "a new member"
+inline constexpr int32_t kNewArea = 182;            // "New area:"
+inline constexpr int32_t kReward = 183;             // "Reward:"
+inline constexpr int32_t kANewArea = 184;           // "a new area"
+inline constexpr int32_t kACollectionMark = 185;    // "a collection mark"
+inline constexpr int32_t kGrowsStronger = 186;      // "grows stronger"
+inline constexpr int32_t kJoinsTheCollection = 269; // " joins the collection"
+inline constexpr int32_t kWorkshopOfYourOwn = 270;  // "A workshop of your own"
+inline constexpr int32_t kTownCountsOnYou =
+    271; // "The town counts on your workshop now; here is its thanks for the forge."
 inline constexpr int32_t kANewChapter = 284;         // "a new chapter"
 inline constexpr int32_t kNewChapterBegins = 285;    // "A new chapter begins"
 inline constexpr int32_t kWanted = 298;              // "Wanted"

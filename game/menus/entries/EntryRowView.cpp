@@ -417,13 +417,19 @@ void EntryRowView::ShowDetails()
             return;
         }
         system->ShowMessageWindow(
-            T(TextIds::kAboutIt),
+            T(TextIds::kTechniquesTitle),
             Cell(Master(GameState::masterData->GetRows1130(), (*linked)[0]), GameState::languageIndex + 1),
             T(TextIds::kClose));
         return;
     }
     default:
+    {
+        // A task that asks for no thing and no place (the town's news, a
+        // workshop's level) says what it waits for, so its Where? answers.
+        Ref<TextList> row = MasterDataManager::GetRowWithId(entryId, GameState::masterData->GetRows309());
+        system->ShowMessageWindow(T(TextIds::kWhatItIs), Cell(row, GameState::languageIndex + 6), T(TextIds::kClose));
         return;
+    }
     }
 }
 

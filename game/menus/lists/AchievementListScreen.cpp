@@ -8,6 +8,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
@@ -90,7 +91,10 @@ void AchievementListItem::Fill(int32_t id)
     {
         try
         {
-            state = Join({Dec(Counter(id)), Lit(ListTexts::kTextTagSlash), Dec(threshold)});
+            // Both counts in groups of three, by the language's mark.
+            const int32_t language = GameState::languageIndex;
+            state = Join({GroupedDigits::Of(Counter(id), language), Lit(ListTexts::kTextTagSlash),
+                          GroupedDigits::Of(threshold, language)});
         }
         catch (const zaltro::ManagedException&)
         {

@@ -5,6 +5,7 @@
 #include "game/core/GameState.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
@@ -56,6 +57,8 @@ zaltro::Iterator ListPanelBuilder::DeferredRefresh()
 
 void ListPanelBuilder::Refresh()
 {
+    if (captionText != nullptr)
+        captionText->SetText(GameState::TextPart(TextIds::kTopLevel, TextIds::kLooksCaption));
     Ref<SaveTables::Rows> looks = SaveTables::LookRows();
     if ((*looks)[0] == nullptr)
         (*looks)[0] = FilledRow("1");
@@ -178,6 +181,7 @@ ZALTRO_CLASS(ListPanelBuilder, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("column", &ListPanelBuilder::column);
     c.Field("chosenSprite", &ListPanelBuilder::chosenSprite);
     c.Field("normalSprite", &ListPanelBuilder::normalSprite);
+    c.Field("captionText", &ListPanelBuilder::captionText);
     c.Method<&ListPanelBuilder::OnShown>("OnShown");
     c.Method<&ListPanelBuilder::OnShown>("OnEnable");
     c.Method<&ListPanelBuilder::Refresh>("Refresh");

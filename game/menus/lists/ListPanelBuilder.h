@@ -9,6 +9,7 @@
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
 #include "graphics/Sprite.h"
+#include "ui-library/text/UIText.h"
 #include "zaltro/iterator.h"
 
 class ListPanelBuilder final : public OrvexEngine::NovaBehaviour
@@ -24,6 +25,9 @@ class ListPanelBuilder final : public OrvexEngine::NovaBehaviour
     int32_t column;
     Ref<OrvexEngine::Sprite> chosenSprite;
     Ref<OrvexEngine::Sprite> normalSprite;
+    // The page's words under the options: what a look changes, that it
+    // costs nothing and that the green one is in use (none: no caption).
+    Ref<OrvexEngine::UI::UIText> captionText;
 
     void OnShown();
     void Refresh();

@@ -226,8 +226,8 @@ void EquipPlaceButton::ShowInfo()
     descriptionText->SetText(RowValues::Text(kindRow, GameState::languageIndex + 5));
     priceText->SetText(Join({GameState::Text(TextIds::kPriceLabel), RowValues::Text(equip, 9)}));
     Ref<TextList> producer = (*SaveTables::MemberRows())[RowValues::ParsedOr(equip, 8, 0)];
-    producerText->SetText(
-        Join({GameState::Text(TextIds::kMadeBy), wrap, producer != nullptr ? (*producer)[0] : String::Empty()}));
+    producerText->SetText(Join({GameState::MakerLabel(RowValues::ParsedOr(equip, 5, 0)), wrap,
+                                producer != nullptr ? (*producer)[0] : String::Empty()}));
     actionText->SetText(GameState::Text(TextIds::kClose));
     masteryText->get_gameObject()->SetActive(true);
     const int32_t p = t >= 0 && t < SaveTables::TechniqueRows()->get_Length()

@@ -109,7 +109,7 @@ void UIListController::OpenTechniques()
 {
     if (SaveTables::StoryProgress() == 8)
         GameState::gameSystem->OpenPopup(21);
-    titleText->SetText(GameState::Text(TextIds::kAboutIt));
+    titleText->SetText(GameState::Text(TextIds::kTechniquesTitle));
     cataloguePanel->SetActive(false);
     techniquePanel->SetActive(true);
     for (int32_t i = 0; i < tabButtons->Count(); ++i)

@@ -194,8 +194,8 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
     // A maker no longer in the member table leaves the name empty.
     Ref<SaveTables::Rows> members = SaveTables::MemberRows();
     Ref<TextList> maker = e->producer >= 0 && e->producer < members->get_Length() ? (*members)[e->producer] : nullptr;
-    producerText->SetText(
-        Join({Text(TextIds::kMadeBy), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
+    producerText->SetText(Join({GameState::MakerLabel(e->refineLevel), Lit(kTextWrapPoint),
+                                maker != nullptr ? (*maker)[0] : String::Empty()}));
     const int32_t mode = picker->mode;
     if (mode == 0)
     {

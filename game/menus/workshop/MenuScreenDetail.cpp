@@ -126,10 +126,11 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         detailIcon->set_sprite((*GameState::assets->sprites)[kind]);
         ShowParent(line(2), true);
         ShowParent(line(3), true);
-        line(0)->SetText(String::Concat(
+        line(0)->SetText(GameFormula::OrderedPieceName(
+            String::Empty(),
             GameFormula::AgreeingWord(
                 (*(*GameState::masterData->GetRows54())[RowValues::Int(e, 1)])[GameState::languageIndex], kind),
-            Name(kind)));
+            Name(kind), GameState::languageIndex));
         if (IsSpecial(kind))
             line(1)->SetText(Join({Text(RowValues::Int(e, 3) + 314), Lit(kTextStatSep), (*e)[4], Lit(kTextLineBreak),
                                    Text(TextIds::kStillHidden)}));
@@ -151,8 +152,8 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         Ref<SaveTables::Rows> members = SaveTables::MemberRows();
         const int32_t producer = RowValues::Int(e, 8);
         Ref<TextList> maker = producer >= 0 && producer < members->get_Length() ? (*members)[producer] : nullptr;
-        line(6)->SetText(
-            Join({Text(TextIds::kMadeBy), Lit(kTextWrapPoint), maker != nullptr ? (*maker)[0] : String::Empty()}));
+        line(6)->SetText(Join({GameState::MakerLabel(RowValues::Int(e, 5)), Lit(kTextWrapPoint),
+                               maker != nullptr ? (*maker)[0] : String::Empty()}));
         variantSelectorObject->SetActive(true);
         Ref<VariantSelector> selector = variantSelectorObject->GetComponent<VariantSelector>();
         selector->kind = kind;
@@ -171,7 +172,9 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         ShowParent(line(3), false);
         line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
         line(5)->SetText(Lit(kTextWrapPoint));
-        line(6)->SetText(Dec((*SaveTables::StockCounts())[entry]));
+        // The owned count, said as such ("In stock 2"), not a bare number.
+        line(6)->SetText(
+            Join({Text(TextIds::kInStock), Lit(kTextWrapPoint), Dec((*SaveTables::StockCounts())[entry])}));
     }
     else
     {

@@ -125,7 +125,11 @@ void MenuScreen::ShowArea(int32_t a)
             SetInfo(image, kind);
         }
     }
-    (*dispatchTexts)[4]->SetText(Text(TextIds::kSetOut));
+    // The panel opens at the time of day of the last run; past the morning
+    // the button names that time, so a run does not go at late night unseen.
+    (*dispatchTexts)[4]->SetText(t == 0 ? Text(TextIds::kSetOut)
+                                        : String::Concat(GameState::TextPart(TextIds::kTopLevel, TextIds::kSetOutAt),
+                                                         Text(t < 4 ? TextIds::TimeOfDay(t) : TextIds::kLateNight)));
     WindowControls::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
     if (t == 4)
         seventh->SetActive(false);

@@ -54,6 +54,14 @@ class GameFormula final : public OrvexEngine::NovaBehaviour
     // kind's noun in the game's language: `word` holds its forms joined by
     // "|" (masculine, feminine, neuter) where they differ.
     static Ref<System::String> AgreeingWord(Ref<System::String> word, int32_t kindId);
+    // A made piece's name with its words in the language's order: English
+    // and German put the refined word and the grade word before the kind's
+    // name ("Tide-blessed Decent Mimon Blade"); French and Spanish put the
+    // grade word after it, and the refined word after that in brackets
+    // ("Lame de Mimon grossière (marée)"). The words carry their trailing
+    // spaces as the prefix table holds them.
+    static Ref<System::String> OrderedPieceName(Ref<System::String> refined, Ref<System::String> grade,
+                                                Ref<System::String> name, int32_t language);
 
     static constexpr const char* kTextStars1 = "\u2605 ";
     static constexpr const char* kTextStars2 = "\u2605\u2605 ";

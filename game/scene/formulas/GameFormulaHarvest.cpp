@@ -157,6 +157,39 @@ void GameFormula::ComputeEntryPrice(Ref<EntryRecord> entry)
     e->price = price;
 }
 
+namespace
+{
+// A word set after a noun: its spaces trimmed and its first letter small
+// (the Latin capitals the tables use, A-Z and those with accents).
+std::u16string AfterNoun(const Ref<String>& word)
+{
+    std::u16string text(word->View());
+    while (!text.empty() && text.back() == u' ')
+        text.pop_back();
+    while (!text.empty() && text.front() == u' ')
+        text.erase(text.begin());
+    if (!text.empty())
+    {
+        char16_t& c = text.front();
+        if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7))
+            c = char16_t(c + 0x20);
+    }
+    return text;
+}
+} // namespace
+
+Ref<String> GameFormula::OrderedPieceName(Ref<String> refined, Ref<String> grade, Ref<String> name, int32_t language)
+{
+    if (language != 1 && language != 3)
+        return String::Concat(refined, grade, name);
+    std::u16string out(name->View());
+    if (const std::u16string g = AfterNoun(grade); !g.empty())
+        out += u" " + g;
+    if (const std::u16string r = AfterNoun(refined); !r.empty())
+        out += u" (" + r + u")";
+    return String::FromUtf16(out);
+}
+
 Ref<String> GameFormula::AgreeingWord(Ref<String> word, int32_t kindId)
 {
     const std::u16string_view text = word->View();
@@ -213,11 +246,6 @@ Ref<String> GameFormula::GetEntryText(Ref<EntryRecord> entry)
     Ref<String> gradeWord = AgreeingWord((*(*words)[e->grade])[language], e->kindId);
     prefix = AgreeingWord(prefix, e->kindId);
     Ref<String> itemName = (*ItemRow(e->kindId))[language + 1];
-    auto parts = zaltro::Array<Ref<String>>::New(5);
-    parts->Data()[0] = String::FromUtf8(stars);
-    parts->Data()[1] = prefix;
-    parts->Data()[2] = gradeWord;
-    parts->Data()[3] = itemName;
-    parts->Data()[4] = String::FromUtf8(kTextMarkTail);
-    return String::Concat(parts);
+    return String::Concat(String::FromUtf8(stars), OrderedPieceName(prefix, gradeWord, itemName, language),
+                          String::FromUtf8(kTextMarkTail));
 }

@@ -259,7 +259,7 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
         {1.7, "<b>Mon120L0</b>T83L024T84L0"},
         {1.3, "<b>Member3</b>T70L0<b>Mon120L0</b>"}, // the enemy is beaten
         {0.8, "<b>Mon120L0</b>T71L0"},
-        {0.8, "<b>Member3</b>T141L0Item620L0 Item620L0 Item620L0 "}, // three rare drops (0 < 9)
+        {0.8, "<b>Member3</b>T141L03 × Item620L0"}, // three rare drops (0 < 9)
     };
     std::string all;
     for (const auto& [t, text] : shown)

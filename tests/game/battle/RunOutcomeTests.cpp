@@ -291,11 +291,38 @@ TEST_F(RunOutcome, GatheringCountsTheTiersInTheAreasRow)
     EXPECT_EQ(Cell(Save()->state40, 3, 4), "1");
     EXPECT_EQ(Cell(Save()->state40, 3, 5), "1");
     EXPECT_EQ(Cell(Save()->state40, 3, 6), "1");
-    EXPECT_EQ(Message(0), "<b>Member3</b>T141L0Item315L0 Item314L0 Item313L0 ");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T141L0Item315L0, Item314L0, Item313L0");
     // An unknown tag yields nothing but the message.
     C()->RollGathering(S("Elsewhere"));
     EXPECT_EQ(C()->loot->Count(), 3);
     EXPECT_EQ(Message(0), "<b>Member3</b>T141L0");
+}
+
+// A loot line names its items with ", " between them, and a run of one item
+// once with its count; the icons and the loot keep every item.
+TEST_F(RunOutcome, ALootLineSeparatesItsItemsAndCountsARunOfOne)
+{
+    const struct
+    {
+        std::vector<int> items;
+        const char* line;
+    } cases[] = {
+        {{}, "<b>Member3</b>T141L0"},
+        {{313}, "<b>Member3</b>T141L0Item313L0"},
+        {{310, 310, 310}, "<b>Member3</b>T141L03 × Item310L0"},
+        {{310, 310, 311, 310}, "<b>Member3</b>T141L02 × Item310L0, Item311L0, Item310L0"},
+        {{311, 312, 312}, "<b>Member3</b>T141L0Item311L0, 2 × Item312L0"},
+    };
+    for (const auto& c : cases)
+    {
+        C()->loot->Clear();
+        Ref<IntList> items = zaltro::New<IntList>();
+        for (int id : c.items)
+            items->Add(id);
+        C()->ShowLoot(items);
+        EXPECT_EQ(Message(0), c.line);
+        EXPECT_EQ(C()->loot->Count(), int(c.items.size()));
+    }
 }
 
 TEST_F(RunOutcome, LootIconsComeToRestOneAfterAnother)

@@ -440,21 +440,27 @@ std::vector<std::string> ItemNames()
     return names;
 }
 
-// The items a loot line names ("<b>Ada</b> +Suga Ore Lowen Ore "), matched
-// against the master table's names.
+// The items a loot line names ("<b>Ada</b> +3 × Money bag, Corane Ore"):
+// pieces between ", ", a run of one item as its count and " × ", each name
+// matched against the master table's names.
 std::vector<std::string> LootNames(std::string text, const std::vector<std::string>& names)
 {
     std::vector<std::string> out;
+    static const std::regex kCounted(R"((\d+) × (.*))");
     while (!text.empty())
     {
-        size_t best = 0;
-        for (const std::string& n : names)
-            if (n.size() > best && text.compare(0, n.size() + 1, n + " ") == 0)
-                best = n.size();
-        if (best == 0)
+        const size_t comma = text.find(", ");
+        std::string piece = text.substr(0, comma);
+        text = comma == std::string::npos ? std::string() : text.substr(comma + 2);
+        int count = 1;
+        if (std::smatch m; std::regex_match(piece, m, kCounted))
+        {
+            count = std::stoi(m[1]);
+            piece = m[2];
+        }
+        if (std::find(names.begin(), names.end(), piece) == names.end())
             return {};
-        out.push_back(text.substr(0, best));
-        text.erase(0, best + 1);
+        out.insert(out.end(), size_t(count), piece);
     }
     return out;
 }
@@ -829,7 +835,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     for (const DriverLine& l : run.Of("trace"))
     {
         static const std::regex kLane(R"( lane 0: (.*) @\d+ finished .*)");
-        static const std::regex kLoot(R"(<b>Ada</b> \+(.* ))");
+        static const std::regex kLoot(R"(<b>Ada</b> \+(.+))");
         std::smatch m, loot;
         if (l.frame >= ada->frame || !std::regex_match(l.text, m, kLane))
             continue;

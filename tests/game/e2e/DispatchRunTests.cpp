@@ -168,7 +168,7 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     const int leader = run.When("lane 0 entry", "177");
     EXPECT_GT(leader, run.When("lane 0 position", "9"));
     EXPECT_EQ(run.When("battle track", "2"), leader);
-    EXPECT_EQ(run.When("log", "Ada spots the rare <b>Tide Tatas</b>!"), leader);
+    EXPECT_EQ(run.When("log", "Ada spots the rare <b>Tide Skarub</b>!"), leader);
 
     // The result panel applies the run: Ada's blade (item 11 of kind 140:
     // 1 + 3 x (140 - 120) / 180 = 1, boosting stat 1, item 12) turns the 159

@@ -6,7 +6,7 @@
 // The save: story step 50, the first column of every category and the
 // storehouse at level 1, the plot of column 1 at level 2; member Brin (2)
 // at the plot of column 0 with the plot's stat (4) at level 30, member Cato
-// (47, a figure beyond the first six) at the forge; the plot's queue holds kind 1 (Lowen Ore, job base 26 s),
+// (47, a figure beyond the first six) at the forge; the plot's queue holds kind 1 (Corane Ore, job base 26 s),
 // and the permanent upgrade of job lengths is at step 3. So the job lasts
 // 26 x 0.5 = 13 s before the speed bonus, 13 / (1 + 30 / 100) = 10 s after
 // it; it gives 1 x (26 / 5) = 5 growth points, and level 30 needs
@@ -219,8 +219,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_NE(log[1].value.find(std::to_string(count)), std::string::npos) << log[1].value;
     EXPECT_NE(log[1].value.find(" made "), std::string::npos) << log[1].value;
     // The job's kind comes first; a rare by-product may follow it (" and 1
-    // × Mimon Ore.").
-    EXPECT_NE(log[1].value.find(" × Lowen Ore"), std::string::npos) << log[1].value;
+    // × Dunyx Ore.").
+    EXPECT_NE(log[1].value.find(" × Corane Ore"), std::string::npos) << log[1].value;
     EXPECT_EQ(log[1].value.back(), '.') << log[1].value;
     const auto level = run.Of("member 2 cell 9");
     ASSERT_EQ(level.size(), 2u) << run.log;
@@ -380,7 +380,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     EXPECT_EQ(points[0].value, "0");
     const auto log = run.Of("log");
     ASSERT_EQ(log.size(), 2u) << run.log;
-    EXPECT_EQ(log[1].value, "Brin made 1 × Lowen Ore.");
+    EXPECT_EQ(log[1].value, "Brin made 1 × Corane Ore.");
 
     // At tick 300 of the job (frame 150 after its start) the bar over the
     // plot, screen (327..407, 649..666), is green on its left half and not

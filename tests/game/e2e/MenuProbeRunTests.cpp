@@ -110,7 +110,7 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
     const int paid = run.When("money text", "45");
     ASSERT_GT(paid, 0);
     EXPECT_EQ(run.When("menu queue cells", "1 0 0"), paid);
-    EXPECT_EQ(run.When("menu queue head", "Lowen Ore"), paid);
+    EXPECT_EQ(run.When("menu queue head", "Corane Ore"), paid);
     EXPECT_EQ(run.When("slot 0/0 busy", "yes"), paid);
     EXPECT_LT(run.When("menu entry", "1"), paid) << "the first tap only chooses";
     // Queue place 0 (screen pixels (212..266, 584..638)) shows the ore's

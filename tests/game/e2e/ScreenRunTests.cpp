@@ -886,7 +886,7 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     EXPECT_EQ(shownAt("entries", "/Entry Row(Clone)/Entry Title").size(), 4u);
     EXPECT_EQ(shownAt("entries", "/Entry Row(Clone)/Entry Reward").size(), 4u);
     EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Name"),
-              (std::vector<std::string>{"Gallumhu Herb", "Lowen Ore", "Mimon Ore", "Renpeka Ore"}));
+              (std::vector<std::string>{"Corane Ore", "Dunyx Ore", "Eskium Ore", "Gallumhu Herb"}));
     EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Count"), (std::vector<std::string>{"2", "3", "4", "6"}));
     // The stock window keeps clear of the menu bar's collapse button, which
     // the screen's overlay draws over every window.

@@ -53,7 +53,7 @@ protected:
         panel->slotListObject = Make("Slot List");
         panel->slotNameTexts = TextList(3, "Name");
         panel->slotTextsA = TextList(4, "Select");
-        panel->slotTextsB = TextList(3, "Delete");
+        panel->slotTextsB = TextList(3, "Delete", true);
         panel->cloudButtons = zaltro::New<System::Collections::Generic::List<Ref<GameObject>>>();
         for (int i = 0; i < 6; ++i)
         {
@@ -73,13 +73,34 @@ protected:
         panel->confirmText = Make("Confirm Label", confirmButton)->AddComponent<OrvexEngine::UI::UIText>();
         panel->cancelText = Make("Cancel Label")->AddComponent<OrvexEngine::UI::UIText>();
     }
-    Ref<Texts> TextList(int count, const char* stem)
+    // Labels, each on a button of its own when asked (the delete buttons).
+    Ref<Texts> TextList(int count, const char* stem, bool onButtons = false)
     {
         Ref<Texts> list = zaltro::New<Texts>();
         for (int i = 0; i < count; ++i)
-            list->Add(
-                Make((std::string(stem) + " " + std::to_string(i)).c_str())->AddComponent<OrvexEngine::UI::UIText>());
+        {
+            const std::string name = std::string(stem) + " " + std::to_string(i);
+            Ref<GameObject> label;
+            if (onButtons)
+            {
+                Ref<GameObject> button = Make(name.c_str());
+                button->AddComponent<OrvexEngine::UI::UIButton>();
+                label = Make((name + " Label").c_str(), button);
+            }
+            else
+                label = Make(name.c_str());
+            list->Add(label->AddComponent<OrvexEngine::UI::UIText>());
+        }
         return list;
+    }
+    bool DeleteOn(int s)
+    {
+        return (*panel->slotTextsB)[s]
+            ->get_transform()
+            ->get_parent()
+            ->get_gameObject()
+            ->GetComponent<OrvexEngine::UI::UIButton>()
+            ->GetInteractable();
     }
     // Writes slot s with a name (null: the slot file of a new game without one).
     void WriteSlot(int s, const char* name)
@@ -114,7 +135,8 @@ TEST_F(SlotPanel, TheSlotsShowTheirNamesAndTheCloudButtonsOnlyForGameCenter)
         MakeFacade(kind);
         panel->RefreshSlotLabels();
         EXPECT_EQ(Name(0), "T203L0");
-        EXPECT_EQ(Name(1), "Mira");
+        // A named slot says its money under its name (money 100 + 1).
+        EXPECT_EQ(Name(1), "Mira\n101 G");
         EXPECT_EQ(Name(2), "T203L0");
         for (int s = 0; s < 3; ++s)
         {
@@ -138,9 +160,46 @@ TEST_F(SlotPanel, AnUnreadableSlotShowsText344)
     }
     MakeFacade(6);
     panel->RefreshSlotLabels();
-    EXPECT_EQ(Name(0), "Mira");
+    EXPECT_EQ(Name(0), "Mira\n100 G");
     EXPECT_EQ(Name(1), "T344L0");
     EXPECT_EQ(Name(2), "T203L0");
+}
+
+// An empty slot (no file, or a file with no name) has nothing to delete;
+// a named or unreadable one keeps its Delete. Money reads in groups of
+// three, by the language's mark.
+TEST_F(SlotPanel, OnlyASlotWithSomethingInItOffersDeleteAndItsMoneyIsGrouped)
+{
+    WriteSlot(1, "Mira");
+    WriteSlot(2, "");
+    MakeFacade(6);
+    panel->RefreshSlotLabels();
+    EXPECT_FALSE(DeleteOn(0));
+    EXPECT_TRUE(DeleteOn(1));
+    EXPECT_FALSE(DeleteOn(2));
+    {
+        Ref<SaveSlot> slot = zaltro::New<SaveSlot>(1);
+        slot->record->money = 625711;
+        slot->Save();
+    }
+    {
+        std::ofstream damaged(Path(2), std::ios::binary | std::ios::trunc);
+        damaged << "not a save record";
+    }
+    // An unreadable slot keeps its Delete (the reading sets the file aside,
+    // so a later refresh finds the slot empty).
+    panel->RefreshSlotLabels();
+    EXPECT_EQ(Name(2), "T344L0");
+    EXPECT_TRUE(DeleteOn(2));
+    const std::pair<int, const char*> cases[] = {
+        {0, "Mira\n625,711 G"}, {1, "Mira\n625\u00a0711 G"}, {2, "Mira\n625.711 G"}};
+    for (const auto& [language, line] : cases)
+    {
+        GameState::languageIndex = language;
+        panel->RefreshSlotLabels();
+        EXPECT_EQ(Name(1), line) << language;
+    }
+    GameState::languageIndex = 0;
 }
 
 TEST_F(SlotPanel, AnEmptySlotStartsTheNewGameAndANamedOneTheGame)
@@ -227,8 +286,11 @@ TEST_F(SlotPanel, UploadsWriteDataThenTimeAndFailedDownloadsLeaveTheSlot)
         bool error;
         const std::string* base64;
         const char* name;
+        const char* line; // the panel's line: the name and the slot's money
     };
-    const Case cases[] = {{true, nullptr, "Kestrel"}, {false, &notARecord, "Kestrel"}, {false, nullptr, "Mira"}};
+    const Case cases[] = {{true, nullptr, "Kestrel", "Kestrel\n102 G"},
+                          {false, &notARecord, "Kestrel", "Kestrel\n102 G"},
+                          {false, nullptr, "Mira", "Mira\n101 G"}};
     for (const Case& c : cases)
     {
         panel->transferSlot = 2;
@@ -238,7 +300,7 @@ TEST_F(SlotPanel, UploadsWriteDataThenTimeAndFailedDownloadsLeaveTheSlot)
         AnswerDataRequest(c.error, c.base64);
         Frame();
         EXPECT_EQ(U(zaltro::New<SaveSlot>(2)->record->slotLabel), c.name);
-        EXPECT_EQ(Name(2), c.name);
+        EXPECT_EQ(Name(2), c.line);
     }
     EXPECT_TRUE(FakeEngine::Logged("not a save record", 2));
     EXPECT_NE(before, E().cloud["2"]);

@@ -301,9 +301,8 @@ TEST_F(Title, TheFirstLaunchWritesTheDefaultsAndKeepsThePlayersValues)
         EXPECT_EQ(FakeEngine::prefs[key], 1) << key;
     EXPECT_EQ(FakeEngine::prefs[PrefKeys::kCurrentSlot], 0);
     EXPECT_EQ(E().resolutions, (std::vector<std::tuple<int, int, bool>>{{1920, 1080, true}}));
-    std::string version = TitleLiterals::kVersionPrefix;
-    version.append("Unknown");
-    EXPECT_EQ(U(menu->versionText->GetText()), version);
+    // Without a platform facade the line is the game's name alone.
+    EXPECT_EQ(U(menu->versionText->GetText()), "Orvex Workshop");
 
     GameWorld::TearDown();
     GameWorld::SetUp();
@@ -384,6 +383,26 @@ TEST_F(Title, TheQuitButtonFollowsThePlatformAndTheBackEnd)
         EXPECT_EQ(E().leaderboardViews, c.leaderboards);
         EXPECT_EQ(E().urlsOpened.size(), c.urls);
         EXPECT_EQ(menu->scoresNotice->get_activeSelf(), c.notice);
+    }
+}
+
+// The version line reads the game's name and the build's version, never
+// the back end's own name, whatever the back end (kinds 0, 2 and 6).
+TEST_F(Title, TheVersionLineReadsTheGamesNameAndItsVersion)
+{
+    const struct
+    {
+        int kind;
+        const char* label;
+        const char* line;
+    } cases[] = {{2, "0.1", "Orvex Workshop 0.1"}, {0, "1.4", "Orvex Workshop 1.4"}, {6, "", "Orvex Workshop"}};
+    for (const auto& c : cases)
+    {
+        GameWorld::TearDown();
+        GameWorld::SetUp();
+        MakeFacade(c.kind)->versionLabel = S(c.label);
+        BuildTitle(false);
+        EXPECT_EQ(U(menu->versionText->GetText()), c.line) << c.kind;
     }
 }
 

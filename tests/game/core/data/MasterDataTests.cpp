@@ -342,6 +342,20 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {3, 4,
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
          "lista; toca una y elige su gema con las flechas."},
+        // The set-out button's lead before a time of day.
+        {0, 9, "Set out: "},
+        {1, 9, "Partir : "},
+        {2, 9, "Aufbrechen: "},
+        {3, 9, "Salir: "},
+        // The word before a refined piece's refiner.
+        {0, 10, "Refined by"},
+        {1, 10, "Raffiné par"},
+        {2, 10, "Veredelt von"},
+        {3, 10, "Refinado por"},
+        // The look page's caption.
+        {0, 11,
+         "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as the "
+         "workshop grows. The green one is in use."},
     };
     for (const auto& u : upgradeParts)
     {
@@ -371,24 +385,29 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {0, 910, 44, 2, 0, 0, "★★ Truly deft Irvik Tool"},
         // special grade 30: variant 0, step 0, n = 1
         {0, 910, 30, 0, 0, 0, "★ Hearty Irvik Tool"},
-        // French, grade 3: n = rounded(3) = 3 -> two stars; "lame" is feminine
-        {1, 130, 3, 0, 0, 0, "★★ Fine Lame de Mimon"},
+        // French, grade 3: n = rounded(3) = 3 -> two stars; "lame" is feminine,
+        // and French puts the grade word after the name, in small letters
+        {1, 130, 3, 0, 0, 0, "★★ Lame de Mimon fine"},
+        // French refined as the German case below: the refined word after
+        // the grade word, in brackets
+        {1, 130, 8, 0, 3, 14, "★★★ Lame de Mimon grossière (rafale ardente)"},
         // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4;
         // "Klinge" is feminine
         {2, 130, 8, 0, 3, 14, "★★★ Bökraft Grobe Mimon-Klinge"},
         // The grade word agrees with the noun: German masculine "Stab", neuter
         // "Werkzeug" (after the step word, small); Spanish feminine "hoja" and
-        // "herramienta", masculine "bastón" ("buen" before it); French
+        // "herramienta", masculine "bastón" ("bueno" after it; French and Spanish put
+        // the grade word after the name); French
         // masculine "outil".
         {2, 560, 8, 0, 0, 0, "★ Grober Kador-Stab"},
         {2, 910, 44, 2, 0, 0, "★★ Wahrhaft geschicktes Irvik-Werkzeug"},
-        {3, 130, 8, 0, 0, 0, "★ Tosca Hoja de Mimon"},
+        {3, 130, 8, 0, 0, 0, "★ Hoja de Mimon tosca"},
         // grade 5: n = rounded(2) = 2 -> two stars
-        {3, 560, 5, 0, 0, 0, "★★ Buen Bastón de Kador"},
+        {3, 560, 5, 0, 0, 0, "★★ Bastón de Kador bueno"},
         // special grade 33: variant 3 (spirit), step 0, n = 1
-        {3, 910, 33, 3, 0, 0, "★ Sabia Herramienta de Irvik"},
+        {3, 910, 33, 3, 0, 0, "★ Herramienta de Irvik sabia"},
         // special grade 31: variant 1 (strength), step 0, n = 1
-        {1, 910, 31, 1, 0, 0, "★ Fort Outil d'Irvik"},
+        {1, 910, 31, 1, 0, 0, "★ Outil d'Irvik fort"},
     };
     for (const Case& c : cases)
     {

@@ -80,6 +80,7 @@ TEST_F(Completion, UnitsAreTakenFromTheStartAndRemoved)
         std::vector<std::array<int, 3>> units; // id, element 4, element 5
         std::vector<int> left;                 // id x 100 + position in the list before
     };
+    // A time of day reads in plain brackets, "(evening)", never "(~evening)".
     const Case cases[] = {
         // W10 x2 M1 A10: the first two that match, 0 and 2; 1 fails A10.
         {"conditions", 23, {{10, 10, 1}, {10, 9, 1}, {10, 12, 1}, {10, 20, 1}}, {1001, 1003}},
@@ -111,8 +112,8 @@ TEST_F(Completion, EachRewardGivesItsChangeAndMessagePiece)
     };
     // Entry 40: C5, S7, R130, A6, I (member 3), G5^2, D1.
     const Case cases[] = {
-        {0, "5 G\nItem130T269L0\nT182L0 Area6L0 (~T37L0)\nMember3 T186L0\nItem5 x2\nT285L0\n★ T178L0"},
-        {1, "5 G\nItem130_frT269L1\nT182L1 Area6L1 (~T37L1)\nMember3T186L1\nItem5_fr x2\nT285L1\n★ T178L1"},
+        {0, "5 G\nItem130T269L0\nT182L0 Area6L0 (T37L0)\nMember3 T186L0\nItem5 x2\nT285L0\n★ T178L0"},
+        {1, "5 G\nItem130_frT269L1\nT182L1 Area6L1 (T37L1)\nMember3T186L1\nItem5_fr x2\nT285L1\n★ T178L1"},
     };
     for (const Case& c : cases)
     {
@@ -140,7 +141,7 @@ TEST_F(Completion, AnAreaAboveThirtyOneTakesTheLateTimeWord)
     // Entry 25: A33 (above 31: text 350), A5 (5 mod 4 = 1: text 36, the first opening).
     (*Save()->state300a)[78] = Row({"1"});
     system->CompleteEntry(25);
-    EXPECT_EQ(Window()[1], "T182L0 Area33L0 (~T350L0)\nT182L0 Area5L0 (T36L0)");
+    EXPECT_EQ(Window()[1], "T182L0 Area33L0 (T350L0)\nT182L0 Area5L0 (T36L0)");
     EXPECT_TRUE((*Save()->state40)[33].get());
     EXPECT_TRUE((*Save()->state40)[5].get());
 }
@@ -152,7 +153,7 @@ TEST_F(Completion, AnAreasTimeWordFollowsItsNumberModFour)
     // opening and text 350). With A5 and A6 of entry 25 and 40 that is every
     // residue and both sides of 31.
     system->CompleteEntry(67);
-    EXPECT_EQ(Window()[1], "T182L0 Area4L0 (T35L0)\nT182L0 Area31L0 (~T38L0)\nT182L0 Area32L0 (~T350L0)");
+    EXPECT_EQ(Window()[1], "T182L0 Area4L0 (T35L0)\nT182L0 Area31L0 (T38L0)\nT182L0 Area32L0 (T350L0)");
     for (int area : {4, 31, 32})
         EXPECT_EQ(Cells((*Save()->state40)[area]), std::vector<std::string>(22, "0")) << area;
 }

@@ -65,12 +65,27 @@ TEST_F(AchievementList, TheStateReadsUnlockedProgressOrLocked)
         int id;
         std::string state;
     } cases[] = {
-        {33, "1500/2000"}, {31, T(351)},      {34, "1500/5000"}, {0, "12345/10000"}, {3, "12345/10000000"},
-        {71, "250/100"},   {73, "250/10000"}, {60, T(351)},      {61, T(352)},       {50, T(352)},
-        {39, "0/10000"},   {45, "0/1"},       {130, T(352)},
+        // Counts read in groups of three (English marks).
+        {33, "1,500/2,000"}, {31, T(351)},       {34, "1,500/5,000"}, {0, "12,345/10,000"}, {3, "12,345/10,000,000"},
+        {71, "250/100"},     {73, "250/10,000"}, {60, T(351)},        {61, T(352)},         {50, T(352)},
+        {39, "0/10,000"},    {45, "0/1"},        {130, T(352)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(State(c.id), c.state) << c.id;
+    // French groups with a no-break space, German and Spanish with a point.
+    const struct
+    {
+        int language;
+        const char* state;
+    } marks[] = {{1, "12\u00a0345/10\u00a0000"}, {2, "12.345/10.000"}, {3, "12.345/10.000"}};
+    for (const auto& m : marks)
+    {
+        GameState::languageIndex = m.language;
+        screen->Build();
+        EXPECT_EQ(State(0), m.state) << m.language;
+    }
+    GameState::languageIndex = 0;
+    screen->Build();
     EXPECT_EQ(U(Line(5)->nameText->GetText()), "Ach5L0");
     EXPECT_EQ(ShownIn(Line(7)->icon, manager->icons), 7);
 }

@@ -95,6 +95,19 @@ TEST_F(Looks, AFreshSaveMarksOptionZeroChosenOnceAndBadgesTheRest)
     EXPECT_EQ(Options(builder), "Cbbbbbbbbbbb");
 }
 
+// The page says in words what its icons are: the caption is text 26's
+// looks part (here the fixture's whole row); a page with no caption object
+// refreshes as before.
+TEST_F(Looks, TheCaptionSaysWhatALookChangesAndCosts)
+{
+    builder->captionText = Make("Caption", root)->AddComponent<OrvexEngine::UI::UIText>();
+    builder->Refresh();
+    EXPECT_EQ(U(builder->captionText->GetText()), "T26L0");
+    builder->captionText = nullptr;
+    builder->Refresh();
+    EXPECT_EQ(Options(builder), "Cbbbbbbbbbbb");
+}
+
 TEST_F(Looks, ChoosingWritesTheLookAndItsRowAndReappliesTheMenuIcons)
 {
     ui->menuIcons = Images(9, root);

@@ -65,7 +65,7 @@ TEST_F(Dispatch, TheAreaPanelShowsTheTierAndFoldsOpponentPortraits)
     }
     EXPECT_EQ(Sprite((*menu->areaKindImages)[0], kinds), 31);
     EXPECT_EQ(InfoId((*menu->areaKindImages)[0]), 31);
-    EXPECT_EQ(Txt((*menu->dispatchTexts)[4]), "T39L0");
+    EXPECT_EQ(Txt((*menu->dispatchTexts)[4]), "T26L0T350L0");
 
     // Tier 0 of an area met nothing yet: empty places, seven of them.
     Reach(9, 1, 0);
@@ -132,6 +132,28 @@ TEST_F(Dispatch, TierArrowsStepOnlyToTiersWhoseRowIsOpen)
         arrow->step = c.step;
         arrow->OnPressed();
         EXPECT_EQ((*SaveTables::CategoryTiers())[2], c.to);
+    }
+}
+
+// The panel opens at the time of day of the area's last run; past the
+// morning the set-out button names that time (text 26's set-out part, here
+// the fixture's whole row, before the time's word), so a run at late night
+// is never sent unseen. The morning keeps the plain "Set out" (text 39).
+TEST_F(Dispatch, TheSetOutButtonNamesTheTimeOfDayPastTheMorning)
+{
+    const struct
+    {
+        int tier;
+        const char* button;
+    } cases[] = {{0, "T39L0"}, {1, "T26L0T36L0"}, {2, "T26L0T37L0"}, {3, "T26L0T38L0"}, {4, "T26L0T350L0"}};
+    for (int r : {8, 9, 10, 11, 34})
+        Reach(r);
+    OpenGate();
+    for (const auto& c : cases)
+    {
+        (*SaveTables::CategoryTiers())[2] = c.tier;
+        menu->ShowArea(2);
+        EXPECT_EQ(Txt((*menu->dispatchTexts)[4]), c.button) << c.tier;
     }
 }
 

@@ -206,6 +206,29 @@ TEST_F(Making, ARefiningJobTakesTheVariantsMaterialsAndMovesTheEntryToTheGrid)
     EXPECT_EQ(SaveTables::Money(), 96);
 }
 
+// The refinery's detail of an owned piece names its maker after "Made by"
+// (text 17); a piece refined before (colour 2) names the member who refined
+// it after its own word (text 26's refiner part, the fixture's whole row).
+TEST_F(Making, TheRefinerysDetailNamesAMakerOrARefinerByItsOwnWord)
+{
+    const struct
+    {
+        int colour;
+        const char* line;
+    } cases[] = {{0, "T17L0 Member5"}, {2, "T26L0 Member5"}};
+    for (const auto& c : cases)
+    {
+        SaveTables::EntryRows()->Clear();
+        Own({150, 0, 0, 4, 5, c.colour, 0, 0, 5, 30});
+        SetMember(5, {1, 2, 3, 4, 5, 6});
+        OpenMenu(MakeSlot(3, 1, 0, 5, 1));
+        // The refinery lists only pieces not yet refined, so the detail is
+        // asked for the owned entry itself.
+        menu->ShowEntryDetail(0);
+        EXPECT_EQ(Line(6), c.line) << c.colour;
+    }
+}
+
 TEST_F(Making, TakingBackARefiningJobWithTheOwnedListFullKeepsTheJobAndSaysWhy)
 {
     Grid(40, 140, 1003);

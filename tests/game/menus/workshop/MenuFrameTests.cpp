@@ -226,11 +226,12 @@ TEST_F(MenuFrame, MaterialLinesShowOwnedOfNeededInBrickWhenShortAndInkWhenNot)
     EXPECT_FALSE((*menu->materialIcons)[2]->get_transform()->get_parent()->get_gameObject()->get_activeSelf());
     EXPECT_EQ((*menu->materialKinds)[0], 30);
     EXPECT_EQ((*menu->materialKinds)[1], 31);
-    // A plain kind's lines: name, description, fee 5 × 8, the owned count.
+    // A plain kind's lines: name, description, fee 5 × 8, the owned count
+    // after its word (text 43, "In stock").
     EXPECT_EQ(Line(0), "Kind20");
     EXPECT_EQ(Line(1), "Desc20");
     EXPECT_EQ(Line(4), "T21L0 40");
-    EXPECT_EQ(Line(6), "0");
+    EXPECT_EQ(Line(6), "T43L0 0");
     EXPECT_FALSE(menu->variantSelectorObject->get_activeSelf());
 
     // Values 17 and 19 empty, 21 set: one line, whose amount is value 18.

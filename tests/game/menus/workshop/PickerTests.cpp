@@ -316,6 +316,9 @@ TEST_F(Picker, TechniqueBandsAndMastery)
     EXPECT_EQ(Txt(detail->toggleText), "T1L0");
     picker->Select(1);
     EXPECT_EQ(Txt(detail->techniqueText), "T12L0\nTech50");
+    // A refined piece names the member who refined it with its own word
+    // (text 26's refiner part, here the fixture's whole row).
+    EXPECT_EQ(Txt(detail->producerText), "T26L0 Member5");
     EXPECT_EQ(Txt(detail->refineText), "T6L0 T324L0 4 - 9");
     EXPECT_TRUE(
         Same(detail->refineText->GetColor(), OrvexEngine::Color::Divide((*GameState::KindColours())[1], 255.0f)));

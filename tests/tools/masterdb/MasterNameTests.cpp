@@ -1,0 +1,153 @@
+// The names a player reads, from the generated tables: people (the
+// characters, members among them), ores (kinds 1 to 59) and foes (the units)
+// each have names of their own, so a lane's "+... Ore" never reads as a
+// member's name and no foe is called after an ore.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/BuildTreePath.h"
+#include "tools/masterdb/MasterDatabase.h"
+
+namespace
+{
+struct Tables
+{
+    std::vector<masterdb::Table> all;
+    Tables()
+    {
+        std::string error;
+        EXPECT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", all, error)) << error;
+    }
+    const masterdb::Table& Find(const std::string& name) const
+    {
+        for (const masterdb::Table& t : all)
+            if (t.name == name)
+                return t;
+        ADD_FAILURE() << "no table " << name;
+        return all.front();
+    }
+    size_t Column(const masterdb::Table& t, const std::string& column) const
+    {
+        for (size_t c = 0; c < t.columns.size(); ++c)
+            if (t.columns[c] == column)
+                return c;
+        ADD_FAILURE() << t.name << " has no column " << column;
+        return 0;
+    }
+    std::string Cell(const std::string& table, int id, const std::string& column) const
+    {
+        const masterdb::Table& t = Find(table);
+        const size_t c = Column(t, column);
+        for (const std::vector<std::string>& r : t.rows)
+            if (!r.empty() && r[0] == std::to_string(id) && c < r.size())
+                return r[c];
+        ADD_FAILURE() << table << " has no row " << id;
+        return "";
+    }
+};
+
+std::vector<std::string> Words(const std::string& s)
+{
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+} // namespace
+
+TEST(MasterNames, OresAndFoesAreNamedInEachLanguagesOrder)
+{
+    const Tables t;
+    const struct
+    {
+        const char* table;
+        int id;
+        const char* names[4];
+    } cases[] = {
+        {"items", 1, {"Corane Ore", "Minerai de Corane", "Corane-Erz", "Mineral de Corane"}},
+        // A vowel takes d' in French.
+        {"items", 3, {"Eskium Ore", "Minerai d'Eskium", "Eskium-Erz", "Mineral de Eskium"}},
+        {"items", 16, {"Brunane Ore", "Minerai de Brunane", "Brunane-Erz", "Mineral de Brunane"}},
+        // A foe of an element: Ember (1 % 7 = 1).
+        {"units", 1, {"Ember Skarub", "Skarub de braise", "Glut-Skarub", "Skarub de brasa"}},
+        // No element (7 % 7 = 0): the bare name.
+        {"units", 7, {"Thogesh", "Thogesh", "Thogesh", "Thogesh"}},
+    };
+    const char* columns[] = {"name_en", "name_fr", "name_de", "name_es"};
+    for (const auto& c : cases)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(t.Cell(c.table, c.id, columns[k]), c.names[k]) << c.table << " " << c.id << " " << k;
+}
+
+TEST(MasterNames, NoOreOrFoeSharesANameWithAPersonOrWithEachOther)
+{
+    const Tables t;
+    std::set<std::string> people, ores, foes;
+    const masterdb::Table& characters = t.Find("characters");
+    const size_t personName = t.Column(characters, "name_en");
+    for (const std::vector<std::string>& r : characters.rows)
+        people.insert(r[personName]);
+    // An ore's own word is its name without the noun.
+    for (int id = 1; id <= 59; ++id)
+    {
+        const std::vector<std::string> w = Words(t.Cell("items", id, "name_en"));
+        ASSERT_EQ(w.size(), 2u) << id;
+        EXPECT_EQ(w[1], "Ore") << id;
+        EXPECT_TRUE(ores.insert(w[0]).second) << "two ores named " << w[0];
+    }
+    // A foe's own word is its last (the element word comes first).
+    const masterdb::Table& units = t.Find("units");
+    const size_t foeName = t.Column(units, "name_en");
+    for (const std::vector<std::string>& r : units.rows)
+        foes.insert(Words(r[foeName]).back());
+    EXPECT_EQ(ores.size(), 59u);
+    for (const std::string& o : ores)
+    {
+        EXPECT_EQ(people.count(o), 0u) << o << " is a person and an ore";
+        EXPECT_EQ(foes.count(o), 0u) << o << " is a foe and an ore";
+    }
+    for (const std::string& f : foes)
+        EXPECT_EQ(people.count(f), 0u) << f << " is a person and a foe";
+}
+
+// A technique past the named weapon ones reads as a quality, its kind and
+// its school, the quality agreeing with the kind in French, German and
+// Spanish; no technique's name carries a number.
+TEST(MasterNames, TechniquesAreNamedByQualityKindAndSchoolWithNoNumber)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* names[4];
+    } cases[] = {
+        // 46: quality 46 % 6 = 4 (bold), an art (37-199), school 46 - 37 = 9: "jun" + "ith".
+        {46, {"Bold Art of Junith", "Art hardi de Junith", "Kühne Kunst von Junith", "Arte audaz de Junith"}},
+        // 200: quality 2 (keen), a gift, school 0: "al" + "dan"; French d' before the vowel.
+        {200, {"Keen Gift of Aldan", "Don aigu d'Aldan", "Scharfe Gabe von Aldan", "Don agudo de Aldan"}},
+        // 401: quality 5 (wise), a knack (Kniff masculine, maña feminine), school 1: "bel" + "ven".
+        {401, {"Wise Knack of Belven", "Talent sage de Belven", "Weiser Kniff von Belven", "Maña sabia de Belven"}},
+    };
+    const char* columns[] = {"name_en", "name_fr", "name_de", "name_es"};
+    for (const auto& c : cases)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(t.Cell("traits", c.id, columns[k]), c.names[k]) << c.id << " " << k;
+    const masterdb::Table& traits = t.Find("traits");
+    for (const char* column : columns)
+    {
+        const size_t n = t.Column(traits, column);
+        std::set<std::string> seen;
+        for (const std::vector<std::string>& r : traits.rows)
+        {
+            EXPECT_EQ(r[n].find_first_of("0123456789"), std::string::npos) << r[0] << " " << r[n];
+            seen.insert(r[n]);
+        }
+        EXPECT_EQ(seen.size(), traits.rows.size()) << column << ": two techniques share a name";
+    }
+}

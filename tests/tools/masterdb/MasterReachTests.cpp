@@ -1,0 +1,186 @@
+// What a player can reach after the guided start, read from the generated
+// tables: the great task (entry 2) opens the late-night stage, whose foes
+// hit hard, so its reward also teaches a piece that trains HP, made at the
+// workbench (the one workshop of the guided start) from materials the
+// morning fields (area 0) drop.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/BuildTreePath.h"
+#include "tools/masterdb/MasterDatabase.h"
+
+namespace
+{
+struct Tables
+{
+    std::vector<masterdb::Table> all;
+    Tables()
+    {
+        std::string error;
+        EXPECT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", all, error)) << error;
+    }
+    const masterdb::Table& Find(const std::string& name) const
+    {
+        for (const masterdb::Table& t : all)
+            if (t.name == name)
+                return t;
+        ADD_FAILURE() << "no table " << name;
+        return all.front();
+    }
+    std::string Cell(const std::string& table, int id, const std::string& column) const
+    {
+        const masterdb::Table& t = Find(table);
+        size_t c = 0;
+        while (c < t.columns.size() && t.columns[c] != column)
+            ++c;
+        EXPECT_LT(c, t.columns.size()) << table << " has no column " << column;
+        for (const std::vector<std::string>& r : t.rows)
+            if (!r.empty() && r[0] == std::to_string(id) && c < r.size())
+                return r[c];
+        ADD_FAILURE() << table << " has no row " << id;
+        return "";
+    }
+};
+
+// The "@"-joined tokens of a reward.
+std::vector<std::string> Tokens(const std::string& reward)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= reward.size())
+    {
+        const size_t at = reward.find('@', from);
+        out.push_back(reward.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    return out;
+}
+} // namespace
+
+TEST(MasterReach, TheGreatTaskTeachesAnHpPieceTheWorkbenchMakesFromMorningFinds)
+{
+    const Tables t;
+    const std::vector<std::string> reward = Tokens(t.Cell("entries", 2, "reward"));
+    // It still opens the late-night stage (area 32) and pays its materials.
+    EXPECT_NE(std::find(reward.begin(), reward.end(), "A32"), reward.end());
+    // Kind 810, the charm: made at the workbench (category 2), trains stat 0
+    // (HP), from 3 of material 12 and 3 of material 7.
+    EXPECT_NE(std::find(reward.begin(), reward.end(), "R810"), reward.end());
+    EXPECT_EQ(t.Cell("items", 810, "category"), "2");
+    EXPECT_EQ(t.Cell("items", 810, "boost"), "0");
+    EXPECT_EQ(t.Cell("items", 810, "material1"), "12");
+    EXPECT_EQ(t.Cell("items", 810, "material2"), "7");
+    EXPECT_EQ(t.Cell("items", 810, "material3"), "");
+    // Area 0's fourteen finds are kinds 1 to 14: both materials are there.
+    std::vector<std::string> finds;
+    for (int k = 0; k < 14; ++k)
+        finds.push_back(t.Cell("areas", 0, "kind" + std::to_string(k)));
+    for (const char* m : {"12", "7"})
+        EXPECT_NE(std::find(finds.begin(), finds.end(), m), finds.end()) << m;
+}
+
+// The story task of a forge raised past its first level (entry 10) pays
+// 100,000 G, back a good part of that level's price, and its window says
+// what the town gives (text 271), not a coin.
+TEST(MasterReach, TheRaisedForgesStoryTaskPaysAWorkshopsThanks)
+{
+    const Tables t;
+    EXPECT_EQ(t.Cell("entries", 10, "requirement"), "Z5");
+    EXPECT_EQ(t.Cell("entries", 10, "reward"), "C100000");
+    EXPECT_EQ(t.Cell("texts", 271, "text_en"),
+              "The town counts on your workshop now; here is its thanks for the forge.");
+    EXPECT_EQ(t.Cell("texts", 271, "text_de"),
+              "Die Stadt zählt jetzt auf deine Werkstatt; hier ist ihr Dank für die Schmiede.");
+}
+
+// The technique window's title (text 56) says what the window holds.
+TEST(MasterReach, TheTechniqueWindowIsTitledByWhatItHolds)
+{
+    const Tables t;
+    const char* titles[][2] = {
+        {"text_en", "Techniques"}, {"text_fr", "Techniques"}, {"text_de", "Techniken"}, {"text_es", "Técnicas"}};
+    for (const auto& c : titles)
+        EXPECT_EQ(t.Cell("texts", 56, c[0]), c[1]);
+}
+
+// Ores and herbs are not made in the workshop: their descriptions say the
+// gathering bench brings them in (kinds 1-59 ores, 60-119 herbs).
+TEST(MasterReach, OresAndHerbsSayTheGatheringBenchBringsThemIn)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {1, "description_en", "Dug up at the gathering bench."},
+        {59, "description_de", "An der Sammelbank gefördert."},
+        {60, "description_en", "Grown at the gathering bench."},
+        {119, "description_es", "Crece en el banco de recolección."},
+        // A made piece keeps its own words.
+        {120, "description_en", "A Riquilsa Blade made in the workshop."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("items", c.id, c.column), c.text) << c.id;
+}
+
+// Every award says what its goal is; counts read in groups of three by the
+// language's mark.
+TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {0, "description_fr", "Posséder 10\u00a0000 pièces d'un coup."},
+        {3, "description_de", "Besitze 10.000.000 Geld auf einmal."},
+        {4, "description_en", "Raise one of a member's stats to 50."},
+        {9, "description_es", "Sube las cinco estadísticas de un miembro a 999."},
+        // Goal 10 is foe 7 (7 % 7 = 0: no element; "thog" + "esh").
+        {10, "description_en", "Defeat the foe Thogesh."},
+        // Goal 50 is technique 206 (a gift, school 6: "gor" + "wyn", quality 206 % 6 = 2, keen).
+        {50, "description_fr", "Maîtriser la technique Don aigu de Gorwyn."},
+        // Goal 61 is kind 331, an axe named "fen" + "ra".
+        {61, "description_de", "Fertige das Stück Fenra-Axt."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id;
+    const masterdb::Table& awards = t.Find("achievements");
+    size_t en = 0;
+    while (en < awards.columns.size() && awards.columns[en] != "description_en")
+        ++en;
+    for (const std::vector<std::string>& r : awards.rows)
+        EXPECT_NE(r[en], "A goal of the workshop.") << r[0];
+}
+
+// Setting out names the area with its article: every area is a plural of
+// fields ("Champs de Gallumhu", "Gallumhu-Felder", "Campos de Gallumhu"), so
+// the log reads "... part pour les Champs de Gallumhu", "... bricht auf in
+// die Gallumhu-Felder", "... parte hacia los Campos de Gallumhu".
+TEST(MasterReach, SettingOutNamesTheAreaWithItsArticle)
+{
+    const Tables t;
+    const struct
+    {
+        const char* text;
+        const char* area;
+        const char* line;
+    } cases[] = {
+        {"text_fr", "name_fr", "Ada part pour les Champs de Gallumhu"},
+        {"text_de", "name_de", "Ada bricht auf in die Gallumhu-Felder"},
+        {"text_es", "name_es", "Ada parte hacia los Campos de Gallumhu"},
+        {"text_en", "name_en", "Ada sets out for Gallumhu Fields"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ("Ada" + t.Cell("texts", 275, c.text) + t.Cell("areas", 0, c.area), c.line) << c.text;
+}
