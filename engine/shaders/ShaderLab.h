@@ -26,9 +26,12 @@ class GfxDevice;
 struct ShaderPassContext;
 class ShaderLabPass;
 
-// What applying a grab pass does (`grabName` -1: the default name). The
-// texture module installs it; without it grab passes copy nothing.
-typedef void (*GrabPassApplyFunction)(int32_t grabName, ShaderPassContext& context);
+class GrabPassCache;
+
+// What applying a grab pass does (`grabName` -1: the default name): with the
+// grabs a render loop prepared (or none: grab now). The texture module
+// installs it; without it grab passes copy nothing.
+typedef void (*GrabPassApplyFunction)(int32_t grabName, ShaderPassContext& context, GrabPassCache* prepared);
 void SetGrabPassApplyFunction(GrabPassApplyFunction function);
 
 // A program type the current device can run (the no-device renderer runs
@@ -243,7 +246,7 @@ public:
     // vertex channel mask of the chosen vertex variant, or 0xFFFFFFFF.
     uint32_t ApplyPass(int32_t stateKey, const ShaderPropertySheet* material, ShaderPassContext& context,
                        const Shader* shader, ShaderLabSubProgram** chosenOut = nullptr,
-                       const RenderStateOverride* override = nullptr);
+                       const RenderStateOverride* override = nullptr, GrabPassCache* preparedGrabs = nullptr);
     // A hash of the pass, the keywords and the values its chosen variants
     // read from the two sheets: equal hashes draw alike.
     int32_t ComputePassValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,

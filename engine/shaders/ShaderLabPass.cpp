@@ -323,7 +323,7 @@ void ShaderLabPass::SelectPrograms(const Shader* shader, const ShaderPassContext
 
 uint32_t ShaderLabPass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* material, ShaderPassContext& context,
                                   const Shader* shader, ShaderLabSubProgram** chosenOut,
-                                  const RenderStateOverride* override)
+                                  const RenderStateOverride* override, GrabPassCache* preparedGrabs)
 {
     // Every application counts as one set-pass call in the frame's statistics.
     if (IsGfxDeviceCreated())
@@ -333,7 +333,7 @@ uint32_t ShaderLabPass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* m
     // A grab pass copies the camera's target into a texture the following
     // passes sample; it binds no programs.
     if (kind == kShaderPassGrab && s_GrabPassApply)
-        s_GrabPassApply(grabTextureName, context);
+        s_GrabPassApply(grabTextureName, context, preparedGrabs);
     if (chosenOut)
         for (int s = 0; s < kShaderStageCount; ++s)
             chosenOut[s] = nullptr;

@@ -227,3 +227,11 @@ void ResetGrabPassState()
     s_NamedGrabs = nullptr;
     s_CameraQuery = nullptr;
 }
+
+void ApplyGrabPass(int32_t grabName, ShaderPassContext& context, GrabPassCache* prepared)
+{
+    if (prepared)
+        ApplyGrabPassPrepared(grabName, context, *prepared);
+    else
+        ApplyGrabPassImmediate(grabName, context);
+}

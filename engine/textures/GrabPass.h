@@ -72,6 +72,9 @@ void ApplyGrabPassImmediate(int32_t grabName, ShaderPassContext& context);
 // Prepared ahead by a render loop; 1 when the name is in the cache afterwards.
 int PrepareGrabPass(GrabPassCache& cache, int32_t grabName, const GrabPassCamera& camera);
 void ApplyGrabPassPrepared(int32_t grabName, ShaderPassContext& context, GrabPassCache& cache);
+// What a grab pass does when applied: the prepared form with a render loop's
+// cache, else the immediate one (installed into the shader module).
+void ApplyGrabPass(int32_t grabName, ShaderPassContext& context, GrabPassCache* prepared);
 // Returns every grab texture to the pool (a camera's render context ends).
 void ReleaseGrabPassTextures();
 void ResetGrabPassState();

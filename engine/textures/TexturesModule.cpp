@@ -91,7 +91,7 @@ void RegisterTexturesModule()
     SetTextureBindingResolver(&ResolveTextureBindingForMaterials);
     SetMemorylessTextureQuery(&IsMemorylessTextureForShaders);
     InitGrabPassStatics();
-    SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
+    SetGrabPassApplyFunction(&ApplyGrabPass);
     GetEngineEventCallbacks().engineGraphicsInitialized().Register(&InitBuiltinTextures);
     GetGlobalCallbacks().shutdownModules.Register(&ShutdownTextures);
     InstallAsyncTextureUploadHooks();

@@ -15,6 +15,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderCompilerExtensions.h"
 #include "engine/shaders/ShaderLab.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -826,5 +827,38 @@ TEST_F(ShaderRuntimeTest, ConstantBuffersTakeTheirBindingSlotAndAreRegisteredWit
     DestroyGfxDevice();
     SetGfxDeviceFactory(nullptr);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+} // namespace
+
+namespace
+{
+GrabPassCache* s_GrabsSeen = nullptr;
+int s_GrabApplications = 0;
+void RecordGrab(int32_t, ShaderPassContext&, GrabPassCache* prepared)
+{
+    s_GrabsSeen = prepared;
+    ++s_GrabApplications;
+}
+
+// A grab pass applied by a render loop uses the grabs it prepared; applied
+// on its own it grabs now (no cache).
+TEST_F(ShaderRuntimeTest, AGrabPassHandsTheRenderLoopsPreparedGrabsToTheGrab)
+{
+    SerializedPass parsed;
+    parsed.m_Type = kSerializedPassGrab;
+    ShaderLabPass* grab = ShaderLabPass::CreateGrab(parsed);
+    ASSERT_NE(grab, nullptr);
+    SetGrabPassApplyFunction(&RecordGrab);
+    int storage = 0; // stands for a render loop's cache: the recorder never reads it
+    GrabPassCache* prepared = reinterpret_cast<GrabPassCache*>(&storage);
+    ShaderPassContext context;
+    s_GrabApplications = 0;
+    EXPECT_EQ(grab->ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr, prepared), 0xFFFFFFFFu);
+    EXPECT_EQ(s_GrabsSeen, prepared);
+    grab->ApplyPass(0, nullptr, context, nullptr);
+    EXPECT_EQ(s_GrabsSeen, nullptr);
+    EXPECT_EQ(s_GrabApplications, 2);
+    SetGrabPassApplyFunction(nullptr);
+    grab->Release();
 }
 } // namespace

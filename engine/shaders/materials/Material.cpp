@@ -576,19 +576,20 @@ uint32_t Material::ApplyPassWithContext(int32_t pass, ShaderPassContext& context
     if (!shader || !link.applyPass || !m_SharedData->IsBuilt())
         return 0xFFFFFFFFu;
     return link.applyPass(shader, subShader, pass, m_SharedData->stateKey, m_SharedData->properties, context, nullptr,
-                          nullptr);
+                          nullptr, nullptr);
 }
 
 uint32_t ApplySharedMaterialPass(SharedMaterialData& data, ShaderPassContext& context, Shader* shader,
                                  int32_t subShader, int32_t pass, void* chosenPrograms[6],
-                                 const RenderStateOverride* override)
+                                 const RenderStateOverride* override, GrabPassCache* preparedGrabs)
 {
     KeywordRestore restore(context);
     context.keywords.Union(data.keywords);
     const MaterialShaderLink& link = GetMaterialShaderLink();
     if (!shader || !link.applyPass)
         return 0xFFFFFFFFu;
-    return link.applyPass(shader, subShader, pass, data.stateKey, data.properties, context, chosenPrograms, override);
+    return link.applyPass(shader, subShader, pass, data.stateKey, data.properties, context, chosenPrograms, override,
+                          preparedGrabs);
 }
 
 // ---------------------------------------------------------------- 8. other operations

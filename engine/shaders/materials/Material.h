@@ -17,6 +17,7 @@ class Shader;
 class GenerateIDFunctor;
 struct ShaderPassContext;
 struct RenderStateOverride;
+class GrabPassCache;
 
 // A stored reference to a shader, kept as an instance id.
 struct MaterialShaderReference
@@ -154,10 +155,11 @@ private:
 };
 
 // Applies a pass from data acquired before (no building, no material);
-// `override` (or none) forces render states over the pass's own.
+// `override` (or none) forces render states over the pass's own, and a grab
+// pass uses the grabs prepared in `preparedGrabs` (or none: grabs now).
 uint32_t ApplySharedMaterialPass(SharedMaterialData& data, ShaderPassContext& context, Shader* shader,
                                  int32_t subShader, int32_t pass, void* chosenPrograms[6],
-                                 const RenderStateOverride* override = nullptr);
+                                 const RenderStateOverride* override = nullptr, GrabPassCache* preparedGrabs = nullptr);
 
 // The cached builtin materials (hide flags 61 each).
 Material* GetMissingMaterial();

@@ -13,6 +13,7 @@ class ShaderPropertySheet;
 class ShaderKeywordSet;
 struct ShaderPassContext;
 struct RenderStateOverride;
+class GrabPassCache;
 
 struct MaterialShaderLink
 {
@@ -46,10 +47,11 @@ struct MaterialShaderLink
     // Applies pass `pass` of sub-shader `subShader` (-1: the active one) and
     // answers the vertex channel mask, 0xFFFFFFFF when nothing can draw. The
     // six chosen programs go to `chosenPrograms` when given; `override`
-    // (or none) forces render states over the pass's own.
+    // (or none) forces render states over the pass's own; a grab pass uses
+    // the grabs prepared in `preparedGrabs` (or none: grabs now).
     uint32_t (*applyPass)(Shader* shader, int32_t subShader, int32_t pass, uint32_t stateKey,
                           const ShaderPropertySheet& properties, ShaderPassContext& context, void* chosenPrograms[6],
-                          const RenderStateOverride* override) = nullptr;
+                          const RenderStateOverride* override, GrabPassCache* preparedGrabs) = nullptr;
 };
 
 // Installs the table (copied); null removes it.

@@ -156,7 +156,7 @@ void PrepareStates(Shader* shader, uint32_t key, const ShaderPropertySheet& prop
 
 uint32_t ApplyPass(Shader* shader, int32_t subShader, int32_t pass, uint32_t stateKey,
                    const ShaderPropertySheet& properties, ShaderPassContext& context, void* chosenPrograms[6],
-                   const RenderStateOverride* override)
+                   const RenderStateOverride* override, GrabPassCache* preparedGrabs)
 {
     ShaderLabShader* runtime = RuntimeOf(shader);
     if (!runtime || runtime->GetSubShaderCount() == 0)
@@ -168,8 +168,8 @@ uint32_t ApplyPass(Shader* shader, int32_t subShader, int32_t pass, uint32_t sta
     if (pass < 0 || size_t(pass) >= sub.passes.size())
         return 0xFFFFFFFFu;
     ShaderLabSubProgram* chosen[6] = {};
-    const uint32_t mask = sub.passes[size_t(pass)]->ApplyPass(int32_t(stateKey), &properties, context, shader,
-                                                              chosenPrograms ? chosen : nullptr, override);
+    const uint32_t mask = sub.passes[size_t(pass)]->ApplyPass(
+        int32_t(stateKey), &properties, context, shader, chosenPrograms ? chosen : nullptr, override, preparedGrabs);
     if (chosenPrograms)
         for (int i = 0; i < 6; ++i)
             chosenPrograms[i] = chosen[i];

@@ -49,11 +49,13 @@ struct FakeShaderLinkOps
     }
     static void Prepare(Shader*, uint32_t, const ShaderPropertySheet&, const ShaderPassContext&) {}
     static uint32_t Apply(Shader* s, int32_t, int32_t pass, uint32_t stateKey, const ShaderPropertySheet& sheet,
-                          ShaderPassContext& context, void**, const RenderStateOverride* override)
+                          ShaderPassContext& context, void**, const RenderStateOverride* override,
+                          GrabPassCache* preparedGrabs)
     {
         FakeShader* f = FakeShader::From(s);
         ++f->applyCount;
         f->appliedOverride = override;
+        f->appliedGrabs = preparedGrabs;
         f->appliedKeywords = context.keywords;
         f->appliedStateKey = stateKey;
         f->appliedSheet = &sheet;

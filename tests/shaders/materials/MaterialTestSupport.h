@@ -29,6 +29,7 @@ struct FakeShader
     const ShaderPropertySheet* appliedSheet = nullptr;
     int32_t appliedPass = -1;
     const RenderStateOverride* appliedOverride = nullptr;
+    GrabPassCache* appliedGrabs = nullptr;
 
     Shader* AsShader() { return reinterpret_cast<Shader*>(this); }
     static FakeShader* From(Shader* s) { return reinterpret_cast<FakeShader*>(s); }

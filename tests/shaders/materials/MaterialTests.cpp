@@ -493,10 +493,17 @@ TEST_F(MaterialTest, ASharedPassCarriesTheRenderStateOverrideItIsGiven)
     EXPECT_EQ(m_A->appliedSheet, &data->properties);
     EXPECT_EQ(ApplySharedMaterialPass(*data, context, m_A->AsShader(), 0, 1, nullptr), 7u);
     EXPECT_EQ(m_A->appliedOverride, nullptr);
+    EXPECT_EQ(m_A->appliedGrabs, nullptr);
+    // A render loop's prepared grabs reach the pass (the fake never reads them).
+    int storage = 0;
+    GrabPassCache* prepared = reinterpret_cast<GrabPassCache*>(&storage);
+    ApplySharedMaterialPass(*data, context, m_A->AsShader(), 0, 1, nullptr, nullptr, prepared);
+    EXPECT_EQ(m_A->appliedGrabs, prepared);
     forced.flags = 0;
     m_A->appliedOverride = &forced;
     m->SetPassOfSubShader(0, context, 0);
     EXPECT_EQ(m_A->appliedOverride, nullptr);
+    EXPECT_EQ(m_A->appliedGrabs, nullptr);
     data->Release();
 }
 

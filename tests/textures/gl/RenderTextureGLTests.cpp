@@ -386,7 +386,7 @@ TEST_F(RenderTextureGLTest, GrabPassesCopyTheScreenBehind)
     s_Camera = GrabPassCamera();
     s_Camera.viewport = RectInt{0, 0, kBackBufferSize, kBackBufferSize};
     SetGrabPassCameraQuery(&TestCamera);
-    SetGrabPassApplyFunction(&ApplyGrabPassImmediate);
+    SetGrabPassApplyFunction(&ApplyGrabPass);
     InitGrabPassStatics();
     SerializedPass unnamed, named;
     unnamed.m_Type = named.m_Type = kSerializedPassGrab;
