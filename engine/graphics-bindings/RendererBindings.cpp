@@ -55,10 +55,7 @@ void Renderer_set_enabled(ScriptingObjectPtr self, bool enabled)
 // slot refers to it from then on.
 Material* InstanceOfSlot(Renderer& renderer, int slot)
 {
-    Material* shared = dynamic_object_cast<Material>(InstanceIDToObject(renderer.GetMaterial(slot)));
-    Material* instance = Material::GetInstanceForRenderer(shared, renderer.GetInstanceID(), 0);
-    renderer.SetMaterialInstanceID(instance ? instance->GetInstanceID() : 0, slot);
-    return instance;
+    return renderer.GetInstantiatedMaterial(slot, 0);
 }
 
 ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self)

@@ -352,6 +352,28 @@ void InitBuiltinTextures()
         dither->SetHideFlags(kHideAndDontSave);
         dither->ApplySettings();
     }
+    // The same 256 bytes as sixteen 4x4 slices of a volume, where the device has them.
+    Texture3D* dither3D = nullptr;
+    if (Texture2D* dither = FindBuiltinTexture("OrvexDitherMask2D"); dither && caps.has3DTextures)
+    {
+        dither3D = CreateObjectFromCode<Texture3D>(kMemTexture);
+        if (dither3D && dither3D->InitTexture(4, 4, 16, kTexFormatAlpha8, false) && dither3D->GetData() &&
+            dither->GetSharedData() && dither->GetSharedData()->GetData())
+        {
+            dither3D->SetHideFlags(kHideAndDontSave);
+            dither3D->SetName("OrvexDitherMask3D");
+            std::memcpy(dither3D->GetData(), dither->GetSharedData()->GetData(), 256);
+            dither3D->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+            dither3D->GetSettingsForWrite().m_Aniso = 0;
+            dither3D->Apply(false);
+            RememberBuiltin(*dither3D);
+        }
+        else if (dither3D)
+        {
+            Object::DestroyObject(dither3D);
+            dither3D = nullptr;
+        }
+    }
     if (Texture2D* lookup = CreateBuiltinTexture2D(
             "OrvexNHxRoughness", 256, 64, scalarFormat,
             [](Texture2D* t, uint8_t* p, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -398,9 +420,17 @@ void InitBuiltinTextures()
         {"orvex_NHxRoughness", "OrvexNHxRoughness"},
     };
     if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+    {
         for (const Binding& b : kBindings)
             if (Texture2D* t = FindBuiltinTexture(b.texture))
                 context->properties.SetTexture(FastPropertyName(b.property), t->GetTextureID(), kTexDim2D);
+        // The cube and volume ones, with their own dimensions.
+        if (Texture* cube = FindBuiltinTextureOfAnyKind("OrvexBlackCube"))
+            for (const char* name : {"blackCube", "orvex_SpecCube0"})
+                context->properties.SetTexture(FastPropertyName(name), cube->GetTextureID(), kTexDimCUBE);
+        context->properties.SetTexture(FastPropertyName("_DitherMaskLOD"),
+                                       dither3D ? dither3D->GetTextureID() : TextureID(), kTexDim3D);
+    }
     s_NamedDefaultCount = 0;
     for (const Binding& b : kBindings)
         if (Texture2D* t = FindBuiltinTexture(b.texture); t && s_NamedDefaultCount < std::size(s_NamedDefaults))

@@ -131,6 +131,36 @@ protected:
     std::vector<Material*> m_Instances;
 };
 
+// The renderer's own instance of a slot: made once from the slot's material
+// and kept in the slot; a slot past the list's end grows the list to reach
+// it and starts from the default material, the slots between staying empty.
+Material* s_DefaultForInstances = nullptr;
+TEST_F(MaterialRendererApi, TheRenderersOwnInstanceOfASlotIsMadeOnceAndAFarSlotGrowsTheList)
+{
+    Material* own = m_Renderer->GetInstantiatedMaterial(0, 0);
+    ASSERT_NE(own, nullptr);
+    m_Instances.push_back(own);
+    EXPECT_NE(own, m_Shared);
+    EXPECT_STREQ(own->GetName(), "Stone (Instance)");
+    EXPECT_EQ(m_Renderer->GetMaterial(0), own->GetInstanceID());
+    EXPECT_EQ(m_Renderer->GetInstantiatedMaterial(0, 0), own) << "the renderer's own is returned as it is";
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 1);
+
+    s_DefaultForInstances = Material::CreateMaterial(m_Shared->GetShader(), 0);
+    s_DefaultForInstances->SetName("Default");
+    m_Objects.push_back(s_DefaultForInstances);
+    SetDefaultMaterialHook([] { return s_DefaultForInstances; });
+    Material* far = m_Renderer->GetInstantiatedMaterial(2, 0);
+    SetDefaultMaterialHook(nullptr);
+    ASSERT_NE(far, nullptr);
+    m_Instances.push_back(far);
+    EXPECT_STREQ(far->GetName(), "Default (Instance)");
+    ASSERT_EQ(m_Renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(m_Renderer->GetMaterial(0), own->GetInstanceID());
+    EXPECT_EQ(m_Renderer->GetMaterial(1), 0);
+    EXPECT_EQ(m_Renderer->GetMaterial(2), far->GetInstanceID());
+}
+
 TEST_F(MaterialRendererApi, AScriptTintsItsOwnMaterialAndSetsAPropertyBlock)
 {
     Texture2D* texture = CreateObjectFromCode<Texture2D>();

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/SharedTextureData.h"
@@ -105,6 +107,50 @@ TEST_F(BuiltinTexturesTest, LayeredDefaultsExistWhereTheDeviceHasTheirKind)
         const std::vector<uint8_t> grey(c.bytes, 128);
         EXPECT_EQ(std::memcmp(data, grey.data(), c.bytes), 0) << c.name;
     }
+}
+
+// With 3D textures the dither mask also exists as a 4x4x16 volume holding
+// the 2D mask's 256 bytes; the global sheet binds it as "_DitherMaskLOD"
+// (3D) and the black cube as "blackCube" and "orvex_SpecCube0" (cube).
+TEST_F(BuiltinTexturesTest, TheVolumeDitherMaskAndTheCubeDefaultsAreBound)
+{
+    CleanupBuiltinTextures();
+    if (!AreFastPropertyNamesInitialized())
+        InitFastPropertyNames();
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.has3DTextures = true;
+    caps.max3DTextureSize = 256;
+    InitGlobalShaderPassContext();
+    InitBuiltinTextures();
+    auto* volume = dynamic_cast<Texture3D*>(FindBuiltinTextureOfAnyKind("OrvexDitherMask3D"));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->GetHideFlags(), 61u);
+    EXPECT_EQ(volume->GetSettings().m_FilterMode, kTexFilterNearest);
+    ASSERT_NE(volume->GetData(), nullptr);
+    EXPECT_EQ(std::memcmp(volume->GetData(), Bytes("OrvexDitherMask2D"), 256), 0);
+    const ShaderPropertySheet& sheet = GetGlobalShaderPassContext().properties;
+    struct Case
+    {
+        const char* property;
+        TextureID expected;
+        int32_t dimension;
+    };
+    Texture* cube = FindBuiltinTextureOfAnyKind("OrvexBlackCube");
+    ASSERT_NE(cube, nullptr);
+    const Case cases[] = {{"_DitherMaskLOD", volume->GetTextureID(), kTexDim3D},
+                          {"blackCube", cube->GetTextureID(), kTexDimCUBE},
+                          {"orvex_SpecCube0", cube->GetTextureID(), kTexDimCUBE}};
+    for (const Case& c : cases)
+    {
+        TextureID id;
+        int32_t dimension = 0;
+        ASSERT_TRUE(sheet.GetTexture(FastPropertyName(c.property), &id, &dimension)) << c.property;
+        EXPECT_EQ(id, c.expected) << c.property;
+        EXPECT_EQ(dimension, c.dimension) << c.property;
+    }
+    CleanupBuiltinTextures();
+    CleanupGlobalShaderPassContext();
+    InitBuiltinTextures();
 }
 
 // The cube-array default is a texture like the others: a search of every

@@ -14,6 +14,7 @@
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
+#include "engine/shaders/materials/Material.h"
 #include "engine/transfer/AllTransfers.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Renderer, "Renderer", "", Renderer::kClassID, true, false)
@@ -300,6 +301,20 @@ void Renderer::SetMaterialCount(int count)
     m_SubMeshCount = std::min<uint16_t>(uint16_t(count), m_SubMeshCount);
     if (IsInScene())
         GetRendererUpdateManager().SetTransformDirty(*this);
+}
+
+Material* Renderer::GetInstantiatedMaterial(int slot, uint32_t flags)
+{
+    if (slot < 0)
+        return nullptr;
+    Material* shared =
+        slot < GetMaterialCount() ? dynamic_object_cast<Material>(PPtrToObject(GetMaterial(slot))) : nullptr;
+    Material* instance = Material::GetInstanceForRenderer(shared, GetInstanceID(), flags);
+    if (!instance || instance == shared)
+        return instance;
+    SetMaterialCount(std::max(GetMaterialCount(), slot + 1));
+    SetMaterialInstanceID(instance->GetInstanceID(), slot);
+    return instance;
 }
 
 void Renderer::SetShadowCastingMode(uint32_t mode)

@@ -9,6 +9,8 @@
 #include "engine/objects/Component.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
 
+class Material;
+
 class LODGroup;
 class Transform;
 
@@ -54,6 +56,11 @@ public:
     // --- materials ---
     void SetMaterialCount(int count);
     void SetMaterialInstanceID(InstanceID id, int slot) { m_Materials[size_t(slot)] = id; }
+    // The renderer's own instance of a slot's material (an empty or missing
+    // slot starts from the default material); the slot refers to it from then
+    // on, the list growing to reach a slot past its end. Null without any
+    // material to copy.
+    Material* GetInstantiatedMaterial(int slot, uint32_t flags);
     const dynamic_array<InstanceID>& GetMaterialIDs() const { return m_Materials; }
 
     // --- property block ---
