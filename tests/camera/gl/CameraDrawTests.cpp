@@ -406,6 +406,109 @@ TEST_F(CameraDrawTest, APendingBatchIsDrawnBeforeAPerObjectValueChanges)
     EXPECT_EQ(s_FadeDraws, expected);
 }
 
+namespace
+{
+// Flat colour whose instanced variant reads each instance's matrix and LOD
+// fade from per-instance arrays.
+const char* kFadeInstancedColour = R"(#! shader "CameraTest/FadeInstancedColour"
+#! property _Color color 1 1 1 1
+#! pass "MAIN"
+#! ztest always
+#! keywords
+#! keywords INSTANCING_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 _Color;
+out vec4 v_color;
+#ifdef INSTANCING_ON
+layout(std140) uniform OrvexInstancingProps { mat4 orvex_ObjectToWorldArray[4]; float orvex_LODFadeArray[4]; };
+uniform float orvex_BaseInstanceID;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorldArray[i] * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _Color * orvex_LODFadeArray[i];
+}
+#else
+uniform mat4 orvex_ObjectToWorld;
+uniform vec4 orvex_LODFade;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _Color * orvex_LODFade.x;
+}
+#endif
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+} // namespace
+
+// Through per-instance arrays that hold the fade, nodes of differing fades
+// stay one batch (each instance takes its own fade); the device's fade is
+// the last node's. Without the arrays the same fades split the batch.
+TEST_F(CameraDrawTest, InstancesTakeTheirOwnFadesWithoutEndingTheBatch)
+{
+    Shader* shader = LoadShader(kFadeInstancedColour);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = NewMaterial(1, 1, 1, -1, 1, shader);
+    material->SetEnableInstancingVariants(true);
+    auto* shared = const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+    ASSERT_NE(shared, nullptr);
+    RenderNodeQueue queue(kMemTempAlloc);
+    const float fades[] = {0.30f, 0.31f, 0.60f, 0.62f, 0.9f};
+    struct Way
+    {
+        const char* what;
+        uint8_t batchFlags;
+        std::vector<std::pair<uint32_t, float>> draws;
+    };
+    // Instanced: one draw of all five, the device left at 0.9. One at a
+    // time (the node not instanced): as in the plain batch, 0.30/0.31 and
+    // 0.60/0.62 share their sixteenths.
+    const Way ways[] = {{"instanced", kNodeBatchInstancing, {{5u, 0.9f}}},
+                        {"not instanced", 0, {{2u, 0.30f}, {2u, 0.60f}, {1u, 0.9f}}}};
+    for (const Way& way : ways)
+    {
+        queue.nodes.clear();
+        for (float fade : fades)
+        {
+            RenderNode node = {};
+            node.worldMatrix = Matrix4x4f::identity;
+            node.lodFade = fade;
+            node.batchFlags = way.batchFlags;
+            node.drawCallback = &RecordFadeDraw;
+            node.batchDrawCallback = &RecordFadeBatch;
+            queue.nodes.push_back(node);
+        }
+        s_FadeDraws.clear();
+        ShaderPassContext passContext;
+        {
+            RenderBatcher batcher(queue, true, true, 0);
+            LODFadeTracker tracker;
+            StartLODFadeTracker(tracker, batcher);
+            ASSERT_NE(batcher.ApplyPass(passContext, *shared, shader, shader->GetShaderLabShader()->activeSubShader, 0,
+                                        way.batchFlags, false),
+                      RenderBatcher::kPassNotApplied)
+                << way.what;
+            EXPECT_EQ(batcher.IsPropertyInstancing(), way.batchFlags != 0) << way.what;
+            for (uint32_t i = 0; i < queue.nodes.size(); ++i)
+            {
+                TrackNodeLODFade(tracker, queue.nodes[i].lodFade);
+                batcher.Add(i, 0);
+            }
+            batcher.Flush();
+        }
+        EXPECT_EQ(s_FadeDraws, way.draws) << way.what;
+    }
+}
+
 bool Listed(const dynamic_array<InstanceID>& list, const Camera* camera)
 {
     return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
