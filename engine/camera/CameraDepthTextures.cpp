@@ -132,7 +132,7 @@ void Camera::RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext&
     SetupRender(context, GetWorldToCameraMatrix());
     // The opaque nodes drawn with their own passes: what they write into
     // the depth buffer is the scene's depth.
-    RenderDepthPass(*this, queue, nullptr, context);
+    RenderDepthPassForNodes(*this, queue, context);
     GetGfxDevice().SetMirroredFrontFace(false);
     PublishGlobalTexture(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
 }

@@ -812,6 +812,46 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 
+// An opaque quad whose vertices move by the light shadow bias in x: drawn
+// into the depth texture after a shadow bias of 5 was left in the device,
+// its depth stands where the quad is, not five units to the right.
+TEST_F(CameraTargetTest, TheDepthTextureIsDrawnWithoutALeftOverShadowBias)
+{
+    static const char* kBiasShifted = R"(#! shader "CameraTest/BiasShifted"
+#! pass "MAIN"
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LightShadowBias;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    world.x += orvex_LightShadowBias.x;
+    gl_Position = orvex_MatrixVP * world;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+    Shader* shifted = LoadShader(kBiasShifted);
+    Shader* depthView = LoadShader(kDepthView);
+    ASSERT_TRUE(shifted && shifted->IsSupported() && depthView && depthView->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, shifted));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
+    const int32_t bias = FindBuiltinVectorParam("orvex_LightShadowBias");
+    ASSERT_GE(bias, 0);
+    GetGfxDevice().SetBuiltinVectorParam(bias, Vector4f(5.0f, 0.0f, 0.0f, 0.0f));
+    RenderFrameWithTargets();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"the quad's depth where it stands", -2.5f, 0, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"nothing five units to its right", 2.5f, 0, {255, 255, 255, 255}}},
+                 &PixelAt);
+}
+
 // Motion vectors (depth mode 1 | 4): a quad moved by (1, 0.5) between two
 // frames shows its motion in texture units where it is now; the quad that
 // stayed and the empty background (a camera that did not move) show none.
