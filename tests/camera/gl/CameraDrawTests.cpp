@@ -509,6 +509,44 @@ TEST_F(CameraDrawTest, InstancesTakeTheirOwnFadesWithoutEndingTheBatch)
     }
 }
 
+// The stages the camera's callbacks were called for, with their user data.
+std::vector<std::pair<int, int>> s_StageCalls;
+void RecordStage1(Camera&, void* user)
+{
+    s_StageCalls.push_back({1, *static_cast<int*>(user)});
+}
+void RecordStage0(Camera&, void* user)
+{
+    s_StageCalls.push_back({0, *static_cast<int*>(user)});
+}
+void RecordStage2(Camera&, void* user)
+{
+    s_StageCalls.push_back({2, *static_cast<int*>(user)});
+}
+
+// A camera's stage callbacks run with the forward loop: stage 1 before the
+// opaque objects, 0 before the transparent ones, 2 after them, each with its
+// own user data and in the order they were added; forgotten, none runs.
+TEST_F(CameraDrawTest, StageCallbacksRunAroundTheForwardObjects)
+{
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Transparent", {2.5f, 0, 0}, m_Quad, NewMaterial(0, 1, 0, 3000));
+    int a = 10, b = 20, c = 30, d = 40;
+    AddCameraStageCallback(*m_Camera, 2, &RecordStage2, &c);
+    AddCameraStageCallback(*m_Camera, 0, &RecordStage0, &b);
+    AddCameraStageCallback(*m_Camera, 1, &RecordStage1, &a);
+    AddCameraStageCallback(*m_Camera, 1, &RecordStage1, &d);
+    AddCameraStageCallback(*m_Camera, 3, &RecordStage1, &d); // no such stage: never called
+    s_StageCalls.clear();
+    RenderFrame();
+    const std::vector<std::pair<int, int>> expected = {{1, 10}, {1, 40}, {0, 20}, {2, 30}};
+    EXPECT_EQ(s_StageCalls, expected);
+    ForgetCameraStageCallbacks(*m_Camera);
+    s_StageCalls.clear();
+    RenderFrame();
+    EXPECT_TRUE(s_StageCalls.empty());
+}
+
 bool Listed(const dynamic_array<InstanceID>& list, const Camera* camera)
 {
     return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
