@@ -850,6 +850,25 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 
+// Only opaque objects reach the depth texture: a quad in queue 2501 (one
+// past the last opaque queue) and one that casts shadows only are left out.
+TEST_F(CameraTargetTest, TheDepthTextureLeavesOutQueuesPastOpaqueAndShadowOnlyRenderers)
+{
+    Shader* depthView = LoadShader(kDepthView);
+    ASSERT_TRUE(depthView && depthView->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    MakeMeshObject("Opaque", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2500));
+    MakeMeshObject("PastOpaque", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2501));
+    MakeMeshObject("ShadowsOnly", {2.5f, -2.5f, 0}, m_Quad, NewMaterial(1, 0, 0))->SetShadowCastingMode(3);
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
+    RenderFrameWithTargets();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"queue 2500", -2.5f, 2.5f, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"queue 2501", 2.5f, 2.5f, {255, 255, 255, 255}},
+                  {"shadows only", 2.5f, -2.5f, {255, 255, 255, 255}}},
+                 &PixelAt);
+}
+
 // An opaque quad whose vertices move by the light shadow bias in x: drawn
 // into the depth texture after a shadow bias of 5 was left in the device,
 // its depth stands where the quad is, not five units to the right.
