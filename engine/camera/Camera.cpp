@@ -133,6 +133,7 @@ Camera::~Camera()
         GetShadowSystemServices().destroyShadowMapCache(m_ShadowMapCache);
     m_ShadowMapCache = nullptr;
     ForgetCameraCommandBuffers(*this);
+    ForgetCameraStageCallbacks(*this);
     // A camera destroyed without its clean-up still leaves the list.
     LeaveCameraList();
 }
@@ -285,6 +286,7 @@ void Camera::CleanupBeforeDestroy()
     // surfaces of its target texture (made again on the texture's next use),
     // its frame temporaries and the level-of-detail data kept for it.
     ForgetCameraCommandBuffers(*this);
+    ForgetCameraStageCallbacks(*this);
     if (RenderTexture* target = ResolvedTargetTexture())
         target->Release();
     ReleaseTemporaries();

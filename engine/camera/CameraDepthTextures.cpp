@@ -133,7 +133,7 @@ void Camera::RenderDepthTexture(const RenderNodeQueue& queue, ShaderPassContext&
     ExecuteCameraRenderEvent(*this, kPreDepthTexture, context, nullptr);
     // The opaque nodes drawn with their own passes: what they write into
     // the depth buffer is the scene's depth.
-    RenderDepthPass(*this, queue, nullptr, context);
+    RenderDepthPassForNodes(*this, queue, context);
     GetGfxDevice().SetMirroredFrontFace(false);
     PublishGlobalTexture(context, "_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
     ExecuteCameraRenderEvent(*this, kPostDepthTexture, context, nullptr);

@@ -62,15 +62,15 @@ Material* GetDefaultMaterialFromPipeline(int32_t kind)
     return dynamic_object_cast<Material>(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(result)));
 }
 
-void RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_array<Camera*>& cameras)
+CameraCullingResults* RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_array<Camera*>& cameras)
 {
     ScriptingObjectPtr asset = PipelineAssetObject();
     if (!asset)
-        return;
+        return nullptr;
     const CoreModuleClassHandles& classes = GetCoreModuleClassHandles();
     ScriptingMethodPtr loop = classes.renderPipelineManager_DoRenderLoop_Internal;
     if (!loop)
-        return;
+        return nullptr;
     ScriptingClassPtr cameraClass = classes.camera;
     if (!cameraClass)
         for (Camera* camera : cameras)
@@ -80,10 +80,10 @@ void RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_arr
                 break;
             }
     if (!cameraClass)
-        return;
+        return nullptr;
     ScriptingArrayPtr array = ScriptingArrayNew(cameraClass, sizeof(ScriptingObjectPtr), cameras.size());
     if (!array)
-        return;
+        return nullptr;
     for (size_t i = 0; i < cameras.size(); ++i)
         ScriptingArraySetRef(array, i, cameras[i] ? GetOrCreateScriptingWrapper(cameras[i]) : nullptr);
     ManagedCall call(loop);
@@ -92,6 +92,7 @@ void RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_arr
     call.AddNativePointer(&context);
     ScriptingExceptionPtr exception = nullptr;
     call.Invoke(&exception);
+    return context.GetLastCullingResults();
 }
 
 void RenderCamerasWithScriptablePipeline(const dynamic_array<Camera*>& cameras, ScriptableCameraRenderCallback callback,

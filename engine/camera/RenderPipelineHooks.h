@@ -34,8 +34,9 @@ Material* GetDefaultMaterialFromPipeline(int32_t kind);
 
 // Hands `cameras` (in their order) to the pipeline asset's managed render
 // loop with `context`; nothing without the scripting runtime or an asset
-// that resolves. The managed end reads the context's address.
-void RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_array<Camera*>& cameras);
+// that resolves. The managed end reads the context's address. Answers the
+// last culling results the context made, none without the loop or results.
+CameraCullingResults* RunScriptableRenderLoop(ScriptableRenderContext& context, const dynamic_array<Camera*>& cameras);
 // One pipeline frame: a context of its own around the render loop, then
 // every camera's intermediate renderers deleted.
 void RenderCamerasWithScriptablePipeline(const dynamic_array<Camera*>& cameras, ScriptableCameraRenderCallback callback,

@@ -1,5 +1,6 @@
 #include "engine/camera/ScriptableRenderContext.h"
 
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/strings/CoreString.h"
 #include "engine/shaders/Shader.h"
@@ -10,11 +11,13 @@ namespace
 {
 Material* s_BlitMaterial = nullptr;
 constexpr size_t kReservedCommands = 128;
+constexpr size_t kFirstPageBytes = 32 * 1024;
 } // namespace
 
 ScriptableRenderContext::ScriptableRenderContext(ScriptableCameraRenderCallback callback, void* userData)
     : m_Callback(callback), m_UserData(userData)
 {
+    m_PageArray.Reset(kFirstPageBytes);
     m_Commands.reserve(kReservedCommands);
     if (!s_BlitMaterial)
     {
@@ -30,11 +33,27 @@ ScriptableRenderContext::ScriptableRenderContext(ScriptableCameraRenderCallback 
 
 ScriptableRenderContext::~ScriptableRenderContext()
 {
+    for (CameraCullingResults* results : m_CullingResults)
+        DeleteWithLabel(results, kMemTempJobAlloc);
+    m_CullingResults.clear();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         for (const Temporary& t : m_Temporaries)
             if (t.texture)
                 pool->ReleaseTempBuffer(t.texture);
     m_Temporaries.clear();
+    m_Pages.Clear();
+}
+
+CameraCullingResults* ScriptableRenderContext::CreateCullingResults()
+{
+    CameraCullingResults* results = NewWithLabel(CameraCullingResults, kMemTempJobAlloc);
+    m_CullingResults.push_back(results);
+    return results;
+}
+
+CameraCullingResults* ScriptableRenderContext::GetLastCullingResults() const
+{
+    return m_CullingResults.empty() ? nullptr : m_CullingResults.back();
 }
 
 void ScriptableRenderContext::AddTemporaryRT(int32_t nameId, RenderTexture* texture)

@@ -2,13 +2,17 @@
 // The native context a render pipeline asset's managed render loop draws
 // through for one frame: its command list, the temporary render textures it
 // borrowed (back to the pool when the context goes) and the camera-render
-// callback its caller gave. The first context made creates the shared blit
-// material from "Hidden/BlitCopyWithDepth" and keeps it for the process.
+// callback its caller gave, the pages its frame data lives in and the
+// culling results made during the frame (destroyed with it). The first
+// context made creates the shared blit material from
+// "Hidden/BlitCopyWithDepth" and keeps it for the process.
 #include <cstdint>
 
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/memory/PageAllocator.h"
 
 class Camera;
+class CameraCullingResults;
 class Material;
 class RenderTexture;
 
@@ -28,6 +32,14 @@ public:
     size_t GetTemporaryRTCount() const { return m_Temporaries.size(); }
     size_t GetCommandCapacity() const { return m_Commands.capacity(); }
     ScriptableCameraRenderCallback GetCameraRenderCallback() const { return m_Callback; }
+    // Culling results made for this frame; they live until the context goes.
+    CameraCullingResults* CreateCullingResults();
+    size_t GetCullingResultsCount() const { return m_CullingResults.size(); }
+    // The last culling results made, none before the first.
+    CameraCullingResults* GetLastCullingResults() const;
+    // The frame's pages and the array bumping through them.
+    const PageAllocator& GetPages() const { return m_Pages; }
+    PageAllocatorArray& GetPageArray() { return m_PageArray; }
     void* GetCameraRenderUserData() const { return m_UserData; }
 
     // The shared blit material, none until its shader has been found.
@@ -48,6 +60,9 @@ private:
         int32_t nameId;
         RenderTexture* texture;
     };
+    PageAllocator m_Pages{"ScriptableRenderContext", kMemTempJobAlloc};
+    PageAllocatorArray m_PageArray{m_Pages};
+    dynamic_array<CameraCullingResults*> m_CullingResults = dynamic_array<CameraCullingResults*>(kMemTempAlloc);
     dynamic_array<Command> m_Commands = dynamic_array<Command>(kMemDynamicArray);
     dynamic_array<Temporary> m_Temporaries = dynamic_array<Temporary>(kMemTempAlloc);
     ScriptableCameraRenderCallback m_Callback;

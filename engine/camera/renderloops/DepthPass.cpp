@@ -1,13 +1,21 @@
 #include "engine/camera/renderloops/DepthPass.h"
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 
 void RenderDepthPass(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
                      ShaderPassContext& passContext)
 {
     // A context of its own: a render already under way keeps its lists, and
     // without the camera's shadow state the forward pass renders no shadows.
+    // A light's shadow bias left from its shadow map would push what this
+    // pass draws away from where it stands.
+    static const int32_t s_ShadowBias = FindBuiltinVectorParam("orvex_LightShadowBias");
+    if (s_ShadowBias >= 0 && IsGfxDeviceCreated())
+        GetGfxDevice().SetBuiltinVectorParam(s_ShadowBias, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     RenderLoop loop;
     BeginRenderLoopContext(camera, queue, loop);
     SetupRenderLoopSortParameters(loop, true, false);
@@ -24,4 +32,11 @@ void RenderDepthPass(Camera& camera, const RenderNodeQueue& queue, const dynamic
     ForwardRenderPass(context, context.opaqueList, passContext, kRenderPathForward, true, true, false,
                       kForwardListTaken);
     ReleaseRenderLoopContext(loop);
+}
+
+void RenderDepthPassForNodes(Camera& camera, const RenderNodeQueue& queue, ShaderPassContext& passContext)
+{
+    if (queue.nodes.empty())
+        return;
+    RenderDepthPass(camera, queue, nullptr, passContext);
 }

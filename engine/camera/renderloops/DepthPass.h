@@ -17,3 +17,6 @@ struct ShaderPassContext;
 // its own.
 void RenderDepthPass(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
                      ShaderPassContext& passContext);
+// The camera's depth texture: every opaque node of `queue`; nothing for an
+// empty queue.
+void RenderDepthPassForNodes(Camera& camera, const RenderNodeQueue& queue, ShaderPassContext& passContext);

@@ -117,8 +117,18 @@ void StartLODFadeTracker(LODFadeTracker& tracker, RenderBatcher& batcher)
 
 void TrackNodeLODFade(LODFadeTracker& tracker, float fade)
 {
-    // The batcher has no per-instance value mode yet; fades go through the
-    // builtin block like every other per-object value.
+    // A pass drawing through per-instance arrays that hold the fade takes
+    // each node's own value into its instance's entry at draw time, so the
+    // pending instances stay one batch; the builtin is written straight
+    // into the device (the pending draws read the arrays, not the builtin)
+    // so that it always holds the fade remembered here.
+    const RenderBatcher& batcher = *tracker.batcher;
+    if (batcher.IsPropertyInstancing() && (batcher.GetInstancingProps().GetBuiltinFlags() & kInstancingLODFade))
+    {
+        tracker.device->SetBuiltinVectorParam(BuiltinIndex::kLODFade, ComputeLODFadeVector(fade));
+        tracker.lastFade = fade;
+        return;
+    }
     const float last = tracker.lastFade;
     const int sign = SignClass(fade);
     bool equal = sign == SignClass(last);

@@ -163,10 +163,59 @@ void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out)
     GetForwardLightingServices().captureLightingEnvironment(out);
 }
 
+namespace
+{
+struct StageCallbackEntry
+{
+    const Camera* camera;
+    int32_t stage;
+    CameraStageCallback callback;
+    void* userData;
+};
+dynamic_array<StageCallbackEntry>& StageCallbackTable()
+{
+    static dynamic_array<StageCallbackEntry> s_Table(kMemRenderer);
+    return s_Table;
+}
+} // namespace
+
+void AddCameraStageCallback(const Camera& camera, int32_t stage, CameraStageCallback callback, void* userData)
+{
+    if (callback && stage >= 0 && stage <= 2)
+        StageCallbackTable().push_back({&camera, stage, callback, userData});
+}
+
+void CallCameraStageCallbacks(Camera& camera, int32_t stage)
+{
+    dynamic_array<StageCallbackEntry>& table = StageCallbackTable();
+    // By index: a callback may add another, which then runs too.
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].camera == &camera && table[i].stage == stage)
+        {
+            const StageCallbackEntry entry = table[i];
+            entry.callback(camera, entry.userData);
+        }
+}
+
+void ForgetCameraStageCallbacks(const Camera& camera)
+{
+    dynamic_array<StageCallbackEntry>& table = StageCallbackTable();
+    size_t kept = 0;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].camera != &camera)
+            table[kept++] = table[i];
+    table.resize_uninitialized(kept);
+}
+
 void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPassContext& passContext,
                               const RenderNodeQueue* nodes)
 {
-    // Cameras hold no stage callbacks yet; their command buffers run here.
+    if (event == kPostForwardAlpha)
+        CallCameraStageCallbacks(camera, 2);
+    else if (event == kPreForwardAlpha)
+        CallCameraStageCallbacks(camera, 0);
+    else if (event == kPreForwardOpaque)
+        CallCameraStageCallbacks(camera, 1);
     if (CameraHasCommandBuffers(camera))
         GetCameraCommandBuffers(camera).Execute(int(event), 0xFFFFFFFFu, passContext, nodes);
 }

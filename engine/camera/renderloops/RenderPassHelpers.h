@@ -117,9 +117,19 @@ struct SceneLightingEnvironment
 };
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out);
 
+// Stage callbacks registered on a camera: stage 0 runs before its forward
+// transparent objects, 1 before its forward opaque ones, 2 after the
+// transparent ones. Each is called with its user data, in the order added.
+typedef void (*CameraStageCallback)(Camera& camera, void* userData);
+void AddCameraStageCallback(const Camera& camera, int32_t stage, CameraStageCallback callback, void* userData);
+void CallCameraStageCallbacks(Camera& camera, int32_t stage);
+// Drops every callback of the camera (it is going away).
+void ForgetCameraStageCallbacks(const Camera& camera);
+
 // Runs what is registered for the camera event: the camera's stage callbacks
-// for the forward events, then its command buffers, with `nodes` as the node
-// list they may draw. Cameras carry neither yet, so nothing runs.
+// for the forward events (2 for PostForwardAlpha, 0 for PreForwardAlpha, 1
+// for PreForwardOpaque), then its command buffers, with `nodes` as the node
+// list they may draw.
 void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPassContext& passContext,
                               const RenderNodeQueue* nodes);
 

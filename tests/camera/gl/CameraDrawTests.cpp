@@ -406,6 +406,147 @@ TEST_F(CameraDrawTest, APendingBatchIsDrawnBeforeAPerObjectValueChanges)
     EXPECT_EQ(s_FadeDraws, expected);
 }
 
+namespace
+{
+// Flat colour whose instanced variant reads each instance's matrix and LOD
+// fade from per-instance arrays.
+const char* kFadeInstancedColour = R"(#! shader "CameraTest/FadeInstancedColour"
+#! property _Color color 1 1 1 1
+#! pass "MAIN"
+#! ztest always
+#! keywords
+#! keywords INSTANCING_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 _Color;
+out vec4 v_color;
+#ifdef INSTANCING_ON
+layout(std140) uniform OrvexInstancingProps { mat4 orvex_ObjectToWorldArray[4]; float orvex_LODFadeArray[4]; };
+uniform float orvex_BaseInstanceID;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorldArray[i] * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _Color * orvex_LODFadeArray[i];
+}
+#else
+uniform mat4 orvex_ObjectToWorld;
+uniform vec4 orvex_LODFade;
+void main()
+{
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    v_color = _Color * orvex_LODFade.x;
+}
+#endif
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+} // namespace
+
+// Through per-instance arrays that hold the fade, nodes of differing fades
+// stay one batch (each instance takes its own fade); the device's fade is
+// the last node's. Without the arrays the same fades split the batch.
+TEST_F(CameraDrawTest, InstancesTakeTheirOwnFadesWithoutEndingTheBatch)
+{
+    Shader* shader = LoadShader(kFadeInstancedColour);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = NewMaterial(1, 1, 1, -1, 1, shader);
+    material->SetEnableInstancingVariants(true);
+    auto* shared = const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+    ASSERT_NE(shared, nullptr);
+    RenderNodeQueue queue(kMemTempAlloc);
+    const float fades[] = {0.30f, 0.31f, 0.60f, 0.62f, 0.9f};
+    struct Way
+    {
+        const char* what;
+        uint8_t batchFlags;
+        std::vector<std::pair<uint32_t, float>> draws;
+    };
+    // Instanced: one draw of all five, the device left at 0.9. One at a
+    // time (the node not instanced): as in the plain batch, 0.30/0.31 and
+    // 0.60/0.62 share their sixteenths.
+    const Way ways[] = {{"instanced", kNodeBatchInstancing, {{5u, 0.9f}}},
+                        {"not instanced", 0, {{2u, 0.30f}, {2u, 0.60f}, {1u, 0.9f}}}};
+    for (const Way& way : ways)
+    {
+        queue.nodes.clear();
+        for (float fade : fades)
+        {
+            RenderNode node = {};
+            node.worldMatrix = Matrix4x4f::identity;
+            node.lodFade = fade;
+            node.batchFlags = way.batchFlags;
+            node.drawCallback = &RecordFadeDraw;
+            node.batchDrawCallback = &RecordFadeBatch;
+            queue.nodes.push_back(node);
+        }
+        s_FadeDraws.clear();
+        ShaderPassContext passContext;
+        {
+            RenderBatcher batcher(queue, true, true, 0);
+            LODFadeTracker tracker;
+            StartLODFadeTracker(tracker, batcher);
+            ASSERT_NE(batcher.ApplyPass(passContext, *shared, shader, shader->GetShaderLabShader()->activeSubShader, 0,
+                                        way.batchFlags, false),
+                      RenderBatcher::kPassNotApplied)
+                << way.what;
+            EXPECT_EQ(batcher.IsPropertyInstancing(), way.batchFlags != 0) << way.what;
+            for (uint32_t i = 0; i < queue.nodes.size(); ++i)
+            {
+                TrackNodeLODFade(tracker, queue.nodes[i].lodFade);
+                batcher.Add(i, 0);
+            }
+            batcher.Flush();
+        }
+        EXPECT_EQ(s_FadeDraws, way.draws) << way.what;
+    }
+}
+
+// The stages the camera's callbacks were called for, with their user data.
+std::vector<std::pair<int, int>> s_StageCalls;
+void RecordStage1(Camera&, void* user)
+{
+    s_StageCalls.push_back({1, *static_cast<int*>(user)});
+}
+void RecordStage0(Camera&, void* user)
+{
+    s_StageCalls.push_back({0, *static_cast<int*>(user)});
+}
+void RecordStage2(Camera&, void* user)
+{
+    s_StageCalls.push_back({2, *static_cast<int*>(user)});
+}
+
+// A camera's stage callbacks run with the forward loop: stage 1 before the
+// opaque objects, 0 before the transparent ones, 2 after them, each with its
+// own user data and in the order they were added; forgotten, none runs.
+TEST_F(CameraDrawTest, StageCallbacksRunAroundTheForwardObjects)
+{
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Transparent", {2.5f, 0, 0}, m_Quad, NewMaterial(0, 1, 0, 3000));
+    int a = 10, b = 20, c = 30, d = 40;
+    AddCameraStageCallback(*m_Camera, 2, &RecordStage2, &c);
+    AddCameraStageCallback(*m_Camera, 0, &RecordStage0, &b);
+    AddCameraStageCallback(*m_Camera, 1, &RecordStage1, &a);
+    AddCameraStageCallback(*m_Camera, 1, &RecordStage1, &d);
+    AddCameraStageCallback(*m_Camera, 3, &RecordStage1, &d); // no such stage: never called
+    s_StageCalls.clear();
+    RenderFrame();
+    const std::vector<std::pair<int, int>> expected = {{1, 10}, {1, 40}, {0, 20}, {2, 30}};
+    EXPECT_EQ(s_StageCalls, expected);
+    ForgetCameraStageCallbacks(*m_Camera);
+    s_StageCalls.clear();
+    RenderFrame();
+    EXPECT_TRUE(s_StageCalls.empty());
+}
+
 bool Listed(const dynamic_array<InstanceID>& list, const Camera* camera)
 {
     return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
@@ -707,6 +848,65 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
                  &PixelAt);
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr) << "handed back after the render";
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+// Only opaque objects reach the depth texture: a quad in queue 2501 (one
+// past the last opaque queue) and one that casts shadows only are left out.
+TEST_F(CameraTargetTest, TheDepthTextureLeavesOutQueuesPastOpaqueAndShadowOnlyRenderers)
+{
+    Shader* depthView = LoadShader(kDepthView);
+    ASSERT_TRUE(depthView && depthView->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    MakeMeshObject("Opaque", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2500));
+    MakeMeshObject("PastOpaque", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2501));
+    MakeMeshObject("ShadowsOnly", {2.5f, -2.5f, 0}, m_Quad, NewMaterial(1, 0, 0))->SetShadowCastingMode(3);
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
+    RenderFrameWithTargets();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"queue 2500", -2.5f, 2.5f, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"queue 2501", 2.5f, 2.5f, {255, 255, 255, 255}},
+                  {"shadows only", 2.5f, -2.5f, {255, 255, 255, 255}}},
+                 &PixelAt);
+}
+
+// An opaque quad whose vertices move by the light shadow bias in x: drawn
+// into the depth texture after a shadow bias of 5 was left in the device,
+// its depth stands where the quad is, not five units to the right.
+TEST_F(CameraTargetTest, TheDepthTextureIsDrawnWithoutALeftOverShadowBias)
+{
+    static const char* kBiasShifted = R"(#! shader "CameraTest/BiasShifted"
+#! pass "MAIN"
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+uniform vec4 orvex_LightShadowBias;
+void main()
+{
+    vec4 world = orvex_ObjectToWorld * _glesVertex;
+    world.x += orvex_LightShadowBias.x;
+    gl_Position = orvex_MatrixVP * world;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+    Shader* shifted = LoadShader(kBiasShifted);
+    Shader* depthView = LoadShader(kDepthView);
+    ASSERT_TRUE(shifted && shifted->IsSupported() && depthView && depthView->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, shifted));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
+    const int32_t bias = FindBuiltinVectorParam("orvex_LightShadowBias");
+    ASSERT_GE(bias, 0);
+    GetGfxDevice().SetBuiltinVectorParam(bias, Vector4f(5.0f, 0.0f, 0.0f, 0.0f));
+    RenderFrameWithTargets();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"the quad's depth where it stands", -2.5f, 0, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"nothing five units to its right", 2.5f, 0, {255, 255, 255, 255}}},
+                 &PixelAt);
 }
 
 // Motion vectors (depth mode 1 | 4): a quad moved by (1, 0.5) between two

@@ -3,6 +3,7 @@
 // missing), and the temporaries it borrowed handed back when it goes.
 #include "tests/camera/gl/CameraDrawFixture.h"
 
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/ScriptableRenderContext.h"
 #include "engine/textures/TempRenderTexturePool.h"
 
@@ -77,6 +78,41 @@ TEST_F(ScriptableContextTest, BorrowedTemporariesGoBackWithTheContext)
         EXPECT_EQ(context.GetTemporaryRTCount(), 2u);
     }
     EXPECT_EQ(pool->GetInUseCount(), inUse);
+    ScriptableRenderContext::ForgetBlitMaterial();
+}
+// The frame's data starts in one 32 KB page of the context's own page
+// allocator; the culling results made during the frame are listed, the last
+// one answered, and all of them destroyed with the context (their lights
+// released by lighting's service).
+int s_ReleasedLights = 0;
+TEST_F(ScriptableContextTest, CullingResultsAndPagesLiveAsLongAsTheContext)
+{
+    CameraLightingServices& services = GetCameraLightingServices();
+    const CameraLightingServices saved = services;
+    s_ReleasedLights = 0;
+    services.destroyActiveLights = [](ActiveLights*) { ++s_ReleasedLights; };
+    int lights[2];
+    {
+        ScriptableRenderContext context(nullptr, nullptr);
+        EXPECT_STREQ(context.GetPages().GetName(), "ScriptableRenderContext");
+        EXPECT_EQ(context.GetPages().GetLabel(), kMemTempJobAlloc);
+        EXPECT_EQ(context.GetPages().GetPageCount(), 1u);
+        EXPECT_EQ(context.GetPageArray().GetPageSize(), 32768u);
+        EXPECT_EQ(context.GetPageArray().GetUsed(), 0u);
+        EXPECT_EQ(context.GetLastCullingResults(), nullptr);
+        CameraCullingResults* first = context.CreateCullingResults();
+        CameraCullingResults* second = context.CreateCullingResults();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first, second);
+        first->activeLights = reinterpret_cast<ActiveLights*>(&lights[0]);
+        second->activeLights = reinterpret_cast<ActiveLights*>(&lights[1]);
+        EXPECT_EQ(context.GetCullingResultsCount(), 2u);
+        EXPECT_EQ(context.GetLastCullingResults(), second);
+        EXPECT_EQ(s_ReleasedLights, 0);
+    }
+    EXPECT_EQ(s_ReleasedLights, 2);
+    services = saved;
     ScriptableRenderContext::ForgetBlitMaterial();
 }
 } // namespace
