@@ -1818,6 +1818,19 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
     return weight;
 }
 
+bool AnimatorControllerPlayable::AsksIKOnFeet() const
+{
+    if (!IsReady() || m_Instance == nullptr)
+        return false;
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const uint32_t m = m_Constant->m_LayerArray[l]->m_StateMachineIndex;
+        if (m < m_Instance->machineCount && m_Instance->machines[m]->workspace.ikOnFeet && LayerWeight(l) > 0)
+            return true;
+    }
+    return false;
+}
+
 void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows, float asked) const
 {
     if (!MayHaveEventWindows())

@@ -100,6 +100,9 @@ public:
     void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
     int GetLayerCount() const { return m_Constant ? int(m_Constant->m_LayerArray.count) : 0; }
+    // Whether a state the last update evaluated, in a layer of some weight,
+    // asks for IK on the feet of the human pose.
+    bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
 
     int32_t SetBool(uint32_t id, bool value);

@@ -182,7 +182,7 @@ void AnimationClip::CleanupBeforeDestroy()
     NoteClipDataChange();
     if (s_ClipUserHook)
         s_ClipUserHook(nullptr, nullptr);
-    SendMessageToDependents(m_Dependencies, kDidDeleteMotion);
+    SendMotionMessage(kDidDeleteMotion);
     Super::CleanupBeforeDestroy();
 }
 
@@ -190,7 +190,7 @@ void AnimationClip::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
     NoteClipDataChange();
-    SendMessageToDependents(m_Dependencies, kDidModifyMotion);
+    SendMotionMessage(kDidModifyMotion);
     m_CachedRange[0] = INFINITY;
     m_CachedRange[1] = -INFINITY;
     if (s_ClipUserHook)
@@ -202,7 +202,7 @@ void AnimationClip::SetName(const char* name)
     const bool changed = std::strcmp(GetName(), name ? name : "") != 0;
     Super::SetName(name);
     if (changed)
-        SendMessageToDependents(m_Dependencies, kDidModifyMotion);
+        SendMotionMessage(kDidModifyMotion);
 }
 
 float AnimationClip::GetLength() const

@@ -33,6 +33,8 @@ public:
     virtual bool IsLooping() const = 0;
     virtual bool IsLegacy() const = 0;
     void AddDependency(DependencyList& list) { AddLink(list, m_Dependencies); }
+    // Tells every user of the motion (last linked first).
+    void SendMotionMessage(const MessageDescriptor& message) { SendMessageToDependents(m_Dependencies, message); }
     DependencyList& GetDependencies() { return m_Dependencies; }
 
 protected:

@@ -89,7 +89,7 @@ template <class TransferFunction> void RuntimeAnimatorController::Transfer(Trans
 
 void RuntimeAnimatorController::CleanupBeforeDestroy()
 {
-    SendMessageToDependents(m_Dependents, kDidModifyAnimatorController);
+    SendControllerMessage(kDidModifyAnimatorController);
     ClearLinks(m_ClipLinks);
     ClearLinks(m_Dependents);
     Super::CleanupBeforeDestroy();
@@ -122,7 +122,7 @@ namespace
 void PassOnClipChange(void* receiver, int32_t, MessageData&)
 {
     AnimatorController* controller = static_cast<AnimatorController*>(receiver);
-    SendMessageToDependents(controller->GetDependents(), kDidModifyAnimatorController);
+    controller->SendControllerMessage(kDidModifyAnimatorController);
 }
 } // namespace
 

@@ -107,6 +107,9 @@ public:
     virtual dynamic_array<PPtr<AnimationClip>> CopyClipList() = 0;
 
     DependencyList& GetDependents() { return m_Dependents; }
+    // Tells every animator and controller playable that plays the controller
+    // (last linked first).
+    void SendControllerMessage(const MessageDescriptor& message) { SendMessageToDependents(m_Dependents, message); }
     DependencyList& GetClipLinks() { return m_ClipLinks; }
 
 protected:

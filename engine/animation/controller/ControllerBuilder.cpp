@@ -311,6 +311,7 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
             state->m_Speed = sd.speed;
             state->m_CycleOffset = sd.cycleOffset;
             state->m_WriteDefaultValues = sd.writeDefaults;
+            state->m_IKOnFeet = sd.ikOnFeet;
             state->m_Loop = sd.loop;
             state->m_Mirror = sd.mirror;
         }

@@ -64,6 +64,7 @@ struct State
     bool loop = true;
     bool writeDefaults = true;
     bool mirror = false;
+    bool ikOnFeet = true;
     std::vector<Transition> transitions;
 };
 

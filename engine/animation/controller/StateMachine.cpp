@@ -1411,6 +1411,8 @@ struct Evaluation
 
     void Run()
     {
+        // Raised again by the states this update evaluates.
+        ws.ikOnFeet = false;
         if (PlayingOneSet())
             RunPlayingOneSet();
         else if (const TransitionConstant* active = PlainTransitionOneSet())

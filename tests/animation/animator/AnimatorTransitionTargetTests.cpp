@@ -170,6 +170,57 @@ TEST_F(TransitionTargetTest, AControllerWithoutDataIsRefusedWithAWarning)
               std::string::npos);
 }
 
+// The controller playable asks for IK on the feet after an update exactly
+// while a state that update evaluated, in a layer of some weight, asks for
+// it. A plays first; "Go" set, a transition of 0 s takes B in the next
+// update (both evaluated), and B plays alone in the one after. Each row
+// gives the two states' requests: A's alone, then either, then B's alone.
+TEST_F(TransitionTargetTest, TheControllerAsksForIKOnTheFeetOfTheStatesItEvaluated)
+{
+    const struct
+    {
+        bool aAsks, bAsks;
+    } rows[] = {{true, false}, {false, true}, {false, false}, {true, true}};
+    for (const auto& r : rows)
+    {
+        Controller d;
+        d.parameters = {{"Go", kValueBool}};
+        StateMachine sm;
+        State a, b;
+        a.name = "A";
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        a.ikOnFeet = r.aAsks;
+        b.name = "B";
+        b.tree.resize(1);
+        b.tree[0].clip = 0;
+        b.ikOnFeet = r.bAsks;
+        Transition toB;
+        toB.destination = 1;
+        toB.duration = 0;
+        toB.conditions = {{kConditionIf, "Go"}};
+        a.transitions = {toB};
+        sm.states = {a, b};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        controllers.push_back(ControllerOf(d, {walk}));
+        AnimatorControllerPlayable playable;
+        playable.SetController(controllers.back());
+        NoMessages sender;
+        playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+        EXPECT_EQ(playable.AsksIKOnFeet(), r.aAsks) << r.aAsks << r.bAsks << " A";
+        playable.SetBool(Id("Go"), true);
+        playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+        EXPECT_EQ(playable.AsksIKOnFeet(), r.aAsks || r.bAsks) << r.aAsks << r.bAsks << " A to B";
+        playable.UpdateStateMachines(0.1f, 1.0f, &sender);
+        AnimatorStateInfoData info;
+        ASSERT_TRUE(playable.GetLayerStateInfo(0, 0, info));
+        EXPECT_EQ(info.nameHash, int32_t(Id("B")));
+        EXPECT_FALSE(playable.IsLayerInTransition(0));
+        EXPECT_EQ(playable.AsksIKOnFeet(), r.bAsks) << r.aAsks << r.bAsks << " B";
+    }
+}
+
 // The state kinds a query names are stored numbers: 0 current, 1 next (only
 // during a transition), 2 exit, 3 interrupted; any other is refused. A
 // fresh machine's exit and interrupted states are state 0, A.
