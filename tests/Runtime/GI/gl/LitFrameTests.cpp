@@ -2015,6 +2015,8 @@ TEST_F(ShadowFrameTest, AMissingCollectorShaderWarnsOnceThroughTheOnceOnlyLog)
         RenderFrame();
         EXPECT_EQ(count(log), 1u);
     }
+    // The sun's map went back to the pool on the failure path too.
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 
 // A light's command buffers run with the pass context's command-buffer mark
