@@ -425,6 +425,9 @@ public:
 
     void SetSolveParameters(const SolveParameters& parameters);
     void SetAllUpdateCounters(int32_t counter);
+    // Waits for the queued commands, then tells whether a system still has
+    // updates counted out to it (an update counter above 0).
+    bool HasSystemUpdatesPending();
     void FullUpdate();
     // Sends a system's albedo and emission (copied).
     void SetSystemAlbedo(const GeoGuid& system, const SystemAlbedoData& data);

@@ -410,6 +410,18 @@ void MultithreadCpuUpdateManager::SetAllUpdateCounters(int32_t counter)
         });
 }
 
+bool MultithreadCpuUpdateManager::HasSystemUpdatesPending()
+{
+    // Once flushed the worker is idle: the systems are read where only
+    // commands write them.
+    Flush();
+    std::lock_guard<std::mutex> lock(m_QueueLock);
+    for (const auto& [g, system] : m_Systems)
+        if (system->updateCounter > 0)
+            return true;
+    return false;
+}
+
 void MultithreadCpuUpdateManager::FullUpdate()
 {
     Post(

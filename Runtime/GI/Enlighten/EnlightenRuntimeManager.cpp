@@ -510,7 +510,7 @@ void EnlightenRuntimeManager::FrameStep()
                 (m_KitLightmapsMode != kLightmapsModeDirectional ||
                  record->directionalReady.load(std::memory_order_acquire));
     m_OutputsReady = ready;
-    if (AreUpdatesSuspended() || m_UpdateManager->IsBusy())
+    if (AreUpdatesSuspended() || (!m_ForceConvergence && m_UpdateManager->IsBusy()))
         return;
     // Materials drawn again within 8 ms; the rest waits for the next frame.
     if (!ProcessMaterialQueue(8))
@@ -520,8 +520,20 @@ void EnlightenRuntimeManager::FrameStep()
     UpdateSolveParameters(*m_UpdateManager, m_Solve, settings ? &settings->GetGISettings() : nullptr, false);
     if (!m_AlbedoQueue.empty())
         ProcessAlbedoQueue();
-    m_UpdateManager->Update();
-    ++m_UpdateCount;
+    if (m_ForceConvergence)
+    {
+        m_UpdateManager->SetAllUpdateCounters(1);
+        while (m_UpdateManager->HasSystemUpdatesPending())
+        {
+            m_UpdateManager->Update();
+            ++m_UpdateCount;
+        }
+    }
+    else
+    {
+        m_UpdateManager->Update();
+        ++m_UpdateCount;
+    }
     if (UpdateAtlases())
         ++m_OutputVersion;
     // Atlases no system uses any more go with their textures.

@@ -165,6 +165,10 @@ public:
     // Every registered system holds a valid solution whose texels were taken.
     bool AreGIOutputsReady() const { return m_OutputsReady; }
     int32_t GetUpdateCount() const { return m_UpdateCount; }
+    // With force convergence a frame's update goes on until no system has an
+    // update pending, and a worker full of pending updates does not stop it.
+    void SetForceConvergence(bool force) { m_ForceConvergence = force; }
+    bool GetForceConvergence() const { return m_ForceConvergence; }
     size_t GetLightsPresentCount() const { return m_LightsPresent.size(); }
     // The kit keys of the lights present with their instance ids, in key order.
     const std::vector<std::pair<Hash128, int32_t>>& GetLightsPresent() const { return m_LightsPresent; }
@@ -237,6 +241,7 @@ private:
     std::atomic<bool> m_EnvironmentResend{false};
     bool m_OutputsReady = false;
     int32_t m_UpdateCount = 0;
+    bool m_ForceConvergence = false;
     HLRTManager* m_UpdateManager = nullptr;
     GISolveState m_Solve;
     std::map<Hash128, SystemRecord*> m_Systems;                       // by radiosity hash

@@ -876,11 +876,8 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     if (!material || !pool)
     {
         ReleaseTemp(map);
-        static bool s_Warned = false;
-        if (!s_Warned)
-            LogReport("Screenspace cascaded shadow map support is disabled in graphics settings", 0, __FILE__, __LINE__,
-                      kLogModeScriptingWarning);
-        s_Warned = true;
+        LogMessageOnce("Screenspace cascaded shadow map support is disabled in graphics settings",
+                       kLogModeScriptingWarning);
         return nullptr;
     }
     ShaderKeywordSet& k = passContext.keywords;

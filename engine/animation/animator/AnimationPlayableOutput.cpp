@@ -38,8 +38,12 @@ void AnimationPlayableOutput::SetTarget(Animator* animator)
         NoteAnimatorBatchChange();
     Animator* old = m_Target;
     m_Target = animator;
+    if (old != nullptr && old != animator)
+        old->NoteTargetingOutput(this, false);
     if (old != nullptr)
         old->RemoveBoundOutput(this);
+    if (animator != nullptr)
+        animator->NoteTargetingOutput(this, true);
     if (animator != nullptr && GetSourcePlayableIfAlive() != nullptr)
         animator->AddBoundOutput(this);
 }

@@ -294,11 +294,12 @@ void Animator::CleanupBeforeDestroy()
     Unbind();
     DestroyGraph();
     // Outputs of other graphs that still target the animator forget it.
-    const dynamic_array<BoundOutputEntry> bound(m_BoundOutputs);
+    const dynamic_array<PlayableOutputHandle> targeting(m_TargetingOutputs);
+    m_TargetingOutputs.clear();
     m_BoundOutputs.clear();
     m_ControllerPlayables.clear();
-    for (const BoundOutputEntry& entry : bound)
-        if (auto* output = static_cast<AnimationPlayableOutput*>(entry.output.Resolve()))
+    for (const PlayableOutputHandle& handle : targeting)
+        if (auto* output = static_cast<AnimationPlayableOutput*>(handle.Resolve()))
             output->OnTargetGoingAway(this);
     Super::CleanupBeforeDestroy();
 }
@@ -441,6 +442,22 @@ void Animator::RemoveBoundOutput(PlayableOutput* output)
         break;
     }
     CollectControllerPlayables();
+}
+
+void Animator::NoteTargetingOutput(PlayableOutput* output, bool targets)
+{
+    if (output == nullptr)
+        return;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (size_t i = 0; i < m_TargetingOutputs.size(); ++i)
+        if (m_TargetingOutputs[i] == handle)
+        {
+            if (!targets)
+                m_TargetingOutputs.erase(m_TargetingOutputs.begin() + i);
+            return;
+        }
+    if (targets)
+        m_TargetingOutputs.push_back(handle);
 }
 
 void Animator::CollectControllerPlayables()

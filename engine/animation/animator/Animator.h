@@ -105,6 +105,9 @@ public:
     // Removing keeps the order of the others.
     void AddBoundOutput(PlayableOutput* output);
     void RemoveBoundOutput(PlayableOutput* output);
+    // Every output whose target is the animator, with a source or not: they
+    // forget it when it is destroyed.
+    void NoteTargetingOutput(PlayableOutput* output, bool targets);
     const dynamic_array<BoundOutputEntry>& GetBoundOutputs() const { return m_BoundOutputs; }
     // Every controller playable reachable from the bound outputs' sources,
     // in the outputs' order, each once.
@@ -416,6 +419,7 @@ private:
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
     dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
+    dynamic_array<PlayableOutputHandle> m_TargetingOutputs{kMemDynamicArray};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     void CollectControllerPlayables();
 };

@@ -1049,12 +1049,17 @@ TEST_F(AnimatorTest, OutputsOfOtherGraphsTargetingTheAnimatorAreBoundToIt)
     EXPECT_EQ(animator->ResetTriggerById(Id("walk")), kParameterWritten);
     EXPECT_TRUE(second->GetBool(Id("walk"))); // no longer reached
 
-    // The animator going away: the output it bound forgets it.
+    // The animator going away: the output it bound forgets it, and so does
+    // one that targets it without a source (never bound).
     output->SetTarget(animator);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
+    AnimationPlayableOutput* sourceless = CreateAnimationPlayableOutput(*other, "Sourceless");
+    sourceless->SetTarget(animator);
     EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
     DestroyImmediateChecked(hero);
     hero = nullptr;
     EXPECT_EQ(output->GetTarget(), nullptr);
+    EXPECT_EQ(sourceless->GetTarget(), nullptr);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 

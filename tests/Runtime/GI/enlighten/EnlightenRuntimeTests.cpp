@@ -495,6 +495,31 @@ TEST_F(LightFixture, EachFrameSendsTheLightsThatChangedAndSolves)
     EXPECT_EQ(manager.GetSystemOutput(scene.data.radiosityHash), nullptr);
 }
 
+// Force convergence: a frame gives each system one counted update and waits
+// until none has one pending, so the solution is there when the step returns
+// (no flush by the caller); one system takes one request per frame.
+TEST_F(LightFixture, AForcedFrameReturnsWithTheSolutionInPlace)
+{
+    WallScene scene;
+    EnlightenRuntimeManager manager(4, 50);
+    EXPECT_FALSE(manager.GetForceConvergence());
+    manager.SetForceConvergence(true);
+    ASSERT_TRUE(manager.AddSystem(scene.data));
+    ASSERT_TRUE(manager.SetSystemAlbedo(scene.data.radiosityHash, scene.albedo));
+    Light* light = MakeLight(1, Vector3f{0, 0, -5});
+
+    manager.FrameStep();
+    EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), 0.25f, 1e-4f);
+    EXPECT_EQ(manager.GetUpdateCount(), 1);
+
+    // Half the colour: 0.25 x 0.214041 as in the unforced frames above.
+    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    manager.FrameStep();
+    EXPECT_NEAR(TexelRed(manager, scene.data.radiosityHash), 0.0535103f, 2e-4f);
+    EXPECT_EQ(manager.GetUpdateCount(), 2);
+    manager.Flush();
+}
+
 TEST_F(LightFixture, WithRealtimeLightmapsOffAFrameDoesNothing)
 {
     WallScene scene;

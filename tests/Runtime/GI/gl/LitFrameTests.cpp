@@ -50,6 +50,7 @@
 #include "engine/textures/Texture2D.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -1983,6 +1984,39 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     spot->SetShadowType(0);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
+}
+
+// Without the screen-space shadow shader the cascaded sun warns once, however
+// many frames it is drawn in; the warning is one of the log's once-only
+// messages, so clearing those lets it come once more.
+TEST_F(ShadowFrameTest, AMissingCollectorShaderWarnsOnceThroughTheOnceOnlyLog)
+{
+    MakeShadowSun(0.6f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_Collector = nullptr;
+    const std::string warning = "Screenspace cascaded shadow map support is disabled in graphics settings";
+    auto count = [&](const LogCapture& log)
+    {
+        size_t n = 0;
+        for (const std::string& m : log.messages)
+            n += m.find(warning) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    ClearLogOnceMessages();
+    {
+        LogCapture log;
+        RenderFrame();
+        RenderFrame();
+        EXPECT_EQ(count(log), 1u);
+    }
+    ClearLogOnceMessages();
+    {
+        LogCapture log;
+        RenderFrame();
+        EXPECT_EQ(count(log), 1u);
+    }
+    // The sun's map went back to the pool on the failure path too.
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 
 // A light's command buffers run with the pass context's command-buffer mark
