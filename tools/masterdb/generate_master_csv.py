@@ -1946,6 +1946,8 @@ MADE_GOAL = ["Make the piece {}.", "Fabriquer la pièce {}.", "Fertige das Stüc
 FOE_GOALS = {10: 7, 11: 8, 12: 18, 18: 21, 13: 25, 19: 28, 14: 32, 20: 35, 15: 39, 21: 42, 16: 52, 22: 59, 26: 60,
              17: 65, 23: 71, 25: 72, 24: 73, 27: 77, 28: 78, 29: 178, 123: 214, 124: 221, 125: 228, 126: 235,
              127: 242, 128: 259, 129: 272, 130: 277}
+FOE_AWARD = ["Bane of {}", "Fléau : {}", "Bezwinger: {}", "Azote: {}"]
+TECHNIQUE_AWARD = ["Adept: {}", "Adepte : {}", "Meister: {}", "Adepto: {}"]
 FOE_GOAL = ["Defeat the foe {}.", "Vaincre l'ennemi {}.", "Besiege den Gegner {}.", "Derrota al enemigo {}."]
 TECHNIQUE_GOALS = {51: 201, 54: 202, 55: 203, 53: 204, 50: 206, 52: 107, 56: 123, 58: 269, 60: 293, 59: 298,
                    57: 431}
@@ -1977,14 +1979,16 @@ def achievements():
         rows[4 + k] = [w + " " + ROMAN[k] for w in ["Trainer", "Entraîneur", "Trainer", "Entrenador"]] + \
                       [STAT_GOAL[l].format(grouped(n, l)) for l in range(4)] + [1]
     rows[9] = ["Peak of Form", "Forme parfaite", "Bestform", "Plena forma"] + list(ALL_STATS_GOAL) + [1]
+    # A single goal's award is named after what it asks: the foe's bane,
+    # the technique's adept.
     for goal, foe in FOE_GOALS.items():
         unit = WRITTEN["units"][foe]
-        names = rows.get(goal, [proper(goal + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]])
-        rows[goal] = names[:4] + [FOE_GOAL[l].format(unit[1 + l]) for l in range(4)] + [1]
+        rows[goal] = [FOE_AWARD[l].format(unit[1 + l]) for l in range(4)] + \
+                     [FOE_GOAL[l].format(unit[1 + l]) for l in range(4)] + [1]
     for goal, technique in TECHNIQUE_GOALS.items():
         trait = WRITTEN["traits"][technique]
-        names = [proper(goal + 700) + " " + w for w in ["Badge", "Insigne", "Abzeichen", "Insignia"]]
-        rows[goal] = names + [TECHNIQUE_GOAL[l].format(trait[1 + l]) for l in range(4)] + [1]
+        rows[goal] = [TECHNIQUE_AWARD[l].format(trait[1 + l]) for l in range(4)] + \
+                     [TECHNIQUE_GOAL[l].format(trait[1 + l]) for l in range(4)] + [1]
     out = []
     for i in range(131):
         if i not in rows:

@@ -152,6 +152,9 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         {50, "description_fr", "Maîtriser la technique Don aigu de Gorwyn."},
         // Goal 61 is kind 331, an axe named "fen" + "ra".
         {61, "description_de", "Fertige das Stück Fenra-Axt."},
+        // A single goal's award is named after what it asks, not after a person.
+        {10, "name_en", "Bane of Thogesh"},
+        {50, "name_fr", "Adepte : Don aigu de Gorwyn"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id;
