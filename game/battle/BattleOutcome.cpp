@@ -123,9 +123,11 @@ void BattleController::EndRun()
     Show((*menu->clearedBanners)[slotIndex], false);
     Show((*menu->defeatBanners)[slotIndex], false);
     // The lane goes back to its idle look: no result label, no status, no
-    // stop button; only the run's last line stays as it was written.
+    // line of the run ("Area cleared!" would stay over an empty lane), no
+    // stop button.
     Show((*menu->statusGraphics)[slotIndex]->get_gameObject(), false);
     (*menu->statusLabels)[slotIndex]->SetText(String::Empty());
+    (*menu->messageLabels)[slotIndex]->SetText(String::Empty());
     ShowStopButton(false);
     try
     {

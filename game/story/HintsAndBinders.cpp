@@ -30,7 +30,8 @@ zaltro::Iterator RandomHintSpawner::HintRoutine()
     co_yield zaltro::New<WaitForSeconds>(float(OrvexEngine::Random::RangeInteger(15, 100)));
     Ref<StoryEventPlayer> story = zaltro::IsInst<StoryEventPlayer>(GameState::storyPlayer);
     const bool storyRuns = story != nullptr && story->running;
-    if (!storyRuns && OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC), 0) == 1)
+    if (!storyRuns && SpeechBubble::YardUncovered() &&
+        OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC), 0) == 1)
     {
         const int32_t scale = int32_t(OrvexEngine::Time::get_timeScale());
         const int32_t id = scale == 1

@@ -126,6 +126,12 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
     StartCoroutine(TypingRoutine().AsEnumerator());
 }
 
+bool SpeechBubble::YardUncovered()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    return ui == nullptr || ui->windows == nullptr || ui->NoWindowOpen();
+}
+
 void SpeechBubble::FrameUpdate()
 {
     if (!OrvexEngine::Object::IsAlive(balloon))

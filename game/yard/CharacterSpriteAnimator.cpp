@@ -46,7 +46,7 @@ void CharacterSpriteAnimator::RestartIdle()
 zaltro::Iterator CharacterSpriteAnimator::ChatterRoutine()
 {
     co_yield zaltro::New<WaitForSeconds>(float(Random::RangeInteger(20, 100)));
-    if (!StoryEventPlayer::EventPlaying() &&
+    if (!StoryEventPlayer::EventPlaying() && SpeechBubble::YardUncovered() &&
         OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleC)) == 1)
     {
         const int32_t n = SaveTables::EntryRows()->Count();

@@ -134,6 +134,34 @@ TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
     }
 }
 
+// Once its result is taken the lane is empty again: neither its line
+// ("Area cleared!", "Defeated...") nor its status stays at its top.
+TEST_F(RunOutcome, AnEmptiedLaneKeepsNoWordOfItsResult)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> finish;
+    } cases[] = {
+        {"cleared", [this] { C()->OnAreaCleared(); }},
+        {"defeated", [this] { C()->OnDefeated(); }},
+    };
+    system->autoRepeat = false;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        C()->StopAllCoroutines();
+        c.finish();
+        ASSERT_NE(Message(0), ""); // the result's line, while the result waits
+        C()->EndRun();
+        Frame();
+        EXPECT_EQ(Message(0), "");
+        EXPECT_EQ(U((*panel->statusLabels)[0]->GetText()), "");
+        EXPECT_FALSE((*panel->statusGraphics)[0]->get_gameObject()->get_activeSelf());
+        StartRun(0);
+    }
+}
+
 // What a run spawns while the battle view is away (a place's marker and
 // effect, met before the player looked in) stays the run's when the view
 // comes in: the run's end, or the view's close, takes it away with the rest.

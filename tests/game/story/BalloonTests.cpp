@@ -13,6 +13,7 @@
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/texts/BalloonTexts.h"
+#include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/SoundPlayer.h"
 #include "game/scene/effects/DebugButtons.h"
@@ -148,19 +149,25 @@ TEST_F(Balloons, HintsFollowTheGameSpeedAndTheChatterPreference)
         float scale;
         bool chatter, storyRuns;
         std::pair<int, int> textBounds; // {0, 0}: no hint
+        bool windowOpen = false;        // a window over the yard, opened before the hint's time
     };
     const Case cases[] = {
         {1, true, false, {334, 338}}, {2, true, false, {336, 340}}, {3, true, false, {336, 340}},
-        {1, false, false, {0, 0}},    {1, true, true, {0, 0}},
+        {1, false, false, {0, 0}},    {1, true, true, {0, 0}},      {1, true, false, {0, 0}, true},
     };
+    Ref<OrvexEngine::GameObject> window = Make("Member Window");
+    ui->windows = zaltro::New<UIManager::Objects>();
+    ui->windows->Add(window);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " chatter " << c.chatter << " story " << c.storyRuns);
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " chatter " << c.chatter << " story " << c.storyRuns
+                                        << " window " << c.windowOpen);
         hints->StopAllCoroutines();
         bubble->Close();
         bubble->text = nullptr;
         gametest::FakeEngine::prefs[PrefKeys::kToggleC] = c.chatter ? 1 : 0;
         story->running = c.storyRuns;
+        window->SetActive(c.windowOpen);
         fieldtest::TimeScale() = c.scale;
         Draw({20, 335, 40});
         Sounds().draws.clear();
@@ -182,6 +189,7 @@ TEST_F(Balloons, HintsFollowTheGameSpeedAndTheChatterPreference)
         }
         story->running = false;
     }
+    ui->windows = nullptr;
     fieldtest::TimeScale() = 1;
 }
 

@@ -401,6 +401,23 @@ TEST_F(Storehouse, ChatterLinesFollowTheOwnedList)
     animator->StartCoroutine(animator->ChatterRoutine().AsEnumerator());
     RunFor(20.0);
     EXPECT_EQ(bubble->text.get(), nullptr);
+    SetStoryRunning(false);
+    // Nor while a window is open over the yard (it opened first, the line
+    // would come later); once it closes the next line is said.
+    Ref<GameObject> window = Make("Members Window");
+    ui->windows = zaltro::New<UIManager::Objects>();
+    ui->windows->Add(window);
+    for (bool open : {true, false})
+    {
+        window->SetActive(open);
+        bubble->text = nullptr;
+        animator->StopAllCoroutines();
+        Draw({20, 290});
+        animator->StartCoroutine(animator->ChatterRoutine().AsEnumerator());
+        RunFor(20.0);
+        EXPECT_EQ(open ? "" : "T290L0", bubble->text == nullptr ? "" : U(bubble->text)) << "window open " << open;
+    }
+    ui->windows = nullptr;
 }
 
 TEST_F(Storehouse, TheTalkEndsOnFrameZeroAfterOnePointTwoSeconds)
