@@ -607,10 +607,11 @@ int GameWorld::ScreenCode()
     for (int i = 0; i < 6; ++i)
         if (markers[i]->get_activeSelf())
             lit += "m" + std::to_string(i + 1);
-    // What each code lights, as the window stack's guided state gives it.
-    static const std::pair<int, const char*> kCodes[] = {
-        {0, "b4m1"}, {1, "b2m4"},       {2, ""}, {3, "b5m2"}, {4, "fm5"}, {5, "b6"}, {6, "b2b3b4b5b6fm1m2m3"},
-        {7, "b6m6"}, {8, "b2b3b4b5b6f"}};
+    // What each code lights, as the window stack's guided state gives it
+    // (6 lights what 8 does and reads as 8).
+    static const std::pair<int, const char*> kCodes[] = {{0, "b4m1"}, {1, "b2m4"},        {2, ""},
+                                                         {3, "b5m2"}, {4, "fm5"},         {5, "b6"},
+                                                         {7, "b6m6"}, {8, "b2b3b4b5b6f"}, {6, "b2b3b4b5b6f"}};
     for (const auto& [code, pattern] : kCodes)
         if (lit == pattern)
             return code;
