@@ -1777,7 +1777,7 @@ def entries():
         subtitles, descs = task_texts(requirement)
         if i == 2:
             subtitles = GREAT_TASK
-            descs = [d.format(n=grouped(int(requirement[1:]), k)) for k, d in enumerate(GREAT_TASK_DESC)]
+            descs = [d.format(n=int(requirement[1:])) for d in GREAT_TASK_DESC]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)

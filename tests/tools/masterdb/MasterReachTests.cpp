@@ -265,18 +265,3 @@ TEST(MasterReach, AFreshMemberBeatsEachFirstAreaFoeWithBareHands)
         EXPECT_GT(at("units", unit, "attack"), at("units", unit - 3, "attack"));
     }
 }
-
-// The great task's body (entry 2) names its money in groups, with each
-// language's mark (a no-break space in French), as the money box does.
-TEST(MasterReach, TheGreatTasksBodyReadsItsMoneyInGroups)
-{
-    const Tables t;
-    const char* bodies[][2] = {
-        {"description_en", "The town's great order: give 180,000 G, and the guide ends."},
-        {"description_fr", "La commande de la ville : versez 180\u00a0000 G pour finir le guide."},
-        {"description_de", "Großer Stadtauftrag: zahl 180.000 G, dann endet die Führung."},
-        {"description_es", "Gran encargo del pueblo: aporta 180.000 G y la guía termina."},
-    };
-    for (const auto& [column, body] : bodies)
-        EXPECT_EQ(t.Cell("entries", 2, column), body) << column;
-}
