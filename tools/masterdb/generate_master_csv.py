@@ -1539,6 +1539,10 @@ def battle_names():
 # bag it drops starts the next story event instead. Its own name, so that no
 # member shares it.
 GUIDED_FOE = 2
+# The levels of the foes made for members fresh from the guide: the first
+# area's morning to evening (areas 0 to 2; the late night, area 3, meets
+# level 4 too, the areas beyond stronger ones).
+FIELD_LEVELS = 3
 GUIDED_LEAST = 6 * 3 * 10000
 GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
@@ -1562,11 +1566,20 @@ def units():
         stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
         drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
+        power = 4 + lvl * 2
+        if lvl <= FIELD_LEVELS:
+            # The first fields' foes (levels 1 to 3) are for members fresh
+            # from the guide: they aim as before, but a level-1 foe has no
+            # strike, each level after it adds one to its strike, guard and
+            # element and three hit points.
+            s = lvl - 1
+            hp, attack, defence, power = 3 + lvl * 3, s, s // 2, s
+            stats = [hp, s, 4 + lvl, 0, s, 1 + lvl // 2]
         if i == GUIDED_FOE:
             attack, defence, stats = 1, 0, [2, 1, 0, 1, 0, 0]
             drops = [MONEY_BAG, MONEY_BAG, MONEY_BAG]
         rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
-                                           (4 + lvl * 2) if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
+                                           power if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])
     write("units", ["id"] + lang_cols("name") + lang_cols("description") +
           ["level", "drop1", "drop2", "drop3", "attack", "defence", "element", "element_power", "affinity", "hp",
@@ -1585,7 +1598,9 @@ def characters():
     rows = []
     for i in range(164):
         names = [proper(i + 900)] * 4
-        misc = [i % 12, 1 + i % 3, 1 + i % 2, i % 5, i % 4, i % 6]
+        # HP first: a member starts with 16 to 27 hit points, enough for a
+        # morning in the first fields; the five trained stats follow.
+        misc = [16 + i % 12, 1 + i % 3, 1 + i % 2, i % 5, i % 4, i % 6]
         lines = [LINES[(j + i) % 3][k] for j in range(3) for k in range(4)]
         rows.append([i] + names + misc + lines)
     write("characters", ["id"] + lang_cols("name") + ["sprite", "speed", "size", "voice", "kind", "mood"] +

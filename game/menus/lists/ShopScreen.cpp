@@ -5,6 +5,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
@@ -84,7 +85,7 @@ void ShopScreen::Refresh()
             else
             {
                 title->SetText(OfferTitle(i));
-                price->SetText(Dec((opened + 1) * OfferPrice(i)));
+                price->SetText(GroupedDigits::Of((opened + 1) * OfferPrice(i), GameState::languageIndex));
             }
             continue;
         }
@@ -95,7 +96,8 @@ void ShopScreen::Refresh()
         {
             icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite));
             title->SetText(OfferTitle(5));
-            price->SetText(RowValues::Text(GameState::masterData->OfferRow(5), 8));
+            price->SetText(GroupedDigits::OfText(RowValues::Text(GameState::masterData->OfferRow(5), 8),
+                                                 GameState::languageIndex));
             SetPriceButton(i, true);
         }
         else if (level <= 4)
@@ -103,7 +105,8 @@ void ShopScreen::Refresh()
             icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite + level));
             title->SetText(OfferTitle(6));
             // The single step price, though a purchase takes level times it.
-            price->SetText(RowValues::Text(GameState::masterData->OfferRow(6), 8));
+            price->SetText(GroupedDigits::OfText(RowValues::Text(GameState::masterData->OfferRow(6), 8),
+                                                 GameState::languageIndex));
             SetPriceButton(i, true);
         }
         else

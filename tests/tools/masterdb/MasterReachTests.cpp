@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -186,4 +187,81 @@ TEST(MasterReach, SettingOutNamesTheAreaWithItsArticle)
     };
     for (const auto& c : cases)
         EXPECT_EQ("Ada" + t.Cell("texts", 275, c.text) + t.Cell("areas", 0, c.area), c.line) << c.text;
+}
+
+// A member fresh from the guide against each foe the first area (0) puts in
+// its fighting places once the guide is over (opponents 1 to 4; opponent 0,
+// the guided foe, gives its place to opponent 1). The blows are worked out
+// with the battle's damage rule for the worst case: bare hands, no armour,
+// the least of the weapon range and of the 0.2-0.4 floor for the member, the
+// most for the foe:
+//   blow = max(strike + weapon - defence - guard, trunc((strike + weapon) * f), 1)
+//   plus the foe's element: max(0, power + spirit - member's spirit)
+// and the hit rule: chance = (aim + luck / 4) / (the target's aim / 2).
+// A member's stats are the character row's hp (sprite), strike (speed), aim
+// (size), spirit (voice), guard (kind) and luck (mood): Velsin (2) has 18, 3,
+// 1, 2, 2, 2 and Nonesu (3) 19, 1, 2, 3, 3, 3. Level-1 foes (units 0 and 1)
+// have 6 hit points, aim 5 and luck 1 and no strike; level-2 foes (3 and 4)
+// have 9 hit points, aim 6, luck 2 and 1 in attack, strike and guard, and an
+// element power of 1. Each blow a member lands takes least hit points, the
+// foe needs ceil(hp / least) of them, and if the foe lands every one of its
+// blows meanwhile (one a turn) the member still stands.
+TEST(MasterReach, AFreshMemberBeatsEachFirstAreaFoeWithBareHands)
+{
+    const Tables t;
+    auto at = [&](const char* table, int id, const char* column) { return std::stoi(t.Cell(table, id, column)); };
+    struct Case
+    {
+        int member, opponent, unit, least, blows, turns, foeBlow;
+        bool foeAims;
+    };
+    // Velsin lands 60% of his blows on a level-1 foe (aim 1, luck 2 against
+    // aim 5), 50% on a level-2 one (aim 6); Nonesu (aim 2, luck 3) all of
+    // them and 11 in 12. Each foe's blow takes 1 and lands every turn.
+    const Case cases[] = {
+        {2, 1, 0, 3, 2, 4, 1, true},  {2, 2, 1, 3, 2, 4, 1, true},  {2, 3, 3, 2, 5, 10, 1, true},
+        {2, 4, 4, 2, 5, 10, 1, true}, {3, 1, 0, 1, 6, 6, 1, true},  {3, 2, 1, 1, 6, 6, 1, true},
+        {3, 3, 3, 1, 9, 10, 1, true}, {3, 4, 4, 1, 9, 10, 1, true},
+    };
+    const int hp[] = {0, 0, 18, 19};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("member " + std::to_string(c.member) + " against unit " + std::to_string(c.unit));
+        EXPECT_EQ(at("areas", 0, ("opponent" + std::to_string(c.opponent)).c_str()), c.unit);
+        EXPECT_EQ(at("characters", c.member, "sprite"), hp[c.member]);
+        const int strike = at("characters", c.member, "speed");
+        const int aim = at("characters", c.member, "size");
+        const int spirit = at("characters", c.member, "voice");
+        const int guard = at("characters", c.member, "kind");
+        const int foeHp = at("units", c.unit, "hp");
+        const int blow = strike - at("units", c.unit, "defence") - at("units", c.unit, "defence_stat");
+        const int least = std::max(std::max(blow, int(float(strike) * 0.2f)), 1);
+        EXPECT_EQ(least, c.least);
+        EXPECT_EQ((foeHp + least - 1) / least, c.blows);
+        // The member's blows land: the foe's aim is 0 (a sure hit) or at most
+        // twice the member's aim.
+        // The member lands a blow with the chance (aim + luck / 4) / (the
+        // foe's aim / 2), at most sure: the blows needed over that chance.
+        const int foeAim = at("units", c.unit, "accuracy");
+        const float chance =
+            std::min(1.0f, (float(aim) + 0.25f * float(at("characters", c.member, "mood"))) / (0.5f * float(foeAim)));
+        EXPECT_EQ(int(std::ceil(float((foeHp + least - 1) / least) / chance - 0.001f)), c.turns);
+        const int foeStrike = at("units", c.unit, "attack_stat") + at("units", c.unit, "attack");
+        const int foeElement =
+            at("units", c.unit, "element") == 0
+                ? 0
+                : std::max(0, at("units", c.unit, "element_power") + at("units", c.unit, "power") - spirit);
+        const int most = std::max(std::max(foeStrike - guard, int(float(foeStrike) * 0.4f)), 1) + foeElement;
+        EXPECT_EQ(most, c.foeBlow);
+        EXPECT_EQ(foeAim + at("units", c.unit, "luck") > 0, c.foeAims);
+        EXPECT_LT(c.turns * most, hp[c.member]);
+    }
+    // A later time of day is harder step by step: each level of foe (three
+    // units a level) up to the fifth, the late night's and the next
+    // area's, has more hit points and strike than the one before.
+    for (int unit = 3; unit < 15; unit += 3)
+    {
+        EXPECT_GT(at("units", unit, "hp"), at("units", unit - 3, "hp"));
+        EXPECT_GT(at("units", unit, "attack"), at("units", unit - 3, "attack"));
+    }
 }

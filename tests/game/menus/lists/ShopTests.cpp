@@ -60,8 +60,9 @@ TEST_F(Shop, AWorkSlotCostsOneMoreTimesItsPriceThanTheColumnsItIsOpenIn)
     SetFacility(0, {1, 1, 1, 1, 1});
     SetFacility(1, {1, 1, 1, 1, 1});
     shop->Refresh();
+    const char* prices[] = {"300", "600", "900", "1,200", "1,500"}; // 3 x 100 x (c + 1)
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(Price(c), std::to_string(3 * 100 * (c + 1))) << c;
+        EXPECT_EQ(Price(c), prices[c]) << c;
     EXPECT_EQ(Title(0), "Offer0L0\nOfferDesc0L0");
     EXPECT_FLOAT_EQ(ScrollbarValue(shop->scrollbarObject), 1.0f);
 
@@ -70,7 +71,25 @@ TEST_F(Shop, AWorkSlotCostsOneMoreTimesItsPriceThanTheColumnsItIsOpenIn)
     EXPECT_EQ(Save()->money, 100);
     EXPECT_EQ(FacilityCell(2, 2), "1");
     EXPECT_EQ(FacilityCell(2, 0), "0");
-    EXPECT_EQ(Price(2), "1200");
+    EXPECT_EQ(Price(2), "1,200");
+}
+
+// A price box reads its money in groups, with the language's mark, as the
+// money box does: three columns open, the fourth costs 4 x 300.
+TEST_F(Shop, APriceReadsInGroupsByTheLanguagesMark)
+{
+    const char* expected[] = {"1,200", "1\u00a0200", "1.200", "1.200"};
+    const int32_t kept = GameState::languageIndex;
+    for (int k = 0; k < 3; ++k)
+        SetFacility(k, {0, 0, 1});
+    for (int32_t language = 0; language < 4; ++language)
+    {
+        GameState::languageIndex = language;
+        shop->Refresh();
+        EXPECT_EQ(Price(2), expected[language]) << language;
+        EXPECT_EQ(Price(0), "100") << language;
+    }
+    GameState::languageIndex = kept;
 }
 
 TEST_F(Shop, AGapInAnEarlierColumnIsFilledAtTheSinglePriceThoughTheDoubleWasShown)
