@@ -676,7 +676,8 @@ INSTANTIATE_TEST_SUITE_P(MenuProbeRun, TitleThenPlayInOneProcess, testing::Value
 // The yard's balloons before and after the same road through the title:
 // the probe's key "y" has every character of the yard say one line in a
 // balloon that stays up; its picture is taken in the first game scene and
-// again in the second one, the same balloons in the same places. The
+// again in the second one (counted from the second scene's money box, as the
+// first from the first's), the same balloons in the same places. The
 // balloon is made of a prefab whose font and face must outlive the title's
 // clean-up, as the rows above.
 constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
@@ -694,6 +695,7 @@ constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
                                             "+2 touch up 0 333 211\n"
                                             "+100 touch down 0 348 120\n" // slot 0's Play
                                             "+2 touch up 0 348 120\n"
+                                            "wait \"money text\" 100\n"
                                             "+600 key press y\n"
                                             "+60 capture balloons2\n";
 
