@@ -199,12 +199,20 @@ void CallCameraStageCallbacks(Camera& camera, int32_t stage)
 
 void ForgetCameraStageCallbacks(const Camera& camera)
 {
+    // Only a camera that has callbacks writes the table: the destructor's
+    // call for a camera already cleaned up (on the batch-delete thread) reads
+    // it and leaves it as it is.
     dynamic_array<StageCallbackEntry>& table = StageCallbackTable();
     size_t kept = 0;
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i].camera != &camera)
-            table[kept++] = table[i];
-    table.resize_uninitialized(kept);
+        {
+            if (kept != i)
+                table[kept] = table[i];
+            ++kept;
+        }
+    if (kept != table.size())
+        table.resize_uninitialized(kept);
 }
 
 void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPassContext& passContext,
