@@ -5,6 +5,7 @@
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_bitset.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -129,15 +130,6 @@ void MergeLists(void* userData)
     work->~ListWork();
     ORVEX_FREE(kMemTempJobAlloc, work);
 }
-
-int32_t MaterialQueue(const RenderNodeMaterialSlot& slot)
-{
-    if (slot.customRenderQueue >= 0)
-        return slot.customRenderQueue;
-    const MaterialShaderLink& link = GetMaterialShaderLink();
-    Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
-    return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
-}
 } // namespace
 
 int32_t PerObjectLightListMinimumRange(int32_t nodeCount, int32_t lightCount)
@@ -194,7 +186,7 @@ bool NodeTakesPerObjectLights(int32_t renderingPath, const RenderNode& node, boo
     for (int32_t m = 0; m < node.materialCount && node.materialSlots; ++m)
     {
         const RenderNodeMaterialSlot& slot = node.materialSlots[m];
-        if (MaterialQueue(slot) > 2500)
+        if (MaterialRenderQueue(slot) > 2500)
             return true;
         Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
         ShaderLabShader* lab = shader ? shader->GetShaderLabShader() : nullptr;

@@ -36,12 +36,6 @@
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/TempRenderTexturePool.h"
 
-namespace
-{
-// The node's shadow-casting mode that casts shadows and draws nothing.
-constexpr uint32_t kShadowsOnly = 3;
-constexpr uint32_t kNoSortingGroup = 0xFFFFFu;
-
 int32_t MaterialRenderQueue(const RenderNodeMaterialSlot& slot)
 {
     if (slot.customRenderQueue >= 0)
@@ -50,6 +44,12 @@ int32_t MaterialRenderQueue(const RenderNodeMaterialSlot& slot)
     Shader* shader = slot.sharedMaterial ? slot.sharedMaterial->shader : nullptr;
     return shader && link.getRenderQueue ? link.getRenderQueue(shader) : 2000;
 }
+
+namespace
+{
+// The node's shadow-casting mode that casts shadows and draws nothing.
+constexpr uint32_t kShadowsOnly = 3;
+constexpr uint32_t kNoSortingGroup = 0xFFFFFu;
 
 // `nodesLeft` counts the nodes from the item's own to the last. A list's first
 // item reserves room for one item per node left, which is all a scene of

@@ -14,6 +14,11 @@
 class Camera;
 class RenderTexture;
 class Shader;
+struct RenderNodeMaterialSlot;
+
+// The render queue a node's material slot draws in: its own queue when set,
+// else its shader's, else 2000 (the opaque queue).
+int32_t MaterialRenderQueue(const RenderNodeMaterialSlot& slot);
 class SharedMaterialData;
 struct RenderNodeQueue;
 struct ShaderPassContext;
