@@ -75,9 +75,13 @@ void UIStatusPanel::Refresh()
     for (int32_t k = 0; k < equipSlots->Count(); ++k)
         (*equipSlots)[k]->get_gameObject()->SetActive(true);
     const int32_t step = SaveTables::StoryProgress();
+    // Before the equip step the status opens as a plain window: the guide's
+    // equip and technique pages wait for their own steps, so a player who
+    // looks at a member early is not sent ahead to a place with nothing to hold.
     if (!GuidePager::SwitchedOff() && step <= 7)
     {
-        GameState::gameSystem->OpenPopup(17);
+        if (step == 7)
+            GameState::gameSystem->OpenPopup(17);
         SetButtons(guidedButtonsA, false);
     }
     else if (!GuidePager::SwitchedOff() && step <= 8)

@@ -172,10 +172,8 @@ TEST_F(StatusPanel, TheGuidedStepsLockTheirButtonsAndOpenTheirPopUps)
         const char* buttons;
         std::vector<int> pages;
     } cases[] = {
-        {7, false, "--BB", {17}},
-        {8, false, "AA--", {20}},
-        {9, false, "AABB", {}},
-        {7, true, "AABB", {}},
+        {2, false, "--BB", {}},   {6, false, "--BB", {}}, {7, false, "--BB", {17}},
+        {8, false, "AA--", {20}}, {9, false, "AABB", {}}, {7, true, "AABB", {}},
     };
     for (const Case& c : cases)
     {
