@@ -180,8 +180,11 @@ void GuidePager::LateUpdate()
     { return OrvexEngine::Object::IsAlive(w) && w->get_activeInHierarchy(); };
     // The task list (the entry list) is found by its name while it is shown.
     const bool taskList = OrvexEngine::GameObject::Find(ZSTR(u"Entry List")).get() != nullptr;
-    // The battle view's close and its first lane's heading lie under the top band.
-    const OrvexEngine::Vector2 place = BandPlace(taskList || GameState::battleMode, open(ui->pauseMenu));
+    // The battle view's close and its first lane's heading lie under the top
+    // band; a run's result panel stands over the view with its Close and
+    // Repeat along its foot, where the low band would hide them.
+    const bool topTaken = (taskList || GameState::battleMode) && !open(ui->battleResultWindow);
+    const OrvexEngine::Vector2 place = BandPlace(topTaken, open(ui->pauseMenu));
     Ref<OrvexEngine::Transform> band = get_transform();
     const OrvexEngine::Vector2 now = OrvexEngine::UI::RectGeometry::AnchoredPosition(band);
     if (now.x != place.x || now.y != place.y)

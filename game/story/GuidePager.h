@@ -42,7 +42,8 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // The band's lower left corner (canvas pixels from the bottom left) for
     // what is open: along the top over every window (the guide's canvas
     // sorts above theirs); low, just above the HUD's log box, while the task
-    // list or the battle view (their tabs and close fill the top) is up; at
+    // list or the battle view (their tabs and close fill the top) is up, but
+    // along the top again over a run's result panel (its buttons low); at
     // the very bottom while the pause menu (its speed row at the top, its
     // messages' buttons low) is up.
     static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen);

@@ -8,10 +8,14 @@
 
 #include <string>
 
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/objects/GameObject.h"
 #include "game/core/GameState.h"
+#include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/story/GuidePager.h"
 #include "tests/support/game/StageFixture.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 
 namespace
@@ -173,5 +177,44 @@ TEST_F(Guide, AfterTheCloseNothingShows)
     EXPECT_EQ(pager->currentPage, 1);
     EXPECT_EQ(pager->maxPage, 1);
     EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 1" + kEnd);
+}
+
+// Where the band stands for what is open, in the canvas's pixels from the
+// bottom left: 630 along the top, 58 over the log box, 0 at the very foot.
+TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
+{
+    Ref<OrvexEngine::GameObject> stack = Make("Window Stack");
+    Ref<UIManager> ui = stack->AddComponent<UIManager>();
+    ui->pauseMenu = Make("Pause");
+    ui->battleResultWindow = Make("Result");
+    // The band is a laid-out box: its place is its anchored position.
+    Ref<OrvexEngine::GameObject> band = Ref<OrvexEngine::GameObject>(reinterpret_cast<OrvexEngine::GameObject*>(
+        GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(CreateGameObject("Band", "RectTransform", nullptr)))));
+    Ref<GuidePager> placed = band->AddComponent<GuidePager>();
+    GameState::uiManager = ui;
+    struct Case
+    {
+        bool battleView, result, pause;
+        float y;
+    } cases[] = {
+        {false, false, false, 630}, // the yard
+        {true, false, false, 58},   // the battle view: its close and first lane at the top
+        {true, true, false, 630},   // a run's result over the view: Close and Repeat at its foot
+        {false, false, true, 0},    // the pause menu
+        {true, true, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GameState::battleMode = c.battleView;
+        ui->battleResultWindow->SetActive(c.result);
+        ui->pauseMenu->SetActive(c.pause);
+        placed->LateUpdate();
+        const OrvexEngine::Vector2 at = OrvexEngine::UI::RectGeometry::AnchoredPosition(band->get_transform());
+        EXPECT_EQ(at.x, 340) << c.battleView << c.result << c.pause;
+        EXPECT_EQ(at.y, c.y) << c.battleView << c.result << c.pause;
+    }
+    GameState::battleMode = false;
+    GameState::uiManager = nullptr;
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(band.get()));
 }
 } // namespace
