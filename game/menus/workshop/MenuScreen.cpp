@@ -206,6 +206,8 @@ void MenuScreen::ShowWorker()
         workerNameText->SetText(Text(TextIds::kNoWorker));
         for (int32_t h = 0; h < workerStatTexts->Count(); ++h)
             (*workerStatTexts)[h]->get_gameObject()->SetActive(false);
+        for (int32_t i = 0; i < statMarkers->Count(); ++i)
+            (*statMarkers)[i]->SetActive(false);
         workerHintIcon->set_enabled(false);
         workerCostText->SetText(Lit(kTextWrapPoint));
         workerHintText->SetText(Text(TextIds::kPutAWorkerFirst));

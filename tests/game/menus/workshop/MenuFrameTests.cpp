@@ -105,7 +105,13 @@ TEST_F(MenuFrame, TheAddOnRowFollowsCategoryAndLevelAndClosesFromLevelThree)
 
 TEST_F(MenuFrame, WithoutAWorkerThePanelSaysSoAndItsActionIsOff)
 {
+    // The stat markers as a worked slot's menu left them: none stays by an
+    // empty stat line.
+    for (int i = 0; i < menu->statMarkers->Count(); ++i)
+        (*menu->statMarkers)[i]->SetActive(true);
     OpenMenu(MakeSlot(1, 0, 0, 0));
+    for (int i = 0; i < menu->statMarkers->Count(); ++i)
+        EXPECT_FALSE((*menu->statMarkers)[i]->get_activeSelf()) << i;
     EXPECT_EQ(Txt(menu->workerNameText), "T65L0");
     for (int h = 0; h < 5; ++h)
         EXPECT_FALSE((*menu->workerStatTexts)[h]->get_gameObject()->get_activeSelf());
