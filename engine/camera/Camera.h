@@ -39,6 +39,16 @@ enum CameraClearFlags : uint32_t
     kCameraClearNothing = 4,
 };
 
+// How a camera orders its opaque objects: by default front to back in coarse
+// distance buckets unless the device prefers them unsorted; 1 always by
+// distance; 2 never (state and geometry order alone).
+enum CameraOpaqueSortMode : int32_t
+{
+    kOpaqueSortDefault = 0,
+    kOpaqueSortFrontToBack = 1,
+    kOpaqueSortNoDistanceSort = 2,
+};
+
 // Bits of a cull request.
 enum CullFlag : uint32_t
 {
@@ -146,6 +156,8 @@ public:
     void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    int32_t GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int32_t mode) { m_OpaqueSortMode = mode; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
     uint32_t GetEventMask() const { return m_EventMask; }
@@ -458,6 +470,7 @@ private:
     InstanceID m_ReplacementShader = 0;
     CoreString m_ReplacementTag;
     uint32_t m_ClearFlags = kCameraClearSkybox;
+    int32_t m_OpaqueSortMode = kOpaqueSortDefault;
     ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
     Rectf m_NormalizedViewPortRect = {0, 0, 0, 0};
     uint32_t m_CullingMask = 0xFFFFFFFFu;

@@ -700,6 +700,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
+    loop->coarseDistance = CameraOpaqueSortByDistance(context.camera);
     // The loop's own copy of the list, in one block copy (the items are plain
     // words), or the list itself when nothing reads it after this pass: then
     // no sub-shader is written back, as no one would see it.

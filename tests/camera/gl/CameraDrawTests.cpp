@@ -1,6 +1,7 @@
 // Cameras drawing mesh renderers on the real OpenGL ES device (llvmpipe):
 // shaders written by the data tools, materials over them, meshes from the
 // data tools' shapes, the camera manager's frame step; pixels read back.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/lod/LODGroupManager.h"
 #include "tests/camera/gl/CameraDrawFixture.h"
@@ -45,6 +46,22 @@ const char* kBlendedColour = R"(#! shader "CameraTest/BlendedColour"
 #! zwrite off
 #! blend srcalpha oneminussrcalpha
 )" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+
+// Red in front of z = 0, blue behind it: two quads are told apart by where
+// they stand whatever shader copy each draws with.
+const char* kColourBySide = R"(#! shader "CameraTest/ColourBySide"
+#! pass "MAIN"
+#! ztest always
+)" FRAMETEST_WORLD_NORMAL_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    gl_FragColor = v_world.z < 0.0 ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
 
 // The camera's depth texture at this pixel, as grey.
 const char* kDepthView = R"(#! shader "CameraTest/DepthView"
@@ -171,6 +188,47 @@ TEST_F(CameraDrawTest, OpaqueObjectsDrawNearestFirst)
                   {"near alone", -1.2f, 0, {255, 0, 0, 255}},
                   {"far alone", 1.2f, 0, {0, 0, 255, 255}}},
                  &PixelAt);
+}
+
+TEST_F(CameraDrawTest, OpaqueObjectsLeaveDistanceOutWhenTheCameraOrTheDeviceSaysSo)
+{
+    // The scene of the test above, each quad with its own copy of one shader,
+    // the far quad's with the lower instance id. Without the distance buckets
+    // the next key is the shader's instance id, so the far quad draws first
+    // and the near one shows where they overlap; with them the near quad
+    // draws first.
+    Shader* one = LoadShader(kColourBySide);
+    std::string again = kColourBySide;
+    again.replace(again.find("ColourBySide"), 12, "ColourBySideAgain");
+    Shader* other = LoadShader(again);
+    const bool oneIsLower = one->GetInstanceID() < other->GetInstanceID();
+    MakeMeshObject("Far", {0.5f, 0, 10.0f}, m_Quad, MakeMaterial(oneIsLower ? one : other));
+    MakeMeshObject("Near", {-0.5f, 0, -8.5f}, m_Quad, MakeMaterial(oneIsLower ? other : one));
+    const std::array<int, 4> nearColour = {255, 0, 0, 255}, farColour = {0, 0, 255, 255};
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool devicePrefersUnsorted;
+        std::array<int, 4> overlap;
+    };
+    const Case cases[] = {
+        {"mode 2 never sorts by distance", kOpaqueSortNoDistanceSort, false, nearColour},
+        {"the default on a device preferring unsorted opaques", kOpaqueSortDefault, true, nearColour},
+        {"mode 1 sorts by distance on that device too", kOpaqueSortFrontToBack, true, farColour},
+        {"the default elsewhere sorts by distance", kOpaqueSortDefault, false, farColour},
+    };
+    const bool saved = GetGfxCaps().prefersUnsortedOpaques;
+    for (const Case& c : cases)
+    {
+        m_Camera->SetOpaqueSortMode(c.mode);
+        GetGfxCaps().prefersUnsortedOpaques = c.devicePrefersUnsorted;
+        RenderFrame();
+        ExpectPixels(
+            {{c.what, 0, 0, c.overlap}, {"near alone", -1.2f, 0, nearColour}, {"far alone", 1.2f, 0, farColour}},
+            &PixelAt);
+    }
+    GetGfxCaps().prefersUnsortedOpaques = saved;
 }
 
 TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingOrderSaysOtherwise)
