@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -655,6 +656,9 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         }
     SetupRenderLoopSortParameters(loop, skipQueueEvents, context.replacement.shader != nullptr);
     BuildRenderObjectLists(context);
+    // Shaders work in linear colour in a linear project; the target takes
+    // their output back to sRGB.
+    device.SetSRGBWrite(QueryShaderColorSpace() == 1);
 
     // No pass reads a list after its own, so each takes its list's items
     // (the lists were made for them) instead of copying them.

@@ -231,6 +231,24 @@ TEST_F(CameraDrawTest, OpaqueObjectsLeaveDistanceOutWhenTheCameraOrTheDeviceSays
     GetGfxCaps().prefersUnsortedOpaques = saved;
 }
 
+TEST_F(CameraDrawTest, TheSceneIsDrawnWithSRGBWritesExactlyInALinearProject)
+{
+    MakeMeshObject("Quad", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    GfxDevice& device = GetGfxDevice();
+    static int s_Space = 0;
+    SetShaderColorSpaceQuery([] { return s_Space; });
+    for (const int space : {1, 0, 1, -1})
+    {
+        s_Space = space;
+        // The opposite of what the frame must leave.
+        device.SetSRGBWrite(space != 1);
+        RenderFrame();
+        EXPECT_EQ(device.GetSRGBWrite(), space == 1) << "colour space " << space;
+    }
+    SetShaderColorSpaceQuery(nullptr);
+    device.SetSRGBWrite(false);
+}
+
 TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingOrderSaysOtherwise)
 {
     Shader* blended = LoadShader(kBlendedColour);
