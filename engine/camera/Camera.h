@@ -158,6 +158,11 @@ public:
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     int32_t GetOpaqueSortMode() const { return m_OpaqueSortMode; }
     void SetOpaqueSortMode(int32_t mode) { m_OpaqueSortMode = mode; }
+    // The deferred paths leave their stencil marks in the target's stencil;
+    // with this set they clear it once their lights are drawn, for the
+    // forward objects' own stencil use.
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass != 0; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear ? 1 : 0; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
     uint32_t GetEventMask() const { return m_EventMask; }
@@ -471,6 +476,7 @@ private:
     CoreString m_ReplacementTag;
     uint32_t m_ClearFlags = kCameraClearSkybox;
     int32_t m_OpaqueSortMode = kOpaqueSortDefault;
+    uint8_t m_ClearStencilAfterLightingPass = 0;
     ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
     Rectf m_NormalizedViewPortRect = {0, 0, 0, 0};
     uint32_t m_CullingMask = 0xFFFFFFFFu;
