@@ -219,6 +219,21 @@ public:
     Matrix4x4f GetUnmodifiedProjectionMatrix(float farPlane) const;
     Matrix4x4f MakeProjectionMatrix(float nearPlane, float farPlane, float fov, float aspect) const;
     const Matrix4x4f& GetRenderProjectionMatrix() const;
+    // The projection without sub-pixel jitter: the one set explicitly, else
+    // the projection itself. Motion vectors, and the transparent objects
+    // unless the camera draws them jittered, use it.
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const
+    {
+        return m_ExplicitNonJitteredProjection ? m_NonJitteredProjectionMatrix : GetProjectionMatrix();
+    }
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& m)
+    {
+        m_NonJitteredProjectionMatrix = m;
+        m_ExplicitNonJitteredProjection = 1;
+    }
+    void ResetNonJitteredProjectionMatrix() { m_ExplicitNonJitteredProjection = 0; }
+    bool GetUseJitteredProjectionForTransparent() const { return m_UseJitteredProjectionForTransparent != 0; }
+    void SetUseJitteredProjectionForTransparent(bool on) { m_UseJitteredProjectionForTransparent = on ? 1 : 0; }
     const Matrix4x4f& GetWorldToCameraMatrixOnly() const;
     CameraRenderMatrices GetWorldToCameraMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
@@ -477,6 +492,9 @@ private:
     uint32_t m_ClearFlags = kCameraClearSkybox;
     int32_t m_OpaqueSortMode = kOpaqueSortDefault;
     uint8_t m_ClearStencilAfterLightingPass = 0;
+    uint8_t m_ExplicitNonJitteredProjection = 0;
+    uint8_t m_UseJitteredProjectionForTransparent = 1;
+    Matrix4x4f m_NonJitteredProjectionMatrix;
     ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
     Rectf m_NormalizedViewPortRect = {0, 0, 0, 0};
     uint32_t m_CullingMask = 0xFFFFFFFFu;

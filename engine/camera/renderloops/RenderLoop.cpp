@@ -544,7 +544,7 @@ void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)
     ExecuteCameraRenderEvent(camera, opaqueOnly ? kPostOpaqueImageEffects : kPostImageEffects, *pass, nullptr);
 }
 
-void ApplyCameraMatricesToDevice(Camera& camera, bool)
+void ApplyCameraMatricesToDevice(Camera& camera, bool useJittered)
 {
     GfxDevice& device = GetGfxDevice();
     if (device.GetSinglePassStereo() != 0)
@@ -557,8 +557,7 @@ void ApplyCameraMatricesToDevice(Camera& camera, bool)
         }
         return;
     }
-    // No jittered projection exists yet, so both choices are the projection.
-    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetProjectionMatrix(useJittered ? camera.GetProjectionMatrix() : camera.GetNonJitteredProjectionMatrix());
     device.SetViewMatrix(camera.GetWorldToCameraMatrixOnly());
 }
 
@@ -694,7 +693,7 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         pool->SetCameraStereoMode(0);
     // The passes before may have left their own matrices on the device.
     if (context.camera)
-        ApplyCameraMatricesToDevice(*context.camera, false);
+        ApplyCameraMatricesToDevice(*context.camera, context.camera->GetUseJitteredProjectionForTransparent());
     const bool transparentToDepth = depthTextures.depth != nullptr;
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
                       transparentToDepth ? kForwardListKept : kForwardListTaken);

@@ -249,6 +249,33 @@ TEST_F(CameraDrawTest, TheSceneIsDrawnWithSRGBWritesExactlyInALinearProject)
     device.SetSRGBWrite(false);
 }
 
+TEST_F(CameraDrawTest, TransparentObjectsTakeTheUnjitteredProjectionWhenTheCameraSaysSo)
+{
+    // The explicit non-jittered projection is the camera's own moved half a
+    // clip unit right: a quarter of the 10-unit wide view, 2.5 units. The
+    // opaque quad always draws with the projection; the transparent one
+    // (queue 3000) with the moved one unless the camera draws its
+    // transparent objects jittered.
+    MakeMeshObject("Opaque", {0, 3.0f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Transparent", {0, -3.0f, 0}, m_Quad, NewMaterial(0, 1, 0, 3000));
+    Matrix4x4f shift, moved;
+    shift.MakeTranslation(Vector3f(0.5f, 0, 0));
+    MultiplyMatrices4x4(shift, m_Camera->GetProjectionMatrix(), moved);
+    m_Camera->SetNonJitteredProjectionMatrix(moved);
+    const std::array<int, 4> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+    for (const bool jittered : {false, true})
+    {
+        m_Camera->SetUseJitteredProjectionForTransparent(jittered);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, 3.0f), red)) << jittered << ": " << ToString(PixelAt(0, 3.0f));
+        EXPECT_FALSE(Near(PixelAt(2.5f, 3.0f), red)) << jittered << ": " << ToString(PixelAt(2.5f, 3.0f));
+        const std::array<int, 4> at0 = PixelAt(0, -3.0f), at25 = PixelAt(2.5f, -3.0f);
+        EXPECT_EQ(Near(at0, green), jittered) << jittered << ": " << ToString(at0);
+        EXPECT_EQ(Near(at25, green), !jittered) << jittered << ": " << ToString(at25);
+    }
+    m_Camera->ResetNonJitteredProjectionMatrix();
+}
+
 TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingOrderSaysOtherwise)
 {
     Shader* blended = LoadShader(kBlendedColour);
