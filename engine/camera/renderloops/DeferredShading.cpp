@@ -405,9 +405,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     const DeferredShadowFade fade = SetupDeferredShadowFade(context);
     // The objects are sorted and prepared in jobs while the G-buffer is set
     // up; the G-buffer jobs wait for them.
-    DeferredRenderLoop* loop =
-        CreateDeferredRenderLoop(context, opaqueList, leftovers, kDeferredPathSlot, kPassDeferred,
-                                 GetForwardRenderLoopSettings().enableDynamicBatching);
+    DeferredRenderLoop* loop = CreateDeferredRenderLoop(
+        context, opaqueList, leftovers, kDeferredPathSlot, kPassDeferred,
+        GetForwardRenderLoopSettings().enableDynamicBatching && !passContext.renderJobsEnabled);
     loop->shadowDistance = fade.L;
     if (reflections)
         loop->flags |= kDeferredLoopReflections;

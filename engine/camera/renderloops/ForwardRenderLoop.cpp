@@ -970,7 +970,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
                                  context.commandBufferNodes);
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
-    loop->flags |= (!settings.enableDynamicBatching || noDynamicBatching) ? 4 : (2 | 4);
+    // Render work spread over jobs batches nothing dynamically.
+    loop->flags |=
+        (!settings.enableDynamicBatching || noDynamicBatching || passContext.renderJobsEnabled) ? 4 : (2 | 4);
     ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
     ReleaseForwardShadowResources(*loop);
     device.SetViewMatrix(context.worldToCamera);

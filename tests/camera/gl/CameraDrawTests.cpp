@@ -390,6 +390,31 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
             (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
         0);
 }
+TEST_F(CameraDrawTest, RenderWorkSpreadOverJobsBatchesNothingDynamically)
+{
+    // Eight quads of one material in a row: batched together when the pass
+    // context keeps render work on one thread, each drawn alone when it
+    // lets render jobs spread the work, whatever the job count.
+    Material* material = NewMaterial(1, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        MakeMeshObject("Quad", {-4.0f + float(i), 0, 0}, m_Quad, material);
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    settings.enableDynamicBatching = true;
+    settings.renderJobCount = 1;
+    for (const bool spread : {false, true})
+    {
+        GetGlobalShaderPassContext().renderJobsEnabled = spread;
+        s_BatchCalls = 0;
+        s_LargestBatch = 0;
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
+        if (spread)
+            EXPECT_EQ(s_BatchCalls.load(), 0);
+        else
+            EXPECT_EQ(s_LargestBatch.load(), 8);
+    }
+    GetGlobalShaderPassContext().renderJobsEnabled = false;
+}
+
 // The render path's passes by hand, with the list use the test picks, and
 // what the lists held after each pass.
 ForwardListUse s_ListUse = kForwardListKept;
