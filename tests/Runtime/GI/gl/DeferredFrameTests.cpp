@@ -1273,11 +1273,14 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         const char* what;
         bool sharedMaterial, batching;
         int calls, largest;
+        bool spreadOverJobs = false;
     };
     // One material: the sixteen join one batch when dynamic batching is on,
-    // and draw one by one without it; sixteen materials never join.
+    // and draw one by one without it or when render work may spread over
+    // jobs; sixteen materials never join.
     const Case cases[] = {{"one material, no batching", true, false, 0, 0},
                           {"one material, batching", true, true, 1, 16},
+                          {"one material, batching, work spread over jobs", true, true, 0, 0, true},
                           {"sixteen materials, batching", false, true, 0, 0}};
     ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     const ForwardRenderLoopSettings saved = settings;
@@ -1288,6 +1291,7 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         for (size_t i = 0; i < renderers.size(); ++i)
             renderers[i]->SetMaterialInstanceID((c.sharedMaterial ? shared : newMaterial())->GetInstanceID(), 0);
         settings.enableDynamicBatching = c.batching;
+        GetGlobalShaderPassContext().renderJobsEnabled = c.spreadOverJobs;
         s_BatchCalls = 0;
         s_LargestBatch = 0;
         PrepareSceneForRender();
@@ -1309,6 +1313,7 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         // The batch's nodes still draw one by one: as many API draws.
         EXPECT_EQ(draws, referenceDraws) << c.what;
     }
+    GetGlobalShaderPassContext().renderJobsEnabled = false;
     settings = saved;
     // Tile (-3, -3) spans -3.75..-2.25: albedo 0.8 (204) at its centre, the
     // clear in the gap at -2.
