@@ -369,6 +369,21 @@ void PrepareForwardRenderJobs(void* userData)
 
 // Runs on a job worker (or the main thread with one job): every device call
 // goes to the job's own device through GetGfxDevice.
+namespace
+{
+// Lit by the scene's light probes: the node takes its renderer's
+// interpolated sample or a proxy volume, the scene has probes, and the node
+// has no lightmap.
+bool NodeLitByProbes(const ForwardShaderRenderLoop& loop, const RenderNode& node)
+{
+    if (!loop.lighting.tetrahedra || node.lightmapIndex < 0xFFFE || node.lightmapIndexDynamic < 0xFFFE)
+        return false;
+    if (node.lightProbeProxyVolumeIndex != 0xFFFF)
+        return true;
+    return node.lightProbeTetrahedron >= 0 && node.renderer && node.renderer->GetLightProbeSample();
+}
+} // namespace
+
 void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& loop)
 {
     GfxDevice& device = GetGfxDevice();
@@ -541,7 +556,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         {
             // Lightmapped nodes and nodes lit by probes draw one by one.
             uint8_t batchFlags = uint8_t(node.batchFlags);
-            if (entry.flags & kForwardEntryLightmapped)
+            if ((entry.flags & kForwardEntryLightmapped) || NodeLitByProbes(loop, node))
                 batchFlags = uint8_t(batchFlags & ~kNodeBatchInstancing);
             batcher.ApplyPass(scratch.passContext, *material, shader, subShader, passIndex, batchFlags,
                               (entry.flags & kForwardEntryMultiPass) != 0);
