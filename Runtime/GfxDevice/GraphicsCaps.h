@@ -148,6 +148,9 @@ struct GraphicsCaps
     // Opaque objects gain nothing from front-to-back order on this device
     // (it hides surfaces itself): the default opaque sort leaves distance out.
     bool prefersUnsortedOpaques = false;
+    // Lightmaps are kept RGBM-encoded on this device: the vertex-lit path
+    // draws a lightmapped object's "VERTEXLMRGBM" passes, not "VERTEXLM".
+    bool usesRGBMLightmaps = false;
     bool hasHalfFloatLinearFiltering = false;
     bool hasFloatLinearFiltering = false;
     bool hasShadowSamplers = false;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
@@ -753,6 +754,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // The quality level's soft-vegetation option (off without one).
     const CameraHostServices& host = GetCameraHostServices();
     const bool softVegetation = host.softVegetation && host.softVegetation();
+    const bool rgbm = GetGfxCaps().usesRGBMLightmaps;
     // A node lit by the scene's light probes takes its renderer's sample in
     // place of the ambient harmonics; the nodes are read for it only when
     // the scene has probes.
@@ -921,7 +923,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         int enabled = 0;
         for (size_t j = 0; j < sub.passes.size() && enabled < 2; ++j)
             if (IsForwardPassEnabled(softVegetation, sub.passes[j]->passFlags, sub.passes[j]->passType, lightmapped,
-                                     false, pathVertexLit, hasPixelLights) &&
+                                     rgbm, pathVertexLit, hasPixelLights) &&
                 !MaterialDisablesPass(*material, *sub.passes[j]))
                 ++enabled;
         bool firstAppended = true;
@@ -929,7 +931,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
-            if (!IsForwardPassEnabled(softVegetation, pass.passFlags, pass.passType, lightmapped, false, pathVertexLit,
+            if (!IsForwardPassEnabled(softVegetation, pass.passFlags, pass.passType, lightmapped, rgbm, pathVertexLit,
                                       hasPixelLights) ||
                 MaterialDisablesPass(*material, pass))
                 continue;

@@ -276,6 +276,42 @@ TEST_F(CameraDrawTest, TransparentObjectsTakeTheUnjitteredProjectionWhenTheCamer
     m_Camera->ResetNonJitteredProjectionMatrix();
 }
 
+TEST_F(CameraDrawTest, AVertexLitLightmappedObjectDrawsTheRGBMPassOnlyOnARGBMDevice)
+{
+    // One pass per lightmap encoding: red for the plain one, green for RGBM.
+    const char* kTwoEncodings = R"(#! shader "CameraTest/TwoEncodings"
+#! pass "PLAIN"
+#! tag LightMode VertexLM
+#! ztest always
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+#! pass "RGBM"
+#! tag LightMode VertexLMRGBM
+#! ztest always
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    Shader* shader = LoadShader(kTwoEncodings);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    MeshRenderer* quad = MakeMeshObject("Lightmapped", {0, 0, 0}, m_Quad, MakeMaterial(shader));
+    quad->SetLightmapIndex(0);
+    m_Camera->SetRenderingPath(0);
+    const bool saved = GetGfxCaps().usesRGBMLightmaps;
+    for (const bool rgbm : {false, true})
+    {
+        GetGfxCaps().usesRGBMLightmaps = rgbm;
+        RenderFrame();
+        const std::array<int, 4> expected =
+            rgbm ? std::array<int, 4>{0, 255, 0, 255} : std::array<int, 4>{255, 0, 0, 255};
+        EXPECT_TRUE(Near(PixelAt(0, 0), expected)) << "rgbm " << rgbm << ": " << ToString(PixelAt(0, 0));
+    }
+    GetGfxCaps().usesRGBMLightmaps = saved;
+}
+
 TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingOrderSaysOtherwise)
 {
     Shader* blended = LoadShader(kBlendedColour);
