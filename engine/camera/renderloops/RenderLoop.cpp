@@ -215,7 +215,9 @@ void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool 
     context.worldToCamera = matrices.worldToCamera;
     context.projection = matrices.projection;
     context.cameraPosition = matrices.position;
-    const Rectf viewport = camera.GetScreenViewportRect();
+    // The camera's pixel rectangle in its current target: all of an
+    // intermediate texture, else its viewport on the screen.
+    const Rectf viewport = camera.GetCameraTargetRect();
     context.viewport[0] = viewport.x;
     context.viewport[1] = viewport.y;
     context.viewport[2] = viewport.width;

@@ -967,6 +967,46 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
                   {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
 }
 
+// What the render loop's context held as the camera's pixel rectangle
+// when the opaque objects were drawn.
+float s_ContextViewport[4];
+void RecordContextViewport(Camera& camera, void*)
+{
+    if (const RenderLoopContext* context = camera.GetRenderLoop().context)
+        std::copy(context->viewport, context->viewport + 4, s_ContextViewport);
+}
+
+// The camera's right half of the screen, drawn through an intermediate
+// texture of the camera's pixel size (32 x 64): the render's pixel
+// rectangle is all of that texture, (0, 0, 32, 64); straight onto the
+// screen it is the right half, (32, 0, 32, 64).
+TEST_F(CameraTargetTest, TheRenderLoopTakesTheCamerasPixelRectInItsCurrentTarget)
+{
+    Shader* blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(blit && blit->IsSupported());
+    static Shader* s_Blit;
+    s_Blit = blit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    AddCameraStageCallback(*m_Camera, 1, &RecordContextViewport, nullptr);
+    struct Case
+    {
+        bool intermediate;
+        float expected[4];
+    };
+    const Case cases[] = {{true, {0, 0, 32, 64}}, {false, {32, 0, 32, 64}}};
+    for (const Case& c : cases)
+    {
+        m_Camera->SetForceIntoRT(c.intermediate);
+        std::fill(s_ContextViewport, s_ContextViewport + 4, -1.0f);
+        RenderFrameWithTargets();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(s_ContextViewport[k], c.expected[k]) << "intermediate " << c.intermediate << ", value " << k;
+    }
+    ForgetCameraStageCallbacks(*m_Camera);
+}
+
 // A stack's first camera that keeps what is under it (clearing depth only,
 // or nothing) starts its intermediate texture from the back buffer's pixels
 // over its viewport: the grey a first, full-screen camera left shows in the
