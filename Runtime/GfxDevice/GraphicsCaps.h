@@ -145,6 +145,12 @@ struct GraphicsCaps
     // forward objects into its surfaces' depth) goes down with a depth bias
     // of 1, so that the same objects' later draws pass the depth test.
     bool needsDepthBiasIntoExistingDepth = false;
+    // Opaque objects gain nothing from front-to-back order on this device
+    // (it hides surfaces itself): the default opaque sort leaves distance out.
+    bool prefersUnsortedOpaques = false;
+    // Lightmaps are kept RGBM-encoded on this device: the vertex-lit path
+    // draws a lightmapped object's "VERTEXLMRGBM" passes, not "VERTEXLM".
+    bool usesRGBMLightmaps = false;
     bool hasHalfFloatLinearFiltering = false;
     bool hasFloatLinearFiltering = false;
     bool hasShadowSamplers = false;

@@ -39,6 +39,16 @@ enum CameraClearFlags : uint32_t
     kCameraClearNothing = 4,
 };
 
+// How a camera orders its opaque objects: by default front to back in coarse
+// distance buckets unless the device prefers them unsorted; 1 always by
+// distance; 2 never (state and geometry order alone).
+enum CameraOpaqueSortMode : int32_t
+{
+    kOpaqueSortDefault = 0,
+    kOpaqueSortFrontToBack = 1,
+    kOpaqueSortNoDistanceSort = 2,
+};
+
 // Bits of a cull request.
 enum CullFlag : uint32_t
 {
@@ -146,6 +156,13 @@ public:
     void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    int32_t GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int32_t mode) { m_OpaqueSortMode = mode; }
+    // The deferred paths leave their stencil marks in the target's stencil;
+    // with this set they clear it once their lights are drawn, for the
+    // forward objects' own stencil use.
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass != 0; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear ? 1 : 0; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
     uint32_t GetEventMask() const { return m_EventMask; }
@@ -202,6 +219,21 @@ public:
     Matrix4x4f GetUnmodifiedProjectionMatrix(float farPlane) const;
     Matrix4x4f MakeProjectionMatrix(float nearPlane, float farPlane, float fov, float aspect) const;
     const Matrix4x4f& GetRenderProjectionMatrix() const;
+    // The projection without sub-pixel jitter: the one set explicitly, else
+    // the projection itself. Motion vectors, and the transparent objects
+    // unless the camera draws them jittered, use it.
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const
+    {
+        return m_ExplicitNonJitteredProjection ? m_NonJitteredProjectionMatrix : GetProjectionMatrix();
+    }
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& m)
+    {
+        m_NonJitteredProjectionMatrix = m;
+        m_ExplicitNonJitteredProjection = 1;
+    }
+    void ResetNonJitteredProjectionMatrix() { m_ExplicitNonJitteredProjection = 0; }
+    bool GetUseJitteredProjectionForTransparent() const { return m_UseJitteredProjectionForTransparent != 0; }
+    void SetUseJitteredProjectionForTransparent(bool on) { m_UseJitteredProjectionForTransparent = on ? 1 : 0; }
     const Matrix4x4f& GetWorldToCameraMatrixOnly() const;
     CameraRenderMatrices GetWorldToCameraMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
@@ -458,6 +490,11 @@ private:
     InstanceID m_ReplacementShader = 0;
     CoreString m_ReplacementTag;
     uint32_t m_ClearFlags = kCameraClearSkybox;
+    int32_t m_OpaqueSortMode = kOpaqueSortDefault;
+    uint8_t m_ClearStencilAfterLightingPass = 0;
+    uint8_t m_ExplicitNonJitteredProjection = 0;
+    uint8_t m_UseJitteredProjectionForTransparent = 1;
+    Matrix4x4f m_NonJitteredProjectionMatrix;
     ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
     Rectf m_NormalizedViewPortRect = {0, 0, 0, 0};
     uint32_t m_CullingMask = 0xFFFFFFFFu;

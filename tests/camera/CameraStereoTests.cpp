@@ -244,6 +244,39 @@ TEST_F(CameraStereoTest, MotionVectorsTakeEachEyesMatricesInSinglePassStereo)
     EXPECT_TRUE(Same(camera->GetPreviousViewProjection(), ownPrevious));
 }
 
+// An explicit non-jittered projection of scale (2, 3, 1): the motion
+// vectors' view-projection takes it (x and y scales 2 and 3 times the
+// camera's unrotated view), and so does the device when the camera's
+// matrices are applied without jitter; with jitter the device takes the
+// camera's own orthographic projection (x scale 1 / (5 x aspect)). Reset,
+// both are the camera's projection again.
+TEST_F(CameraStereoTest, AnExplicitNonJitteredProjectionServesMotionVectorsAndUnjitteredDraws)
+{
+    Camera* camera = MakeOrthographicCamera("Plain");
+    GfxDevice& device = GetGfxDevice();
+    device.SetSinglePassStereo(0);
+    Matrix4x4f explicitProjection;
+    explicitProjection.MakeScale(Vector3f(2, 3, 1));
+    camera->SetNonJitteredProjectionMatrix(explicitProjection);
+    const float ownX = 1.0f / (5.0f * camera->GetAspect());
+    MotionCameraMatrices m;
+    ComputeMotionCameraMatrices(*camera, m);
+    EXPECT_FLOAT_EQ(m.nonJitteredVP.m_Data[0], 2.0f);
+    EXPECT_FLOAT_EQ(m.nonJitteredVP.m_Data[5], 3.0f);
+    ApplyCameraMatricesToDevice(*camera, false);
+    EXPECT_FLOAT_EQ(device.GetProjectionMatrix().m_Data[0], 2.0f);
+    EXPECT_FLOAT_EQ(device.GetProjectionMatrix().m_Data[5], 3.0f);
+    ApplyCameraMatricesToDevice(*camera, true);
+    EXPECT_NEAR(device.GetProjectionMatrix().m_Data[0], ownX, 1e-6f);
+    EXPECT_NEAR(device.GetProjectionMatrix().m_Data[5], 0.2f, 1e-6f);
+
+    camera->ResetNonJitteredProjectionMatrix();
+    ComputeMotionCameraMatrices(*camera, m);
+    EXPECT_NEAR(m.nonJitteredVP.m_Data[0], ownX, 1e-6f);
+    ApplyCameraMatricesToDevice(*camera, false);
+    EXPECT_NEAR(device.GetProjectionMatrix().m_Data[0], ownX, 1e-6f);
+}
+
 // A point light whose left eye sees it over the lower left quarter of the
 // view and whose right eye over the upper right quarter, in a viewport of
 // 64 by 32. Mono: the left rectangle, (0, 0, 32, 16). Side by side: the

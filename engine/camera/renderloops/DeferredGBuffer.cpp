@@ -133,6 +133,7 @@ DeferredRenderLoop* CreateDeferredRenderLoop(RenderLoopContext& context, const d
     DeferredRenderLoop* loop = NewLabelled<DeferredRenderLoop>(kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
+    loop->coarseDistance = CameraOpaqueSortByDistance(context.camera);
     loop->objects.resize_uninitialized(list.size());
     if (!list.empty())
         std::memcpy(loop->objects.data(), list.data(), list.size() * sizeof(RenderObjectData));

@@ -405,9 +405,9 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     const DeferredShadowFade fade = SetupDeferredShadowFade(context);
     // The objects are sorted and prepared in jobs while the G-buffer is set
     // up; the G-buffer jobs wait for them.
-    DeferredRenderLoop* loop =
-        CreateDeferredRenderLoop(context, opaqueList, leftovers, kDeferredPathSlot, kPassDeferred,
-                                 GetForwardRenderLoopSettings().enableDynamicBatching);
+    DeferredRenderLoop* loop = CreateDeferredRenderLoop(
+        context, opaqueList, leftovers, kDeferredPathSlot, kPassDeferred,
+        GetForwardRenderLoopSettings().enableDynamicBatching && !passContext.renderJobsEnabled);
     loop->shadowDistance = fade.L;
     if (reflections)
         loop->flags |= kDeferredLoopReflections;
@@ -530,6 +530,11 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     // Back to the camera's target for the forward passes after the path.
     RenderTexture::SetActiveTarget(g.camera, 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, g.width, g.height});
+    if (camera.GetClearStencilAfterLightingPass())
+    {
+        const float none[4] = {0, 0, 0, 0};
+        device.Clear(kGfxClearStencil, none, 1.0f, 0);
+    }
     device.SetViewMatrix(context.worldToCamera);
     device.SetMirroredFrontFace(false);
     ReleaseDeferredLightList(lights);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
@@ -369,6 +370,21 @@ void PrepareForwardRenderJobs(void* userData)
 
 // Runs on a job worker (or the main thread with one job): every device call
 // goes to the job's own device through GetGfxDevice.
+namespace
+{
+// Lit by the scene's light probes: the node takes its renderer's
+// interpolated sample or a proxy volume, the scene has probes, and the node
+// has no lightmap.
+bool NodeLitByProbes(const ForwardShaderRenderLoop& loop, const RenderNode& node)
+{
+    if (!loop.lighting.tetrahedra || node.lightmapIndex < 0xFFFE || node.lightmapIndexDynamic < 0xFFFE)
+        return false;
+    if (node.lightProbeProxyVolumeIndex != 0xFFFF)
+        return true;
+    return node.lightProbeTetrahedron >= 0 && node.renderer && node.renderer->GetLightProbeSample();
+}
+} // namespace
+
 void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& loop)
 {
     GfxDevice& device = GetGfxDevice();
@@ -541,7 +557,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         {
             // Lightmapped nodes and nodes lit by probes draw one by one.
             uint8_t batchFlags = uint8_t(node.batchFlags);
-            if (entry.flags & kForwardEntryLightmapped)
+            if ((entry.flags & kForwardEntryLightmapped) || NodeLitByProbes(loop, node))
                 batchFlags = uint8_t(batchFlags & ~kNodeBatchInstancing);
             batcher.ApplyPass(scratch.passContext, *material, shader, subShader, passIndex, batchFlags,
                               (entry.flags & kForwardEntryMultiPass) != 0);
@@ -700,6 +716,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
+    loop->coarseDistance = CameraOpaqueSortByDistance(context.camera);
     // The loop's own copy of the list, in one block copy (the items are plain
     // words), or the list itself when nothing reads it after this pass: then
     // no sub-shader is written back, as no one would see it.
@@ -737,6 +754,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // The quality level's soft-vegetation option (off without one).
     const CameraHostServices& host = GetCameraHostServices();
     const bool softVegetation = host.softVegetation && host.softVegetation();
+    const bool rgbm = GetGfxCaps().usesRGBMLightmaps;
     // A node lit by the scene's light probes takes its renderer's sample in
     // place of the ambient harmonics; the nodes are read for it only when
     // the scene has probes.
@@ -905,7 +923,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         int enabled = 0;
         for (size_t j = 0; j < sub.passes.size() && enabled < 2; ++j)
             if (IsForwardPassEnabled(softVegetation, sub.passes[j]->passFlags, sub.passes[j]->passType, lightmapped,
-                                     false, pathVertexLit, hasPixelLights) &&
+                                     rgbm, pathVertexLit, hasPixelLights) &&
                 !MaterialDisablesPass(*material, *sub.passes[j]))
                 ++enabled;
         bool firstAppended = true;
@@ -913,7 +931,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         for (size_t j = 0; j < sub.passes.size() && j < 256; ++j)
         {
             const ShaderLabPass& pass = *sub.passes[j];
-            if (!IsForwardPassEnabled(softVegetation, pass.passFlags, pass.passType, lightmapped, false, pathVertexLit,
+            if (!IsForwardPassEnabled(softVegetation, pass.passFlags, pass.passType, lightmapped, rgbm, pathVertexLit,
                                       hasPixelLights) ||
                 MaterialDisablesPass(*material, pass))
                 continue;
@@ -969,7 +987,9 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
                                  context.commandBufferNodes);
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
-    loop->flags |= (!settings.enableDynamicBatching || noDynamicBatching) ? 4 : (2 | 4);
+    // Render work spread over jobs batches nothing dynamically.
+    loop->flags |=
+        (!settings.enableDynamicBatching || noDynamicBatching || passContext.renderJobsEnabled) ? 4 : (2 | 4);
     ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
     ReleaseForwardShadowResources(*loop);
     device.SetViewMatrix(context.worldToCamera);

@@ -256,6 +256,9 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     // The objects again over the camera's clear, with the light they took.
     device.SetMirroredFrontFace(false);
     Bind(t.camera, t.depth, t.width, t.height);
+    // The lights are done with the stencil marks.
+    if (camera.GetClearStencilAfterLightingPass())
+        device.Clear(kGfxClearStencil, clear, 1.0f, 0);
     device.SetViewMatrix(context.worldToCamera);
     PublishDeferredTexture(passContext, "_LightBuffer", t.lightBuffer);
     ExecuteCameraRenderEvent(camera, kPreFinalPass, passContext, context.commandBufferNodes);

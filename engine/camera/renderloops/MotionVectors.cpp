@@ -242,7 +242,7 @@ void ComputeMotionCameraMatrices(const Camera& camera, MotionCameraMatrices& out
     }
     const int32_t eye = DrawnEye(camera);
     out.previousVP = eye >= 0 ? camera.GetStereoPreviousViewProjection(eye) : camera.GetPreviousViewProjection();
-    Matrix4x4f projection = camera.GetProjectionMatrix();
+    Matrix4x4f projection = camera.GetNonJitteredProjectionMatrix();
     device.AdjustDeviceProjectionMatrix(projection, false, false);
     MultiplyMatrices4x4(projection, camera.GetWorldToCameraMatrixOnly(), out.nonJitteredVP);
 }

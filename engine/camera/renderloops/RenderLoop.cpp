@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
@@ -214,7 +215,9 @@ void SetupRenderLoopSortParameters(RenderLoop& loop, bool skipQueueEvents, bool 
     context.worldToCamera = matrices.worldToCamera;
     context.projection = matrices.projection;
     context.cameraPosition = matrices.position;
-    const Rectf viewport = camera.GetScreenViewportRect();
+    // The camera's pixel rectangle in its current target: all of an
+    // intermediate texture, else its viewport on the screen.
+    const Rectf viewport = camera.GetCameraTargetRect();
     context.viewport[0] = viewport.x;
     context.viewport[1] = viewport.y;
     context.viewport[2] = viewport.width;
@@ -543,7 +546,7 @@ void RenderImageEffectStage(RenderLoop& loop, bool opaqueOnly)
     ExecuteCameraRenderEvent(camera, opaqueOnly ? kPostOpaqueImageEffects : kPostImageEffects, *pass, nullptr);
 }
 
-void ApplyCameraMatricesToDevice(Camera& camera, bool)
+void ApplyCameraMatricesToDevice(Camera& camera, bool useJittered)
 {
     GfxDevice& device = GetGfxDevice();
     if (device.GetSinglePassStereo() != 0)
@@ -556,8 +559,7 @@ void ApplyCameraMatricesToDevice(Camera& camera, bool)
         }
         return;
     }
-    // No jittered projection exists yet, so both choices are the projection.
-    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetProjectionMatrix(useJittered ? camera.GetProjectionMatrix() : camera.GetNonJitteredProjectionMatrix());
     device.SetViewMatrix(camera.GetWorldToCameraMatrixOnly());
 }
 
@@ -655,6 +657,9 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         }
     SetupRenderLoopSortParameters(loop, skipQueueEvents, context.replacement.shader != nullptr);
     BuildRenderObjectLists(context);
+    // Shaders work in linear colour in a linear project; the target takes
+    // their output back to sRGB.
+    device.SetSRGBWrite(QueryShaderColorSpace() == 1);
 
     // No pass reads a list after its own, so each takes its list's items
     // (the lists were made for them) instead of copying them.
@@ -690,7 +695,7 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
         pool->SetCameraStereoMode(0);
     // The passes before may have left their own matrices on the device.
     if (context.camera)
-        ApplyCameraMatricesToDevice(*context.camera, false);
+        ApplyCameraMatricesToDevice(*context.camera, context.camera->GetUseJitteredProjectionForTransparent());
     const bool transparentToDepth = depthTextures.depth != nullptr;
     ForwardRenderPass(context, context.transparentList, passContext, renderPath, false, false, false,
                       transparentToDepth ? kForwardListKept : kForwardListTaken);

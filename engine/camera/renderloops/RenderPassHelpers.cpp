@@ -84,6 +84,19 @@ int CompareDeferredDrawState(const DrawStateKey& a, const DrawStateKey& b)
     return a.extraWord != b.extraWord ? 1 : 0;
 }
 
+bool OpaqueSortByDistance(int32_t cameraOpaqueSortMode, bool prefersUnsortedOpaques)
+{
+    if (cameraOpaqueSortMode == kOpaqueSortDefault)
+        return !prefersUnsortedOpaques;
+    return cameraOpaqueSortMode == kOpaqueSortFrontToBack;
+}
+
+bool CameraOpaqueSortByDistance(const Camera* camera)
+{
+    return OpaqueSortByDistance(camera ? camera->GetOpaqueSortMode() : int32_t(kOpaqueSortDefault),
+                                GetGfxCaps().prefersUnsortedOpaques);
+}
+
 uint32_t SplitRenderJobRanges(uint32_t count, int32_t jobs, int32_t minItems, dynamic_array<RenderJobRange>& out)
 {
     const uint32_t wanted = jobs > 0 ? uint32_t(jobs) : 1u;

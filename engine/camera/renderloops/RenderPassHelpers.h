@@ -230,6 +230,13 @@ void SetWorldTransformSign(GfxDevice& device, bool negative);
 // and is not in a static batch; identity otherwise.
 void SetNodeLightmapMatrix(const RenderNode& node, GfxDevice& device);
 
+// Whether opaque objects sort front to back by coarse distance: the
+// camera's opaque sort mode 1 always, any other non-zero mode never, the
+// default unless the device prefers its opaques unsorted.
+bool OpaqueSortByDistance(int32_t cameraOpaqueSortMode, bool prefersUnsortedOpaques);
+// The same for the camera being drawn (the default mode without one) on this device.
+bool CameraOpaqueSortByDistance(const Camera* camera);
+
 struct RenderJobRange
 {
     uint32_t first;

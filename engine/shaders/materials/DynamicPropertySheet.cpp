@@ -53,6 +53,53 @@ void DynamicPropertySheet::QueueVector(FastPropertyName name, const float value[
     QueueProperty(kVector, name, offset | (1u << kArraySizeShift));
 }
 
+void DynamicPropertySheet::SetVector(DynamicPropertySheet& sheet, FastPropertyName name, const float value[4],
+                                     uint32_t flags)
+{
+    sheet.SetVectorRecorded(name, value, flags);
+}
+
+void DynamicPropertySheet::SetVectorRecorded(FastPropertyName name, const float value[4], uint32_t flags)
+{
+    const bool colour = (flags & kFlagGammaColor) != 0;
+    const bool linear = QueryShaderColorSpace() == 1;
+    auto write = [&](uint32_t& descriptor)
+    {
+        if (colour)
+            descriptor |= kGammaBit;
+        float v[4] = {value[0], value[1], value[2], value[3]};
+        if ((descriptor & kGammaBit) && linear)
+            for (int c = 0; c < 3; ++c)
+                v[c] = GammaToLinearSpace(v[c]);
+        std::memcpy(m_Values.data() + (descriptor & kOffsetMask), v, 16);
+    };
+    if (!(flags & kFlagAlwaysAdd))
+    {
+        const int32_t found = FindPropertyIndex(name, kVector);
+        if (found >= 0)
+        {
+            write(m_Descriptors[size_t(found)]);
+            return;
+        }
+        // A value queued before the last flush: a second record of the same
+        // name would leave this value behind the first one's.
+        for (Pending& p : m_Pending)
+            if (p.kind == kVector && p.name == name.index)
+            {
+                write(p.descriptor);
+                return;
+            }
+    }
+    if (!FitsOffset(m_Values.size(), 16))
+    {
+        ErrorString("Per-draw property sheet is full; property dropped");
+        return;
+    }
+    uint32_t descriptor = AppendValueBytes(value, 16) | (1u << kArraySizeShift);
+    write(descriptor);
+    QueueProperty(kVector, name, descriptor);
+}
+
 void DynamicPropertySheet::QueueMatrix(FastPropertyName name, const float value[16])
 {
     if (!FitsOffset(m_Values.size(), 64))

@@ -24,6 +24,18 @@ public:
     void QueueMatrix(FastPropertyName name, const float value[16]);
     size_t GetPendingCount() const { return m_Pending.size(); }
 
+    // The sheet's own setter adds a vector at once; this one records the
+    // change for the next flush, as the render loops set values between draws.
+    // Flags: kFlagGammaColor (the value is a colour: the property takes the
+    // gamma mark) and kFlagAlwaysAdd (no lookup). A vector already in the
+    // sheet, or queued since the last flush, is overwritten in place
+    // (converted when it carries the gamma mark); otherwise a change record
+    // is queued with the value's 16 bytes (converted when it is a colour).
+    // Colours convert from gamma to linear only in linear colour space, alpha
+    // unchanged.
+    using ShaderPropertySheet::SetVector;
+    static void SetVector(DynamicPropertySheet& sheet, FastPropertyName name, const float value[4], uint32_t flags);
+
     // Merges the pending additions after the existing entries of their kind,
     // in queue order, and empties the list (keeping its storage). Nothing is
     // looked up: an id already present is added a second time.
@@ -38,6 +50,7 @@ private:
     };
     static_assert(sizeof(Pending) == 12);
     uint32_t AppendValueBytes(const void* bytes, uint32_t size);
+    void SetVectorRecorded(FastPropertyName name, const float value[4], uint32_t flags);
     dynamic_array<Pending> m_Pending;
 };
 

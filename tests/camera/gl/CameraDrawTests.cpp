@@ -1,6 +1,7 @@
 // Cameras drawing mesh renderers on the real OpenGL ES device (llvmpipe):
 // shaders written by the data tools, materials over them, meshes from the
 // data tools' shapes, the camera manager's frame step; pixels read back.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/lod/LODGroupManager.h"
 #include "tests/camera/gl/CameraDrawFixture.h"
@@ -45,6 +46,22 @@ const char* kBlendedColour = R"(#! shader "CameraTest/BlendedColour"
 #! zwrite off
 #! blend srcalpha oneminussrcalpha
 )" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+
+// Red in front of z = 0, blue behind it: two quads are told apart by where
+// they stand whatever shader copy each draws with.
+const char* kColourBySide = R"(#! shader "CameraTest/ColourBySide"
+#! pass "MAIN"
+#! ztest always
+)" FRAMETEST_WORLD_NORMAL_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+varying vec3 v_normal;
+varying vec3 v_world;
+void main()
+{
+    gl_FragColor = v_world.z < 0.0 ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);
+}
+#endif
+)";
 
 // The camera's depth texture at this pixel, as grey.
 const char* kDepthView = R"(#! shader "CameraTest/DepthView"
@@ -173,6 +190,128 @@ TEST_F(CameraDrawTest, OpaqueObjectsDrawNearestFirst)
                  &PixelAt);
 }
 
+TEST_F(CameraDrawTest, OpaqueObjectsLeaveDistanceOutWhenTheCameraOrTheDeviceSaysSo)
+{
+    // The scene of the test above, each quad with its own copy of one shader,
+    // the far quad's with the lower instance id. Without the distance buckets
+    // the next key is the shader's instance id, so the far quad draws first
+    // and the near one shows where they overlap; with them the near quad
+    // draws first.
+    Shader* one = LoadShader(kColourBySide);
+    std::string again = kColourBySide;
+    again.replace(again.find("ColourBySide"), 12, "ColourBySideAgain");
+    Shader* other = LoadShader(again);
+    const bool oneIsLower = one->GetInstanceID() < other->GetInstanceID();
+    MakeMeshObject("Far", {0.5f, 0, 10.0f}, m_Quad, MakeMaterial(oneIsLower ? one : other));
+    MakeMeshObject("Near", {-0.5f, 0, -8.5f}, m_Quad, MakeMaterial(oneIsLower ? other : one));
+    const std::array<int, 4> nearColour = {255, 0, 0, 255}, farColour = {0, 0, 255, 255};
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool devicePrefersUnsorted;
+        std::array<int, 4> overlap;
+    };
+    const Case cases[] = {
+        {"mode 2 never sorts by distance", kOpaqueSortNoDistanceSort, false, nearColour},
+        {"the default on a device preferring unsorted opaques", kOpaqueSortDefault, true, nearColour},
+        {"mode 1 sorts by distance on that device too", kOpaqueSortFrontToBack, true, farColour},
+        {"the default elsewhere sorts by distance", kOpaqueSortDefault, false, farColour},
+    };
+    const bool saved = GetGfxCaps().prefersUnsortedOpaques;
+    for (const Case& c : cases)
+    {
+        m_Camera->SetOpaqueSortMode(c.mode);
+        GetGfxCaps().prefersUnsortedOpaques = c.devicePrefersUnsorted;
+        RenderFrame();
+        ExpectPixels(
+            {{c.what, 0, 0, c.overlap}, {"near alone", -1.2f, 0, nearColour}, {"far alone", 1.2f, 0, farColour}},
+            &PixelAt);
+    }
+    GetGfxCaps().prefersUnsortedOpaques = saved;
+}
+
+TEST_F(CameraDrawTest, TheSceneIsDrawnWithSRGBWritesExactlyInALinearProject)
+{
+    MakeMeshObject("Quad", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    GfxDevice& device = GetGfxDevice();
+    static int s_Space = 0;
+    SetShaderColorSpaceQuery([] { return s_Space; });
+    for (const int space : {1, 0, 1, -1})
+    {
+        s_Space = space;
+        // The opposite of what the frame must leave.
+        device.SetSRGBWrite(space != 1);
+        RenderFrame();
+        EXPECT_EQ(device.GetSRGBWrite(), space == 1) << "colour space " << space;
+    }
+    SetShaderColorSpaceQuery(nullptr);
+    device.SetSRGBWrite(false);
+}
+
+TEST_F(CameraDrawTest, TransparentObjectsTakeTheUnjitteredProjectionWhenTheCameraSaysSo)
+{
+    // The explicit non-jittered projection is the camera's own moved half a
+    // clip unit right: a quarter of the 10-unit wide view, 2.5 units. The
+    // opaque quad always draws with the projection; the transparent one
+    // (queue 3000) with the moved one unless the camera draws its
+    // transparent objects jittered.
+    MakeMeshObject("Opaque", {0, 3.0f, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Transparent", {0, -3.0f, 0}, m_Quad, NewMaterial(0, 1, 0, 3000));
+    Matrix4x4f shift, moved;
+    shift.MakeTranslation(Vector3f(0.5f, 0, 0));
+    MultiplyMatrices4x4(shift, m_Camera->GetProjectionMatrix(), moved);
+    m_Camera->SetNonJitteredProjectionMatrix(moved);
+    const std::array<int, 4> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+    for (const bool jittered : {false, true})
+    {
+        m_Camera->SetUseJitteredProjectionForTransparent(jittered);
+        RenderFrame();
+        EXPECT_TRUE(Near(PixelAt(0, 3.0f), red)) << jittered << ": " << ToString(PixelAt(0, 3.0f));
+        EXPECT_FALSE(Near(PixelAt(2.5f, 3.0f), red)) << jittered << ": " << ToString(PixelAt(2.5f, 3.0f));
+        const std::array<int, 4> at0 = PixelAt(0, -3.0f), at25 = PixelAt(2.5f, -3.0f);
+        EXPECT_EQ(Near(at0, green), jittered) << jittered << ": " << ToString(at0);
+        EXPECT_EQ(Near(at25, green), !jittered) << jittered << ": " << ToString(at25);
+    }
+    m_Camera->ResetNonJitteredProjectionMatrix();
+}
+
+TEST_F(CameraDrawTest, AVertexLitLightmappedObjectDrawsTheRGBMPassOnlyOnARGBMDevice)
+{
+    // One pass per lightmap encoding: red for the plain one, green for RGBM.
+    const char* kTwoEncodings = R"(#! shader "CameraTest/TwoEncodings"
+#! pass "PLAIN"
+#! tag LightMode VertexLM
+#! ztest always
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+#! pass "RGBM"
+#! tag LightMode VertexLMRGBM
+#! ztest always
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    Shader* shader = LoadShader(kTwoEncodings);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    MeshRenderer* quad = MakeMeshObject("Lightmapped", {0, 0, 0}, m_Quad, MakeMaterial(shader));
+    quad->SetLightmapIndex(0);
+    m_Camera->SetRenderingPath(0);
+    const bool saved = GetGfxCaps().usesRGBMLightmaps;
+    for (const bool rgbm : {false, true})
+    {
+        GetGfxCaps().usesRGBMLightmaps = rgbm;
+        RenderFrame();
+        const std::array<int, 4> expected =
+            rgbm ? std::array<int, 4>{0, 255, 0, 255} : std::array<int, 4>{255, 0, 0, 255};
+        EXPECT_TRUE(Near(PixelAt(0, 0), expected)) << "rgbm " << rgbm << ": " << ToString(PixelAt(0, 0));
+    }
+    GetGfxCaps().usesRGBMLightmaps = saved;
+}
+
 TEST_F(CameraDrawTest, TransparentObjectsBlendFarthestFirstUnlessQueueOrSortingOrderSaysOtherwise)
 {
     Shader* blended = LoadShader(kBlendedColour);
@@ -287,6 +426,31 @@ TEST_F(CameraDrawTest, BatchedAndUnbatchedDrawsAndAnyNumberOfRenderJobsGiveTheSa
             (int(kBackBufferSize / 2 - 4.0f * 6.4f) + int(kBackBufferSize / 2 - 3.5f * 6.4f) * kBackBufferSize) * 4)],
         0);
 }
+TEST_F(CameraDrawTest, RenderWorkSpreadOverJobsBatchesNothingDynamically)
+{
+    // Eight quads of one material in a row: batched together when the pass
+    // context keeps render work on one thread, each drawn alone when it
+    // lets render jobs spread the work, whatever the job count.
+    Material* material = NewMaterial(1, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        MakeMeshObject("Quad", {-4.0f + float(i), 0, 0}, m_Quad, material);
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    settings.enableDynamicBatching = true;
+    settings.renderJobCount = 1;
+    for (const bool spread : {false, true})
+    {
+        GetGlobalShaderPassContext().renderJobsEnabled = spread;
+        s_BatchCalls = 0;
+        s_LargestBatch = 0;
+        m_Camera->ManualRender(0, nullptr, nullptr, &RenderWithBatchCallbacks);
+        if (spread)
+            EXPECT_EQ(s_BatchCalls.load(), 0);
+        else
+            EXPECT_EQ(s_LargestBatch.load(), 8);
+    }
+    GetGlobalShaderPassContext().renderJobsEnabled = false;
+}
+
 // The render path's passes by hand, with the list use the test picks, and
 // what the lists held after each pass.
 ForwardListUse s_ListUse = kForwardListKept;
@@ -801,6 +965,46 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
                   {"red quad", nullptr, 35, 48, {255, 0, 0, 255}},
                   {"the camera's black clear", nullptr, 48, 16, {0, 0, 0, 255}},
                   {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
+}
+
+// What the render loop's context held as the camera's pixel rectangle
+// when the opaque objects were drawn.
+float s_ContextViewport[4];
+void RecordContextViewport(Camera& camera, void*)
+{
+    if (const RenderLoopContext* context = camera.GetRenderLoop().context)
+        std::copy(context->viewport, context->viewport + 4, s_ContextViewport);
+}
+
+// The camera's right half of the screen, drawn through an intermediate
+// texture of the camera's pixel size (32 x 64): the render's pixel
+// rectangle is all of that texture, (0, 0, 32, 64); straight onto the
+// screen it is the right half, (32, 0, 32, 64).
+TEST_F(CameraTargetTest, TheRenderLoopTakesTheCamerasPixelRectInItsCurrentTarget)
+{
+    Shader* blit = LoadShader(kBlitCopy);
+    ASSERT_TRUE(blit && blit->IsSupported());
+    static Shader* s_Blit;
+    s_Blit = blit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Hidden/BlitCopy" ? s_Blit : nullptr; });
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    AddCameraStageCallback(*m_Camera, 1, &RecordContextViewport, nullptr);
+    struct Case
+    {
+        bool intermediate;
+        float expected[4];
+    };
+    const Case cases[] = {{true, {0, 0, 32, 64}}, {false, {32, 0, 32, 64}}};
+    for (const Case& c : cases)
+    {
+        m_Camera->SetForceIntoRT(c.intermediate);
+        std::fill(s_ContextViewport, s_ContextViewport + 4, -1.0f);
+        RenderFrameWithTargets();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(s_ContextViewport[k], c.expected[k]) << "intermediate " << c.intermediate << ", value " << k;
+    }
+    ForgetCameraStageCallbacks(*m_Camera);
 }
 
 // A stack's first camera that keeps what is under it (clearing depth only,

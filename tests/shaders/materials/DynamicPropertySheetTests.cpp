@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,71 @@ TEST(DynamicPropertySheet, FloatsOnlyShiftLaterKindsAndDuplicatesAreNotLookedUp)
     sheet.FlushPendingProperties();
     EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 0, 0, 1, 1, 1}));
 }
+TEST(DynamicPropertySheet, RecordedVectorsOverwriteWhatTheSheetHoldsOrQueueAChange)
+{
+    EnsureShaderRegistries();
+    // sRGB 0.5 in linear space: ((0.5 + 0.055) / 1.055)^2.4 = 0.21404;
+    // 0.02 is below the knee: 0.02 / 12.92 = 0.0015480.
+    const float colour[4] = {0.5f, 0.02f, 1.0f, 0.5f};
+    const float linear[4] = {0.21404f, 0.0015480f, 1.0f, 0.5f};
+    struct Case
+    {
+        const char* what;
+        int colourSpace;
+        uint32_t flags;
+        bool held; // the name is in the sheet before the call
+        size_t pending;
+        bool converted;
+    };
+    const uint32_t kColour = ShaderPropertySheet::kFlagGammaColor, kAdd = ShaderPropertySheet::kFlagAlwaysAdd;
+    const Case cases[] = {
+        {"a held vector is overwritten in place", 1, 0, true, 0, false},
+        {"a held vector set as a colour takes the mark and converts", 1, kColour, true, 0, true},
+        {"a new vector is queued as given", 1, 0, false, 1, false},
+        {"a new colour is queued converted", 1, kColour, false, 1, true},
+        {"a colour in gamma space is kept as given", 0, kColour, false, 1, false},
+        {"always-add queues a second record of a held name", 1, kAdd, true, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SetShaderColorSpaceQuery(c.colourSpace == 1 ? +[] { return 1; } : +[] { return 0; });
+        DynamicPropertySheet sheet;
+        const float old[4] = {9, 9, 9, 9};
+        if (c.held)
+            sheet.SetVector(PropertyName("dyn_rec"), old);
+        DynamicPropertySheet::SetVector(sheet, PropertyName("dyn_rec"), colour, c.flags);
+        EXPECT_EQ(sheet.GetPendingCount(), c.pending) << c.what;
+        sheet.FlushPendingProperties();
+        ASSERT_EQ(sheet.GetEntryCount(), (c.held ? 1 : 0) + int32_t(c.pending)) << c.what;
+        const int32_t last = sheet.GetEntryCount() - 1;
+        const uint32_t descriptor = sheet.GetDescriptorAt(last);
+        EXPECT_EQ((descriptor & ShaderPropertySheet::kGammaBit) != 0, (c.flags & kColour) != 0) << c.what;
+        EXPECT_EQ((descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask, 1u)
+            << c.what;
+        float stored[4];
+        std::memcpy(stored, sheet.GetValueBytesAt(last), 16);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(stored[k], c.converted ? linear[k] : colour[k], 1e-5f) << c.what << " component " << k;
+    }
+
+    // Two sets of one new name before a flush leave one entry with the
+    // second value: a second record would hide it behind the first.
+    SetShaderColorSpaceQuery(+[] { return 0; });
+    DynamicPropertySheet sheet;
+    const float first[4] = {1, 2, 3, 4}, second[4] = {5, 6, 7, 8};
+    DynamicPropertySheet::SetVector(sheet, PropertyName("dyn_twice"), first, 0);
+    DynamicPropertySheet::SetVector(sheet, PropertyName("dyn_twice"), second, 0);
+    EXPECT_EQ(sheet.GetPendingCount(), 1u);
+    sheet.FlushPendingProperties();
+    int32_t count = 0;
+    const float* values = sheet.GetValues(PropertyName("dyn_twice"), ShaderPropertySheet::kVector, &count);
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(sheet.GetEntryCount(), 1);
+    EXPECT_EQ(values[0], 5.0f);
+    EXPECT_EQ(values[3], 8.0f);
+    SetShaderColorSpaceQuery(nullptr);
+}
+
 TEST(BuiltinOverrideScope, RecordsEachBuiltinVectorItWrites)
 {
     EnsureShaderRegistries();

@@ -634,6 +634,48 @@ void main()
     }
 }
 
+TEST_F(DeferredFrameTest, ACameraAskingForItClearsTheDeferredStencilMarksBeforeItsForwardObjects)
+{
+    // A red overlay in front of everything, drawn after the paths only where
+    // the stencil is 0. The deferred paths mark the floor's pixels (bit 7);
+    // the background keeps 0, and the forward path writes no stencil.
+    const char* kWhereStencilIsZero = R"(#! shader "DeferredTest/WhereStencilIsZero"
+#! property _Color color 1 0 0 1
+#! pass "MAIN"
+#! ztest always
+#! zwrite off
+#! stencil 0 equal keep 255 0
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+    Shader* overlay = LoadShader(kWhereStencilIsZero);
+    ASSERT_NE(overlay, nullptr);
+    MakeFloor({2.5f, 0, 0}, NewMesh("quad", 4.0f));
+    MakeSun(60.0f, 0.5f);
+    Material* red = MakeMaterial(overlay);
+    red->SetCustomRenderQueue(3000);
+    MakeMeshObject("Overlay", {0, 0, -1.0f}, NewMesh("quad", 12.0f), red);
+    const std::array<int, 4> kRed = {255, 0, 0, 255};
+    struct Case
+    {
+        int32_t path;
+        bool clearStencil;
+        bool floorShows; // through the overlay, at the floor
+    };
+    const Case cases[] = {{1, false, false}, {2, false, true}, {3, false, true}, {2, true, false}, {3, true, false}};
+    for (const Case& c : cases)
+    {
+        m_Camera->SetClearStencilAfterLightingPass(c.clearStencil);
+        RenderFrame(c.path);
+        const std::array<int, 4> floor = PixelAt(2.5f, 0), background = PixelAt(-2.5f, 0);
+        if (c.floorShows)
+            EXPECT_TRUE(Near(floor, {51, 51, 51, 255}, kDeferredTolerance))
+                << "path " << c.path << " clear " << c.clearStencil << ": " << ToString(floor);
+        else
+            EXPECT_TRUE(Near(floor, kRed, 1))
+                << "path " << c.path << " clear " << c.clearStencil << ": " << ToString(floor);
+        EXPECT_TRUE(Near(background, kRed, 1)) << "path " << c.path << ": " << ToString(background);
+    }
+}
+
 TEST_F(DeferredFrameTest, TheVertexLitSubShaderTakesItsLightsPerVertex)
 {
     // The vertex-lit path draws the lit shader's second sub-shader: every
@@ -1231,11 +1273,14 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         const char* what;
         bool sharedMaterial, batching;
         int calls, largest;
+        bool spreadOverJobs = false;
     };
     // One material: the sixteen join one batch when dynamic batching is on,
-    // and draw one by one without it; sixteen materials never join.
+    // and draw one by one without it or when render work may spread over
+    // jobs; sixteen materials never join.
     const Case cases[] = {{"one material, no batching", true, false, 0, 0},
                           {"one material, batching", true, true, 1, 16},
+                          {"one material, batching, work spread over jobs", true, true, 0, 0, true},
                           {"sixteen materials, batching", false, true, 0, 0}};
     ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     const ForwardRenderLoopSettings saved = settings;
@@ -1246,6 +1291,7 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         for (size_t i = 0; i < renderers.size(); ++i)
             renderers[i]->SetMaterialInstanceID((c.sharedMaterial ? shared : newMaterial())->GetInstanceID(), 0);
         settings.enableDynamicBatching = c.batching;
+        GetGlobalShaderPassContext().renderJobsEnabled = c.spreadOverJobs;
         s_BatchCalls = 0;
         s_LargestBatch = 0;
         PrepareSceneForRender();
@@ -1267,6 +1313,7 @@ TEST_F(DeferredFrameTest, IdenticalObjectsWriteTheGBufferInOneBatchWithThePixels
         // The batch's nodes still draw one by one: as many API draws.
         EXPECT_EQ(draws, referenceDraws) << c.what;
     }
+    GetGlobalShaderPassContext().renderJobsEnabled = false;
     settings = saved;
     // Tile (-3, -3) spans -3.75..-2.25: albedo 0.8 (204) at its centre, the
     // clear in the gap at -2.

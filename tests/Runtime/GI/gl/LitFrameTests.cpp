@@ -1366,6 +1366,65 @@ TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
     EXPECT_TRUE(Near(PixelAt(-1, 0), {64, 64, 128, 255}, 2)) << ToString(PixelAt(-1, 0));
 }
 
+// Two quads of one instanced material on one spot inside the probes' cell
+// (so with equal probe light): without probes they share one instanced
+// draw; lit by the probes each is drawn alone, as objects with their own
+// probe values are. Dynamic batching is off, so nothing else joins them.
+TEST_F(LitFrameTest, ProbeLitObjectsAreNotInstancedTogether)
+{
+    const char* kInstancedColour = R"(#! shader "LitTest/InstancedColour"
+#! property _Color color 1 1 0 1
+#! pass "MAIN"
+#! ztest always
+#! keywords
+#! keywords INSTANCING_ON
+#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_MatrixVP;
+#ifdef INSTANCING_ON
+layout(std140) uniform OrvexInstancingProps { mat4 orvex_ObjectToWorldArray[4]; };
+uniform float orvex_BaseInstanceID;
+void main()
+{
+    int i = int(orvex_BaseInstanceID) + gl_InstanceID;
+    gl_Position = orvex_MatrixVP * (orvex_ObjectToWorldArray[i] * vec4(in_POSITION0.xyz, 1.0));
+}
+#else
+uniform mat4 orvex_ObjectToWorld;
+void main() { gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0)); }
+#endif
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+    Shader* shader = LoadShader(kInstancedColour);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    FlatProbes probes;
+    Material* material = MakeMaterial(shader);
+    material->SetEnableInstancingVariants(true);
+    MeshRenderer* quads[2] = {MakeMeshObject("A", {0, 0, 0}, m_Quad, material),
+                              MakeMeshObject("B", {0, 0, 0}, m_Quad, material)};
+    GetForwardRenderLoopSettings().enableDynamicBatching = false;
+    uint32_t draws[2] = {};
+    for (const uint32_t usage : {0u, 1u})
+    {
+        for (MeshRenderer* q : quads)
+            q->SetFlags((q->GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                        (usage << RendererFlags::kLightProbeUsageShift));
+        const uint32_t before = GetGfxDevice().GetFrameStats().drawCalls;
+        RenderFrame();
+        draws[usage] = GetGfxDevice().GetFrameStats().drawCalls - before;
+        EXPECT_TRUE(Near(PixelAt(0, 0), {255, 255, 0, 255}, 1)) << usage << ": " << ToString(PixelAt(0, 0));
+    }
+    EXPECT_EQ(draws[1], draws[0] + 1) << "probe-lit " << draws[1] << ", without probes " << draws[0];
+    GetForwardRenderLoopSettings() = ForwardRenderLoopSettings();
+}
+
 // What the loop's light setup wrote for each object, by the x of its
 // bounds' centre.
 struct WrittenBlock
