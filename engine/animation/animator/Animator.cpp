@@ -995,6 +995,13 @@ bool Animator::PrepareUpdatePass()
 [[gnu::always_inline]] inline void Animator::EvaluatePose(float weight)
 {
     AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+    if (m_PassOtherCount != 0)
+    {
+        m_FinalSizedUnder = 0;
+        EvaluationPassContext context;
+        RunOutputsPass(weight, context, m_Final, kAnimationPass);
+        return;
+    }
     // The pass's direct road when its source needs no binding (bound, nothing
     // flagged) and gives the whole pose itself: the same call the road ends
     // in, without the steps that lead there. Only such calls write the pose
@@ -1011,6 +1018,42 @@ bool Animator::PrepareUpdatePass()
     RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
+namespace
+{
+// The playable an output's source gives the animator: nodes of other kinds
+// pass the output's port through to their input of that index (null when the
+// port is out of range or an input is empty).
+AnimationPlayable* ResolveOutputSource(const PlayableOutput& output)
+{
+    Playable* p = output.GetSourcePlayableIfAlive();
+    const int32_t port = output.GetSourceOutputPort();
+    while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
+        p = port >= 0 && port < p->GetInputCount() ? p->GetInput(port) : nullptr;
+    return p != nullptr ? p->AsAnimationPlayable() : nullptr;
+}
+} // namespace
+
+void Animator::RunOutputsPass(float weight, EvaluationPassContext& context, AnimatorPassOutput& out,
+                              EvaluationPassKind kind)
+{
+    if (m_PassOtherCount == 0)
+    {
+        RunEvaluationPass(m_ControllerPlayable->GetHandle(), weight, m_Block, context, out, kind);
+        return;
+    }
+    // The own controller playable first, then the other outputs in the
+    // pass's order, blended by their weights.
+    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), weight);
+    for (int i = 0; i < m_PassOtherCount; ++i)
+    {
+        AnimationPlayable* source = ResolveOutputSource(*m_PassOthers[i]);
+        if (source == nullptr || source == m_ControllerPlayable)
+            continue;
+        job.outputs.push_back(JobOutput{m_PassOthers[i]->GetWeight(), source->GetHandle()});
+    }
+    RunEvaluationPass(job, m_Block, context, out, kind);
+}
+
 bool Animator::StateMachinesRunOnMainThread() const
 {
     if (!m_HasStateMachineBehaviours || m_ControllerPlayable == nullptr)
@@ -1019,8 +1062,10 @@ bool Animator::StateMachinesRunOnMainThread() const
     return controller != nullptr && !controller->GetMultiThreadedFlag();
 }
 
-uint32_t Animator::RunUpdateJob(float deltaTime)
+uint32_t Animator::RunUpdateJob(float deltaTime, PlayableOutput* const* others, int otherCount)
 {
+    m_PassOthers = others;
+    m_PassOtherCount = otherCount;
     if (StateMachinesRunOnMainThread())
     {
         m_DeferredDeltaTime = deltaTime;
@@ -1071,8 +1116,7 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         context.mask = &m_RootMask;
         context.values = m_RootGravityValue;
         m_RootOutput.targetDropped = false;
-        RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
-                          kRootMotionPass);
+        RunOutputsPass(OutputWeight(), context, m_RootOutput, kRootMotionPass);
         if (m_RootOutput.targetDropped)
         {
             m_Block.targetKind = -1;
@@ -1108,7 +1152,9 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     {
         m_PoseWeight = OutputWeight();
         EvaluatePose(m_PoseWeight);
-        m_PoseEvaluated = true;
+        // The other outputs' playables may move before the evaluate pass
+        // (their own graphs): that pass evaluates them again.
+        m_PoseEvaluated = m_PassOtherCount == 0;
     }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
@@ -1251,8 +1297,10 @@ bool Animator::EvaluatedPoseHolds() const
            !playable.HasAnimationFlag(AnimationPlayable::kChanged);
 }
 
-void Animator::RunEvaluateJob()
+void Animator::RunEvaluateJob(PlayableOutput* const* others, int otherCount)
 {
+    m_PassOthers = others;
+    m_PassOtherCount = otherCount;
     const bool holds = EvaluatedPoseHolds();
     m_PoseEvaluated = false;
     if (holds)

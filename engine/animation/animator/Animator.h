@@ -155,7 +155,11 @@ public:
         kMainThreadUpdate = 1u << 3,
     };
     bool PrepareUpdatePass();
-    uint32_t RunUpdateJob(float deltaTime);
+    // `others`: the pass's further outputs that target this animator (see
+    // AnimatorFrameUpdate); their sources are evaluated after the own
+    // controller playable, each at its output's weight. The list must stay
+    // until the pass's main-thread steps are done.
+    uint32_t RunUpdateJob(float deltaTime, PlayableOutput* const* others = nullptr, int otherCount = 0);
     // Main thread, for a job that answered kMainThreadUpdate: the update with
     // the delta time the job was given, its state machines sending.
     uint32_t RunDeferredUpdate();
@@ -165,7 +169,7 @@ public:
     void FireEventsAndStateMessages();
     void ApplyRootMotion();
     bool PrepareEvaluatePass();
-    void RunEvaluateJob();
+    void RunEvaluateJob(PlayableOutput* const* others = nullptr, int otherCount = 0);
     uint32_t WriteBackJob();
     void FinishFrame();
     // The transform hierarchy that the write-back writes (null without a Transform).
@@ -272,6 +276,12 @@ private:
     bool EvaluatedPoseHolds() const;
     // Samples and blends the clips into m_Final at the output weight given.
     inline void EvaluatePose(float weight);
+    // A pass over the own controller playable at `weight` and then the
+    // sources of m_PassOthers, each at its output's weight.
+    void RunOutputsPass(float weight, EvaluationPassContext& context, AnimatorPassOutput& out, EvaluationPassKind kind);
+    // The pass's further outputs (see RunUpdateJob).
+    PlayableOutput* const* m_PassOthers = nullptr;
+    int m_PassOtherCount = 0;
     void WriteRootCurves();
     // The bound transforms and floats from the defaults the binding captured.
     void WriteDefaultValues();

@@ -1063,6 +1063,45 @@ TEST_F(AnimatorTest, OutputsOfOtherGraphsTargetingTheAnimatorAreBoundToIt)
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// Two outputs drive the animator: its own and one of another graph whose
+// clip playable holds walk at 0.5 s ("Body" at x 1, the clip's speed 0 keeps
+// it there) at output weight 0.5. Both graphs play, so both outputs are in
+// the frame's batch: the animator is taken in once a pass, its own controller
+// playable (Idle, x 5) first and the other source blended over it:
+// 5 + (1 - 5) x 0.5 = 3. Its state machines advance by the frame's time
+// alone: Idle's normalized time grows by 0.1 s / 1 s a frame.
+TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSources)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* clip = AddPlayable<AnimationClipPlayable>(other);
+    clip->SetClip(walk);
+    clip->SetTime(0.5);
+    clip->SetSpeed(0);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(clip);
+    output->SetWeight(0.5f);
+    output->SetTarget(animator);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    other->Play();
+
+    Frame();
+    Frame();
+    AnimatorStateInfoData before;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, before));
+    EXPECT_EQ(before.nameHash, int32_t(Id("Idle")));
+    Frame();
+    AnimatorStateInfoData after;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, after));
+    EXPECT_NEAR(after.normalizedTime - before.normalizedTime, 0.1f, 1e-4f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+
+    // Without the other output only the own source is left.
+    output->SetTarget(nullptr);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
 // The animator's layer queries go to its controller playable, which checks
 // the index: the controller has one layer, so layer 1 is refused with the
 // warning; without a controller there are no layers, and nothing to warn of.
