@@ -25,7 +25,9 @@ public:
     // it when the output has a source playable.
     void SetTarget(Animator* animator);
     Animator* GetTarget() const { return m_Target; }
-    // A new source or source port is entered anew with the target.
+    // A new source or source port: an output the target has entered tells it
+    // of the change (see Animator::OnOutputSourceChanged), another is entered
+    // once it has a live source, and one without a source leaves.
     bool SetSourcePlayable(Playable* playable) override;
     void SetSourceOutputPort(int32_t port) override;
     void OnBeforeDestroy() override { SetTarget(nullptr); }
@@ -33,6 +35,7 @@ public:
     void OnTargetGoingAway(Animator* animator);
 
 private:
+    void TellTargetOfNewSource(bool wasBound);
     Animator* m_Target = nullptr;
 };
 

@@ -444,6 +444,68 @@ void Animator::RemoveBoundOutput(PlayableOutput* output)
     CollectControllerPlayables();
 }
 
+bool Animator::IsBoundOutput(PlayableOutput* output) const
+{
+    if (output == nullptr)
+        return false;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (entry.output == handle)
+            return true;
+    return false;
+}
+
+namespace
+{
+// Whether the playable or one of the animation playables below it asks to be
+// bound again (nodes of other kinds pass the port through).
+bool TreeNeedsRebinding(Playable& playable)
+{
+    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+        if (animation->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
+            !animation->HasAnimationFlag(AnimationPlayable::kBound))
+            return true;
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* source = playable.GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (source != nullptr && TreeNeedsRebinding(*source))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void Animator::OnOutputSourceChanged(PlayableOutput* output)
+{
+    if (output == nullptr)
+        return;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (BoundOutputEntry& entry : m_BoundOutputs)
+        if (entry.output == handle)
+        {
+            entry.source = output->GetSourcePlayableHandle();
+            entry.sourcePort = output->GetSourceOutputPort();
+        }
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    Playable* source = output->GetSourcePlayableIfAlive();
+    const int32_t port = output->GetSourceOutputPort();
+    while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+        source = port >= 0 && port < source->GetInputCount() ? source->GetInput(port) : nullptr;
+    if (source == nullptr)
+        return;
+    NoteAnimatorBatchChange();
+    if (m_Bound && TreeNeedsRebinding(*source))
+    {
+        WriteDefaultValues();
+        Bind();
+    }
+    CollectControllerPlayables();
+}
+
 void Animator::NoteTargetingOutput(PlayableOutput* output, bool targets)
 {
     if (output == nullptr)

@@ -105,6 +105,16 @@ public:
     // Removing keeps the order of the others.
     void AddBoundOutput(PlayableOutput* output);
     void RemoveBoundOutput(PlayableOutput* output);
+    // Called by an output already entered whose source playable or source
+    // port changed to another live source: the entry takes them and, while
+    // the game object is active, the animator looks at the playable the new
+    // source gives (pass-through nodes followed by the port). When it or one
+    // below it must be bound again and the animator is bound, the bound
+    // values go back to their defaults and the animator binds anew, so that
+    // what the old source left in the hierarchy is not taken for its rest
+    // values. The controller playables are collected again.
+    void OnOutputSourceChanged(PlayableOutput* output);
+    bool IsBoundOutput(PlayableOutput* output) const;
     // Every output whose target is the animator, with a source or not: they
     // forget it when it is destroyed.
     void NoteTargetingOutput(PlayableOutput* output, bool targets);

@@ -1102,6 +1102,50 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// An entered output that takes another source tells the animator: a new
+// playable, not yet bound, sends the bound values back to the rest pose the
+// binding found ("Body" at x 0) at once, and the animator binds anew without
+// waiting for a pass; a source already bound changes nothing until the next
+// frame evaluates it. Walk held at 0.5 s gives x 1, idle x 5; the other
+// output weighs 0.5 over the own Idle (x 5).
+TEST_F(AnimatorTest, AnEnteredOutputsNewSourceSendsTheValuesBackToRestBeforeBindingAnew)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
+    held->SetClip(walk);
+    held->SetTime(0.5);
+    held->SetSpeed(0);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetWeight(0.5f);
+    output->SetTarget(animator);
+    output->SetSourcePlayable(held);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    other->Play();
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f); // 5 + (1 - 5) x 0.5
+    ASSERT_TRUE(animator->IsBound());
+
+    AnimationClipPlayable* still = AddPlayable<AnimationClipPlayable>(other);
+    still->SetClip(idle);
+    still->SetSpeed(0);
+    output->SetSourcePlayable(still);
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-5f);
+    EXPECT_TRUE(animator->IsBound());
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_TRUE(animator->GetBoundOutputs()[1].source == still->GetHandle());
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f); // 5 + (5 - 5) x 0.5
+
+    // Back to the playable bound before: nothing is written back.
+    output->SetSourcePlayable(held);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
 // The animator's layer queries go to its controller playable, which checks
 // the index: the controller has one layer, so layer 1 is refused with the
 // warning; without a controller there are no layers, and nothing to warn of.
