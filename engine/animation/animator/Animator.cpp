@@ -20,6 +20,7 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/AvatarSteps.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
@@ -279,6 +280,11 @@ void Animator::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Animator::Deactivate(DeactivateKind kind)
 {
     Super::Deactivate(kind);
+    // What the bindings wrote into renderers' own sheets goes with them.
+    for (const InstanceID id : m_MaterialRenderers)
+        if (auto* renderer = dynamic_cast<Renderer*>(InstanceIDToObject(id)))
+            renderer->ClearPropertyBlock();
+    m_MaterialRenderers.clear();
     Unbind();
 }
 
@@ -539,7 +545,11 @@ void Animator::CollectControllerPlayables()
                 continue;
             seen.push_back(p);
             if (auto* controller = dynamic_cast<AnimatorControllerPlayable*>(p))
+            {
                 m_ControllerPlayables.push_back(controller);
+                if (controller->IsReady())
+                    m_MaxLayerCount = std::max(m_MaxLayerCount, int32_t(controller->GetLayerCount()));
+            }
             for (int port = p->GetInputCount() - 1; port >= 0; --port)
                 pending.push_back(p->GetInput(port));
         }
@@ -792,6 +802,16 @@ void Animator::Bind()
         const int32_t h = find(b.path);
         if (h >= 0 && !IsAnimatorInternalBinding(b))
             cache.BindFloatValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.floats[size_t(i)]);
+    }
+    m_MaterialRenderers.clear();
+    for (int64_t i = 0; i < set->floatBindingCount; ++i)
+    {
+        const Object* target = m_Bindings.floats[size_t(i)].target;
+        if (set->floatBindings[i].customType != kRendererMaterialPropertyBinding || target == nullptr)
+            continue;
+        const InstanceID id = target->GetInstanceID();
+        if (m_MaterialRenderers.empty() || m_MaterialRenderers.back() != id)
+            m_MaterialRenderers.push_back(id);
     }
     m_Bindings.objects.resize_initialized(size_t(set->pptrBindingCount), BoundValue());
     for (int64_t i = 0; i < set->pptrBindingCount; ++i)

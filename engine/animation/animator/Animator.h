@@ -119,6 +119,11 @@ public:
     // forget it when it is destroyed.
     void NoteTargetingOutput(PlayableOutput* output, bool targets);
     const dynamic_array<BoundOutputEntry>& GetBoundOutputs() const { return m_BoundOutputs; }
+    const dynamic_array<InstanceID>& GetMaterialRenderers() const { return m_MaterialRenderers; }
+    // The most layers any ready controller playable of the bound outputs had
+    // when they were collected: raised, never lowered. The evaluate pass's
+    // IK callbacks run for that many layers.
+    int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
     // Every controller playable reachable from the bound outputs' sources,
     // in the outputs' order, each once.
     const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
@@ -381,6 +386,10 @@ private:
     bool AnyTrackedRendererVisible() const;
     static void OnRendererEvent(void* animator, Object* renderer, int32_t code);
     dynamic_array<Object*> m_VisibilityRenderers{kMemAnimation};
+    // The renderers whose property sheets the bindings write material
+    // properties into (each once in a row), by instance id: deactivation
+    // clears their sheets.
+    dynamic_array<InstanceID> m_MaterialRenderers = dynamic_array<InstanceID>(kMemDynamicArray);
     bool m_Visible = true;
     // Set while a catch-up runs the passes whatever the culling says.
     bool m_ForcedPass = false;
@@ -441,6 +450,7 @@ private:
     dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
     dynamic_array<PlayableOutputHandle> m_TargetingOutputs{kMemDynamicArray};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    int32_t m_MaxLayerCount = 0;
     void CollectControllerPlayables();
 };
 

@@ -1146,6 +1146,38 @@ TEST_F(AnimatorTest, AnEnteredOutputsNewSourceSendsTheValuesBackToRestBeforeBind
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// The largest layer count among the bound outputs' ready controller
+// playables: the own controller has one layer; another graph's of three
+// raises it to 3, and its leaving does not lower it.
+TEST_F(AnimatorTest, TheLargestLayerCountIsRaisedAndNeverLowered)
+{
+    EXPECT_EQ(animator->GetMaxLayerCount(), 1);
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    for (const char* name : {"Base", "Arms", "Face"})
+        d.layers.push_back(Layer{name, 0, 1, 0});
+    AnimatorController* layered = ControllerOf(d, {idle});
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(layered);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(second);
+    EXPECT_EQ(animator->GetMaxLayerCount(), 3);
+    output->SetTarget(nullptr);
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 1u);
+    EXPECT_EQ(animator->GetMaxLayerCount(), 3);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    Object::DestroyObject(layered);
+}
+
 // The animator's layer queries go to its controller playable, which checks
 // the index: the controller has one layer, so layer 1 is refused with the
 // warning; without a controller there are no layers, and nothing to warn of.
