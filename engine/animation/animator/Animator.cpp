@@ -645,6 +645,42 @@ void Animator::ReportParameterError(const Animator& animator, int32_t result, co
 
 // ---- 4. binding and frame passes
 
+namespace
+{
+// The playable an output's source gives the animator: nodes of other kinds
+// pass the output's port through to their input of that index (null when the
+// port is out of range or an input is empty).
+AnimationPlayable* ResolveOutputSource(const PlayableOutput& output)
+{
+    Playable* p = output.GetSourcePlayableIfAlive();
+    const int32_t port = output.GetSourceOutputPort();
+    while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
+        p = port >= 0 && port < p->GetInputCount() ? p->GetInput(port) : nullptr;
+    return p != nullptr ? p->AsAnimationPlayable() : nullptr;
+}
+
+// Every animation playable of the tree lets go of its bindings, to bind
+// again when it is next evaluated (nodes of other kinds pass the port
+// through).
+void ReleaseTreeBindings(Playable& playable)
+{
+    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+    {
+        if (animation->HasAnimationFlag(AnimationPlayable::kBound))
+            animation->ReleaseBindings();
+        animation->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
+    }
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* source = playable.GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (source != nullptr)
+            ReleaseTreeBindings(*source);
+    }
+}
+} // namespace
+
 void Animator::Unbind()
 {
     if (m_CallbackGuard & 0x10)
@@ -680,6 +716,13 @@ void Animator::Unbind()
     m_Block = AnimatorEvaluationBlock();
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
+    // The other outputs' playables drop what they took from the bindings
+    // (the binding set they point into may go with them).
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (auto* output = entry.output.Resolve())
+            if (AnimationPlayable* source = ResolveOutputSource(*output))
+                if (source != m_ControllerPlayable)
+                    ReleaseTreeBindings(*source);
 }
 
 namespace
@@ -1099,21 +1142,6 @@ bool Animator::PrepareUpdatePass()
     EvaluationPassContext context;
     RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
-
-namespace
-{
-// The playable an output's source gives the animator: nodes of other kinds
-// pass the output's port through to their input of that index (null when the
-// port is out of range or an input is empty).
-AnimationPlayable* ResolveOutputSource(const PlayableOutput& output)
-{
-    Playable* p = output.GetSourcePlayableIfAlive();
-    const int32_t port = output.GetSourceOutputPort();
-    while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
-        p = port >= 0 && port < p->GetInputCount() ? p->GetInput(port) : nullptr;
-    return p != nullptr ? p->AsAnimationPlayable() : nullptr;
-}
-} // namespace
 
 void Animator::RunOutputsPass(float weight, EvaluationPassContext& context, AnimatorPassOutput& out,
                               EvaluationPassKind kind)

@@ -1069,7 +1069,8 @@ TEST_F(AnimatorTest, OutputsOfOtherGraphsTargetingTheAnimatorAreBoundToIt)
 // the frame's batch: the animator is taken in once a pass, its own controller
 // playable (Idle, x 5) first and the other source blended over it:
 // 5 + (1 - 5) x 0.5 = 3. Its state machines advance by the frame's time
-// alone: Idle's normalized time grows by 0.1 s / 1 s a frame.
+// alone: Idle's normalized time grows by 0.1 s / 1 s a frame. A rebinding of
+// the animator takes the other source's bindings along.
 TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSources)
 {
     PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
@@ -1093,6 +1094,21 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     AnimatorStateInfoData after;
     ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, after));
     EXPECT_NEAR(after.normalizedTime - before.normalizedTime, 0.1f, 1e-4f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+
+    // The other source took the animator's bindings: when they go (a new
+    // controller, with a binding set of its own), it lets go of them too,
+    // and binds to the new ones at the next pass.
+    EXPECT_TRUE(clip->HasAnimationFlag(AnimationPlayable::kBound));
+    AnimatorController* walking = OneStateController(walk);
+    animator->SetController(walking);
+    EXPECT_FALSE(clip->HasAnimationFlag(AnimationPlayable::kBound));
+    Frame();
+    EXPECT_TRUE(clip->HasAnimationFlag(AnimationPlayable::kBound));
+    animator->SetController(controller);
+    Object::DestroyObject(walking);
+    Frame();
+    Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
 
     // Without the other output only the own source is left.
