@@ -1254,6 +1254,7 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+
     // The pose follows from what this job just wrote, so it is evaluated now,
     // while the animator is in this thread's cache; the evaluate pass takes it
     // unless something it depends on changed in between (see RunEvaluateJob).
@@ -1266,6 +1267,16 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         // (their own graphs): that pass evaluates them again.
         m_PoseEvaluated = m_PassOtherCount == 0;
     }
+    // The other outputs' playables give their windows at weight 1, once this
+    // update has sampled them (a clip's window starts where its last
+    // sampling stood).
+    if (m_FireEvents && !(m_CallbackGuard & 8))
+        for (int i = 0; i < m_PassOtherCount; ++i)
+        {
+            AnimationPlayable* source = ResolveOutputSource(*m_PassOthers[i]);
+            if (source != nullptr && source != m_ControllerPlayable)
+                source->CollectClipEvents(m_EventWindows, 1.0f);
+        }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
