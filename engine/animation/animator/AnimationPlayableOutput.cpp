@@ -75,6 +75,12 @@ void AnimationPlayableOutput::SetSourceOutputPort(int32_t port)
     TellTargetOfNewSource(wasBound);
 }
 
+void AnimationPlayableOutput::OnTopologyChanged()
+{
+    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr && m_Target->IsBoundOutput(this))
+        m_Target->OnOutputSourceChanged(this);
+}
+
 void AnimationPlayableOutput::OnTargetGoingAway(Animator* animator)
 {
     if (m_Target != animator)

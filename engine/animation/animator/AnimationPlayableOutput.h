@@ -17,7 +17,9 @@ public:
 
     int32_t GetPlayableKind() const override { return 0; }
     void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) override;
-    void OnTopologyChanged() override {}
+    // A connection below the source changed: an entered output tells its
+    // target as of a new source (Animator::OnOutputSourceChanged).
+    void OnTopologyChanged() override;
     void OnObjectDestroyed(Object* object) override;
 
     // The animators' passes keep their batches until a target changes. The

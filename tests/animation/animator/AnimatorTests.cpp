@@ -1162,6 +1162,48 @@ TEST_F(AnimatorTest, AnEnteredOutputsNewSourceSendsTheValuesBackToRestBeforeBind
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// A connection that changes below an entered output's source reaches the
+// animator as a new source does: the mixer's input goes from walk held at
+// 0.5 s (x 1) to a clip playable not yet bound, and in the next frame the
+// animator binds anew (the bound values back at the rest pose first), so
+// the new playable is bound and the frame writes the blend
+// 5 + (0.5 - 5) x 0.5 = 2.75 of walk held at 0.25 s.
+TEST_F(AnimatorTest, AConnectionChangeBelowAnEnteredOutputBindsTheAnimatorAnew)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
+    held->SetClip(walk);
+    held->SetTime(0.5);
+    held->SetSpeed(0);
+    AnimationMixerPlayable* mixer = AddPlayable<AnimationMixerPlayable>(other);
+    mixer->SetInputCount(1);
+    ASSERT_TRUE(Connect(held, -1, mixer, 0));
+    mixer->SetInputWeight(0, 1.0f);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetWeight(0.5f);
+    output->SetTarget(animator);
+    output->SetSourcePlayable(mixer);
+    other->Play();
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+
+    AnimationClipPlayable* early = AddPlayable<AnimationClipPlayable>(other);
+    early->SetClip(walk);
+    early->SetTime(0.25);
+    early->SetSpeed(0);
+    Disconnect(mixer, 0);
+    ASSERT_TRUE(Connect(early, -1, mixer, 0));
+    mixer->SetInputWeight(0, 1.0f);
+    EXPECT_FALSE(early->HasAnimationFlag(AnimationPlayable::kBound));
+    Frame();
+    EXPECT_TRUE(early->HasAnimationFlag(AnimationPlayable::kBound));
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.75f, 1e-4f);
+    EXPECT_TRUE(animator->IsBound());
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
 // The largest layer count among the bound outputs' ready controller
 // playables: the own controller has one layer; another graph's of three
 // raises it to 3, and its leaving does not lower it.
