@@ -1102,15 +1102,21 @@ const void* Animator::GetHierarchyOwner() const
 
 // ---- the update pass
 
-bool Animator::PrepareUpdatePass()
+void Animator::EnsureBoundForPass()
 {
     // A controller that changed took its playable with it: the animator
     // plays it again with a new one.
     if (m_ControllerPlayable == nullptr)
         CreateControllerPlayable();
+    if (m_ControllerPlayable != nullptr)
+        EnsureBound();
+}
+
+bool Animator::PrepareUpdatePass()
+{
+    EnsureBoundForPass();
     if (m_ControllerPlayable == nullptr)
         return false;
-    EnsureBound();
     // Read once bound: binding sets the visibility up.
     return m_Visible || m_CullingMode != 2 || m_ForcedPass;
 }

@@ -170,6 +170,9 @@ public:
         kMainThreadUpdate = 1u << 3,
     };
     bool PrepareUpdatePass();
+    // What PrepareUpdatePass does first: the controller playable made when
+    // missing, then the bindings (for an output of the pass without a source).
+    void EnsureBoundForPass();
     // `others`: the pass's further outputs that target this animator (see
     // AnimatorFrameUpdate); their sources are evaluated after the own
     // controller playable, each at its output's weight. The list must stay

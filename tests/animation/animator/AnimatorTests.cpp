@@ -1083,6 +1083,7 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     output->SetWeight(0.5f);
     output->SetTarget(animator);
     ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
     other->Play();
 
     Frame();
@@ -1201,6 +1202,30 @@ TEST_F(AnimatorTest, AConnectionChangeBelowAnEnteredOutputBindsTheAnimatorAnew)
     EXPECT_NEAR(body->GetLocalPosition().x, 2.75f, 1e-4f);
     EXPECT_TRUE(animator->IsBound());
     output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// An output of another playing graph that targets the animator without a
+// source takes no part in the passes: the animator is updated once a frame
+// by its own output, so walk moves "Body" 2 units/s x 0.2 s = 0.4 over two
+// frames of 0.1 s (0.8 if the sourceless output took it in as well).
+TEST_F(AnimatorTest, ASourcelessOutputTargetingTheAnimatorDoesNotTakeItInAgain)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationPlayableOutput* sourceless = CreateAnimationPlayableOutput(*other, "Sourceless");
+    sourceless->SetTarget(animator);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    Frame();
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Walk"));
+    const float x0 = body->GetLocalPosition().x;
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x - x0, 0.4f, 1e-4f);
+    sourceless->SetTarget(nullptr);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
