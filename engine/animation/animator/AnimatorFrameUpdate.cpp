@@ -467,6 +467,15 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
             batch.ikEntries.push_back(int(batch.entries.size()));
         batch.entries.push_back(
             Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0, i});
+        // The output that took such an animator in is one of its entry's
+        // outputs as well: the job evaluates the own controller playable
+        // first whichever output came first, and leaves it out of the rest.
+        if (a->GetBoundOutputs().size() >= 2)
+        {
+            batch.others.push_back(outputs[i]);
+            batch.otherEntry.push_back(int(batch.entries.size()) - 1);
+            batch.ownGraphsOnly = false;
+        }
     }
     if (!batch.others.empty())
     {

@@ -14,6 +14,7 @@
 #include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -1116,6 +1117,37 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     output->SetTarget(nullptr);
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// Whichever of an animator's outputs comes first in a pass's list, its own
+// controller playable (Idle, x 5) is evaluated first and the other output's
+// source (walk held at 0.5 s, x 1, weight 0.5) over it: 5 + (1 - 5) x 0.5 = 3
+// with the other output first in the list as with it last.
+TEST_F(AnimatorTest, AnAnimatorsOutputsBlendTheSameWhicheverComesFirstInThePass)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
+    held->SetClip(walk);
+    held->SetTime(0.5);
+    held->SetSpeed(0);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetWeight(0.5f);
+    output->SetSourcePlayable(held);
+    output->SetTarget(animator);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    Frame();
+    Frame();
+    PlayableOutput* own = animator->GetBoundOutputs()[0].output.Resolve();
+    ASSERT_NE(own, nullptr);
+    PlayableOutput* lists[2][2] = {{own, output}, {output, own}};
+    for (PlayableOutput** list : lists)
+    {
+        body->SetLocalPosition(Vector3f(9, 0, 0));
+        AnimatorFrameUpdate(list, 2, false, true, false);
+        EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f) << (list[0] == own ? "own first" : "other first");
+    }
+    output->SetTarget(nullptr);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
