@@ -1165,6 +1165,12 @@ void Animator::RunOutputsPass(float weight, EvaluationPassContext& context, Anim
         AnimationPlayable* source = ResolveOutputSource(*m_PassOthers[i]);
         if (source == nullptr || source == m_ControllerPlayable)
             continue;
+        // A controller playable evaluates into the slots of its own clips'
+        // binding set: one over other clips than the animator binds would
+        // write its values into the wrong slots, so it is left out.
+        if (auto* controller = dynamic_cast<AnimatorControllerPlayable*>(source))
+            if (controller->GetBindingSet() != m_Block.bindingSet)
+                continue;
         job.outputs.push_back(JobOutput{m_PassOthers[i]->GetWeight(), source->GetHandle()});
     }
     RunEvaluationPass(job, m_Block, context, out, kind);

@@ -1151,6 +1151,43 @@ TEST_F(AnimatorTest, AnAnimatorsOutputsBlendTheSameWhicheverComesFirstInThePass)
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// Another graph's controller playable whose clips are not the animator's
+// evaluates into the slots of its own binding set (its one slot is "Arm",
+// held at x 7): it is left out of the blend, so "Body" keeps the own Idle's
+// x 5 and "Arm" is not moved (the animator binds no "Arm").
+TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
+{
+    GameObject* armObject = CreateGameObject("Arm", "Transform", nullptr);
+    Transform* arm = armObject->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* wave = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Arm";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    wave->m_PositionCurves.push_back(hold);
+    wave->BuildMuscleClipFromCurves(true);
+    AnimatorController* waving = OneStateController(wave);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(waving);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-6f);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    Object::DestroyObject(waving);
+    Object::DestroyObject(wave);
+}
+
 // An entered output that takes another source tells the animator: a new
 // playable, not yet bound, sends the bound values back to the rest pose the
 // binding found ("Body" at x 0) at once, and the animator binds anew without
