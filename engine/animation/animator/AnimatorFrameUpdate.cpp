@@ -308,6 +308,44 @@ private:
     uint32_t m_Saved;
 };
 
+// Tells no behaviour: the state machines of other graphs' controller
+// playables advance without messages.
+struct SilentSender : StateMachineBehaviourSender
+{
+    SilentSender() : StateMachineBehaviourSender(true) {}
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// The controller playables of other graphs that the batch's further outputs
+// hand to animators advance their state machines by their graph's frame
+// delta, once a pass each, on the main thread before the animators' jobs
+// evaluate them (an animator advances only its own controller playable).
+void UpdateOtherControllerPlayables(Batch& batch)
+{
+    if (batch.others.empty())
+        return;
+    static SilentSender s_Silent;
+    dynamic_array<AnimatorControllerPlayable*> done(kMemTempAlloc);
+    for (PlayableOutput* output : batch.others)
+    {
+        const Animator* a = static_cast<AnimationPlayableOutput*>(output)->GetTarget();
+        Playable* p = output->GetSourcePlayableIfAlive();
+        const int32_t port = output->GetSourceOutputPort();
+        while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
+            p = port >= 0 && port < p->GetInputCount() ? p->GetInput(port) : nullptr;
+        auto* controller = dynamic_cast<AnimatorControllerPlayable*>(p);
+        if (controller == nullptr || a == nullptr || controller == a->GetControllerPlayable() ||
+            std::find(done.begin(), done.end(), controller) != done.end())
+            continue;
+        done.push_back(controller);
+        const PlayableGraph* graph = output->GetGraph();
+        controller->UpdateStateMachines(graph ? float(graph->GetLastDeltaTime()) : 0.0f, 1.0f, &s_Silent);
+    }
+}
+
 // `fusedOutputs`: the count of the fused phase's outputs, whose graphs the
 // jobs evaluate first (0: the graphs are evaluated already).
 void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
@@ -323,6 +361,7 @@ void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
         // graph first, as the director does without fusing.
         if (fusedOutputs > 0)
             RunInRanges(batch, &FusedGraphsRange, fusedOutputs, &NoteFusedGraphs);
+        UpdateOtherControllerPlayables(batch);
         RunInRanges(batch, &UpdateRange, n);
     }
     // The jobs are waited for: their bits are all in.

@@ -1330,6 +1330,32 @@ TEST_F(AnimatorTest, TheLargestLayerCountIsRaisedAndNeverLowered)
     Object::DestroyObject(layered);
 }
 
+// A controller playable of another graph that an output hands to the
+// animator advances its state machines with that graph's frames: the
+// animator's parameter call reaches it, and it goes to "Walk" as the own one
+// does (it stayed in "Idle" while nothing advanced it).
+TEST_F(AnimatorTest, AnotherGraphsControllerPlayableAdvancesItsStateMachines)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(controller);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    Frame();
+    Frame();
+    EXPECT_EQ(second->GetCurrentStateNameID(0), Id("Idle"));
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    Frame();
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Walk"));
+    EXPECT_EQ(second->GetCurrentStateNameID(0), Id("Walk"));
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
 // The animator's layer queries go to its controller playable, which checks
 // the index: the controller has one layer, so layer 1 is refused with the
 // warning; without a controller there are no layers, and nothing to warn of.
