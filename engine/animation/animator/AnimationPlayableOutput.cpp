@@ -53,6 +53,11 @@ bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
     if (m_Target != nullptr)
         m_Target->RemoveBoundOutput(this);
     const bool set = PlayableOutput::SetSourcePlayable(playable);
+    // The target has just been told of the new source (it binds over it
+    // at its next pass): the base's mark of a changed output would only
+    // rebind it once more.
+    if (m_Target != nullptr)
+        SetChanged(false);
     if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
         m_Target->AddBoundOutput(this);
     return set;
@@ -65,6 +70,12 @@ void AnimationPlayableOutput::SetSourceOutputPort(int32_t port)
     PlayableOutput::SetSourceOutputPort(port);
     if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
         m_Target->AddBoundOutput(this);
+}
+
+void AnimationPlayableOutput::OnTopologyChanged()
+{
+    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
+        m_Target->OnBoundTreeChanged(this);
 }
 
 void AnimationPlayableOutput::OnTargetGoingAway(Animator* animator)

@@ -17,7 +17,10 @@ public:
 
     int32_t GetPlayableKind() const override { return 0; }
     void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) override;
-    void OnTopologyChanged() override {}
+    // A connection changed in the tree below the source (the graph's walk
+    // saw a playable marked by its own connection operation; the
+    // controller's rewiring leaves no mark): the target rebinds over it.
+    void OnTopologyChanged() override;
     void OnObjectDestroyed(Object* object) override;
 
     // The animators' passes keep their batches until a target changes. The

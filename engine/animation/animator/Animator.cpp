@@ -218,6 +218,9 @@ void Animator::CreateControllerPlayable()
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
     m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
+    // Made and set as the source here, bound with it: its mark of a new
+    // node is no connection change for the animator to rebind over.
+    m_ControllerPlayable->SetFlag(Playable::kConnectionsChanged, false);
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
@@ -442,6 +445,20 @@ void Animator::RemoveBoundOutput(PlayableOutput* output)
         break;
     }
     CollectControllerPlayables();
+}
+
+void Animator::OnBoundTreeChanged(PlayableOutput* output)
+{
+    if (output == nullptr)
+        return;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (entry.output == handle)
+        {
+            Unbind();
+            CollectControllerPlayables();
+            return;
+        }
 }
 
 void Animator::NoteTargetingOutput(PlayableOutput* output, bool targets)

@@ -105,6 +105,10 @@ public:
     // Removing keeps the order of the others.
     void AddBoundOutput(PlayableOutput* output);
     void RemoveBoundOutput(PlayableOutput* output);
+    // A bound output's tree changed its connections: the bindings go (the
+    // next pass binds them over the tree as it is now) and the controller
+    // playables are collected again. An output not bound does nothing.
+    void OnBoundTreeChanged(PlayableOutput* output);
     // Every output whose target is the animator, with a source or not: they
     // forget it when it is destroyed.
     void NoteTargetingOutput(PlayableOutput* output, bool targets);
