@@ -211,3 +211,35 @@ TEST(ParticleLightCulling, ParticleLightsTakeTheTemplatesShadows)
     DestroyObjectWithChecks(lit);
     DestroyObjectWithChecks(lamp);
 }
+
+// A template that lights nothing gives no particle lights: a spot light of
+// range 0.0005 (below 0.001) has no effect, as a scene light of its kind has
+// none, though each of its particles' lights (range 0.0005 x size 1) is
+// above the particle lights' own floor of 1e-6; of range 2 the system's two
+// lights are taken.
+TEST(ParticleLightCulling, ATemplateWithoutEffectGivesNoParticleLights)
+{
+    GameObject* lamp = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+    lamp->GetTransformPtr()->SetPosition(Vector3f(0, 0, -50));
+    Light* light = lamp->QueryComponent<Light>();
+    light->SetType(kLightSpot);
+    light->SetIntensity(1.0f);
+    light->SetSpotAngle(30.0f);
+    BoxView view;
+    const struct
+    {
+        float range;
+        size_t lights;
+    } cases[] = {{2.0f, 2}, {0.0005f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.range);
+        light->SetRange(c.range);
+        GameObject* lit = MakeLitSystem("Lit", {0, 0, 20}, light->GetInstanceID(), 2);
+        ActiveLights out;
+        CullLights(view.Parameters(), out);
+        EXPECT_EQ(out.lights.size(), c.lights);
+        DestroyObjectWithChecks(lit);
+    }
+    DestroyObjectWithChecks(lamp);
+}
