@@ -417,14 +417,24 @@ bool Animator::HasBoundPlayables() const
 
 void Animator::AddBoundOutput(PlayableOutput* output)
 {
-    if (output == nullptr)
+    if (output == nullptr || FindBoundOutput(output) != nullptr)
         return;
+    m_BoundOutputs.push_back({output->GetHandle(), output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
+    RebindOverBoundOutputs();
+}
+
+const Animator::BoundOutputEntry* Animator::FindBoundOutput(PlayableOutput* output) const
+{
     const PlayableOutputHandle handle = output->GetHandle();
     for (const BoundOutputEntry& entry : m_BoundOutputs)
         if (entry.output == handle)
-            return;
-    m_BoundOutputs.push_back({handle, output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
-    // The new source's bindings are made at the next pass.
+            return &entry;
+    return nullptr;
+}
+
+void Animator::RebindOverBoundOutputs()
+{
+    // The bindings are made over the sources as they are at the next pass.
     Unbind();
     CollectControllerPlayables();
 }
@@ -449,16 +459,8 @@ void Animator::RemoveBoundOutput(PlayableOutput* output)
 
 void Animator::OnBoundTreeChanged(PlayableOutput* output)
 {
-    if (output == nullptr)
-        return;
-    const PlayableOutputHandle handle = output->GetHandle();
-    for (const BoundOutputEntry& entry : m_BoundOutputs)
-        if (entry.output == handle)
-        {
-            Unbind();
-            CollectControllerPlayables();
-            return;
-        }
+    if (output != nullptr && FindBoundOutput(output) != nullptr)
+        RebindOverBoundOutputs();
 }
 
 void Animator::NoteTargetingOutput(PlayableOutput* output, bool targets)
