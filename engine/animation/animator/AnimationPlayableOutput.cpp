@@ -64,6 +64,10 @@ bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
 {
     const bool wasBound = m_Target != nullptr && m_Target->IsBoundOutput(this);
     const bool set = PlayableOutput::SetSourcePlayable(playable);
+    // The target has just been told of the new source: the base's mark of
+    // a changed output would only tell it once more.
+    if (m_Target != nullptr)
+        SetChanged(false);
     TellTargetOfNewSource(wasBound);
     return set;
 }

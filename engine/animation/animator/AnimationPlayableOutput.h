@@ -17,7 +17,9 @@ public:
 
     int32_t GetPlayableKind() const override { return 0; }
     void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) override;
-    // A connection below the source changed: an entered output tells its
+    // A connection changed in the tree below the source (the graph's walk
+    // saw a playable marked by its own connection operation; the
+    // controller's rewiring leaves no mark): an entered output tells its
     // target as of a new source (Animator::OnOutputSourceChanged).
     void OnTopologyChanged() override;
     void OnObjectDestroyed(Object* object) override;

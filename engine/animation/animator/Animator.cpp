@@ -219,6 +219,9 @@ void Animator::CreateControllerPlayable()
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
     m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
+    // Made and set as the source here, bound with it: its mark of a new
+    // node is no connection change for the animator to rebind over.
+    m_ControllerPlayable->SetFlag(Playable::kConnectionsChanged, false);
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
@@ -420,14 +423,24 @@ bool Animator::HasBoundPlayables() const
 
 void Animator::AddBoundOutput(PlayableOutput* output)
 {
-    if (output == nullptr)
+    if (output == nullptr || FindBoundOutput(output) != nullptr)
         return;
+    m_BoundOutputs.push_back({output->GetHandle(), output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
+    RebindOverBoundOutputs();
+}
+
+const Animator::BoundOutputEntry* Animator::FindBoundOutput(PlayableOutput* output) const
+{
     const PlayableOutputHandle handle = output->GetHandle();
     for (const BoundOutputEntry& entry : m_BoundOutputs)
         if (entry.output == handle)
-            return;
-    m_BoundOutputs.push_back({handle, output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
-    // The new source's bindings are made at the next pass.
+            return &entry;
+    return nullptr;
+}
+
+void Animator::RebindOverBoundOutputs()
+{
+    // The bindings are made over the sources as they are at the next pass.
     Unbind();
     CollectControllerPlayables();
 }
@@ -452,13 +465,7 @@ void Animator::RemoveBoundOutput(PlayableOutput* output)
 
 bool Animator::IsBoundOutput(PlayableOutput* output) const
 {
-    if (output == nullptr)
-        return false;
-    const PlayableOutputHandle handle = output->GetHandle();
-    for (const BoundOutputEntry& entry : m_BoundOutputs)
-        if (entry.output == handle)
-            return true;
-    return false;
+    return output != nullptr && FindBoundOutput(output) != nullptr;
 }
 
 namespace

@@ -450,6 +450,10 @@ private:
     // Not read by the frame's jobs (the output through m_KeptOutput).
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
+    const BoundOutputEntry* FindBoundOutput(PlayableOutput* output) const;
+    // Unbinds (the next pass binds over the bound outputs' sources as they
+    // are then) and collects the controller playables again.
+    void RebindOverBoundOutputs();
     dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
     dynamic_array<PlayableOutputHandle> m_TargetingOutputs{kMemDynamicArray};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};

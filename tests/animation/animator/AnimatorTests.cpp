@@ -1356,6 +1356,52 @@ TEST_F(AnimatorTest, AnotherGraphsControllerPlayableAdvancesItsStateMachines)
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// A connection made in the tree of an output bound to the animator rebinds
+// the animator at the next frame: a controller playable connected under the
+// output's mixer joins the animator's controller playables (and takes its
+// parameters); taking it out again lets it go. Until a frame has run, the
+// animator keeps what it collected.
+TEST_F(AnimatorTest, AConnectionChangedUnderABoundOutputRebindsTheAnimator)
+{
+    Frame();
+    AnimatorControllerPlayable* own = animator->GetControllerPlayable();
+    ASSERT_NE(own, nullptr);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* mixer = NewWithLabel(AnimationMixerPlayable, kMemDirector);
+    other->AddPlayable(mixer);
+    mixer->SetInputCount(1);
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(controller);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(mixer);
+    output->SetTarget(animator);
+    other->Play();
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 1u); // nothing under the mixer yet
+    Frame();
+    Frame();
+
+    ASSERT_TRUE(Connect(second, 0, mixer, 0));
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 1u);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayables().size(), 2u);
+    EXPECT_EQ(animator->GetControllerPlayables()[0], own);
+    EXPECT_EQ(animator->GetControllerPlayables()[1], second);
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    EXPECT_TRUE(second->GetBool(Id("walk")));
+    Frame();
+    EXPECT_TRUE(animator->IsBound()); // bound again over the new tree
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 2u);
+
+    Disconnect(mixer, 0);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayables().size(), 1u);
+    EXPECT_EQ(animator->GetControllerPlayables()[0], own);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
 // The animator's layer queries go to its controller playable, which checks
 // the index: the controller has one layer, so layer 1 is refused with the
 // warning; without a controller there are no layers, and nothing to warn of.
