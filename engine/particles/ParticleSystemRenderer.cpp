@@ -164,6 +164,10 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreation
     : Renderer(kRendererParticleSystem, label, mode)
 {
     ResetSettings();
+    // Particles start without shadows (casting and receiving) and without
+    // reflection and light probes; stored data sets them as it holds them.
+    using namespace RendererFlags;
+    SetFlags(GetFlags() & ~(kShadowCastingMask | kReceiveShadows | kReflectionProbeUsageMask | kLightProbeUsageMask));
 }
 
 ParticleSystemRenderer::~ParticleSystemRenderer()

@@ -73,7 +73,9 @@ void CullParticleLights(const LightCullingContext&, const LightCullingParameters
         if (!renderer || !renderer->GetEnabled())
             continue;
         Light* light = dynamic_object_cast<Light>(PPtrToObject(lights.TemplateLightID()));
-        if (!light)
+        // A template that cannot light this camera's layers (baked only,
+        // another culling mask, too dim, or of no effect) gives no lights.
+        if (!light || !IsLightActiveForCamera(light->GetSharedData(), p.cullingMask))
             continue;
         ps->SyncJobs(false);
         visible.clear();

@@ -112,7 +112,8 @@ FloatCurve Curve(const char* attribute, std::initializer_list<std::pair<float, f
 // a second in the renderer's own sheet; slot 1 takes the second material id
 // from 0.5 s on. The state enters at 0 as the controller is set, so the
 // frames of 0.25 s show 0.25, 0.5, 0.75 and then, the state looping, the
-// clip's start again.
+// clip's start again. Deactivation clears the sheet the material properties
+// were written into.
 TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
 {
     if (!AreFastPropertyNamesInitialized())
@@ -137,6 +138,7 @@ TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
                                std::numeric_limits<float>::infinity());
     clip->m_FloatCurves.push_back(shadows);
     clip->m_FloatCurves.push_back(Curve("material._Glow", {{0.0f, 0.0f}, {1.0f, 2.0f}}, 2.0f));
+    clip->m_FloatCurves.push_back(Curve("material._Rim", {{0.0f, 1.0f}, {1.0f, 1.0f}}, 0.0f));
     PPtrCurve swap;
     swap.path = CoreString("Body");
     swap.attribute = CoreString("m_Materials.Array.data[1]");
@@ -173,6 +175,13 @@ TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
         EXPECT_EQ(renderer->GetMaterial(1), expected[i].slot1) << i;
         EXPECT_EQ(renderer->GetMaterial(0), 1001) << i; // the other slot is left alone
     }
+    // Both material properties are the one renderer's: it is listed once, and
+    // deactivating the animator's object takes its sheet away.
+    ASSERT_EQ(animator->GetMaterialRenderers().size(), 1u);
+    EXPECT_EQ(animator->GetMaterialRenderers()[0], renderer->GetInstanceID());
+    hero->SetActive(false);
+    EXPECT_EQ(renderer->GetPropertySheet(), nullptr);
+    EXPECT_TRUE(animator->GetMaterialRenderers().empty());
     DestroyImmediateChecked(hero);
     GetPlayableGraphRegistry().ProcessCommands();
     Object::DestroyObject(controller);

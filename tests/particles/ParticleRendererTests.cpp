@@ -641,6 +641,25 @@ TEST(ParticleQuads, AStretchedParticleMovingWithTheCameraHasNoLength)
             EXPECT_NEAR(f.job.vertices[v].position[k], f.job.vertices[0].position[k], 1e-5f) << v;
 }
 
+// A particle renderer made in code starts with no shadow casting, no shadow
+// receiving and no reflection or light probes (bits 6 to 8 and 14 to 17 of
+// its flag word clear), where other renderers start with them on; its type
+// is 8, and the rest of the word is the base renderer's.
+TEST(ParticleRendererStoredForm, ANewRendererCastsAndReceivesNoShadowsAndUsesNoProbes)
+{
+    particle_test::SystemHolder h;
+    CoreString error;
+    auto* r = static_cast<ParticleSystemRenderer*>(
+        AddComponent(h.go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(r, nullptr) << error.c_str();
+    const uint32_t flags = r->GetFlags();
+    EXPECT_EQ(flags & 0x3Fu, 8u);
+    EXPECT_EQ(flags & 0x1C0u, 0u);     // bits 6 to 8
+    EXPECT_EQ(flags & 0x3C000u, 0u);   // bits 14 to 17
+    EXPECT_NE(flags & (1u << 10), 0u); // motion vectors as every renderer's
+    EXPECT_NE(flags & (1u << 18), 0u); // dynamic occludee as every renderer's
+}
+
 TEST(ParticleRendererStoredForm, MaskInteractionSetsItsShaderProperty)
 {
     for (int32_t mask : {0, 1, 2})

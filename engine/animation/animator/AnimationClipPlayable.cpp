@@ -140,14 +140,7 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + t, *m_ClipMemory, *m_ClipOutput);
     m_ClipPosition = length > 0 ? t / length : 0.0f;
     m_PreviousLocalTime = float(GetPreviousTime());
-    ClipValueSlots slots;
-    slots.positions = m_Binding->positionMap;
-    slots.quaternions = m_Binding->quaternionMap;
-    slots.eulers = m_Binding->eulerMap;
-    slots.rotationOrders = m_Binding->rotationOrderMap;
-    slots.scales = m_Binding->scaleMap;
-    slots.floats = m_Binding->floatMap;
-    slots.ints = m_Binding->pptrMap;
+    const ClipValueSlots slots = ClipValueSlotsOf(*m_Binding);
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
     // A generic avatar's motion bone keeps its world place under the motion

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/GenericBinding.h"
 #include "engine/animation/controller/SkeletonMaskRecord.h"
@@ -636,15 +637,22 @@ void AnimationLayerMixerPlayable::EvaluatePass(EvaluationPassKind kind, const An
             out.ikOnFeet = out.ikOnFeet || lo.ikOnFeet;
         if (human && lo.hasHumanPose)
         {
+            // A hand the avatar's human lacks keeps its values.
+            HumanPoseMask mask = layer.bodyMask;
+            const Human* body = state.avatar != nullptr ? state.avatar->m_AvatarHuman.Get() : nullptr;
+            if (body == nullptr || !body->hasLeftHand)
+                SetHumanPoseMaskBit(mask, kMaskLeftHandBit, false);
+            if (body == nullptr || !body->hasRightHand)
+                SetHumanPoseMaskBit(mask, kMaskRightHandBit, false);
             for (int32_t p = 0; p < out.humanPoseCount; ++p)
             {
                 // The second pose follows only a layer that moves the root.
-                if (p == 1 && !HumanPoseMaskBit(layer.bodyMask, kMaskRootBit))
+                if (p == 1 && !HumanPoseMaskBit(mask, kMaskRootBit))
                     continue;
                 if (layer.additive)
-                    HumanPoseAdditiveMasked(out.humanPoses[p], lo.humanPoses[p], layer.bodyMask, w);
+                    HumanPoseAdditiveMasked(out.humanPoses[p], lo.humanPoses[p], mask, w);
                 else
-                    HumanPoseBlendMasked(out.humanPoses[p], lo.humanPoses[p], layer.bodyMask, w);
+                    HumanPoseBlendMasked(out.humanPoses[p], lo.humanPoses[p], mask, w);
             }
             out.hasHumanPose = true;
         }

@@ -48,23 +48,41 @@ void AnimationPlayableOutput::SetTarget(Animator* animator)
         animator->AddBoundOutput(this);
 }
 
+void AnimationPlayableOutput::TellTargetOfNewSource(bool wasBound)
+{
+    if (m_Target == nullptr)
+        return;
+    if (GetSourcePlayableIfAlive() == nullptr)
+        m_Target->RemoveBoundOutput(this);
+    else if (wasBound)
+        m_Target->OnOutputSourceChanged(this);
+    else
+        m_Target->AddBoundOutput(this);
+}
+
 bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
 {
-    if (m_Target != nullptr)
-        m_Target->RemoveBoundOutput(this);
+    const bool wasBound = m_Target != nullptr && m_Target->IsBoundOutput(this);
     const bool set = PlayableOutput::SetSourcePlayable(playable);
-    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
-        m_Target->AddBoundOutput(this);
+    // The target has just been told of the new source: the base's mark of
+    // a changed output would only tell it once more.
+    if (m_Target != nullptr)
+        SetChanged(false);
+    TellTargetOfNewSource(wasBound);
     return set;
 }
 
 void AnimationPlayableOutput::SetSourceOutputPort(int32_t port)
 {
-    if (m_Target != nullptr)
-        m_Target->RemoveBoundOutput(this);
+    const bool wasBound = m_Target != nullptr && m_Target->IsBoundOutput(this);
     PlayableOutput::SetSourceOutputPort(port);
-    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr)
-        m_Target->AddBoundOutput(this);
+    TellTargetOfNewSource(wasBound);
+}
+
+void AnimationPlayableOutput::OnTopologyChanged()
+{
+    if (m_Target != nullptr && GetSourcePlayableIfAlive() != nullptr && m_Target->IsBoundOutput(this))
+        m_Target->OnOutputSourceChanged(this);
 }
 
 void AnimationPlayableOutput::OnTargetGoingAway(Animator* animator)

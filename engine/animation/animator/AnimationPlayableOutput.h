@@ -17,7 +17,11 @@ public:
 
     int32_t GetPlayableKind() const override { return 0; }
     void GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out) override;
-    void OnTopologyChanged() override {}
+    // A connection changed in the tree below the source (the graph's walk
+    // saw a playable marked by its own connection operation; the
+    // controller's rewiring leaves no mark): an entered output tells its
+    // target as of a new source (Animator::OnOutputSourceChanged).
+    void OnTopologyChanged() override;
     void OnObjectDestroyed(Object* object) override;
 
     // The animators' passes keep their batches until a target changes. The
@@ -25,7 +29,9 @@ public:
     // it when the output has a source playable.
     void SetTarget(Animator* animator);
     Animator* GetTarget() const { return m_Target; }
-    // A new source or source port is entered anew with the target.
+    // A new source or source port: an output the target has entered tells it
+    // of the change (see Animator::OnOutputSourceChanged), another is entered
+    // once it has a live source, and one without a source leaves.
     bool SetSourcePlayable(Playable* playable) override;
     void SetSourceOutputPort(int32_t port) override;
     void OnBeforeDestroy() override { SetTarget(nullptr); }
@@ -33,6 +39,7 @@ public:
     void OnTargetGoingAway(Animator* animator);
 
 private:
+    void TellTargetOfNewSource(bool wasBound);
     Animator* m_Target = nullptr;
 };
 

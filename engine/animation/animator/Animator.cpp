@@ -20,6 +20,7 @@
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/AvatarSteps.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
@@ -218,6 +219,9 @@ void Animator::CreateControllerPlayable()
     graph->AddPlayable(m_ControllerPlayable);
     m_ControllerPlayable->SetController(controller);
     m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
+    // Made and set as the source here, bound with it: its mark of a new
+    // node is no connection change for the animator to rebind over.
+    m_ControllerPlayable->SetFlag(Playable::kConnectionsChanged, false);
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(m_ControllerPlayable);
     RegisterSlot(controller->GetDependents(), m_ControllerDependency);
@@ -279,6 +283,11 @@ void Animator::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Animator::Deactivate(DeactivateKind kind)
 {
     Super::Deactivate(kind);
+    // What the bindings wrote into renderers' own sheets goes with them.
+    for (const InstanceID id : m_MaterialRenderers)
+        if (auto* renderer = dynamic_cast<Renderer*>(InstanceIDToObject(id)))
+            renderer->ClearPropertyBlock();
+    m_MaterialRenderers.clear();
     Unbind();
 }
 
@@ -414,14 +423,24 @@ bool Animator::HasBoundPlayables() const
 
 void Animator::AddBoundOutput(PlayableOutput* output)
 {
-    if (output == nullptr)
+    if (output == nullptr || FindBoundOutput(output) != nullptr)
         return;
+    m_BoundOutputs.push_back({output->GetHandle(), output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
+    RebindOverBoundOutputs();
+}
+
+const Animator::BoundOutputEntry* Animator::FindBoundOutput(PlayableOutput* output) const
+{
     const PlayableOutputHandle handle = output->GetHandle();
     for (const BoundOutputEntry& entry : m_BoundOutputs)
         if (entry.output == handle)
-            return;
-    m_BoundOutputs.push_back({handle, output->GetSourcePlayableHandle(), output->GetSourceOutputPort()});
-    // The new source's bindings are made at the next pass.
+            return &entry;
+    return nullptr;
+}
+
+void Animator::RebindOverBoundOutputs()
+{
+    // The bindings are made over the sources as they are at the next pass.
     Unbind();
     CollectControllerPlayables();
 }
@@ -440,6 +459,62 @@ void Animator::RemoveBoundOutput(PlayableOutput* output)
         // it back with its state machines where they were.
         m_BoundOutputs.erase(m_BoundOutputs.begin() + i);
         break;
+    }
+    CollectControllerPlayables();
+}
+
+bool Animator::IsBoundOutput(PlayableOutput* output) const
+{
+    return output != nullptr && FindBoundOutput(output) != nullptr;
+}
+
+namespace
+{
+// Whether the playable or one of the animation playables below it asks to be
+// bound again (nodes of other kinds pass the port through).
+bool TreeNeedsRebinding(Playable& playable)
+{
+    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+        if (animation->HasAnimationFlag(AnimationPlayable::kNeedsRebinding) ||
+            !animation->HasAnimationFlag(AnimationPlayable::kBound))
+            return true;
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* source = playable.GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (source != nullptr && TreeNeedsRebinding(*source))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void Animator::OnOutputSourceChanged(PlayableOutput* output)
+{
+    if (output == nullptr)
+        return;
+    const PlayableOutputHandle handle = output->GetHandle();
+    for (BoundOutputEntry& entry : m_BoundOutputs)
+        if (entry.output == handle)
+        {
+            entry.source = output->GetSourcePlayableHandle();
+            entry.sourcePort = output->GetSourceOutputPort();
+        }
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    Playable* source = output->GetSourcePlayableIfAlive();
+    const int32_t port = output->GetSourceOutputPort();
+    while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+        source = port >= 0 && port < source->GetInputCount() ? source->GetInput(port) : nullptr;
+    if (source == nullptr)
+        return;
+    NoteAnimatorBatchChange();
+    if (m_Bound && TreeNeedsRebinding(*source))
+    {
+        WriteDefaultValues();
+        Bind();
     }
     CollectControllerPlayables();
 }
@@ -477,7 +552,11 @@ void Animator::CollectControllerPlayables()
                 continue;
             seen.push_back(p);
             if (auto* controller = dynamic_cast<AnimatorControllerPlayable*>(p))
+            {
                 m_ControllerPlayables.push_back(controller);
+                if (controller->IsReady())
+                    m_MaxLayerCount = std::max(m_MaxLayerCount, int32_t(controller->GetLayerCount()));
+            }
             for (int port = p->GetInputCount() - 1; port >= 0; --port)
                 pending.push_back(p->GetInput(port));
         }
@@ -573,6 +652,42 @@ void Animator::ReportParameterError(const Animator& animator, int32_t result, co
 
 // ---- 4. binding and frame passes
 
+namespace
+{
+// The playable an output's source gives the animator: nodes of other kinds
+// pass the output's port through to their input of that index (null when the
+// port is out of range or an input is empty).
+AnimationPlayable* ResolveOutputSource(const PlayableOutput& output)
+{
+    Playable* p = output.GetSourcePlayableIfAlive();
+    const int32_t port = output.GetSourceOutputPort();
+    while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
+        p = port >= 0 && port < p->GetInputCount() ? p->GetInput(port) : nullptr;
+    return p != nullptr ? p->AsAnimationPlayable() : nullptr;
+}
+
+// Every animation playable of the tree lets go of its bindings, to bind
+// again when it is next evaluated (nodes of other kinds pass the port
+// through).
+void ReleaseTreeBindings(Playable& playable)
+{
+    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+    {
+        if (animation->HasAnimationFlag(AnimationPlayable::kBound))
+            animation->ReleaseBindings();
+        animation->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
+    }
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        Playable* source = playable.GetInput(i);
+        while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
+            source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
+        if (source != nullptr)
+            ReleaseTreeBindings(*source);
+    }
+}
+} // namespace
+
 void Animator::Unbind()
 {
     if (m_CallbackGuard & 0x10)
@@ -608,6 +723,13 @@ void Animator::Unbind()
     m_Block = AnimatorEvaluationBlock();
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
+    // The other outputs' playables drop what they took from the bindings
+    // (the binding set they point into may go with them).
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (auto* output = entry.output.Resolve())
+            if (AnimationPlayable* source = ResolveOutputSource(*output))
+                if (source != m_ControllerPlayable)
+                    ReleaseTreeBindings(*source);
 }
 
 namespace
@@ -730,6 +852,16 @@ void Animator::Bind()
         const int32_t h = find(b.path);
         if (h >= 0 && !IsAnimatorInternalBinding(b))
             cache.BindFloatValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.floats[size_t(i)]);
+    }
+    m_MaterialRenderers.clear();
+    for (int64_t i = 0; i < set->floatBindingCount; ++i)
+    {
+        const Object* target = m_Bindings.floats[size_t(i)].target;
+        if (set->floatBindings[i].customType != kRendererMaterialPropertyBinding || target == nullptr)
+            continue;
+        const InstanceID id = target->GetInstanceID();
+        if (m_MaterialRenderers.empty() || m_MaterialRenderers.back() != id)
+            m_MaterialRenderers.push_back(id);
     }
     m_Bindings.objects.resize_initialized(size_t(set->pptrBindingCount), BoundValue());
     for (int64_t i = 0; i < set->pptrBindingCount; ++i)
@@ -977,15 +1109,21 @@ const void* Animator::GetHierarchyOwner() const
 
 // ---- the update pass
 
-bool Animator::PrepareUpdatePass()
+void Animator::EnsureBoundForPass()
 {
     // A controller that changed took its playable with it: the animator
     // plays it again with a new one.
     if (m_ControllerPlayable == nullptr)
         CreateControllerPlayable();
+    if (m_ControllerPlayable != nullptr)
+        EnsureBound();
+}
+
+bool Animator::PrepareUpdatePass()
+{
+    EnsureBoundForPass();
     if (m_ControllerPlayable == nullptr)
         return false;
-    EnsureBound();
     // Read once bound: binding sets the visibility up.
     return m_Visible || m_CullingMode != 2 || m_ForcedPass;
 }
@@ -995,6 +1133,13 @@ bool Animator::PrepareUpdatePass()
 [[gnu::always_inline]] inline void Animator::EvaluatePose(float weight)
 {
     AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+    if (m_PassOtherCount != 0)
+    {
+        m_FinalSizedUnder = 0;
+        EvaluationPassContext context;
+        RunOutputsPass(weight, context, m_Final, kAnimationPass);
+        return;
+    }
     // The pass's direct road when its source needs no binding (bound, nothing
     // flagged) and gives the whole pose itself: the same call the road ends
     // in, without the steps that lead there. Only such calls write the pose
@@ -1011,6 +1156,33 @@ bool Animator::PrepareUpdatePass()
     RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
+void Animator::RunOutputsPass(float weight, EvaluationPassContext& context, AnimatorPassOutput& out,
+                              EvaluationPassKind kind)
+{
+    if (m_PassOtherCount == 0)
+    {
+        RunEvaluationPass(m_ControllerPlayable->GetHandle(), weight, m_Block, context, out, kind);
+        return;
+    }
+    // The own controller playable first, then the other outputs in the
+    // pass's order, blended by their weights.
+    AnimatorJob job(nullptr, 0, 0, this, m_ControllerPlayable->GetHandle(), weight);
+    for (int i = 0; i < m_PassOtherCount; ++i)
+    {
+        AnimationPlayable* source = ResolveOutputSource(*m_PassOthers[i]);
+        if (source == nullptr || source == m_ControllerPlayable)
+            continue;
+        // A controller playable evaluates into the slots of its own clips'
+        // binding set: one over other clips than the animator binds would
+        // write its values into the wrong slots, so it is left out.
+        if (auto* controller = dynamic_cast<AnimatorControllerPlayable*>(source))
+            if (controller->GetBindingSet() != m_Block.bindingSet)
+                continue;
+        job.outputs.push_back(JobOutput{m_PassOthers[i]->GetWeight(), source->GetHandle()});
+    }
+    RunEvaluationPass(job, m_Block, context, out, kind);
+}
+
 bool Animator::StateMachinesRunOnMainThread() const
 {
     if (!m_HasStateMachineBehaviours || m_ControllerPlayable == nullptr)
@@ -1019,8 +1191,10 @@ bool Animator::StateMachinesRunOnMainThread() const
     return controller != nullptr && !controller->GetMultiThreadedFlag();
 }
 
-uint32_t Animator::RunUpdateJob(float deltaTime)
+uint32_t Animator::RunUpdateJob(float deltaTime, PlayableOutput* const* others, int otherCount)
 {
+    m_PassOthers = others;
+    m_PassOtherCount = otherCount;
     if (StateMachinesRunOnMainThread())
     {
         m_DeferredDeltaTime = deltaTime;
@@ -1071,8 +1245,7 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         context.mask = &m_RootMask;
         context.values = m_RootGravityValue;
         m_RootOutput.targetDropped = false;
-        RunEvaluationPass(m_ControllerPlayable->GetHandle(), OutputWeight(), m_Block, context, m_RootOutput,
-                          kRootMotionPass);
+        RunOutputsPass(OutputWeight(), context, m_RootOutput, kRootMotionPass);
         if (m_RootOutput.targetDropped)
         {
             m_Block.targetKind = -1;
@@ -1100,6 +1273,7 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+
     // The pose follows from what this job just wrote, so it is evaluated now,
     // while the animator is in this thread's cache; the evaluate pass takes it
     // unless something it depends on changed in between (see RunEvaluateJob).
@@ -1108,8 +1282,20 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     {
         m_PoseWeight = OutputWeight();
         EvaluatePose(m_PoseWeight);
-        m_PoseEvaluated = true;
+        // The other outputs' playables may move before the evaluate pass
+        // (their own graphs): that pass evaluates them again.
+        m_PoseEvaluated = m_PassOtherCount == 0;
     }
+    // The other outputs' playables give their windows at weight 1, once this
+    // update has sampled them (a clip's window starts where its last
+    // sampling stood).
+    if (m_FireEvents && !(m_CallbackGuard & 8))
+        for (int i = 0; i < m_PassOtherCount; ++i)
+        {
+            AnimationPlayable* source = ResolveOutputSource(*m_PassOthers[i]);
+            if (source != nullptr && source != m_ControllerPlayable)
+                source->CollectClipEvents(m_EventWindows, 1.0f);
+        }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
@@ -1251,8 +1437,10 @@ bool Animator::EvaluatedPoseHolds() const
            !playable.HasAnimationFlag(AnimationPlayable::kChanged);
 }
 
-void Animator::RunEvaluateJob()
+void Animator::RunEvaluateJob(PlayableOutput* const* others, int otherCount)
 {
+    m_PassOthers = others;
+    m_PassOtherCount = otherCount;
     const bool holds = EvaluatedPoseHolds();
     m_PoseEvaluated = false;
     if (holds)

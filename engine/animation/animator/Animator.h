@@ -105,10 +105,25 @@ public:
     // Removing keeps the order of the others.
     void AddBoundOutput(PlayableOutput* output);
     void RemoveBoundOutput(PlayableOutput* output);
+    // Called by an output already entered whose source playable or source
+    // port changed to another live source: the entry takes them and, while
+    // the game object is active, the animator looks at the playable the new
+    // source gives (pass-through nodes followed by the port). When it or one
+    // below it must be bound again and the animator is bound, the bound
+    // values go back to their defaults and the animator binds anew, so that
+    // what the old source left in the hierarchy is not taken for its rest
+    // values. The controller playables are collected again.
+    void OnOutputSourceChanged(PlayableOutput* output);
+    bool IsBoundOutput(PlayableOutput* output) const;
     // Every output whose target is the animator, with a source or not: they
     // forget it when it is destroyed.
     void NoteTargetingOutput(PlayableOutput* output, bool targets);
     const dynamic_array<BoundOutputEntry>& GetBoundOutputs() const { return m_BoundOutputs; }
+    const dynamic_array<InstanceID>& GetMaterialRenderers() const { return m_MaterialRenderers; }
+    // The most layers any ready controller playable of the bound outputs had
+    // when they were collected: raised, never lowered. The evaluate pass's
+    // IK callbacks run for that many layers.
+    int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
     // Every controller playable reachable from the bound outputs' sources,
     // in the outputs' order, each once.
     const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
@@ -155,7 +170,14 @@ public:
         kMainThreadUpdate = 1u << 3,
     };
     bool PrepareUpdatePass();
-    uint32_t RunUpdateJob(float deltaTime);
+    // What PrepareUpdatePass does first: the controller playable made when
+    // missing, then the bindings (for an output of the pass without a source).
+    void EnsureBoundForPass();
+    // `others`: the pass's further outputs that target this animator (see
+    // AnimatorFrameUpdate); their sources are evaluated after the own
+    // controller playable, each at its output's weight. The list must stay
+    // until the pass's main-thread steps are done.
+    uint32_t RunUpdateJob(float deltaTime, PlayableOutput* const* others = nullptr, int otherCount = 0);
     // Main thread, for a job that answered kMainThreadUpdate: the update with
     // the delta time the job was given, its state machines sending.
     uint32_t RunDeferredUpdate();
@@ -165,7 +187,7 @@ public:
     void FireEventsAndStateMessages();
     void ApplyRootMotion();
     bool PrepareEvaluatePass();
-    void RunEvaluateJob();
+    void RunEvaluateJob(PlayableOutput* const* others = nullptr, int otherCount = 0);
     uint32_t WriteBackJob();
     void FinishFrame();
     // The transform hierarchy that the write-back writes (null without a Transform).
@@ -272,6 +294,12 @@ private:
     bool EvaluatedPoseHolds() const;
     // Samples and blends the clips into m_Final at the output weight given.
     inline void EvaluatePose(float weight);
+    // A pass over the own controller playable at `weight` and then the
+    // sources of m_PassOthers, each at its output's weight.
+    void RunOutputsPass(float weight, EvaluationPassContext& context, AnimatorPassOutput& out, EvaluationPassKind kind);
+    // The pass's further outputs (see RunUpdateJob).
+    PlayableOutput* const* m_PassOthers = nullptr;
+    int m_PassOtherCount = 0;
     void WriteRootCurves();
     // The bound transforms and floats from the defaults the binding captured.
     void WriteDefaultValues();
@@ -361,6 +389,10 @@ private:
     bool AnyTrackedRendererVisible() const;
     static void OnRendererEvent(void* animator, Object* renderer, int32_t code);
     dynamic_array<Object*> m_VisibilityRenderers{kMemAnimation};
+    // The renderers whose property sheets the bindings write material
+    // properties into (each once in a row), by instance id: deactivation
+    // clears their sheets.
+    dynamic_array<InstanceID> m_MaterialRenderers = dynamic_array<InstanceID>(kMemDynamicArray);
     bool m_Visible = true;
     // Set while a catch-up runs the passes whatever the culling says.
     bool m_ForcedPass = false;
@@ -418,9 +450,14 @@ private:
     // Not read by the frame's jobs (the output through m_KeptOutput).
     PlayableGraphHandle m_Graph;
     PlayableOutputHandle m_Output;
+    const BoundOutputEntry* FindBoundOutput(PlayableOutput* output) const;
+    // Unbinds (the next pass binds over the bound outputs' sources as they
+    // are then) and collects the controller playables again.
+    void RebindOverBoundOutputs();
     dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
     dynamic_array<PlayableOutputHandle> m_TargetingOutputs{kMemDynamicArray};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    int32_t m_MaxLayerCount = 0;
     void CollectControllerPlayables();
 };
 

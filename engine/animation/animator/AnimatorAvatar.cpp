@@ -1,5 +1,6 @@
 // The Animator's avatar: its frame records, the binding of the avatar
 // skeleton to the hierarchy, and the avatar and IK steps of the evaluate pass.
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/animation/AnimationModule.h"
@@ -169,16 +170,23 @@ void Animator::WriteAvatarSkeleton()
 
 int Animator::GetIKLayerCount() const
 {
-    return IsHumanAvatar() && m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
+    if (!IsHumanAvatar() || m_ControllerPlayables.empty())
+        return 0;
+    // The own controller playable may have been made since the collection.
+    const int own = m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetLayerCount() : 0;
+    return std::max(int(m_MaxLayerCount), own);
 }
 
 void Animator::RunIKCallbacks(int layer)
 {
-    const bool pass = m_ControllerPlayable != nullptr && m_ControllerPlayable->IsReady() && layer >= 0 &&
-                      layer < m_ControllerPlayable->GetLayerCount() &&
-                      m_ControllerPlayable->GetConstant()->m_LayerArray[uint32_t(layer)]->m_IKPass;
-    if (!IsHumanAvatar())
+    if (!IsHumanAvatar() || m_ControllerPlayables.empty())
         return;
+    // Some ready controller playable of the bound outputs asks for the IK
+    // pass on this layer.
+    bool pass = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        pass = pass || (playable->IsReady() && layer >= 0 && layer < playable->GetLayerCount() &&
+                        playable->GetConstant()->m_LayerArray[uint32_t(layer)]->m_IKPass);
     m_AvatarScratch->runIKAndSkeleton = pass;
     if (!pass)
         return;

@@ -498,25 +498,7 @@ void AnimatorControllerPlayable::PrepareMixDefaults()
 
 ClipValueSlots AnimatorControllerPlayable::ClipSlots(uint32_t clipIndex) const
 {
-    const ClipBindingMap& map = m_BindingSet->maps->maps[clipIndex];
-    ClipValueSlots slots;
-    slots.positions = map.positionMap;
-    slots.quaternions = map.quaternionMap;
-    slots.eulers = map.eulerMap;
-    slots.rotationOrders = map.rotationOrderMap;
-    slots.scales = map.scaleMap;
-    slots.floats = map.floatMap;
-    slots.ints = map.pptrMap;
-    // The clip's object table as it stands (the set's copy of the pointer
-    // would not follow a table the clip has grown since).
-    const dynamic_array<PPtr<Object>>& objects = m_Clips[clipIndex]->m_ClipBindingConstant.pptrCurveMapping;
-    if (!objects.empty())
-    {
-        slots.objectReferences = objects.data();
-        slots.objectReferenceCount = uint32_t(objects.size());
-        slots.objectReferenceStride = sizeof(PPtr<Object>);
-    }
-    return slots;
+    return ClipValueSlotsOf(m_BindingSet->maps->maps[clipIndex]);
 }
 
 bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const

@@ -30,16 +30,25 @@ struct Entry
     uint32_t mainWork;
     // The output of the batch's list that took the animator in.
     int outputIndex;
+    // The further outputs of the list that target the animator, at
+    // Batch::others[othersFirst, othersFirst + othersCount).
+    int othersFirst = 0;
+    int othersCount = 0;
 };
 
 struct Batch
 {
     explicit Batch(MemoryLabel label)
-        : entries(label), groupFirst(label), groupLast(label), nextInGroup(label), table(label), entryAt(label),
-          ikEntries(label)
+        : entries(label), others(label), otherEntry(label), groupFirst(label), groupLast(label), nextInGroup(label),
+          table(label), entryAt(label), ikEntries(label)
     {
     }
     dynamic_array<Entry> entries;
+    // The outputs that joined an entry taken in by an earlier output of the
+    // list (an animator with several bound outputs has one entry a pass),
+    // grouped by entry in list order; otherEntry is the build's scratch.
+    dynamic_array<PlayableOutput*> others;
+    dynamic_array<int> otherEntry;
     // The write-back groups: each hierarchy's first entry (in batch order of
     // first appearance), and per entry the next entry of its hierarchy (-1
     // at the last), plus the open-addressed table that finds the groups.
@@ -100,7 +109,7 @@ void UpdateRange(void* userData, const JobRange& r)
     {
         Entry& e = batch.entries[size_t(i)];
         const float deltaTime = e.graph ? float(e.graph->GetLastDeltaTime()) : e.deltaTime;
-        e.mainWork = e.animator->RunUpdateJob(deltaTime);
+        e.mainWork = e.animator->RunUpdateJob(deltaTime, batch.others.data() + e.othersFirst, e.othersCount);
         work |= e.mainWork;
     }
     NoteMainWork(batch, work);
@@ -162,6 +171,11 @@ void FusedGraphsRange(void* userData, const JobRange& r)
     EvaluateFusedGraphs(r.startIndex, r.startIndex + r.count);
 }
 
+void RunEvaluateJob(Batch& batch, const Entry& e)
+{
+    e.animator->RunEvaluateJob(batch.others.data() + e.othersFirst, e.othersCount);
+}
+
 // A range of hierarchies: each one's animators evaluate, then write in batch
 // order. The evaluation reads no transform, and a hierarchy is written only by
 // its own group, so one job per range does both steps without a second
@@ -174,7 +188,7 @@ void EvaluateAndWriteBackRange(void* userData, const JobRange& r)
     {
         const int first = batch.groupFirst[size_t(g)];
         for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
-            batch.entries[size_t(i)].animator->RunEvaluateJob();
+            RunEvaluateJob(batch, batch.entries[size_t(i)]);
         for (int i = first; i >= 0; i = batch.nextInGroup[size_t(i)])
         {
             Entry& e = batch.entries[size_t(i)];
@@ -191,7 +205,7 @@ void EvaluateRange(void* userData, const JobRange& r)
     Batch& batch = *static_cast<Batch*>(userData);
     for (int g = r.startIndex; g < r.startIndex + r.count; ++g)
         for (int i = batch.groupFirst[size_t(g)]; i >= 0; i = batch.nextInGroup[size_t(i)])
-            batch.entries[size_t(i)].animator->RunEvaluateJob();
+            RunEvaluateJob(batch, batch.entries[size_t(i)]);
 }
 
 void WriteBackRange(void* userData, const JobRange& r)
@@ -294,6 +308,44 @@ private:
     uint32_t m_Saved;
 };
 
+// Tells no behaviour: the state machines of other graphs' controller
+// playables advance without messages.
+struct SilentSender : StateMachineBehaviourSender
+{
+    SilentSender() : StateMachineBehaviourSender(true) {}
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// The controller playables of other graphs that the batch's further outputs
+// hand to animators advance their state machines by their graph's frame
+// delta, once a pass each, on the main thread before the animators' jobs
+// evaluate them (an animator advances only its own controller playable).
+void UpdateOtherControllerPlayables(Batch& batch)
+{
+    if (batch.others.empty())
+        return;
+    static SilentSender s_Silent;
+    dynamic_array<AnimatorControllerPlayable*> done(kMemTempAlloc);
+    for (PlayableOutput* output : batch.others)
+    {
+        const Animator* a = static_cast<AnimationPlayableOutput*>(output)->GetTarget();
+        Playable* p = output->GetSourcePlayableIfAlive();
+        const int32_t port = output->GetSourceOutputPort();
+        while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
+            p = port >= 0 && port < p->GetInputCount() ? p->GetInput(port) : nullptr;
+        auto* controller = dynamic_cast<AnimatorControllerPlayable*>(p);
+        if (controller == nullptr || a == nullptr || controller == a->GetControllerPlayable() ||
+            std::find(done.begin(), done.end(), controller) != done.end())
+            continue;
+        done.push_back(controller);
+        const PlayableGraph* graph = output->GetGraph();
+        controller->UpdateStateMachines(graph ? float(graph->GetLastDeltaTime()) : 0.0f, 1.0f, &s_Silent);
+    }
+}
+
 // `fusedOutputs`: the count of the fused phase's outputs, whose graphs the
 // jobs evaluate first (0: the graphs are evaluated already).
 void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
@@ -309,6 +361,7 @@ void RunUpdatePass(Batch& batch, int fusedOutputs = 0)
         // graph first, as the director does without fusing.
         if (fusedOutputs > 0)
             RunInRanges(batch, &FusedGraphsRange, fusedOutputs, &NoteFusedGraphs);
+        UpdateOtherControllerPlayables(batch);
         RunInRanges(batch, &UpdateRange, n);
     }
     // The jobs are waited for: their bits are all in.
@@ -405,11 +458,41 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
     batch.ikEntries.clear();
     batch.grouped = false;
     batch.ownGraphsOnly = true;
+    batch.others.clear();
+    batch.otherEntry.clear();
     for (int i = 0; i < count; ++i)
     {
         Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
         if (a == nullptr || (!force && !a->GetEnabled()))
             continue;
+        // An output without a source only sees that its animator is bound
+        // (in the update pass), which gives the animator's own output its
+        // controller playable again when a new controller took the old one;
+        // an output still without a source takes no animator in.
+        if (outputs[i]->GetSourcePlayableIfAlive() == nullptr)
+        {
+            if (updating)
+                a->EnsureBoundForPass();
+            if (outputs[i]->GetSourcePlayableIfAlive() == nullptr)
+                continue;
+        }
+        // An animator that several outputs drive is taken in once: the
+        // outputs after the first join its entry.
+        if (a->GetBoundOutputs().size() >= 2)
+        {
+            int taken = -1;
+            for (size_t k = 0; k < batch.entries.size() && taken < 0; ++k)
+                if (batch.entries[k].animator == a)
+                    taken = int(k);
+            if (taken >= 0)
+            {
+                batch.others.push_back(outputs[i]);
+                batch.otherEntry.push_back(taken);
+                // Its job reads another output's graph.
+                batch.ownGraphsOnly = false;
+                continue;
+            }
+        }
         if (updating ? !a->PrepareUpdatePass() : !a->PrepareEvaluatePass())
             continue;
         keep = keep && a->IsBound();
@@ -423,6 +506,36 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
             batch.ikEntries.push_back(int(batch.entries.size()));
         batch.entries.push_back(
             Entry{a, updating ? nullptr : a->GetHierarchyOwner(), outputs[i]->GetGraph(), 0.0f, 0, i});
+        // The output that took such an animator in is one of its entry's
+        // outputs as well: the job evaluates the own controller playable
+        // first whichever output came first, and leaves it out of the rest.
+        if (a->GetBoundOutputs().size() >= 2)
+        {
+            batch.others.push_back(outputs[i]);
+            batch.otherEntry.push_back(int(batch.entries.size()) - 1);
+            batch.ownGraphsOnly = false;
+        }
+    }
+    if (!batch.others.empty())
+    {
+        // Grouped by entry, each entry's in list order.
+        dynamic_array<PlayableOutput*> byEntry(kMemTempAlloc);
+        byEntry.resize_uninitialized(batch.others.size());
+        for (const int k : batch.otherEntry)
+            ++batch.entries[size_t(k)].othersCount;
+        int at = 0;
+        for (Entry& entry : batch.entries)
+        {
+            entry.othersFirst = at;
+            at += entry.othersCount;
+            entry.othersCount = 0;
+        }
+        for (size_t j = 0; j < batch.others.size(); ++j)
+        {
+            Entry& entry = batch.entries[size_t(batch.otherEntry[j])];
+            byEntry[size_t(entry.othersFirst + entry.othersCount++)] = batch.others[j];
+        }
+        batch.others.swap(byEntry);
     }
     batch.entryAt.resize_uninitialized(size_t(count) + 1);
     int e = int(batch.entries.size());

@@ -8,6 +8,7 @@
 
 #include "Runtime/Nova/NovaScript.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ConstantIdTable.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
 #include "engine/objects/ClassIDs.h"
@@ -448,4 +449,27 @@ void DestroyClipSet(ClipSet* set, Allocator& a)
         a.Deallocate(set->maps);
     DestroyValueArrayConstant(set->valueLayout, a);
     a.Deallocate(set);
+}
+
+ClipValueSlots ClipValueSlotsOf(const ClipBindingMap& map)
+{
+    ClipValueSlots slots;
+    slots.positions = map.positionMap;
+    slots.quaternions = map.quaternionMap;
+    slots.eulers = map.eulerMap;
+    slots.rotationOrders = map.rotationOrderMap;
+    slots.scales = map.scaleMap;
+    slots.floats = map.floatMap;
+    slots.ints = map.pptrMap;
+    if (map.clip != nullptr)
+    {
+        const dynamic_array<PPtr<Object>>& objects = map.clip->m_ClipBindingConstant.pptrCurveMapping;
+        if (!objects.empty())
+        {
+            slots.objectReferences = objects.data();
+            slots.objectReferenceCount = uint32_t(objects.size());
+            slots.objectReferenceStride = sizeof(PPtr<Object>);
+        }
+    }
+    return slots;
 }

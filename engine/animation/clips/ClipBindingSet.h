@@ -87,3 +87,9 @@ ClipBindingSet* CreateClipBindingSet(AnimationClip* const* clips, uint32_t clipC
 ClipBindingSet* CreateClipBindingSetFromReferences(const dynamic_array<PPtr<AnimationClip>>& clips,
                                                    anivex::memory::Allocator& allocator);
 void DestroyClipBindingSet(ClipBindingSet* set, anivex::memory::Allocator& allocator);
+
+// The value slots a clip's map gives the clip value readers, with the
+// clip's object table as it stands (the map's copy of the table pointer
+// would not follow a table the clip has grown since).
+struct ClipValueSlots;
+ClipValueSlots ClipValueSlotsOf(const ClipBindingMap& map);

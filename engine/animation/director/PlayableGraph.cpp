@@ -98,6 +98,8 @@ void PlayableGraph::AddPlayable(Playable* playable)
     m_PlayableCount += 1;
     m_Flags |= kTopologyChanged;
     playable->SetGraph(this);
+    if (!playable->HasNoScriptCallbacks())
+        OnPlayableNotThreadSafe();
 }
 
 void PlayableGraph::AddOutput(PlayableOutput* output)

@@ -54,7 +54,10 @@ public:
     // callbacks (stopping at the first that has some); true when threadable.
     bool RecomputeThreadable();
 
+    // Links the node into the graph; a node that calls scripts takes the
+    // graph off the job workers at once (OnPlayableNotThreadSafe).
     void AddPlayable(Playable* playable);
+    void OnPlayableNotThreadSafe() { LeaveJobWorkers(); }
     void DestroyPlayable(PlayableHandle handle);
     void DestroySubgraph(PlayableHandle handle);
     // Links an output at the tail of the output list (its creator calls this).

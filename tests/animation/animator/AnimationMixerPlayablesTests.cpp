@@ -4,6 +4,7 @@
 
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipBindingSet.h"
 #include "engine/animation/clips/GenericBinding.h"
@@ -365,6 +366,71 @@ TEST_F(LayerMixerTest, OnlyOverrideLayersThatReachTheRootMotionNodeChangeTheMoti
     }
     DestroySkeletonMask(withRoot, allocator);
     DestroySkeletonMask(withoutRoot, allocator);
+}
+
+// Writes one human pose whose every hand value is `hand`.
+class HandSource : public AnimationPlayable
+{
+public:
+    HandSource() : AnimationPlayable(nullptr) {}
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                           AnimatorPassOutput& out) override
+    {
+        HumanPoseInit(out.humanPoses[0]);
+        for (float& v : out.humanPoses[0].m_LeftHandPose.m_DoFArray)
+            v = hand;
+        for (float& v : out.humanPoses[0].m_RightHandPose.m_DoFArray)
+            v = hand;
+        out.hasHumanPose = true;
+    }
+    float hand = 0;
+};
+
+// A layer lays the hand values of a human pose only for the hands the
+// avatar's human has: layer 0 writes 0.2 and layer 1 (weight 1, full body
+// mask) 0.8 into every hand value, so a hand the human has reads 0.8 and one
+// it lacks keeps the value of the pose at rest, 0.
+TEST_F(LayerMixerTest, LayersLayOnlyTheHandsTheHumanHas)
+{
+    auto* left = AddPlayable<HandSource>(graph);
+    auto* right = AddPlayable<HandSource>(graph);
+    left->hand = 0.2f;
+    right->hand = 0.8f;
+    Disconnect(layers, 0);
+    Disconnect(layers, 1);
+    ASSERT_TRUE(Connect(left, -1, layers, 0));
+    ASSERT_TRUE(Connect(right, -1, layers, 1));
+    layers->SetInputWeight(0, 1.0f);
+    layers->SetInputWeight(1, 1.0f);
+    layers->SetLayerWeight(1, 1.0f);
+    Human human;
+    AvatarConstant avatar;
+    avatar.m_AvatarHuman.Set(&human);
+    state.avatar = &avatar;
+    state.human = true;
+    state.singleHumanPose = true;
+    struct Case
+    {
+        bool hasLeft, hasRight;
+        float leftValue, rightValue;
+    };
+    const Case cases[] = {
+        {true, true, 0.8f, 0.8f}, {true, false, 0.8f, 0.0f}, {false, true, 0.0f, 0.8f}, {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        human.hasLeftHand = c.hasLeft;
+        human.hasRightHand = c.hasRight;
+        AnimatorPassOutput final;
+        EvaluateLayers(final);
+        ASSERT_TRUE(final.hasHumanPose) << c.hasLeft << c.hasRight;
+        for (int i = 0; i < kHandValueCount; ++i)
+        {
+            EXPECT_NEAR(final.humanPoses[0].m_LeftHandPose.m_DoFArray[i], c.leftValue, 1e-6f)
+                << c.hasLeft << c.hasRight << " " << i;
+            EXPECT_NEAR(final.humanPoses[0].m_RightHandPose.m_DoFArray[i], c.rightValue, 1e-6f)
+                << c.hasLeft << c.hasRight << " " << i;
+        }
+    }
 }
 
 TEST_F(LayerMixerTest, LayerRecordsFollowTheInputsAndASingleOverrideLayerIsEvaluatedDirectly)

@@ -14,6 +14,7 @@
 #include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -1060,6 +1061,344 @@ TEST_F(AnimatorTest, OutputsOfOtherGraphsTargetingTheAnimatorAreBoundToIt)
     hero = nullptr;
     EXPECT_EQ(output->GetTarget(), nullptr);
     EXPECT_EQ(sourceless->GetTarget(), nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// Two outputs drive the animator: its own and one of another graph whose
+// clip playable holds walk at 0.5 s ("Body" at x 1, the clip's speed 0 keeps
+// it there) at output weight 0.5. Both graphs play, so both outputs are in
+// the frame's batch: the animator is taken in once a pass, its own controller
+// playable (Idle, x 5) first and the other source blended over it:
+// 5 + (1 - 5) x 0.5 = 3. Its state machines advance by the frame's time
+// alone: Idle's normalized time grows by 0.1 s / 1 s a frame. A rebinding of
+// the animator takes the other source's bindings along.
+TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSources)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* clip = AddPlayable<AnimationClipPlayable>(other);
+    clip->SetClip(walk);
+    clip->SetTime(0.5);
+    clip->SetSpeed(0);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(clip);
+    output->SetWeight(0.5f);
+    output->SetTarget(animator);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+
+    Frame();
+    Frame();
+    AnimatorStateInfoData before;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, before));
+    EXPECT_EQ(before.nameHash, int32_t(Id("Idle")));
+    Frame();
+    AnimatorStateInfoData after;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, after));
+    EXPECT_NEAR(after.normalizedTime - before.normalizedTime, 0.1f, 1e-4f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+
+    // The other source took the animator's bindings: when they go (a new
+    // controller, with a binding set of its own), it lets go of them too,
+    // and binds to the new ones at the next pass.
+    EXPECT_TRUE(clip->HasAnimationFlag(AnimationPlayable::kBound));
+    AnimatorController* walking = OneStateController(walk);
+    animator->SetController(walking);
+    EXPECT_FALSE(clip->HasAnimationFlag(AnimationPlayable::kBound));
+    Frame();
+    EXPECT_TRUE(clip->HasAnimationFlag(AnimationPlayable::kBound));
+    animator->SetController(controller);
+    Object::DestroyObject(walking);
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+
+    // Without the other output only the own source is left.
+    output->SetTarget(nullptr);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// Whichever of an animator's outputs comes first in a pass's list, its own
+// controller playable (Idle, x 5) is evaluated first and the other output's
+// source (walk held at 0.5 s, x 1, weight 0.5) over it: 5 + (1 - 5) x 0.5 = 3
+// with the other output first in the list as with it last.
+TEST_F(AnimatorTest, AnAnimatorsOutputsBlendTheSameWhicheverComesFirstInThePass)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
+    held->SetClip(walk);
+    held->SetTime(0.5);
+    held->SetSpeed(0);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetWeight(0.5f);
+    output->SetSourcePlayable(held);
+    output->SetTarget(animator);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    Frame();
+    Frame();
+    PlayableOutput* own = animator->GetBoundOutputs()[0].output.Resolve();
+    ASSERT_NE(own, nullptr);
+    PlayableOutput* lists[2][2] = {{own, output}, {output, own}};
+    for (PlayableOutput** list : lists)
+    {
+        body->SetLocalPosition(Vector3f(9, 0, 0));
+        AnimatorFrameUpdate(list, 2, false, true, false);
+        EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f) << (list[0] == own ? "own first" : "other first");
+    }
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// Another graph's controller playable whose clips are not the animator's
+// evaluates into the slots of its own binding set (its one slot is "Arm",
+// held at x 7): it is left out of the blend, so "Body" keeps the own Idle's
+// x 5 and "Arm" is not moved (the animator binds no "Arm").
+TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
+{
+    GameObject* armObject = CreateGameObject("Arm", "Transform", nullptr);
+    Transform* arm = armObject->QueryComponent<Transform>();
+    arm->SetParent(hero->QueryComponent<Transform>());
+    AnimationClip* wave = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve hold;
+    hold.path = "Arm";
+    hold.curve.GetKeysForEditing().push_back(Key(0, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    hold.curve.GetKeysForEditing().push_back(Key(1, Vector3f(7, 0, 0), Vector3f(0, 0, 0)));
+    wave->m_PositionCurves.push_back(hold);
+    wave->BuildMuscleClipFromCurves(true);
+    AnimatorController* waving = OneStateController(wave);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(waving);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-6f);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    Object::DestroyObject(waving);
+    Object::DestroyObject(wave);
+}
+
+// An entered output that takes another source tells the animator: a new
+// playable, not yet bound, sends the bound values back to the rest pose the
+// binding found ("Body" at x 0) at once, and the animator binds anew without
+// waiting for a pass; a source already bound changes nothing until the next
+// frame evaluates it. Walk held at 0.5 s gives x 1, idle x 5; the other
+// output weighs 0.5 over the own Idle (x 5).
+TEST_F(AnimatorTest, AnEnteredOutputsNewSourceSendsTheValuesBackToRestBeforeBindingAnew)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
+    held->SetClip(walk);
+    held->SetTime(0.5);
+    held->SetSpeed(0);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetWeight(0.5f);
+    output->SetTarget(animator);
+    output->SetSourcePlayable(held);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    other->Play();
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f); // 5 + (1 - 5) x 0.5
+    ASSERT_TRUE(animator->IsBound());
+
+    AnimationClipPlayable* still = AddPlayable<AnimationClipPlayable>(other);
+    still->SetClip(idle);
+    still->SetSpeed(0);
+    output->SetSourcePlayable(still);
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-5f);
+    EXPECT_TRUE(animator->IsBound());
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_TRUE(animator->GetBoundOutputs()[1].source == still->GetHandle());
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f); // 5 + (5 - 5) x 0.5
+
+    // Back to the playable bound before: nothing is written back.
+    output->SetSourcePlayable(held);
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// A connection that changes below an entered output's source reaches the
+// animator as a new source does: the mixer's input goes from walk held at
+// 0.5 s (x 1) to a clip playable not yet bound, and in the next frame the
+// animator binds anew (the bound values back at the rest pose first), so
+// the new playable is bound and the frame writes the blend
+// 5 + (0.5 - 5) x 0.5 = 2.75 of walk held at 0.25 s.
+TEST_F(AnimatorTest, AConnectionChangeBelowAnEnteredOutputBindsTheAnimatorAnew)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
+    held->SetClip(walk);
+    held->SetTime(0.5);
+    held->SetSpeed(0);
+    AnimationMixerPlayable* mixer = AddPlayable<AnimationMixerPlayable>(other);
+    mixer->SetInputCount(1);
+    ASSERT_TRUE(Connect(held, -1, mixer, 0));
+    mixer->SetInputWeight(0, 1.0f);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetWeight(0.5f);
+    output->SetTarget(animator);
+    output->SetSourcePlayable(mixer);
+    other->Play();
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
+
+    AnimationClipPlayable* early = AddPlayable<AnimationClipPlayable>(other);
+    early->SetClip(walk);
+    early->SetTime(0.25);
+    early->SetSpeed(0);
+    Disconnect(mixer, 0);
+    ASSERT_TRUE(Connect(early, -1, mixer, 0));
+    mixer->SetInputWeight(0, 1.0f);
+    EXPECT_FALSE(early->HasAnimationFlag(AnimationPlayable::kBound));
+    Frame();
+    EXPECT_TRUE(early->HasAnimationFlag(AnimationPlayable::kBound));
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.75f, 1e-4f);
+    EXPECT_TRUE(animator->IsBound());
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// An output of another playing graph that targets the animator without a
+// source takes no part in the passes: the animator is updated once a frame
+// by its own output, so walk moves "Body" 2 units/s x 0.2 s = 0.4 over two
+// frames of 0.1 s (0.8 if the sourceless output took it in as well).
+TEST_F(AnimatorTest, ASourcelessOutputTargetingTheAnimatorDoesNotTakeItInAgain)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationPlayableOutput* sourceless = CreateAnimationPlayableOutput(*other, "Sourceless");
+    sourceless->SetTarget(animator);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    Frame();
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Walk"));
+    const float x0 = body->GetLocalPosition().x;
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x - x0, 0.4f, 1e-4f);
+    sourceless->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// The largest layer count among the bound outputs' ready controller
+// playables: the own controller has one layer; another graph's of three
+// raises it to 3, and its leaving does not lower it.
+TEST_F(AnimatorTest, TheLargestLayerCountIsRaisedAndNeverLowered)
+{
+    EXPECT_EQ(animator->GetMaxLayerCount(), 1);
+    Controller d;
+    State a;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    StateMachine sm;
+    sm.states = {a};
+    d.stateMachines.push_back(sm);
+    for (const char* name : {"Base", "Arms", "Face"})
+        d.layers.push_back(Layer{name, 0, 1, 0});
+    AnimatorController* layered = ControllerOf(d, {idle});
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(layered);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(second);
+    EXPECT_EQ(animator->GetMaxLayerCount(), 3);
+    output->SetTarget(nullptr);
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 1u);
+    EXPECT_EQ(animator->GetMaxLayerCount(), 3);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    Object::DestroyObject(layered);
+}
+
+// A controller playable of another graph that an output hands to the
+// animator advances its state machines with that graph's frames: the
+// animator's parameter call reaches it, and it goes to "Walk" as the own one
+// does (it stayed in "Idle" while nothing advanced it).
+TEST_F(AnimatorTest, AnotherGraphsControllerPlayableAdvancesItsStateMachines)
+{
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(controller);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    Frame();
+    Frame();
+    EXPECT_EQ(second->GetCurrentStateNameID(0), Id("Idle"));
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    Frame();
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Walk"));
+    EXPECT_EQ(second->GetCurrentStateNameID(0), Id("Walk"));
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// A connection made in the tree of an output bound to the animator rebinds
+// the animator at the next frame: a controller playable connected under the
+// output's mixer joins the animator's controller playables (and takes its
+// parameters); taking it out again lets it go. Until a frame has run, the
+// animator keeps what it collected.
+TEST_F(AnimatorTest, AConnectionChangedUnderABoundOutputRebindsTheAnimator)
+{
+    Frame();
+    AnimatorControllerPlayable* own = animator->GetControllerPlayable();
+    ASSERT_NE(own, nullptr);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* mixer = NewWithLabel(AnimationMixerPlayable, kMemDirector);
+    other->AddPlayable(mixer);
+    mixer->SetInputCount(1);
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(controller);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(mixer);
+    output->SetTarget(animator);
+    other->Play();
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 1u); // nothing under the mixer yet
+    Frame();
+    Frame();
+
+    ASSERT_TRUE(Connect(second, 0, mixer, 0));
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 1u);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayables().size(), 2u);
+    EXPECT_EQ(animator->GetControllerPlayables()[0], own);
+    EXPECT_EQ(animator->GetControllerPlayables()[1], second);
+    EXPECT_EQ(animator->SetBoolById(Id("walk"), true), kParameterWritten);
+    EXPECT_TRUE(second->GetBool(Id("walk")));
+    Frame();
+    EXPECT_TRUE(animator->IsBound()); // bound again over the new tree
+    EXPECT_EQ(animator->GetControllerPlayables().size(), 2u);
+
+    Disconnect(mixer, 0);
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayables().size(), 1u);
+    EXPECT_EQ(animator->GetControllerPlayables()[0], own);
+    output->SetTarget(nullptr);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 

@@ -507,6 +507,43 @@ TEST_F(DirectorTest, APlainWalkFollowsItsOutputsSourceFromFrameToFrame)
     }
 }
 
+// A node that calls into scripts: it must be prepared on the main thread.
+class ScriptedPlayable final : public TracePlayable
+{
+public:
+    ScriptedPlayable() : TracePlayable(nullptr, "scripted") {}
+    bool HasNoScriptCallbacks() const override { return false; }
+};
+
+// Adding a node that calls scripts to a playing graph takes the graph off
+// the job workers at once: from the next frame on it is prepared on the
+// main thread, the new node with it (once a frame). A node without script
+// calls leaves the graph where it is.
+TEST_F(DirectorTest, AddingANodeThatCallsScriptsTakesAPlayingGraphOffTheWorkers)
+{
+    s_Delta = 0.25f;
+    PlayableGraph* g = NewGraph();
+    TracePlayable* root = AddPlayable<TracePlayable>(g, nullptr, "root");
+    root->SetInputCount(1);
+    TraceOutput* out = NewWithLabel(TraceOutput, kMemDirector, g, 2, nullptr);
+    g->AddOutput(out);
+    out->SetSourcePlayable(root);
+    g->Play();
+    RunFrame();
+    ASSERT_NE(g->GetFlags() & PlayableGraph::kThreadable, 0);
+    AddPlayable<TracePlayable>(g, nullptr, "plain");
+    EXPECT_NE(g->GetFlags() & PlayableGraph::kThreadable, 0);
+
+    ScriptedPlayable* scripted = AddPlayable<ScriptedPlayable>(g);
+    EXPECT_EQ(g->GetFlags() & PlayableGraph::kThreadable, 0);
+    ASSERT_TRUE(Connect(scripted, 0, root, 0));
+    const int rootBefore = root->prepareCount;
+    RunFrame();
+    EXPECT_EQ(scripted->prepareCount, 1);
+    EXPECT_EQ(root->prepareCount, rootBefore + 1);
+    EXPECT_EQ(g->GetFlags() & PlayableGraph::kThreadable, 0);
+}
+
 TEST_F(DirectorTest, SetTimeOnAPlayingNodeSkipsOneAdvance)
 {
     s_Delta = 0.1f;

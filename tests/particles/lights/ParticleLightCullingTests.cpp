@@ -115,6 +115,19 @@ GameObject* MakeLitSystem(const char* name, const Vector3f& at, InstanceID light
     ps.SyncJobs();
     return go;
 }
+// A light of the given type, range 2 and intensity 1 far behind the view
+// (z -50), so it is no scene light of the camera: the particle lights'
+// template.
+Light* MakeLamp(int32_t type, GameObject*& lamp)
+{
+    lamp = CreateGameObject("Lamp", "Transform", "Light", nullptr);
+    lamp->GetTransformPtr()->SetPosition(Vector3f(0, 0, -50));
+    Light* light = lamp->QueryComponent<Light>();
+    light->SetType(type);
+    light->SetRange(2.0f);
+    light->SetIntensity(1.0f);
+    return light;
+}
 } // namespace
 
 // The template: a point light of range 2 far behind the view (z -50), so it
@@ -124,12 +137,8 @@ GameObject* MakeLitSystem(const char* name, const Vector3f& at, InstanceID light
 // the view, far past its lights' range, and gives none.
 TEST(ParticleLightCulling, CamerasTakeTheVisibleParticleLightsBesideTheScenesLights)
 {
-    GameObject* lamp = CreateGameObject("Lamp", "Transform", "Light", nullptr);
-    lamp->GetTransformPtr()->SetPosition(Vector3f(0, 0, -50));
-    Light* light = lamp->QueryComponent<Light>();
-    light->SetType(kLightPoint);
-    light->SetRange(2.0f);
-    light->SetIntensity(1.0f);
+    GameObject* lamp = nullptr;
+    Light* light = MakeLamp(kLightPoint, lamp);
     light->SetCullingMask(1u << 3);
     GameObject* inside = MakeLitSystem("Inside", {0, 0, 20}, light->GetInstanceID(), 3);
     GameObject* outside = MakeLitSystem("Outside", {50, 0, 20}, light->GetInstanceID(), 0);
@@ -186,12 +195,8 @@ TEST(ParticleLightCulling, CamerasTakeTheVisibleParticleLightsBesideTheScenesLig
 // the template reaches the lights already made at the next culling.
 TEST(ParticleLightCulling, ParticleLightsTakeTheTemplatesShadows)
 {
-    GameObject* lamp = CreateGameObject("Lamp", "Transform", "Light", nullptr);
-    lamp->GetTransformPtr()->SetPosition(Vector3f(0, 0, -50));
-    Light* light = lamp->QueryComponent<Light>();
-    light->SetType(kLightPoint);
-    light->SetRange(2.0f);
-    light->SetIntensity(1.0f);
+    GameObject* lamp = nullptr;
+    Light* light = MakeLamp(kLightPoint, lamp);
     light->SetShadowType(1);
     GameObject* lit = MakeLitSystem("Lit", {0, 0, 20}, light->GetInstanceID(), 2);
     BoxView view;
@@ -209,5 +214,34 @@ TEST(ParticleLightCulling, ParticleLightsTakeTheTemplatesShadows)
         }
     }
     DestroyObjectWithChecks(lit);
+    DestroyObjectWithChecks(lamp);
+}
+
+// A template that lights nothing gives no particle lights: a spot light of
+// range 0.0005 (below 0.001) has no effect, as a scene light of its kind has
+// none, though each of its particles' lights (range 0.0005 x size 1) is
+// above the particle lights' own floor of 1e-6; of range 2 the system's two
+// lights are taken.
+TEST(ParticleLightCulling, ATemplateWithoutEffectGivesNoParticleLights)
+{
+    GameObject* lamp = nullptr;
+    Light* light = MakeLamp(kLightSpot, lamp);
+    light->SetSpotAngle(30.0f);
+    BoxView view;
+    const struct
+    {
+        float range;
+        size_t lights;
+    } cases[] = {{2.0f, 2}, {0.0005f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.range);
+        light->SetRange(c.range);
+        GameObject* lit = MakeLitSystem("Lit", {0, 0, 20}, light->GetInstanceID(), 2);
+        ActiveLights out;
+        CullLights(view.Parameters(), out);
+        EXPECT_EQ(out.lights.size(), c.lights);
+        DestroyObjectWithChecks(lit);
+    }
     DestroyObjectWithChecks(lamp);
 }
