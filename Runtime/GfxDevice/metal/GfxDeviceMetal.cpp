@@ -107,7 +107,7 @@ uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB)
     case 26:
         return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
     case 27:
-        return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
+        return sRGB ? kPixelFormatBGR10_XR_sRGB : kPixelFormatBGR10_XR;
     default:
         return kPixelFormatInvalid;
     }

@@ -1402,6 +1402,31 @@ TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
     }
 }
 
+// The two extended-range formats make distinct textures: the one with alpha
+// is BGRA10_XR (552, sRGB 553), the one without is BGR10_XR (554, sRGB 555).
+TEST_F(GfxDeviceMetalTest, ExtendedRangeColorSurfacesTakeTheirOwnPixelFormats)
+{
+    struct Row
+    {
+        int format;
+        uint32_t createFlags;
+        uint32_t pixelFormat;
+    };
+    const Row rows[] = {{26, 0, 552}, {26, kSurfaceCreateSRGB, 553}, {27, 0, 554}, {27, kSurfaceCreateSRGB, 555}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.format << " flags " << row.createFlags);
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface =
+            device().CreateRenderColorSurface(id, 4, 4, 1, 1, kTexDim2D, row.format, row.createFlags);
+        ASSERT_NE(surface, nullptr);
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        device().DestroyRenderSurface(surface);
+    }
+}
+
 // The two-channel, packed, 16-bit, shared-exponent and EAC texture formats
 // upload as their table's pixel formats and sample back as their values
 // (the texel data of the OpenGL ES device's table).
