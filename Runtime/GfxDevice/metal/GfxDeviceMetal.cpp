@@ -1937,7 +1937,26 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
-    return NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
+    BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
+    if (initialData)
+        CountBufferUpload(*b, desc.size);
+    return b;
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (!buffer || uint64_t(offset) + size > buffer->GetSize())
+        return nullptr;
+    // Size 0: from the offset to the end of the buffer.
+    return static_cast<BufferMetal*>(buffer)->BeginWrite(offset, size);
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    if (!buffer)
+        return;
+    static_cast<BufferMetal*>(buffer)->EndWrite();
+    CountBufferUpload(*buffer, bytesWritten);
 }
 
 void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
@@ -1952,8 +1971,10 @@ void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint3
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
-    if (buffer)
-        static_cast<BufferMetal*>(buffer)->Update(data);
+    if (!buffer || !data)
+        return;
+    static_cast<BufferMetal*>(buffer)->Update(data);
+    CountBufferUpload(*buffer, buffer->GetSize());
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)

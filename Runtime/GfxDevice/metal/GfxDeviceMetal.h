@@ -303,6 +303,15 @@ protected:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
+
+public:
+    // Writes go straight into the buffer's storage (a dynamic buffer takes a
+    // fresh block while the GPU may still read its current one); ending one
+    // counts its bytes as a vertex or index buffer upload.
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+
+protected:
     void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 public:

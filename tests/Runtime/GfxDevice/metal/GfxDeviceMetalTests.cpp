@@ -762,6 +762,50 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
         device().DeleteBuffer(b);
 }
 
+// A buffer made with data, a whole update and an ended write each count as
+// one upload: the descriptor's size for the first two, the bytes the write
+// reports for the last. Vertex buffers count as vertex uploads, index
+// buffers as index uploads; a buffer made without data counts nothing.
+TEST_F(GfxDeviceMetalTest, BufferCreationUpdatesAndWritesCountAsUploads)
+{
+    uint8_t bytes[24] = {};
+    GfxBufferDesc vdesc;
+    vdesc.size = 24;
+    vdesc.target = kGfxBufferTargetVertex;
+    GfxBufferDesc idesc;
+    idesc.size = 12;
+    idesc.target = kGfxBufferTargetIndex;
+    idesc.mode = kGfxBufferModeDynamic;
+    device().ResetFrameStats();
+    GfxBuffer* v = device().CreateBuffer(vdesc, bytes);
+    GfxBuffer* i = device().CreateBuffer(idesc, nullptr);
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 1u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 24u);
+    EXPECT_EQ(stats.indexBufferUploads, 0u);
+
+    device().UpdateBuffer(i, bytes);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 12u);
+
+    // The write lands in the buffer's own storage at the offset.
+    auto* p = static_cast<uint8_t*>(device().BeginBufferWrite(v, 8, 8));
+    ASSERT_NE(p, nullptr);
+    auto* storage = reinterpret_cast<mtl::Buffer*>(device().GetNativeVertexBufferPointer(v));
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(p, static_cast<uint8_t*>(storage->contents()) + 8);
+    std::memset(p, 7, 6);
+    device().EndBufferWrite(v, 6);
+    EXPECT_EQ(stats.vertexBufferUploads, 2u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 24u + 6u);
+    EXPECT_EQ(static_cast<uint8_t*>(storage->contents())[13], 7);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    // Past the end: no address, nothing counted.
+    EXPECT_EQ(device().BeginBufferWrite(v, 20, 8), nullptr);
+    device().DeleteBuffer(v);
+    device().DeleteBuffer(i);
+}
+
 // Native plug-ins find the Metal table under its identifier; it answers
 // for the running device: its objects, the open encoder (ended on request,
 // the back buffer the target again), and the textures of a surface, where
