@@ -121,7 +121,8 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
 uintptr_t GfxDeviceMetal::GetNativeComputeBufferPointer(ComputeBufferID id)
 {
     BufferMetal* b = FindComputeBuffer(id);
-    return b ? reinterpret_cast<uintptr_t>(b->storage.buffer.get()) : 0;
+    // The caller may hand the storage to the GPU: stamped as in use this frame.
+    return b ? reinterpret_cast<uintptr_t>(b->Use().get()) : 0;
 }
 
 // ---------------------------------------------------------------- programs

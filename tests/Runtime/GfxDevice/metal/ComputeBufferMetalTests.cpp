@@ -183,3 +183,36 @@ TEST_F(MetalComputeBufferTest, AWriteAfterAGpuWriteKeepsTheKernelsResults)
     device().DestroyComputeProgram(squares);
     device().DestroyComputeBuffer(result);
 }
+
+// Asking for a compute buffer's native storage stamps it as in use by the
+// frame being recorded: a write in that frame takes a fresh block rather
+// than overwrite what the GPU may read, while storage the GPU is done with
+// is written in place.
+TEST_F(MetalComputeBufferTest, TheNativeStorageHandedOutIsNotOverwrittenInTheFrame)
+{
+    const ComputeBufferID id = device().CreateComputeBuffer(16, 4, 0);
+    ASSERT_NE(id, 0u);
+    const uint32_t words[4] = {5, 6, 7, 8};
+    auto twoFrames = [&]
+    {
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            device().EndFrame();
+            device().PresentFrame(0);
+        }
+    };
+    const uintptr_t first = device().GetNativeComputeBufferPointer(id);
+    ASSERT_NE(first, 0u);
+    twoFrames();
+    device().SetComputeBufferData(id, words, sizeof words, 0);
+    twoFrames();
+    // The frames of the ask and of the write have completed: in place.
+    const uintptr_t handed = device().GetNativeComputeBufferPointer(id);
+    EXPECT_EQ(handed, first);
+    device().SetComputeBufferData(id, words, sizeof words, 0);
+    EXPECT_NE(device().GetNativeComputeBufferPointer(id), handed) << "handed out this frame: a fresh block";
+    uint32_t read[4] = {};
+    device().GetComputeBufferData(id, read, sizeof read, 0);
+    EXPECT_EQ(read[2], 7u);
+    device().DestroyComputeBuffer(id);
+}
