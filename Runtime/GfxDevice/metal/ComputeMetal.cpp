@@ -276,12 +276,15 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
     }
 }
 
-void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index)
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index, bool written)
 {
     BufferMetal* b = FindComputeBuffer(id);
     if (!b || index < 0 || index >= 31)
         return;
-    m_ComputeEncoder->setBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, uint32_t(index));
+    // Only a written binding makes CPU access to the data wait for this
+    // command buffer; a counter may change through any binding.
+    m_ComputeEncoder->setBuffer(written ? b->UseForWriting(m_CommandBuffer) : b->UseForReading(m_CommandBuffer),
+                                b->storage.offset, uint32_t(index));
 }
 
 void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
@@ -310,7 +313,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
         }
     }
     for (int i = 0; i < std::min(r.bufferCount, kMax); ++i)
-        BindComputeBuffer(r.buffers[i], r.bufferBindings[i]);
+        BindComputeBuffer(r.buffers[i], r.bufferBindings[i], false);
     for (int i = 0; i < std::min(r.outputCount, kMax); ++i)
     {
         const uint32_t unit = r.outputUnits[i];
@@ -321,7 +324,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
                 m_ComputeEncoder->setTexture(t, unit & 0x7FFFFFFFu);
         }
         else
-            BindComputeBuffer(r.outputBuffers[i], int32_t(unit));
+            BindComputeBuffer(r.outputBuffers[i], int32_t(unit), true);
     }
 }
 

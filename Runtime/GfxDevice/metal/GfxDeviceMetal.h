@@ -408,7 +408,7 @@ private:
     // Indirect draw arguments at `offset` of a compute buffer's data, `bytes`
     // long and 4-byte aligned; null (with the draw's message) otherwise.
     BufferMetal* IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what);
-    void BindComputeBuffer(ComputeBufferID id, int32_t index);
+    void BindComputeBuffer(ComputeBufferID id, int32_t index, bool written);
     bool PrepareComputeEncoder();
     // The fragment program's buffer properties and the random-write
     // targets, for the fragment stage of a draw.
