@@ -224,6 +224,7 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
     if (!EnsureCommandBuffer())
         return;
     m_ComputeEncoder = m_CommandBuffer->computeCommandEncoder();
+    InvalidateState();
     m_ComputeProgram = static_cast<ComputeProgramMetal*>(handle);
     m_LastComputePipeline = nullptr;
 }

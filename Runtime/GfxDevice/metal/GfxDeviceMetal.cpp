@@ -1039,6 +1039,7 @@ void GfxDeviceMetal::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_LastPipeline = nullptr;
+    m_LastComputePipeline = nullptr;
     m_StencilRef = -1;
     m_RasterDirty = true;
     m_DepthStencilDirty = true;

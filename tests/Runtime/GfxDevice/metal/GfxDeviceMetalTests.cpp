@@ -1933,6 +1933,19 @@ TEST_F(GfxDeviceMetalTest, CountersAppendAndCopyAfterTheirOwnCounter)
     device().DestroyComputeBuffer(copy);
 }
 
+// Setting a compute program starts from fresh device state: culling is no
+// longer inverted.
+TEST_F(GfxDeviceMetalTest, SettingAComputeProgramInvalidatesTheState)
+{
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    device().SetInvertCulling(true);
+    device().SetComputeProgram(squares);
+    EXPECT_FALSE(device().GetInvertCulling());
+    device().DispatchComputeProgram(squares, 1, 1, 1);
+    device().DestroyComputeProgram(squares);
+}
+
 TEST_F(GfxDeviceMetalTest, ComputeProgramsAreRefusedWithTheirReasons)
 {
     std::string console;
