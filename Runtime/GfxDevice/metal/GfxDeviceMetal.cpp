@@ -245,6 +245,7 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatRGBAHalf:
         *out = {mtl::kPixelFormatRGBA16Float, 0, 8};
         return true;
+    case kTexFormatARGBFloat:
     case kTexFormatRGBAFloat:
         *out = {mtl::kPixelFormatRGBA32Float, 0, 16};
         return true;

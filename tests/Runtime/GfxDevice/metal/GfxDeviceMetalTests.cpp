@@ -1511,6 +1511,8 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         {kTexFormatRGBA4444, {0x0F, 0xF8}, {255, 136, 0, 255}, 2},
         {kTexFormatRGHalf, rgHalf, {64, 255, 0, 255}, 2},
         {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
+        // Four floats, handed over as they are.
+        {kTexFormatARGBFloat, floats({0.25f, 1.0f, 0.0f, 1.0f}), {64, 255, 0, 255}, 2},
         {kTexFormatRG16, {64, 255}, {64, 255, 0, 255}, 2},
         // Alpha in the top nibble: a 15, r 0, g 8, b 15.
         {kTexFormatARGB4444, {0x8F, 0xF0}, {0, 136, 255, 255}, 2},
