@@ -66,7 +66,7 @@ bool MetalTextureUsageSupported()
 uint32_t MetalColorFormat(bool wideColor, bool srgb)
 {
     if (wideColor)
-        return srgb ? mtl::kPixelFormatBGRA10_XR_sRGB : mtl::kPixelFormatBGRA10_XR;
+        return srgb ? mtl::kPixelFormatBGR10_XR_sRGB : mtl::kPixelFormatBGR10_XR;
     return srgb ? mtl::kPixelFormatBGRA8Unorm_sRGB : mtl::kPixelFormatBGRA8Unorm;
 }
 

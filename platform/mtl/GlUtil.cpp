@@ -347,7 +347,9 @@ bool ReadTextureRegion(Texture& t, const FormatInfo& f, const Region& r, uint32_
     {
         std::vector<float> px(w * h * 4);
         glReadPixels(GLint(r.origin.x), GLint(r.origin.y), GLsizei(w), GLsizei(h), GL_RGBA, GL_FLOAT, px.data());
-        const bool xr = t.pixelFormat() == kPixelFormatBGRA10_XR || t.pixelFormat() == kPixelFormatBGRA10_XR_sRGB;
+        const uint32_t pf = t.pixelFormat();
+        const bool xr = pf == kPixelFormatBGRA10_XR || pf == kPixelFormatBGRA10_XR_sRGB || pf == kPixelFormatBGR10_XR ||
+                        pf == kPixelFormatBGR10_XR_sRGB;
         const uint32_t channels = xr ? 4 : f.glFormat == GL_RED ? 1 : f.glFormat == GL_RG ? 2 : 4;
         const bool half = f.glType == GL_HALF_FLOAT && !xr;
         for (size_t y = 0; y < h; ++y)

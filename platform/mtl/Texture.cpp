@@ -83,11 +83,14 @@ constexpr FormatInfo kFormats[] = {
      GL_FLOAT_32_UNSIGNED_INT_24_8_REV},
     {kPixelFormatBGRA10_XR, 8, 1, 1, false, false, true, false, true, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},
     {kPixelFormatBGRA10_XR_sRGB, 8, 1, 1, false, false, true, true, true, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},
+    {kPixelFormatBGR10_XR, 8, 1, 1, false, false, true, false, true, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},
+    {kPixelFormatBGR10_XR_sRGB, 8, 1, 1, false, false, true, true, true, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},
 };
 
 bool IsXr(uint32_t f)
 {
-    return f == kPixelFormatBGRA10_XR || f == kPixelFormatBGRA10_XR_sRGB;
+    return f == kPixelFormatBGRA10_XR || f == kPixelFormatBGRA10_XR_sRGB || f == kPixelFormatBGR10_XR ||
+           f == kPixelFormatBGR10_XR_sRGB;
 }
 
 uint32_t MaxLevels(uint32_t w, uint32_t h, uint32_t d)

@@ -63,8 +63,10 @@ enum PixelFormat : uint32_t
     kPixelFormatStencil8 = 253,
     kPixelFormatDepth24Unorm_Stencil8 = 255,
     kPixelFormatDepth32Float_Stencil8 = 260,
-    kPixelFormatBGRA10_XR = 554,
-    kPixelFormatBGRA10_XR_sRGB = 555,
+    kPixelFormatBGRA10_XR = 552,
+    kPixelFormatBGRA10_XR_sRGB = 553,
+    kPixelFormatBGR10_XR = 554,
+    kPixelFormatBGR10_XR_sRGB = 555,
 };
 
 enum TextureUsage : uint32_t

@@ -387,13 +387,13 @@ TEST(MetalDisplays, SurfaceTexturesFormatsAndFrames)
 
     // Wide colour with sRGB; an unsupported sample count falls back to 4.
     c.recreateSurface({3, 375, 667, 1, 1, 1, 0, 0});
-    EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA10_XR_sRGB));
+    EXPECT_EQ(s->colorStorageFormat, 555u);
     EXPECT_EQ(s->metalLayer->colorSpace(), plat::cg::ColorSpace::ExtendedLinearSRGB);
     EXPECT_EQ(s->metalLayer->backgroundColor().space, plat::cg::ColorSpace::ExtendedLinearSRGB);
     EXPECT_EQ(s->metalLayer->backgroundColor().a, 1.0);
     // Wide colour without sRGB: the extended (non-linear) space.
     c.recreateSurface({3, 375, 667, 0, 1, 1, 0, 0});
-    EXPECT_EQ(s->colorStorageFormat, uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
+    EXPECT_EQ(s->colorStorageFormat, 554u);
     EXPECT_EQ(s->metalLayer->backgroundColor().space, plat::cg::ColorSpace::ExtendedSRGB);
     c.recreateSurface({3, 375, 667, 1, 1, 1, 0, 0});
     EXPECT_TRUE(s->metalLayer->framebufferOnly());
@@ -438,7 +438,7 @@ TEST(MetalDisplays, SampleCountSupport)
     }
     plat::mtl::SetRespondsToSampleCountQuery(true);
     host->terminate();
-    EXPECT_EQ(MetalColorFormat(true, false), uint32_t(plat::mtl::kPixelFormatBGRA10_XR));
+    EXPECT_EQ(MetalColorFormat(true, false), 554u);
     EXPECT_EQ(MetalColorFormat(false, true), uint32_t(plat::mtl::kPixelFormatBGRA8Unorm_sRGB));
 }
 } // namespace

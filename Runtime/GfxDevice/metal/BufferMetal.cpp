@@ -139,6 +139,16 @@ const std::shared_ptr<mtl::Buffer>& BufferMetal::UseForWriting(const std::shared
     return Use();
 }
 
+const std::shared_ptr<mtl::Buffer>& BufferMetal::UseForReading(const std::shared_ptr<mtl::CommandBuffer>& writer)
+{
+    if (hasCounter && writer)
+    {
+        counterWriter = writer;
+        pending = true;
+    }
+    return Use();
+}
+
 void BufferMetal::RecordDataWriter(const std::shared_ptr<mtl::CommandBuffer>& writer)
 {
     Use();

@@ -41,6 +41,10 @@ public:
     // buffer) recorded as the data's writer, and as the counter's too when
     // the buffer has one; the buffer is pending until the CPU waited.
     const std::shared_ptr<plat::mtl::Buffer>& UseForWriting(const std::shared_ptr<plat::mtl::CommandBuffer>& writer);
+    // What the GPU reads: stamped, and for a buffer with a counter (which a
+    // kernel may change through any binding) `writer` is recorded as the
+    // counter's writer.
+    const std::shared_ptr<plat::mtl::Buffer>& UseForReading(const std::shared_ptr<plat::mtl::CommandBuffer>& writer);
     // A counter copied into the data by `writer`.
     void RecordDataWriter(const std::shared_ptr<plat::mtl::CommandBuffer>& writer);
     // Before the CPU touches what a command buffer wrote: one not yet

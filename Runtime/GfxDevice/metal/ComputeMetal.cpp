@@ -121,7 +121,8 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
 uintptr_t GfxDeviceMetal::GetNativeComputeBufferPointer(ComputeBufferID id)
 {
     BufferMetal* b = FindComputeBuffer(id);
-    return b ? reinterpret_cast<uintptr_t>(b->storage.buffer.get()) : 0;
+    // The caller may hand the storage to the GPU: stamped as in use this frame.
+    return b ? reinterpret_cast<uintptr_t>(b->Use().get()) : 0;
 }
 
 // ---------------------------------------------------------------- programs
@@ -223,6 +224,7 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
     if (!EnsureCommandBuffer())
         return;
     m_ComputeEncoder = m_CommandBuffer->computeCommandEncoder();
+    InvalidateState();
     m_ComputeProgram = static_cast<ComputeProgramMetal*>(handle);
     m_LastComputePipeline = nullptr;
 }
@@ -275,12 +277,15 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
     }
 }
 
-void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index)
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index, bool written)
 {
     BufferMetal* b = FindComputeBuffer(id);
     if (!b || index < 0 || index >= 31)
         return;
-    m_ComputeEncoder->setBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, uint32_t(index));
+    // Only a written binding makes CPU access to the data wait for this
+    // command buffer; a counter may change through any binding.
+    m_ComputeEncoder->setBuffer(written ? b->UseForWriting(m_CommandBuffer) : b->UseForReading(m_CommandBuffer),
+                                b->storage.offset, uint32_t(index));
 }
 
 void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
@@ -309,7 +314,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
         }
     }
     for (int i = 0; i < std::min(r.bufferCount, kMax); ++i)
-        BindComputeBuffer(r.buffers[i], r.bufferBindings[i]);
+        BindComputeBuffer(r.buffers[i], r.bufferBindings[i], false);
     for (int i = 0; i < std::min(r.outputCount, kMax); ++i)
     {
         const uint32_t unit = r.outputUnits[i];
@@ -320,7 +325,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
                 m_ComputeEncoder->setTexture(t, unit & 0x7FFFFFFFu);
         }
         else
-            BindComputeBuffer(r.outputBuffers[i], int32_t(unit));
+            BindComputeBuffer(r.outputBuffers[i], int32_t(unit), true);
     }
 }
 

@@ -107,7 +107,7 @@ uint32_t MetalPixelFormatForRenderTextureFormat(int format, bool sRGB)
     case 26:
         return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
     case 27:
-        return sRGB ? kPixelFormatBGRA10_XR_sRGB : kPixelFormatBGRA10_XR;
+        return sRGB ? kPixelFormatBGR10_XR_sRGB : kPixelFormatBGR10_XR;
     default:
         return kPixelFormatInvalid;
     }
@@ -245,6 +245,7 @@ bool GetUploadFormat(int format, UploadFormat* out)
     case kTexFormatRGBAHalf:
         *out = {mtl::kPixelFormatRGBA16Float, 0, 8};
         return true;
+    case kTexFormatARGBFloat:
     case kTexFormatRGBAFloat:
         *out = {mtl::kPixelFormatRGBA32Float, 0, 16};
         return true;
@@ -1039,6 +1040,7 @@ void GfxDeviceMetal::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_LastPipeline = nullptr;
+    m_LastComputePipeline = nullptr;
     m_StencilRef = -1;
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
@@ -1937,7 +1939,26 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
-    return NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
+    BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
+    if (initialData)
+        CountBufferUpload(*b, desc.size);
+    return b;
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (!buffer || uint64_t(offset) + size > buffer->GetSize())
+        return nullptr;
+    // Size 0: from the offset to the end of the buffer.
+    return static_cast<BufferMetal*>(buffer)->BeginWrite(offset, size);
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    if (!buffer)
+        return;
+    static_cast<BufferMetal*>(buffer)->EndWrite();
+    CountBufferUpload(*buffer, bytesWritten);
 }
 
 void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
@@ -1952,8 +1973,10 @@ void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint3
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
-    if (buffer)
-        static_cast<BufferMetal*>(buffer)->Update(data);
+    if (!buffer || !data)
+        return;
+    static_cast<BufferMetal*>(buffer)->Update(data);
+    CountBufferUpload(*buffer, buffer->GetSize());
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)

@@ -303,6 +303,15 @@ protected:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     DynamicVBO* CreateDynamicVBO() override;
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override;
+
+public:
+    // Writes go straight into the buffer's storage (a dynamic buffer takes a
+    // fresh block while the GPU may still read its current one); ending one
+    // counts its bytes as a vertex or index buffer upload.
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+
+protected:
     void DrawImmediate(int primitiveType, const float* vertices, uint32_t vertexCount, uint32_t channelMask) override;
 
 public:
@@ -399,7 +408,7 @@ private:
     // Indirect draw arguments at `offset` of a compute buffer's data, `bytes`
     // long and 4-byte aligned; null (with the draw's message) otherwise.
     BufferMetal* IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what);
-    void BindComputeBuffer(ComputeBufferID id, int32_t index);
+    void BindComputeBuffer(ComputeBufferID id, int32_t index, bool written);
     bool PrepareComputeEncoder();
     // The fragment program's buffer properties and the random-write
     // targets, for the fragment stage of a draw.

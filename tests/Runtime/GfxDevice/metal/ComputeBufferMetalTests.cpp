@@ -183,3 +183,76 @@ TEST_F(MetalComputeBufferTest, AWriteAfterAGpuWriteKeepsTheKernelsResults)
     device().DestroyComputeProgram(squares);
     device().DestroyComputeBuffer(result);
 }
+
+// Asking for a compute buffer's native storage stamps it as in use by the
+// frame being recorded: a write in that frame takes a fresh block rather
+// than overwrite what the GPU may read, while storage the GPU is done with
+// is written in place.
+TEST_F(MetalComputeBufferTest, TheNativeStorageHandedOutIsNotOverwrittenInTheFrame)
+{
+    const ComputeBufferID id = device().CreateComputeBuffer(16, 4, 0);
+    ASSERT_NE(id, 0u);
+    const uint32_t words[4] = {5, 6, 7, 8};
+    auto twoFrames = [&]
+    {
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            device().EndFrame();
+            device().PresentFrame(0);
+        }
+    };
+    const uintptr_t first = device().GetNativeComputeBufferPointer(id);
+    ASSERT_NE(first, 0u);
+    twoFrames();
+    device().SetComputeBufferData(id, words, sizeof words, 0);
+    twoFrames();
+    // The frames of the ask and of the write have completed: in place.
+    const uintptr_t handed = device().GetNativeComputeBufferPointer(id);
+    EXPECT_EQ(handed, first);
+    device().SetComputeBufferData(id, words, sizeof words, 0);
+    EXPECT_NE(device().GetNativeComputeBufferPointer(id), handed) << "handed out this frame: a fresh block";
+    uint32_t read[4] = {};
+    device().GetComputeBufferData(id, read, sizeof read, 0);
+    EXPECT_EQ(read[2], 7u);
+    device().DestroyComputeBuffer(id);
+}
+
+// A buffer a kernel only reads is not waited for: a CPU read or write of it
+// leaves the recording command buffer alone. A buffer with a counter bound
+// the same way is, for its counter: setting the counter commits the command
+// buffer first.
+TEST_F(MetalComputeBufferTest, OnlyWrittenBindingsAndCountersMakeTheCpuWait)
+{
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    const ComputeBufferID result = device().CreateComputeBuffer(256, 4, 0);
+    const ComputeBufferID input = device().CreateComputeBuffer(16, 4, 0);
+    const ComputeBufferID counted = device().CreateComputeBuffer(16, 4, kComputeBufferCounter);
+    ASSERT_TRUE(result && input && counted);
+    ASSERT_NE(device().CurrentCommandBuffer(), nullptr);
+    // Held here, so its state can be asked after the device lets it go.
+    const std::shared_ptr<mtl::CommandBuffer> writer = device().CurrentCommandBuffer()->shared_from_this();
+    device().SetComputeProgram(squares);
+    ComputeResourceBindings bindings = WrittenBuffer(result, 0);
+    bindings.bufferCount = 2;
+    bindings.buffers[0] = input;
+    bindings.bufferBindings[0] = 1;
+    bindings.buffers[1] = counted;
+    bindings.bufferBindings[1] = 2;
+    device().UpdateComputeResources(bindings);
+    device().DispatchComputeProgram(squares, 1, 1, 1);
+
+    uint32_t words[4] = {1, 2, 3, 4};
+    device().SetComputeBufferData(input, words, sizeof words, 0);
+    device().GetComputeBufferData(input, words, sizeof words, 0);
+    device().GetComputeBufferData(counted, words, sizeof words, 0);
+    EXPECT_EQ(writer->status(), mtl::CommandBufferStatus::Enqueued) << "read-only bindings: still recording";
+    EXPECT_EQ(device().CurrentCommandBuffer(), writer.get());
+
+    device().SetComputeBufferCounterValue(counted, 3);
+    EXPECT_EQ(writer->status(), mtl::CommandBufferStatus::Completed) << "the counter's writer was waited for";
+    device().DestroyComputeProgram(squares);
+    device().DestroyComputeBuffer(result);
+    device().DestroyComputeBuffer(input);
+    device().DestroyComputeBuffer(counted);
+}

@@ -762,6 +762,50 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
         device().DeleteBuffer(b);
 }
 
+// A buffer made with data, a whole update and an ended write each count as
+// one upload: the descriptor's size for the first two, the bytes the write
+// reports for the last. Vertex buffers count as vertex uploads, index
+// buffers as index uploads; a buffer made without data counts nothing.
+TEST_F(GfxDeviceMetalTest, BufferCreationUpdatesAndWritesCountAsUploads)
+{
+    uint8_t bytes[24] = {};
+    GfxBufferDesc vdesc;
+    vdesc.size = 24;
+    vdesc.target = kGfxBufferTargetVertex;
+    GfxBufferDesc idesc;
+    idesc.size = 12;
+    idesc.target = kGfxBufferTargetIndex;
+    idesc.mode = kGfxBufferModeDynamic;
+    device().ResetFrameStats();
+    GfxBuffer* v = device().CreateBuffer(vdesc, bytes);
+    GfxBuffer* i = device().CreateBuffer(idesc, nullptr);
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 1u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 24u);
+    EXPECT_EQ(stats.indexBufferUploads, 0u);
+
+    device().UpdateBuffer(i, bytes);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 12u);
+
+    // The write lands in the buffer's own storage at the offset.
+    auto* p = static_cast<uint8_t*>(device().BeginBufferWrite(v, 8, 8));
+    ASSERT_NE(p, nullptr);
+    auto* storage = reinterpret_cast<mtl::Buffer*>(device().GetNativeVertexBufferPointer(v));
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(p, static_cast<uint8_t*>(storage->contents()) + 8);
+    std::memset(p, 7, 6);
+    device().EndBufferWrite(v, 6);
+    EXPECT_EQ(stats.vertexBufferUploads, 2u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 24u + 6u);
+    EXPECT_EQ(static_cast<uint8_t*>(storage->contents())[13], 7);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    // Past the end: no address, nothing counted.
+    EXPECT_EQ(device().BeginBufferWrite(v, 20, 8), nullptr);
+    device().DeleteBuffer(v);
+    device().DeleteBuffer(i);
+}
+
 // Native plug-ins find the Metal table under its identifier; it answers
 // for the running device: its objects, the open encoder (ended on request,
 // the back buffer the target again), and the textures of a surface, where
@@ -1402,6 +1446,31 @@ TEST_F(GfxDeviceMetalTest, EveryReportedRenderTextureFormatClearsAndReadsBack)
     }
 }
 
+// The two extended-range formats make distinct textures: the one with alpha
+// is BGRA10_XR (552, sRGB 553), the one without is BGR10_XR (554, sRGB 555).
+TEST_F(GfxDeviceMetalTest, ExtendedRangeColorSurfacesTakeTheirOwnPixelFormats)
+{
+    struct Row
+    {
+        int format;
+        uint32_t createFlags;
+        uint32_t pixelFormat;
+    };
+    const Row rows[] = {{26, 0, 552}, {26, kSurfaceCreateSRGB, 553}, {27, 0, 554}, {27, kSurfaceCreateSRGB, 555}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.format << " flags " << row.createFlags);
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* surface =
+            device().CreateRenderColorSurface(id, 4, 4, 1, 1, kTexDim2D, row.format, row.createFlags);
+        ASSERT_NE(surface, nullptr);
+        auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        device().DestroyRenderSurface(surface);
+    }
+}
+
 // The two-channel, packed, 16-bit, shared-exponent and EAC texture formats
 // upload as their table's pixel formats and sample back as their values
 // (the texel data of the OpenGL ES device's table).
@@ -1442,6 +1511,8 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         {kTexFormatRGBA4444, {0x0F, 0xF8}, {255, 136, 0, 255}, 2},
         {kTexFormatRGHalf, rgHalf, {64, 255, 0, 255}, 2},
         {kTexFormatRGFloat, floats({0.25f, 1.0f}), {64, 255, 0, 255}, 2},
+        // Four floats, handed over as they are.
+        {kTexFormatARGBFloat, floats({0.25f, 1.0f, 0.0f, 1.0f}), {64, 255, 0, 255}, 2},
         {kTexFormatRG16, {64, 255}, {64, 255, 0, 255}, 2},
         // Alpha in the top nibble: a 15, r 0, g 8, b 15.
         {kTexFormatARGB4444, {0x8F, 0xF0}, {0, 136, 255, 255}, 2},
@@ -1862,6 +1933,19 @@ TEST_F(GfxDeviceMetalTest, CountersAppendAndCopyAfterTheirOwnCounter)
     device().DestroyComputeProgram(append);
     device().DestroyComputeBuffer(items);
     device().DestroyComputeBuffer(copy);
+}
+
+// Setting a compute program starts from fresh device state: culling is no
+// longer inverted.
+TEST_F(GfxDeviceMetalTest, SettingAComputeProgramInvalidatesTheState)
+{
+    ComputeProgramHandle squares = device().CreateComputeProgram(KernelData(kSquaresKernel, 64, 1, 1));
+    ASSERT_TRUE(squares);
+    device().SetInvertCulling(true);
+    device().SetComputeProgram(squares);
+    EXPECT_FALSE(device().GetInvertCulling());
+    device().DispatchComputeProgram(squares, 1, 1, 1);
+    device().DestroyComputeProgram(squares);
 }
 
 TEST_F(GfxDeviceMetalTest, ComputeProgramsAreRefusedWithTheirReasons)
