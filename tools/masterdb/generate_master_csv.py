@@ -609,8 +609,9 @@ ROLE_TEXTS = {
     299: ["A trader asks for ", "Un marchand demande ", "Ein Händler sucht ", "Un mercader busca "],
     300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
     301: ["with strength at least ", "de force au moins ", "mit Stärke mindestens ", "con fuerza al menos "],
-    # After the element an offer asks for: "Ember kind".
-    302: [" kind", " (type)", "-Art", " (tipo)"],
+    # Before the element an offer asks for, right after the piece's name:
+    # "Riquilsa Blade" of the element Ember.
+    302: [" of the element ", " de l'élément ", " mit dem Element ", " del elemento "],
     303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
     304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espíritu al menos "],
     305: ["Next offer in ", "Offre suivante dans ", "Nächstes Angebot in ", "Siguiente oferta en "],
@@ -623,7 +624,7 @@ ROLE_TEXTS = {
     354: ["Where to find it", "Où le trouver", "Wo man es findet", "Dónde encontrarlo"],
     355: ["already obtained", "déjà obtenu", "schon erhalten", "ya obtenido"],
     356: ["not obtained yet", "pas encore obtenu", "noch nicht erhalten", "aún no obtenido"],
-    357: [" ", " ", " ", " de nivel"],
+    357: [" ", " ", " ", " "],
     358: [" ", " ", " ", " "],
     74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schließen", "Toca para cerrar"],
     90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt öffnet ihre Tore.",
@@ -1687,7 +1688,7 @@ def task_texts(requirement):
             bodies.append(TASK_SPECIAL[a][k] if a < len(TASK_SPECIAL) else TASK_SPECIAL[0][k])
             continue
         if letter == "C":
-            x, n = "", a
+            x, n = "", grouped(a, k)
         elif letter in "GW":
             x, n = written_name("items", a, k, 2), b
         elif letter == "K":
@@ -1786,7 +1787,7 @@ def entries():
         subtitles, descs = task_texts(requirement)
         if i == 2:
             subtitles = GREAT_TASK
-            descs = [d.format(n=int(requirement[1:])) for d in GREAT_TASK_DESC]
+            descs = [d.format(n=grouped(int(requirement[1:]), k)) for k, d in enumerate(GREAT_TASK_DESC)]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)

@@ -61,7 +61,7 @@ inline constexpr const char* kMoneyUnit = "G";
 inline constexpr const char* kRewardItemJoin = " x";
 inline constexpr const char* kTimerSeparator = ":";
 // An offer's description: after the conditions in language 0, then the unit's name framed.
-inline constexpr const char* kOfferEnglishTail = ".";
+inline constexpr const char* kOfferFullStop = ".";
 inline constexpr const char* kOfferNameOpen = "\"";
 inline constexpr const char* kOfferNameClose = "\"";
 inline constexpr const char* kOfferConditionJoin = ", ";

@@ -214,17 +214,18 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          0,
          "W130@N1@M2",
          {{130, 0, 2, 0}, {130, 0, 1, 0}},
-         "T299L0T306L0\"Item130\", T6L0T302L0.",
+         "T299L0T306L0\"Item130\"T302L0T6L0.",
          "1 / 1",
          true},
-        {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0\"Item130\", T6L0T302L0.", "0 / 1", false},
+        {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0\"Item130\"T302L0T6L0.", "0 / 1", false},
         // Unit 700 is not below the bound 660: texts 301 and 304; 357 in language 3.
+        // The element follows the name with no comma; every language ends with a full stop.
         {"A language 3",
          0,
          3,
          "W700@N1@A5@I7",
          {{700, 5, 0, 7}},
-         "T299L3T306L3\"Item700_es\", T301L35T357L3, T304L37T357L3",
+         "T299L3T306L3\"Item700_es\", T301L35T357L3, T304L37T357L3.",
          "1 / 1",
          true},
         // 3 needed, 2 match: 358 after each condition in language 1.
@@ -233,7 +234,7 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          1,
          "W300@N3@A10@M1",
          {{300, 10, 1, 0}, {300, 12, 1, 0}, {300, 9, 1, 0}},
-         "T299L13T88L1\"Item300L1\", T300L110T358L1, T5L1T302L1T358L1",
+         "T299L13T88L1\"Item300L1\", T300L110T358L1T302L1T5L1T358L1.",
          "2 / 3",
          false},
     };
