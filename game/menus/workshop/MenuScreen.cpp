@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/lists/ShopItemView.h"
@@ -239,7 +240,8 @@ void MenuScreen::ShowWorker()
         workerHintIcon->set_enabled(false);
         workerHintText->SetText(Lit(kTextWrapPoint));
     }
-    workerCostText->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(w, 0))}));
+    workerCostText->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint),
+                                  GroupedDigits::Of(GameFormula::GetFee(w, 0), GameState::languageIndex)}));
     workerCostText->SetColor(kYellow);
     action->SetInteractable(true);
     workerActionText->SetText(Text(TextIds::kStatus));
