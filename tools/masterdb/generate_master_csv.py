@@ -1021,7 +1021,8 @@ LOW_TEXTS = {
     # gate's set-out button at a time of day past the first, before that
     # time's word: the area panel keeps the time of the last run, and the
     # button says so; then the word before a refined piece's refiner; then
-    # the look page's caption.
+    # the look page's caption; then, after a worker's name, the warning of a
+    # stage whose foes fell that worker with one blow.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1034,7 +1035,8 @@ LOW_TEXTS = {
          "The queue is full: a job must end before another one is made.",
          "Set out: ", "Refined by",
          "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
-         "the workshop grows. The green one is in use."],
+         "the workshop grows. The green one is in use.",
+         " would fall to a single blow of the foes met here. Tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1046,7 +1048,8 @@ LOW_TEXTS = {
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
          "Partir : ", "Raffiné par",
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
-         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée."],
+         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
+         " tomberait au premier coup des ennemis d'ici. Touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1059,7 +1062,9 @@ LOW_TEXTS = {
          "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
          "Aufbrechen: ", "Veredelt von",
          "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
-         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch."],
+         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch.",
+         " fiele schon beim ersten Schlag der Gegner hier. Tippe noch einmal auf „Aufbrechen“, um trotzdem "
+         "loszuziehen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1071,7 +1076,8 @@ LOW_TEXTS = {
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
          "Salir: ", "Refinado por",
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
-         "y se abren otros a medida que crece el taller. El verde es el que está en uso."],
+         "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
+         " caería al primer golpe de los enemigos de aquí. Toca otra vez «Partir» para ir de todos modos."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

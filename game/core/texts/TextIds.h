@@ -110,6 +110,9 @@ inline constexpr int32_t kSetOutAt = 9;
 inline constexpr int32_t kRefinedBy = 10;
 // The look page's caption: what a look changes, what it costs, which is in use.
 inline constexpr int32_t kLooksCaption = 11;
+// After a worker's name, on Set out at a stage whose foes fell the worker
+// with one blow: what waits there, and that Set out again goes all the same.
+inline constexpr int32_t kOneBlowFells = 12;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

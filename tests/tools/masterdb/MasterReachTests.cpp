@@ -265,3 +265,38 @@ TEST(MasterReach, AFreshMemberBeatsEachFirstAreaFoeWithBareHands)
         EXPECT_GT(at("units", unit, "attack"), at("units", unit - 3, "attack"));
     }
 }
+
+// Which stages a member fresh from the guide is warned of before setting out
+// (one blow of a foe there takes all its HP): none from the first field's
+// morning to its evening, its night (level-4 foes strike 13 + 18 = 31) and
+// the late-night stage that the great task opens (its level-33 foe 71 + 105).
+TEST(MasterReach, AFreshMemberIsWarnedOfTheFirstFieldsNightAndLateNightOnly)
+{
+    const Tables t;
+    auto at = [&](const char* table, int id, const char* column) { return std::stoi(t.Cell(table, id, column)); };
+    struct Case
+    {
+        int area;
+        int strongest; // the stage's hardest strike, worked out from its foes' levels
+        bool warned;
+    };
+    const Case cases[] = {{0, 2, false}, {1, 4, false}, {2, 4, false}, {3, 31, true}, {32, 176, true}};
+    for (int member : {2, 3})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("member " + std::to_string(member) + " area " + std::to_string(c.area));
+            const int hp = at("characters", member, "sprite");
+            const int guard = at("characters", member, "kind");
+            int strongest = 0;
+            bool fells = false;
+            for (int k = 0; k < 5; ++k)
+            {
+                const int unit = at("areas", c.area, ("opponent" + std::to_string(k)).c_str());
+                const int strike = at("units", unit, "attack") + at("units", unit, "attack_stat");
+                strongest = std::max(strongest, strike);
+                fells = fells || std::max(std::max(strike - guard, int(float(strike) * 0.2f)), 1) >= hp;
+            }
+            EXPECT_EQ(strongest, c.strongest);
+            EXPECT_EQ(fells, c.warned);
+        }
+}
