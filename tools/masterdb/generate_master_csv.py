@@ -1726,9 +1726,14 @@ FIXED_ENTRIES = {
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
     2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
-    4: (5, "G5@N3", "", "E12", "", "R61", 0),
+    # The first field's day and evening open with two of the first tasks
+    # after the guide, each asking for what its morning foes drop (Holast Ore
+    # from the Stone Zulung, Hutho Herb from the Ember Skarub): no other task
+    # opens them, and the day's first foe is the guided one, whose bags pay
+    # the runs there once the guide is over.
+    4: (5, "G5@N3", "", "E12", "", "A1@R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
-    8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
+    8: (2, "G61@N10", "", "E76", "", "C300@I@A2", 1),
     # The story task of a forge raised past its first level pays back a good
     # part of that level's price.
     10: (1, "Z5", "", "", "", "C100000", 4),

@@ -60,7 +60,8 @@ inline constexpr const char* kRewardPrefixSeparator = " ";
 inline constexpr const char* kMoneyUnit = "G";
 inline constexpr const char* kRewardItemJoin = " x";
 inline constexpr const char* kTimerSeparator = ":";
-// An offer's description: after the conditions in language 0, then the unit's name framed.
+// An offer's description: the piece's name framed, each condition but the element
+// behind a comma, and a full stop in every language.
 inline constexpr const char* kOfferFullStop = ".";
 inline constexpr const char* kOfferNameOpen = "\"";
 inline constexpr const char* kOfferNameClose = "\"";

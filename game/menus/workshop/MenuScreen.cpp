@@ -52,6 +52,7 @@ void MenuScreen::ctor()
 {
     materialKinds = zaltro::Array<int32_t>::New(3);
     selectedEntry = -1;
+    warnedStage = -1;
 }
 
 Ref<MenuScreen> MenuScreen::Current()
@@ -79,6 +80,7 @@ void MenuScreen::Open()
 void MenuScreen::Build()
 {
     selectedEntry = -1;
+    warnedStage = -1;
     Ref<UIManager> ui = UI();
     if (category == 4)
     {
@@ -347,6 +349,7 @@ ZALTRO_CLASS(MenuScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("workerHintText", &M::workerHintText);
     c.Field("currentTab", &M::currentTab).NotSerialized();
     c.Field("selectedEntry", &M::selectedEntry).NotSerialized();
+    c.Field("warnedStage", &M::warnedStage).NotSerialized();
     c.Field("makeButton", &M::makeButton);
     c.Field("repeatButton", &M::repeatButton);
     c.Field("variantSelectorObject", &M::variantSelectorObject);

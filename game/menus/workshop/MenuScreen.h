@@ -70,7 +70,7 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     int32_t selectedEntry;
     // The stage (area row) whose warning the worker was last given: a second
     // Set out there goes all the same; -1 when none.
-    int32_t warnedStage = -1;
+    int32_t warnedStage;
     Ref<GameObject> makeButton;
     Ref<GameObject> repeatButton;
     Ref<GameObject> variantSelectorObject;

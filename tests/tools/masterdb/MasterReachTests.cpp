@@ -300,3 +300,52 @@ TEST(MasterReach, AFreshMemberIsWarnedOfTheFirstFieldsNightAndLateNightOnly)
             EXPECT_EQ(fells, c.warned);
         }
 }
+
+// After the guide the first field's morning meets no bag-carrying foe: the
+// day (area 1), whose first foe is the guided one (every drop a money bag),
+// and the evening (area 2) open with tasks asking for what the morning's
+// foes drop, so a new player's runs come to pay.
+TEST(MasterReach, TheFirstFieldsDayAndEveningOpenWithTasksOfMorningFinds)
+{
+    const Tables t;
+    auto at = [&](const char* table, int id, const char* column) { return std::stoi(t.Cell(table, id, column)); };
+    struct Case
+    {
+        int entry;
+        const char* opens; // the reward's area token
+        int kind, count;   // what the task asks for
+        int foe;           // the morning foe that drops it
+        int firstFoe;      // the first foe of the area opened
+    };
+    const Case cases[] = {{4, "A1", 5, 3, 4, 2}, {8, "A2", 61, 10, 1, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("entry " + std::to_string(c.entry));
+        const std::vector<std::string> reward = Tokens(t.Cell("entries", c.entry, "reward"));
+        EXPECT_NE(std::find(reward.begin(), reward.end(), c.opens), reward.end());
+        EXPECT_EQ(t.Cell("entries", c.entry, "requirement"),
+                  "G" + std::to_string(c.kind) + "@N" + std::to_string(c.count));
+        bool morning = false;
+        for (int k = 1; k < 5; ++k)
+            morning = morning || at("areas", 0, ("opponent" + std::to_string(k)).c_str()) == c.foe;
+        EXPECT_TRUE(morning);
+        bool drops = false;
+        for (const char* cell : {"drop1", "drop2", "drop3"})
+            drops = drops || at("units", c.foe, cell) == c.kind;
+        EXPECT_TRUE(drops);
+        // The day leads with the guided foe, every drop of it a bag.
+        const int area = std::stoi(std::string(c.opens + 1));
+        EXPECT_EQ(at("areas", area, "opponent0"), c.firstFoe);
+    }
+    for (const char* cell : {"drop1", "drop2", "drop3"})
+        EXPECT_EQ(at("units", 2, cell), 112) << cell;
+    {
+    }
+    // No other task opens them.
+    const masterdb::Table& entries = t.Find("entries");
+    int opened = 0;
+    for (const std::vector<std::string>& r : entries.rows)
+        for (const std::string& token : Tokens(t.Cell("entries", std::stoi(r[0]), "reward")))
+            opened += token == "A1" || token == "A2";
+    EXPECT_EQ(opened, 2);
+}
