@@ -173,12 +173,13 @@ void EntryRowView::FillOffer()
         const int32_t n = EntryRules::Number(token);
         if (letter == u'M')
         {
-            text = String::Concat(text, T(TextIds::kOfTheElement), T(TextIds::ElementName(n)));
+            text = String::Concat(text->TrimEnd(), T(TextIds::kOfTheElement), T(TextIds::ElementName(n)));
             if (multi && (L == 1 || L == 2))
                 text = Cat(text, T(TextIds::kRequirementGap));
             continue;
         }
-        text = Cat(text, Lit(EntryTexts::kOfferConditionJoin));
+        // A gap a language leaves after a number does not stand before the comma.
+        text = Cat(text->TrimEnd(), Lit(EntryTexts::kOfferConditionJoin));
         const int32_t label = letter == u'A' ? (low ? TextIds::kWithPowerAtLeast : TextIds::kWithStrengthAtLeast)
                                              : (low ? TextIds::kWithSkillAtLeast : TextIds::kWithSpiritAtLeast);
         text = String::Concat(text, T(label), Dec(n));

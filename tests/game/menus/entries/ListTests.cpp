@@ -261,6 +261,41 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
     }
 }
 
+// The gaps a language leaves after a number (texts 357 and 358, a space) do
+// not stand before a comma, beside the element's words or before the full
+// stop: one space between words.
+TEST_F(EntryList, AnOffersSentenceKeepsOneSpaceBetweenItsWords)
+{
+    struct Case
+    {
+        int offer, language;
+        const char *requirement, *description;
+    };
+    const Case cases[] = {
+        {1, 1, "W300@N3@A10@M1", "T299L13T88L1\"Item300L1\", de puissance au moins 10 de l'élément T5L1."},
+        {0, 3, "W700@N1@A5@I7", "T299L3T306L3\"Item700_es\", con fuerza al menos 5, con espíritu al menos 7."},
+    };
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    auto set = [&](int id, int language, const char* text)
+    { (*texts)[id]->set_Item(language, System::String::FromUtf8(text)); };
+    set(357, 3, " ");
+    set(358, 1, " ");
+    set(302, 1, " de l'élément ");
+    set(300, 1, "de puissance au moins ");
+    set(301, 3, "con fuerza al menos ");
+    set(304, 3, "con espíritu al menos ");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.requirement);
+        GameState::languageIndex = c.language;
+        SetOffer(c.offer, c.requirement);
+        Save()->storyStep = 51;
+        list->ShowCategory(1);
+        EXPECT_EQ(Text(Rows().at(size_t(c.offer))->descriptionText), c.description);
+    }
+    GameState::languageIndex = 0;
+}
+
 TEST_F(EntryList, AClaimedOfferShowsOnlyItsClaim)
 {
     SetOffer(0, "W130@N1", "C300", 1);
