@@ -1938,8 +1938,7 @@ def rest():
 # thresholds, name stem by language, description by language with {n}).
 LADDERS = [
     (0, [10000, 100000, 1000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
-     ["Hold {n} money at once.", "Posséder {n} pièces d'un coup.", "Besitze {n} Geld auf einmal.",
-      "Reúne {n} monedas a la vez."]),
+     ["Hold {n} G at once.", "Posséder {n} G d'un coup.", "Besitze {n} G auf einmal.", "Reúne {n} G a la vez."]),
     (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bändiger", "Domador"],
      ["Defeat {n} enemies.", "Vaincre {n} ennemis.", "Besiege {n} Gegner.", "Derrota a {n} enemigos."]),
     (35, [10, 100, 1000, 5000, 10000], ["Forager", "Cueilleur", "Sammler", "Recolector"],

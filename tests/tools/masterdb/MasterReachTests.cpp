@@ -143,8 +143,8 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         const char* column;
         const char* text;
     } cases[] = {
-        {0, "description_fr", "Posséder 10\u00a0000 pièces d'un coup."},
-        {3, "description_de", "Besitze 10.000.000 Geld auf einmal."},
+        {0, "description_fr", "Posséder 10\u00a0000 G d'un coup."},
+        {3, "description_de", "Besitze 10.000.000 G auf einmal."},
         {4, "description_en", "Raise one of a member's stats to 50."},
         {9, "description_es", "Sube las cinco estadísticas de un miembro a 999."},
         // Goal 10 is foe 7 (7 % 7 = 0: no element; "thog" + "esh").
