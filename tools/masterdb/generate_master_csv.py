@@ -161,7 +161,7 @@ UNIT_DESC = [
     "Un monstruo visto en la naturaleza: {n}.",
 ]
 ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "Brasa"], ["Tide", "Marée", "Flut", "Marea"],
-            ["Gale", "Rafale", "Bö", "Ráfaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
+            ["Gale", "Rafale", "Sturm", "Ráfaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
             ["Dusk", "Crépuscule", "Abend", "Ocaso"]]
 BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 1130]
 
@@ -376,7 +376,7 @@ TECHNIQUE_NAMES = [
     ["Final Verdict", "Verdict final", "Letztes Urteil", "Veredicto final"],
     ["Curtain Fall", "Tombée du rideau", "Vorhangfall", "Caída del telón"],
     ["Ember Edge", "Fil de braise", "Glutschneide", "Filo de brasa"],
-    ["Gale Edge", "Fil de rafale", "Böenschneide", "Filo de ráfaga"],
+    ["Gale Edge", "Fil de rafale", "Sturmschneide", "Filo de ráfaga"],
     ["Stone Edge", "Fil de pierre", "Steinschneide", "Filo de piedra"],
     ["Tide Edge", "Fil de marée", "Flutschneide", "Filo de marea"],
     ["Dusk Edge", "Fil du crépuscule", "Abendschneide", "Filo del ocaso"],
@@ -438,7 +438,7 @@ def refining_gem(i):
     e = [ELEMENTS[v + 1][k] for k in range(4)]
     t = GEM_TIERS[tier]
     names = [t[0] + e[0] + " Gem", "Gemme " + ("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower() + t[1],
-             t[2] + ("Böen" if e[2] == "Bö" else e[2]) + "juwel", "Gema de " + e[3].lower() + t[3]]
+             t[2] + e[2] + "juwel", "Gema de " + e[3].lower() + t[3]]
     descs = ["The refinery sets it into a piece: the piece takes the %s colour." % e[0],
              "La raffinerie la sertit dans une pièce : la pièce prend la couleur %s." %
              (("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower()),
