@@ -18,6 +18,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 
@@ -424,7 +425,7 @@ void GameSystem::FinishEntry(int32_t e, bool bought)
         {
         case u'C':
             SetMoney(GetMoney() + w.n);
-            piece(Cat(Dec(w.n), Lit(EntryTexts::kMoneyLabel)));
+            piece(Cat(GroupedDigits::Of(w.n, L), Lit(EntryTexts::kMoneyLabel)));
             break;
         case u'G':
             (*SaveTables::StockCounts(r))[w.n] += w.count;

@@ -161,7 +161,7 @@ UNIT_DESC = [
     "Un monstruo visto en la naturaleza: {n}.",
 ]
 ELEMENTS = [["None", "Aucun", "Kein", "Ninguno"], ["Ember", "Braise", "Glut", "Brasa"], ["Tide", "Marée", "Flut", "Marea"],
-            ["Gale", "Rafale", "Bö", "Ráfaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
+            ["Gale", "Rafale", "Sturm", "Ráfaga"], ["Stone", "Pierre", "Stein", "Piedra"], ["Dawn", "Aube", "Morgen", "Alba"],
             ["Dusk", "Crépuscule", "Abend", "Ocaso"]]
 BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 1130]
 
@@ -376,7 +376,7 @@ TECHNIQUE_NAMES = [
     ["Final Verdict", "Verdict final", "Letztes Urteil", "Veredicto final"],
     ["Curtain Fall", "Tombée du rideau", "Vorhangfall", "Caída del telón"],
     ["Ember Edge", "Fil de braise", "Glutschneide", "Filo de brasa"],
-    ["Gale Edge", "Fil de rafale", "Böenschneide", "Filo de ráfaga"],
+    ["Gale Edge", "Fil de rafale", "Sturmschneide", "Filo de ráfaga"],
     ["Stone Edge", "Fil de pierre", "Steinschneide", "Filo de piedra"],
     ["Tide Edge", "Fil de marée", "Flutschneide", "Filo de marea"],
     ["Dusk Edge", "Fil du crépuscule", "Abendschneide", "Filo del ocaso"],
@@ -438,7 +438,7 @@ def refining_gem(i):
     e = [ELEMENTS[v + 1][k] for k in range(4)]
     t = GEM_TIERS[tier]
     names = [t[0] + e[0] + " Gem", "Gemme " + ("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower() + t[1],
-             t[2] + ("Böen" if e[2] == "Bö" else e[2]) + "juwel", "Gema de " + e[3].lower() + t[3]]
+             t[2] + e[2] + "juwel", "Gema de " + e[3].lower() + t[3]]
     descs = ["The refinery sets it into a piece: the piece takes the %s colour." % e[0],
              "La raffinerie la sertit dans une pièce : la pièce prend la couleur %s." %
              (("d'" if e[1][0] in "AEIOU" else "de ") + e[1].lower()),
@@ -609,8 +609,9 @@ ROLE_TEXTS = {
     299: ["A trader asks for ", "Un marchand demande ", "Ein Händler sucht ", "Un mercader busca "],
     300: ["with power at least ", "de puissance au moins ", "mit Kraft mindestens ", "con poder al menos "],
     301: ["with strength at least ", "de force au moins ", "mit Stärke mindestens ", "con fuerza al menos "],
-    # After the element an offer asks for: "Ember kind".
-    302: [" kind", " (type)", "-Art", " (tipo)"],
+    # Before the element an offer asks for, right after the piece's name:
+    # "Riquilsa Blade" of the element Ember.
+    302: [" of the element ", " de l'élément ", " mit dem Element ", " del elemento "],
     303: ["with skill at least ", "d'adresse au moins ", "mit Geschick mindestens ", "con destreza al menos "],
     304: ["with spirit at least ", "d'esprit au moins ", "mit Geist mindestens ", "con espíritu al menos "],
     305: ["Next offer in ", "Offre suivante dans ", "Nächstes Angebot in ", "Siguiente oferta en "],
@@ -623,7 +624,7 @@ ROLE_TEXTS = {
     354: ["Where to find it", "Où le trouver", "Wo man es findet", "Dónde encontrarlo"],
     355: ["already obtained", "déjà obtenu", "schon erhalten", "ya obtenido"],
     356: ["not obtained yet", "pas encore obtenu", "noch nicht erhalten", "aún no obtenido"],
-    357: [" ", " ", " ", " de nivel"],
+    357: [" ", " ", " ", " "],
     358: [" ", " ", " ", " "],
     74: ["Tap to close", "Touchez pour fermer", "Tippen zum Schließen", "Toca para cerrar"],
     90: ["The workshop opens its doors.", "L'atelier ouvre ses portes.", "Die Werkstatt öffnet ihre Tore.",
@@ -1020,7 +1021,8 @@ LOW_TEXTS = {
     # gate's set-out button at a time of day past the first, before that
     # time's word: the area panel keeps the time of the last run, and the
     # button says so; then the word before a refined piece's refiner; then
-    # the look page's caption.
+    # the look page's caption; then, after a worker's name, the warning of a
+    # stage whose foes fell that worker with one blow.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1033,7 +1035,8 @@ LOW_TEXTS = {
          "The queue is full: a job must end before another one is made.",
          "Set out: ", "Refined by",
          "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
-         "the workshop grows. The green one is in use."],
+         "the workshop grows. The green one is in use.",
+         " would fall to a single blow of the foes met here. Tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1045,7 +1048,8 @@ LOW_TEXTS = {
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
          "Partir : ", "Raffiné par",
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
-         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée."],
+         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
+         " tomberait au premier coup des ennemis d'ici. Touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1058,7 +1062,9 @@ LOW_TEXTS = {
          "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
          "Aufbrechen: ", "Veredelt von",
          "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
-         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch."],
+         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch.",
+         " fiele schon beim ersten Schlag der Gegner hier. Tippe noch einmal auf „Aufbrechen“, um trotzdem "
+         "loszuziehen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1070,7 +1076,8 @@ LOW_TEXTS = {
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
          "Salir: ", "Refinado por",
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
-         "y se abren otros a medida que crece el taller. El verde es el que está en uso."],
+         "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
+         " caería al primer golpe de los enemigos de aquí. Toca otra vez «Partir» para ir de todos modos."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1687,7 +1694,7 @@ def task_texts(requirement):
             bodies.append(TASK_SPECIAL[a][k] if a < len(TASK_SPECIAL) else TASK_SPECIAL[0][k])
             continue
         if letter == "C":
-            x, n = "", a
+            x, n = "", grouped(a, k)
         elif letter in "GW":
             x, n = written_name("items", a, k, 2), b
         elif letter == "K":
@@ -1719,9 +1726,14 @@ FIXED_ENTRIES = {
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
     2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
-    4: (5, "G5@N3", "", "E12", "", "R61", 0),
+    # The first field's day and evening open with two of the first tasks
+    # after the guide, each asking for what its morning foes drop (Holast Ore
+    # from the Stone Zulung, Hutho Herb from the Ember Skarub): no other task
+    # opens them, and the day's first foe is the guided one, whose bags pay
+    # the runs there once the guide is over.
+    4: (5, "G5@N3", "", "E12", "", "A1@R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
-    8: (2, "G61@N10", "", "E76", "", "C300@I", 1),
+    8: (2, "G61@N10", "", "E76", "", "C300@I@A2", 1),
     # The story task of a forge raised past its first level pays back a good
     # part of that level's price.
     10: (1, "Z5", "", "", "", "C100000", 4),
@@ -1786,7 +1798,7 @@ def entries():
         subtitles, descs = task_texts(requirement)
         if i == 2:
             subtitles = GREAT_TASK
-            descs = [d.format(n=int(requirement[1:])) for d in GREAT_TASK_DESC]
+            descs = [d.format(n=grouped(int(requirement[1:]), k)) for k, d in enumerate(GREAT_TASK_DESC)]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
           ["requirement", "event", "opens", "done", "reward", "tab"], rows)
@@ -1926,8 +1938,7 @@ def rest():
 # thresholds, name stem by language, description by language with {n}).
 LADDERS = [
     (0, [10000, 100000, 1000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
-     ["Hold {n} money at once.", "Posséder {n} pièces d'un coup.", "Besitze {n} Geld auf einmal.",
-      "Reúne {n} monedas a la vez."]),
+     ["Hold {n} G at once.", "Posséder {n} G d'un coup.", "Besitze {n} G auf einmal.", "Reúne {n} G a la vez."]),
     (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bändiger", "Domador"],
      ["Defeat {n} enemies.", "Vaincre {n} ennemis.", "Besiege {n} Gegner.", "Derrota a {n} enemigos."]),
     (35, [10, 100, 1000, 5000, 10000], ["Forager", "Cueilleur", "Sammler", "Recolector"],

@@ -135,7 +135,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
         }
         auto need = [main](int32_t l)
         { return main ? GameFormula::QuadraticRewardFifth(l) : GameFormula::QuadraticReward(l); };
-        gauge->SetFillFraction(float(experience) / float(need(level)));
+        gauge->SetFillFraction(GameFormula::GrowthBarFill(level, experience, main));
         while (x >= need(level))
         {
             x -= need(level);
@@ -153,7 +153,7 @@ void BattleResultPanel::ShowResult(int32_t member_, Ref<IntList> loot, int32_t r
             UnlockLevelAchievements(level);
         (*unit)[2 * j + 1] = System::Int32::ToString(level);
         (*unit)[2 * j + 2] = System::Int32::ToString(x);
-        (*targetFills)[j] = float(x) / float(need(level));
+        (*targetFills)[j] = GameFormula::GrowthBarFill(level, x, main);
     }
 
     specialDrop = false;

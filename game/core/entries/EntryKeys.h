@@ -57,11 +57,13 @@ inline constexpr const char* kCountSeparator = " / ";
 inline constexpr const char* kTitleSeparator = " - ";
 inline constexpr const char* kRewardSeparator = ", ";
 inline constexpr const char* kRewardPrefixSeparator = " ";
-inline constexpr const char* kMoneyUnit = "G";
+// After a reward line's money, as the task-done window and the result write it.
+inline constexpr const char* kMoneyUnit = " G";
 inline constexpr const char* kRewardItemJoin = " x";
 inline constexpr const char* kTimerSeparator = ":";
-// An offer's description: after the conditions in language 0, then the unit's name framed.
-inline constexpr const char* kOfferEnglishTail = ".";
+// An offer's description: the piece's name framed, each condition but the element
+// behind a comma, and a full stop in every language.
+inline constexpr const char* kOfferFullStop = ".";
 inline constexpr const char* kOfferNameOpen = "\"";
 inline constexpr const char* kOfferNameClose = "\"";
 inline constexpr const char* kOfferConditionJoin = ", ";

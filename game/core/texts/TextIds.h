@@ -110,6 +110,9 @@ inline constexpr int32_t kSetOutAt = 9;
 inline constexpr int32_t kRefinedBy = 10;
 // The look page's caption: what a look changes, what it costs, which is in use.
 inline constexpr int32_t kLooksCaption = 11;
+// After a worker's name, on Set out at a stage whose foes fell the worker
+// with one blow: what waits there, and that Set out again goes all the same.
+inline constexpr int32_t kOneBlowFells = 12;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
@@ -220,7 +223,7 @@ inline constexpr int32_t kWanted = 298;              // "Wanted"
 inline constexpr int32_t kATraderAsksFor = 299;      // "A trader asks for "
 inline constexpr int32_t kWithPowerAtLeast = 300;    // "with power at least "
 inline constexpr int32_t kWithStrengthAtLeast = 301; // "with strength at least "
-inline constexpr int32_t kKindSuffix = 302;          // " kind"
+inline constexpr int32_t kOfTheElement = 302;        // " of the element "
 inline constexpr int32_t kWithSkillAtLeast = 303;    // "with skill at least "
 inline constexpr int32_t kWithSpiritAtLeast = 304;   // "with spirit at least "
 inline constexpr int32_t kNextOfferIn = 305;         // "Next offer in "

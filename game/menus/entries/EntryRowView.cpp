@@ -155,9 +155,12 @@ void EntryRowView::FillOffer()
     const bool multi = id == -2;
     const int32_t need = multi ? EntryRules::Number((*tokens)[1]) : 1;
     const bool low = u < (*GameState::IdBounds())[7];
-    // The piece's name comes right after the amount, each condition after
-    // it behind a comma: "A trader asks for 7 × "Riquilsa Blade", Ember
-    // kind, with skill at least 4" (conditions before the name ran into it).
+    // The offer reads as one sentence: the amount, the piece's name, the
+    // element it must have right after the name, each other condition
+    // behind a comma, and a full stop: "A trader asks for 7 × "Riquilsa
+    // Blade" of the element Ember, with skill at least 4." (conditions
+    // before the name ran into it, an element behind a comma read as a
+    // bare word).
     Ref<String> text = multi ? String::Concat(T(TextIds::kATraderAsksFor), Dec(need), T(TextIds::kTimes))
                              : Cat(T(TextIds::kATraderAsksFor), T(TextIds::kOneTimes));
     text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
@@ -168,14 +171,15 @@ void EntryRowView::FillOffer()
         if (letter != u'A' && letter != u'M' && letter != u'I')
             continue;
         const int32_t n = EntryRules::Number(token);
-        text = Cat(text, Lit(EntryTexts::kOfferConditionJoin));
         if (letter == u'M')
         {
-            text = String::Concat(text, T(TextIds::ElementName(n)), T(TextIds::kKindSuffix));
+            text = String::Concat(text->TrimEnd(), T(TextIds::kOfTheElement), T(TextIds::ElementName(n)));
             if (multi && (L == 1 || L == 2))
                 text = Cat(text, T(TextIds::kRequirementGap));
             continue;
         }
+        // A gap a language leaves after a number does not stand before the comma.
+        text = Cat(text->TrimEnd(), Lit(EntryTexts::kOfferConditionJoin));
         const int32_t label = letter == u'A' ? (low ? TextIds::kWithPowerAtLeast : TextIds::kWithStrengthAtLeast)
                                              : (low ? TextIds::kWithSkillAtLeast : TextIds::kWithSpiritAtLeast);
         text = String::Concat(text, T(label), Dec(n));
@@ -184,8 +188,7 @@ void EntryRowView::FillOffer()
         else if (multi && (L == 1 || L == 2))
             text = Cat(text, T(TextIds::kRequirementGap));
     }
-    if (L == 0)
-        text = Cat(text, Lit(EntryTexts::kOfferEnglishTail));
+    text = Cat(text->TrimEnd(), Lit(EntryTexts::kOfferFullStop));
     descriptionText->SetText(text);
     const int32_t have = EntryRules::CountUnits(u, tokens, 2);
     entry->available = multi ? have >= need : have > 0;

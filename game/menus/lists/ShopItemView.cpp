@@ -5,6 +5,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
@@ -81,7 +82,7 @@ void ShopItemView::Refresh()
                     have < need ? MenuTexts::kGrey : MenuTexts::kWhite);
         }
         (*optionImages)[4 * i + 3]->SetSprite(GameState::assets->moneyIcon);
-        SetText((*optionTexts)[6 * i + 5], RowValues::Text(row, 14),
+        SetText((*optionTexts)[6 * i + 5], GroupedDigits::OfText(RowValues::Text(row, 14), GameState::languageIndex),
                 money < RowValues::Int(row, 14) ? MenuTexts::kGrey : MenuTexts::kWhite);
         (*optionButtons)[i]->GetComponent<ShopItemSelector>()->kindId = id;
     }

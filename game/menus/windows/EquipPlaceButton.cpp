@@ -8,6 +8,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
@@ -224,7 +225,8 @@ void EquipPlaceButton::ShowInfo()
         Join({GameState::Text(BandText(t)), Lit(ListTexts::kTextLineBreak),
               techniqueRow != nullptr ? RowValues::Text(techniqueRow, GameState::languageIndex) : String::Empty()}));
     descriptionText->SetText(RowValues::Text(kindRow, GameState::languageIndex + 5));
-    priceText->SetText(Join({GameState::Text(TextIds::kPriceLabel), RowValues::Text(equip, 9)}));
+    priceText->SetText(Join({GameState::Text(TextIds::kPriceLabel),
+                             GroupedDigits::OfText(RowValues::Text(equip, 9), GameState::languageIndex)}));
     Ref<TextList> producer = (*SaveTables::MemberRows())[RowValues::ParsedOr(equip, 8, 0)];
     producerText->SetText(Join({GameState::MakerLabel(RowValues::ParsedOr(equip, 5, 0)), wrap,
                                 producer != nullptr ? (*producer)[0] : String::Empty()}));

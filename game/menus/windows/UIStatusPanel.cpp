@@ -139,9 +139,8 @@ void UIStatusPanel::Refresh()
             bonus->get_gameObject()->SetActive(false);
         SetText((*statTexts)[j + 2], Dec(b), MenuTexts::kWhite);
         const int32_t p = RowValues::ParsedOr(row, 2 + 2 * j, 0);
-        const int32_t n = j == 0 ? GameFormula::QuadraticRewardFifth(b) : GameFormula::QuadraticReward(b);
         Ref<OrvexEngine::UI::UIImage> bar = (*growthBars)[j];
-        bar->SetFillFraction(float(p) / float(n));
+        bar->SetFillFraction(GameFormula::GrowthBarFill(b, p, j == 0));
         bar->SetColor(MenuTexts::kGreen);
     }
 

@@ -12,6 +12,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/FieldTexts.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/windows/UIListController.h"
@@ -107,7 +108,8 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         ParentOf(techniqueText)->SetActive(false);
         descriptionText->get_gameObject()->SetActive(false);
         producerText->get_gameObject()->SetActive(false);
-        priceText->SetText(Join({Text(TextIds::kInStock), Lit(kTextWrapPoint), Dec((*SaveTables::StockCounts())[k])}));
+        priceText->SetText(Join({Text(TextIds::kInStock), Lit(kTextWrapPoint),
+                                 GroupedDigits::Of((*SaveTables::StockCounts())[k], GameState::languageIndex)}));
         actionText->SetText(Text(TextIds::kTakeAlong));
         ButtonSize(actionText, Vector2{135, 30});
         ParentOf(toggleText)->SetActive(false);
@@ -190,7 +192,8 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
     techniqueText->SetText(Join({Text(TechniqueBandText(techniqueId)), Lit(kTextLineBreak), (*technique)[language]}));
     techniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[techniqueId]);
     descriptionText->SetText((*row)[language + 5]);
-    priceText->SetText(String::Concat(Text(TextIds::kPriceLabel), (*entryRow)[9]));
+    priceText->SetText(
+        String::Concat(Text(TextIds::kPriceLabel), GroupedDigits::OfText((*entryRow)[9], GameState::languageIndex)));
     // A maker no longer in the member table leaves the name empty.
     Ref<SaveTables::Rows> members = SaveTables::MemberRows();
     Ref<TextList> maker = e->producer >= 0 && e->producer < members->get_Length() ? (*members)[e->producer] : nullptr;

@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
 #include "game/menus/lists/ShopItemView.h"
@@ -51,6 +52,7 @@ void MenuScreen::ctor()
 {
     materialKinds = zaltro::Array<int32_t>::New(3);
     selectedEntry = -1;
+    warnedStage = -1;
 }
 
 Ref<MenuScreen> MenuScreen::Current()
@@ -78,6 +80,7 @@ void MenuScreen::Open()
 void MenuScreen::Build()
 {
     selectedEntry = -1;
+    warnedStage = -1;
     Ref<UIManager> ui = UI();
     if (category == 4)
     {
@@ -241,7 +244,8 @@ void MenuScreen::ShowWorker()
         workerHintIcon->set_enabled(false);
         workerHintText->SetText(Lit(kTextWrapPoint));
     }
-    workerCostText->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(w, 0))}));
+    workerCostText->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint),
+                                  GroupedDigits::Of(GameFormula::GetFee(w, 0), GameState::languageIndex)}));
     workerCostText->SetColor(kYellow);
     action->SetInteractable(true);
     workerActionText->SetText(Text(TextIds::kStatus));
@@ -347,6 +351,7 @@ ZALTRO_CLASS(MenuScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("workerHintText", &M::workerHintText);
     c.Field("currentTab", &M::currentTab).NotSerialized();
     c.Field("selectedEntry", &M::selectedEntry).NotSerialized();
+    c.Field("warnedStage", &M::warnedStage).NotSerialized();
     c.Field("makeButton", &M::makeButton);
     c.Field("repeatButton", &M::repeatButton);
     c.Field("variantSelectorObject", &M::variantSelectorObject);

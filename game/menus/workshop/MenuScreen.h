@@ -68,6 +68,9 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     Ref<UIText> workerHintText;
     int32_t currentTab;
     int32_t selectedEntry;
+    // The stage (area row) whose warning the worker was last given: a second
+    // Set out there goes all the same; -1 when none.
+    int32_t warnedStage;
     Ref<GameObject> makeButton;
     Ref<GameObject> repeatButton;
     Ref<GameObject> variantSelectorObject;

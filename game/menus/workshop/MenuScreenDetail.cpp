@@ -11,6 +11,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/MenuScreen.h"
@@ -147,7 +148,8 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         detailTechnique = RowValues::Int(row, 13);
         line(3)->SetText(
             Join({Text(TechniqueClassText(detailTechnique)), Lit(kTextLineBreak), TechniqueName(detailTechnique)}));
-        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, 0))}));
+        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint),
+                               GroupedDigits::Of(GameFormula::GetFee(worker, 0), GameState::languageIndex)}));
         line(5)->SetText(kind < T(7) ? Text(TextIds::HoldName(RowValues::Int(row, 16))) : Lit(kTextWrapPoint));
         Ref<SaveTables::Rows> members = SaveTables::MemberRows();
         const int32_t producer = RowValues::Int(e, 8);
@@ -170,11 +172,12 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         line(1)->SetText((*row)[GameState::languageIndex + 5]);
         ShowParent(line(2), false);
         ShowParent(line(3), false);
-        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
+        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint),
+                               GroupedDigits::Of(GameFormula::GetFee(worker, entry), GameState::languageIndex)}));
         line(5)->SetText(Lit(kTextWrapPoint));
         // The owned count, said as such ("In stock 2"), not a bare number.
-        line(6)->SetText(
-            Join({Text(TextIds::kInStock), Lit(kTextWrapPoint), Dec((*SaveTables::StockCounts())[entry])}));
+        line(6)->SetText(Join({Text(TextIds::kInStock), Lit(kTextWrapPoint),
+                               GroupedDigits::Of((*SaveTables::StockCounts())[entry], GameState::languageIndex)}));
     }
     else
     {
@@ -191,9 +194,11 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         detailTechniqueIcon->SetSprite((*GameState::assets->techniqueIcons)[detailTechnique]);
         line(3)->SetText(
             Join({Text(TechniqueClassText(detailTechnique)), Lit(kTextLineBreak), TechniqueName(detailTechnique)}));
-        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint), Dec(GameFormula::GetFee(worker, entry))}));
+        line(4)->SetText(Join({Text(TextIds::kFee), Lit(kTextWrapPoint),
+                               GroupedDigits::Of(GameFormula::GetFee(worker, entry), GameState::languageIndex)}));
         line(5)->SetText(entry < T(7) ? Text(TextIds::HoldName(RowValues::Int(row, 16))) : Lit(kTextWrapPoint));
-        line(6)->SetText(String::Concat(Text(TextIds::kPriceLabel), (*row)[14]));
+        line(6)->SetText(
+            String::Concat(Text(TextIds::kPriceLabel), GroupedDigits::OfText((*row)[14], GameState::languageIndex)));
     }
     ShowMaterials(entry);
     variantSelectorObject->SetActive(false);

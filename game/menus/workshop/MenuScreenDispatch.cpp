@@ -2,6 +2,9 @@
 // the kinds found there, the dispatch buttons, and the supply place with its
 // refill kind.
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/objects/Transform.h"
 #include "game/battle/BattleSeam.h"
 #include "game/core/EngineApi.h"
@@ -20,6 +23,8 @@
 #include "game/menus/workshop/MenuTexts.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/Setters.h"
+#include "game/scene/formulas/BattlerData.h"
+#include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/GameFormula.h"
 #include "game/story/StorySeam.h"
 #include "game/yard/YardSeam.h"
@@ -60,6 +65,32 @@ void SetInfo(const Ref<OrvexEngine::UI::UIImage>& image, int32_t id)
         info != nullptr)
         info->entryId = id;
 }
+// Whether the least blow of one of a stage's five foes already takes all
+// of a worker's hit points. The least blow, by the battle's damage rule: the
+// foe's attack with its weapon at its least, less the member's guard at its
+// most (halved, as a member's is) and its defence stat, and never below a
+// fifth of that attack or 1; the element's part only adds to it.
+bool OneBlowFells(int32_t worker, Ref<TextList> stage)
+{
+    Ref<BattlerData> member = zaltro::New<BattlerData>();
+    BattlerFactory::Fill(member, worker);
+    const int32_t hp = (*member->stats)[0];
+    const int32_t guard = int32_t(std::lround(float(member->defenceMax) * 0.5f)) + (*member->stats)[4];
+    Ref<MasterTables::Table> units = GameState::masterData->GetRows278();
+    for (int32_t v = 0; v < 5; ++v)
+    {
+        const int32_t id = RowValues::IntOr(stage, 4 + v, -1);
+        if (id < 0 || id >= units->get_Length() || (*units)[id] == nullptr)
+            continue;
+        Ref<BattlerData> foe = zaltro::New<BattlerData>();
+        BattlerFactory::FillEnemy(foe, id);
+        const int32_t attack = (*foe->stats)[1] + foe->mainAttackMin;
+        const int32_t least = std::max(std::max(attack - guard, int32_t(float(attack) * 0.2f)), 1);
+        if (least >= hp)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int32_t MenuScreen::AreaRow(int32_t area, int32_t tier)
@@ -74,6 +105,7 @@ void MenuScreen::ShowArea(int32_t a)
         return;
     HidePanels();
     selectedEntry = a;
+    warnedStage = -1;
     GameState::uiManager->menuPartC->SetActive(true);
     Ref<MasterTables::Table> areas = GameState::masterData->GetRows40();
     (*dispatchTexts)[2]->SetText((*(*areas)[4 * a])[GameState::languageIndex]);
@@ -168,6 +200,19 @@ void MenuScreen::RunDispatch(bool record)
     if (selectedEntry < 0 || selectedEntry > 7)
         return; // no area shown: nothing to send the worker to
     const int32_t r = AreaRow(selectedEntry, (*SaveTables::CategoryTiers())[selectedEntry]);
+    // A stage whose foes fell the worker with one blow is named before the
+    // fee is paid; Set out again there goes all the same.
+    if (r != warnedStage && OneBlowFells(slot->workerIndex, (*GameState::masterData->GetRows40())[r]))
+    {
+        warnedStage = r;
+        GameState::gameSystem->ShowMessageWindow(
+            Text(TextIds::kNotice),
+            String::Concat((*(*SaveTables::MemberRows())[slot->workerIndex])[0],
+                           GameState::TextPart(TextIds::kTopLevel, TextIds::kOneBlowFells)),
+            Text(TextIds::kClose));
+        return;
+    }
+    warnedStage = -1;
     // The fee buys a run that starts: a slot that cannot send its worker out
     // (its lane in use, a run that does not set up) keeps the money and says
     // why in the log.

@@ -30,6 +30,11 @@ class GameFormula final : public OrvexEngine::NovaBehaviour
     // ---- growth, fees and bands
     static int32_t QuadraticReward(int32_t level);
     static int32_t QuadraticRewardFifth(int32_t level);
+    // How full a stat's growth bar stands (0..1): the points toward the next
+    // level over what it costs; while each level costs one point (the low
+    // levels) no level has a part-way, so the bar shows how far the stat
+    // has come through those one-point levels instead.
+    static float GrowthBarFill(int32_t level, int32_t points, bool hitPoints);
     static int32_t MultiplyBySquare(int32_t a, int32_t b);
     static int32_t GetFee(int32_t memberIndex, int32_t itemId);
     static int32_t LevelForValue(int32_t value);

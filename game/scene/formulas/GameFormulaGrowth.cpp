@@ -31,6 +31,23 @@ int32_t GameFormula::QuadraticRewardFifth(int32_t level)
     return t >= 2505 ? 500 : t / 5;
 }
 
+float GameFormula::GrowthBarFill(int32_t level, int32_t points, bool hitPoints)
+{
+    auto cost = [hitPoints](int32_t l) { return hitPoints ? QuadraticRewardFifth(l) : QuadraticReward(l); };
+    const int32_t n = cost(level);
+    float fill = float(points) / float(n);
+    if (fill > 1.0f)
+        fill = 1.0f;
+    if (n != 1 || level < 0)
+        return fill < 0.0f ? 0.0f : fill;
+    // The first level that costs more than one point.
+    int32_t costly = level + 1;
+    while (costly < 10000 && cost(costly) == 1)
+        ++costly;
+    const float band = float(level) / float(costly);
+    return band > fill ? band : fill;
+}
+
 int32_t GameFormula::MultiplyBySquare(int32_t a, int32_t b)
 {
     uint32_t ua = uint32_t(a), ub = uint32_t(b);

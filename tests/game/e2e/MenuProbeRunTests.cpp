@@ -149,7 +149,8 @@ TEST(MenuProbeRun, TheAddOnButtonOpensTheSlotsUpgradeWindow)
     ExpectClean(run);
     using List = std::vector<std::string>;
     EXPECT_EQ(run.Of("add-on window"), (List{"closed", "open", "closed"}));
-    EXPECT_EQ(run.Of("add-on option 0"), (List{"Gathering bench II for 150000"}));
+    // The price box reads as the money box does, grouped.
+    EXPECT_EQ(run.Of("add-on option 0"), (List{"Gathering bench II for 150,000"}));
     EXPECT_EQ(run.Of("window 6").back(), "open") << "the menu stays open under it";
     fs::remove_all(run.root);
 }

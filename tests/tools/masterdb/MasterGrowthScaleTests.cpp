@@ -124,7 +124,7 @@ TEST(MasterGrowth, EachPiecesRefiningGemIsNamedByItsColourAndMadeOfTheFirstStock
         const char* count;
     } cases[] = {
         {120, 0, 1001, "Ember Gem", "Gemme de braise", "Glutjuwel", "Gema de brasa", "2"},
-        {300, 2, 1003, "Gale Gem", "Gemme de rafale", "Böenjuwel", "Gema de ráfaga", "2"},
+        {300, 2, 1003, "Gale Gem", "Gemme de rafale", "Sturmjuwel", "Gema de ráfaga", "2"},
         {180, 4, 1011, "Fine Dawn Gem", "Gemme d'aube fine", "Feines Morgenjuwel", "Gema de alba fina", "3"},
         {999, 5, 1018, "Pure Dusk Gem", "Gemme de crépuscule pure", "Reines Abendjuwel", "Gema de ocaso pura", "4"},
     };

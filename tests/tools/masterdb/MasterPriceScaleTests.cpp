@@ -86,8 +86,8 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
     const long price = std::stol(requirement.substr(1));
     // The least the bags bring, whatever the draw: every guided road pays it.
     EXPECT_EQ(price, kGuidedLeast);
-    EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find(std::to_string(price) + " G"),
-              std::string::npos);
+    // Its body names that price as the money box reads it, grouped.
+    EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find("180,000 G"), std::string::npos);
 }
 
 // On the average the bags bring 18 x 54,999.5 = 989,991 G, which leaves

@@ -143,8 +143,8 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         const char* column;
         const char* text;
     } cases[] = {
-        {0, "description_fr", "Posséder 10\u00a0000 pièces d'un coup."},
-        {3, "description_de", "Besitze 10.000.000 Geld auf einmal."},
+        {0, "description_fr", "Posséder 10\u00a0000 G d'un coup."},
+        {3, "description_de", "Besitze 10.000.000 G auf einmal."},
         {4, "description_en", "Raise one of a member's stats to 50."},
         {9, "description_es", "Sube las cinco estadísticas de un miembro a 999."},
         // Goal 10 is foe 7 (7 % 7 = 0: no element; "thog" + "esh").
@@ -264,4 +264,88 @@ TEST(MasterReach, AFreshMemberBeatsEachFirstAreaFoeWithBareHands)
         EXPECT_GT(at("units", unit, "hp"), at("units", unit - 3, "hp"));
         EXPECT_GT(at("units", unit, "attack"), at("units", unit - 3, "attack"));
     }
+}
+
+// Which stages a member fresh from the guide is warned of before setting out
+// (one blow of a foe there takes all its HP): none from the first field's
+// morning to its evening, its night (level-4 foes strike 13 + 18 = 31) and
+// the late-night stage that the great task opens (its level-33 foe 71 + 105).
+TEST(MasterReach, AFreshMemberIsWarnedOfTheFirstFieldsNightAndLateNightOnly)
+{
+    const Tables t;
+    auto at = [&](const char* table, int id, const char* column) { return std::stoi(t.Cell(table, id, column)); };
+    struct Case
+    {
+        int area;
+        int strongest; // the stage's hardest strike, worked out from its foes' levels
+        bool warned;
+    };
+    const Case cases[] = {{0, 2, false}, {1, 4, false}, {2, 4, false}, {3, 31, true}, {32, 176, true}};
+    for (int member : {2, 3})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE("member " + std::to_string(member) + " area " + std::to_string(c.area));
+            const int hp = at("characters", member, "sprite");
+            const int guard = at("characters", member, "kind");
+            int strongest = 0;
+            bool fells = false;
+            for (int k = 0; k < 5; ++k)
+            {
+                const int unit = at("areas", c.area, ("opponent" + std::to_string(k)).c_str());
+                const int strike = at("units", unit, "attack") + at("units", unit, "attack_stat");
+                strongest = std::max(strongest, strike);
+                fells = fells || std::max(std::max(strike - guard, int(float(strike) * 0.2f)), 1) >= hp;
+            }
+            EXPECT_EQ(strongest, c.strongest);
+            EXPECT_EQ(fells, c.warned);
+        }
+}
+
+// After the guide the first field's morning meets no bag-carrying foe: the
+// day (area 1), whose first foe is the guided one (every drop a money bag),
+// and the evening (area 2) open with tasks asking for what the morning's
+// foes drop, so a new player's runs come to pay.
+TEST(MasterReach, TheFirstFieldsDayAndEveningOpenWithTasksOfMorningFinds)
+{
+    const Tables t;
+    auto at = [&](const char* table, int id, const char* column) { return std::stoi(t.Cell(table, id, column)); };
+    struct Case
+    {
+        int entry;
+        const char* opens; // the reward's area token
+        int kind, count;   // what the task asks for
+        int foe;           // the morning foe that drops it
+        int firstFoe;      // the first foe of the area opened
+    };
+    const Case cases[] = {{4, "A1", 5, 3, 4, 2}, {8, "A2", 61, 10, 1, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("entry " + std::to_string(c.entry));
+        const std::vector<std::string> reward = Tokens(t.Cell("entries", c.entry, "reward"));
+        EXPECT_NE(std::find(reward.begin(), reward.end(), c.opens), reward.end());
+        EXPECT_EQ(t.Cell("entries", c.entry, "requirement"),
+                  "G" + std::to_string(c.kind) + "@N" + std::to_string(c.count));
+        bool morning = false;
+        for (int k = 1; k < 5; ++k)
+            morning = morning || at("areas", 0, ("opponent" + std::to_string(k)).c_str()) == c.foe;
+        EXPECT_TRUE(morning);
+        bool drops = false;
+        for (const char* cell : {"drop1", "drop2", "drop3"})
+            drops = drops || at("units", c.foe, cell) == c.kind;
+        EXPECT_TRUE(drops);
+        // The day leads with the guided foe, every drop of it a bag.
+        const int area = std::stoi(std::string(c.opens + 1));
+        EXPECT_EQ(at("areas", area, "opponent0"), c.firstFoe);
+    }
+    for (const char* cell : {"drop1", "drop2", "drop3"})
+        EXPECT_EQ(at("units", 2, cell), 112) << cell;
+    {
+    }
+    // No other task opens them.
+    const masterdb::Table& entries = t.Find("entries");
+    int opened = 0;
+    for (const std::vector<std::string>& r : entries.rows)
+        for (const std::string& token : Tokens(t.Cell("entries", std::stoi(r[0]), "reward")))
+            opened += token == "A1" || token == "A2";
+    EXPECT_EQ(opened, 2);
 }

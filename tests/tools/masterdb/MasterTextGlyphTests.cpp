@@ -242,3 +242,77 @@ TEST(MasterTexts, TheEmptyProvisionNoticeSaysWhatAProvisionIsAndWhichWorkshopMak
 }
 
 } // namespace
+
+// A number of four digits or more that a player reads in a text stands in
+// groups of three with its language's own mark ("180,000", "180 000" with a
+// no-break space, "180.000"), as the money box writes it; colour tags and
+// the story scripts' cue codes are not read.
+TEST(MasterTexts, ANumberAPlayerReadsIsGroupedByItsLanguagesMark)
+{
+    const std::vector<masterdb::Table> tables = SampleTables();
+    const char* suffixes[] = {"_en", "_fr", "_de", "_es"};
+    const std::string marks[] = {",", "\u00a0", ".", "."};
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t grouped = 0;
+    for (const masterdb::Table& table : tables)
+        for (size_t c = 0; c < table.columns.size(); ++c)
+        {
+            const std::string& column = table.columns[c];
+            int language = -1;
+            for (int k = 0; k < 4; ++k)
+                if (column.size() > 3 && column.compare(column.size() - 3, 3, suffixes[k]) == 0)
+                    language = k;
+            if (language < 0)
+                continue;
+            for (const std::vector<std::string>& row : table.rows)
+            {
+                if (c >= row.size())
+                    continue;
+                // What a player reads: the cell without its tags and cue codes.
+                std::string read;
+                const std::string& cell = row[c];
+                for (size_t i = 0; i < cell.size(); ++i)
+                {
+                    if (cell[i] == '<')
+                    {
+                        const size_t end = cell.find('>', i);
+                        i = end == std::string::npos ? cell.size() : end;
+                        continue;
+                    }
+                    if (cell[i] == '^')
+                    {
+                        while (i + 1 < cell.size() && digit(cell[i + 1]))
+                            ++i;
+                        continue;
+                    }
+                    read += cell[i];
+                }
+                const std::string where = table.name + " " + column + " row " + row[0] + ": " + read;
+                size_t run = 0;
+                for (size_t i = 0; i <= read.size(); ++i)
+                {
+                    if (i < read.size() && digit(read[i]))
+                    {
+                        ++run;
+                        continue;
+                    }
+                    EXPECT_LT(run, 4u) << "an ungrouped number in " << where;
+                    run = 0;
+                }
+                // A group mark between digits is the language's own.
+                for (const std::string& mark : {std::string(","), std::string("."), std::string("\u00a0")})
+                    for (size_t at = read.find(mark); at != std::string::npos; at = read.find(mark, at + 1))
+                    {
+                        const size_t after = at + mark.size();
+                        if (at == 0 || !digit(read[at - 1]) || after + 3 > read.size() || !digit(read[after]) ||
+                            !digit(read[after + 1]) || !digit(read[after + 2]) ||
+                            (after + 3 < read.size() && digit(read[after + 3])))
+                            continue;
+                        EXPECT_EQ(mark, marks[language]) << "a foreign group mark in " << where;
+                        ++grouped;
+                    }
+            }
+        }
+    // The great task's money and the awards' goals are among them.
+    EXPECT_GT(grouped, 40u);
+}

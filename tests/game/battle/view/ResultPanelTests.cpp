@@ -95,6 +95,27 @@ TEST_F(ResultPanel, ASecondaryStatAt998EndsAt999AndUnlocksTheLevelAchievements)
     EXPECT_EQ((*result->pendingLevels)[1], 0);
 }
 
+// A fresh member's stats sit where each level costs one point (below 18,
+// HP below 98: 17 x 17 / 200 and a fifth of 97 x 97 / 1000 round to 1): the
+// gauges show how far each stat has come through those levels, before the
+// run's gains and after them.
+TEST_F(ResultPanel, TheGaugesShowAFreshMembersStatsFromTheFirstLevel)
+{
+    Member(3, {18, 3, 9, 1, 1, 1});
+    SetEquipment(3, 0, {140, 0, 0, 0, 0, 0, 0, 0}); // stat 1, bonus 2
+    // 1 x 2 x 2 = 4 points on stat 1: levels 3 to 7, one point each.
+    Run(3, {}, 1, true);
+    EXPECT_EQ(Cell(3, 3), "7");
+    EXPECT_EQ((*result->pendingLevels)[1], 4);
+    const float before[] = {18.0f / 98.0f, 3.0f / 18.0f, 9.0f / 18.0f, 1.0f / 18.0f, 1.0f / 18.0f, 1.0f / 18.0f};
+    const float after[] = {18.0f / 98.0f, 7.0f / 18.0f, 9.0f / 18.0f, 1.0f / 18.0f, 1.0f / 18.0f, 1.0f / 18.0f};
+    for (int j = 0; j < 6; ++j)
+    {
+        EXPECT_FLOAT_EQ((*result->gauges)[j]->GetFillFraction(), before[j]) << j;
+        EXPECT_FLOAT_EQ((*result->targetFills)[j], after[j]) << j;
+    }
+}
+
 TEST_F(ResultPanel, GainsByMemberAndFrozenStats)
 {
     struct Case

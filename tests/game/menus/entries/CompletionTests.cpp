@@ -292,6 +292,34 @@ TEST_F(Completion, AnOfferPaysFromItsPreferences)
     EXPECT_EQ(before, std::vector<int>(Save()->counts350->Data(), Save()->counts350->Data() + 350));
 }
 
+// The task-done window reads its money as the money box does: in groups of
+// three with the language's mark (a no-break space in French).
+TEST_F(Completion, ThePaidMoneyReadsInGroupsByTheLanguagesMark)
+{
+    struct Case
+    {
+        int language;
+        const char *reward, *line;
+    };
+    const Case cases[] = {
+        {0, "C1300", "1,300 G"},        {1, "C1300", "1\u00a0300 G"}, {2, "C250000", "250.000 G"},
+        {3, "C1234567", "1.234.567 G"}, {1, "C999", "999 G"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reward);
+        SetUp();
+        GameState::languageIndex = c.language;
+        E().stringPrefs[OfferKeys::kOffers[0].requirement] = "W130@N1";
+        E().stringPrefs[OfferKeys::kOffers[0].reward] = c.reward;
+        AddUnit(130, 0, 0, 0);
+        system->CompleteEntry(-1);
+        EXPECT_EQ(Window()[1], c.line);
+        GameState::languageIndex = 0;
+        TearDown();
+    }
+}
+
 TEST_F(Completion, TheAutoSaveRunsOnlyWithToggleA)
 {
     for (int toggle : {0, 1})

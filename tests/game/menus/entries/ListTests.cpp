@@ -151,16 +151,16 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
     // in the party its growth names him, as the completion message does
     // (English joins the words with a space).
     const Case cases[] = {
-        {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "60 / 10", "T183L2 5G"},
+        {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "60 / 10", "T183L2 5 G"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
-         "T183L0 5G, T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0"},
+         "T183L0 5 G, T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
-         "T183L0 5G, Member3 T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0", true},
+         "T183L0 5 G, Member3 T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0", true},
         {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
-         "T183L1 5G, Member3T186L1, Item5_fr x2, T284L1, T180L1, T184L1, T185L1", true},
+         "T183L1 5 G, Member3T186L1, Item5_fr x2, T284L1, T180L1, T184L1, T185L1", true},
         // What the player has, grouped in threes by the language's mark.
-        {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "1.234.567 / 10", "T183L2 5G", false, 1234567},
-        {0, 43, "Name7L0 - Sub43L0", "Desc43L0", "625,711 / 10", "T183L0 5G", false, 625711},
+        {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "1.234.567 / 10", "T183L2 5 G", false, 1234567},
+        {0, 43, "Name7L0 - Sub43L0", "Desc43L0", "625,711 / 10", "T183L0 5 G", false, 625711},
     };
     for (const Case& c : cases)
     {
@@ -214,17 +214,18 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          0,
          "W130@N1@M2",
          {{130, 0, 2, 0}, {130, 0, 1, 0}},
-         "T299L0T306L0\"Item130\", T6L0T302L0.",
+         "T299L0T306L0\"Item130\"T302L0T6L0.",
          "1 / 1",
          true},
-        {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0\"Item130\", T6L0T302L0.", "0 / 1", false},
+        {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0\"Item130\"T302L0T6L0.", "0 / 1", false},
         // Unit 700 is not below the bound 660: texts 301 and 304; 357 in language 3.
+        // The element follows the name with no comma; every language ends with a full stop.
         {"A language 3",
          0,
          3,
          "W700@N1@A5@I7",
          {{700, 5, 0, 7}},
-         "T299L3T306L3\"Item700_es\", T301L35T357L3, T304L37T357L3",
+         "T299L3T306L3\"Item700_es\", T301L35T357L3, T304L37T357L3.",
          "1 / 1",
          true},
         // 3 needed, 2 match: 358 after each condition in language 1.
@@ -233,7 +234,7 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          1,
          "W300@N3@A10@M1",
          {{300, 10, 1, 0}, {300, 12, 1, 0}, {300, 9, 1, 0}},
-         "T299L13T88L1\"Item300L1\", T300L110T358L1, T5L1T302L1T358L1",
+         "T299L13T88L1\"Item300L1\", T300L110T358L1T302L1T5L1T358L1.",
          "2 / 3",
          false},
     };
@@ -252,12 +253,47 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
         EXPECT_EQ(Text(row->descriptionText), c.description);
         EXPECT_EQ(Text(row->countText), c.count);
         EXPECT_EQ(Interactable(row->actionButton), c.enabled);
-        EXPECT_EQ(Text(row->rewardText), "T183L" + std::to_string(c.language) + " 300G");
+        EXPECT_EQ(Text(row->rewardText), "T183L" + std::to_string(c.language) + " 300 G");
         EXPECT_EQ(IconOf(row), 105);
         EXPECT_TRUE(row->timerText->get_gameObject()->get_activeSelf());
         GameState::languageIndex = 0;
         TearDown();
     }
+}
+
+// The gaps a language leaves after a number (texts 357 and 358, a space) do
+// not stand before a comma, beside the element's words or before the full
+// stop: one space between words.
+TEST_F(EntryList, AnOffersSentenceKeepsOneSpaceBetweenItsWords)
+{
+    struct Case
+    {
+        int offer, language;
+        const char *requirement, *description;
+    };
+    const Case cases[] = {
+        {1, 1, "W300@N3@A10@M1", "T299L13T88L1\"Item300L1\", de puissance au moins 10 de l'élément T5L1."},
+        {0, 3, "W700@N1@A5@I7", "T299L3T306L3\"Item700_es\", con fuerza al menos 5, con espíritu al menos 7."},
+    };
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    auto set = [&](int id, int language, const char* text)
+    { (*texts)[id]->set_Item(language, System::String::FromUtf8(text)); };
+    set(357, 3, " ");
+    set(358, 1, " ");
+    set(302, 1, " de l'élément ");
+    set(300, 1, "de puissance au moins ");
+    set(301, 3, "con fuerza al menos ");
+    set(304, 3, "con espíritu al menos ");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.requirement);
+        GameState::languageIndex = c.language;
+        SetOffer(c.offer, c.requirement);
+        Save()->storyStep = 51;
+        list->ShowCategory(1);
+        EXPECT_EQ(Text(Rows().at(size_t(c.offer))->descriptionText), c.description);
+    }
+    GameState::languageIndex = 0;
 }
 
 TEST_F(EntryList, AClaimedOfferShowsOnlyItsClaim)

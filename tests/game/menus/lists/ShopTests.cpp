@@ -294,6 +294,30 @@ TEST_F(AddOns, AnOptionShowsItsKindMaterialsHeldOfNeededAndThePrice)
     EXPECT_EQ((*view->optionButtons)[0]->GetComponent<ShopItemSelector>()->kindId, 1106);
 }
 
+// An add-on's price box reads as the money box does, in groups of three with
+// the language's mark; a price under 1000 as it is.
+TEST_F(AddOns, AnOptionsPriceReadsInGroupsByTheLanguagesMark)
+{
+    menu->category = 1;
+    menu->column = 0;
+    SetFacility(0, {0, 1});
+    const char* expected[] = {"150,000", "150\u00a0000", "150.000", "150.000"};
+    const int32_t kept = GameState::languageIndex;
+    Ref<MasterTables::TextList> row = GameState::masterData->KindRow(1106);
+    (*row)[14] = System::String::FromUtf8("150000");
+    for (int32_t language = 0; language < 4; ++language)
+    {
+        GameState::languageIndex = language;
+        view->Refresh();
+        EXPECT_EQ(OptionText(5), expected[language]) << language;
+    }
+    (*row)[14] = System::String::FromUtf8("206");
+    GameState::languageIndex = 1;
+    view->Refresh();
+    EXPECT_EQ(OptionText(5), "206");
+    GameState::languageIndex = kept;
+}
+
 TEST_F(AddOns, BuyingTakesBothMaterialsAndTheMoneyOrNothingAtAll)
 {
     menu->category = 1;

@@ -158,8 +158,25 @@ TEST_F(StatusPanel, GrowthBarsFillByThePointsOfTheNextLevel)
     Show(1);
     EXPECT_FLOAT_EQ((*panel->growthBars)[2]->GetFillFraction(), 1.0f);
     EXPECT_FLOAT_EQ((*panel->growthBars)[3]->GetFillFraction(), 0.5f);
-    EXPECT_FLOAT_EQ((*panel->growthBars)[0]->GetFillFraction(), 0.0f);
+    // HP 50 costs one point a level: the bar shows 50 of the one-point
+    // levels, which end at 98 (97 x 97 / 1000 rounds to 9, a fifth of it 1;
+    // 98 x 98 / 1000 rounds to 10, a fifth 2).
+    EXPECT_FLOAT_EQ((*panel->growthBars)[0]->GetFillFraction(), 50.0f / 98.0f);
     EXPECT_TRUE(Same((*panel->growthBars)[3]->GetColor(), {0, 1, 0, 1}));
+}
+
+// A fresh member's stats sit where each level costs one point: a point
+// raises the level at once, so no level is part-way and the bar shows how
+// far the stat has come through those levels (they end at 18 for the five
+// stats: 17 x 17 / 200 rounds to 1, 18 x 18 / 200 to 2; at 98 for HP).
+TEST_F(StatusPanel, GrowthBarsShowAFreshMembersStatsFromTheFirstLevel)
+{
+    SetMember(2, {49, 9, 3, 17, 18, 1});
+    SetGrowth(2, 4, 1); // level 18 costs 2: half way
+    Show(2);
+    const float expected[] = {49.0f / 98.0f, 9.0f / 18.0f, 3.0f / 18.0f, 17.0f / 18.0f, 0.5f, 1.0f / 18.0f};
+    for (int j = 0; j < 6; ++j)
+        EXPECT_FLOAT_EQ((*panel->growthBars)[j]->GetFillFraction(), expected[j]) << j;
 }
 
 TEST_F(StatusPanel, TheGuidedStepsLockTheirButtonsAndOpenTheirPopUps)

@@ -22,7 +22,8 @@ protected:
     Ref<SlotGridController> OpenGate(int worker = 5)
     {
         Ref<SlotGridController> slot = MakeSlot(4, 1, 0, worker, 1);
-        SetMember(5, {1, 2, 3, 4, 5, 6}); // fee 4
+        // HP 500: no foe of the fixture's stages fells the worker with one blow.
+        SetMember(5, {500, 2, 3, 4, 5, 6}); // fee 4
         OpenMenu(slot);
         return slot;
     }
@@ -190,6 +191,52 @@ TEST_F(Dispatch, ADispatchPaysTheFeeRecordsTheRowAndClosesTheMenu)
     EXPECT_EQ(run->areaId, 9);
     EXPECT_EQ((*battlePanel->slotCodes)[1], 9);
     EXPECT_FALSE(ui->menuWindow->get_activeSelf());
+}
+
+// A stage whose foes fell the worker with one blow is named before the fee
+// is paid; a second Set out there goes all the same. Opponent 178, the
+// stage's first, strikes with 10 and a weapon of 5: 15, less the worker's
+// defence stat 5 (no guard worn) leaves 10, above a fifth of 15 (3); the
+// other foes strike with nothing, their least blow 1. HP 10 falls to it, 11
+// does not.
+TEST_F(Dispatch, AStageWhoseFoesFellTheWorkerWithOneBlowIsNamedFirst)
+{
+    for (int hp : {10, 11})
+    {
+        SCOPED_TRACE(hp);
+        Ref<MasterTables::Table> units = GameState::masterData->GetRows278();
+        for (int id = 0; id < units->get_Length(); ++id)
+            if ((*units)[id] != nullptr)
+            {
+                (*(*units)[id])[12] = S("0");
+                (*(*units)[id])[18] = S("0");
+            }
+        (*(*units)[178])[12] = S("5");
+        (*(*units)[178])[18] = S("10");
+        Reach(8);
+        SaveTables::StoryProgress() = 20;
+        SaveTables::Money() = 10;
+        message->get_gameObject()->SetActive(false);
+        // The lane of column 1 for HP 10, of column 2 for HP 11.
+        Ref<SlotGridController> slot = MakeSlot(4, hp - 9, 0, 5, 1);
+        SetMember(5, {hp, 2, 3, 4, 5, 6}); // fee 4
+        OpenMenu(slot);
+        Ref<BattleController> run = slot->get_gameObject()->AddComponent<BattleController>();
+        run->areaId = -1;
+        menu->ShowArea(2);
+        menu->Dispatch();
+        const bool warned = hp == 10;
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), warned ? "T47L0|Member5T26L0|T18L0" : "");
+        EXPECT_EQ(SaveTables::Money(), warned ? 10 : 6);
+        EXPECT_EQ(run->areaId, warned ? -1 : 8);
+        if (warned)
+        {
+            message->get_gameObject()->SetActive(false);
+            menu->Dispatch();
+            EXPECT_EQ(SaveTables::Money(), 6);
+            EXPECT_EQ(run->areaId, 8);
+        }
+    }
 }
 
 TEST_F(Dispatch, DispatchRefusalsLeaveMoneyAndTiers)

@@ -283,6 +283,42 @@ TEST_F(Picker, SupplyModeLoadsAKindAndChoosesTheRefillKind)
         EXPECT_FALSE(At(i)->repeatMark->get_gameObject()->get_activeSelf());
 }
 
+// The detail panel's price and stock count read as the money box does: in
+// groups of three with the language's mark (a no-break space in French).
+TEST_F(Picker, ThePriceAndTheStockCountReadInGroupsByTheLanguagesMark)
+{
+    struct Case
+    {
+        int language;
+        const char *price, *count;
+    };
+    const Case cases[] = {
+        {0, "T16L012,500", "T43L0 1,042"},
+        {1, "T16L112\u00a0500", "T43L1 1\u00a0042"},
+        {3, "T16L312.500", "T43L3 1.042"},
+    };
+    Own({140, 0, 0, 3, 7, 0, 0, 0, 5, 12500});
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        GameState::languageIndex = c.language;
+        OpenPicker(1);
+        EXPECT_EQ(Txt(detail->priceText), c.price);
+    }
+    Ref<SlotGridController> slot = MakeSlot(4, 2, 0, 5, 1);
+    OpenMenu(slot);
+    (*SaveTables::StockCounts())[950] = 1042;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        GameState::languageIndex = c.language;
+        OpenPicker(8);
+        EXPECT_EQ(Txt(detail->priceText), c.count);
+    }
+    GameState::languageIndex = 0;
+}
+
 TEST_F(Picker, TechniqueBandsAndMastery)
 {
     const int bands[][2] = {{0, 12}, {100, 12}, {101, 13}, {200, 14}, {401, 15}, {500, 15}, {501, 346}, {528, 346}};
