@@ -1976,6 +1976,19 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     b->ApplyLabel();
 }
 
+void GfxDeviceMetal::WriteDrawCallInfo(int32_t value, uint32_t instanceCount)
+{
+    mtl::RenderCommandEncoder* e = m_Encoder.get();
+    if (!e)
+        return;
+    // Two int32 of the block's 16 bytes: the value, then the instances.
+    const int32_t info[4] = {value, int32_t(instanceCount) <= 0 ? 1 : int32_t(instanceCount), 0, 0};
+    if (m_VertexProgram && m_VertexProgram->DrawCallInfoIndex() >= 0)
+        e->setVertexBytes(info, sizeof info, uint32_t(m_VertexProgram->DrawCallInfoIndex()));
+    if (m_FragmentProgram && m_FragmentProgram->DrawCallInfoIndex() >= 0)
+        e->setFragmentBytes(info, sizeof info, uint32_t(m_FragmentProgram->DrawCallInfoIndex()));
+}
+
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
 {
@@ -2002,6 +2015,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         if (ib && r.indexCount > 0 &&
             (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->storage.size || r.firstIndexByte % 2))
             continue;
+        WriteDrawCallInfo(r.drawCallValue, r.instanceCount);
         DrawStereo(
             [&](uint32_t shift)
             {
@@ -2044,6 +2058,7 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
             return;
         ib->Use();
     }
+    WriteDrawCallInfo(range.drawCallValue, range.instanceCount);
     DrawStereo(
         [&](uint32_t shift)
         {

@@ -352,6 +352,9 @@ private:
     void ApplySinglePassStereo(int mode);
     void SwitchEye();
     void UploadStereoConstants(plat::mtl::RenderCommandEncoder* e);
+    // Hands a draw item's value and instance count (at least 1) to every
+    // bound program that reads the per-draw information block.
+    void WriteDrawCallInfo(int32_t value, uint32_t instanceCount);
     // Issues a draw once or per eye as the single-pass mode asks; `draw`
     // takes the instance shift (1: every instance count doubled).
     template <typename Draw> void DrawStereo(Draw&& draw);

@@ -1976,6 +1976,97 @@ void fs_main() { o_color = v_color; }
 )";
 } // namespace
 
+// Each item of a buffer draw hands its value and instance count to the
+// program stages reading the per-draw block: red is the value, green a
+// quarter per instance.
+TEST_F(GfxDeviceMetalTest, EachDrawItemHandsItsValueAndInstancesToThePerDrawBlock)
+{
+    const char* readingVertex = R"(
+#pragma orvex_function vertex vs_main
+#pragma orvex_buffer OrvexDrawCallInfo 3
+layout(location = 0) in vec4 _glesVertex;
+uniform OrvexDrawCallInfo { int sValue; int sInstances; };
+out vec4 v_color;
+void vs_main()
+{
+    gl_Position = _glesVertex;
+    v_color = vec4(float(sValue) / 255.0, float(sInstances) * 0.25, 0.0, 1.0);
+}
+)";
+    const char* plainVertex = R"(
+#pragma orvex_function vertex vs_main
+layout(location = 0) in vec4 _glesVertex;
+out vec4 v_color;
+void vs_main() { gl_Position = _glesVertex; v_color = vec4(1.0); }
+)";
+    const char* plainFragment = R"(
+#pragma orvex_function fragment fs_main
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+    const char* readingFragment = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_buffer OrvexDrawCallInfo 2
+uniform OrvexDrawCallInfo { int sValue; int sInstances; };
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = vec4(float(sValue) / 255.0, float(sInstances) * 0.25, 0.0, 1.0); }
+)";
+    struct Case
+    {
+        const char* what;
+        const char* vertex;
+        const char* fragment;
+        int vertexIndex, fragmentIndex;
+    };
+    const Case cases[] = {
+        {"the vertex stage reads it", readingVertex, plainFragment, 3, -1},
+        {"the fragment stage reads it", plainVertex, readingFragment, -1, 2},
+    };
+    // Two quads in one buffer: the left half, then the right half.
+    std::vector<TestVertex> vertices;
+    for (const auto& q : {Quad(-1, -1, 0, 1, 0, kWhite), Quad(0, -1, 1, 1, 0, kWhite)})
+        vertices.insert(vertices.end(), q.begin(), q.end());
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    GfxBuffer* vb =
+        device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * vertices.size()), kGfxBufferTargetVertex,
+                                            kGfxBufferModeImmutable, sizeof(TestVertex)},
+                              vertices.data());
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    DrawBuffersRange ranges[2];
+    // An instance count of 0 is handed over as 1.
+    ranges[0].indexCount = 6;
+    ranges[0].vertexCount = 8;
+    ranges[0].instanceCount = 0;
+    ranges[0].drawCallValue = 51;
+    ranges[1].firstIndexByte = 12;
+    ranges[1].indexCount = 6;
+    ranges[1].vertexCount = 8;
+    ranges[1].instanceCount = 3;
+    ranges[1].drawCallValue = 102;
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    for (const Case& c : cases)
+    {
+        GpuProgramMetal* vertex = StageProgram(kShaderGpuProgramMetalVS, "vs_main", c.vertex);
+        GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", c.fragment);
+        EXPECT_EQ(vertex->DrawCallInfoIndex(), c.vertexIndex) << c.what;
+        EXPECT_EQ(fragment->DrawCallInfoIndex(), c.fragmentIndex) << c.what;
+        device().SetShaders(vertex, &vertex->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+        ClearTo(kBlack);
+        device().DrawBuffers(ib, &stream, 1, ranges, 2, device().GetVertexDeclaration(TestVertexLayout()));
+        // 0.25 x 255 = 63.75 and 0.75 x 255 = 191.25.
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {51, 64, 0, 255}))
+            << c.what << ": " << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {102, 191, 0, 255}))
+            << c.what << ": " << ToString(ReadPixel(device(), 48, 32));
+    }
+    device().DeleteBuffer(vb);
+    device().DeleteBuffer(ib);
+}
+
 TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
 {
     GpuProgramMetal* plain = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kStereoVertex);
