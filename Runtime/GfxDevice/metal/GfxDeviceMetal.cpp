@@ -520,6 +520,8 @@ private:
             DeleteWithLabel(static_cast<BufferMetal*>(wrapper), kMemGfxDevice);
         wrapper = NewWithLabel(BufferMetal, kMemGfxDevice, desc, ring);
         offset = uint32_t(at);
+        // Ring memory, yet a vertex (index) buffer upload of these bytes.
+        m_Device.CountBufferUpload(*wrapper, bytes);
         return static_cast<uint8_t*>(ring->contents()) + at;
     }
     static void ReleaseWrappers(DynamicVBOChunkInfo& info)

@@ -1928,6 +1928,25 @@ TEST_F(GfxDeviceMetalTest, RandomWriteTargetsHoldATextureOrABufferPerIndex)
         EXPECT_TRUE(device().RandomWriteTexture(i) == 0 && device().RandomWriteBuffer(i) == 0u) << i;
 }
 
+// Chunks named by handles come from the scratch ring, and each vertex or
+// index space given counts as one upload of its bytes.
+TEST_F(GfxDeviceMetalTest, HandleChunksCountTheirSpaceAsBufferUploads)
+{
+    DynamicVBO& vbo = device().GetDynamicVBO();
+    device().ResetFrameStats();
+    DynamicVBOChunkHandle indexed, plain;
+    // 4 vertices of 36 bytes and 6 indices, then 3 vertices without indices.
+    ASSERT_TRUE(vbo.GetChunk(36, 4, 6, kPrimitiveTriangles, indexed));
+    ASSERT_TRUE(vbo.GetChunk(36, 3, 0, kPrimitiveTriangles, plain));
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 2u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 144u + 108u);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 12u);
+    vbo.ReleaseChunk(indexed, 4, 6);
+    vbo.ReleaseChunk(plain, 3, 0);
+}
+
 // ---------------------------------------------------------------- single-pass stereo
 
 namespace
