@@ -1048,8 +1048,11 @@ void GfxDeviceMetal::InvalidateState()
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
-    m_Viewport = rect;
+    // Side-by-side eyes draw in their own viewports: the rectangle waits
+    // until the mode is left.
     m_ViewportAsSet = rect;
+    if (m_SinglePassStereo != 1)
+        m_Viewport = rect;
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)

@@ -2133,11 +2133,13 @@ TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
         int mode, mask;
         GpuProgramMetal* program;
         std::vector<Probe> probes;
+        bool viewportSetInMode = false; // the whole target's viewport set after entering the mode
     };
     const Case cases[] = {
         {"mode 1: each eye in its viewport", 1, 3, plain, bothEyes},
         {"mode 2: the odd instances are eye 1", 2, 3, instanced, bothEyes},
         {"mode 1, left eye only", 1, 1, plain, {{8, 32, red}, {56, 32, black}}},
+        {"mode 1, a viewport set inside it waits", 1, 3, plain, bothEyes, true},
         // The hidden right eye gets identity matrices: its quad stays at clip
         // x -0.5 .. 0.5, which its half maps to pixels 40 .. 56.
         {"mode 2, left eye only", 2, 1, instanced, {{8, 32, red}, {44, 32, blue}, {60, 32, black}}},
@@ -2150,6 +2152,8 @@ TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
         ClearTo(kBlack);
         device().SetStereoActiveEye(c.mask);
         device().SetSinglePassStereo(c.mode);
+        if (c.viewportSetInMode)
+            device().SetViewport(RectInt{0, 0, 64, 64});
         device().SetShaders(c.program, &c.program->Parameters(), nullptr);
         device().SetShaders(fragment, &fragment->Parameters(), nullptr);
         DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kWhite));
