@@ -85,6 +85,7 @@ const GlProcHook kCounted[] = {
     {"glTexPageCommitmentEXT", ReplaceWith<&FakeTexPageCommitment>},
     {"glCopyImageSubData", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
     {"glCopyImageSubDataEXT", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
+    {"glCopyImageSubDataOES", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
 };
 
 // Each test starts the device at its own renderer.
