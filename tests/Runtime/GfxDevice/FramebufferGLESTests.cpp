@@ -147,6 +147,54 @@ TEST_F(FramebufferGLESTest, EachRenderTargetGetsOneCachedFramebuffer)
     device().DestroyRenderSurface(b);
 }
 
+// A framebuffer takes the label its attachments share; differing labels leave it unlabelled.
+TEST_F(FramebufferGLESTest, AFramebufferTakesTheLabelAllItsAttachmentsCarry)
+{
+    GLESApi& api = device().GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+        GTEST_SKIP() << "no debug labels";
+    struct Case
+    {
+        const char* what;
+        const char* colorLabel;
+        const char* depthLabel; // null: no depth surface
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"colour and depth alike", "shadow map", "shadow map", "shadow map"},
+        {"colour and depth differ", "shadow map", "scene depth", ""},
+        {"colour only", "bloom", nullptr, "bloom"},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color = Target(id);
+        device().SetTextureName(id, c.colorLabel);
+        RenderSurfaceBase* depth = nullptr;
+        if (c.depthLabel)
+        {
+            depth =
+                device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+            device().SetRenderSurfaceName(depth, c.depthLabel);
+        }
+        RenderTargetSetup setup = Setup(color);
+        setup.depth = depth;
+        device().SetRenderTargets(setup);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        GLint framebuffer = 0;
+        api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        ASSERT_NE(framebuffer, 0) << c.what;
+        char text[128] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(GL_FRAMEBUFFER, GLuint(framebuffer), sizeof text, &length, text);
+        EXPECT_EQ(std::string(text, size_t(length)), c.expected) << c.what;
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        device().DestroyRenderSurface(color);
+        if (depth)
+            device().DestroyRenderSurface(depth);
+    }
+}
+
 TEST_F(FramebufferGLESTest, DestroyingTheActiveTargetWarnsAndRendersToTheBackBufferAgain)
 {
     RenderSurfaceBase* bystander = Target(GfxDevice::CreateTextureID());
