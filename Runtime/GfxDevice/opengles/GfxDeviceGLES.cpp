@@ -1180,6 +1180,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureGLES* t = LookupTexture(texture);
     if (!t)
         return;
+    DropSparseTexture(texture);
     TextureIdMap::Remove(texture);
     m_Api.DeleteTexture(&t->linearView);
     m_Api.DeleteTexture(&t->name);
@@ -1190,6 +1191,70 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
             break;
         }
     DeleteWithLabel(t, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::DropSparseTexture(TextureID texture)
+{
+    for (size_t i = 0; i < m_SparseTextures.size(); ++i)
+        if (m_SparseTextures[i].texture == texture)
+        {
+            m_SparseTextures.erase(m_SparseTextures.begin() + i);
+            return;
+        }
+}
+
+uint64_t GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
+{
+    const uint64_t oneByOne = 1ull | (1ull << 32);
+    DropSparseTexture(texture);
+    TextureGLES* t = GetOrCreateTexture(texture, GL_TEXTURE_2D);
+    if (!t)
+        return oneByOne;
+    t->format = 0;
+    t->width = width;
+    t->height = height;
+    t->depth = 1;
+    t->mipCount = mipCount;
+    // The storage is made on unit 0, which then holds no texture of a draw.
+    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
+    int tileWidth = 0, tileHeight = 0, sparseLevels = 0;
+    const bool made = m_Api.CreateSparseTexture(GL_TEXTURE_2D, GraphicsFormat(format), mipCount, width, height,
+                                                &tileWidth, &tileHeight, &sparseLevels);
+    m_Api.BindTexture(0, 0, GL_TEXTURE_2D);
+    if (!made || tileWidth <= 0 || tileHeight <= 0)
+        return oneByOne;
+    t->internalFormat = m_Api.GetTranslation().GetFormat(GraphicsFormat(format)).internalFormat;
+    m_SparseTextures.push_back({texture, width, height, tileWidth, tileHeight, 1, format, sparseLevels});
+    return uint64_t(uint32_t(tileWidth)) | (uint64_t(uint32_t(tileHeight)) << 32);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel,
+                                            const uint8_t* pixels, int rowPitch, size_t dataSize)
+{
+    const SparseTextureGLES* sparse = nullptr;
+    for (const SparseTextureGLES& s : m_SparseTextures)
+        if (s.texture == texture)
+            sparse = &s;
+    const TextureGLES* t = sparse ? LookupTexture(texture) : nullptr;
+    if (!t || tileX < 0 || tileY < 0 || mipLevel < 0 || mipLevel >= t->mipCount)
+        return;
+    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
+    const int x = tileX * sparse->tileWidth, y = tileY * sparse->tileHeight;
+    // The mip tail stays committed as a whole.
+    if (mipLevel < sparse->sparseLevels)
+        m_Api.CommitTexturePages(GL_TEXTURE_2D, mipLevel, x, y, 0, sparse->tileWidth, sparse->tileHeight,
+                                 sparse->tileDepth, pixels != nullptr);
+    if (pixels)
+    {
+        const int levelWidth = std::max(1, sparse->width >> mipLevel),
+                  levelHeight = std::max(1, sparse->height >> mipLevel);
+        const int width = std::min(sparse->tileWidth, levelWidth - x),
+                  height = std::min(sparse->tileHeight, levelHeight - y);
+        if (width > 0 && height > 0)
+            m_Api.UploadTextureRegion(t->name, GL_TEXTURE_2D, GraphicsFormat(sparse->format), mipLevel, x, y, 0, width,
+                                      height, 1, int(dataSize), pixels);
+    }
+    m_Api.BindTexture(0, 0, GL_TEXTURE_2D);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
