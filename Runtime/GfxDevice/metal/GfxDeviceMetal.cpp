@@ -1972,6 +1972,31 @@ uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
     return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->storage.buffer.get()) : 0;
 }
 
+void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
+{
+    auto it = m_Textures.find(texture.m_ID);
+    if (it == m_Textures.end() || !it->second.texture || !name)
+        return;
+    mtl::Texture& t = *it->second.texture;
+    t.setLabel(std::string(name) + (t.sampleCount() > 1 ? " MSAA" : ""));
+}
+
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    // A surface that has no texture of its own keeps no label.
+    if (!surface || !name || (surface->flags & kSurfaceCreateNeverUsed))
+        return;
+    const std::string label = std::string(name) + (surface->samples > 1 ? " MSAA" : "");
+    const std::shared_ptr<mtl::Texture> main = TextureOf(surface);
+    if (main)
+        main->setLabel(label);
+    if (!surface->colorSurface)
+        if (auto* stencil = static_cast<mtl::Texture*>(Real(surface)->metalStencilTexture))
+            stencil->setLabel(label);
+    if (const std::shared_ptr<mtl::Texture> resolve = TextureOf(surface, true); resolve && main)
+        resolve->setLabel(main->label() + " resolved");
+}
+
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     if (!buffer || !name)

@@ -335,6 +335,10 @@ public:
     // Copies level 0 of the bound depth surface into the destination surface.
     void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
     void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
+    // Debugger labels: the name, with " MSAA" on multisampled textures; a
+    // resolve texture takes its main texture's label and " resolved".
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
     // Releases the chunks of destroyed rings the GPU finished with (every

@@ -3506,6 +3506,41 @@ TEST_F(GfxDeviceMetalTest, OnlyBindsThatChangeTheTargetsAreCounted)
     device().DestroyRenderSurface(b);
 }
 
+// Textures and render surfaces take their names as debugger labels.
+TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
+{
+    const TextureID uploaded = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().SetTextureName(uploaded, "hero albedo");
+    EXPECT_EQ(reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(uploaded))->label(), "hero albedo");
+    device().SetTextureName(GfxDevice::CreateTextureID(), "nothing"); // an unknown id: nothing
+
+    RenderSurfaceBase* msaa =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* plain =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(GfxDevice::CreateTextureID(), 8, 8, 1, kTexDim2D,
+                                                                 kDepthFormatMin24bits_Stencil, 0);
+    ASSERT_TRUE(msaa && plain && depth);
+    device().SetRenderSurfaceName(msaa, "scene");
+    device().SetRenderSurfaceName(plain, "ui");
+    device().SetRenderSurfaceName(depth, "shadow");
+    auto labelOf = [](void* texture) { return texture ? static_cast<mtl::Texture*>(texture)->label() : "(none)"; };
+    EXPECT_EQ(labelOf(device().SurfaceTexture(msaa)), "scene MSAA");
+    EXPECT_EQ(labelOf(msaa->metalResolveTexture), "scene MSAA resolved");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(plain)), "ui");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(depth)), "shadow");
+    if (depth->metalStencilTexture)
+    {
+        EXPECT_EQ(labelOf(depth->metalStencilTexture), "shadow");
+    }
+    device().DestroyRenderSurface(msaa);
+    device().DestroyRenderSurface(plain);
+    device().DestroyRenderSurface(depth);
+    device().DeleteTexture(uploaded);
+}
+
 TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
 {
     RenderSurfaceBase* surface =
