@@ -335,6 +335,8 @@ public:
     // Copies level 0 of the bound depth surface into the destination surface.
     void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
     void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
+    // The pipeline of the last final blit to the back buffer (null before one).
+    const plat::mtl::RenderPipelineState* FinalBlitPipeline() const { return m_BlitPipeline.get(); }
     // Debugger labels: the name, with " MSAA" on multisampled textures; a
     // resolve texture takes its main texture's label and " resolved".
     void SetTextureName(TextureID texture, const char* name) override;

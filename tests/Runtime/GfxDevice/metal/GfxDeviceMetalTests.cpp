@@ -849,6 +849,20 @@ TEST(MetalFinalBlit, AspectFitLetterboxesTheSourceIntoTheTarget)
     }
 }
 
+// The final blit's pipeline carries its debugger label.
+TEST_F(GfxDeviceMetalTest, TheFinalBlitPipelineIsLabelled)
+{
+    RenderSurfaceBase* source =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(device().FinalBlitPipeline(), nullptr);
+    device().BlitToTexture(source,
+                           static_cast<mtl::Texture*>(device().SurfaceTexture(device().GetBackBufferColorSurface())));
+    ASSERT_NE(device().FinalBlitPipeline(), nullptr);
+    EXPECT_EQ(device().FinalBlitPipeline()->descriptor().label, "Final Blit");
+    device().DestroyRenderSurface(source);
+}
+
 // Copies between textures of one format go through a blit encoder (whole
 // textures, one level of one element, or a region); a pair of different
 // formats is drawn instead, level 0 of element 0 only, since the stand-in
