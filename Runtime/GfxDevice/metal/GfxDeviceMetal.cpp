@@ -1697,7 +1697,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         return nullptr;
     }
     mtl::RenderPipelineDescriptor d;
-    d.label = m_VertexProgram->name;
+    d.label = m_FragmentProgram->name;
     d.vertexFunction = m_VertexProgram->GetFunction(kMetalNoRemapKey);
     d.fragmentFunction = m_FragmentProgram->GetFunction(key.remapKey);
     auto vd = std::make_shared<mtl::VertexDescriptor>();

@@ -286,6 +286,8 @@ public:
 
     // What the tests look at.
     size_t PipelineCount() const;
+    // The render pipeline the last draw bound (null before one).
+    const plat::mtl::RenderPipelineState* LastPipeline() const { return m_LastPipeline; }
     size_t DepthStencilStateCount() const { return m_DepthStates.size(); }
     uint64_t CommittedFrames() const { return m_FramesCommitted; }
     uint64_t CompletedFrames();

@@ -3057,6 +3057,18 @@ TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMade
     device().DestroyRenderSurface(colorOnly);
 }
 
+// A render pipeline is labelled with its fragment program's name.
+TEST_F(GfxDeviceMetalTest, APipelineTakesItsFragmentProgramsName)
+{
+    const Stages p = Program(kColored);
+    p.vertex->name = "sprite vertex";
+    p.fragment->name = "sprite fragment";
+    Use(p);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    ASSERT_NE(device().LastPipeline(), nullptr);
+    EXPECT_EQ(device().LastPipeline()->descriptor().label, "sprite fragment");
+}
+
 TEST_F(GfxDeviceMetalTest, APipelineThatCannotBeMadeIsReportedOnceWithItsReason)
 {
     // A stride of 8 bytes is shorter than the colour channel at byte 12.
