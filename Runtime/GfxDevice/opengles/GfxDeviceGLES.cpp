@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -38,13 +39,16 @@ int BufferUsageKind(const GfxBufferDesc& desc)
     return kDataBufferVertexStatic;
 }
 
-const char* LevelName(int level)
+// A clamped context (no optional extensions) says so before the closing bracket.
+std::string LevelName(int level, bool clamped)
 {
     static const char* const kNames[] = {
-        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
-        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
-        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
-    return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
+        "OpenGL",     "OpenGL ES 2.0", "OpenGL ES 3.0", "OpenGL ES 3.1", "OpenGL ES 3.1 AEP",
+        "OpenGL 3.2", "OpenGL 3.3",    "OpenGL 4.0",    "OpenGL 4.1",    "OpenGL 4.2",
+        "OpenGL 4.3", "OpenGL 4.4",    "OpenGL 4.5"};
+    if (level < 1 || level > 12)
+        return " <OpenGL>";
+    return std::string(" <") + kNames[level] + (clamped ? " (no extensions)>" : ">");
 }
 
 // The device's transient store: one vertex and one index buffer, each a ring
@@ -398,7 +402,8 @@ bool GfxDeviceGLES::Init(int level)
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
     ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
-                  level == 1 ? "2.0" : "3.0", LevelName(level), static_cast<void*>(this));
+                  level == 1 ? "2.0" : "3.0", LevelName(level, GetGfxCaps().gles.forceClamped).c_str(),
+                  static_cast<void*>(this));
     m_BackBufferColor = AllocRenderSurface(true);
     m_BackBufferColor->backBuffer = true;
     m_BackBufferDepth = AllocRenderSurface(false);
