@@ -1942,7 +1942,11 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
-    return NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
+    BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
+    // Contents given at creation are an upload of the whole buffer.
+    if (b && initialData)
+        CountBufferUpload(*b, desc.size);
+    return b;
 }
 
 void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
@@ -1953,12 +1957,16 @@ void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint3
     if (uint8_t* p = b->BeginWrite(offset, size))
         std::memcpy(p, data, size);
     b->EndWrite();
+    if (size)
+        CountBufferUpload(*b, size);
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
 {
-    if (buffer)
-        static_cast<BufferMetal*>(buffer)->Update(data);
+    if (!buffer || !data)
+        return;
+    static_cast<BufferMetal*>(buffer)->Update(data);
+    CountBufferUpload(*buffer, buffer->GetDesc().size);
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)

@@ -1942,6 +1942,32 @@ TEST_F(GfxDeviceMetalTest, RandomWriteTargetsHoldATextureOrABufferPerIndex)
         EXPECT_TRUE(device().RandomWriteTexture(i) == 0 && device().RandomWriteBuffer(i) == 0u) << i;
 }
 
+// Buffer contents given at creation, whole updates and written ranges count
+// as uploads per buffer kind with their bytes; a write of nothing does not.
+TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedPerKindWithTheirBytes)
+{
+    device().ResetFrameStats();
+    uint8_t bytes[64] = {};
+    GfxBuffer* vertices =
+        device().CreateBuffer(GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 4}, bytes);
+    GfxBuffer* indices =
+        device().CreateBuffer(GfxBufferDesc{32, kGfxBufferTargetIndex, kGfxBufferModeDynamic, 2}, nullptr);
+    device().UpdateBuffer(indices, bytes);
+    void* p = device().BeginBufferWrite(vertices, 0, 16);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 7, 12);
+    device().EndBufferWrite(vertices, 12);
+    ASSERT_NE(device().BeginBufferWrite(vertices, 16, 16), nullptr);
+    device().EndBufferWrite(vertices, 0);
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 2u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 64u + 12u);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 32u);
+    device().DeleteBuffer(vertices);
+    device().DeleteBuffer(indices);
+}
+
 // Chunks named by handles come from the scratch ring, and each vertex or
 // index space given counts as one upload of its bytes.
 TEST_F(GfxDeviceMetalTest, HandleChunksCountTheirSpaceAsBufferUploads)
