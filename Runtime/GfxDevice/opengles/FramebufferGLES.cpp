@@ -133,7 +133,7 @@ void FramebufferManagerGLES::AttachTexture(const RenderTargetSetup& setup, const
                                            GLenum attachment, const FramebufferTextureInfoGLES& texture)
 {
     int level = setup.mipLevel;
-    if (level != 0 && m_Api.GetLevel() == kGLESApiLevelES20)
+    if (level != 0 && !GetGfxCaps().gles.hasRenderToMipLevels)
     {
         LogReport("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
                   __LINE__, kLogModeScriptingWarning);

@@ -195,6 +195,33 @@ TEST_F(FramebufferGLESTest, AFramebufferTakesTheLabelAllItsAttachmentsCarry)
     }
 }
 
+// Without rendering to other mip levels a framebuffer for level 1 or 2
+// attaches level 0 and warns, once for each framebuffer made.
+TEST_F(FramebufferGLESTest, MipLevelsTheDeviceCannotRenderToFallBackToLevelZero)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* mipped =
+        device().CreateRenderColorSurface(id, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateMipmap);
+    ASSERT_NE(mipped, nullptr);
+    const bool saved = GetGfxCaps().gles.hasRenderToMipLevels;
+    GetGfxCaps().gles.hasRenderToMipLevels = false;
+    LogCapture log;
+    device().SetRenderTargets(Setup(mipped, 2));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    device().SetRenderTargets(Setup(mipped, 1));
+    device().SetRenderTargets(Setup(mipped, 2)); // cached: no new framebuffer, no new warning
+    GetGfxCaps().gles.hasRenderToMipLevels = saved;
+    size_t warnings = 0;
+    for (const std::string& m : log.messages)
+        warnings += m == "Warning: Rendering to mipmap levels other than zero is not supported on this device";
+    EXPECT_EQ(warnings, 2u) << log.Take();
+    // The clear meant for level 2 landed in level 0.
+    device().SetRenderTargets(Setup(mipped, 0));
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(mipped);
+}
+
 TEST_F(FramebufferGLESTest, DestroyingTheActiveTargetWarnsAndRendersToTheBackBufferAgain)
 {
     RenderSurfaceBase* bystander = Target(GfxDevice::CreateTextureID());
