@@ -991,6 +991,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                 baseReach = std::max(baseReach, uint32_t(ranges[i].baseVertex));
     bool applied = false;
     int32_t appliedBase = 0;
+    bool firstDrawn = true;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -1008,7 +1009,18 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
         IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, r.instanceCount,
                   baseVertexDraws ? base : 0);
+        CountRangeVertices(r.vertexCount, r.instanceCount, firstDrawn);
+        firstDrawn = false;
     }
+}
+
+void GfxDeviceGLES::CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall)
+{
+    // One batch per buffer draw however many ranges it has; each range's
+    // vertices once per instance drawn.
+    if (firstOfCall)
+        ++m_Stats.batches;
+    m_Stats.vertices += uint64_t(vertexCount) * (instanceCount < 1 ? 1 : instanceCount);
 }
 
 void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -1031,6 +1043,7 @@ void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStr
     }
     IssueDraw(range.topology, indexBuffer != nullptr && range.indexCount > 0, range.firstIndexByte, range.indexCount,
               range.firstVertex, range.vertexCount, range.instanceCount < 1 ? 1 : range.instanceCount);
+    CountRangeVertices(range.vertexCount, range.instanceCount, true);
 }
 
 // ---------------------------------------------------------------- dynamic geometry

@@ -219,6 +219,8 @@ public:
                             const VertexStreamSource* streams, int32_t firstVertex, int streamCount,
                             uint32_t defaultStreamVertexCount, uint32_t divisorMask = 0);
     uint32_t BoundProgramChannels() const;
+    // The batch and vertex statistics of a buffer draw's range.
+    void CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall);
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex = 0);
