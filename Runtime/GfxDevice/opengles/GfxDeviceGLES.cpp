@@ -1007,11 +1007,21 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             applied = true;
             appliedBase = attributeBase;
         }
-        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, r.instanceCount,
+        const uint32_t instances = StereoInstances(r.instanceCount);
+        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, instances,
                   baseVertexDraws ? base : 0);
-        CountRangeVertices(r.vertexCount, r.instanceCount, firstDrawn);
+        CountRangeVertices(r.vertexCount, instances, firstDrawn);
         firstDrawn = false;
     }
+}
+
+uint32_t GfxDeviceGLES::StereoInstances(uint32_t instanceCount) const
+{
+    // Stereo instancing draws every instance once per eye: even instances
+    // for the left eye, odd ones for the right.
+    if (GetSinglePassStereo() != 2)
+        return instanceCount;
+    return instanceCount == 0 ? 2 : instanceCount * 2;
 }
 
 void GfxDeviceGLES::CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall)
@@ -1041,9 +1051,10 @@ void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStr
         ib->MarkUsed();
         m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
     }
+    const uint32_t instances = StereoInstances(range.instanceCount < 1 ? 1 : range.instanceCount);
     IssueDraw(range.topology, indexBuffer != nullptr && range.indexCount > 0, range.firstIndexByte, range.indexCount,
-              range.firstVertex, range.vertexCount, range.instanceCount < 1 ? 1 : range.instanceCount);
-    CountRangeVertices(range.vertexCount, range.instanceCount, true);
+              range.firstVertex, range.vertexCount, instances);
+    CountRangeVertices(range.vertexCount, instances, true);
 }
 
 // ---------------------------------------------------------------- dynamic geometry

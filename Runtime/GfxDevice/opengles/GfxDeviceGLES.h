@@ -219,6 +219,8 @@ public:
                             const VertexStreamSource* streams, int32_t firstVertex, int streamCount,
                             uint32_t defaultStreamVertexCount, uint32_t divisorMask = 0);
     uint32_t BoundProgramChannels() const;
+    // A range's instance count as drawn in the current single-pass stereo mode.
+    uint32_t StereoInstances(uint32_t instanceCount) const;
     // The batch and vertex statistics of a buffer draw's range.
     void CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall);
     // Issues one draw of the bound index buffer (or none) with the given topology.

@@ -788,7 +788,8 @@ void main() { gl_Position = in_POSITION0 + vec4(_Offsets[gl_InstanceID].xy, 0.0,
 }
 
 // A buffer draw is one batch however many ranges it has; each range counts
-// its vertices once per instance.
+// its vertices once per instance, and stereo instancing draws each instance
+// once per eye.
 TEST_F(GfxDeviceGLESTest, BufferDrawsCountTheirBatchAndVerticesPerInstance)
 {
     GpuProgram* colored = Program(kColoredShader);
@@ -818,6 +819,7 @@ TEST_F(GfxDeviceGLESTest, BufferDrawsCountTheirBatchAndVerticesPerInstance)
         std::vector<DrawBuffersRange> ranges;
         uint32_t drawCalls, triangles, batches;
         uint64_t vertices;
+        int stereoMode = 0;
     };
     const Row rows[] = {
         // 7 strip indices: 5 triangles, 3 instances of 5 vertices.
@@ -832,9 +834,13 @@ TEST_F(GfxDeviceGLESTest, BufferDrawsCountTheirBatchAndVerticesPerInstance)
          7},
         // 4 vertices: 3 lines, twice.
         {"a line strip of 4 vertices, 2 instances", false, {range(kPrimitiveLineStrip, 0, 4, 2)}, 1, 6, 1, 8},
+        // Stereo instancing: 2 instances become 4 (2 triangles, 4 vertices each), 0 becomes 2.
+        {"stereo instancing, 2 instances", true, {range(kPrimitiveTriangles, 6, 4, 2)}, 1, 8, 1, 16, 2},
+        {"stereo instancing, 0 instances", true, {range(kPrimitiveTriangles, 6, 4, 0)}, 1, 4, 1, 8, 2},
     };
     for (const Row& row : rows)
     {
+        device().SetSinglePassStereo(row.stereoMode);
         const GfxDeviceFrameStats before = device().GetFrameStats();
         device().DrawBuffers(row.indexed ? ib : nullptr, &stream, 1, row.ranges.data(), int(row.ranges.size()),
                              device().GetVertexDeclaration(TestVertexLayout()));
@@ -844,6 +850,7 @@ TEST_F(GfxDeviceGLESTest, BufferDrawsCountTheirBatchAndVerticesPerInstance)
         EXPECT_EQ(after.batches - before.batches, row.batches) << row.name;
         EXPECT_EQ(after.vertices - before.vertices, row.vertices) << row.name;
     }
+    device().SetSinglePassStereo(0);
     device().DeleteBuffer(vb);
     device().DeleteBuffer(ib);
 }
