@@ -426,7 +426,8 @@ struct GfxBufferDesc
 };
 
 // One sub-mesh draw: topology, first index byte, index count, base vertex,
-// first vertex, vertex count, instance count.
+// first vertex, vertex count, instance count, and the caller's per-draw value
+// (handed to programs that read the per-draw information block).
 struct DrawBuffersRange
 {
     int32_t topology = kPrimitiveTriangles;
@@ -436,6 +437,7 @@ struct DrawBuffersRange
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     uint32_t instanceCount = 0;
+    int32_t drawCallValue = 0;
 };
 
 class GfxBuffer;

@@ -521,6 +521,8 @@ private:
             DeleteWithLabel(static_cast<BufferMetal*>(wrapper), kMemGfxDevice);
         wrapper = NewWithLabel(BufferMetal, kMemGfxDevice, desc, ring);
         offset = uint32_t(at);
+        // Ring memory, yet a vertex (index) buffer upload of these bytes.
+        m_Device.CountBufferUpload(*wrapper, bytes);
         return static_cast<uint8_t*>(ring->contents()) + at;
     }
     static void ReleaseWrappers(DynamicVBOChunkInfo& info)
@@ -1048,8 +1050,11 @@ void GfxDeviceMetal::InvalidateState()
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
-    m_Viewport = rect;
+    // Side-by-side eyes draw in their own viewports: the rectangle waits
+    // until the mode is left.
     m_ViewportAsSet = rect;
+    if (m_SinglePassStereo != 1)
+        m_Viewport = rect;
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
@@ -1694,7 +1699,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         return nullptr;
     }
     mtl::RenderPipelineDescriptor d;
-    d.label = m_VertexProgram->name;
+    d.label = m_FragmentProgram->name;
     d.vertexFunction = m_VertexProgram->GetFunction(kMetalNoRemapKey);
     d.fragmentFunction = m_FragmentProgram->GetFunction(key.remapKey);
     auto vd = std::make_shared<mtl::VertexDescriptor>();
@@ -1940,7 +1945,8 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
     BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
-    if (initialData)
+    // Contents given at creation are an upload of the whole buffer.
+    if (b && initialData)
         CountBufferUpload(*b, desc.size);
     return b;
 }
@@ -1969,6 +1975,8 @@ void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint3
     if (uint8_t* p = b->BeginWrite(offset, size))
         std::memcpy(p, data, size);
     b->EndWrite();
+    if (size)
+        CountBufferUpload(*b, size);
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
@@ -1990,6 +1998,31 @@ uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
     return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->storage.buffer.get()) : 0;
 }
 
+void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
+{
+    auto it = m_Textures.find(texture.m_ID);
+    if (it == m_Textures.end() || !it->second.texture || !name)
+        return;
+    mtl::Texture& t = *it->second.texture;
+    t.setLabel(std::string(name) + (t.sampleCount() > 1 ? " MSAA" : ""));
+}
+
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    // A surface that has no texture of its own keeps no label.
+    if (!surface || !name || (surface->flags & kSurfaceCreateNeverUsed))
+        return;
+    const std::string label = std::string(name) + (surface->samples > 1 ? " MSAA" : "");
+    const std::shared_ptr<mtl::Texture> main = TextureOf(surface);
+    if (main)
+        main->setLabel(label);
+    if (!surface->colorSurface)
+        if (auto* stencil = static_cast<mtl::Texture*>(Real(surface)->metalStencilTexture))
+            stencil->setLabel(label);
+    if (const std::shared_ptr<mtl::Texture> resolve = TextureOf(surface, true); resolve && main)
+        resolve->setLabel(main->label() + " resolved");
+}
+
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     if (!buffer || !name)
@@ -1997,6 +2030,19 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     b->name = name;
     b->ApplyLabel();
+}
+
+void GfxDeviceMetal::WriteDrawCallInfo(int32_t value, uint32_t instanceCount)
+{
+    mtl::RenderCommandEncoder* e = m_Encoder.get();
+    if (!e)
+        return;
+    // Two int32 of the block's 16 bytes: the value, then the instances.
+    const int32_t info[4] = {value, int32_t(instanceCount) <= 0 ? 1 : int32_t(instanceCount), 0, 0};
+    if (m_VertexProgram && m_VertexProgram->DrawCallInfoIndex() >= 0)
+        e->setVertexBytes(info, sizeof info, uint32_t(m_VertexProgram->DrawCallInfoIndex()));
+    if (m_FragmentProgram && m_FragmentProgram->DrawCallInfoIndex() >= 0)
+        e->setFragmentBytes(info, sizeof info, uint32_t(m_FragmentProgram->DrawCallInfoIndex()));
 }
 
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -2025,6 +2071,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         if (ib && r.indexCount > 0 &&
             (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->storage.size || r.firstIndexByte % 2))
             continue;
+        WriteDrawCallInfo(r.drawCallValue, r.instanceCount);
         DrawStereo(
             [&](uint32_t shift)
             {
@@ -2067,6 +2114,7 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
             return;
         ib->Use();
     }
+    WriteDrawCallInfo(range.drawCallValue, range.instanceCount);
     DrawStereo(
         [&](uint32_t shift)
         {

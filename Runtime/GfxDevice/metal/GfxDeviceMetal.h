@@ -286,6 +286,8 @@ public:
 
     // What the tests look at.
     size_t PipelineCount() const;
+    // The render pipeline the last draw bound (null before one).
+    const plat::mtl::RenderPipelineState* LastPipeline() const { return m_LastPipeline; }
     size_t DepthStencilStateCount() const { return m_DepthStates.size(); }
     uint64_t CommittedFrames() const { return m_FramesCommitted; }
     uint64_t CompletedFrames();
@@ -344,6 +346,12 @@ public:
     // Copies level 0 of the bound depth surface into the destination surface.
     void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface) override;
     void* SurfaceTexture(RenderSurfaceBase* surface) const { return TextureOf(surface).get(); }
+    // The pipeline of the last final blit to the back buffer (null before one).
+    const plat::mtl::RenderPipelineState* FinalBlitPipeline() const { return m_BlitPipeline.get(); }
+    // Debugger labels: the name, with " MSAA" on multisampled textures; a
+    // resolve texture takes its main texture's label and " resolved".
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
     // Releases the chunks of destroyed rings the GPU finished with (every
@@ -361,6 +369,9 @@ private:
     void ApplySinglePassStereo(int mode);
     void SwitchEye();
     void UploadStereoConstants(plat::mtl::RenderCommandEncoder* e);
+    // Hands a draw item's value and instance count (at least 1) to every
+    // bound program that reads the per-draw information block.
+    void WriteDrawCallInfo(int32_t value, uint32_t instanceCount);
     // Issues a draw once or per eye as the single-pass mode asks; `draw`
     // takes the instance shift (1: every instance count doubled).
     template <typename Draw> void DrawStereo(Draw&& draw);

@@ -234,6 +234,8 @@ void GpuProgramMetal::Reflect()
                 m_StereoGlobalsIndex = index;
             else if (m[1] == kStereoEyeIndexName)
                 m_StereoEyeIndexIndex = index;
+            else if (m[1] == "OrvexDrawCallInfo")
+                m_DrawCallInfoIndex = index;
             else if (fragmentSection &&
                      std::regex_search(
                          m_Source,

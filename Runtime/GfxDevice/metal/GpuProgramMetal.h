@@ -81,6 +81,8 @@ public:
     // The buffer indices of the builtin stereo blocks the program reads (-1: none).
     int StereoGlobalsIndex() const { return m_StereoGlobalsIndex; }
     int StereoEyeIndexIndex() const { return m_StereoEyeIndexIndex; }
+    // The buffer index of the per-draw information block ("OrvexDrawCallInfo", -1: none).
+    int DrawCallInfoIndex() const { return m_DrawCallInfoIndex; }
     // The constant memory of a stage (as large as its block; the other
     // stage's is empty).
     std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
@@ -111,6 +113,7 @@ private:
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;
     int m_StereoGlobalsIndex = -1, m_StereoEyeIndexIndex = -1;
+    int m_DrawCallInfoIndex = -1;
 };
 
 // Bytes one converted component takes: bool 1, half and short 2, float and

@@ -254,15 +254,16 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
     if (!pipeline || pipeline->descriptor().colorAttachments[0].pixelFormat != target->pixelFormat())
     {
         mtl::RenderPipelineDescriptor d;
-        d.label = "final blit";
+        d.label = "Final Blit";
         d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_vs");
         d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_fs");
         d.colorAttachments[0].pixelFormat = target->pixelFormat();
-        std::string error;
+        mtl::Error error;
         pipeline = m_Device->newRenderPipelineState(d, &error);
         if (!pipeline)
         {
-            ConsolePrintf("Metal: the final blit does not link: %s\n", error.c_str());
+            ConsolePrintf("Metal: Error creating pipeline state: %s\n%s\n", error.localizedDescription.c_str(),
+                          error.localizedFailureReason.c_str());
             return false;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -76,64 +77,97 @@ void GLESApi::LoadEntryPoints(int level)
 #define GLES_LOAD_ENTRY(name, type) name = reinterpret_cast<type>(LookupGLProc(#name, level));
     GLES_ENTRY_POINTS(GLES_LOAD_ENTRY)
 #undef GLES_LOAD_ENTRY
-    // Vendor-suffixed fallbacks for the functions an OpenGL ES 2 context
-    // only offers through extensions.
-    if (!glBindVertexArray && QueryExtension("GL_OES_vertex_array_object"))
+    // Fallbacks, in this order. "Try" stores a name's function only while
+    // the entry is still empty and the name resolved.
+    auto tryName = [level](auto& entry, const char* name)
     {
-        glBindVertexArray = reinterpret_cast<PFNGLBINDVERTEXARRAYPROC>(LookupGLProc("glBindVertexArrayOES", level));
-        glDeleteVertexArrays =
-            reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(LookupGLProc("glDeleteVertexArraysOES", level));
-        glGenVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSPROC>(LookupGLProc("glGenVertexArraysOES", level));
-    }
-    // Texture views: core on desktop levels, an extension on OpenGL ES.
-    for (const char* name : {"glTextureView", "glTextureViewEXT"})
-        if (!glTextureViewOES)
-            glTextureViewOES = reinterpret_cast<PFNGLTEXTUREVIEWOESPROC>(LookupGLProc(name, level));
+        if (entry)
+            return;
+        if (void* f = LookupGLProc(name, level))
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(f);
+    };
+    const bool es = level >= kGLESApiLevelES20 && level <= kGLESApiLevelES31AEP;
+    const bool desktop43 = level >= 10 && level <= kGLESApiLevelGL45; // OpenGL 4.3 and later
+    // The EXT multisampled renderbuffer storage replaces the core one
+    // whenever it resolves; the vendor names only fill an empty entry.
     if (void* ext = LookupGLProc("glRenderbufferStorageMultisampleEXT", level))
         glRenderbufferStorageMultisample = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(ext);
-    if (!glInvalidateFramebuffer && QueryExtension("GL_EXT_discard_framebuffer"))
-        glInvalidateFramebuffer =
-            reinterpret_cast<PFNGLINVALIDATEFRAMEBUFFERPROC>(LookupGLProc("glDiscardFramebufferEXT", level));
-    if (!glMapBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
-        glMapBufferRange = reinterpret_cast<PFNGLMAPBUFFERRANGEPROC>(LookupGLProc("glMapBufferRangeEXT", level));
-    if (!glUnmapBuffer && QueryExtension("GL_EXT_map_buffer_range"))
-        glUnmapBuffer = reinterpret_cast<PFNGLUNMAPBUFFERPROC>(LookupGLProc("glUnmapBufferOES", level));
+    for (const char* name : {"glRenderbufferStorageMultisampleIMG", "glRenderbufferStorageMultisampleAPPLE",
+                             "glRenderbufferStorageMultisampleNV"})
+        tryName(glRenderbufferStorageMultisample, name);
+    // Debug labels: the KHR names on OpenGL ES, the plain ones on desktop.
+    if (es)
+    {
+        tryName(glObjectLabel, "glObjectLabelKHR");
+        tryName(glGetObjectLabel, "glGetObjectLabelKHR");
+    }
+    else
+    {
+        tryName(glObjectLabel, "glObjectLabel");
+        tryName(glGetObjectLabel, "glGetObjectLabel");
+    }
+    // Buffer textures: the EXT name at OpenGL ES 3.1.
+    if (level == kGLESApiLevelES31 || level == kGLESApiLevelES31AEP)
+        tryName(glTexBuffer, "glTexBufferEXT");
+    // Texture views: core at desktop 4.3 and later, else by extension.
+    if (desktop43 || QueryExtension("GL_ARB_texture_view"))
+        tryName(glTextureViewOES, "glTextureView");
+    else if (QueryExtension("GL_OES_texture_view"))
+        tryName(glTextureViewOES, "glTextureViewOES");
+    else if (QueryExtension("GL_EXT_texture_view"))
+        tryName(glTextureViewOES, "glTextureViewEXT");
+    if (QueryExtension("GL_OES_texture_3D"))
+    {
+        tryName(glTexImage3D, "glTexImage3DOES");
+        tryName(glTexSubImage3D, "glTexSubImage3DOES");
+    }
+    if (QueryExtension("GL_OES_vertex_array_object"))
+    {
+        tryName(glBindVertexArray, "glBindVertexArrayOES");
+        tryName(glDeleteVertexArrays, "glDeleteVertexArraysOES");
+        tryName(glGenVertexArrays, "glGenVertexArraysOES");
+    }
+    if (QueryExtension("GL_EXT_draw_buffers"))
+        tryName(glDrawBuffers, "glDrawBuffersEXT");
+    else if (QueryExtension("GL_NV_draw_buffers"))
+        tryName(glDrawBuffers, "glDrawBuffersNV");
+    if (QueryExtension("GL_NV_read_buffer"))
+        tryName(glReadBuffer, "glReadBufferNV");
+    if (QueryExtension("GL_NV_framebuffer_blit"))
+        tryName(glBlitFramebuffer, "glBlitFramebufferNV");
+    if (QueryExtension("GL_EXT_discard_framebuffer"))
+        tryName(glInvalidateFramebuffer, "glDiscardFramebufferEXT");
+    if (QueryExtension("GL_EXT_map_buffer_range"))
+    {
+        tryName(glMapBufferRange, "glMapBufferRangeEXT");
+        tryName(glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
+        tryName(glUnmapBuffer, "glUnmapBufferOES");
+        tryName(glUnmapBuffer, "glUnmapBufferEXT");
+    }
+    if (QueryExtension("GL_OES_copy_image"))
+        tryName(glCopyImageSubData, "glCopyImageSubDataOES");
+    else if (QueryExtension("GL_EXT_copy_image"))
+        tryName(glCopyImageSubData, "glCopyImageSubDataEXT");
+    if (QueryExtension("GL_OES_tessellation_shader"))
+        tryName(glPatchParameteri, "glPatchParameteriOES");
+    else if (QueryExtension("GL_EXT_tessellation_shader"))
+        tryName(glPatchParameteri, "glPatchParameteriEXT");
     // Base-vertex draws: core in OpenGL ES 3.2, extensions before.
-    for (const char* suffix : {"OES", "EXT"})
+    if (QueryExtension("GL_OES_draw_elements_base_vertex"))
     {
-        const CoreString base = CoreString("glDrawElementsBaseVertex") + suffix;
-        const CoreString instanced = CoreString("glDrawElementsInstancedBaseVertex") + suffix;
-        if (!glDrawElementsBaseVertex)
-            glDrawElementsBaseVertex =
-                reinterpret_cast<PFNGLDRAWELEMENTSBASEVERTEXPROC>(LookupGLProc(base.c_str(), level));
-        if (!glDrawElementsInstancedBaseVertex)
-            glDrawElementsInstancedBaseVertex =
-                reinterpret_cast<PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC>(LookupGLProc(instanced.c_str(), level));
+        tryName(glDrawElementsBaseVertex, "glDrawElementsBaseVertexOES");
+        tryName(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
     }
-    if (!glDrawBuffers && QueryExtension("GL_EXT_draw_buffers"))
-        glDrawBuffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(LookupGLProc("glDrawBuffersEXT", level));
-    if (!glFlushMappedBufferRange && QueryExtension("GL_EXT_map_buffer_range"))
-        glFlushMappedBufferRange =
-            reinterpret_cast<PFNGLFLUSHMAPPEDBUFFERRANGEPROC>(LookupGLProc("glFlushMappedBufferRangeEXT", level));
-    if (!glObjectLabel && QueryExtension("GL_KHR_debug"))
+    else if (QueryExtension("GL_EXT_draw_elements_base_vertex"))
     {
-        glObjectLabel = reinterpret_cast<PFNGLOBJECTLABELPROC>(LookupGLProc("glObjectLabelKHR", level));
-        glGetObjectLabel = reinterpret_cast<PFNGLGETOBJECTLABELPROC>(LookupGLProc("glGetObjectLabelKHR", level));
+        tryName(glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT");
+        tryName(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
     }
-    // OpenGL ES 3.2 functions the loader knows by their extension names.
-    if (!glPatchParameteri)
-        glPatchParameteri = reinterpret_cast<PFNGLPATCHPARAMETERIPROC>(LookupGLProc("glPatchParameteriEXT", level));
-    if (!glPatchParameteri)
-        glPatchParameteri = reinterpret_cast<PFNGLPATCHPARAMETERIPROC>(LookupGLProc("glPatchParameteriOES", level));
-    if (!glTexBuffer)
-        glTexBuffer = reinterpret_cast<PFNGLTEXBUFFERPROC>(LookupGLProc("glTexBufferEXT", level));
-    if (!glTexBuffer)
-        glTexBuffer = reinterpret_cast<PFNGLTEXBUFFERPROC>(LookupGLProc("glTexBufferOES", level));
-    // Texture-to-texture copies before OpenGL ES 3.2.
-    if (!glCopyImageSubData && QueryExtension("GL_EXT_copy_image"))
-        glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataEXT", level));
-    if (!glCopyImageSubData && QueryExtension("GL_OES_copy_image"))
-        glCopyImageSubData = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(LookupGLProc("glCopyImageSubDataOES", level));
+    if (QueryExtension("GL_EXT_texture_storage"))
+    {
+        tryName(glTexStorage2D, "glTexStorage2DEXT");
+        tryName(glTexStorage3D, "glTexStorage3DEXT");
+    }
 }
 
 // ---------------------------------------------------------------- queries

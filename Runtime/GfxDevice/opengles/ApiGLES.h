@@ -267,8 +267,11 @@ public:
                           int destinationX, int destinationY, int destinationZ, int destinationSlice, int width,
                           int height, int depth, int sliceCount, int levelCount);
     // Sparse storage whose size is a whole number of the format's pages,
-    // with the mip tail committed; false after a report otherwise.
-    bool CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height);
+    // with the mip tail committed; false after a report otherwise. The page
+    // size and the number of levels before the mip tail are handed back
+    // where asked.
+    bool CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height,
+                             int* pageWidth = nullptr, int* pageHeight = nullptr, int* sparseLevels = nullptr);
     void CommitTexturePages(GLenum target, int level, int x, int y, int z, int width, int height, int depth,
                             bool commit);
     // Debug labels by object type (0 to 9), where the driver has them.

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/LogReport.h"
@@ -132,7 +133,7 @@ void FramebufferManagerGLES::AttachTexture(const RenderTargetSetup& setup, const
                                            GLenum attachment, const FramebufferTextureInfoGLES& texture)
 {
     int level = setup.mipLevel;
-    if (level != 0 && m_Api.GetLevel() == kGLESApiLevelES20)
+    if (level != 0 && !GetGfxCaps().gles.hasRenderToMipLevels)
     {
         LogReport("Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, __FILE__,
                   __LINE__, kLogModeScriptingWarning);
@@ -172,6 +173,13 @@ GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
     m_Api.BindFramebuffer(0, framebuffer);
     const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
     GLenum drawBuffers[8];
+    // The attached objects, by label type (7 texture, 8 renderbuffer).
+    struct Attached
+    {
+        int type;
+        GLuint name;
+    } attached[9];
+    int attachedCount = 0;
     for (int i = 0; i < key.colorCount; ++i)
     {
         const RenderSurfaceBase* c = setup.color[i];
@@ -182,10 +190,16 @@ GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
         FramebufferTextureInfoGLES texture{c->glTexture, GL_TEXTURE_2D, 1};
         const bool hasTexture = c->textureID != 0 ? m_Lookup(m_User, c->textureID, &texture) : c->glTexture != 0;
         if (UsesRenderbuffer(c) || !hasTexture || texture.name == 0)
+        {
             m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_RENDERBUFFER,
                                             c->glRenderbuffer);
+            attached[attachedCount++] = {8, c->glRenderbuffer};
+        }
         else
+        {
             AttachTexture(setup, c, GL_COLOR_ATTACHMENT0 + GLenum(i), texture);
+            attached[attachedCount++] = {7, texture.name};
+        }
     }
     const RenderSurfaceBase* d = setup.depth;
     if (Attachable(d))
@@ -194,9 +208,31 @@ GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
         const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
         FramebufferTextureInfoGLES texture{0, GL_TEXTURE_2D, 1};
         if (d->textureID != 0 && !d->glRenderbuffer && m_Lookup(m_User, d->textureID, &texture) && texture.name)
+        {
             AttachTexture(setup, d, attachment, texture);
+            attached[attachedCount++] = {7, texture.name};
+        }
         else if (d->glRenderbuffer)
+        {
             m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, d->glRenderbuffer);
+            attached[attachedCount++] = {8, d->glRenderbuffer};
+        }
+    }
+    // A framebuffer whose attachments all carry one label is labelled with it.
+    if (GetGfxCaps().gles.hasDebugLabel && attachedCount > 0)
+    {
+        char first[128] = {}, other[128] = {};
+        GLsizei length = 0;
+        m_Api.GetObjectLabel(attached[0].type, attached[0].name, sizeof first, &length, first);
+        bool same = first[0] != '\0';
+        for (int i = 1; same && i < attachedCount; ++i)
+        {
+            std::memset(other, 0, sizeof other);
+            m_Api.GetObjectLabel(attached[i].type, attached[i].name, sizeof other, &length, other);
+            same = std::strcmp(first, other) == 0;
+        }
+        if (same)
+            m_Api.SetObjectLabel(9, framebuffer, first);
     }
     if (m_Api.glDrawBuffers)
     {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -38,13 +39,16 @@ int BufferUsageKind(const GfxBufferDesc& desc)
     return kDataBufferVertexStatic;
 }
 
-const char* LevelName(int level)
+// A clamped context (no optional extensions) says so before the closing bracket.
+std::string LevelName(int level, bool clamped)
 {
     static const char* const kNames[] = {
-        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
-        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
-        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
-    return level >= 0 && level <= 12 ? kNames[level] : kNames[0];
+        "OpenGL",     "OpenGL ES 2.0", "OpenGL ES 3.0", "OpenGL ES 3.1", "OpenGL ES 3.1 AEP",
+        "OpenGL 3.2", "OpenGL 3.3",    "OpenGL 4.0",    "OpenGL 4.1",    "OpenGL 4.2",
+        "OpenGL 4.3", "OpenGL 4.4",    "OpenGL 4.5"};
+    if (level < 1 || level > 12)
+        return " <OpenGL>";
+    return std::string(" <") + kNames[level] + (clamped ? " (no extensions)>" : ">");
 }
 
 // The device's transient store: one vertex and one index buffer, each a ring
@@ -398,7 +402,8 @@ bool GfxDeviceGLES::Init(int level)
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
     ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
-                  level == 1 ? "2.0" : "3.0", LevelName(level), static_cast<void*>(this));
+                  level == 1 ? "2.0" : "3.0", LevelName(level, GetGfxCaps().gles.forceClamped).c_str(),
+                  static_cast<void*>(this));
     m_BackBufferColor = AllocRenderSurface(true);
     m_BackBufferColor->backBuffer = true;
     m_BackBufferDepth = AllocRenderSurface(false);
@@ -986,6 +991,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                 baseReach = std::max(baseReach, uint32_t(ranges[i].baseVertex));
     bool applied = false;
     int32_t appliedBase = 0;
+    bool firstDrawn = true;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -1001,9 +1007,30 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             applied = true;
             appliedBase = attributeBase;
         }
-        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, r.instanceCount,
+        const uint32_t instances = StereoInstances(r.instanceCount);
+        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, instances,
                   baseVertexDraws ? base : 0);
+        CountRangeVertices(r.vertexCount, instances, firstDrawn);
+        firstDrawn = false;
     }
+}
+
+uint32_t GfxDeviceGLES::StereoInstances(uint32_t instanceCount) const
+{
+    // Stereo instancing draws every instance once per eye: even instances
+    // for the left eye, odd ones for the right.
+    if (GetSinglePassStereo() != 2)
+        return instanceCount;
+    return instanceCount == 0 ? 2 : instanceCount * 2;
+}
+
+void GfxDeviceGLES::CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall)
+{
+    // One batch per buffer draw however many ranges it has; each range's
+    // vertices once per instance drawn.
+    if (firstOfCall)
+        ++m_Stats.batches;
+    m_Stats.vertices += uint64_t(vertexCount) * (instanceCount < 1 ? 1 : instanceCount);
 }
 
 void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -1024,8 +1051,10 @@ void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStr
         ib->MarkUsed();
         m_Api.BindBuffer(kGLBindingElementArray, ib->GetName());
     }
+    const uint32_t instances = StereoInstances(range.instanceCount < 1 ? 1 : range.instanceCount);
     IssueDraw(range.topology, indexBuffer != nullptr && range.indexCount > 0, range.firstIndexByte, range.indexCount,
-              range.firstVertex, range.vertexCount, range.instanceCount < 1 ? 1 : range.instanceCount);
+              range.firstVertex, range.vertexCount, instances);
+    CountRangeVertices(range.vertexCount, instances, true);
 }
 
 // ---------------------------------------------------------------- dynamic geometry
@@ -1180,6 +1209,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureGLES* t = LookupTexture(texture);
     if (!t)
         return;
+    DropSparseTexture(texture);
     TextureIdMap::Remove(texture);
     m_Api.DeleteTexture(&t->linearView);
     m_Api.DeleteTexture(&t->name);
@@ -1190,6 +1220,70 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
             break;
         }
     DeleteWithLabel(t, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::DropSparseTexture(TextureID texture)
+{
+    for (size_t i = 0; i < m_SparseTextures.size(); ++i)
+        if (m_SparseTextures[i].texture == texture)
+        {
+            m_SparseTextures.erase(m_SparseTextures.begin() + i);
+            return;
+        }
+}
+
+uint64_t GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
+{
+    const uint64_t oneByOne = 1ull | (1ull << 32);
+    DropSparseTexture(texture);
+    TextureGLES* t = GetOrCreateTexture(texture, GL_TEXTURE_2D);
+    if (!t)
+        return oneByOne;
+    t->format = 0;
+    t->width = width;
+    t->height = height;
+    t->depth = 1;
+    t->mipCount = mipCount;
+    // The storage is made on unit 0, which then holds no texture of a draw.
+    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
+    int tileWidth = 0, tileHeight = 0, sparseLevels = 0;
+    const bool made = m_Api.CreateSparseTexture(GL_TEXTURE_2D, GraphicsFormat(format), mipCount, width, height,
+                                                &tileWidth, &tileHeight, &sparseLevels);
+    m_Api.BindTexture(0, 0, GL_TEXTURE_2D);
+    if (!made || tileWidth <= 0 || tileHeight <= 0)
+        return oneByOne;
+    t->internalFormat = m_Api.GetTranslation().GetFormat(GraphicsFormat(format)).internalFormat;
+    m_SparseTextures.push_back({texture, width, height, tileWidth, tileHeight, 1, format, sparseLevels});
+    return uint64_t(uint32_t(tileWidth)) | (uint64_t(uint32_t(tileHeight)) << 32);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel,
+                                            const uint8_t* pixels, int rowPitch, size_t dataSize)
+{
+    const SparseTextureGLES* sparse = nullptr;
+    for (const SparseTextureGLES& s : m_SparseTextures)
+        if (s.texture == texture)
+            sparse = &s;
+    const TextureGLES* t = sparse ? LookupTexture(texture) : nullptr;
+    if (!t || tileX < 0 || tileY < 0 || mipLevel < 0 || mipLevel >= t->mipCount)
+        return;
+    m_Api.BindTexture(0, t->name, GL_TEXTURE_2D);
+    const int x = tileX * sparse->tileWidth, y = tileY * sparse->tileHeight;
+    // The mip tail stays committed as a whole.
+    if (mipLevel < sparse->sparseLevels)
+        m_Api.CommitTexturePages(GL_TEXTURE_2D, mipLevel, x, y, 0, sparse->tileWidth, sparse->tileHeight,
+                                 sparse->tileDepth, pixels != nullptr);
+    if (pixels)
+    {
+        const int levelWidth = std::max(1, sparse->width >> mipLevel),
+                  levelHeight = std::max(1, sparse->height >> mipLevel);
+        const int width = std::min(sparse->tileWidth, levelWidth - x),
+                  height = std::min(sparse->tileHeight, levelHeight - y);
+        if (width > 0 && height > 0)
+            m_Api.UploadTextureRegion(t->name, GL_TEXTURE_2D, GraphicsFormat(sparse->format), mipLevel, x, y, 0, width,
+                                      height, 1, int(dataSize), pixels);
+    }
+    m_Api.BindTexture(0, 0, GL_TEXTURE_2D);
 }
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)

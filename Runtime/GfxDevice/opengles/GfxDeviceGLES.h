@@ -84,6 +84,11 @@ public:
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void DeleteTexture(TextureID texture) override;
+    // Sparse 2D textures: storage by the format's pages, tiles committed
+    // (with pixels) or decommitted (without) one at a time.
+    uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* pixels,
+                                 int rowPitch, size_t dataSize) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
                            int format, int mipCount, uint32_t uploadFlags) override;
@@ -214,6 +219,10 @@ public:
                             const VertexStreamSource* streams, int32_t firstVertex, int streamCount,
                             uint32_t defaultStreamVertexCount, uint32_t divisorMask = 0);
     uint32_t BoundProgramChannels() const;
+    // A range's instance count as drawn in the current single-pass stereo mode.
+    uint32_t StereoInstances(uint32_t instanceCount) const;
+    // The batch and vertex statistics of a buffer draw's range.
+    void CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall);
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex = 0);
@@ -290,6 +299,14 @@ private:
     const DeviceRasterState* m_RequestedRaster = nullptr;
     const DeviceRasterState* m_DefaultRaster = nullptr;
     dynamic_array<TextureGLES*> m_Textures = dynamic_array<TextureGLES*>(kMemGfxDevice);
+    struct SparseTextureGLES
+    {
+        TextureID texture;
+        int width, height, tileWidth, tileHeight, tileDepth, format;
+        int sparseLevels; // levels before the mip tail
+    };
+    dynamic_array<SparseTextureGLES> m_SparseTextures = dynamic_array<SparseTextureGLES>(kMemGfxDevice);
+    void DropSparseTexture(TextureID texture);
     BlitterGLES m_Blitter;
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);

@@ -182,7 +182,8 @@ void GLESApi::CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLev
                                destination3D ? halved(depth, j) : depth);
 }
 
-bool GLESApi::CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height)
+bool GLESApi::CreateSparseTexture(GLenum target, GraphicsFormat format, int mipCount, int width, int height,
+                                  int* pageWidthOut, int* pageHeightOut, int* sparseLevelsOut)
 {
     if (!m_Features.sparseTextures)
         return false;
@@ -206,6 +207,12 @@ bool GLESApi::CreateSparseTexture(GLenum target, GraphicsFormat format, int mipC
     glTexStorage2D(target, mipCount, internalFormat, width, height);
     GLint sparseLevels = 0;
     glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_EXT, &sparseLevels);
+    if (pageWidthOut)
+        *pageWidthOut = pageWidth;
+    if (pageHeightOut)
+        *pageHeightOut = pageHeight;
+    if (sparseLevelsOut)
+        *sparseLevelsOut = sparseLevels;
     if (sparseLevels < mipCount)
     {
         const int w = width >> sparseLevels > 1 ? width >> sparseLevels : 1;

@@ -644,4 +644,144 @@ TEST(CapsGLES, FeaturesFollowLevelExtensionsAndSwitches)
         }
     }
 }
+
+// The entry points the fallbacks fill: the driver resolves only the names a
+// case lists, each to its own address, and advertises only its extensions.
+std::vector<std::string> g_Resolvable;
+char g_Functions[32];
+
+void* FallbackResolver(const char* name, int level)
+{
+    for (size_t i = 0; i < g_Resolvable.size(); ++i)
+        if (g_Resolvable[i] == name)
+            return &g_Functions[i];
+    return FakeResolver(name, level);
+}
+
+TEST(EntryPointsGLES, FallbacksFillEmptyEntriesByExtensionAndLevel)
+{
+    using Entry = std::function<void*(const GLESApi&)>;
+    const Entry multisample = [](const GLESApi& a)
+    { return reinterpret_cast<void*>(a.glRenderbufferStorageMultisample); };
+    const Entry drawBuffers = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glDrawBuffers); };
+    const Entry readBuffer = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glReadBuffer); };
+    const Entry blit = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glBlitFramebuffer); };
+    const Entry texImage3D = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glTexImage3D); };
+    const Entry unmap = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glUnmapBuffer); };
+    const Entry copyImage = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glCopyImageSubData); };
+    const Entry patch = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glPatchParameteri); };
+    const Entry storage = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glTexStorage2D); };
+    const Entry texBuffer = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glTexBuffer); };
+    const Entry label = [](const GLESApi& a) { return reinterpret_cast<void*>(a.glObjectLabel); };
+    struct Case
+    {
+        const char* what;
+        int level;
+        std::vector<std::string> extensions, resolvable;
+        Entry entry;
+        const char* expected; // the name whose function the entry holds; null: empty
+        bool noExtensions = false;
+    };
+    const Case cases[] = {
+        {"the EXT storage wins over the core one",
+         2,
+         {},
+         {"glRenderbufferStorageMultisample", "glRenderbufferStorageMultisampleEXT"},
+         multisample,
+         "glRenderbufferStorageMultisampleEXT"},
+        {"the core storage without EXT",
+         2,
+         {},
+         {"glRenderbufferStorageMultisample", "glRenderbufferStorageMultisampleIMG"},
+         multisample,
+         "glRenderbufferStorageMultisample"},
+        {"IMG before APPLE",
+         1,
+         {},
+         {"glRenderbufferStorageMultisampleAPPLE", "glRenderbufferStorageMultisampleIMG"},
+         multisample,
+         "glRenderbufferStorageMultisampleIMG"},
+        {"APPLE before NV",
+         1,
+         {},
+         {"glRenderbufferStorageMultisampleNV", "glRenderbufferStorageMultisampleAPPLE"},
+         multisample,
+         "glRenderbufferStorageMultisampleAPPLE"},
+        {"NV last", 1, {}, {"glRenderbufferStorageMultisampleNV"}, multisample, "glRenderbufferStorageMultisampleNV"},
+        {"vendor storage needs no extension",
+         1,
+         {},
+         {"glRenderbufferStorageMultisampleNV"},
+         multisample,
+         "glRenderbufferStorageMultisampleNV",
+         true},
+        {"NV draw buffers", 1, {"GL_NV_draw_buffers"}, {"glDrawBuffersNV"}, drawBuffers, "glDrawBuffersNV"},
+        {"EXT draw buffers first",
+         1,
+         {"GL_NV_draw_buffers", "GL_EXT_draw_buffers"},
+         {"glDrawBuffersNV", "glDrawBuffersEXT"},
+         drawBuffers,
+         "glDrawBuffersEXT"},
+        {"no draw-buffers name without its extension", 1, {}, {"glDrawBuffersNV"}, drawBuffers, nullptr},
+        {"no extension at all under no-extensions",
+         1,
+         {"GL_NV_draw_buffers"},
+         {"glDrawBuffersNV"},
+         drawBuffers,
+         nullptr,
+         true},
+        {"NV read buffer", 1, {"GL_NV_read_buffer"}, {"glReadBufferNV"}, readBuffer, "glReadBufferNV"},
+        {"NV blit", 1, {"GL_NV_framebuffer_blit"}, {"glBlitFramebufferNV"}, blit, "glBlitFramebufferNV"},
+        {"OES 3D textures", 1, {"GL_OES_texture_3D"}, {"glTexImage3DOES"}, texImage3D, "glTexImage3DOES"},
+        {"the core 3D upload stays",
+         2,
+         {"GL_OES_texture_3D"},
+         {"glTexImage3D", "glTexImage3DOES"},
+         texImage3D,
+         "glTexImage3D"},
+        {"EXT unmap after OES", 1, {"GL_EXT_map_buffer_range"}, {"glUnmapBufferEXT"}, unmap, "glUnmapBufferEXT"},
+        {"OES copy image before EXT",
+         2,
+         {"GL_EXT_copy_image", "GL_OES_copy_image"},
+         {"glCopyImageSubDataEXT", "glCopyImageSubDataOES"},
+         copyImage,
+         "glCopyImageSubDataOES"},
+        {"no patch parameter name without its extension", 3, {}, {"glPatchParameteriEXT"}, patch, nullptr},
+        {"EXT patch parameter",
+         3,
+         {"GL_EXT_tessellation_shader"},
+         {"glPatchParameteriEXT"},
+         patch,
+         "glPatchParameteriEXT"},
+        {"EXT texture storage", 1, {"GL_EXT_texture_storage"}, {"glTexStorage2DEXT"}, storage, "glTexStorage2DEXT"},
+        {"EXT buffer textures at OpenGL ES 3.1", 3, {}, {"glTexBufferEXT"}, texBuffer, "glTexBufferEXT"},
+        {"no EXT buffer textures at OpenGL ES 3.0", 2, {}, {"glTexBufferEXT"}, texBuffer, nullptr},
+        {"KHR labels on OpenGL ES without the extension", 2, {}, {"glObjectLabelKHR"}, label, "glObjectLabelKHR"},
+        {"no KHR labels on desktop", 6, {}, {"glObjectLabelKHR"}, label, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordedDriver driver;
+        driver.extensions = c.extensions;
+        g_Driver = &driver;
+        g_ExtensionString.clear();
+        for (const std::string& e : driver.extensions)
+            g_ExtensionString += (g_ExtensionString.empty() ? "" : " ") + e;
+        g_Resolvable = c.resolvable;
+        const char* argv[] = {"player", "-no-extensions"};
+        ParseCommandLine(c.noExtensions ? 2 : 1, argv);
+        SetGLProcResolver(FallbackResolver);
+        GLESApi api;
+        api.LoadEntryPoints(c.level);
+        SetGLProcResolver(nullptr);
+        ParseCommandLine(1, argv);
+        void* expected = nullptr;
+        for (size_t i = 0; c.expected && i < c.resolvable.size(); ++i)
+            if (c.resolvable[i] == c.expected)
+                expected = &g_Functions[i];
+        EXPECT_EQ(c.entry(api), expected);
+    }
+    g_Resolvable.clear();
+}
 } // namespace

@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/log/Console.h"
+#include "engine/core/time/CommandLine.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 namespace
@@ -288,6 +290,32 @@ void main() { c = vec4(0.0, 1.0, 1.0, 1.0); }
     device->DeleteBuffer(buffer);
     device->DestroyGpuProgram(program);
     DestroyTestDeviceGLES(device);
+}
+
+// The creation line names the context level, and a clamped one as having no extensions.
+TEST(GfxDeviceInterfaceGLES, TheCreationLineNamesTheContextLevel)
+{
+    for (const bool clamped : {false, true})
+    {
+        SCOPED_TRACE(clamped ? "force-clamped" : "plain");
+        const char* argv[] = {"player", "-force-clamped"};
+        ParseCommandLine(clamped ? 2 : 1, argv);
+        std::string console;
+        SetConsolePrintHook(
+            [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+        GfxDeviceGLES* device = CreateTestDeviceGLES();
+        SetConsolePrintHook(nullptr);
+        ParseCommandLine(1, argv);
+        if (!device)
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        const int level = GetGfxCaps().gles.apiLevel;
+        DestroyTestDeviceGLES(device);
+        const char* names[] = {"", "OpenGL ES 2.0", "OpenGL ES 3.0", "OpenGL ES 3.1", "OpenGL ES 3.1 AEP"};
+        ASSERT_TRUE(level >= 1 && level <= 4) << level;
+        const std::string expected =
+            std::string("; Context level  <") + names[level] + (clamped ? " (no extensions)>" : ">") + " ;";
+        EXPECT_NE(console.find(expected), std::string::npos) << console;
+    }
 }
 
 TEST(GfxDeviceInterfaceGLES, ObjectsAreLabelledForDebuggers)

@@ -147,6 +147,81 @@ TEST_F(FramebufferGLESTest, EachRenderTargetGetsOneCachedFramebuffer)
     device().DestroyRenderSurface(b);
 }
 
+// A framebuffer takes the label its attachments share; differing labels leave it unlabelled.
+TEST_F(FramebufferGLESTest, AFramebufferTakesTheLabelAllItsAttachmentsCarry)
+{
+    GLESApi& api = device().GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+        GTEST_SKIP() << "no debug labels";
+    struct Case
+    {
+        const char* what;
+        const char* colorLabel;
+        const char* depthLabel; // null: no depth surface
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"colour and depth alike", "shadow map", "shadow map", "shadow map"},
+        {"colour and depth differ", "shadow map", "scene depth", ""},
+        {"colour only", "bloom", nullptr, "bloom"},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color = Target(id);
+        device().SetTextureName(id, c.colorLabel);
+        RenderSurfaceBase* depth = nullptr;
+        if (c.depthLabel)
+        {
+            depth =
+                device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+            device().SetRenderSurfaceName(depth, c.depthLabel);
+        }
+        RenderTargetSetup setup = Setup(color);
+        setup.depth = depth;
+        device().SetRenderTargets(setup);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        GLint framebuffer = 0;
+        api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        ASSERT_NE(framebuffer, 0) << c.what;
+        char text[128] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(GL_FRAMEBUFFER, GLuint(framebuffer), sizeof text, &length, text);
+        EXPECT_EQ(std::string(text, size_t(length)), c.expected) << c.what;
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        device().DestroyRenderSurface(color);
+        if (depth)
+            device().DestroyRenderSurface(depth);
+    }
+}
+
+// Without rendering to other mip levels a framebuffer for level 1 or 2
+// attaches level 0 and warns, once for each framebuffer made.
+TEST_F(FramebufferGLESTest, MipLevelsTheDeviceCannotRenderToFallBackToLevelZero)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* mipped =
+        device().CreateRenderColorSurface(id, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateMipmap);
+    ASSERT_NE(mipped, nullptr);
+    const bool saved = GetGfxCaps().gles.hasRenderToMipLevels;
+    GetGfxCaps().gles.hasRenderToMipLevels = false;
+    LogCapture log;
+    device().SetRenderTargets(Setup(mipped, 2));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    device().SetRenderTargets(Setup(mipped, 1));
+    device().SetRenderTargets(Setup(mipped, 2)); // cached: no new framebuffer, no new warning
+    GetGfxCaps().gles.hasRenderToMipLevels = saved;
+    size_t warnings = 0;
+    for (const std::string& m : log.messages)
+        warnings += m == "Warning: Rendering to mipmap levels other than zero is not supported on this device";
+    EXPECT_EQ(warnings, 2u) << log.Take();
+    // The clear meant for level 2 landed in level 0.
+    device().SetRenderTargets(Setup(mipped, 0));
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(mipped);
+}
+
 TEST_F(FramebufferGLESTest, DestroyingTheActiveTargetWarnsAndRendersToTheBackBufferAgain)
 {
     RenderSurfaceBase* bystander = Target(GfxDevice::CreateTextureID());

@@ -787,6 +787,74 @@ void main() { gl_Position = in_POSITION0 + vec4(_Offsets[gl_InstanceID].xy, 0.0,
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 48), {255, 255, 255, 255}));
 }
 
+// A buffer draw is one batch however many ranges it has; each range counts
+// its vertices once per instance, and stereo instancing draws each instance
+// once per eye.
+TEST_F(GfxDeviceGLESTest, BufferDrawsCountTheirBatchAndVerticesPerInstance)
+{
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    device().SetShaders(colored, Params(colored), nullptr);
+    std::vector<TestVertex> vertices(8, TestVertex{0, 0, 0, 1, 1, 1, 1, 0, 0});
+    const uint16_t indices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    GfxBuffer* vb = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 8), kGfxBufferTargetVertex,
+                                                        kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                          vertices.data());
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    auto range = [](int topology, uint32_t indexCount, uint32_t vertexCount, uint32_t instances)
+    {
+        DrawBuffersRange r;
+        r.topology = topology;
+        r.indexCount = indexCount;
+        r.vertexCount = vertexCount;
+        r.instanceCount = instances;
+        return r;
+    };
+    struct Row
+    {
+        const char* name;
+        bool indexed;
+        std::vector<DrawBuffersRange> ranges;
+        uint32_t drawCalls, triangles, batches;
+        uint64_t vertices;
+        int stereoMode = 0;
+    };
+    const Row rows[] = {
+        // 7 strip indices: 5 triangles, 3 instances of 5 vertices.
+        {"a strip of 7 indices, 3 instances", true, {range(kPrimitiveTriangleStrip, 7, 5, 3)}, 1, 15, 1, 15},
+        // 6 / 3 + 3 / 3 triangles; instance count 0 draws one; 4 + 3 vertices.
+        {"two triangle ranges",
+         true,
+         {range(kPrimitiveTriangles, 6, 4, 0), range(kPrimitiveTriangles, 3, 3, 1)},
+         2,
+         3,
+         1,
+         7},
+        // 4 vertices: 3 lines, twice.
+        {"a line strip of 4 vertices, 2 instances", false, {range(kPrimitiveLineStrip, 0, 4, 2)}, 1, 6, 1, 8},
+        // Stereo instancing: 2 instances become 4 (2 triangles, 4 vertices each), 0 becomes 2.
+        {"stereo instancing, 2 instances", true, {range(kPrimitiveTriangles, 6, 4, 2)}, 1, 8, 1, 16, 2},
+        {"stereo instancing, 0 instances", true, {range(kPrimitiveTriangles, 6, 4, 0)}, 1, 4, 1, 8, 2},
+    };
+    for (const Row& row : rows)
+    {
+        device().SetSinglePassStereo(row.stereoMode);
+        const GfxDeviceFrameStats before = device().GetFrameStats();
+        device().DrawBuffers(row.indexed ? ib : nullptr, &stream, 1, row.ranges.data(), int(row.ranges.size()),
+                             device().GetVertexDeclaration(TestVertexLayout()));
+        const GfxDeviceFrameStats& after = device().GetFrameStats();
+        EXPECT_EQ(after.drawCalls - before.drawCalls, row.drawCalls) << row.name;
+        EXPECT_EQ(after.triangles - before.triangles, row.triangles) << row.name;
+        EXPECT_EQ(after.batches - before.batches, row.batches) << row.name;
+        EXPECT_EQ(after.vertices - before.vertices, row.vertices) << row.name;
+    }
+    device().SetSinglePassStereo(0);
+    device().DeleteBuffer(vb);
+    device().DeleteBuffer(ib);
+}
+
 namespace
 {
 void CaptureConsole(void* text, const char* s, size_t n)

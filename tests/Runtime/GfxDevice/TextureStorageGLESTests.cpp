@@ -21,7 +21,7 @@ int g_TexStorage2D = 0;
 std::vector<GLint> g_TexImageInternalFormats;
 struct Commit
 {
-    GLint level;
+    GLint level, x, y;
     GLsizei width, height, depth;
     GLboolean commit;
 };
@@ -63,10 +63,10 @@ void GL_APIENTRY FakeGetInternalformativ(GLenum, GLenum, GLenum pname, GLsizei, 
     if (pname == GL_VIRTUAL_PAGE_SIZE_X_EXT || pname == GL_VIRTUAL_PAGE_SIZE_Y_EXT)
         *out = g_PageSize;
 }
-void GL_APIENTRY FakeTexPageCommitment(GLenum, GLint level, GLint, GLint, GLint, GLsizei w, GLsizei h, GLsizei d,
+void GL_APIENTRY FakeTexPageCommitment(GLenum, GLint level, GLint x, GLint y, GLint, GLsizei w, GLsizei h, GLsizei d,
                                        GLboolean commit)
 {
-    g_Commits.push_back({level, w, h, d, commit});
+    g_Commits.push_back({level, x, y, w, h, d, commit});
 }
 void GL_APIENTRY SparseLevelsGetTexParameteriv(GLenum target, GLenum pname, GLint* out)
 {
@@ -85,6 +85,7 @@ const GlProcHook kCounted[] = {
     {"glTexPageCommitmentEXT", ReplaceWith<&FakeTexPageCommitment>},
     {"glCopyImageSubData", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
     {"glCopyImageSubDataEXT", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
+    {"glCopyImageSubDataOES", WrapInto<g_RealCopyImageSubData, &RecordCopyImageSubData>},
 };
 
 // Each test starts the device at its own renderer.
@@ -197,6 +198,57 @@ TEST_F(TextureStorageGLESTest, SparseStorageMustBeAWholeNumberOfPages)
     }
     api.InitTranslation(GetGfxCaps(), api.GetLevel());
     api.DeleteTexture(&texture);
+}
+
+// The device's sparse textures: the page size comes back as the tile size,
+// and each tile of a level before the mip tail is committed with its pixels
+// and decommitted without them; tiles of the tail only take their pixels.
+TEST_F(TextureStorageGLESTest, SparseTexturesCommitTheirTilesOneByOne)
+{
+    Start(11);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GLESApi& api = m_Device->GetApi();
+    GraphicsCaps sparse = GetGfxCaps();
+    sparse.hasSparseTextures = 1;
+    api.InitTranslation(sparse, api.GetLevel());
+    const uint64_t oneByOne = 1ull | (1ull << 32);
+    {
+        LogCapture log;
+        EXPECT_EQ(m_Device->CreateSparseTexture(GfxDevice::CreateTextureID(), 1000, 512, kFormatR8G8B8A8_UNorm, 10),
+                  oneByOne)
+            << "not a whole number of pages";
+    }
+    const TextureID id = GfxDevice::CreateTextureID();
+    // 1024 x 512 with 256 x 256 pages; three sparse levels, the tail from level 3.
+    EXPECT_EQ(m_Device->CreateSparseTexture(id, 1024, 512, kFormatR8G8B8A8_UNorm, 11), 256ull | (256ull << 32));
+    g_Commits.clear();
+    std::vector<uint8_t> pixels(256 * 256 * 4, 7);
+    m_Device->UploadSparseTextureTile(id, 1, 1, 0, pixels.data(), 256 * 4, pixels.size());
+    m_Device->UploadSparseTextureTile(id, 3, 0, 1, nullptr, 0, 0);
+    m_Device->UploadSparseTextureTile(id, 0, 0, 3, pixels.data(), 256 * 4, pixels.size());
+    m_Device->UploadSparseTextureTile(GfxDevice::CreateTextureID(), 0, 0, 0, pixels.data(), 256 * 4, pixels.size());
+    ASSERT_EQ(g_Commits.size(), 2u);
+    EXPECT_EQ(g_Commits[0].level, 0);
+    EXPECT_EQ(g_Commits[0].x, 256);
+    EXPECT_EQ(g_Commits[0].y, 256);
+    EXPECT_EQ(g_Commits[0].width, 256);
+    EXPECT_EQ(g_Commits[0].height, 256);
+    EXPECT_EQ(g_Commits[0].depth, 1);
+    EXPECT_EQ(g_Commits[0].commit, GLboolean(GL_TRUE));
+    EXPECT_EQ(g_Commits[1].level, 1);
+    EXPECT_EQ(g_Commits[1].x, 768);
+    EXPECT_EQ(g_Commits[1].commit, GLboolean(GL_FALSE));
+    // A deleted texture leaves the sparse table.
+    m_Device->DeleteTexture(id);
+    g_Commits.clear();
+    m_Device->UploadSparseTextureTile(id, 0, 0, 0, nullptr, 0, 0);
+    EXPECT_TRUE(g_Commits.empty());
+    // The driver itself refuses the sparse parameter: its error is not the test's.
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
 }
 
 TEST_F(TextureStorageGLESTest, LabelsAndBufferTextures)

@@ -893,6 +893,20 @@ TEST(MetalFinalBlit, AspectFitLetterboxesTheSourceIntoTheTarget)
     }
 }
 
+// The final blit's pipeline carries its debugger label.
+TEST_F(GfxDeviceMetalTest, TheFinalBlitPipelineIsLabelled)
+{
+    RenderSurfaceBase* source =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(device().FinalBlitPipeline(), nullptr);
+    device().BlitToTexture(source,
+                           static_cast<mtl::Texture*>(device().SurfaceTexture(device().GetBackBufferColorSurface())));
+    ASSERT_NE(device().FinalBlitPipeline(), nullptr);
+    EXPECT_EQ(device().FinalBlitPipeline()->descriptor().label, "Final Blit");
+    device().DestroyRenderSurface(source);
+}
+
 // Copies between textures of one format go through a blit encoder (whole
 // textures, one level of one element, or a region); a pair of different
 // formats is drawn instead, level 0 of element 0 only, since the stand-in
@@ -2012,6 +2026,51 @@ TEST_F(GfxDeviceMetalTest, RandomWriteTargetsHoldATextureOrABufferPerIndex)
         EXPECT_TRUE(device().RandomWriteTexture(i) == 0 && device().RandomWriteBuffer(i) == 0u) << i;
 }
 
+// Buffer contents given at creation, whole updates and written ranges count
+// as uploads per buffer kind with their bytes; a write of nothing does not.
+TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedPerKindWithTheirBytes)
+{
+    device().ResetFrameStats();
+    uint8_t bytes[64] = {};
+    GfxBuffer* vertices =
+        device().CreateBuffer(GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 4}, bytes);
+    GfxBuffer* indices =
+        device().CreateBuffer(GfxBufferDesc{32, kGfxBufferTargetIndex, kGfxBufferModeDynamic, 2}, nullptr);
+    device().UpdateBuffer(indices, bytes);
+    void* p = device().BeginBufferWrite(vertices, 0, 16);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 7, 12);
+    device().EndBufferWrite(vertices, 12);
+    ASSERT_NE(device().BeginBufferWrite(vertices, 16, 16), nullptr);
+    device().EndBufferWrite(vertices, 0);
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 2u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 64u + 12u);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 32u);
+    device().DeleteBuffer(vertices);
+    device().DeleteBuffer(indices);
+}
+
+// Chunks named by handles come from the scratch ring, and each vertex or
+// index space given counts as one upload of its bytes.
+TEST_F(GfxDeviceMetalTest, HandleChunksCountTheirSpaceAsBufferUploads)
+{
+    DynamicVBO& vbo = device().GetDynamicVBO();
+    device().ResetFrameStats();
+    DynamicVBOChunkHandle indexed, plain;
+    // 4 vertices of 36 bytes and 6 indices, then 3 vertices without indices.
+    ASSERT_TRUE(vbo.GetChunk(36, 4, 6, kPrimitiveTriangles, indexed));
+    ASSERT_TRUE(vbo.GetChunk(36, 3, 0, kPrimitiveTriangles, plain));
+    const GfxDeviceFrameStats& stats = device().GetFrameStats();
+    EXPECT_EQ(stats.vertexBufferUploads, 2u);
+    EXPECT_EQ(stats.vertexBufferUploadBytes, 144u + 108u);
+    EXPECT_EQ(stats.indexBufferUploads, 1u);
+    EXPECT_EQ(stats.indexBufferUploadBytes, 12u);
+    vbo.ReleaseChunk(indexed, 4, 6);
+    vbo.ReleaseChunk(plain, 3, 0);
+}
+
 // ---------------------------------------------------------------- single-pass stereo
 
 namespace
@@ -2060,6 +2119,97 @@ void fs_main() { o_color = v_color; }
 )";
 } // namespace
 
+// Each item of a buffer draw hands its value and instance count to the
+// program stages reading the per-draw block: red is the value, green a
+// quarter per instance.
+TEST_F(GfxDeviceMetalTest, EachDrawItemHandsItsValueAndInstancesToThePerDrawBlock)
+{
+    const char* readingVertex = R"(
+#pragma orvex_function vertex vs_main
+#pragma orvex_buffer OrvexDrawCallInfo 3
+layout(location = 0) in vec4 _glesVertex;
+uniform OrvexDrawCallInfo { int sValue; int sInstances; };
+out vec4 v_color;
+void vs_main()
+{
+    gl_Position = _glesVertex;
+    v_color = vec4(float(sValue) / 255.0, float(sInstances) * 0.25, 0.0, 1.0);
+}
+)";
+    const char* plainVertex = R"(
+#pragma orvex_function vertex vs_main
+layout(location = 0) in vec4 _glesVertex;
+out vec4 v_color;
+void vs_main() { gl_Position = _glesVertex; v_color = vec4(1.0); }
+)";
+    const char* plainFragment = R"(
+#pragma orvex_function fragment fs_main
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+)";
+    const char* readingFragment = R"(
+#pragma orvex_function fragment fs_main
+#pragma orvex_buffer OrvexDrawCallInfo 2
+uniform OrvexDrawCallInfo { int sValue; int sInstances; };
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = vec4(float(sValue) / 255.0, float(sInstances) * 0.25, 0.0, 1.0); }
+)";
+    struct Case
+    {
+        const char* what;
+        const char* vertex;
+        const char* fragment;
+        int vertexIndex, fragmentIndex;
+    };
+    const Case cases[] = {
+        {"the vertex stage reads it", readingVertex, plainFragment, 3, -1},
+        {"the fragment stage reads it", plainVertex, readingFragment, -1, 2},
+    };
+    // Two quads in one buffer: the left half, then the right half.
+    std::vector<TestVertex> vertices;
+    for (const auto& q : {Quad(-1, -1, 0, 1, 0, kWhite), Quad(0, -1, 1, 1, 0, kWhite)})
+        vertices.insert(vertices.end(), q.begin(), q.end());
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    GfxBuffer* vb =
+        device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * vertices.size()), kGfxBufferTargetVertex,
+                                            kGfxBufferModeImmutable, sizeof(TestVertex)},
+                              vertices.data());
+    GfxBuffer* ib = device().CreateBuffer(
+        GfxBufferDesc{sizeof indices, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 2}, indices);
+    DrawBuffersRange ranges[2];
+    // An instance count of 0 is handed over as 1.
+    ranges[0].indexCount = 6;
+    ranges[0].vertexCount = 8;
+    ranges[0].instanceCount = 0;
+    ranges[0].drawCallValue = 51;
+    ranges[1].firstIndexByte = 12;
+    ranges[1].indexCount = 6;
+    ranges[1].vertexCount = 8;
+    ranges[1].instanceCount = 3;
+    ranges[1].drawCallValue = 102;
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    for (const Case& c : cases)
+    {
+        GpuProgramMetal* vertex = StageProgram(kShaderGpuProgramMetalVS, "vs_main", c.vertex);
+        GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", c.fragment);
+        EXPECT_EQ(vertex->DrawCallInfoIndex(), c.vertexIndex) << c.what;
+        EXPECT_EQ(fragment->DrawCallInfoIndex(), c.fragmentIndex) << c.what;
+        device().SetShaders(vertex, &vertex->Parameters(), nullptr);
+        device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+        ClearTo(kBlack);
+        device().DrawBuffers(ib, &stream, 1, ranges, 2, device().GetVertexDeclaration(TestVertexLayout()));
+        // 0.25 x 255 = 63.75 and 0.75 x 255 = 191.25.
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {51, 64, 0, 255}))
+            << c.what << ": " << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {102, 191, 0, 255}))
+            << c.what << ": " << ToString(ReadPixel(device(), 48, 32));
+    }
+    device().DeleteBuffer(vb);
+    device().DeleteBuffer(ib);
+}
+
 TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
 {
     GpuProgramMetal* plain = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kStereoVertex);
@@ -2107,11 +2257,13 @@ TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
         int mode, mask;
         GpuProgramMetal* program;
         std::vector<Probe> probes;
+        bool viewportSetInMode = false; // the whole target's viewport set after entering the mode
     };
     const Case cases[] = {
         {"mode 1: each eye in its viewport", 1, 3, plain, bothEyes},
         {"mode 2: the odd instances are eye 1", 2, 3, instanced, bothEyes},
         {"mode 1, left eye only", 1, 1, plain, {{8, 32, red}, {56, 32, black}}},
+        {"mode 1, a viewport set inside it waits", 1, 3, plain, bothEyes, true},
         // The hidden right eye gets identity matrices: its quad stays at clip
         // x -0.5 .. 0.5, which its half maps to pixels 40 .. 56.
         {"mode 2, left eye only", 2, 1, instanced, {{8, 32, red}, {44, 32, blue}, {60, 32, black}}},
@@ -2124,6 +2276,8 @@ TEST_F(GfxDeviceMetalTest, SinglePassStereoDrawsBothEyes)
         ClearTo(kBlack);
         device().SetStereoActiveEye(c.mask);
         device().SetSinglePassStereo(c.mode);
+        if (c.viewportSetInMode)
+            device().SetViewport(RectInt{0, 0, 64, 64});
         device().SetShaders(c.program, &c.program->Parameters(), nullptr);
         device().SetShaders(fragment, &fragment->Parameters(), nullptr);
         DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kWhite));
@@ -3013,6 +3167,18 @@ TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMade
     device().DestroyRenderSurface(colorOnly);
 }
 
+// A render pipeline is labelled with its fragment program's name.
+TEST_F(GfxDeviceMetalTest, APipelineTakesItsFragmentProgramsName)
+{
+    const Stages p = Program(kColored);
+    p.vertex->name = "sprite vertex";
+    p.fragment->name = "sprite fragment";
+    Use(p);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    ASSERT_NE(device().LastPipeline(), nullptr);
+    EXPECT_EQ(device().LastPipeline()->descriptor().label, "sprite fragment");
+}
+
 TEST_F(GfxDeviceMetalTest, APipelineThatCannotBeMadeIsReportedOnceWithItsReason)
 {
     // A stride of 8 bytes is shorter than the colour channel at byte 12.
@@ -3474,6 +3640,41 @@ TEST_F(GfxDeviceMetalTest, OnlyBindsThatChangeTheTargetsAreCounted)
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(a);
     device().DestroyRenderSurface(b);
+}
+
+// Textures and render surfaces take their names as debugger labels.
+TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
+{
+    const TextureID uploaded = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().SetTextureName(uploaded, "hero albedo");
+    EXPECT_EQ(reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(uploaded))->label(), "hero albedo");
+    device().SetTextureName(GfxDevice::CreateTextureID(), "nothing"); // an unknown id: nothing
+
+    RenderSurfaceBase* msaa =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* plain =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(GfxDevice::CreateTextureID(), 8, 8, 1, kTexDim2D,
+                                                                 kDepthFormatMin24bits_Stencil, 0);
+    ASSERT_TRUE(msaa && plain && depth);
+    device().SetRenderSurfaceName(msaa, "scene");
+    device().SetRenderSurfaceName(plain, "ui");
+    device().SetRenderSurfaceName(depth, "shadow");
+    auto labelOf = [](void* texture) { return texture ? static_cast<mtl::Texture*>(texture)->label() : "(none)"; };
+    EXPECT_EQ(labelOf(device().SurfaceTexture(msaa)), "scene MSAA");
+    EXPECT_EQ(labelOf(msaa->metalResolveTexture), "scene MSAA resolved");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(plain)), "ui");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(depth)), "shadow");
+    if (depth->metalStencilTexture)
+    {
+        EXPECT_EQ(labelOf(depth->metalStencilTexture), "shadow");
+    }
+    device().DestroyRenderSurface(msaa);
+    device().DestroyRenderSurface(plain);
+    device().DestroyRenderSurface(depth);
+    device().DeleteTexture(uploaded);
 }
 
 TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
