@@ -1964,7 +1964,9 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
     if (!buffer)
         return;
     static_cast<BufferMetal*>(buffer)->EndWrite();
-    CountBufferUpload(*buffer, bytesWritten);
+    // A write that wrote nothing is no upload.
+    if (bytesWritten)
+        CountBufferUpload(*buffer, bytesWritten);
 }
 
 void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data)
