@@ -1,5 +1,7 @@
 #include "game/yard/SlotButton.h"
 
+#include "game/core/GameState.h"
+#include "game/menus/MenusSeam.h"
 #include "game/yard/CharacterSpriteAnimator.h"
 #include "game/yard/FieldDragController.h"
 #include "game/yard/SlotGridController.h"
@@ -11,6 +13,13 @@ void SlotButton::OnPressed()
     // tap on that workshop.
     if (FieldDragController::CarryUnderWay())
         return;
+    // A window open over the yard takes a tap beside it: the window closes,
+    // and the building under the tap opens nothing under it.
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && ui->windows != nullptr && !ui->NoWindowOpen())
+    {
+        ui->CloseTopWindow();
+        return;
+    }
     if (index >= 20)
     {
         if (OrvexEngine::Object::IsAlive(animator))

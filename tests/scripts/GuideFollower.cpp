@@ -402,7 +402,11 @@ const std::vector<PageWords>& Table()
         {{"Foes come one at a time.", "Les ennemis viennent un par un."}, {}, 900, false},
         {{"Gathering points drop materials.", "Les points de récolte donnent des matériaux."}, {}, 900, false},
         {{"A finished run shows its result panel.", "Une course finie montre son résultat."}, {}, 900, false},
-        {{"Tap the result to take what was found.", "Touchez le résultat pour tout prendre."}, {}, 900, false},
+        {{"Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
+          "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre."},
+         {},
+         900,
+         false},
         {{"Win three times to move the story on.", "Gagnez trois fois pour avancer."}, {}, 3600, false},
         {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
           "Story tab.",

@@ -1020,7 +1020,8 @@ LOW_TEXTS = {
     # gate's set-out button at a time of day past the first, before that
     # time's word: the area panel keeps the time of the last run, and the
     # button says so; then the word before a refined piece's refiner; then
-    # the look page's caption.
+    # the look page's caption; then what the Work button says of a worker
+    # whose run is over and whose result waits.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1033,7 +1034,8 @@ LOW_TEXTS = {
          "The queue is full: a job must end before another one is made.",
          "Set out: ", "Refined by",
          "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
-         "the workshop grows. The green one is in use."],
+         "the workshop grows. The green one is in use.",
+         "This worker's run is over: tap the gate (or the lane's banner in the battle view) to take its result."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1045,7 +1047,9 @@ LOW_TEXTS = {
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
          "Partir : ", "Raffiné par",
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
-         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée."],
+         "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
+         "La course de cet ouvrier est finie : touchez la porte (ou la bannière du couloir dans la vue du combat) "
+         "pour prendre son résultat."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1058,7 +1062,9 @@ LOW_TEXTS = {
          "Die Warteschlange ist voll: Erst muss eine Arbeit fertig sein.",
          "Aufbrechen: ", "Veredelt von",
          "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
-         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch."],
+         "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch.",
+         "Der Lauf dieses Arbeiters ist vorbei: Tippe aufs Tor (oder in der Kampfansicht auf das Banner der Bahn), "
+         "um sein Ergebnis zu nehmen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1070,7 +1076,9 @@ LOW_TEXTS = {
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
          "Salir: ", "Refinado por",
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
-         "y se abren otros a medida que crece el taller. El verde es el que está en uso."],
+         "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
+         "La carrera de este trabajador ha terminado: toca la puerta (o el cartel del carril en la vista de "
+         "batalla) para recoger su resultado."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1218,8 +1226,11 @@ BATTLE_PAGES = [
      "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
     ["A finished run shows its result panel.", "Une course finie montre son résultat.",
      "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
-    ["Tap the result to take what was found.", "Touchez le résultat pour tout prendre.",
-     "Tippe auf das Ergebnis, um alles zu nehmen.", "Toca el resultado para recogerlo todo."],
+    # The lane's banner (the battle view's CLEAR or DEFEAT) takes the result, as its STOP does.
+    ["Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
+     "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre.",
+     "Tippe auf das Banner einer fertigen Bahn (GESCHAFFT oder NIEDERLAGE), um alles zu nehmen.",
+     "Toca el cartel de un carril terminado (SUPERADO o DERROTA) para recogerlo todo."],
     ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
      "Gana tres veces para avanzar."],
 ]

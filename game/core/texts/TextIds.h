@@ -110,6 +110,9 @@ inline constexpr int32_t kSetOutAt = 9;
 inline constexpr int32_t kRefinedBy = 10;
 // The look page's caption: what a look changes, what it costs, which is in use.
 inline constexpr int32_t kLooksCaption = 11;
+// The members list's Work on a worker whose run is over and whose result
+// waits: how to take it.
+inline constexpr int32_t kWorkerRunOver = 12;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

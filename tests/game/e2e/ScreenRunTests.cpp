@@ -1323,7 +1323,7 @@ std::string ShownText(const ProbeRun& run, size_t screen, const std::string& pat
 }
 
 // The battle view in German: a lane defeated beside the others, then its
-// result panel. The lanes' banners and stop buttons and the panel's and the
+// result panel, which a tap on the lane's banner brings. The lanes' banners and stop buttons and the panel's and the
 // view's buttons read in the player's language: the banners and the stop
 // button in the view's own words, the buttons from the text table (18
 // "Schließen", 309 "Wiederholen").
@@ -1334,7 +1334,7 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
         Expand("100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
                "wait \"battle driver\" ready\n" +
                    Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\n" +
-                   "wait \"lane 2\" defeated\nshot battle-defeated-de\n" + Tap(588, 255, 1) +
+                   "wait \"lane 2\" defeated\nshot battle-defeated-de\n" + Tap(263, 227, 1) +
                    "wait result rest\nshot battle-result-de\n",
                names);
     const ProbeRun run = BattleRun("battle-de", script, "--languages=de");
@@ -1413,7 +1413,8 @@ bool Overlap(const int a[4], const int b[4])
 // loot in their rows), the result panel of the defeated lane with an
 // achievement's pop-up showing over it, the lane emptied once that result
 // is closed, a lane cleared, and the result panel of the cleared lane with
-// its loot. The pop-up keeps clear of the result panel's texts (its
+// its loot (the defeated lane's result taken by its stop button, the
+// cleared lane's by a tap on its banner, view (263, 67)). The pop-up keeps clear of the result panel's texts (its
 // header, the member's name and portrait, at the top).
 TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
 {
@@ -1424,7 +1425,7 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
                    Tap(637, 310, 30) + "shot battle-idle\n+1 key press 3\n+0 key press j\nshot battle-under-way\n" +
                    "wait \"lane 2\" defeated\nshot battle-defeated\n" + Tap(588, 255, 1) +
                    "wait result rest\n+1 key press u\nshot battle-result\n" + Tap(273, 318, 5) +
-                   "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(588, 95, 1) +
+                   "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(263, 67, 1) +
                    "wait result rest\nshot battle-result-loot\n",
                names);
     const ProbeRun run = BattleRun("battle", script);

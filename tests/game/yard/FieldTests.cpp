@@ -454,4 +454,22 @@ TEST_F(Storehouse, ATapWithNothingStoredShowsTheMessageAndCloses)
     Frames(3);
     EXPECT_EQ(Shown(renderer, animator->frames), 0);
 }
+// A tap on the yard beside an open window (the members list here) closes
+// the window and opens nothing under it; with no window open the same tap
+// reaches the storehouse, whose keeper turns to the player.
+TEST_F(Storehouse, ATapBesideAnOpenWindowClosesItAndReachesNothingUnderIt)
+{
+    Ref<GameObject> window = Make("Members Window");
+    ui->windows = zaltro::New<UIManager::Objects>();
+    ui->windows->Add(window);
+    Ref<SlotButton> button = Make("Button")->AddComponent<SlotButton>();
+    button->index = 20;
+    button->animator = animator;
+    button->OnPressed();
+    EXPECT_FALSE(window->get_activeSelf()) << "the window closes";
+    EXPECT_FALSE(animator->reacting) << "the storehouse under the tap does nothing";
+    button->OnPressed();
+    EXPECT_TRUE(animator->reacting) << "with no window open the tap reaches the storehouse";
+    ui->windows = nullptr;
+}
 } // namespace
