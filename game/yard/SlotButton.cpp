@@ -13,13 +13,11 @@ void SlotButton::OnPressed()
     // tap on that workshop.
     if (FieldDragController::CarryUnderWay())
         return;
-    // A window open over the yard takes a tap beside it: the window closes,
-    // and the building under the tap opens nothing under it.
-    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && ui->windows != nullptr && !ui->NoWindowOpen())
-    {
-        ui->CloseTopWindow();
-        return;
-    }
+    // The windows open over the yard close before the building under a tap
+    // beside them answers it: what it opens never stands under a window.
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && ui->windows != nullptr)
+        for (int32_t left = ui->windows->Count(); left > 0 && !ui->NoWindowOpen(); --left)
+            ui->CloseTopWindow();
     if (index >= 20)
     {
         if (OrvexEngine::Object::IsAlive(animator))

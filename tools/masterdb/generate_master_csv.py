@@ -1215,9 +1215,13 @@ GUIDE_PAGES = {
          "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + ". ▶ cierra la guía."],
 }
 # The battle's pages between the dispatch and the third win (25 to 31).
+# The first names how to open the battle view (its button marked); the
+# others turn while the view is open.
 BATTLE_PAGES = [
-    ["The battle view shows each lane's run.", "La vue du combat montre chaque couloir.",
-     "Die Kampfansicht zeigt jede Bahn.", "La vista de batalla muestra cada carril."],
+    ["Open the " + R % "battle view" + " with the marked button: it shows each lane's run.",
+     "Ouvrez la " + R % "vue du combat" + " avec le bouton marqué : elle montre chaque couloir.",
+     "Öffne die " + R % "Kampfansicht" + " mit dem markierten Knopf: Sie zeigt jede Bahn.",
+     "Abre la " + R % "vista de batalla" + " con el botón marcado: muestra cada carril."],
     ["Your worker walks past ten places.", "Votre ouvrier passe dix étapes.", "Dein Arbeiter geht an zehn Orten vorbei.",
      "Tu trabajador pasa por diez lugares."],
     ["Foes come one at a time.", "Les ennemis viennent un par un.", "Gegner kommen einzeln.",
