@@ -1021,7 +1021,8 @@ LOW_TEXTS = {
     # time's word: the area panel keeps the time of the last run, and the
     # button says so; then the word before a refined piece's refiner; then
     # the look page's caption; then what the Work button says of a worker
-    # whose run is over and whose result waits.
+    # whose run is over and whose result waits; then what the technique
+    # window's detail says when its tab has nothing to choose.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1035,7 +1036,9 @@ LOW_TEXTS = {
          "Set out: ", "Refined by",
          "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
          "the workshop grows. The green one is in use.",
-         "This worker's run is over: tap the gate (or the lane's banner in the battle view) to take its result."],
+         "This worker's run is over: tap the gate (or the lane's banner in the battle view) to take its result.",
+         "Nothing to choose here yet. A technique comes with a held piece that teaches it: fight with the piece to "
+         "master the technique and keep it."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1049,7 +1052,9 @@ LOW_TEXTS = {
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
          "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
          "La course de cet ouvrier est finie : touchez la porte (ou la bannière du couloir dans la vue du combat) "
-         "pour prendre son résultat."],
+         "pour prendre son résultat.",
+         "Rien à choisir ici pour l'instant. Une technique vient d'une pièce tenue qui l'enseigne : combattez avec "
+         "la pièce pour maîtriser la technique et la garder."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1064,7 +1069,9 @@ LOW_TEXTS = {
          "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
          "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch.",
          "Der Lauf dieses Arbeiters ist vorbei: Tippe aufs Tor (oder in der Kampfansicht auf das Banner der Bahn), "
-         "um sein Ergebnis zu nehmen."],
+         "um sein Ergebnis zu nehmen.",
+         "Hier gibt es noch nichts zu wählen. Eine Technik kommt mit einem gehaltenen Stück, das sie lehrt: Kämpfe "
+         "mit dem Stück, um die Technik zu meistern und zu behalten."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1078,7 +1085,9 @@ LOW_TEXTS = {
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
          "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
          "La carrera de este trabajador ha terminado: toca la puerta (o el cartel del carril en la vista de "
-         "batalla) para recoger su resultado."],
+         "batalla) para recoger su resultado.",
+         "Aquí aún no hay nada que elegir. Una técnica llega con una pieza equipada que la enseña: lucha con la "
+         "pieza para dominar la técnica y conservarla."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

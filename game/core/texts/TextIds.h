@@ -113,6 +113,9 @@ inline constexpr int32_t kLooksCaption = 11;
 // The members list's Work on a worker whose run is over and whose result
 // waits: how to take it.
 inline constexpr int32_t kWorkerRunOver = 12;
+// The technique window's detail when its tab has nothing to choose: how a
+// technique is learnt.
+inline constexpr int32_t kNoTechniqueToChoose = 13;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
