@@ -1022,7 +1022,8 @@ LOW_TEXTS = {
     # button says so; then the word before a refined piece's refiner; then
     # the look page's caption; then what the Work button says of a worker
     # whose run is over and whose result waits; then what the technique
-    # window's detail says when its tab has nothing to choose.
+    # window's detail says when its tab has nothing to choose; then a look
+    # option's words under its icon, in use or free.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1038,7 +1039,7 @@ LOW_TEXTS = {
          "the workshop grows. The green one is in use.",
          "This worker's run is over: tap the gate (or the lane's banner in the battle view) to take its result.",
          "Nothing to choose here yet. A technique comes with a held piece that teaches it: fight with the piece to "
-         "master the technique and keep it."],
+         "master the technique and keep it.", "In use", "Free"],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1054,7 +1055,7 @@ LOW_TEXTS = {
          "La course de cet ouvrier est finie : touchez la porte (ou la bannière du couloir dans la vue du combat) "
          "pour prendre son résultat.",
          "Rien à choisir ici pour l'instant. Une technique vient d'une pièce tenue qui l'enseigne : combattez avec "
-         "la pièce pour maîtriser la technique et la garder."],
+         "la pièce pour maîtriser la technique et la garder.", "Utilisée", "Gratuite"],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1071,7 +1072,7 @@ LOW_TEXTS = {
          "Der Lauf dieses Arbeiters ist vorbei: Tippe aufs Tor (oder in der Kampfansicht auf das Banner der Bahn), "
          "um sein Ergebnis zu nehmen.",
          "Hier gibt es noch nichts zu wählen. Eine Technik kommt mit einem gehaltenen Stück, das sie lehrt: Kämpfe "
-         "mit dem Stück, um die Technik zu meistern und zu behalten."],
+         "mit dem Stück, um die Technik zu meistern und zu behalten.", "In Gebrauch", "Gratis"],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1087,7 +1088,7 @@ LOW_TEXTS = {
          "La carrera de este trabajador ha terminado: toca la puerta (o el cartel del carril en la vista de "
          "batalla) para recoger su resultado.",
          "Aquí aún no hay nada que elegir. Una técnica llega con una pieza equipada que la enseña: lucha con la "
-         "pieza para dominar la técnica y conservarla."],
+         "pieza para dominar la técnica y conservarla.", "En uso", "Gratis"],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

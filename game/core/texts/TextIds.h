@@ -116,6 +116,9 @@ inline constexpr int32_t kWorkerRunOver = 12;
 // The technique window's detail when its tab has nothing to choose: how a
 // technique is learnt.
 inline constexpr int32_t kNoTechniqueToChoose = 13;
+// A look option's words under its icon: the one in use, and the others, free to choose.
+inline constexpr int32_t kLookInUse = 14;
+inline constexpr int32_t kLookFree = 15;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
