@@ -734,7 +734,7 @@ bool Overlap(const int a[4], const int b[4]);
 
 // The new game's name and companion panels in French, German and Spanish:
 // their buttons' labels keep to their faces (the screen check faults one
-// that runs past them).
+// that runs past them), and the companion shown has its name under it.
 TEST_F(ScreenRun, TheNewGameInEachLanguage)
 {
     for (const char* language : {"fr", "de", "es"})
@@ -751,6 +751,8 @@ TEST_F(ScreenRun, TheNewGameInEachLanguage)
         const ProbeRun run = StartRun(std::string("new-game") + tag, script, std::string("--languages=") + language);
         const std::vector<Screen> screens = Reports(run, names);
         Keep(run, screens, 'x', number);
+        // The companion shown is named under its portrait.
+        EXPECT_EQ(ShownText(run, 2, "/Companion Name 0"), "Tobble");
         if (!HasFailure())
             fs::remove_all(run.root);
     }
