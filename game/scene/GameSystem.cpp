@@ -412,6 +412,32 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             OpenPopup(c);
             co_yield zaltro::New<OrvexEngine::WaitForSeconds>(3.0f);
         }
+        else if (first == kGuideBattlePage)
+        {
+            // The battle's pages speak of what the battle view shows: the
+            // first, five seconds after the gate's menu set the run out, says
+            // how to open the view and marks its button; each after it waits
+            // for five seconds of the view open (real seconds, whatever the
+            // game speed), so none turns unread while the view is closed.
+            if (c == first)
+            {
+                co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);
+                OpenPopup(c);
+                windowCalls.guidedMenuState(kGuideBattleViewMarked);
+                continue;
+            }
+            for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
+            {
+                co_yield nullptr;
+                if (GameState::battleMode)
+                    seen += OrvexEngine::Time::get_unscaledDeltaTime();
+            }
+            // A later page (the third win's) has taken the band: the battle's
+            // pages do not turn it back.
+            if (storyCalls.shownPage(popupWindow) > last)
+                co_return;
+            OpenPopup(c);
+        }
         else
         {
             co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);

@@ -90,6 +90,11 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // switched off).
     bool GuideBandShown();
     static constexpr int32_t kGuideNoBladePage = 22, kGuideEquipPage = 15;
+    // The battle's first page (the run of 25 to 31 that the gate's menu
+    // starts), the guided state that marks the battle view's button, and how
+    // long each later page waits with the view open.
+    static constexpr int32_t kGuideBattlePage = 25, kGuideBattleViewMarked = 7;
+    static constexpr float kGuideBattlePageSeconds = 5.0f;
     void HideGuideWindow();
     void AddLogLine(Ref<String> text);
     void AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour);

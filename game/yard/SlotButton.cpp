@@ -1,5 +1,7 @@
 #include "game/yard/SlotButton.h"
 
+#include "game/core/GameState.h"
+#include "game/menus/MenusSeam.h"
 #include "game/yard/CharacterSpriteAnimator.h"
 #include "game/yard/FieldDragController.h"
 #include "game/yard/SlotGridController.h"
@@ -11,6 +13,11 @@ void SlotButton::OnPressed()
     // tap on that workshop.
     if (FieldDragController::CarryUnderWay())
         return;
+    // The windows open over the yard close before the building under a tap
+    // beside them answers it: what it opens never stands under a window.
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && ui->windows != nullptr)
+        for (int32_t left = ui->windows->Count(); left > 0 && !ui->NoWindowOpen(); --left)
+            ui->CloseTopWindow();
     if (index >= 20)
     {
         if (OrvexEngine::Object::IsAlive(animator))

@@ -281,8 +281,9 @@ constexpr Say kNone{"", ""};
 constexpr Say kBuy{"Buy", "Acheter"}, kDoIt{"Do it", "Faire"}, kClose{"Close", "Fermer"};
 
 // The pages in the guide's order, each by the words it acts on in each
-// language. The battle's pages (25 to 31) and the closing ones only tell:
-// they turn by themselves.
+// language. The battle's first page (25) asks for the battle view; the
+// others (26 to 31) and the closing ones only tell: they turn by themselves
+// (the battle's while the view is open).
 const std::vector<PageWords>& Table()
 {
     static const std::vector<PageWords> table = {
@@ -397,12 +398,19 @@ const std::vector<PageWords>& Table()
          {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Label, {"Set out", "En route"}, kNone, 0}},
          600,
          false},
-        {{"The battle view shows each lane's run.", "La vue du combat montre chaque couloir."}, {}, 900, false},
+        {{"Open the battle view with the marked button", "Ouvrez la vue du combat avec le bouton marqué"},
+         {{Act::Marked, {"battle view", "battle view"}, kNone, 0}},
+         900,
+         false},
         {{"Your worker walks past ten places.", "Votre ouvrier passe dix étapes."}, {}, 900, false},
         {{"Foes come one at a time.", "Les ennemis viennent un par un."}, {}, 900, false},
         {{"Gathering points drop materials.", "Les points de récolte donnent des matériaux."}, {}, 900, false},
         {{"A finished run shows its result panel.", "Une course finie montre son résultat."}, {}, 900, false},
-        {{"Tap the result to take what was found.", "Touchez le résultat pour tout prendre."}, {}, 900, false},
+        {{"Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
+          "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre."},
+         {},
+         900,
+         false},
         {{"Win three times to move the story on.", "Gagnez trois fois pour avancer."}, {}, 3600, false},
         {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
           "Story tab.",
@@ -579,11 +587,13 @@ void GuideFollower::LateUpdate()
         return;
     if (pendingWindow != 0)
     {
-        static const char* kNames[] = {"", "shop", "members list", "task list", "folded bar", "menu bar"};
+        static const char* kNames[] = {"",           "shop",     "members list", "task list",
+                                       "folded bar", "menu bar", "battle view"};
         const bool open = pendingWindow == 1   ? Open(ui->shopWindow)
                           : pendingWindow == 2 ? Open(ui->rosterWindow)
                           : pendingWindow == 3 ? GameObject::Find(ZSTR(u"Entry List")).get() != nullptr
                           : pendingWindow == 4 ? GameState::menuCollapsed
+                          : pendingWindow == 6 ? GameState::battleMode
                                                : !GameState::menuCollapsed;
         if (!open)
         {
@@ -720,7 +730,12 @@ void GuideFollower::LateUpdate()
         Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the marked " + PathOf(marked->get_transform()));
         // What it opens must be what the words name; looked at once the tap is in.
         const std::string opens = s.what.en;
-        pendingWindow = opens == "shop" ? 1 : opens == "members" ? 2 : opens == "fold" ? 4 : opens == "unfold" ? 5 : 3;
+        pendingWindow = opens == "shop"          ? 1
+                        : opens == "members"     ? 2
+                        : opens == "fold"        ? 4
+                        : opens == "unfold"      ? 5
+                        : opens == "battle view" ? 6
+                                                 : 3;
         if (pendingWindow <= 3)
             (pendingWindow == 1   ? shopButton
              : pendingWindow == 2 ? membersButton

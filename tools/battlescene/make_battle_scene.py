@@ -278,6 +278,12 @@ def prefabs():
 
 # ---- the battle view
 
+def banner_tap(i):
+    return [{"script": "GraphicRaycaster"}, {"script": "UIButton"},
+            {"script": "ButtonAction", "fields": {"target": ref("Battle Area", "BattleSlotPanel"),
+                                                  "method": "MarkSlotFinished", "argumentKind": 1, "intArgument": i}}]
+
+
 def lane(i):
     n = " %d" % i
     gauge = lambda label, x: {
@@ -315,11 +321,15 @@ def lane(i):
         # draws after every lane's texts (its own canvas one order above the
         # view's): a result label pulsing in at five times its size passes
         # under the banners of all four lanes, never over one.
-        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.1, 0.55, 0.2))],
+        # A tap on a finished lane's banner takes its result, as its stop
+        # button does (the banner's canvas has its own raycaster).
+        ui("Cleared" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26),
+           [BANNER_LAYER, image(colour(0.1, 0.55, 0.2))] + banner_tap(i),
            [ui("Cleared Label" + n, rect(0, 0, BANNER_WIDTH, 26),
                [text(CLEARED_WORDS[0], 14, colour(1, 1, 1)), language_label(CLEARED_WORDS)])],
            active=False),
-        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26), [BANNER_LAYER, image(colour(0.6, 0.1, 0.1))],
+        ui("Defeat" + n, rect(BANNER_X, 0, BANNER_WIDTH, 26),
+           [BANNER_LAYER, image(colour(0.6, 0.1, 0.1))] + banner_tap(i),
            [ui("Defeat Label" + n, rect(0, 0, BANNER_WIDTH, 26),
                [text(DEFEAT_WORDS[0], 14, colour(1, 1, 1)), language_label(DEFEAT_WORDS)])],
            active=False),

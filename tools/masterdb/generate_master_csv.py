@@ -1021,8 +1021,11 @@ LOW_TEXTS = {
     # gate's set-out button at a time of day past the first, before that
     # time's word: the area panel keeps the time of the last run, and the
     # button says so; then the word before a refined piece's refiner; then
-    # the look page's caption; then, after a worker's name, the warning of a
-    # stage whose foes fell that worker with one blow.
+    # the look page's caption; then what the Work button says of a worker
+    # whose run is over and whose result waits; then what the technique
+    # window's detail says when its tab has nothing to choose; then a look
+    # option's words under its icon, in use or free; then, after a worker's
+    # name, the warning of a stage whose foes fell that worker with one blow.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1036,6 +1039,9 @@ LOW_TEXTS = {
          "Set out: ", "Refined by",
          "Each look changes the menu bar's buttons. Tap one to use it: looks cost nothing, and new ones open as "
          "the workshop grows. The green one is in use.",
+         "This worker's run is over: tap the gate (or the lane's banner in the battle view) to take its result.",
+         "Nothing to choose here yet. A technique comes with a held piece that teaches it: fight with the piece to "
+         "master the technique and keep it.", "In use", "Free",
          " would fall to a single blow of the foes met here. Tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
@@ -1049,6 +1055,10 @@ LOW_TEXTS = {
          "Partir : ", "Raffiné par",
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
          "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
+         "La course de cet ouvrier est finie : touchez la porte (ou la bannière du couloir dans la vue du combat) "
+         "pour prendre son résultat.",
+         "Rien à choisir ici pour l'instant. Une technique vient d'une pièce tenue qui l'enseigne : combattez avec "
+         "la pièce pour maîtriser la technique et la garder.", "Utilisée", "Gratuite",
          " tomberait au premier coup des ennemis d'ici. Touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
@@ -1063,6 +1073,10 @@ LOW_TEXTS = {
          "Aufbrechen: ", "Veredelt von",
          "Jedes Aussehen ändert die Tasten der Menüleiste. Tippe eins an, um es zu nutzen: Aussehen kosten nichts, "
          "und neue kommen hinzu, wenn die Werkstatt wächst. Das grüne ist in Gebrauch.",
+         "Der Lauf dieses Arbeiters ist vorbei: Tippe aufs Tor (oder in der Kampfansicht auf das Banner der Bahn), "
+         "um sein Ergebnis zu nehmen.",
+         "Hier gibt es noch nichts zu wählen. Eine Technik kommt mit einem gehaltenen Stück, das sie lehrt: Kämpfe "
+         "mit dem Stück, um die Technik zu meistern und zu behalten.", "In Gebrauch", "Gratis",
          " fiele schon beim ersten Schlag der Gegner hier. Tippe noch einmal auf „Aufbrechen“, um trotzdem "
          "loszuziehen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
@@ -1077,6 +1091,10 @@ LOW_TEXTS = {
          "Salir: ", "Refinado por",
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
          "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
+         "La carrera de este trabajador ha terminado: toca la puerta (o el cartel del carril en la vista de "
+         "batalla) para recoger su resultado.",
+         "Aquí aún no hay nada que elegir. Una técnica llega con una pieza equipada que la enseña: lucha con la "
+         "pieza para dominar la técnica y conservarla.", "En uso", "Gratis",
          " caería al primer golpe de los enemigos de aquí. Toca otra vez «Partir» para ir de todos modos."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
@@ -1214,9 +1232,13 @@ GUIDE_PAGES = {
          "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + ". ▶ cierra la guía."],
 }
 # The battle's pages between the dispatch and the third win (25 to 31).
+# The first names how to open the battle view (its button marked); the
+# others turn while the view is open.
 BATTLE_PAGES = [
-    ["The battle view shows each lane's run.", "La vue du combat montre chaque couloir.",
-     "Die Kampfansicht zeigt jede Bahn.", "La vista de batalla muestra cada carril."],
+    ["Open the " + R % "battle view" + " with the marked button: it shows each lane's run.",
+     "Ouvrez la " + R % "vue du combat" + " avec le bouton marqué : elle montre chaque couloir.",
+     "Öffne die " + R % "Kampfansicht" + " mit dem markierten Knopf: Sie zeigt jede Bahn.",
+     "Abre la " + R % "vista de batalla" + " con el botón marcado: muestra cada carril."],
     ["Your worker walks past ten places.", "Votre ouvrier passe dix étapes.", "Dein Arbeiter geht an zehn Orten vorbei.",
      "Tu trabajador pasa por diez lugares."],
     ["Foes come one at a time.", "Les ennemis viennent un par un.", "Gegner kommen einzeln.",
@@ -1225,8 +1247,11 @@ BATTLE_PAGES = [
      "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
     ["A finished run shows its result panel.", "Une course finie montre son résultat.",
      "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
-    ["Tap the result to take what was found.", "Touchez le résultat pour tout prendre.",
-     "Tippe auf das Ergebnis, um alles zu nehmen.", "Toca el resultado para recogerlo todo."],
+    # The lane's banner (the battle view's CLEAR or DEFEAT) takes the result, as its STOP does.
+    ["Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
+     "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre.",
+     "Tippe auf das Banner einer fertigen Bahn (GESCHAFFT oder NIEDERLAGE), um alles zu nehmen.",
+     "Toca el cartel de un carril terminado (SUPERADO o DERROTA) para recogerlo todo."],
     ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
      "Gana tres veces para avanzar."],
 ]

@@ -110,9 +110,18 @@ inline constexpr int32_t kSetOutAt = 9;
 inline constexpr int32_t kRefinedBy = 10;
 // The look page's caption: what a look changes, what it costs, which is in use.
 inline constexpr int32_t kLooksCaption = 11;
+// The members list's Work on a worker whose run is over and whose result
+// waits: how to take it.
+inline constexpr int32_t kWorkerRunOver = 12;
+// The technique window's detail when its tab has nothing to choose: how a
+// technique is learnt.
+inline constexpr int32_t kNoTechniqueToChoose = 13;
+// A look option's words under its icon: the one in use, and the others, free to choose.
+inline constexpr int32_t kLookInUse = 14;
+inline constexpr int32_t kLookFree = 15;
 // After a worker's name, on Set out at a stage whose foes fell the worker
 // with one blow: what waits there, and that Set out again goes all the same.
-inline constexpr int32_t kOneBlowFells = 12;
+inline constexpr int32_t kOneBlowFells = 16;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

@@ -365,8 +365,9 @@ void EntryRowView::ShowDetails()
     case u'W':
     {
         int32_t kind = -1;
+        // Titled by the piece the trader wants: the window says what it is.
         if (Ref<String> text = KindText(a, kind); text.get() && (kind == 1 || kind == 2))
-            system->ShowMessageWindow(T(TextIds::kWhatItIs), text, T(TextIds::kClose));
+            system->ShowMessageWindow(ItemName(a), text, T(TextIds::kClose));
         return;
     }
     case u'K':
@@ -429,8 +430,10 @@ void EntryRowView::ShowDetails()
     {
         // A task that asks for no thing and no place (the town's news, a
         // workshop's level) says what it waits for, so its Where? answers.
+        // Titled by the task itself: the window shows its own description.
         Ref<TextList> row = MasterDataManager::GetRowWithId(entryId, GameState::masterData->GetRows309());
-        system->ShowMessageWindow(T(TextIds::kWhatItIs), Cell(row, GameState::languageIndex + 6), T(TextIds::kClose));
+        system->ShowMessageWindow(Cell(row, GameState::languageIndex + 2), Cell(row, GameState::languageIndex + 6),
+                                  T(TextIds::kClose));
         return;
     }
     }

@@ -42,6 +42,14 @@ void SetBadge(const Ref<GameObject>& option, bool on)
     if (Ref<GameObject> badge = Badge(option); badge != nullptr && badge->get_activeSelf() != on)
         badge->SetActive(on);
 }
+
+// The option's own words under its icon (none on an option without them).
+void SetWords(const Ref<GameObject>& option, int32_t part)
+{
+    if (Ref<OrvexEngine::Transform> t = option->get_transform()->Find(Lit(ListTexts::kChildLookWords)); t != nullptr)
+        if (Ref<OrvexEngine::UI::UIText> words = t->GetComponent<OrvexEngine::UI::UIText>(); words != nullptr)
+            words->SetText(GameState::TextPart(TextIds::kTopLevel, part));
+}
 } // namespace
 
 void ListPanelBuilder::OnShown()
@@ -83,6 +91,7 @@ void ListPanelBuilder::Refresh()
             Ref<OrvexEngine::UI::UIImage> image = option->GetComponent<OrvexEngine::UI::UIImage>();
             image->SetSprite(normalSprite);
             image->SetColor(MenuTexts::kWhite);
+            SetWords(option, TextIds::kLookFree);
             // Rows past the table's end are never chosen.
             Ref<TextList> row = flat < looks->get_Length() ? (*looks)[flat] : nullptr;
             if (row == nullptr)
@@ -104,6 +113,7 @@ void ListPanelBuilder::Refresh()
         Ref<OrvexEngine::UI::UIImage> image = option->GetComponent<OrvexEngine::UI::UIImage>();
         image->SetSprite(chosenSprite);
         image->SetColor(MenuTexts::kGreen);
+        SetWords(option, TextIds::kLookInUse);
         SetBadge(option, false);
         break;
     }

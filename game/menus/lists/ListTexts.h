@@ -28,6 +28,8 @@ inline constexpr const char* kTextMasteryPrefix = "";
 inline constexpr const char* kTextValueSep = " - ";
 // The child of a look option that marks it as never chosen.
 inline constexpr const char* kChildNewBadge = "NewBadge";
+// A look option's words under its icon: in use, or free to choose.
+inline constexpr const char* kChildLookWords = "Look Words";
 // The child of the name field that shows the name.
 inline constexpr const char* kChildNameLabel = "NameLabel";
 // The shade child of the item list window.

@@ -139,14 +139,27 @@ int32_t NameFontSize()
 }
 
 // Whether a battle slot still runs with the member as its fighter.
-bool FightingNow(int32_t member)
+// Where a member's run stands: none, under way, or over with its result
+// still to take (its slot busy at full progress until the result is applied).
+enum class RunState
+{
+    None,
+    UnderWay,
+    Over
+};
+RunState RunOf(int32_t member)
 {
     Ref<zaltro::Array<Ref<GameObject>>> slots = GameObject::FindGameObjectsWithTag(Lit(ListTexts::kTagWorkSlot4));
+    RunState state = RunState::None;
     for (int32_t i = 0; i < slots->get_Length(); ++i)
         if (Ref<SlotGridController> s = (*slots)[i]->GetComponent<SlotGridController>();
             s != nullptr && s->busy && s->workerIndex == member)
-            return true;
-    return false;
+        {
+            if (s->progress < 1.0f)
+                return RunState::UnderWay;
+            state = RunState::Over;
+        }
+    return state;
 }
 } // namespace
 
@@ -218,9 +231,9 @@ void PartyMemberView::HandleEvent()
     }
     if (isAssigned)
     {
-        if (assignedKind == 4 && FightingNow(memberIndex))
+        if (const RunState run = assignedKind == 4 ? RunOf(memberIndex) : RunState::None; run != RunState::None)
         {
-            SayWhy(TextIds::kWorkerOutOnARun);
+            SayWhy(run == RunState::Over ? TextIds::kWorkerRunOver : TextIds::kWorkerOutOnARun);
             return;
         }
         GameSystem::RemoveFromGrid(memberIndex);

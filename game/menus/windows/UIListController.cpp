@@ -153,6 +153,20 @@ void UIListController::SelectTab(int32_t tab)
         SetObjectInteractable((*tabButtons)[i], true);
     SetObjectInteractable((*tabButtons)[tab], false);
     collectionView->Rebuild(TabCategory((*tabButtons)[tab]));
+    if (!catalogueMode && (collectionView->cells == nullptr || collectionView->cells->Count() == 0))
+        ShowNothingToChoose();
+}
+
+void UIListController::ShowNothingToChoose()
+{
+    // A tab with no technique to choose: its detail says so and how a
+    // technique is learnt, and Set has nothing to put in the place.
+    selectedId = -1;
+    techniqueNameText->SetText(String::Empty());
+    techniqueCategoryText->SetText(String::Empty());
+    techniqueIcon->set_enabled(false);
+    techniqueDescriptionText->SetText(GameState::TextPart(TextIds::kTopLevel, TextIds::kNoTechniqueToChoose));
+    masteryText->SetText(String::Empty());
 }
 
 void UIListController::ShowDetail(int32_t id)
@@ -214,6 +228,7 @@ void UIListController::ShowTechniqueDetail(int32_t id)
     techniqueNameText->SetText(RowValues::Text(row, language));
     if (const int32_t c = TechniqueCategory(id); c >= 0 && c <= 3)
         techniqueCategoryText->SetText(GameState::Text(TextIds::TechniqueCategory(c)));
+    techniqueIcon->set_enabled(true);
     techniqueIcon->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, id));
     techniqueDescriptionText->SetText(RowValues::Text(row, language + 4));
     selectedId = id;
@@ -229,6 +244,8 @@ void UIListController::ShowTechniqueDetail(int32_t id)
 
 void UIListController::ConfirmTechnique()
 {
+    if (selectedId < 0)
+        return; // nothing chosen: the tab had nothing to choose
     Ref<System::Collections::Generic::List<int32_t>> learned = BattlerFactory::GetLearnedIds(memberIndex);
     for (int32_t i = 0; i < learned->Count(); ++i)
         if ((*learned)[i] == selectedId)

@@ -68,4 +68,5 @@ private:
     void ShowTab(int32_t tab, int32_t category, int32_t text);
     void ShowCatalogueDetail(int32_t id);
     void ShowTechniqueDetail(int32_t id);
+    void ShowNothingToChoose();
 };

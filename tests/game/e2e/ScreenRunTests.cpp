@@ -732,6 +732,32 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
 
 bool Overlap(const int a[4], const int b[4]);
 
+// The new game's name and companion panels in French, German and Spanish:
+// their buttons' labels keep to their faces (the screen check faults one
+// that runs past them), and the companion shown has its name under it.
+TEST_F(ScreenRun, TheNewGameInEachLanguage)
+{
+    for (const char* language : {"fr", "de", "es"})
+    {
+        SCOPED_TRACE(language);
+        std::vector<std::string> names;
+        const std::string tag = std::string("-") + language;
+        const std::string script =
+            Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" + Tap(348, 120) +
+                       "wait \"new game panel\" name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" + Tap(398, 225) +
+                       "shot new-game-name" + tag + "\n" + Tap(333, 296, 8) +
+                       "wait \"new game panel\" option\nshot new-game-companion" + tag + "\n",
+                   names);
+        const ProbeRun run = StartRun(std::string("new-game") + tag, script, std::string("--languages=") + language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'x', number);
+        // The companion shown is named under its portrait.
+        EXPECT_EQ(ShownText(run, 2, "/Companion Name 0"), "Tobble");
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+}
+
 // The yard's first story after the opening: its fifth line is said by the
 // whole cast at once, three balloons side by side over speakers who stand
 // close together. Each balloon stands clear of the others (the check reads
@@ -1323,7 +1349,7 @@ std::string ShownText(const ProbeRun& run, size_t screen, const std::string& pat
 }
 
 // The battle view in German: a lane defeated beside the others, then its
-// result panel. The lanes' banners and stop buttons and the panel's and the
+// result panel, which a tap on the lane's banner brings. The lanes' banners and stop buttons and the panel's and the
 // view's buttons read in the player's language: the banners and the stop
 // button in the view's own words, the buttons from the text table (18
 // "Schließen", 309 "Wiederholen").
@@ -1334,7 +1360,7 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
         Expand("100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
                "wait \"battle driver\" ready\n" +
                    Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\n" +
-                   "wait \"lane 2\" defeated\nshot battle-defeated-de\n" + Tap(588, 255, 1) +
+                   "wait \"lane 2\" defeated\nshot battle-defeated-de\n" + Tap(263, 227, 1) +
                    "wait result rest\nshot battle-result-de\n",
                names);
     const ProbeRun run = BattleRun("battle-de", script, "--languages=de");
@@ -1348,6 +1374,45 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
     EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
     if (!HasFailure())
         fs::remove_all(run.root);
+}
+
+// The battle view in Spanish, as in German: the lanes under
+// way with their pick-up lines, a lane defeated, its result by a tap on its
+// banner. Each label keeps to its button's face and each lane's line to its
+// box, short of the view's Close (the screen check faults either).
+TEST_F(ScreenRun, TheBattleViewInSpanish)
+{
+    const struct
+    {
+        const char* language;
+        const char* stop;
+        const char* defeat;
+        const char* close;
+    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        std::vector<std::string> names;
+        const std::string tag = std::string("-") + c.language;
+        const std::string script =
+            Expand("wait scene Title\n+200 touch down 0 333 211\n+2 touch up 0 333 211\n+30 touch down 0 348 120\n+2 "
+                   "touch up 0 348 120\n"
+                   "wait \"battle driver\" ready\n" +
+                       Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\nshot battle-under-way" + tag +
+                       "\nwait \"lane 2\" defeated\nshot battle-defeated" + tag + "\n" + Tap(263, 227, 1) +
+                       "wait result rest\nshot battle-result" + tag + "\n",
+                   names);
+        const ProbeRun run = BattleRun("battle" + tag, script, std::string("--languages=") + c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'w', number);
+        ExpectSound(run, screens);
+        EXPECT_EQ(ShownText(run, 2, "/Stop Button 2 Label"), c.stop);
+        EXPECT_EQ(ShownText(run, 2, "/Defeat Label 2"), c.defeat);
+        EXPECT_EQ(ShownText(run, 2, "/Battle View Close Label"), c.close);
+        EXPECT_EQ(ShownText(run, 3, "/Result Close Label"), c.close);
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
 }
 
 // The battle lanes' save (tests/support/game/BattleLaneSlots.h) from the
@@ -1413,7 +1478,8 @@ bool Overlap(const int a[4], const int b[4])
 // loot in their rows), the result panel of the defeated lane with an
 // achievement's pop-up showing over it, the lane emptied once that result
 // is closed, a lane cleared, and the result panel of the cleared lane with
-// its loot. The pop-up keeps clear of the result panel's texts (its
+// its loot (the defeated lane's result taken by its stop button, the
+// cleared lane's by a tap on its banner, view (263, 67)). The pop-up keeps clear of the result panel's texts (its
 // header, the member's name and portrait, at the top).
 TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
 {
@@ -1424,7 +1490,7 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
                    Tap(637, 310, 30) + "shot battle-idle\n+1 key press 3\n+0 key press j\nshot battle-under-way\n" +
                    "wait \"lane 2\" defeated\nshot battle-defeated\n" + Tap(588, 255, 1) +
                    "wait result rest\n+1 key press u\nshot battle-result\n" + Tap(273, 318, 5) +
-                   "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(588, 95, 1) +
+                   "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(263, 67, 1) +
                    "wait result rest\nshot battle-result-loot\n",
                names);
     const ProbeRun run = BattleRun("battle", script);

@@ -280,6 +280,48 @@ TEST_F(GameSystemServices, TimedPopUpRunsKeepTheirSchedule)
     EXPECT_EQ(Save()->storyStep, 99);
 }
 
+// The battle's pages (25 to 31, started by the gate's menu): the first
+// comes five seconds after the start whether or not the battle view is
+// open (it says how to open it); each after it waits for five seconds of
+// the view open, so none turns while the view is closed; once a later page
+// (the third win's, 32) holds the band they stop.
+TEST_F(GameSystemServices, TheBattlePagesTurnOnlyWhileTheBattleViewIsOpen)
+{
+    StartGameSystem();
+    system->StopRoutines();
+    PopupsShown().clear();
+    GameState::battleMode = false;
+    system->StartValueRoutine(25, 31);
+    struct Step
+    {
+        bool viewOpen;
+        double seconds; // run for this long with the view so
+        std::vector<int> shown;
+    } steps[] = {
+        {false, 4.9, {}},          {false, 0.2, {25}},
+        {false, 30.0, {25}},       // the view stays closed: the first page stays
+        {true, 4.8, {25}},         // not yet five seconds of the view open
+        {true, 0.25, {25, 26}},    // five seconds with the view open
+        {false, 20.0, {25, 26}},   // closed again: no page turns
+        {true, 3.0, {25, 26}},     // the next page counts its own five seconds
+        {false, 10.0, {25, 26}},   // closed between: the time closed does not count
+        {true, 1.5, {25, 26}},     // about 4.5 s of the view open
+        {true, 0.7, {25, 26, 27}}, // past five
+    };
+    for (const Step& st : steps)
+    {
+        GameState::battleMode = st.viewOpen;
+        RunFor(st.seconds);
+        EXPECT_EQ(PopupsShown(), st.shown) << "view open " << st.viewOpen << " for " << st.seconds << " s";
+    }
+    // The third win's page on the band: the battle's pages end there.
+    system->popupWindow->currentPage = 32;
+    GameState::battleMode = true;
+    RunFor(12.0);
+    EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 27}));
+    GameState::battleMode = false;
+}
+
 TEST_F(GameSystemServices, TheTenKeysSetTheBonusOnlyWhenThePlatformHasItsAchievement)
 {
     // The platform's progress of achievement 29, the time scale, the pause

@@ -454,4 +454,22 @@ TEST_F(Storehouse, ATapWithNothingStoredShowsTheMessageAndCloses)
     Frames(3);
     EXPECT_EQ(Shown(renderer, animator->frames), 0);
 }
+// A tap on the yard beside open windows (the members list and a member's
+// status here) closes them before the building under it answers: the
+// storehouse's keeper turns to the player with no window left over the yard.
+TEST_F(Storehouse, ATapBesideOpenWindowsClosesThemBeforeTheBuildingAnswers)
+{
+    Ref<GameObject> members = Make("Members Window"), status = Make("Status Window");
+    ui->windows = zaltro::New<UIManager::Objects>();
+    ui->windows->Add(members);
+    ui->windows->Add(status);
+    Ref<SlotButton> button = Make("Button")->AddComponent<SlotButton>();
+    button->index = 20;
+    button->animator = animator;
+    button->OnPressed();
+    EXPECT_FALSE(members->get_activeSelf());
+    EXPECT_FALSE(status->get_activeSelf());
+    EXPECT_TRUE(animator->reacting) << "the storehouse answers the tap";
+    ui->windows = nullptr;
+}
 } // namespace

@@ -453,11 +453,12 @@ TEST_F(EntryList, TheDetailsTellWhereTheThingIsFound)
         {"G nowhere", 21, nullptr, false, {"T354L0", "\nKind1L0\n(T356L0)", "T18L0"}},
         {"S", 32, nullptr, false, {"T56L0", "Item450L0", "T18L0"}},
         {"S without a link", 33, nullptr, false, {}},
-        {"offer of kind 1", -1, "W300@N1", false, {"T347L0", "Kind1L0", "T18L0"}},
-        // A task of the town's news (Z) asks for no thing: its window says
-        // what it waits for, the task's own description.
-        {"Z", 60, nullptr, false, {"T347L0", "Desc60L0", "T18L0"}},
-        {"Z of another condition", 65, nullptr, false, {"T347L0", "Desc65L0", "T18L0"}},
+        {"offer of kind 1", -1, "W300@N1", false, {"Item300L0", "Kind1L0", "T18L0"}},
+        // A task of the town's news (Z) asks for no thing: its window, titled
+        // by the task, says what it waits for, the task's own description; a
+        // trader's piece (W) is titled by the piece's name.
+        {"Z", 60, nullptr, false, {"Sub60L0", "Desc60L0", "T18L0"}},
+        {"Z of another condition", 65, nullptr, false, {"Sub65L0", "Desc65L0", "T18L0"}},
         {"offer of no kind", -1, "W351@N1", false, {}},
     };
     for (const Case& c : cases)

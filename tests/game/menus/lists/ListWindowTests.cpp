@@ -221,6 +221,34 @@ TEST_F(TechniqueList, TheDetailShowsTheMasteryOrThePointsOfTheNeeded)
     EXPECT_EQ((*Save()->state600)[510], nullptr);
 }
 
+// A tab whose list has nothing to choose (here the stand-in lists nothing):
+// the detail drops what the last technique showed and says there is
+// nothing to choose and how a technique is learnt (text 26's part 13); Set
+// then puts nothing in the place and the window stays.
+TEST_F(TechniqueList, ATabWithNothingToChooseSaysSoAndHowATechniqueIsLearnt)
+{
+    Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    text->set_Item(0, S("Top|a|b|c|d|e|f|g|h|i|j|k|l|nothing to choose: hold a piece that teaches one"));
+    SetMember(3, {1, 1, 1, 1, 1, 1});
+    Master(150, 3);
+    WithoutStatusPanel();
+    ui->listWindow->SetActive(true);
+    list->memberIndex = 3;
+    list->techniquePlace = 1;
+    list->ShowDetail(150);
+    ASSERT_EQ(U(list->techniqueNameText->GetText()), "Tech150L0");
+    list->SelectTab(0);
+    EXPECT_EQ(U(list->techniqueDescriptionText->GetText()), "nothing to choose: hold a piece that teaches one");
+    EXPECT_EQ(U(list->techniqueNameText->GetText()), "");
+    EXPECT_EQ(U(list->techniqueCategoryText->GetText()), "");
+    EXPECT_EQ(U(list->masteryText->GetText()), "");
+    EXPECT_FALSE(list->techniqueIcon->get_enabled()) << "no icon of the last technique";
+    list->ConfirmTechnique();
+    EXPECT_EQ(U((*(*Save()->state60)[3])[14]), "999") << "the place stays empty";
+    EXPECT_TRUE(ui->listWindow->get_activeSelf());
+    EXPECT_FALSE(MessageShown());
+}
+
 TEST_F(TechniqueList, ConfirmingPutsTheTechniqueInThePlaceOnceOnly)
 {
     SetMember(3, {1, 1, 1, 1, 1, 1}, {150});

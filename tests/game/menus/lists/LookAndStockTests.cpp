@@ -108,6 +108,30 @@ TEST_F(Looks, TheCaptionSaysWhatALookChangesAndCosts)
     EXPECT_EQ(Options(builder), "Cbbbbbbbbbbb");
 }
 
+// Each option says under its icon whether it is the one in use or free to
+// choose (text 26's parts 14 and 15), and the words follow a new choice.
+TEST_F(Looks, EachOptionSaysUnderItsIconWhetherItIsInUseOrFree)
+{
+    Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    text->set_Item(0, S("Top|a|b|c|d|e|f|g|h|i|j|k|l|m|in use|free"));
+    auto words = [&]
+    {
+        std::string s;
+        for (int i = 0; i < 4; ++i)
+        {
+            Ref<OrvexEngine::Transform> t = Option(builder, i)->get_transform()->Find(S(ListTexts::kChildLookWords));
+            s += (i ? "," : "") + U(t->GetComponent<OrvexEngine::UI::UIText>()->GetText());
+        }
+        return s;
+    };
+    for (int i = 0; i < 12; ++i)
+        Make(ListTexts::kChildLookWords, Option(builder, i))->AddComponent<OrvexEngine::UI::UIText>();
+    builder->Refresh();
+    EXPECT_EQ(words(), "in use,free,free,free");
+    builder->Choose(2);
+    EXPECT_EQ(words(), "free,free,in use,free");
+}
+
 TEST_F(Looks, ChoosingWritesTheLookAndItsRowAndReappliesTheMenuIcons)
 {
     ui->menuIcons = Images(9, root);

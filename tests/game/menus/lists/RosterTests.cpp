@@ -247,25 +247,28 @@ TEST_F(Roster, TheGuidedStepsSevenToNineKeepWorkersInPlaceButLetAnIdleMemberTake
 }
 
 // Work on a member already working: where the member must stay, the list
-// says why (text 26's parts 6 and 7); where the member may go, it is taken
-// off without a word.
+// says why (text 26's parts 6 and 7, and 12 for a run that is over with its
+// result still to take); where the member may go, it is taken off without a
+// word.
 TEST_F(Roster, WorkOnAWorkingMemberWhoMustStaySaysWhy)
 {
     Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
     for (int l = 0; l < 4; ++l)
-        text->set_Item(l, System::String::FromUtf8("Top|a|b|c|d|e|out on a run|kept by the guide"));
+        text->set_Item(l, System::String::FromUtf8("Top|a|b|c|d|e|out on a run|kept by the guide|f|g|h|i|run over"));
     struct Case
     {
         const char* what;
         int step;
         bool fighting;
+        float progress;      // the run's, 1 once it has ended
         const char* message; // "" = none
         const char* gateWorkerAfter;
     } cases[] = {
-        {"out on a run past the guide", 20, true, "out on a run", "5"},
-        {"at the gate while the guide keeps it", 8, false, "kept by the guide", "5"},
-        {"out on a run while the guide keeps it", 9, true, "kept by the guide", "5"},
-        {"at the gate, no run, past the guide", 20, false, "", "0"},
+        {"out on a run past the guide", 20, true, 0.4f, "out on a run", "5"},
+        {"a run ended, its result not taken", 20, true, 1.0f, "run over", "5"},
+        {"at the gate while the guide keeps it", 8, false, 0.0f, "kept by the guide", "5"},
+        {"out on a run while the guide keeps it", 9, true, 0.4f, "kept by the guide", "5"},
+        {"at the gate, no run, past the guide", 20, false, 0.0f, "", "0"},
     };
     SetMember(5, {1, 1, 1, 1, 1, 1});
     for (const Case& c : cases)
@@ -276,6 +279,7 @@ TEST_F(Roster, WorkOnAWorkingMemberWhoMustStaySaysWhy)
             SetFacility(k, {});
         SetFacility(2, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 5});
         Ref<SlotGridController> slot = BattleSlot(5, c.fighting);
+        slot->progress = c.progress;
         Save()->storyStep = c.step;
         list->Rebuild(0);
         RowOf(5)->HandleEvent();
