@@ -830,13 +830,18 @@ bool Texture2D::CheckReadable()
                       "Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make "
                       "the texture readable in the Texture Import Settings.",
                       GetName());
-    ErrorFor(this, message);
+    // Scripts ask in loops: each text is told once per texture.
+    LogMessageOnce(message, kLogModeError, GetInstanceID());
     return false;
 }
 
-bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode)
+bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize, int32_t image)
 {
-    uint8_t* data = m_TexData ? m_TexData->GetImageData(0, 0) : nullptr;
+    int32_t mip = 0;
+    if (matchSize && destination.HasPixels())
+        mip = std::min(ComputeMipReadLevel(m_Width, m_Height, destination.GetWidth(), destination.GetHeight()),
+                       std::max(0, m_MipCount - 1));
+    uint8_t* data = m_TexData && image >= 0 && image < GetImageCount() ? m_TexData->GetImageData(image, mip) : nullptr;
     if (data == nullptr || m_Width <= 0 || m_Height <= 0)
     {
         ErrorFor(this, "Texture is not accessible.");
@@ -844,22 +849,28 @@ bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode)
     }
     if (!destination.HasPixels())
         return false;
+    const int32_t width = std::max(1, m_Width >> mip), height = std::max(1, m_Height >> mip);
     const int32_t format = GetTextureFormat();
     std::vector<uint8_t> decoded;
     ImageReference source;
     if (IsCompressedTextureFormat(format))
     {
-        // Decoders write whole blocks: sides rounded up to 4, of which the image's own size is used.
-        const int32_t w4 = (m_Width + 3) & ~3, h4 = (m_Height + 3) & ~3;
-        decoded.resize(size_t(w4) * size_t(h4) * 4);
-        const int64_t size = ComputeImageSize(m_Width, m_Height, format);
-        if (size > m_TexData->GetImageSize() || !DecompressTextureData(format, kTexFormatRGBA32, m_Width, m_Height,
-                                                                       data, size_t(size), w4, h4, decoded.data()))
+        // Decoders write whole blocks: sides rounded up to 4, of which the mip's own size is used.
+        const int32_t decodedFormat = format == kTexFormatBC6H && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAHalf)
+                                          ? kTexFormatRGBAHalf
+                                          : kTexFormatRGBA32;
+        const int32_t bpp = GetImageBytesPerPixel(decodedFormat);
+        const int32_t w4 = (width + 3) & ~3, h4 = (height + 3) & ~3;
+        decoded.resize(size_t(w4) * size_t(h4) * size_t(bpp));
+        const int64_t size = ComputeImageSize(width, height, format);
+        const int64_t available = int64_t(m_TexData->GetDataSize()) - (data - m_TexData->GetData());
+        if (size > available ||
+            !DecompressTextureData(format, decodedFormat, width, height, data, size_t(size), w4, h4, decoded.data()))
             return false;
-        source = ImageReference(m_Width, m_Height, w4 * 4, kTexFormatRGBA32, decoded.data());
+        source = ImageReference(width, height, w4 * bpp, decodedFormat, decoded.data());
     }
     else
-        source = ImageReference(m_Width, m_Height, GetRowBytes(m_Width, format), format, data);
+        source = ImageReference(width, height, GetRowBytes(width, format), format, data);
     if (!BlitImage(source, destination, blitMode))
         return false;
     if (blitMode == kImageBlitCopy)
