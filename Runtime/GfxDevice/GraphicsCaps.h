@@ -222,8 +222,11 @@ struct GraphicsCaps
     bool hasNativeRenderPasses = false;
     int32_t singlePassStereoSupport = 0;
     int32_t copyImageSupport = 0;
-    // Bit n set: sample count n is supported (n = 1 .. 32).
+    // Bit n set: sample count n is supported (n = 1 .. 32). Colour masks by
+    // render-texture format, linear and with sRGB conversion; depth masks by
+    // depth format. A mask of 0: the device gave no answer for the format.
     uint64_t colorSampleCountMasks[28] = {};
+    uint64_t colorSampleCountMasksSRGB[28] = {};
     uint64_t depthSampleCountMasks[28] = {};
     uint64_t extraSampleCountMasks[3] = {};
     // Per vertex format: bit n allows n + 1 components.

@@ -143,6 +143,45 @@ TEST_F(RenderTextureGLTest, MultisampledTextureResolvesWhenLeft)
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
 }
 
+// The sample count is lowered until both the colour format's and the depth
+// format's counts allow it; the device answers both per format.
+TEST_F(RenderTextureGLTest, SamplesFollowTheColourAndDepthFormatsCounts)
+{
+    if (GetGfxCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "no 4-sample render targets";
+    GraphicsCaps& caps = GetGfxCaps();
+    // The driver's answers: one sample always, and the maximum for 8-bit colour.
+    EXPECT_NE(caps.colorSampleCountMasks[kRTFormatARGB32] & (uint64_t(1) << 1), 0u);
+    EXPECT_NE(caps.colorSampleCountMasks[kRTFormatARGB32] & (uint64_t(1) << caps.gles.maxSamples), 0u);
+    EXPECT_NE(caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] & (uint64_t(1) << 1), 0u);
+    const uint64_t color = caps.colorSampleCountMasks[kRTFormatARGB32];
+    const uint64_t depth = caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil];
+    struct Case
+    {
+        uint64_t color, depth;
+        int expected;
+    };
+    const Case cases[] = {
+        {(1u << 1) | (1u << 2) | (1u << 4), (1u << 1) | (1u << 2), 2}, // the depth format stops at 2
+        {(1u << 1) | (1u << 2), (1u << 1) | (1u << 2) | (1u << 4), 2}, // the colour format does
+        {(1u << 1) | (1u << 4), (1u << 1) | (1u << 4), 4},
+        {1u << 1, (1u << 1) | (1u << 4), 1},
+    };
+    for (const Case& c : cases)
+    {
+        caps.colorSampleCountMasks[kRTFormatARGB32] = c.color;
+        caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] = c.depth;
+        RenderTexture* rt = Make(16, 16);
+        rt->SetAntiAliasing(4);
+        ASSERT_TRUE(rt->Create());
+        EXPECT_EQ(rt->GetColorSurface()->samples, c.expected) << c.color << " " << c.depth;
+        EXPECT_EQ(rt->GetAntiAliasing(), 4);
+        rt->Release();
+    }
+    caps.colorSampleCountMasks[kRTFormatARGB32] = color;
+    caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] = depth;
+}
+
 TEST_F(RenderTextureGLTest, CreationRefusalsAndShrinking)
 {
     GraphicsCaps& caps = GetGfxCaps();
