@@ -222,6 +222,11 @@ struct GraphicsCaps
     bool hasNativeRenderPasses = false;
     int32_t singlePassStereoSupport = 0;
     int32_t copyImageSupport = 0;
+    // Clears: the device's clear touches only the viewport anyway (so any
+    // viewport counts as covering the target), or it must always draw its
+    // clears. Neither holds on the OpenGL ES and Metal devices.
+    bool clearsOnlyViewport = false;
+    bool needsDrawnClears = false;
     // Bit n set: sample count n is supported (n = 1 .. 32). Colour masks by
     // render-texture format, linear and with sRGB conversion; depth masks by
     // depth format. A mask of 0: the device gave no answer for the format.

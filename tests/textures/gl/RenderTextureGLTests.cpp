@@ -529,6 +529,30 @@ TEST_F(RenderTextureGLTest, ClearsUseTheDeviceOnlyWhenTheViewportCoversTheTarget
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
+// A device whose clears touch only the viewport counts any viewport as
+// covering; one that must draw its clears never uses the device clear (here,
+// without a clear shader, nothing is drawn and the old pixels stay).
+TEST_F(RenderTextureGLTest, TheDevicesClearFactsDecideBetweenTheDeviceClearAndADrawnOne)
+{
+    RenderTexture* big = Make(256, 256);
+    RenderTexture::SetActiveTarget(big, 0, -1, 0, 0);
+    m_Device->SetViewport(RectInt{0, 0, 128, 128});
+    GetGfxCaps().clearsOnlyViewport = true;
+    EXPECT_TRUE(ViewportCoversCurrentTarget());
+    GetGfxCaps().clearsOnlyViewport = false;
+    EXPECT_FALSE(ViewportCoversCurrentTarget());
+
+    m_Device->SetViewport(RectInt{0, 0, 256, 256});
+    ClearCurrentTarget(kGfxClearAll, kGreen, 1.0f, 0);
+    GetGfxCaps().needsDrawnClears = true;
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    GetGfxCaps().needsDrawnClears = false;
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
 namespace
 {
 RenderTargetCameraState s_FakeCamera;
