@@ -227,6 +227,10 @@ struct GraphicsCaps
     // clears. Neither holds on the OpenGL ES and Metal devices.
     bool clearsOnlyViewport = false;
     bool needsDrawnClears = false;
+    // The deferred paths read depth from their own surfaces, so their cameras
+    // need no depth texture of their own. Not so on the OpenGL ES and Metal
+    // devices: their deferred light passes read the camera's depth texture.
+    bool hasDeferredPathDepth = false;
     // Bit n set: sample count n is supported (n = 1 .. 32). Colour masks by
     // render-texture format, linear and with sRGB conversion; depth masks by
     // depth format. A mask of 0: the device gave no answer for the format.
