@@ -704,6 +704,9 @@ void Texture2D::UploadToGPU()
         m_UnscaledTextureUploaded = false;
     }
     ApplySettings();
+    // A name given before the device texture existed labels it now.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetTextureName(m_TexID, GetName() ? GetName() : "");
     main->Release();
     if (!m_IsReadable)
     {

@@ -430,6 +430,37 @@ TEST_F(TextureUploadGLTest, CubeMapFacesReachTheDevice)
     Object::DestroyObject(cube);
 }
 
+// A texture named before its first upload (as a loaded one is) gets the
+// label when the upload makes its device texture.
+TEST_F(TextureUploadGLTest, ANameGivenBeforeTheUploadLabelsTheDeviceTexture)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+        GTEST_SKIP() << "no debug labels";
+    RegisterLayeredKinds();
+    Texture2D* flat = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_TRUE(flat->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    flat->SetName("flat");
+    flat->Apply(false, false);
+    Texture3D* volume = CreateObjectFromCode<Texture3D>(kMemTexture);
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    volume->SetName("volume");
+    volume->Apply(false);
+    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>(kMemTexture);
+    ASSERT_TRUE(array->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    array->SetName("array");
+    array->Apply(false);
+    for (Texture* t : {static_cast<Texture*>(flat), static_cast<Texture*>(volume), static_cast<Texture*>(array)})
+    {
+        char text[64] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(GL_TEXTURE, GLuint(m_Device->GetNativeTexturePointer(t->GetTextureID())), sizeof text,
+                             &length, text);
+        EXPECT_EQ(std::string(text, size_t(length)), t->GetName());
+        Object::DestroyObject(t);
+    }
+}
+
 TEST_F(TextureUploadGLTest, ArraySlicesAndTheirMipsReachTheDevice)
 {
     RegisterLayeredKinds();
