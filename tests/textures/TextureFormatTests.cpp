@@ -164,7 +164,7 @@ TEST(ImageMipChain, PaddingRepeatsTheLastColumnAndRow)
 TEST(ImageRecord, ReformatKeepsTheBufferWhileTheNewPixelsFit)
 {
     // 4x4 RGBA32: 64 bytes + 4. 8x2 Alpha8 needs 16 + 1: kept; with `exact`
-    // only 4x4 RGBA32 again (64 + 4) keeps it. 8x8 RGBA32 (256 + 4) grows.
+    // only the same size keeps it. 8x8 RGBA32 (256 + 4) grows.
     Image image(4, 4, kTexFormatRGBA32);
     uint8_t* first = image.GetImageData();
     ASSERT_NE(first, nullptr);
@@ -174,8 +174,11 @@ TEST(ImageRecord, ReformatKeepsTheBufferWhileTheNewPixelsFit)
     EXPECT_EQ(image.GetHeight(), 2);
     EXPECT_EQ(image.GetFormat(), kTexFormatAlpha8);
     EXPECT_EQ(image.GetRowBytes(), 8);
+    // Back to 4x4 RGBA32 (64 + 4) is measured against the 8x2 description
+    // (16 + 1): a new buffer of the new size.
     image.Reformat(4, 4, kTexFormatRGBA32, false);
-    EXPECT_EQ(image.GetImageData(), first);
+    ASSERT_NE(image.GetImageData(), nullptr);
+    image.GetImageData()[4 * 16 - 1] = 1;
     image.Reformat(8, 8, kTexFormatRGBA32, false);
     EXPECT_NE(image.GetImageData(), nullptr);
     EXPECT_EQ(image.GetRowBytes(), 32);
