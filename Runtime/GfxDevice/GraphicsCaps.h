@@ -228,8 +228,20 @@ struct GraphicsCaps
     bool hasNativeRenderPasses = false;
     int32_t singlePassStereoSupport = 0;
     int32_t copyImageSupport = 0;
-    // Bit n set: sample count n is supported (n = 1 .. 32).
+    // Clears: the device's clear touches only the viewport anyway (so any
+    // viewport counts as covering the target), or it must always draw its
+    // clears. Neither holds on the OpenGL ES and Metal devices.
+    bool clearsOnlyViewport = false;
+    bool needsDrawnClears = false;
+    // The deferred paths read depth from their own surfaces, so their cameras
+    // need no depth texture of their own. Not so on the OpenGL ES and Metal
+    // devices: their deferred light passes read the camera's depth texture.
+    bool hasDeferredPathDepth = false;
+    // Bit n set: sample count n is supported (n = 1 .. 32). Colour masks by
+    // render-texture format, linear and with sRGB conversion; depth masks by
+    // depth format. A mask of 0: the device gave no answer for the format.
     uint64_t colorSampleCountMasks[28] = {};
+    uint64_t colorSampleCountMasksSRGB[28] = {};
     uint64_t depthSampleCountMasks[28] = {};
     uint64_t extraSampleCountMasks[3] = {};
     // Per vertex format: bit n allows n + 1 components.

@@ -71,15 +71,19 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
         context.keywords.Enable(kKeywordSoftParticles);
     int32_t mode = m_DepthTextureMode;
     // The deferred paths' light passes rebuild each pixel's position from
-    // the depth texture: such cameras always make it (the depth-normals
-    // one is never made for them here: the deferred shading path makes it
-    // from its G-buffer).
-    if (deferred)
-        mode = (mode | 1) & ~2;
+    // the depth texture: such cameras make it unless the device reads depth
+    // in those paths by itself (the depth-normals one is never made for them
+    // here: the deferred shading path makes it from its G-buffer).
+    const bool deferredDepth = GetGfxCaps().hasDeferredPathDepth;
+    if (deferred && !deferredDepth)
+        mode |= 1;
     // A directional light's shadows collected in screen space read the
     // scene's depth.
-    if (m_CurrentCullingResults && GetShadowSystemServices().wantsScreenSpaceShadows(m_CurrentCullingResults))
+    if (!deferred && m_CurrentCullingResults &&
+        GetShadowSystemServices().wantsScreenSpaceShadows(m_CurrentCullingResults))
         mode |= 1;
+    if (deferred)
+        mode &= deferredDepth ? ~3 : ~2;
     if (mode == 0 || !IsGfxDeviceCreated() || !IsValidToRender())
         return;
     if ((mode & 1) && softParticles)

@@ -32,6 +32,8 @@ Texture2D* Resolve(InstanceID id)
     return o && o->GetTypeRecord() == &Texture2D::s_TypeRecord ? static_cast<Texture2D*>(o) : nullptr;
 }
 TextureID s_DefaultIDs[7];
+// The default texture property value of each dimension.
+ShaderTextureValue s_DefaultSlots[7];
 // The builtin textures under the names shader properties give as defaults,
 // for the properties no texture was set on.
 struct NamedDefault
@@ -229,6 +231,11 @@ TextureID GetDefaultTextureID(int32_t dimension)
 {
     return dimension >= 0 && dimension < 7 ? s_DefaultIDs[dimension] : TextureID();
 }
+const ShaderTextureValue& GetDefaultTextureIDSlot(int32_t dimension)
+{
+    static const ShaderTextureValue kNone{};
+    return dimension >= 0 && dimension < 7 ? s_DefaultSlots[dimension] : kNone;
+}
 
 void InitBuiltinTextures()
 {
@@ -333,6 +340,43 @@ void InitBuiltinTextures()
                     Set4(p, 0, 0, 0, 0);
             cube->UploadToGPU();
             RememberBuiltin(*cube);
+        }
+    }
+
+    // The cube default: every face mid grey.
+    if (Cubemap* cube = CreateObjectFromCode<Cubemap>(kMemTexture))
+    {
+        cube->SetHideFlags(61);
+        if (!cube->InitTexture(1, 1, kTexFormatRGBA32, 0, 6, -1))
+            Object::DestroyObject(cube);
+        else
+        {
+            cube->SetStoredColorSpaceNoApply(1);
+            cube->SetName("OrvexDefaultCube");
+            cube->SetWrapMode(kTexWrapClamp);
+            cube->UnshareTextureData();
+            for (int32_t face = 0; face < 6; ++face)
+                if (uint8_t* p = cube->GetSharedData() ? cube->GetSharedData()->GetImageData(face, 0) : nullptr)
+                    Set4(p, 128, 128, 128, 128);
+            cube->UploadToGPU();
+            RememberBuiltin(*cube);
+            s_DefaultIDs[kTexDimCUBE] = cube->GetTextureID();
+        }
+    }
+    // The default property values, each with its dimension's id as it is now
+    // (dimension 1 takes the 2D id only at the end).
+    {
+        // The sheet's checked store, which reports a dimension mismatch.
+        struct Checker : ShaderPropertySheet
+        {
+            using ShaderPropertySheet::SetTexturePropertyChecked;
+            using ShaderPropertySheet::ShaderPropertySheet;
+        } checker(kMemTempAlloc);
+        const FastPropertyName name("default TexEnvs");
+        for (int32_t dimension = 0; dimension < 7; ++dimension)
+        {
+            s_DefaultSlots[dimension] = ShaderTextureValue{0, 0, 1, 0, -1, -1, -1, -1};
+            checker.SetTexturePropertyChecked(s_DefaultSlots[dimension], s_DefaultIDs[dimension], dimension, 0, name);
         }
     }
 
@@ -452,6 +496,8 @@ void CleanupBuiltinTextures()
     s_Textures = nullptr;
     for (TextureID& id : s_DefaultIDs)
         id = TextureID();
+    for (ShaderTextureValue& slot : s_DefaultSlots)
+        slot = ShaderTextureValue{};
     s_Random[0] = 0;
     s_Random[1] = 1;
     s_Random[2] = 1812433254u;

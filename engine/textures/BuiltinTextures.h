@@ -9,6 +9,7 @@
 
 class Texture;
 class Texture2D;
+struct ShaderTextureValue;
 
 // Creates every builtin texture the device supports (later calls do nothing)
 // and binds them under their builtin names in the global pass context.
@@ -33,6 +34,9 @@ TextureID GetBlackTextureID();
 Texture2D* GetBlackCubeTexture();
 // The default texture id of a texture dimension (0 where none was made).
 TextureID GetDefaultTextureID(int32_t dimension);
+// The default texture property value of a dimension, for unset texture
+// properties: the id the dimension had when the values were made.
+const ShaderTextureValue& GetDefaultTextureIDSlot(int32_t dimension);
 
 typedef void (*BuiltinPixelFill)(Texture2D* texture, uint8_t* pixel, int32_t x, int32_t y, int32_t width,
                                  int32_t height);

@@ -232,6 +232,8 @@ void SetClearShaderGetter(Shader* (*getter)())
 
 bool ViewportCoversCurrentTarget()
 {
+    if (GetGfxCaps().clearsOnlyViewport)
+        return true;
     GfxDevice& device = GetGfxDevice();
     const RectInt viewport = device.GetViewport();
     const int32_t mip = s_CurrentMipLevel;
@@ -249,7 +251,7 @@ void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, 
     GfxDevice& device = GetGfxDevice();
     // One eye of single-pass stereo is cleared by drawing: the device clear would wipe both.
     const bool oneEye = device.GetSinglePassStereo() != 0 && device.GetStereoActiveEye() != 3;
-    if (ViewportCoversCurrentTarget() && !oneEye)
+    if (ViewportCoversCurrentTarget() && !oneEye && !GetGfxCaps().needsDrawnClears)
         device.Clear(clearFlags, color, depth, stencil);
     else
         ClearWithQuad(clearFlags, color, depth, context);
@@ -259,7 +261,7 @@ void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, 
 {
     if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
         ClearCurrentTarget(clearFlags, color, depth, stencil, *context);
-    else if (IsGfxDeviceCreated() && ViewportCoversCurrentTarget())
+    else if (IsGfxDeviceCreated() && ViewportCoversCurrentTarget() && !GetGfxCaps().needsDrawnClears)
         GetGfxDevice().Clear(clearFlags, color, depth, stencil);
 }
 

@@ -618,7 +618,18 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
     if (canMultisample && m_Dimension == kTexDim2D)
     {
         samples = std::clamp(m_AntiAliasing, 1, 32);
-        const uint64_t mask = SampleCountMask();
+        // The device's counts for the colour format (its sRGB form when the
+        // texture converts) and for the depth format; a format it gave no
+        // answer for takes every power of two up to its maximum.
+        const uint64_t fallback = SampleCountMask();
+        auto known = [&](uint64_t mask) { return mask ? mask : fallback; };
+        const uint64_t* colorMasks =
+            IsSRGBConversionActive() ? caps.colorSampleCountMasksSRGB : caps.colorSampleCountMasks;
+        const uint64_t colorMask =
+            concreteFormat >= 0 && concreteFormat < 28 ? known(colorMasks[concreteFormat]) : fallback;
+        const uint64_t depthMask =
+            m_DepthFormat >= 0 && m_DepthFormat < 28 ? known(caps.depthSampleCountMasks[m_DepthFormat]) : fallback;
+        const uint64_t mask = colorMask & depthMask;
         while (samples > 1 && (mask & (uint64_t(1) << samples)) == 0)
             --samples;
     }

@@ -77,9 +77,14 @@ public:
     virtual bool GetIsReadable() const { return true; }
     virtual void UnloadFromGfxDevice(bool forced) = 0;
     virtual void UploadToGfxDevice() = 0;
-    // Copies the top image into `destination` (converted, and scaled by the
-    // blit mode); false when the texture keeps no pixels it can read.
-    virtual bool ExtractImage(ImageReference& /*destination*/, int32_t /*blitMode*/) { return false; }
+    // Copies one image into `destination` (converted, and scaled by the blit
+    // mode): mip 0, or with `matchSize` the mip nearest the destination's
+    // size; false when the texture keeps no pixels it can read.
+    virtual bool ExtractImage(ImageReference& /*destination*/, int32_t /*blitMode*/, bool /*matchSize*/ = false,
+                              int32_t /*image*/ = 0)
+    {
+        return false;
+    }
 
     const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
     GLTextureSettings& GetSettingsForWrite() { return m_TextureSettings; }

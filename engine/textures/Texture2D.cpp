@@ -580,60 +580,89 @@ void Texture2D::UploadToGPU()
     main->Acquire();
     SharedTextureData* unscaled = nullptr;
     int32_t uploadWidth = m_Width, uploadHeight = m_Height, uploadFormat = format;
-    if (!usable && IsCompressedTextureFormat(format) == false)
+    if (!usable)
     {
-        // The device needs other sides: scale (or, for pixels that must not
-        // be resampled, pad) every level into a device-sized copy.
-        SharedTextureData* copy = SharedTextureData::Create(
-            kMemTexture, m_GLWidth, m_GLHeight, format, ComputeMipChainSize(m_GLWidth, m_GLHeight, format, m_MipCount),
-            1, m_MipCount, SharedTextureData::kAllocateBytes | 1u);
-        if (copy)
+        // The device needs other sides: scale every level into a device-sized
+        // copy (block-compressed data decoded to RGBA32 first) and beside it
+        // keep one with the pixels as they are at the corner, sampled 1:1.
+        // Pixels that must not be resampled use only the second. Both start
+        // grey, so data that cannot be decoded stays so.
+        const bool compressed = IsCompressedTextureFormat(format);
+        const bool noResample = m_LightmapFormat == kTexUsageNoResample;
+        auto makeCopy = [&](int32_t copyFormat)
         {
-            for (int32_t mip = 0; mip < m_MipCount; ++mip)
+            return SharedTextureData::Create(kMemTexture, m_GLWidth, m_GLHeight, copyFormat,
+                                             ComputeMipChainSize(m_GLWidth, m_GLHeight, copyFormat, m_MipCount), 1,
+                                             m_MipCount, SharedTextureData::kAllocateBytes | 1u);
+        };
+        auto fillUnscaled = [&](SharedTextureData* target)
+        {
+            for (int32_t mip = 0; target && mip < m_MipCount; ++mip)
             {
-                const int32_t sw = m_Width >> mip > 0 ? m_Width >> mip : 1,
-                              sh = m_Height >> mip > 0 ? m_Height >> mip : 1;
-                const int32_t dw = m_GLWidth >> mip > 0 ? m_GLWidth >> mip : 1,
-                              dh = m_GLHeight >> mip > 0 ? m_GLHeight >> mip : 1;
+                const int32_t sw = std::max(1, m_Width >> mip), sh = std::max(1, m_Height >> mip);
+                const int32_t dw = std::max(1, m_GLWidth >> mip), dh = std::max(1, m_GLHeight >> mip);
                 uint8_t* src = m_TexData->GetImageData(0, mip);
-                uint8_t* dst = copy->GetImageData(0, mip);
+                uint8_t* dst = target->GetImageData(0, mip);
                 if (!src || !dst)
                     continue;
-                ImageReference s(sw, sh, GetRowBytes(sw, format), format, src);
-                ImageReference d(dw, dh, GetRowBytes(dw, format), format, dst);
-                if (m_LightmapFormat == kTexUsageNoResample)
+                if (compressed)
                 {
-                    BlitImage(s, d, kImageBlitCopy);
-                    PadImageEdges(d, sw, sh);
-                }
-                else
-                    BlitImage(s, d, kImageBlitBilinear);
-            }
-            // Beside the scaled copy, one with the pixels as they are at the
-            // corner and the last column and row repeated: sampled 1:1.
-            if (m_LightmapFormat != kTexUsageNoResample)
-                unscaled = SharedTextureData::Create(kMemTexture, m_GLWidth, m_GLHeight, format, copy->GetImageSize(),
-                                                     1, m_MipCount, SharedTextureData::kAllocateBytes | 1u);
-            for (int32_t mip = 0; unscaled && mip < m_MipCount; ++mip)
-            {
-                const int32_t sw = m_Width >> mip > 0 ? m_Width >> mip : 1,
-                              sh = m_Height >> mip > 0 ? m_Height >> mip : 1;
-                const int32_t dw = m_GLWidth >> mip > 0 ? m_GLWidth >> mip : 1,
-                              dh = m_GLHeight >> mip > 0 ? m_GLHeight >> mip : 1;
-                uint8_t* src = m_TexData->GetImageData(0, mip);
-                uint8_t* dst = unscaled->GetImageData(0, mip);
-                if (!src || !dst)
+                    CopyBlockRowsWithPadding(format, src, sw, sh, dst, dw, dh, false);
                     continue;
+                }
                 ImageReference s(sw, sh, GetRowBytes(sw, format), format, src);
                 ImageReference d(dw, dh, GetRowBytes(dw, format), format, dst);
                 BlitImage(s, d, kImageBlitCopy);
                 PadImageEdges(d, std::min(sw, dw), std::min(sh, dh));
             }
+        };
+        SharedTextureData* copy = nullptr;
+        if (noResample)
+        {
+            copy = makeCopy(format);
+            fillUnscaled(copy);
+        }
+        else
+        {
+            const int32_t scaledFormat = compressed ? kTexFormatRGBA32 : format;
+            copy = makeCopy(scaledFormat);
+            std::vector<uint8_t> decoded;
+            for (int32_t mip = 0; copy && mip < m_MipCount; ++mip)
+            {
+                const int32_t sw = std::max(1, m_Width >> mip), sh = std::max(1, m_Height >> mip);
+                const int32_t dw = std::max(1, m_GLWidth >> mip), dh = std::max(1, m_GLHeight >> mip);
+                uint8_t* src = m_TexData->GetImageData(0, mip);
+                uint8_t* dst = copy->GetImageData(0, mip);
+                if (!src || !dst)
+                    continue;
+                ImageReference s;
+                if (compressed)
+                {
+                    // Decoders write whole blocks: sides rounded up to 4.
+                    const int32_t w4 = (sw + 3) & ~3, h4 = (sh + 3) & ~3;
+                    decoded.assign(size_t(w4) * size_t(h4) * 4, 0);
+                    const int64_t size = ComputeImageSize(sw, sh, format);
+                    const int64_t available = int64_t(m_TexData->GetDataSize()) - (src - m_TexData->GetData());
+                    if (size > available || !DecompressTextureData(format, kTexFormatRGBA32, sw, sh, src, size_t(size),
+                                                                   w4, h4, decoded.data()))
+                        continue;
+                    s = ImageReference(sw, sh, w4 * 4, kTexFormatRGBA32, decoded.data());
+                }
+                else
+                    s = ImageReference(sw, sh, GetRowBytes(sw, format), format, src);
+                ImageReference d(dw, dh, GetRowBytes(dw, scaledFormat), scaledFormat, dst);
+                BlitImage(s, d, kImageBlitBilinear);
+            }
+            unscaled = makeCopy(format);
+            fillUnscaled(unscaled);
+            uploadFormat = scaledFormat;
+        }
+        if (copy)
+        {
             main->Release();
             main = copy;
             uploadWidth = m_GLWidth;
             uploadHeight = m_GLHeight;
-            uploadFormat = format;
         }
     }
     else
@@ -659,6 +688,7 @@ void Texture2D::UploadToGPU()
     if (unscaled)
     {
         desc.id = m_UnscaledTexID;
+        desc.format = format;
         desc.data = unscaled->GetData();
         desc.dataSize = std::min<int64_t>(unscaled->GetImageSize(), int64_t(unscaled->GetDataSize()));
         UploadTexture2DData(desc);
@@ -674,6 +704,9 @@ void Texture2D::UploadToGPU()
         m_UnscaledTextureUploaded = false;
     }
     ApplySettings();
+    // A name given before the device texture existed labels it now.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetTextureName(m_TexID, GetName() ? GetName() : "");
     main->Release();
     if (!m_IsReadable)
     {
@@ -830,13 +863,18 @@ bool Texture2D::CheckReadable()
                       "Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make "
                       "the texture readable in the Texture Import Settings.",
                       GetName());
-    ErrorFor(this, message);
+    // Scripts ask in loops: each text is told once per texture.
+    LogMessageOnce(message, kLogModeError, GetInstanceID());
     return false;
 }
 
-bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode)
+bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize, int32_t image)
 {
-    uint8_t* data = m_TexData ? m_TexData->GetImageData(0, 0) : nullptr;
+    int32_t mip = 0;
+    if (matchSize && destination.HasPixels())
+        mip = std::min(ComputeMipReadLevel(m_Width, m_Height, destination.GetWidth(), destination.GetHeight()),
+                       std::max(0, m_MipCount - 1));
+    uint8_t* data = m_TexData && image >= 0 && image < GetImageCount() ? m_TexData->GetImageData(image, mip) : nullptr;
     if (data == nullptr || m_Width <= 0 || m_Height <= 0)
     {
         ErrorFor(this, "Texture is not accessible.");
@@ -844,22 +882,28 @@ bool Texture2D::ExtractImage(ImageReference& destination, int32_t blitMode)
     }
     if (!destination.HasPixels())
         return false;
+    const int32_t width = std::max(1, m_Width >> mip), height = std::max(1, m_Height >> mip);
     const int32_t format = GetTextureFormat();
     std::vector<uint8_t> decoded;
     ImageReference source;
     if (IsCompressedTextureFormat(format))
     {
-        // Decoders write whole blocks: sides rounded up to 4, of which the image's own size is used.
-        const int32_t w4 = (m_Width + 3) & ~3, h4 = (m_Height + 3) & ~3;
-        decoded.resize(size_t(w4) * size_t(h4) * 4);
-        const int64_t size = ComputeImageSize(m_Width, m_Height, format);
-        if (size > m_TexData->GetImageSize() || !DecompressTextureData(format, kTexFormatRGBA32, m_Width, m_Height,
-                                                                       data, size_t(size), w4, h4, decoded.data()))
+        // Decoders write whole blocks: sides rounded up to 4, of which the mip's own size is used.
+        const int32_t decodedFormat = format == kTexFormatBC6H && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAHalf)
+                                          ? kTexFormatRGBAHalf
+                                          : kTexFormatRGBA32;
+        const int32_t bpp = GetImageBytesPerPixel(decodedFormat);
+        const int32_t w4 = (width + 3) & ~3, h4 = (height + 3) & ~3;
+        decoded.resize(size_t(w4) * size_t(h4) * size_t(bpp));
+        const int64_t size = ComputeImageSize(width, height, format);
+        const int64_t available = int64_t(m_TexData->GetDataSize()) - (data - m_TexData->GetData());
+        if (size > available ||
+            !DecompressTextureData(format, decodedFormat, width, height, data, size_t(size), w4, h4, decoded.data()))
             return false;
-        source = ImageReference(m_Width, m_Height, w4 * 4, kTexFormatRGBA32, decoded.data());
+        source = ImageReference(width, height, w4 * bpp, decodedFormat, decoded.data());
     }
     else
-        source = ImageReference(m_Width, m_Height, GetRowBytes(m_Width, format), format, data);
+        source = ImageReference(width, height, GetRowBytes(width, format), format, data);
     if (!BlitImage(source, destination, blitMode))
         return false;
     if (blitMode == kImageBlitCopy)

@@ -79,9 +79,10 @@ public:
     bool GetIsReadable() const override { return m_IsReadable; }
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;
-    // Image 0, mip 0 (block-compressed data decoded to RGBA32 first); a copy
-    // smaller than the destination repeats its last column and row.
-    bool ExtractImage(ImageReference& destination, int32_t blitMode) override;
+    // Block-compressed data is decoded to RGBA32 first; a plain copy smaller
+    // than the destination repeats its last column and row.
+    bool ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize = false,
+                      int32_t image = 0) override;
 
     virtual bool InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount,
                              int32_t mipCount);

@@ -147,6 +147,9 @@ void Texture3D::UploadToGPU()
                                        m_MipCount, 0);
     RegisterTextureIDOwner(m_TexID, this);
     ApplySettings();
+    // A name given before the device texture existed labels it now.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetTextureName(m_TexID, GetName() ? GetName() : "");
     m_Uploaded = true;
     if (!m_IsReadable)
     {

@@ -296,6 +296,97 @@ TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)
     EXPECT_EQ(n.propertySheet, nullptr);
 }
 
+// The probe step of a node, through a probe service that records where it
+// was asked and answers the cell 5 with red harmonics, and a proxy-volume
+// service that has a volume only for renderers at x = 1.
+namespace probes
+{
+Vector3f g_AskedAt;
+int g_Asked = 0;
+bool Interpolate(const Vector3f& position, int32_t& hint, float sh[27])
+{
+    g_AskedAt = position;
+    ++g_Asked;
+    hint = 5;
+    for (int i = 0; i < 27; ++i)
+        sh[i] = i == 0 ? 1.0f : 0.0f;
+    return true;
+}
+int32_t VolumeIndex(const BaseRenderer& renderer)
+{
+    return renderer.GetTransformInfoRaw().worldMatrix.Get(0, 3) == 1.0f ? 3 : -1;
+}
+} // namespace probes
+
+TEST_F(RendererTest, TheProbeStepFollowsTheUsageTheVolumeTheAnchorAndAnOutsideSample)
+{
+    RenderNodeLightProbeServices& services = GetRenderNodeLightProbeServices();
+    const RenderNodeLightProbeServices saved = services;
+    services.interpolate = &probes::Interpolate;
+    services.proxyVolumeIndex = &probes::VolumeIndex;
+    using namespace RendererFlags;
+    struct Case
+    {
+        const char* what;
+        float x;
+        uint32_t usage;
+        bool outside;
+        bool anchored;
+        uint32_t nodeUsage;
+        uint16_t volume;
+        int asked;           // probe interpolations
+        int32_t tetrahedron; // -1: no sample
+        int32_t hintAfter;
+    };
+    const Case cases[] = {
+        {"off", 0, 0, false, false, 0, 0xFFFF, 0, -1, -1},
+        {"treated as off", 0, 3, false, false, 3, 0xFFFF, 0, -1, -1},
+        {"blend", 0, 1, false, false, 1, 0xFFFF, 1, 5, 5},
+        {"volume missing: blend", 0, 2, false, false, 1, 0xFFFF, 1, 5, 5},
+        {"volume present", 1, 2, false, false, 2, 3, 1, 5, 5},
+        {"outside sample", 0, 1, true, false, 1, 0xFFFF, 0, 0, -1},
+        {"anchored", 0, 1, false, true, 1, 0xFFFF, 1, 5, 5},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeObject("P", {c.x, 0, 0}, 0);
+        TestRenderer* r = AddRenderer(*go, AABB({0, 0, 0}, {1, 1, 1}));
+        r->SetMaterialCount(0);
+        uint32_t flags = (r->GetFlags() & ~kLightProbeUsageMask) | (c.usage << kLightProbeUsageShift);
+        if (c.outside)
+            flags |= kProbeSampleFromOutside;
+        r->SetFlags(flags);
+        GameObject* anchor = c.anchored ? MakeObject("A", {0, 7, 0}, 0) : nullptr;
+        if (anchor)
+            r->SetProbeAnchor(anchor->QueryComponent<Transform>()->GetInstanceID());
+        r->GetTransformInfo();
+        probes::g_Asked = 0;
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.nodes.resize_uninitialized(1);
+        RenderNodePages pages(queue.customDataPages);
+        RenderNodeRequest request = {r, 1.0f, 0, &pages};
+        r->AddAsRenderNode(queue, request);
+        const RenderNode& n = queue.GetNode(0);
+        EXPECT_EQ((n.rendererFlags & kLightProbeUsageMask) >> kLightProbeUsageShift, c.nodeUsage) << c.what;
+        EXPECT_EQ(n.lightProbeProxyVolumeIndex, c.volume) << c.what;
+        EXPECT_EQ(probes::g_Asked, c.asked) << c.what;
+        EXPECT_EQ(n.lightProbeTetrahedron, c.tetrahedron) << c.what;
+        EXPECT_EQ(r->GetLightProbeHint(), c.hintAfter) << c.what;
+        if (c.outside)
+        {
+            for (int i = 0; i < 27; ++i)
+                EXPECT_EQ(r->GetLightProbeSample()[i], 0.0f) << c.what;
+        }
+        if (c.asked)
+        {
+            // Asked at the anchor's position, else at the bounds' centre.
+            EXPECT_FLOAT_EQ(probes::g_AskedAt.x, c.x) << c.what;
+            EXPECT_FLOAT_EQ(probes::g_AskedAt.y, c.anchored ? 7.0f : 0.0f) << c.what;
+        }
+    }
+    services = saved;
+}
+
 TEST_F(RendererTest, PropertyBlockIsCopiedUnlessItsHashMatchesAndNodesKeepTheirSheet)
 {
     TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB());

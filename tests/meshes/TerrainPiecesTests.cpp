@@ -59,6 +59,7 @@ TEST(TerrainPieces, MessagesCarryTheirNamesOptionsAndParameter)
     }
     EXPECT_STREQ(kTerrainChanged.scriptParameterClassName, "TerrainChangedFlags");
     EXPECT_STREQ(GetTerrainPropertyNames().splat[3].GetName(), "_Splat3");
+    EXPECT_STREQ(GetTerrainPropertyNames().windAnimation.GetName(), "_ST_WindAnimation");
 }
 
 TEST(TerrainPieces, ThePoolAndTheTableLiveFromStartUpToShutDown)

@@ -6,9 +6,11 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Cubemap.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
@@ -112,6 +114,41 @@ TEST_F(BuiltinTexturesTest, LayeredDefaultsExistWhereTheDeviceHasTheirKind)
 // With 3D textures the dither mask also exists as a 4x4x16 volume holding
 // the 2D mask's 256 bytes; the global sheet binds it as "_DitherMaskLOD"
 // (3D) and the black cube as "blackCube" and "orvex_SpecCube0" (cube).
+// The cube default is a mid-grey cube map clamped at its edges; each
+// dimension's default property value carries the id that dimension had when
+// the values were made (dimension 1 still none: it takes the 2D id later).
+TEST_F(BuiltinTexturesTest, TheCubeDefaultAndTheDefaultPropertyValues)
+{
+    auto* cube = dynamic_cast<Cubemap*>(FindBuiltinTextureOfAnyKind("OrvexDefaultCube"));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetHideFlags(), 61u);
+    EXPECT_EQ(cube->GetSettings().m_WrapU, kTexWrapClamp);
+    ASSERT_NE(cube->GetSharedData(), nullptr);
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint8_t* p = cube->GetSharedData()->GetImageData(face, 0);
+        ASSERT_NE(p, nullptr);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(p[c], 128) << face;
+    }
+    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), cube->GetTextureID());
+    Texture* flat = FindBuiltinTextureOfAnyKind("OrvexDefault2D");
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(GetDefaultTextureID(kTexDimAny), flat->GetTextureID());
+    struct Case
+    {
+        int32_t dimension;
+        int32_t id;
+    };
+    const Case cases[] = {
+        {0, 0}, {kTexDimAny, 0}, {kTexDim2D, flat->GetTextureID().m_ID}, {kTexDimCUBE, cube->GetTextureID().m_ID}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(GetDefaultTextureIDSlot(c.dimension).textureID, c.id) << c.dimension;
+        EXPECT_EQ(GetDefaultTextureIDSlot(c.dimension).textureDimension, c.dimension) << c.dimension;
+    }
+}
+
 TEST_F(BuiltinTexturesTest, TheVolumeDitherMaskAndTheCubeDefaultsAreBound)
 {
     CleanupBuiltinTextures();

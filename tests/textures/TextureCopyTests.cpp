@@ -210,4 +210,58 @@ TEST(TextureExtract, TheTopImageIsCopiedAndItsEdgesRepeated)
     EXPECT_FALSE(empty->ExtractImage(wide, 0));
     EXPECT_NE(log.Take().find("Texture is not accessible."), std::string::npos);
 }
+
+// A 4 x 4 mipmapped texture of two images: with `matchSize` a 2 x 2
+// destination takes mip 1 of the image asked for; without it, mip 0's
+// top-left 2 x 2 of image 0.
+TEST(TextureExtract, MatchingTheSizeReadsTheNearestMipOfTheChosenImage)
+{
+    ObjectPtr<Texture2D> t = MakeObject<Texture2D>();
+    t->Reset();
+    ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, 1, 2, 3));
+    const ColorRGBAf grey(0.2f, 0.2f, 0.2f, 1.0f), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    ColorRGBAf level0[16], level1[4];
+    for (ColorRGBAf& c : level0)
+        c = grey;
+    for (ColorRGBAf& c : level1)
+        c = green;
+    t->SetPixels(0, 0, 4, 4, 16, level0, 0, 0);
+    t->SetPixels(0, 0, 2, 2, 4, level1, 1, 0);
+    for (ColorRGBAf& c : level1)
+        c = blue;
+    t->SetPixels(0, 0, 2, 2, 4, level1, 1, 1);
+
+    uint8_t small[16] = {};
+    ImageReference two(2, 2, 8, kTexFormatRGBA32, small);
+    ASSERT_TRUE(t->ExtractImage(two, 0, true, 0));
+    EXPECT_EQ(small[0], 0);
+    EXPECT_EQ(small[1], 255);
+    ASSERT_TRUE(t->ExtractImage(two, 0, true, 1));
+    EXPECT_EQ(small[2], 255);
+    EXPECT_EQ(small[13], 0);
+    ASSERT_TRUE(t->ExtractImage(two, 0));
+    EXPECT_EQ(small[0], 51); // 0.2 x 255 + 0.5
+    EXPECT_EQ(small[12], 51);
+    // An image the texture does not have is not accessible.
+    LogCapture log;
+    EXPECT_FALSE(t->ExtractImage(two, 0, true, 2));
+    EXPECT_NE(log.Take().find("Texture is not accessible."), std::string::npos);
+}
+
+// The readable-pixels gate tells each of its texts once per texture.
+TEST(TextureExtract, TheReadableGateReportsOncePerTexture)
+{
+    ObjectPtr<Texture2D> t = MakeObject<Texture2D>();
+    t->Reset();
+    t->SetName("gate");
+    LogCapture log;
+    t->GetPixel(0, 0, 0);
+    t->GetPixel(0, 1, 1);
+    ColorRGBAf out[1];
+    EXPECT_FALSE(t->GetPixels(0, 0, 1, 1, 0, 0, out));
+    int told = 0;
+    for (const std::string& m : log.messages)
+        told += m.find("Texture 'gate' has no data") != std::string::npos;
+    EXPECT_EQ(told, 1);
+}
 } // namespace

@@ -160,4 +160,61 @@ TEST(ImageMipChain, PaddingRepeatsTheLastColumnAndRow)
     for (int i = 8; i < 32; ++i)
         EXPECT_EQ(dest[i], 0) << i;
 }
+
+TEST(ImageRecord, ReformatKeepsTheBufferWhileTheNewPixelsFit)
+{
+    // 4x4 RGBA32: 64 bytes + 4. 8x2 Alpha8 needs 16 + 1: kept; with `exact`
+    // only the same size keeps it. 8x8 RGBA32 (256 + 4) grows.
+    Image image(4, 4, kTexFormatRGBA32);
+    uint8_t* first = image.GetImageData();
+    ASSERT_NE(first, nullptr);
+    image.Reformat(8, 2, kTexFormatAlpha8, false);
+    EXPECT_EQ(image.GetImageData(), first);
+    EXPECT_EQ(image.GetWidth(), 8);
+    EXPECT_EQ(image.GetHeight(), 2);
+    EXPECT_EQ(image.GetFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(image.GetRowBytes(), 8);
+    // Back to 4x4 RGBA32 (64 + 4) is measured against the 8x2 description
+    // (16 + 1): a new buffer of the new size.
+    image.Reformat(4, 4, kTexFormatRGBA32, false);
+    ASSERT_NE(image.GetImageData(), nullptr);
+    image.GetImageData()[4 * 16 - 1] = 1;
+    image.Reformat(8, 8, kTexFormatRGBA32, false);
+    EXPECT_NE(image.GetImageData(), nullptr);
+    EXPECT_EQ(image.GetRowBytes(), 32);
+    image.GetImageData()[8 * 32 - 1] = 1; // the whole new image is writable
+
+    Image exact(4, 4, kTexFormatRGBA32);
+    exact.Reformat(2, 2, kTexFormatRGBA32, true); // 16 + 4 differs from 64 + 4
+    EXPECT_NE(exact.GetImageData(), nullptr);
+    EXPECT_EQ(exact.GetRowBytes(), 8);
+
+    // A block-compressed description has no pixels.
+    exact.Reformat(4, 4, kTexFormatDXT1, false);
+    EXPECT_FALSE(exact.HasPixels());
+    // And an image made without pixels gets them when reformatted to a valid one.
+    Image none(8, 8, 1001);
+    EXPECT_FALSE(none.HasPixels());
+    none.Reformat(2, 2, kTexFormatRGBA32, false);
+    EXPECT_TRUE(none.HasPixels());
+}
+
+TEST(ImageRecord, ReformatFromTakesTheSourcesSizeFormatAndPixels)
+{
+    uint8_t pixels[2 * 1 * 3] = {10, 20, 30, 40, 50, 60};
+    ImageReference source(2, 1, 6, kTexFormatRGB24, pixels);
+    Image copy(1, 1, kTexFormatAlpha8);
+    copy.ReformatFrom(source, false);
+    ASSERT_TRUE(copy.HasPixels());
+    EXPECT_EQ(copy.GetWidth(), 2);
+    EXPECT_EQ(copy.GetHeight(), 1);
+    EXPECT_EQ(copy.GetFormat(), kTexFormatRGB24);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(copy.GetImageData()[i], pixels[i]) << i;
+    // From itself: nothing changes.
+    uint8_t* before = copy.GetImageData();
+    copy.ReformatFrom(copy, true);
+    EXPECT_EQ(copy.GetImageData(), before);
+    EXPECT_EQ(copy.GetImageData()[5], 60);
+}
 } // namespace

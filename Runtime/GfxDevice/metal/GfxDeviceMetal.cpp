@@ -617,6 +617,8 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
             mask |= uint64_t(1) << n;
     for (uint64_t& m : caps.colorSampleCountMasks)
         m = mask;
+    for (uint64_t& m : caps.colorSampleCountMasksSRGB)
+        m = mask;
     for (uint64_t& m : caps.depthSampleCountMasks)
         m = mask;
     for (uint64_t& m : caps.extraSampleCountMasks)

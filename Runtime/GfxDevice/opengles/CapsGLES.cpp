@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/time/CommandLine.h"
 
@@ -347,6 +348,58 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
 }
 } // namespace
 
+namespace
+{
+// Sample counts per render-texture and depth format: what the driver answers
+// for the renderbuffer format the device makes, up to its maximum (1 always;
+// without a per-format query every power of two up to the maximum).
+void FillSampleCountMasks(GLESApi& api, int level, GraphicsCaps& caps)
+{
+    const GraphicsCapsGLES& g = caps.gles;
+    const int maximum = std::max(1, g.maxSamples);
+    uint64_t powers = 0;
+    for (int n = 1; n <= maximum && n <= 32; n *= 2)
+        powers |= uint64_t(1) << n;
+    const bool query = level >= kGLESApiLevelES30 && api.glGetInternalformativ != nullptr;
+    auto maskOf = [&](GLenum internalFormat) -> uint64_t
+    {
+        if (internalFormat == 0)
+            return 0;
+        if (!query || maximum <= 1)
+            return powers;
+        GLint count = 0;
+        api.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
+        GLint counts[32] = {};
+        count = std::clamp(count, 0, 32);
+        if (count > 0)
+            api.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, count, counts);
+        uint64_t mask = uint64_t(1) << 1;
+        for (int i = 0; i < count; ++i)
+            if (counts[i] > 1 && counts[i] <= maximum && counts[i] <= 32)
+                mask |= uint64_t(1) << counts[i];
+        return mask;
+    };
+    for (int format = 0; format < 28; ++format)
+    {
+        const bool renders = caps.SupportsRenderTextureFormat(format);
+        const GLenum internalFormat = renders ? GetRenderTextureFormatGLES(format, level).internalFormat : 0;
+        caps.colorSampleCountMasks[format] = maskOf(internalFormat);
+        caps.colorSampleCountMasksSRGB[format] = caps.colorSampleCountMasks[format];
+    }
+    // The 8-bit colour formats convert to sRGB through their sRGB renderbuffer form.
+    if (caps.hasSRGBTextures && level >= kGLESApiLevelES30)
+        caps.colorSampleCountMasksSRGB[kRTFormatARGB32] = caps.colorSampleCountMasksSRGB[kRTFormatDefault] =
+            maskOf(GL_SRGB8_ALPHA8);
+    caps.depthSampleCountMasks[kDepthFormatNone] = powers;
+    caps.depthSampleCountMasks[kDepthFormatMin16bits_NoStencil] =
+        maskOf(g.hasDepth24 && level >= kGLESApiLevelES30 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16);
+    caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] =
+        maskOf(g.hasPackedDepthStencil                      ? GL_DEPTH24_STENCIL8
+               : g.hasDepth24 && level >= kGLESApiLevelES30 ? GL_DEPTH_COMPONENT24
+                                                            : GL_DEPTH_COMPONENT16);
+}
+} // namespace
+
 void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
 {
     GraphicsCapsGLES& g = caps.gles;
@@ -664,5 +717,6 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     g.hasClipDistance = desktop || O("GL_EXT_clip_cull_distance");
     g.hasDepthClamp = desktop || O("GL_ARB_depth_clamp");
     FillFormats(api, level, caps);
+    FillSampleCountMasks(api, level, caps);
     caps.singlePassStereoSupport = desktop ? 1 : level == 3 && g.hasOVRMultiview ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/transform/Transform.h"
 
 BaseRenderer::BaseRenderer(uint32_t type)
 {
@@ -118,24 +120,39 @@ RenderNodeLightProbeServices& GetRenderNodeLightProbeServices()
 
 void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
 {
+    using namespace RendererFlags;
     n.lightProbeTetrahedron = -1;
-    uint32_t usage = (r.m_RendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
+    // A probe anchor that is not loaded counts as none.
+    const Transform* anchor = dynamic_object_cast<Transform>(InstanceIDToLoadedObject(r.m_ProbeAnchor));
+    uint32_t usage = (n.rendererFlags & kLightProbeUsageMask) >> kLightProbeUsageShift;
     if (usage == 2)
     {
         const auto volumeIndex = GetRenderNodeLightProbeServices().proxyVolumeIndex;
         const int32_t index = volumeIndex ? volumeIndex(r) : -1;
         n.lightProbeProxyVolumeIndex = index >= 0 && index < 0xFFFF ? uint16_t(index) : uint16_t(0xFFFF);
+        // A proxy volume that is not there: the node blends the probes.
+        if (n.lightProbeProxyVolumeIndex == 0xFFFF)
+        {
+            usage = 1;
+            n.rendererFlags = (n.rendererFlags & ~kLightProbeUsageMask) | (1u << kLightProbeUsageShift);
+        }
     }
-    // A proxy volume that is not there: plain probes.
-    if (usage == 2 && n.lightProbeProxyVolumeIndex == 0xFFFF)
-        usage = 1;
-    if (usage != 1)
+    if (usage != 1 && usage != 2)
         return;
+    if (n.rendererFlags & kProbeSampleFromOutside)
+    {
+        // The sample comes from outside: the node gets an empty one at the
+        // renderer's cell, which stays as it is.
+        std::memset(r.m_LightProbeSample, 0, sizeof r.m_LightProbeSample);
+        n.lightProbeTetrahedron = r.m_LightProbeHint < 0 ? 0 : r.m_LightProbeHint;
+        return;
+    }
     const auto interpolate = GetRenderNodeLightProbeServices().interpolate;
     if (!interpolate)
         return;
+    const Vector3f position = anchor ? anchor->GetPosition() : r.m_TransformInfo.worldAABB.m_Center;
     int32_t hint = r.m_LightProbeHint;
-    if (!interpolate(r.m_TransformInfo.worldAABB.m_Center, hint, r.m_LightProbeSample))
+    if (!interpolate(position, hint, r.m_LightProbeSample))
         return;
     r.m_LightProbeHint = hint;
     n.lightProbeTetrahedron = hint < 0 ? 0 : hint;

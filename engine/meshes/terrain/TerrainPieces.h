@@ -36,6 +36,8 @@ struct TerrainPropertyNames
     FastPropertyName smoothness[4] = {FastPropertyName("_Smoothness0"), FastPropertyName("_Smoothness1"),
                                       FastPropertyName("_Smoothness2"), FastPropertyName("_Smoothness3")};
     FastPropertyName wind{"_Wind"}, windQuality{"_WindQuality"}, windEnabled{"_WindEnabled"};
+    // The wind simulation's animation vector (not one of its fifteen outputs).
+    FastPropertyName windAnimation{"_ST_WindAnimation"};
     FastPropertyName treeLightDirections{"_TerrainTreeLightDirections"}, treeLightColors{"_TerrainTreeLightColors"},
         treeBillboardCameraRight{"_TreeBillboardCameraRight"}, treeBillboardCameraUp{"_TreeBillboardCameraUp"},
         treeBillboardCameraFront{"_TreeBillboardCameraFront"}, treeBillboardCameraPos{"_TreeBillboardCameraPos"},

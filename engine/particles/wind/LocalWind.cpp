@@ -3,6 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
+
+#include "engine/core/memory/FixedSizePool.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -227,4 +233,39 @@ void LocalWind::ResetOutputs()
     m_Outputs[8].z = 1.0f;
     m_Outputs[11].z = 1.0f;
     m_Outputs[14] = Vector4f(0, 0, 0, 1);
+}
+
+namespace
+{
+FixedSizePool* s_LocalWindPool = nullptr;
+
+void DestroyLocalWindPool(void*)
+{
+    if (s_LocalWindPool != nullptr)
+        DeleteWithLabel(std::exchange(s_LocalWindPool, nullptr), kMemTerrain);
+}
+
+RegisterRuntimeInitializeAndCleanup s_LocalWindPoolRegistration(nullptr, &DestroyLocalWindPool, 0);
+} // namespace
+
+LocalWind* NewLocalWind()
+{
+    if (s_LocalWindPool == nullptr)
+        s_LocalWindPool = NewWithLabel(FixedSizePool, kMemTerrain, kMemTerrain, false, "SpeedTreeLocalWind",
+                                       sizeof(LocalWind), 16 * 1024, alignof(LocalWind));
+    void* block = s_LocalWindPool->Allocate(sizeof(LocalWind));
+    return block ? new (block) LocalWind() : nullptr;
+}
+
+void DeleteLocalWind(LocalWind* wind)
+{
+    if (wind == nullptr || s_LocalWindPool == nullptr)
+        return;
+    wind->~LocalWind();
+    s_LocalWindPool->Deallocate(wind);
+}
+
+FixedSizePool* GetLocalWindPool()
+{
+    return s_LocalWindPool;
 }

@@ -38,6 +38,8 @@ constexpr int32_t kWindPhaseCount = 10;
 constexpr int32_t kWindOutputCount = 15; // "_ST_WindVector" through "_ST_WindFrondRipple"
 
 // What the owning data sets.
+class FixedSizePool;
+
 struct LocalWindParams
 {
     float strengthResponse = 5.0f;  // seconds a whole change of strength takes
@@ -130,3 +132,11 @@ const char* GetWindOutputPropertyName(int32_t index);
 // state; uniform draws in [0, 1) from an output's 23 low bits.
 float LocalWindRandom();
 void ResetLocalWindRandom();
+
+// Wind simulations are made in a pool of their own ("SpeedTreeLocalWind",
+// label "Terrain"), made with the first and freed at shut-down: a new one
+// starts from the defaults.
+LocalWind* NewLocalWind();
+void DeleteLocalWind(LocalWind* wind);
+// The pool, for its statistics; null before the first simulation.
+FixedSizePool* GetLocalWindPool();

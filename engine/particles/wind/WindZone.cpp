@@ -28,7 +28,7 @@ bool ZoneTransform(const WindZone& zone, Matrix4x4f* out)
 
 dynamic_array<WindZone*>& GetWindZoneList()
 {
-    static dynamic_array<WindZone*> s_Zones(kMemParticles);
+    static dynamic_array<WindZone*> s_Zones(kMemWind);
     return s_Zones;
 }
 

@@ -73,7 +73,7 @@ public:
 private:
     void Feed(LocalWind& wind, const Vector3f& vector, float time);
 
-    dynamic_array<LocalWindUser> m_Users{kMemParticles};
+    dynamic_array<LocalWindUser> m_Users{kMemTerrain};
     std::vector<LocalWindAtBounds*> m_BoundedUsers;
     Vector3f m_GlobalWind{0, 0, 0};
     float m_GlobalWindTime = -1.0f;

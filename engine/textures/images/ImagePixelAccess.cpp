@@ -1,5 +1,6 @@
 #include "engine/textures/images/ImagePixelAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -354,21 +355,14 @@ bool IsReadableCompressed(int32_t format)
     return HasTextureDecompressor(format);
 }
 
-// The whole image decoded to RGBA32 (scratch under "TempAlloc"; the caller
-// frees it), or null when it cannot be decoded.
-uint8_t* DecodeWholeImage(const ImagePixelData& image)
+bool IsPVRTCFormat(int32_t format)
 {
-    const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
-    uint8_t* buffer = static_cast<uint8_t*>(ORVEX_MALLOC(kMemTempAlloc, bytes));
-    if (!buffer)
-        return nullptr;
-    if (!DecompressTextureData(image.format, kTexFormatRGBA32, image.width, image.height, image.data,
-                               size_t(image.size), image.width, image.height, buffer))
-    {
-        ORVEX_FREE(kMemTempAlloc, buffer);
-        return nullptr;
-    }
-    return buffer;
+    return format >= kTexFormatPVRTC2bppRGB && format <= kTexFormatPVRTC4bppRGBA;
+}
+
+const uint8_t* RegionPixel(const DecodedImageRegion& region, int32_t x, int32_t y)
+{
+    return region.pixels + (size_t(y - region.originY) * size_t(region.rowWidth) + size_t(x - region.originX)) * 4;
 }
 
 bool HasWholeImage(const ImagePixelData& image)
@@ -421,10 +415,10 @@ bool ReadRectangle(const ImagePixelData& image, int32_t x, int32_t y, int32_t wi
     if (IsCompressedTextureFormat(image.format))
     {
         // PVRTC decodes only as a whole image.
-        const bool pvrtc = image.format >= kTexFormatPVRTC2bppRGB && image.format <= kTexFormatPVRTC4bppRGBA;
         const bool whole = x == 0 && y == 0 && width == image.width && height == image.height;
-        uint8_t* decoded = IsReadableCompressed(image.format) && (!pvrtc || whole) ? DecodeWholeImage(image) : nullptr;
-        if (!decoded)
+        DecodedImageRegion region;
+        if (!IsReadableCompressed(image.format) || (IsPVRTCFormat(image.format) && !whole) ||
+            !DecompressImageRegion(image, x, y, width, height, region))
         {
             Error("Cannot access pixel data of compressed texture formats which cannot be partially decompressed "
                   "(such as Crunch).");
@@ -432,9 +426,8 @@ bool ReadRectangle(const ImagePixelData& image, int32_t x, int32_t y, int32_t wi
         }
         for (int32_t j = 0; j < height; ++j)
             for (int32_t i = 0; i < width; ++i)
-                *output++ =
-                    convert(decoded + (size_t(y + j) * size_t(image.width) + size_t(x + i)) * 4, kTexFormatRGBA32);
-        ORVEX_FREE(kMemTempAlloc, decoded);
+                *output++ = convert(RegionPixel(region, x + i, y + j), kTexFormatRGBA32);
+        FreeDecodedRegion(region);
         return true;
     }
     switch (image.format)
@@ -477,6 +470,71 @@ ColorRGBAf GetImageReferencePixel(const ImageReference& image, int32_t x, int32_
     return UnpackPixelToColor(image.GetRowPtr(y) + int64_t(x) * GetBytesPerPixel(image.GetFormat()), image.GetFormat());
 }
 
+bool DecompressImageRegion(const ImagePixelData& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                           DecodedImageRegion& region)
+{
+    region = DecodedImageRegion();
+    if (!image.data || !IsReadableCompressed(image.format) || image.width <= 0 || image.height <= 0 || width <= 0 ||
+        height <= 0 || x < 0 || y < 0 || int64_t(x) + width > image.width || int64_t(y) + height > image.height)
+        return false;
+    if (IsPVRTCFormat(image.format))
+    {
+        const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+        uint8_t* buffer = static_cast<uint8_t*>(ORVEX_MALLOC(kMemTempAlloc, bytes));
+        if (!buffer)
+            return false;
+        if (!DecompressTextureData(image.format, kTexFormatRGBA32, image.width, image.height, image.data,
+                                   size_t(image.size), image.width, image.height, buffer))
+        {
+            ORVEX_FREE(kMemTempAlloc, buffer);
+            return false;
+        }
+        region.pixels = buffer;
+        region.blockEdge = image.width;
+        region.rowWidth = image.width;
+        return true;
+    }
+    // ASTC blocks are not 4 x 4: a region is widened to the format's own block
+    // edge (decoding one pixel row of a taller block from a row offset would
+    // read the wrong block row).
+    const int32_t b = IsASTCTextureFormat(image.format) ? GetASTCBlockEdge(image.format) : GetBlockSize(image.format);
+    const int32_t startX = x - x % b, startY = y - y % b;
+    const int32_t regionWidth = (x + width - startX + b - 1) / b * b;
+    const int32_t regionHeight = (y + height - startY + b - 1) / b * b;
+    // Rows of blocks span the data's width rounded up to whole blocks.
+    const int32_t dataWidth = (std::max(image.width, b) + b - 1) / b * b;
+    uint8_t* buffer =
+        static_cast<uint8_t*>(ORVEX_MALLOC(kMemTempAlloc, size_t(regionWidth) * size_t(regionHeight) * 4));
+    if (!buffer)
+        return false;
+    for (int32_t row = 0; row < regionHeight; row += b)
+    {
+        const int64_t offset =
+            ComputeImageSize(dataWidth, startY + row, image.format) + ComputeImageSize(startX, b, image.format);
+        if (offset >= image.size ||
+            !DecompressTextureData(image.format, kTexFormatRGBA32, regionWidth, b, image.data + offset,
+                                   size_t(image.size - offset), regionWidth, b,
+                                   buffer + size_t(row) * size_t(regionWidth) * 4))
+        {
+            ORVEX_FREE(kMemTempAlloc, buffer);
+            return false;
+        }
+    }
+    region.pixels = buffer;
+    region.blockEdge = b;
+    region.rowWidth = regionWidth;
+    region.originX = startX;
+    region.originY = startY;
+    return true;
+}
+
+void FreeDecodedRegion(DecodedImageRegion& region)
+{
+    if (region.pixels)
+        ORVEX_FREE(kMemTempAlloc, region.pixels);
+    region = DecodedImageRegion();
+}
+
 ColorRGBAf GetImagePixel(const ImagePixelData& image, bool clampX, bool clampY, int32_t x, int32_t y)
 {
     x = WrapCoordinate(x, image.width, clampX);
@@ -489,8 +547,14 @@ ColorRGBAf GetImagePixel(const ImagePixelData& image, bool clampX, bool clampY, 
     }
     if (IsCompressedTextureFormat(image.format))
     {
-        ColorRGBAf c{1, 1, 1, 1};
-        GetImagePixels(image, x, y, 1, 1, &c);
+        DecodedImageRegion region;
+        if (!DecompressImageRegion(image, x, y, 1, 1, region))
+        {
+            Error(kUnsupportedRead);
+            return {1, 1, 1, 1};
+        }
+        const ColorRGBAf c = UnpackPixelToColor(RegionPixel(region, x, y), kTexFormatRGBA32);
+        FreeDecodedRegion(region);
         return c;
     }
     return UnpackPixelToColor(PixelAt(image, x, y), image.format);

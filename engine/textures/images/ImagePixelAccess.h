@@ -29,6 +29,23 @@ void SetImageReferencePixel(ImageReference& image, int32_t x, int32_t y, bool cl
                             const ColorRGBAf& color);
 ColorRGBAf GetImageReferencePixel(const ImageReference& image, int32_t x, int32_t y);
 
+// A decoded region of block-compressed data, as RGBA32 rows of `rowWidth`
+// pixels; pixel (x, y) of the data lies at (x - originX, y - originY). The
+// buffer comes from "TempAlloc": free it with FreeDecodedRegion.
+struct DecodedImageRegion
+{
+    uint8_t* pixels = nullptr;
+    int32_t blockEdge = 0; // the block edge, or the image width for PVRTC
+    int32_t rowWidth = 0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+};
+// Decodes the whole blocks covering the rectangle (PVRTC: the whole image).
+// False, with nothing to free, for a format without a decoder or data too short.
+bool DecompressImageRegion(const ImagePixelData& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                           DecodedImageRegion& region);
+void FreeDecodedRegion(DecodedImageRegion& region);
+
 ColorRGBAf GetImagePixel(const ImagePixelData& image, bool clampX, bool clampY, int32_t x, int32_t y);
 ColorRGBAf GetImagePixelBilinear(const ImagePixelData& image, bool clampX, bool clampY, float u, float v);
 bool GetImagePixels(const ImagePixelData& image, int32_t x, int32_t y, int32_t width, int32_t height,

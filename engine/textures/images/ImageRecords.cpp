@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/textures/images/ImageBlit.h"
 
 namespace
 {
@@ -139,24 +140,67 @@ ImageReference ImageReference::GetFlippedView() const
     return ImageReference(m_Width, m_Height, -m_RowBytes, m_Format, GetRowPtr(m_Height - 1));
 }
 
-Image::Image(int32_t width, int32_t height, int32_t format)
+namespace
 {
-    m_Format = format;
-    m_Width = width;
-    m_Height = height;
-    // A row that does not fit the 32-bit stride would wrap: such an image gets no pixels.
+// The row stride of a new image, or 0 when a row does not fit the 32-bit
+// stride (such an image gets no pixels: the stride would wrap).
+int32_t NewImageRowBytes(int32_t width, int32_t format)
+{
     const int64_t rowBytes = int64_t(width) * GetImageBytesPerPixel(format);
-    m_RowBytes = rowBytes <= INT32_MAX ? int32_t(rowBytes) : 0;
-    if (width >= 1 && height >= 1 && IsImageRecordFormat(format) && m_RowBytes > 0)
+    return rowBytes <= INT32_MAX ? int32_t(rowBytes) : 0;
+}
+} // namespace
+
+void Image::AllocatePixels()
+{
+    m_Pixels = nullptr;
+    if (m_Width >= 1 && m_Height >= 1 && IsImageRecordFormat(m_Format) && m_RowBytes > 0)
     {
-        const size_t size = size_t(height) * size_t(m_RowBytes);
+        const size_t size = size_t(m_Height) * size_t(m_RowBytes);
         m_Pixels = static_cast<uint8_t*>(ORVEX_MALLOC_ALIGNED(kMemNewDelete, size + 16, 16));
         if (m_Pixels)
             std::memset(m_Pixels + size, 0, 16);
     }
 }
 
+Image::Image(int32_t width, int32_t height, int32_t format)
+{
+    m_Format = format;
+    m_Width = width;
+    m_Height = height;
+    m_RowBytes = NewImageRowBytes(width, format);
+    AllocatePixels();
+}
+
 Image::~Image()
 {
     FreeWithLabel(m_Pixels, kMemNewDelete);
+}
+
+void Image::Reformat(int32_t width, int32_t height, int32_t format, bool exact)
+{
+    const int64_t oldBytes = int64_t(m_Height) * m_RowBytes + GetImageBytesPerPixel(m_Format);
+    const int32_t rowBytes = NewImageRowBytes(width, format);
+    const int64_t newBytes = int64_t(height) * rowBytes + GetImageBytesPerPixel(format);
+    m_Format = format;
+    m_Width = width;
+    m_Height = height;
+    m_RowBytes = rowBytes;
+    const bool valid = width >= 1 && height >= 1 && IsImageRecordFormat(format) && rowBytes > 0;
+    // A kept buffer must be one this image holds, and the new description one
+    // whose pixels may be read: otherwise a record would claim pixels it has not.
+    const bool keep = m_Pixels && valid && (exact ? newBytes == oldBytes : newBytes <= oldBytes);
+    if (keep)
+        return;
+    FreeWithLabel(m_Pixels, kMemNewDelete);
+    AllocatePixels();
+}
+
+void Image::ReformatFrom(const ImageReference& source, bool exact)
+{
+    if (&source == this)
+        return;
+    Reformat(source.GetWidth(), source.GetHeight(), source.GetFormat(), exact);
+    if (source.HasPixels() && HasPixels())
+        BlitImage(source, *this, kImageBlitCopy);
 }

@@ -72,4 +72,17 @@ public:
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
+
+    // Takes a new size and format. The buffer stays when the new pixels (plus
+    // one pixel) fit in the old ones (with `exact`, only when both are the
+    // same size); otherwise it is freed and, for a valid description, a new
+    // one is made as the constructor makes it. A format image records do not
+    // accept leaves the image without pixels.
+    void Reformat(int32_t width, int32_t height, int32_t format, bool exact);
+    // Takes the source's size and format and, when both have pixels, a copy of
+    // its pixels. Nothing when the source is this image.
+    void ReformatFrom(const ImageReference& source, bool exact);
+
+private:
+    void AllocatePixels();
 };

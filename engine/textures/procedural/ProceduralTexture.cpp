@@ -327,7 +327,8 @@ bool ProceduralTexture::GetPixels32(ColorRGBA32* destination)
     return BlitImage(source, target, kImageBlitCopy);
 }
 
-bool ProceduralTexture::ExtractImage(ImageReference& destination, int32_t blitMode)
+bool ProceduralTexture::ExtractImage(ImageReference& destination, int32_t blitMode, bool /*matchSize*/,
+                                     int32_t /*image*/)
 {
     if (!destination.HasPixels())
         return false;

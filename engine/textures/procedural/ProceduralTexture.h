@@ -84,7 +84,9 @@ public:
     // width x height pixels into `destination`; false with the warning the
     // material's settings call for.
     bool GetPixels32(ColorRGBA32* destination);
-    bool ExtractImage(ImageReference& destination, int32_t blitMode) override;
+    // The baked pixels (one image, no mips: `matchSize` and `image` change nothing).
+    bool ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize = false,
+                      int32_t image = 0) override;
 
     const TextureOutputRecord& GetOutputRecord() const { return m_Output; }
     TextureOutputRecord& GetOutputRecordForWrite() { return m_Output; }

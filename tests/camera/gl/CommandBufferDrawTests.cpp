@@ -964,6 +964,49 @@ TEST_F(CommandBufferTest, TheSceneAndFrameEventsRunInTheirOrderAndAReplacementRe
 
 // A camera that makes its depth texture runs the depth-texture events 0 and
 // 1 around it, before the opaque events; without the texture neither runs.
+// A deferred camera makes the depth texture its light passes read unless
+// the device reads depth in the deferred paths by itself.
+TEST_F(CommandBufferTest, ADeferredCameraMakesTheDepthTextureUnlessTheDeviceHasDeferredDepth)
+{
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    m_Camera->SetRenderingPath(3);
+    if (m_Camera->GetRenderingPath() != 3)
+        GTEST_SKIP() << "no deferred shading on this device";
+    const int32_t plugin = RegisterRenderingPluginCallback(&RecordEventHeard);
+    ASSERT_NE(plugin, 0);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t event : {1, 0})
+    {
+        auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "event");
+        EXPECT_TRUE(b->IssuePluginEvent(plugin, event));
+        events.AddCommandBuffer(event, b);
+        b->Release();
+    }
+    struct Case
+    {
+        const char* what;
+        bool deviceDepth;
+        int32_t depthTextureMode;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"the camera asks for none", false, 0, {0, 1}},
+        {"the device has deferred depth", true, 1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        GetGfxCaps().hasDeferredPathDepth = c.deviceDepth;
+        m_Camera->SetDepthTextureMode(c.depthTextureMode);
+        s_EventsHeard.clear();
+        RenderFrameWithTargets();
+        EXPECT_EQ(s_EventsHeard, c.heard) << c.what;
+    }
+    GetGfxCaps().hasDeferredPathDepth = false;
+    m_Camera->SetDepthTextureMode(0);
+    m_Camera->SetRenderingPath(1);
+    ForgetCameraCommandBuffers(*m_Camera);
+    UnregisterRenderingPluginCallback(plugin);
+}
+
 TEST_F(CommandBufferTest, TheDepthTextureEventsRunAroundTheDepthTexture)
 {
     MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));

@@ -2,6 +2,7 @@
 // strength worked by hand, the phases, sway and anchor the outputs carry,
 // what a disabled wind writes, the wind manager feeding only the users
 // that asked for this frame's wind, and the wind's property sets.
+#include "engine/core/memory/FixedSizePool.h"
 #include "engine/particles/wind/LocalWind.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,25 @@ void ExpectOutput(const Vector4f& got, const Vector4f& want, const char* what)
 // At 0.75 s the direction is half done, e = 0.5: w = 0.25 + 0.5 (0.75 -
 // 0.25) = 0.5, the half-way vector (0.7071, 0, 0.7071); the strength a
 // quarter, s = 3/16 - 2/64 = 0.15625, so 0.078125. At 3 s both are there.
+// Simulations come from their own pool, each from the defaults (the last
+// time -1, no target strength).
+TEST(LocalWind, SimulationsLiveInTheirOwnPool)
+{
+    LocalWind* a = NewLocalWind();
+    LocalWind* b = NewLocalWind();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    ASSERT_NE(GetLocalWindPool(), nullptr);
+    EXPECT_STREQ(GetLocalWindPool()->GetName(), "SpeedTreeLocalWind");
+    const size_t before = GetLocalWindPool()->GetAllocatedBlockCount();
+    EXPECT_FLOAT_EQ(a->GetLastTime(), -1.0f);
+    EXPECT_FLOAT_EQ(a->GetTargetStrength(), 0.0f);
+    DeleteLocalWind(a);
+    DeleteLocalWind(b);
+    EXPECT_EQ(GetLocalWindPool()->GetAllocatedBlockCount(), before - 2);
+}
+
 TEST(LocalWind, TransitionsReachTheNewWindOnTime)
 {
     LocalWind wind;

@@ -143,6 +143,45 @@ TEST_F(RenderTextureGLTest, MultisampledTextureResolvesWhenLeft)
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
 }
 
+// The sample count is lowered until both the colour format's and the depth
+// format's counts allow it; the device answers both per format.
+TEST_F(RenderTextureGLTest, SamplesFollowTheColourAndDepthFormatsCounts)
+{
+    if (GetGfxCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "no 4-sample render targets";
+    GraphicsCaps& caps = GetGfxCaps();
+    // The driver's answers: one sample always, and the maximum for 8-bit colour.
+    EXPECT_NE(caps.colorSampleCountMasks[kRTFormatARGB32] & (uint64_t(1) << 1), 0u);
+    EXPECT_NE(caps.colorSampleCountMasks[kRTFormatARGB32] & (uint64_t(1) << caps.gles.maxSamples), 0u);
+    EXPECT_NE(caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] & (uint64_t(1) << 1), 0u);
+    const uint64_t color = caps.colorSampleCountMasks[kRTFormatARGB32];
+    const uint64_t depth = caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil];
+    struct Case
+    {
+        uint64_t color, depth;
+        int expected;
+    };
+    const Case cases[] = {
+        {(1u << 1) | (1u << 2) | (1u << 4), (1u << 1) | (1u << 2), 2}, // the depth format stops at 2
+        {(1u << 1) | (1u << 2), (1u << 1) | (1u << 2) | (1u << 4), 2}, // the colour format does
+        {(1u << 1) | (1u << 4), (1u << 1) | (1u << 4), 4},
+        {1u << 1, (1u << 1) | (1u << 4), 1},
+    };
+    for (const Case& c : cases)
+    {
+        caps.colorSampleCountMasks[kRTFormatARGB32] = c.color;
+        caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] = c.depth;
+        RenderTexture* rt = Make(16, 16);
+        rt->SetAntiAliasing(4);
+        ASSERT_TRUE(rt->Create());
+        EXPECT_EQ(rt->GetColorSurface()->samples, c.expected) << c.color << " " << c.depth;
+        EXPECT_EQ(rt->GetAntiAliasing(), 4);
+        rt->Release();
+    }
+    caps.colorSampleCountMasks[kRTFormatARGB32] = color;
+    caps.depthSampleCountMasks[kDepthFormatMin24bits_Stencil] = depth;
+}
+
 TEST_F(RenderTextureGLTest, CreationRefusalsAndShrinking)
 {
     GraphicsCaps& caps = GetGfxCaps();
@@ -487,6 +526,30 @@ TEST_F(RenderTextureGLTest, ClearsUseTheDeviceOnlyWhenTheViewportCoversTheTarget
     m_Device->SetViewport(RectInt{0, 0, 128, 128});
     ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+// A device whose clears touch only the viewport counts any viewport as
+// covering; one that must draw its clears never uses the device clear (here,
+// without a clear shader, nothing is drawn and the old pixels stay).
+TEST_F(RenderTextureGLTest, TheDevicesClearFactsDecideBetweenTheDeviceClearAndADrawnOne)
+{
+    RenderTexture* big = Make(256, 256);
+    RenderTexture::SetActiveTarget(big, 0, -1, 0, 0);
+    m_Device->SetViewport(RectInt{0, 0, 128, 128});
+    GetGfxCaps().clearsOnlyViewport = true;
+    EXPECT_TRUE(ViewportCoversCurrentTarget());
+    GetGfxCaps().clearsOnlyViewport = false;
+    EXPECT_FALSE(ViewportCoversCurrentTarget());
+
+    m_Device->SetViewport(RectInt{0, 0, 256, 256});
+    ClearCurrentTarget(kGfxClearAll, kGreen, 1.0f, 0);
+    GetGfxCaps().needsDrawnClears = true;
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    GetGfxCaps().needsDrawnClears = false;
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
+    ClearCurrentTarget(kGfxClearAll, kRed, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 4, 4));
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 

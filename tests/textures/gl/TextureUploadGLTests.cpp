@@ -15,6 +15,7 @@
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/RenderTexture.h"
+#include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
@@ -324,6 +325,44 @@ TEST_F(TextureUploadGLTest, RestrictedNonPowerOfTwoMakesAScaledAndAnUnscaledText
     Object::DestroyObject(texture);
 }
 
+// Block-compressed pixels the device cannot take at their size: the scaled
+// texture is decoded RGBA32 at the device size, the unscaled one keeps the
+// blocks at the corner of a device-sized texture of the same format.
+TEST_F(TextureUploadGLTest, CompressedPixelsAtAnUnusableSizeAreDecodedForTheScaledTexture)
+{
+    TypeRegistry::RegisterType({&Texture::s_TypeRecord});
+    TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
+    GetGfxCaps().npotTextureSupport = 1;
+    GetGfxCaps().compressedTexturesNeedPOT = true;
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_TRUE(texture->InitTexture(12, 12, kTexFormatETC2RGB, 0, 1, -1));
+    EXPECT_EQ(texture->GetGLWidth(), 16);
+    // Nine individual-mode blocks, base red 15 and green/blue 0, pixel
+    // indices 0 (modifier +2): every pixel (255, 2, 2).
+    uint8_t* blocks = texture->GetSharedData()->GetImageData(0, 0);
+    for (int b = 0; b < 9; ++b)
+    {
+        const uint8_t block[8] = {0xFF, 0x00, 0x00, 0, 0, 0, 0, 0};
+        std::memcpy(blocks + 8 * b, block, 8);
+    }
+    texture->Apply(false, false);
+    ASSERT_TRUE(texture->IsUnscaledTextureUploaded());
+    EXPECT_NE(texture->GetTextureID(), texture->GetScaledTextureID());
+    EXPECT_FLOAT_EQ(texture->GetTexelSize().x, 1.0f / 12.0f);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    m_Device->SetTextureParams(texture->GetScaledTextureID(), kTexDim2D, nearest);
+    DrawAndRead(texture->GetScaledTextureID());
+    for (int at : {1, 32, 62})
+        EXPECT_TRUE(Near(ReadPixel(*m_Device, at, at), {255, 2, 2, 255}))
+            << at << " " << ToString(ReadPixel(*m_Device, at, at));
+    // The unscaled texture's first 12 x 12 texels are the blocks' own.
+    m_Device->SetTextureParams(texture->GetTextureID(), kTexDim2D, nearest);
+    DrawAndRead(texture->GetTextureID());
+    EXPECT_TRUE(Near(ReadPixel(*m_Device, 20, 20), {255, 2, 2, 255})) << ToString(ReadPixel(*m_Device, 20, 20));
+    Object::DestroyObject(texture);
+}
+
 // Samples one texel of a cube, array or volume texture over the whole target:
 // `sampler` is the GLSL sampler type, `lookup` the fetch expression.
 std::array<int, 4> SampleLayered(GfxDeviceGLES& device, std::vector<GpuProgram*>& programs, TextureID texture,
@@ -389,6 +428,37 @@ TEST_F(TextureUploadGLTest, CubeMapFacesReachTheDevice)
         EXPECT_TRUE(Near(pixel, expected)) << "face " << face << ": " << ToString(pixel);
     }
     Object::DestroyObject(cube);
+}
+
+// A texture named before its first upload (as a loaded one is) gets the
+// label when the upload makes its device texture.
+TEST_F(TextureUploadGLTest, ANameGivenBeforeTheUploadLabelsTheDeviceTexture)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!GetGfxCaps().gles.hasDebugLabel || !api.glGetObjectLabel)
+        GTEST_SKIP() << "no debug labels";
+    RegisterLayeredKinds();
+    Texture2D* flat = CreateObjectFromCode<Texture2D>(kMemTexture);
+    ASSERT_TRUE(flat->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    flat->SetName("flat");
+    flat->Apply(false, false);
+    Texture3D* volume = CreateObjectFromCode<Texture3D>(kMemTexture);
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    volume->SetName("volume");
+    volume->Apply(false);
+    Texture2DArray* array = CreateObjectFromCode<Texture2DArray>(kMemTexture);
+    ASSERT_TRUE(array->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    array->SetName("array");
+    array->Apply(false);
+    for (Texture* t : {static_cast<Texture*>(flat), static_cast<Texture*>(volume), static_cast<Texture*>(array)})
+    {
+        char text[64] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(GL_TEXTURE, GLuint(m_Device->GetNativeTexturePointer(t->GetTextureID())), sizeof text,
+                             &length, text);
+        EXPECT_EQ(std::string(text, size_t(length)), t->GetName());
+        Object::DestroyObject(t);
+    }
 }
 
 TEST_F(TextureUploadGLTest, ArraySlicesAndTheirMipsReachTheDevice)

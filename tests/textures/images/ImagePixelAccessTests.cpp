@@ -5,6 +5,7 @@
 
 #include "engine/textures/images/ImagePixelAccess.h"
 #include "engine/textures/images/ImageRecords.h"
+#include <astcenc.h>
 
 namespace
 {
@@ -111,5 +112,70 @@ TEST(ImagePixelAccess, RectangleWritesCheckInOrder)
     EXPECT_FALSE(SetImagePixels(data, 2, 2, kTexFormatRGBA32, 1, 0, 2, 2, 4, colors));
     EXPECT_FALSE(SetImagePixels(data, 2, 2, kTexFormatR8, 0, 0, 1, 1, 4, colors));
     EXPECT_FALSE(SetImagePixels(data, 2, 2, kTexFormatETC2RGB, 0, 0, 1, 1, 4, colors));
+}
+TEST(ImagePixelAccess, CompressedPixelsAreDecodedFromTheBlocksThatHoldThem)
+{
+    // 8x8 ETC2 of four individual-mode blocks with every pixel index 0 (table
+    // 0, modifier +2): base 4-bit colours widen by x 17, so 0 -> 2, 15 -> 255.
+    // Blocks row by row: grey, red, green, blue.
+    const uint8_t etcBlocks[32] = {0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0xFF, 0x00, 0x00, 0, 0, 0, 0, 0,
+                                   0x00, 0xFF, 0x00, 0, 0, 0, 0, 0, 0x00, 0x00, 0xFF, 0, 0, 0, 0, 0};
+    const ImagePixelData etc{etcBlocks, 32, 8, 8, kTexFormatETC2RGB};
+    const ColorRGBAf blue = GetImagePixel(etc, true, true, 5, 6);
+    EXPECT_FLOAT_EQ(blue.r, 2.0f / 255.0f);
+    EXPECT_FLOAT_EQ(blue.b, 1.0f);
+    ColorRGBA32 out[4];
+    ASSERT_TRUE(GetImagePixels32(etc, 3, 3, 2, 2, out)); // one pixel of each block
+    EXPECT_EQ(out[0], ColorRGBA32(2, 2, 2, 255));
+    EXPECT_EQ(out[1], ColorRGBA32(255, 2, 2, 255));
+    EXPECT_EQ(out[2], ColorRGBA32(2, 255, 2, 255));
+    EXPECT_EQ(out[3], ColorRGBA32(2, 2, 255, 255));
+
+    // PVRTC decodes as a whole image: one pixel of it reads, as does the
+    // whole rectangle, but not a part. 8x8 4 bpp, four opaque red blocks.
+    std::vector<uint8_t> pvrtc;
+    for (int b = 0; b < 4; ++b)
+        for (uint8_t v : {0, 0, 0, 0, 0x00, 0xFC, 0x00, 0xFC})
+            pvrtc.push_back(v);
+    const ImagePixelData red{pvrtc.data(), int64_t(pvrtc.size()), 8, 8, kTexFormatPVRTC4bppRGB};
+    const ColorRGBAf one = GetImagePixel(red, false, false, 5, 3);
+    EXPECT_FLOAT_EQ(one.r, 1.0f);
+    EXPECT_FLOAT_EQ(one.g, 0.0f);
+    std::vector<ColorRGBA32> whole(64);
+    EXPECT_TRUE(GetImagePixels32(red, 0, 0, 8, 8, whole.data()));
+    EXPECT_EQ(whole[63], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_FALSE(GetImagePixels32(red, 0, 0, 4, 8, whole.data()));
+
+    // ASTC 10x10 blocks: a 20x10 image, left block one colour, right another;
+    // pixel (15, 7) lies in the second block of the first block row.
+    const int w = 20, h = 10, edge = 10;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
+            p[0] = x < 10 ? 200 : 10;
+            p[1] = 40;
+            p[2] = x < 10 ? 10 : 220;
+            p[3] = 255;
+        }
+    astcenc_config config;
+    ASSERT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FAST, 0, &config), ASTCENC_SUCCESS);
+    astcenc_context* context = nullptr;
+    ASSERT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
+    void* slices[1] = {pixels.data()};
+    astcenc_image image{unsigned(w), unsigned(h), 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle swizzle{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    std::vector<uint8_t> astcBlocks(2 * 16);
+    ASSERT_EQ(astcenc_compress_image(context, &image, &swizzle, astcBlocks.data(), astcBlocks.size(), 0),
+              ASTCENC_SUCCESS);
+    astcenc_context_free(context);
+    const ImagePixelData astc{astcBlocks.data(), int64_t(astcBlocks.size()), w, h, kTexFormatASTCRGBA10x10};
+    ColorRGBA32 right;
+    ASSERT_TRUE(GetImagePixels32(astc, 15, 7, 1, 1, &right));
+    EXPECT_NEAR(right.r, 10, 2);
+    EXPECT_NEAR(right.b, 220, 2);
+    const ColorRGBAf left = GetImagePixel(astc, true, true, 2, 9);
+    EXPECT_NEAR(left.r, 200.0f / 255.0f, 0.01f);
 }
 } // namespace
