@@ -889,6 +889,18 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
+int GfxDevice::CurrentTargetSize(bool width) const
+{
+    RenderSurfaceBase* surface = m_ActiveColor[0];
+    if (!surface)
+        return 0;
+    const int own = width ? surface->width : surface->height;
+    if (own != 0)
+        return own;
+    const RenderSurfaceBase* real = const_cast<GfxDevice*>(this)->GetRealRenderSurface(surface);
+    return real ? (width ? real->width : real->height) : 0;
+}
+
 void GfxDevice::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
 {
     if (color)

@@ -670,8 +670,10 @@ public:
     RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
     RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
     bool IsRenderingToBackBuffer() const { return m_ActiveColor[0] && m_ActiveColor[0]->backBuffer; }
-    int GetCurrentTargetWidth() const { return m_ActiveColor[0] ? m_ActiveColor[0]->width : 0; }
-    int GetCurrentTargetHeight() const { return m_ActiveColor[0] ? m_ActiveColor[0]->height : 0; }
+    // Colour target 0's size; a record without one (a back buffer whose size
+    // only the API device's surface knows) answers its API surface's.
+    int GetCurrentTargetWidth() const { return CurrentTargetSize(true); }
+    int GetCurrentTargetHeight() const { return CurrentTargetSize(false); }
     bool IsRenderTextureSizeSupported(int width, int height) const;
 
     // ---- programs
@@ -997,6 +999,7 @@ public:
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
 
 protected:
+    int CurrentTargetSize(bool width) const;
     virtual bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "tests/gfxthreaded/RecordingDevice.h"
@@ -473,6 +474,54 @@ TEST(ClientRules, EdgeCases)
              EXPECT_EQ(output.channelMask, 7);
              EXPECT_NE(r.real.lastThread, std::this_thread::get_id());
              r.client->DestroyGpuProgram(p);
+         }},
+        {"the device identity is asked anew at each frame's begin",
+         [](Rig& r)
+         {
+             r.client->AcquireThreadOwnership();
+             r.real.identity = 0x1234;
+             r.client->ReleaseThreadOwnership();
+             EXPECT_EQ(r.client->GetDeviceIdentityValue(), 0u) << "kept from when the device was attached";
+             r.client->BeginFrame();
+             EXPECT_EQ(r.client->GetDeviceIdentityValue(), 0x1234u);
+             r.client->EndFrame();
+         }},
+        {"with graphics jobs a texture's deletion is a sync point",
+         [](Rig& r)
+         {
+             r.real.graphicsJobs = true;
+             ThreadedVertexDeclarationCache& cache = r.client->GetThreadedDeclarations();
+             VertexChannelsLayout layout;
+             layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 2};
+             layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 8, kVertexFormatFloat, 2};
+             layout.channels[kShaderChannelColor] = ChannelInfo{0, 16, kVertexFormatFloat, 4};
+             VertexDeclaration* made = r.client->GetVertexDeclaration(layout);
+             ASSERT_NE(made, nullptr);
+             ASSERT_GT(cache.PendingCount(), 0u);
+             r.client->DeleteTexture(TextureID(77));
+             EXPECT_EQ(cache.PendingCount(), 0u);
+             r.real.graphicsJobs = false;
+         }},
+        {"a back buffer record without a size answers the API back buffer's",
+         [](Rig& r)
+         {
+             EXPECT_TRUE(r.client->IsRenderingToBackBuffer());
+             EXPECT_EQ(r.client->GetCurrentTargetWidth(), 0);
+             r.client->AcquireThreadOwnership();
+             RenderSurfaceBase shell;
+             shell.width = 0;
+             shell.height = 0;
+             r.real.SetBackBufferColorDepthSurface(&shell, nullptr);
+             r.real.GetBackBufferColorSurface()->width = 320;
+             r.real.GetBackBufferColorSurface()->height = 200;
+             r.client->ReleaseThreadOwnership();
+             EXPECT_EQ(r.client->GetCurrentTargetWidth(), 320);
+             EXPECT_EQ(r.client->GetCurrentTargetHeight(), 200);
+             RenderTargetSetup none;
+             none.colorCount = 0;
+             r.client->SetRenderTargets(none);
+             EXPECT_EQ(r.client->GetCurrentTargetWidth(), 0) << "no colour surface";
+             EXPECT_FALSE(r.client->IsRenderingToBackBuffer());
          }},
         {"a readback returns the worker's bytes",
          [](Rig& r)

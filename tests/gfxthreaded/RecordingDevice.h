@@ -3,6 +3,7 @@
 // its arguments byte for byte (buffers by their creation order, surfaces by
 // their size), so the same calls made directly, through the client on this
 // thread and through the threaded client give the same log.
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -239,6 +240,11 @@ public:
         GfxDevice::SetWireframe(on);
         NoteValue("SetWireframe", on);
     }
+    // Asked on the client's thread even while the worker drives the device.
+    std::atomic<uint64_t> identity{0};
+    std::atomic<bool> graphicsJobs{false};
+    uint64_t GetDeviceIdentityValue() const override { return identity.load(); }
+    bool ShouldAdvanceDynamicVBOFrame() const override { return !graphicsJobs.load(); }
 
 private:
     std::map<const GfxBuffer*, int> m_Ordinals;

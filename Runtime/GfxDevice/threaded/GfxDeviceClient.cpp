@@ -478,6 +478,9 @@ void GfxDeviceClient::BeginFrame()
     }
     PutCommand(GfxCmdBeginFrame);
     Done(false);
+    // The API device may have been recreated or reset since the last frame.
+    if (m_Real)
+        m_DeviceIdentity = m_Real->GetDeviceIdentityValue();
 }
 
 void GfxDeviceClient::EndFrame()
@@ -1127,6 +1130,7 @@ void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTexturePa
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
+    SyncAsyncCommands();
     PutCommand(GfxCmdDeleteTexture);
     Put<int32_t>(texture.m_ID);
     Done(false);
@@ -1253,6 +1257,16 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     PutCommand(GfxCmdDeallocRenderSurface);
     Put(surface);
     Done(false);
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surface)
+{
+    RenderSurfaceBase* real = nullptr;
+    if (m_Real && surface && surface == m_BackBufferColor)
+        real = m_Real->GetBackBufferColorSurface();
+    else if (m_Real && surface && surface == m_BackBufferDepth)
+        real = m_Real->GetBackBufferDepthSurface();
+    return real ? real : surface;
 }
 
 size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool color) const
