@@ -953,6 +953,17 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height) const
 
 // ---------------------------------------------------------------- programs
 
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const CoreString&, CreateGpuProgramOutput&)
+{
+    // Kinds of other graphics APIs, or none, are skipped without a word; a
+    // type outside every known kind comes from data this build cannot read.
+    if (programType <= kShaderGpuProgramUnknown || programType >= kShaderGpuProgramTypeCount)
+        LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
+                  "shader asset from an old Orvex version.",
+                  0, __FILE__, __LINE__, 0x200);
+    return nullptr;
+}
+
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {
     if (program == m_BoundProgram)

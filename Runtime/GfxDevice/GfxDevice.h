@@ -678,11 +678,8 @@ public:
 
     // ---- programs
     // The program for a sub-program of the given type; null when this device
-    // cannot use the type.
-    virtual GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
-    {
-        return nullptr;
-    }
+    // cannot use the type (a type no device knows is reported as a warning).
+    virtual GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output);
     virtual void DestroyGpuProgram(GpuProgram* program);
     // Binds a program (null: none) with its parameters and the value stream
     // prepared from them.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
@@ -164,6 +166,33 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                 textures->push_back(param);
             }
         }
+}
+
+int32_t GetGpuProgramSupport(int32_t programType)
+{
+    const GfxDevice* device = GetRealGfxDevicePtr();
+    const int renderer = device ? device->GetRenderer() : 0;
+    if (renderer == 0 || renderer == 4)
+        return 0;
+    if (programType == kShaderGpuProgramNone)
+        return 1;
+    if (programType >= kShaderGpuProgramGLES31AEP && programType <= kShaderGpuProgramGLCore43)
+    {
+        if (renderer != 8 && renderer != 11 && renderer != 17)
+            return 1;
+        const GraphicsCapsGLES& gles = GetGfxCaps().gles;
+        for (int i = 0; i < gles.supportedProgramTypeCount && i < 10; ++i)
+            if (gles.supportedProgramTypes[i] == programType)
+                return 0;
+        return 1;
+    }
+    if (programType >= 9 && programType <= 22)
+        return 1;
+    if (programType == kShaderGpuProgramMetalVS || programType == kShaderGpuProgramMetalFS)
+        return renderer == 16 ? 0 : 1;
+    if (programType == 25)
+        return 1;
+    return 0;
 }
 
 CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString& source, CoreString* rest)

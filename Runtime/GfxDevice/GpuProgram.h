@@ -171,6 +171,12 @@ protected:
     bool m_NotSupported = false;
 };
 
+// 0 when the current device can use programs of the type, 1 when it cannot
+// (the shader system then skips the variant without a message). The null
+// device, and a type no device knows (0, 26 and above), answer 0: creating
+// the latter reports it.
+int32_t GetGpuProgramSupport(int32_t programType);
+
 // The concatenated bodies of every "#ifdef <stageName>" block of `source`;
 // `rest` (when given) receives the source without those blocks.
 CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString& source, CoreString* rest);
