@@ -349,11 +349,8 @@ GfxDevice::~GfxDevice()
 
 void GfxDevice::ReleaseDeviceHeldResources()
 {
-    if (m_DynamicVBO)
-    {
-        DeleteWithLabel(m_DynamicVBO, m_Label);
-        m_DynamicVBO = nullptr;
-    }
+    if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr))
+        DeleteWithLabel(vbo, m_Label);
     for (PendingBufferWrite* w : m_BufferWrites)
         DeleteWithLabel(w, m_Label);
     m_BufferWrites.clear();
@@ -477,8 +474,8 @@ void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
     // Chunk handles of the ending frame lapse in both id sets, which then
     // carry the same frame number.
     const uint32_t ended = DynamicVBO::AdvanceMainFrame();
-    if (m_DynamicVBO)
-        m_DynamicVBO->NewFrame(ended);
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->NewFrame(ended);
 }
 
 void GfxDevice::PresentFrame(int displayIndex)
@@ -762,13 +759,18 @@ VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& l
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
-    if (!m_DynamicVBO)
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (!vbo)
     {
         MutexLockGuard guard(s_DynamicVBOMutex);
-        if (!m_DynamicVBO)
-            m_DynamicVBO = CreateDynamicVBO();
+        vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+        if (!vbo)
+        {
+            vbo = CreateDynamicVBO();
+            m_DynamicVBO.store(vbo, std::memory_order_release);
+        }
     }
-    return *m_DynamicVBO;
+    return *vbo;
 }
 
 DynamicVBO* GfxDevice::CreateDynamicVBO()

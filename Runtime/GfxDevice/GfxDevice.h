@@ -1105,7 +1105,8 @@ protected:
     // client keeps its own (proxies), a recording device asks its owner's.
     GfxDevice* m_DeclarationOwner = this;
     std::mutex m_SharedObjectLock;
-    DynamicVBO* m_DynamicVBO = nullptr;
+    // Made on first use, possibly by several threads at once (render jobs).
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     // The chunk that geometry jobs are still filling, with the counts it is
     // released with.
     struct PendingGeometryJob

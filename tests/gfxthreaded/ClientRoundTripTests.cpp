@@ -540,6 +540,31 @@ TEST(ClientRules, EdgeCases)
     }
 }
 
+TEST(DeviceThreads, ThreadsAskingForTheFirstDynamicVBOAtOnceGetTheSameOne)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        GfxDevice device;
+        constexpr int kThreads = 4;
+        std::atomic<int> ready{0};
+        DynamicVBO* seen[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                        std::this_thread::yield();
+                    seen[t] = &device.GetDynamicVBO();
+                });
+        for (std::thread& t : threads)
+            t.join();
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(seen[t], seen[0]) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------- the worker's life
 
 bool ThreadNamed(const char* name)

@@ -567,8 +567,8 @@ void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frame)
     // recycles the API device's store.
     m_DynamicVBOFrame = frame;
     const uint32_t ended = DynamicVBO::AdvanceMainFrame();
-    if (m_DynamicVBO)
-        m_DynamicVBO->NewFrame(ended);
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->NewFrame(ended);
     PutCommand(GfxCmdAdvanceDynamicVBOFrame);
     Put<uint32_t>(frame);
     Put<uint32_t>(ended);

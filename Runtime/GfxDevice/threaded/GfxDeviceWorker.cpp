@@ -809,8 +809,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         const uint32_t frame = Get<uint32_t>(s);
         const uint32_t ended = Get<uint32_t>(s);
         d.m_DynamicVBOFrame = frame;
-        if (d.m_DynamicVBO)
-            d.m_DynamicVBO->NewFrame(ended);
+        if (DynamicVBO* vbo = d.m_DynamicVBO.load(std::memory_order_acquire))
+            vbo->NewFrame(ended);
         break;
     }
     case GfxCmdDeallocRenderSurface:
