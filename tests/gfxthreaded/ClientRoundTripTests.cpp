@@ -540,6 +540,34 @@ TEST(ClientRules, EdgeCases)
     }
 }
 
+TEST(ClientRules, RenderingElsewhereRefreshesTheBackBufferRecords)
+{
+    for (Mode mode : {kClientHere, kClientThreaded})
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        RecordingDevice real;
+        RenderSurfaceBase shell;
+        shell.width = 64;
+        shell.height = 32;
+        real.SetBackBufferColorDepthSurface(&shell, nullptr);
+        auto* client = new GfxDeviceClient(kMemGfxDevice, mode == kClientThreaded ? GfxDeviceClient::kFlagThreaded : 0,
+                                           GfxDeviceClient::kDefaultRingCapacity);
+        client->SetRealDevice(&real, false);
+        EXPECT_EQ(client->GetCurrentTargetWidth(), 64);
+        EXPECT_EQ(client->GetCurrentTargetHeight(), 32);
+        // Rendering outside the engine remade the surface at another size.
+        client->AcquireThreadOwnership();
+        real.GetBackBufferColorSurface()->width = 128;
+        real.GetBackBufferColorSurface()->height = 96;
+        client->ReleaseThreadOwnership();
+        EXPECT_EQ(client->GetCurrentTargetWidth(), 64) << "not seen before the client is told";
+        client->RestoreStateAfterExternalRendering();
+        EXPECT_EQ(client->GetCurrentTargetWidth(), 128);
+        EXPECT_EQ(client->GetCurrentTargetHeight(), 96);
+        delete client;
+    }
+}
+
 TEST(DeviceThreads, ThreadsAskingForTheFirstDynamicVBOAtOnceGetTheSameOne)
 {
     for (int round = 0; round < 20; ++round)

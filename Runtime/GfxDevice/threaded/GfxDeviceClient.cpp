@@ -240,19 +240,7 @@ void GfxDeviceClient::SetRealDevice(GfxDevice* device, bool owned)
     m_DeviceIdentity = device->GetDeviceIdentityValue();
     m_AsyncUploadTimeSlice = device->GetAsyncUploadTimeSlice();
     m_AsyncUploadBufferSize = device->GetAsyncUploadBufferSize();
-    for (int side = 0; side < 2; ++side)
-    {
-        const RenderSurfaceBase* real =
-            side == 0 ? device->GetBackBufferColorSurface() : device->GetBackBufferDepthSurface();
-        RenderSurfaceBase* mine = side == 0 ? m_BackBufferColor : m_BackBufferDepth;
-        if (real)
-        {
-            mine->width = real->width;
-            mine->height = real->height;
-            mine->samples = real->samples;
-            mine->format = real->format;
-        }
-    }
+    CopyBackBufferRecords();
     m_Viewport = device->GetViewport();
     m_SentWorld = device->GetWorldMatrix();
     m_SentView = device->GetViewMatrix();
@@ -1267,6 +1255,25 @@ RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surf
     else if (m_Real && surface && surface == m_BackBufferDepth)
         real = m_Real->GetBackBufferDepthSurface();
     return real ? real : surface;
+}
+
+void GfxDeviceClient::CopyBackBufferRecords()
+{
+    if (!m_Real)
+        return;
+    for (int side = 0; side < 2; ++side)
+    {
+        const RenderSurfaceBase* real =
+            side == 0 ? m_Real->GetBackBufferColorSurface() : m_Real->GetBackBufferDepthSurface();
+        RenderSurfaceBase* mine = side == 0 ? m_BackBufferColor : m_BackBufferDepth;
+        if (real)
+        {
+            mine->width = real->width;
+            mine->height = real->height;
+            mine->samples = real->samples;
+            mine->format = real->format;
+        }
+    }
 }
 
 size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool color) const

@@ -332,6 +332,9 @@ protected:
 
 private:
     friend class GfxDeviceWorker;
+    // The API device's back-buffer sizes and formats into this client's two
+    // back-buffer records (on the thread that drives the API device).
+    void CopyBackBufferRecords();
     friend class ThreadedDynamicVBO;
 
     // ---- writing commands

@@ -643,6 +643,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdRestoreStateAfterExternalRendering:
         d.RestoreStateAfterExternalRendering();
+        // Rendering done elsewhere may have remade the back buffer.
+        m_Client.CopyBackBufferRecords();
         if (ring)
             m_Reply.Signal();
         break;
