@@ -523,6 +523,30 @@ TEST(ClientRules, EdgeCases)
              EXPECT_EQ(r.client->GetCurrentTargetWidth(), 0) << "no colour surface";
              EXPECT_FALSE(r.client->IsRenderingToBackBuffer());
          }},
+        {"a buffer write outside the buffer is reported and writes nothing",
+         [](Rig& r)
+         {
+             LogCatcher log;
+             // The caller sees 16 bytes; the API buffer behind holds 8.
+             r.client->FinishCommands();
+             r.real.bufferSizeCap = 8;
+             GfxBufferDesc desc;
+             desc.size = 16;
+             GfxBuffer* buffer = r.client->CreateBuffer(desc, nullptr);
+             r.client->FinishCommands();
+             r.real.bufferSizeCap = 0;
+             const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+             std::memcpy(r.client->BeginBufferWrite(buffer, 4, 8), bytes, 8); // 4 + 8 > 8
+             r.client->EndBufferWrite(buffer, 8);
+             r.client->FinishCommands();
+             EXPECT_TRUE(log.Has("Illegal offset/size in BeginBufferWrite()"));
+             EXPECT_EQ(r.real.log.find("WriteBuffer("), std::string::npos);
+             std::memcpy(r.client->BeginBufferWrite(buffer, 0, 8), bytes, 8); // within both
+             r.client->EndBufferWrite(buffer, 8);
+             r.client->FinishCommands();
+             EXPECT_NE(r.real.log.find("WriteBuffer("), std::string::npos);
+             r.client->DeleteBuffer(buffer);
+         }},
         {"a readback returns the worker's bytes",
          [](Rig& r)
          {

@@ -94,9 +94,15 @@ public:
         const float values[6] = {float(flags), color[0], color[1], color[2], color[3], depth};
         Note("Clear", values, sizeof values);
     }
+    // Non-zero: buffers are made at most this large (a back-end that gave
+    // less than asked); set before the buffer is made.
+    uint32_t bufferSizeCap = 0;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data) override
     {
-        GfxBuffer* b = GfxDevice::CreateBuffer(desc, data);
+        GfxBufferDesc made = desc;
+        if (bufferSizeCap && made.size > bufferSizeCap)
+            made.size = bufferSizeCap;
+        GfxBuffer* b = GfxDevice::CreateBuffer(made, data);
         m_Ordinals[b] = m_NextOrdinal++;
         NoteValue("CreateBuffer", desc);
         if (data)

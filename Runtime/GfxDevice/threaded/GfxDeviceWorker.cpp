@@ -745,8 +745,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         const BufferWriteRecord r = Get<BufferWriteRecord>(s);
         const void* data = ReadData(s, ring, uint32_t(r.size));
-        if (r.buffer->real)
-            d.UpdateBufferRange(r.buffer->real, uint32_t(r.offset), uint32_t(r.size), data);
+        GfxBuffer* real = r.buffer->real;
+        if (real && uint64_t(r.offset) + uint64_t(r.size) > real->GetSize())
+            // The bytes are read past; the buffer is left as it was.
+            ErrorString("Illegal offset/size in BeginBufferWrite()");
+        else if (real)
+            d.UpdateBufferRange(real, uint32_t(r.offset), uint32_t(r.size), data);
         break;
     }
     case GfxCmdDrawBuffers:
