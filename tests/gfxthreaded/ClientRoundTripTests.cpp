@@ -498,7 +498,9 @@ TEST(ClientRules, EdgeCases)
              VertexDeclaration* made = r.client->GetVertexDeclaration(layout);
              ASSERT_NE(made, nullptr);
              ASSERT_GT(cache.PendingCount(), 0u);
-             r.client->DeleteTexture(TextureID(77));
+             TextureID texture;
+             texture.m_ID = 77;
+             r.client->DeleteTexture(texture);
              EXPECT_EQ(cache.PendingCount(), 0u);
              r.real.graphicsJobs = false;
          }},
