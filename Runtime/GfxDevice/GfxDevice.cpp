@@ -230,14 +230,17 @@ int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool inter
     return flags;
 }
 
-bool CreateGfxDevice(int flags)
+GfxDevice* CreateGfxDevice(int flags)
 {
     const int api = s_ShellHooks.selectedRenderingAPI ? s_ShellHooks.selectedRenderingAPI() : 0;
     if (api == 0)
-        return false;
-    if (s_Device == nullptr)
+        return nullptr;
+    const bool unregistered = (flags & kCreateGfxDeviceUnregistered) != 0;
+    GfxDevice* device = unregistered ? nullptr : s_Device;
+    if (device == nullptr)
     {
-        TextureIdMap::Initialize();
+        if (!unregistered)
+            TextureIdMap::Initialize();
         const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
@@ -246,21 +249,27 @@ bool CreateGfxDevice(int flags)
         // whatever the switches asked.
         if (s_PlayerSettingsQuery && s_PlayerSettingsQuery() == 0)
             s_ThreadingMode = 0;
-        s_Device =
-            CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive));
+        device =
+            CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive) |
+                                                (flags & kCreateGfxDeviceUnregistered));
         // The back-end has filled the capabilities: what follows from them.
-        if (s_Device != nullptr)
-            GetGfxCaps().InitDeferredPathSupport(s_Device->GetRenderer(),
+        if (device != nullptr)
+            GetGfxCaps().InitDeferredPathSupport(device->GetRenderer(),
                                                  s_PhysicalMemoryQuery ? s_PhysicalMemoryQuery() : 0);
+        if (!unregistered)
+            s_Device = device;
     }
-    if (s_Device == nullptr)
-        return false;
-    // Plug-ins learn of the device on the thread that made it.
-    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventInitialize, s_Device->GetRenderer());
-    gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
+    if (device == nullptr)
+        return nullptr;
+    if (!unregistered)
+    {
+        // Plug-ins learn of the device on the thread that made it.
+        NotifyGfxDeviceEvent(kOrvexGfxDeviceEventInitialize, device->GetRenderer());
+        gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
+    }
     if (s_ShellHooks.notifyGfxInited)
         s_ShellHooks.notifyGfxInited();
-    return true;
+    return device;
 }
 
 void DestroyGfxDevice()

@@ -1151,9 +1151,13 @@ void SetGfxDeviceFactory(GfxDevice* (*factory)());
 
 // Creates the device for the rendering API the shell selected (OpenGL ES 2 or
 // 3: the OpenGL ES device; any other API: the null device until its back-end
-// exists) and tells the shell that graphics are initialised. False when no
+// exists) and tells the shell that graphics are initialised. Null when no
 // device could be created, also when the shell selected no API (0).
-bool CreateGfxDevice(int flags = 0);
+// With kCreateGfxDeviceUnregistered a new device is made and handed to the
+// caller (who deletes it under kMemGfxDevice) without becoming the process's
+// device: no frame step, no plug-in event.
+constexpr int kCreateGfxDeviceUnregistered = 8;
+GfxDevice* CreateGfxDevice(int flags = 0);
 // Destroys the device when one exists.
 void DestroyGfxDevice();
 // The per-frame step CreateGfxDevice installs in the frame step table.

@@ -114,16 +114,23 @@ GfxDevice* CreateAPIGfxDevice(int renderer)
 
 GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
 {
+    // A device made for its caller alone leaves the process's registrations
+    // (real device, its thread, the threading mode) to the process's device.
+    const bool registers = (flags & kCreateGfxDeviceUnregistered) == 0;
     if (flags & GfxDeviceClient::kFlagNoClient)
     {
         GfxDevice* device = CreateAPIGfxDevice(renderer);
-        SetRealGfxDevice(device);
-        SetRealGfxDeviceThread(std::this_thread::get_id());
-        SetGfxThreadingMode(0);
+        if (registers)
+        {
+            SetRealGfxDevice(device);
+            SetRealGfxDeviceThread(std::this_thread::get_id());
+            SetGfxThreadingMode(0);
+        }
         return device;
     }
     const bool threaded = (flags & GfxDeviceClient::kFlagThreaded) != 0;
     ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    const int previousMode = GetGfxThreadingMode();
     SetGfxThreadingMode(threaded ? 1 : 2);
     GfxDeviceClient* client =
         NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, flags, GfxDeviceClient::kDefaultRingCapacity);
@@ -131,16 +138,21 @@ GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
     if (!device)
     {
         DeleteWithLabel(client, kMemGfxDevice);
-        SetGfxThreadingMode(0);
+        SetGfxThreadingMode(registers ? 0 : previousMode);
         return nullptr;
     }
-    SetRealGfxDevice(device);
-    SetRealGfxDeviceThread(std::this_thread::get_id());
+    if (registers)
+    {
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThread(std::this_thread::get_id());
+    }
     client->SetRealDevice(device, true);
     client->AcquireThreadOwnership();
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(device))
         threadable->SetRunningOnWorkerThread(false);
     client->ReleaseThreadOwnership();
+    if (!registers)
+        SetGfxThreadingMode(previousMode);
     return client;
 }
 

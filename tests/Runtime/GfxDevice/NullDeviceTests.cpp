@@ -126,6 +126,52 @@ TEST(GfxDeviceCreation, InstallsTheFrameStepThatAdvancesDeferredDevices)
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 
+int s_GfxInitedCalls = 0;
+void CountGfxInited()
+{
+    ++s_GfxInitedCalls;
+}
+
+TEST(GfxDeviceCreation, AnUnregisteredDeviceIsHandedToTheCallerAlone)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    hooks.notifyGfxInited = CountGfxInited;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDeferredAdvanceDevice);
+    const int mode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    s_GfxInitedCalls = 0;
+    gFrameSteps.gfxDeviceFrameStep = nullptr;
+
+    GfxDevice* mine = CreateGfxDevice(kCreateGfxDeviceUnregistered);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_FALSE(IsGfxDeviceCreated()) << "not the process's device";
+    EXPECT_EQ(GetRealGfxDevicePtr(), nullptr) << "nor its API device";
+    EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, nullptr) << "no frame step";
+    EXPECT_EQ(s_GfxInitedCalls, 1) << "the shell still hears of it";
+
+    // The process's device is made alongside, and a second unregistered one
+    // is another device again.
+    GfxDevice* registered = CreateGfxDevice();
+    ASSERT_NE(registered, nullptr);
+    EXPECT_NE(registered, mine);
+    EXPECT_EQ(&GetGfxDevice(), registered);
+    GfxDevice* another = CreateGfxDevice(kCreateGfxDeviceUnregistered);
+    ASSERT_NE(another, nullptr);
+    EXPECT_NE(another, registered);
+    EXPECT_EQ(&GetGfxDevice(), registered);
+    EXPECT_EQ(GetRealGfxDevicePtr(), registered);
+    EXPECT_EQ(s_GfxInitedCalls, 3);
+
+    DeleteWithLabel(another, kMemGfxDevice);
+    DeleteWithLabel(mine, kMemGfxDevice);
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    SetGfxThreadingMode(mode);
+}
+
 TEST(GfxDeviceCreation, TheFrameStepSyncsTheRenderJobsBeforeItAdvances)
 {
     // Direct, so the frame step reaches the device itself.
