@@ -986,7 +986,7 @@ public:
     virtual void* GetNativeCommandBuffer() { return nullptr; }
     void SaveDeviceState(GfxDeviceState& state) const;
     void RestoreDeviceState(const GfxDeviceState& state);
-    void CopyStateFrom(const GfxDevice& other);
+    virtual void CopyStateFrom(const GfxDevice& other);
     virtual RenderSurfaceBase* AllocExternalSurfaceRecord() { return nullptr; }
     virtual void AttachExternalSurface(void** record, void* apiSurface, intptr_t value) { *record = apiSurface; }
     virtual void FreeExternalSurfaceRecord(RenderSurfaceBase*& record) { record = nullptr; }

@@ -594,6 +594,26 @@ TEST(ClientRules, RenderingElsewhereRefreshesTheBackBufferRecords)
     }
 }
 
+TEST(ClientRules, CopyingStateFromAnotherClientBindsNoTargetsAndTakesItsSRGBWrite)
+{
+    RecordingDevice realA, realB;
+    auto* a = new GfxDeviceClient(kMemGfxDevice, 0, GfxDeviceClient::kDefaultRingCapacity);
+    auto* b = new GfxDeviceClient(kMemGfxDevice, 0, GfxDeviceClient::kDefaultRingCapacity);
+    a->SetRealDevice(&realA, false);
+    b->SetRealDevice(&realB, false);
+    a->SetSRGBWrite(true);
+    a->SetViewMatrix(Translation(3, 0, 0));
+    ASSERT_EQ(b->GetActiveRenderTargetCount(), 1);
+    b->CopyStateFrom(*a);
+    EXPECT_TRUE(b->GetSRGBWrite());
+    EXPECT_EQ(b->GetViewMatrix().m_Data[12], 3.0f) << "the base's copy";
+    EXPECT_EQ(b->GetActiveRenderTargetCount(), 0);
+    EXPECT_EQ(b->GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_EQ(b->GetActiveRenderDepthSurface(), nullptr);
+    delete b;
+    delete a;
+}
+
 TEST(DeviceThreads, ThreadsAskingForTheFirstDynamicVBOAtOnceGetTheSameOne)
 {
     for (int round = 0; round < 20; ++round)

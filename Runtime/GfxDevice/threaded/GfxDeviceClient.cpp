@@ -1259,6 +1259,16 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     Done(false);
 }
 
+void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
+{
+    GfxDevice::CopyStateFrom(other);
+    for (RenderSurfaceBase*& color : m_ActiveColor)
+        color = nullptr;
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 0;
+    m_SRGBWrite = other.GetSRGBWrite();
+}
+
 RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surface)
 {
     RenderSurfaceBase* real = nullptr;

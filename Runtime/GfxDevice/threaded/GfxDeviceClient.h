@@ -312,6 +312,9 @@ public:
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override;
     // Render jobs still reading the texture finish before it goes.
     void DeleteTexture(TextureID texture) override;
+    // The base's copy; the other device's targets are not this client's, so
+    // none stays bound; its sRGB-write flag is taken.
+    void CopyStateFrom(const GfxDevice& other) override;
     // Publishes the declarations made since the last sync point.
     void OnFrameSyncPoint() override;
     ThreadedVertexDeclarationCache& GetThreadedDeclarations() const { return *m_ThreadedDeclarations; }
