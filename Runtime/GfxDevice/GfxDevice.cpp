@@ -244,7 +244,8 @@ GfxDevice* CreateGfxDevice(int flags)
         const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
-        const int processors = int(std::thread::hardware_concurrency());
+        const int processors =
+            s_ShellHooks.processorCount ? s_ShellHooks.processorCount() : int(std::thread::hardware_concurrency());
         // Player settings whose baked switch is off run every renderer direct,
         // whatever the switches asked.
         if (s_PlayerSettingsQuery && s_PlayerSettingsQuery() == 0)

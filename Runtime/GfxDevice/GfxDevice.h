@@ -1265,6 +1265,9 @@ struct GfxDeviceShellHooks
     // The device's physical memory in megabytes, rounded as the shell
     // reports it (null: unknown, read as 0).
     int32_t (*physicalMemoryRoundedMB)() = nullptr;
+    // The processors the platform reports (null: the standard library's
+    // count); one processor keeps the device client on the main thread.
+    int (*processorCount)() = nullptr;
     // The device generation the shell reports (null: unknown, read as 0).
     int32_t (*deviceGeneration)() = nullptr;
     // Metal: the framework bundle the shell loaded (null: none).

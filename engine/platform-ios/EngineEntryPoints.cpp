@@ -390,6 +390,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.frameEndMetal = ShellEndFrameRendering;
     hooks.systemVersionNumber = GetSystemVersionNumber;
     hooks.physicalMemoryRoundedMB = QueryPhysicalMemoryRoundedMegabytes;
+    hooks.processorCount = EngineProcessorCount;
     hooks.deviceGeneration = [] { return int32_t(ShellGetDeviceGeneration()); };
     hooks.metalBundle = [] { return static_cast<void*>(ShellGetMetalBundle()); };
     hooks.initRenderingMetal = ShellInitRendering;

@@ -914,4 +914,36 @@ TEST(Creation, TheBakedPlayerSettingDecidesWhetherAClientIsMade)
     SetGfxThreadingMode(3);
     SetGfxDeviceShellHooks(saved);
 }
+
+int s_Processors = 1;
+int ReportedProcessors()
+{
+    return s_Processors;
+}
+
+TEST(Creation, TheProcessorsThePlatformReportsDecideTheThreadedClient)
+{
+    // Interactive, no option: one processor keeps the client on the main
+    // thread whatever the machine running the test has.
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalApi;
+    hooks.processorCount = ReportedProcessors;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeRecorder);
+    for (int processors : {1, 2})
+    {
+        s_Processors = processors;
+        SetGfxThreadingMode(3);
+        ASSERT_TRUE(CreateGfxDevice());
+        auto* client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->IsThreaded(), processors > 1) << processors;
+        EXPECT_EQ(GetGfxThreadingMode(), processors > 1 ? 1 : 2) << processors;
+        DestroyGfxDevice();
+    }
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
 } // namespace
