@@ -16,6 +16,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/core/time/CommandLine.h"
 
@@ -29,6 +30,9 @@ GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
 bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
+// The content's colour space (QueryShaderColorSpace) as the device was made
+// with it: -1 before.
+int s_DeviceColorSpace = -1;
 int32_t (*s_PhysicalMemoryQuery)() = nullptr;
 GfxColorGamutSources s_GamutSources;
 int32_t s_GamutKey = -1;
@@ -178,6 +182,11 @@ void SetGfxClientForAnyRenderer(bool any)
     s_ClientMaskOverride = any;
 }
 
+int GetGfxDeviceColorSpace()
+{
+    return s_DeviceColorSpace;
+}
+
 void SetGfxPlayerSettingsQuery(int (*query)())
 {
     s_PlayerSettingsQuery = query;
@@ -240,7 +249,10 @@ GfxDevice* CreateGfxDevice(int flags)
     if (device == nullptr)
     {
         if (!unregistered)
+        {
+            GetGlobalCallbacks().beforeGfxDeviceCreation.Invoke();
             TextureIdMap::Initialize();
+        }
         const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
@@ -253,7 +265,10 @@ GfxDevice* CreateGfxDevice(int flags)
         device =
             CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive) |
                                                 (flags & kCreateGfxDeviceUnregistered));
-        // The back-end has filled the capabilities: what follows from them.
+        // The back-end has filled the capabilities: what follows from them,
+        // once the colour space the content was made for is known.
+        if (device != nullptr)
+            s_DeviceColorSpace = QueryShaderColorSpace();
         if (device != nullptr)
             GetGfxCaps().InitDeferredPathSupport(device->GetRenderer(),
                                                  s_PhysicalMemoryQuery ? s_PhysicalMemoryQuery() : 0);
@@ -284,6 +299,7 @@ void DestroyGfxDevice()
     if (gFrameSteps.gfxDeviceFrameStep == GfxDeviceFrameStep)
         gFrameSteps.gfxDeviceFrameStep = nullptr;
     ResetGfxCaps();
+    s_DeviceColorSpace = -1;
     TextureIdMap::Uninitialize();
 }
 

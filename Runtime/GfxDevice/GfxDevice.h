@@ -1194,6 +1194,11 @@ void SetGfxClientForAnyRenderer(bool any);
 // no player settings exist, else 0 or 1. Installed by the platform layer;
 // without it creation acts as without player settings.
 void SetGfxPlayerSettingsQuery(int (*query)());
+// The player settings' active colour space (1 linear, 0 gamma) the device was
+// made for, asked through QueryShaderColorSpace at creation just before the
+// capabilities are post-processed; -1 while no device was made or when no
+// player settings answered.
+int GetGfxDeviceColorSpace();
 // The device's physical memory in megabytes (0 unknown) as creation reads
 // it for the deferred-path flags; installed by the platform layer.
 void SetGfxPhysicalMemoryQuery(int32_t (*query)());

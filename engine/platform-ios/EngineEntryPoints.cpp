@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
@@ -399,6 +400,7 @@ extern "C" void PlayerStartupGraphics()
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);
+    SetShaderColorSpaceQuery([] { return int(QueryActiveColorSpace()); });
     GfxColorGamutSources gamuts;
     gamuts.frameCounter = ReadTimeFrameCounter;
     gamuts.gamutCount = ReadColorGamutCount;
