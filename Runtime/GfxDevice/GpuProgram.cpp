@@ -262,3 +262,12 @@ CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString
     }
     return result;
 }
+
+void GpuProgram::SetBindingGroups(const int32_t groupA[4], const int32_t groupB[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        m_BindingSlots[0][i] = groupA[i];
+        m_BindingSlots[1][i] = groupB[i];
+    }
+}
