@@ -287,11 +287,20 @@ struct RegistryEntry
     int32_t id;
 };
 
-struct PropertyNameRegistry
+// The names the device supplies values for, apart from the property-name
+// map: it is built first and outlives the map.
+struct BuiltinShaderParamNames
 {
+    BuiltinTable matrixSlots;
     BuiltinTable vectors;
     BuiltinTable matrices;
     BuiltinTable textures;
+};
+
+BuiltinShaderParamNames* s_BuiltinNames = nullptr;
+
+struct PropertyNameRegistry
+{
     // Ordered by strcmp; every name ever given to Init, builtin ones included.
     dynamic_array<RegistryEntry> map = dynamic_array<RegistryEntry>(kMemShader);
     // Ordinary id -> name; shares the copies the map owns.
@@ -330,39 +339,96 @@ RegisterRuntimeInitializeAndCleanup s_RegisterPropertyNames(InitFastPropertyName
 
 // ---------------------------------------------------------------- builtin lookups
 
+void InitBuiltinShaderParamNames()
+{
+    if (s_BuiltinNames)
+        return;
+    static const NameAlias kMatrixSlotAliases[] = {
+        {"_Object2World", kBuiltinObjectToWorld, 0},
+        {"_World2Object", kBuiltinWorldToObject, 0},
+    };
+    BuiltinShaderParamNames* names = NewWithLabel(BuiltinShaderParamNames, kMemShader);
+    names->matrixSlots.Build(kMatrixSlotNames, kBuiltinMatrixSlotCount, kMatrixSlotAliases,
+                             std::size(kMatrixSlotAliases));
+    names->vectors.Build(kVectorNames, kBuiltinVectorParamCount, kVectorAliases, std::size(kVectorAliases));
+    names->matrices.Build(kMatrixNames, kBuiltinMatrixParamCount, kMatrixAliases, std::size(kMatrixAliases));
+    names->textures.Build(kTextureNames, kBuiltinTextureNameCount, nullptr, 0);
+    s_BuiltinNames = names;
+}
+
+void CleanupBuiltinShaderParamNames()
+{
+    BuiltinShaderParamNames* names = s_BuiltinNames;
+    s_BuiltinNames = nullptr;
+    if (names)
+        DeleteWithLabel(names, kMemShader);
+}
+
+namespace
+{
+int32_t FindIn(BuiltinTable BuiltinShaderParamNames::*table, const char* name)
+{
+    return s_BuiltinNames && name ? (s_BuiltinNames->*table).Find(name) : -1;
+}
+
+bool FindIn(BuiltinTable BuiltinShaderParamNames::*table, const char* name, int32_t* index)
+{
+    const int32_t found = FindIn(table, name);
+    if (found < 0)
+        return false;
+    *index = found;
+    return true;
+}
+} // namespace
+
 int32_t FindBuiltinVectorParam(const char* name)
 {
-    return s_Registry && name ? s_Registry->vectors.Find(name) : -1;
+    return FindIn(&BuiltinShaderParamNames::vectors, name);
 }
 int32_t FindBuiltinMatrixParam(const char* name)
 {
-    return s_Registry && name ? s_Registry->matrices.Find(name) : -1;
+    return FindIn(&BuiltinShaderParamNames::matrices, name);
 }
 int32_t FindBuiltinTextureName(const char* name)
 {
-    return s_Registry && name ? s_Registry->textures.Find(name) : -1;
+    return FindIn(&BuiltinShaderParamNames::textures, name);
+}
+bool FindBuiltinVectorParam(const char* name, int32_t* index)
+{
+    return FindIn(&BuiltinShaderParamNames::vectors, name, index);
+}
+bool FindBuiltinMatrixParam(const char* name, int32_t* index)
+{
+    return FindIn(&BuiltinShaderParamNames::matrices, name, index);
+}
+bool FindBuiltinTextureParam(const char* name, int32_t* index)
+{
+    return FindIn(&BuiltinShaderParamNames::textures, name, index);
 }
 int32_t GetBuiltinVectorArraySize(int32_t index)
 {
-    return s_Registry && index >= 0 && index < kBuiltinVectorParamCount ? s_Registry->vectors.arraySizes[size_t(index)]
-                                                                        : 0;
+    return s_BuiltinNames && index >= 0 && index < kBuiltinVectorParamCount
+               ? s_BuiltinNames->vectors.arraySizes[size_t(index)]
+               : 0;
 }
 int32_t GetBuiltinMatrixArraySize(int32_t index)
 {
-    return s_Registry && index >= 0 && index < kBuiltinMatrixParamCount ? s_Registry->matrices.arraySizes[size_t(index)]
-                                                                        : 0;
+    return s_BuiltinNames && index >= 0 && index < kBuiltinMatrixParamCount
+               ? s_BuiltinNames->matrices.arraySizes[size_t(index)]
+               : 0;
 }
 
 bool FindBuiltinMatrixSlot(const char* name, int32_t* slot)
 {
+    if (s_BuiltinNames)
+        return FindIn(&BuiltinShaderParamNames::matrixSlots, name, slot);
+    // A program reflected before start-up (a device made on its own) still
+    // finds the six by their fixed names.
     if (!name)
         return false;
     for (int32_t i = 0; i < kBuiltinMatrixSlotCount; ++i)
         if (std::strcmp(name, kMatrixSlotNames[i]) == 0)
-        {
-            *slot = i;
-            return true;
-        }
+            return (*slot = i), true;
     if (std::strcmp(name, "_Object2World") == 0)
         return (*slot = kBuiltinObjectToWorld), true;
     if (std::strcmp(name, "_World2Object") == 0)
@@ -374,10 +440,8 @@ void InitFastPropertyNames(void*)
 {
     if (s_Registry)
         return;
+    InitBuiltinShaderParamNames();
     PropertyNameRegistry* r = NewWithLabel(PropertyNameRegistry, kMemShader);
-    r->vectors.Build(kVectorNames, kBuiltinVectorParamCount, kVectorAliases, std::size(kVectorAliases));
-    r->matrices.Build(kMatrixNames, kBuiltinMatrixParamCount, kMatrixAliases, std::size(kMatrixAliases));
-    r->textures.Build(kTextureNames, kBuiltinTextureNameCount, nullptr, 0);
     s_Registry = r;
 
     FastPropertyName empty;
@@ -397,6 +461,7 @@ void CleanupFastPropertyNames(void*)
     for (RegistryEntry& e : r->map)
         ORVEX_FREE(kMemShader, e.name);
     DeleteWithLabel(r, kMemShader);
+    CleanupBuiltinShaderParamNames();
 }
 
 bool AreFastPropertyNamesInitialized()
@@ -438,12 +503,12 @@ void FastPropertyName::Init(const char* name)
     }
 
     int32_t id = -1;
-    int32_t builtin = r->vectors.Find(name);
+    int32_t builtin = FindBuiltinVectorParam(name);
     if (builtin >= 0)
         id = int32_t(kPropertyNameVectorBit | uint32_t(builtin));
-    else if ((builtin = r->matrices.Find(name)) >= 0)
+    else if ((builtin = FindBuiltinMatrixParam(name)) >= 0)
         id = int32_t(kPropertyNameMatrixBit | uint32_t(builtin));
-    else if ((builtin = r->textures.Find(name)) >= 0)
+    else if ((builtin = FindBuiltinTextureName(name)) >= 0)
         id = int32_t(kPropertyNameTextureBits | uint32_t(builtin));
 
     const size_t length = std::strlen(name);

@@ -49,8 +49,20 @@ void InitFastPropertyNames(void* userData = nullptr);
 void CleanupFastPropertyNames(void* userData = nullptr);
 bool AreFastPropertyNamesInitialized();
 
+// The builtin parameter names' four tables (matrix slots, vectors, matrices,
+// textures), made once (a second call does nothing) before the property-name
+// map and freed after it; InitFastPropertyNames and CleanupFastPropertyNames
+// call these.
+void InitBuiltinShaderParamNames();
+void CleanupBuiltinShaderParamNames();
+
 // Builtin parameter tables: the index of a name (or one of its aliases), or
 // -1; the array size stored at an index (1 unless the name is an array base).
+// The forms with an out index answer false and leave it alone for a name
+// not in the table.
+bool FindBuiltinVectorParam(const char* name, int32_t* index);
+bool FindBuiltinMatrixParam(const char* name, int32_t* index);
+bool FindBuiltinTextureParam(const char* name, int32_t* index);
 int32_t FindBuiltinVectorParam(const char* name);
 int32_t FindBuiltinMatrixParam(const char* name);
 int32_t FindBuiltinTextureName(const char* name);

@@ -16,6 +16,7 @@
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/core/time/CommandLine.h"
 
@@ -29,6 +30,9 @@ GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
 bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
+// The content's colour space (QueryShaderColorSpace) as the device was made
+// with it: -1 before.
+int s_DeviceColorSpace = -1;
 int32_t (*s_PhysicalMemoryQuery)() = nullptr;
 GfxColorGamutSources s_GamutSources;
 int32_t s_GamutKey = -1;
@@ -178,6 +182,11 @@ void SetGfxClientForAnyRenderer(bool any)
     s_ClientMaskOverride = any;
 }
 
+int GetGfxDeviceColorSpace()
+{
+    return s_DeviceColorSpace;
+}
+
 void SetGfxPlayerSettingsQuery(int (*query)())
 {
     s_PlayerSettingsQuery = query;
@@ -230,37 +239,53 @@ int ComputeGfxClientFlags(int renderer, int mode, int processorCount, bool inter
     return flags;
 }
 
-bool CreateGfxDevice(int flags)
+GfxDevice* CreateGfxDevice(int flags)
 {
     const int api = s_ShellHooks.selectedRenderingAPI ? s_ShellHooks.selectedRenderingAPI() : 0;
     if (api == 0)
-        return false;
-    if (s_Device == nullptr)
+        return nullptr;
+    const bool unregistered = (flags & kCreateGfxDeviceUnregistered) != 0;
+    GfxDevice* device = unregistered ? nullptr : s_Device;
+    if (device == nullptr)
     {
-        TextureIdMap::Initialize();
+        if (!unregistered)
+        {
+            GetGlobalCallbacks().beforeGfxDeviceCreation.Invoke();
+            TextureIdMap::Initialize();
+        }
         const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
-        const int processors = int(std::thread::hardware_concurrency());
+        const int processors =
+            s_ShellHooks.processorCount ? s_ShellHooks.processorCount() : int(std::thread::hardware_concurrency());
         // Player settings whose baked switch is off run every renderer direct,
         // whatever the switches asked.
         if (s_PlayerSettingsQuery && s_PlayerSettingsQuery() == 0)
             s_ThreadingMode = 0;
-        s_Device =
-            CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive));
-        // The back-end has filled the capabilities: what follows from them.
-        if (s_Device != nullptr)
-            GetGfxCaps().InitDeferredPathSupport(s_Device->GetRenderer(),
+        device =
+            CreateGfxDeviceClient(renderer, ComputeGfxClientFlags(renderer, s_ThreadingMode, processors, interactive) |
+                                                (flags & kCreateGfxDeviceUnregistered));
+        // The back-end has filled the capabilities: what follows from them,
+        // once the colour space the content was made for is known.
+        if (device != nullptr)
+            s_DeviceColorSpace = QueryShaderColorSpace();
+        if (device != nullptr)
+            GetGfxCaps().InitDeferredPathSupport(device->GetRenderer(),
                                                  s_PhysicalMemoryQuery ? s_PhysicalMemoryQuery() : 0);
+        if (!unregistered)
+            s_Device = device;
     }
-    if (s_Device == nullptr)
-        return false;
-    // Plug-ins learn of the device on the thread that made it.
-    NotifyGfxDeviceEvent(kOrvexGfxDeviceEventInitialize, s_Device->GetRenderer());
-    gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
+    if (device == nullptr)
+        return nullptr;
+    if (!unregistered)
+    {
+        // Plug-ins learn of the device on the thread that made it.
+        NotifyGfxDeviceEvent(kOrvexGfxDeviceEventInitialize, device->GetRenderer());
+        gFrameSteps.gfxDeviceFrameStep = GfxDeviceFrameStep;
+    }
     if (s_ShellHooks.notifyGfxInited)
         s_ShellHooks.notifyGfxInited();
-    return true;
+    return device;
 }
 
 void DestroyGfxDevice()
@@ -274,6 +299,7 @@ void DestroyGfxDevice()
     if (gFrameSteps.gfxDeviceFrameStep == GfxDeviceFrameStep)
         gFrameSteps.gfxDeviceFrameStep = nullptr;
     ResetGfxCaps();
+    s_DeviceColorSpace = -1;
     TextureIdMap::Uninitialize();
 }
 
@@ -349,11 +375,8 @@ GfxDevice::~GfxDevice()
 
 void GfxDevice::ReleaseDeviceHeldResources()
 {
-    if (m_DynamicVBO)
-    {
-        DeleteWithLabel(m_DynamicVBO, m_Label);
-        m_DynamicVBO = nullptr;
-    }
+    if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr))
+        DeleteWithLabel(vbo, m_Label);
     for (PendingBufferWrite* w : m_BufferWrites)
         DeleteWithLabel(w, m_Label);
     m_BufferWrites.clear();
@@ -477,8 +500,8 @@ void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
     // Chunk handles of the ending frame lapse in both id sets, which then
     // carry the same frame number.
     const uint32_t ended = DynamicVBO::AdvanceMainFrame();
-    if (m_DynamicVBO)
-        m_DynamicVBO->NewFrame(ended);
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->NewFrame(ended);
 }
 
 void GfxDevice::PresentFrame(int displayIndex)
@@ -762,13 +785,18 @@ VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& l
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
-    if (!m_DynamicVBO)
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (!vbo)
     {
         MutexLockGuard guard(s_DynamicVBOMutex);
-        if (!m_DynamicVBO)
-            m_DynamicVBO = CreateDynamicVBO();
+        vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+        if (!vbo)
+        {
+            vbo = CreateDynamicVBO();
+            m_DynamicVBO.store(vbo, std::memory_order_release);
+        }
     }
-    return *m_DynamicVBO;
+    return *vbo;
 }
 
 DynamicVBO* GfxDevice::CreateDynamicVBO()
@@ -889,6 +917,18 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
     surface = nullptr;
 }
 
+int GfxDevice::CurrentTargetSize(bool width) const
+{
+    RenderSurfaceBase* surface = m_ActiveColor[0];
+    if (!surface)
+        return 0;
+    const int own = width ? surface->width : surface->height;
+    if (own != 0)
+        return own;
+    const RenderSurfaceBase* real = const_cast<GfxDevice*>(this)->GetRealRenderSurface(surface);
+    return real ? (width ? real->width : real->height) : 0;
+}
+
 void GfxDevice::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
 {
     if (color)
@@ -940,6 +980,17 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height) const
 }
 
 // ---------------------------------------------------------------- programs
+
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const CoreString&, CreateGpuProgramOutput&)
+{
+    // Kinds of other graphics APIs, or none, are skipped without a word; a
+    // type outside every known kind comes from data this build cannot read.
+    if (programType <= kShaderGpuProgramUnknown || programType >= kShaderGpuProgramTypeCount)
+        LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
+                  "shader asset from an old Orvex version.",
+                  0, __FILE__, __LINE__, 0x200);
+    return nullptr;
+}
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {

@@ -670,17 +670,16 @@ public:
     RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
     RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
     bool IsRenderingToBackBuffer() const { return m_ActiveColor[0] && m_ActiveColor[0]->backBuffer; }
-    int GetCurrentTargetWidth() const { return m_ActiveColor[0] ? m_ActiveColor[0]->width : 0; }
-    int GetCurrentTargetHeight() const { return m_ActiveColor[0] ? m_ActiveColor[0]->height : 0; }
+    // Colour target 0's size; a record without one (a back buffer whose size
+    // only the API device's surface knows) answers its API surface's.
+    int GetCurrentTargetWidth() const { return CurrentTargetSize(true); }
+    int GetCurrentTargetHeight() const { return CurrentTargetSize(false); }
     bool IsRenderTextureSizeSupported(int width, int height) const;
 
     // ---- programs
     // The program for a sub-program of the given type; null when this device
-    // cannot use the type.
-    virtual GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
-    {
-        return nullptr;
-    }
+    // cannot use the type (a type no device knows is reported as a warning).
+    virtual GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output);
     virtual void DestroyGpuProgram(GpuProgram* program);
     // Binds a program (null: none) with its parameters and the value stream
     // prepared from them.
@@ -987,7 +986,7 @@ public:
     virtual void* GetNativeCommandBuffer() { return nullptr; }
     void SaveDeviceState(GfxDeviceState& state) const;
     void RestoreDeviceState(const GfxDeviceState& state);
-    void CopyStateFrom(const GfxDevice& other);
+    virtual void CopyStateFrom(const GfxDevice& other);
     virtual RenderSurfaceBase* AllocExternalSurfaceRecord() { return nullptr; }
     virtual void AttachExternalSurface(void** record, void* apiSurface, intptr_t value) { *record = apiSurface; }
     virtual void FreeExternalSurfaceRecord(RenderSurfaceBase*& record) { record = nullptr; }
@@ -997,6 +996,7 @@ public:
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
 
 protected:
+    int CurrentTargetSize(bool width) const;
     virtual bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) { return true; }
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) {}
@@ -1105,7 +1105,8 @@ protected:
     // client keeps its own (proxies), a recording device asks its owner's.
     GfxDevice* m_DeclarationOwner = this;
     std::mutex m_SharedObjectLock;
-    DynamicVBO* m_DynamicVBO = nullptr;
+    // Made on first use, possibly by several threads at once (render jobs).
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     // The chunk that geometry jobs are still filling, with the counts it is
     // released with.
     struct PendingGeometryJob
@@ -1150,9 +1151,13 @@ void SetGfxDeviceFactory(GfxDevice* (*factory)());
 
 // Creates the device for the rendering API the shell selected (OpenGL ES 2 or
 // 3: the OpenGL ES device; any other API: the null device until its back-end
-// exists) and tells the shell that graphics are initialised. False when no
+// exists) and tells the shell that graphics are initialised. Null when no
 // device could be created, also when the shell selected no API (0).
-bool CreateGfxDevice(int flags = 0);
+// With kCreateGfxDeviceUnregistered a new device is made and handed to the
+// caller (who deletes it under kMemGfxDevice) without becoming the process's
+// device: no frame step, no plug-in event.
+constexpr int kCreateGfxDeviceUnregistered = 8;
+GfxDevice* CreateGfxDevice(int flags = 0);
 // Destroys the device when one exists.
 void DestroyGfxDevice();
 // The per-frame step CreateGfxDevice installs in the frame step table.
@@ -1189,6 +1194,11 @@ void SetGfxClientForAnyRenderer(bool any);
 // no player settings exist, else 0 or 1. Installed by the platform layer;
 // without it creation acts as without player settings.
 void SetGfxPlayerSettingsQuery(int (*query)());
+// The player settings' active colour space (1 linear, 0 gamma) the device was
+// made for, asked through QueryShaderColorSpace at creation just before the
+// capabilities are post-processed; -1 while no device was made or when no
+// player settings answered.
+int GetGfxDeviceColorSpace();
 // The device's physical memory in megabytes (0 unknown) as creation reads
 // it for the deferred-path flags; installed by the platform layer.
 void SetGfxPhysicalMemoryQuery(int32_t (*query)());
@@ -1260,6 +1270,9 @@ struct GfxDeviceShellHooks
     // The device's physical memory in megabytes, rounded as the shell
     // reports it (null: unknown, read as 0).
     int32_t (*physicalMemoryRoundedMB)() = nullptr;
+    // The processors the platform reports (null: the standard library's
+    // count); one processor keeps the device client on the main thread.
+    int (*processorCount)() = nullptr;
     // The device generation the shell reports (null: unknown, read as 0).
     int32_t (*deviceGeneration)() = nullptr;
     // Metal: the framework bundle the shell loaded (null: none).

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
@@ -166,6 +168,33 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
         }
 }
 
+int32_t GetGpuProgramSupport(int32_t programType)
+{
+    const GfxDevice* device = GetRealGfxDevicePtr();
+    const int renderer = device ? device->GetRenderer() : 0;
+    if (renderer == 0 || renderer == 4)
+        return 0;
+    if (programType == kShaderGpuProgramNone)
+        return 1;
+    if (programType >= kShaderGpuProgramGLES31AEP && programType <= kShaderGpuProgramGLCore43)
+    {
+        if (renderer != 8 && renderer != 11 && renderer != 17)
+            return 1;
+        const GraphicsCapsGLES& gles = GetGfxCaps().gles;
+        for (int i = 0; i < gles.supportedProgramTypeCount && i < 10; ++i)
+            if (gles.supportedProgramTypes[i] == programType)
+                return 0;
+        return 1;
+    }
+    if (programType >= 9 && programType <= 22)
+        return 1;
+    if (programType == kShaderGpuProgramMetalVS || programType == kShaderGpuProgramMetalFS)
+        return renderer == 16 ? 0 : 1;
+    if (programType == 25)
+        return 1;
+    return 0;
+}
+
 CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString& source, CoreString* rest)
 {
     CoreString directive("#ifdef ", kMemGfxDevice);
@@ -232,4 +261,13 @@ CoreString ExtractShaderStageBlock(const CoreString& stageName, const CoreString
             rest->append(text + previousEnd + 6, length - (previousEnd + 6));
     }
     return result;
+}
+
+void GpuProgram::SetBindingGroups(const int32_t groupA[4], const int32_t groupB[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        m_BindingSlots[0][i] = groupA[i];
+        m_BindingSlots[1][i] = groupB[i];
+    }
 }

@@ -156,6 +156,13 @@ struct CreateGpuProgramOutput
     const GpuProgramParameters* parameters = nullptr;
     int32_t channelMask = -1;
     const char* shaderName = nullptr;
+    // Collector: the ids of the non-builtin parameter names a program finds
+    // by reflection are appended here (null: not collected).
+    dynamic_array<int32_t>* propertyNames = nullptr;
+    // The sub-program's two binding groups, copied into the program's
+    // binding slots.
+    int32_t bindingGroupA[4] = {-1, -1, -1, -1};
+    int32_t bindingGroupB[4] = {-1, -1, -1, -1};
 };
 
 class GpuProgram
@@ -165,11 +172,24 @@ public:
     virtual ~GpuProgram() = default;
     virtual bool IsSupported() const { return !m_NotSupported; }
     int32_t GetStage() const { return m_Stage; }
+    // 1 for every program but the Metal one (2).
+    int32_t GetVariantTag() const { return m_VariantTag; }
+    // Binding slots: group 0 then group 1, four each, -1 while unbound.
+    int32_t GetBindingSlot(int group, int index) const { return m_BindingSlots[group][index]; }
+    void SetBindingGroups(const int32_t groupA[4], const int32_t groupB[4]);
 
 protected:
     int32_t m_Stage = -1;
     bool m_NotSupported = false;
+    int32_t m_VariantTag = 1;
+    int32_t m_BindingSlots[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
 };
+
+// 0 when the current device can use programs of the type, 1 when it cannot
+// (the shader system then skips the variant without a message). The null
+// device, and a type no device knows (0, 26 and above), answer 0: creating
+// the latter reports it.
+int32_t GetGpuProgramSupport(int32_t programType);
 
 // The concatenated bodies of every "#ifdef <stageName>" block of `source`;
 // `rest` (when given) receives the source without those blocks.

@@ -1,6 +1,7 @@
 // Sections: the run walk, instanced draws, dynamic batches, helpers.
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -61,7 +62,7 @@ void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, con
         return;
     }
     if (const ShaderPropertySheet* sheet = nodes[run.entries[0].nodeIndex].customProperties)
-        device.ApplyShaderProperties(*sheet);
+        device.SetShaderProperties(*sheet);
     const uint32_t filled = FillChannelMask(channelMask);
     for (uint32_t i = 0; i < run.count;)
     {
@@ -73,6 +74,40 @@ void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, con
             continue;
         }
         const RenderNodeMesh& mesh = *node.mesh;
+        if (node.staticBatch)
+        {
+            // The following nodes of the same root join while they draw the
+            // same way from the same index buffer and the total fits.
+            const RenderNodeSubMesh sub = GetRenderNodeSubMesh(mesh, first.subMesh);
+            const bool strip = sub.topology == kPrimitiveTriangleStrip;
+            uint32_t total = sub.indexCount + (strip ? 1 : 0);
+            uint32_t end = i + 1;
+            for (; end < run.count; ++end)
+            {
+                const BatchEntry& entry = run.entries[end];
+                const BatchRenderNode& next = nodes[entry.nodeIndex];
+                if (!next.staticBatch || next.staticBatchRoot != node.staticBatchRoot || !next.mesh)
+                    break;
+                const RenderNodeMesh& m = *next.mesh;
+                if (m.vertexCount == 0)
+                    continue;
+                const RenderNodeSubMesh s = GetRenderNodeSubMesh(m, entry.subMesh);
+                if (s.topology != sub.topology || m.indexBuffer != mesh.indexBuffer)
+                    break;
+                bool sameChannels = true;
+                for (int channel = 0; channel < kShaderChannelCount; ++channel)
+                    if ((channelMask & (1u << channel)) &&
+                        (m.layout.channels[channel].dimension != 0) != (mesh.layout.channels[channel].dimension != 0))
+                        sameChannels = false;
+                const uint32_t add = s.indexCount + (strip ? 3 : 0);
+                if (!sameChannels || total + add > kStaticBatchMaxIndices)
+                    break;
+                total += add;
+            }
+            DrawStaticBatch(device, nodes, run.entries + i, end - i, channelMask);
+            i = end;
+            continue;
+        }
         // A dynamic batch starts at a small mesh with indices, no mirroring
         // and room left in the index budget; it takes the following nodes
         // while they fit the same limits.
@@ -86,7 +121,7 @@ void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, con
             for (; end < run.count; ++end)
             {
                 const BatchRenderNode& next = nodes[run.entries[end].nodeIndex];
-                if ((next.transformType & 4) || !next.mesh)
+                if (next.staticBatch || (next.transformType & 4) || !next.mesh)
                     break;
                 if (next.mesh->vertexCount == 0)
                     continue; // taken along, contributes nothing
@@ -106,6 +141,95 @@ void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, con
             DrawSingle(device, nodes, first, channelMask);
         i = end;
     }
+}
+
+// ---------------------------------------------------------------- static batches
+
+RenderNodeSubMesh GetRenderNodeSubMesh(const RenderNodeMesh& mesh, uint32_t index)
+{
+    if (mesh.subMeshes && mesh.subMeshCount > 0)
+        return mesh.subMeshes[index < mesh.subMeshCount ? index : mesh.subMeshCount - 1];
+    RenderNodeSubMesh whole;
+    whole.indexCount = whole.triangleIndexCount = mesh.indexCount;
+    whole.topology = mesh.topology;
+    whole.vertexCount = mesh.vertexCount;
+    return whole;
+}
+
+void DrawStaticBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
+                     uint32_t channelMask)
+{
+    if (count == 0)
+        return;
+    const BatchRenderNode& first = nodes[entries[0].nodeIndex];
+    if (!first.mesh)
+        return;
+    const RenderNodeMesh& mesh = *first.mesh;
+    device.SetBatchingMode(1);
+    device.SetWorldMatrixAndType(first.worldMatrix, 0);
+    const bool tessellated = device.IsShaderStageActive(4) || device.IsShaderStageActive(5);
+    // Small batches keep their records on the stack.
+    constexpr size_t kStackRecords = 2015 / sizeof(DrawBuffersRange);
+    DrawBuffersRange onStack[kStackRecords];
+    dynamic_array<DrawBuffersRange> onHeap(kMemTempAlloc);
+    DrawBuffersRange* records = onStack;
+    if (count > kStackRecords)
+    {
+        onHeap.resize_initialized(count, DrawBuffersRange());
+        records = onHeap.data();
+    }
+    uint32_t recordCount = 0;
+    int32_t previousTopology = -1;
+    uint32_t previousFirst = 0, previousCount = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNodeMesh* m = nodes[entries[i].nodeIndex].mesh;
+        if (!m || m->vertexCount == 0)
+            continue;
+        const RenderNodeSubMesh sub = GetRenderNodeSubMesh(*m, entries[i].subMesh);
+        int32_t topology = sub.topology;
+        uint32_t firstByte = sub.firstByte, indexCount = sub.indexCount;
+        // Quads draw as triangles without tessellation, strips as triangles with it.
+        if ((topology == kPrimitiveQuads && !tessellated) || (topology == kPrimitiveTriangleStrip && tessellated))
+        {
+            topology = kPrimitiveTriangles;
+            firstByte = sub.triangleFirstByte;
+            indexCount = sub.triangleIndexCount;
+        }
+        const bool joins = recordCount > 0 && sub.topology == previousTopology &&
+                           (sub.topology == kPrimitiveTriangles || sub.topology == kPrimitiveQuads) &&
+                           firstByte == previousFirst + 2 * previousCount;
+        if (joins)
+        {
+            DrawBuffersRange& r = records[recordCount - 1];
+            const uint32_t endVertex = std::max(r.firstVertex + r.vertexCount, sub.firstVertex + sub.vertexCount);
+            r.indexCount += indexCount;
+            r.firstVertex = std::min(r.firstVertex, sub.firstVertex);
+            r.vertexCount = endVertex - r.firstVertex;
+        }
+        else
+        {
+            DrawBuffersRange& r = records[recordCount++];
+            r = DrawBuffersRange();
+            r.topology = topology;
+            r.firstIndexByte = firstByte;
+            r.indexCount = indexCount;
+            r.baseVertex = 0;
+            r.firstVertex = sub.firstVertex;
+            r.vertexCount = sub.vertexCount;
+            r.instanceCount = 0;
+        }
+        previousTopology = sub.topology;
+        previousFirst = firstByte;
+        previousCount = indexCount;
+    }
+    if (recordCount > 0)
+    {
+        VertexStreamSource stream{mesh.vertexBuffer, mesh.stride, 0};
+        device.DrawBuffers(mesh.indexBuffer, &stream, 1, records, int(recordCount),
+                           device.GetVertexDeclaration(mesh.layout));
+    }
+    device.SetBatchingMode(0);
 }
 
 // ---------------------------------------------------------------- instanced draws

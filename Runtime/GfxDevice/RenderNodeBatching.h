@@ -15,6 +15,19 @@ class GfxDevice;
 class ShaderPropertySheet;
 struct BatchRenderNode;
 
+// One sub-mesh's index range (16-bit indices, byte offsets) and the vertices
+// it uses; quads and strips also keep the range as a triangle list.
+struct RenderNodeSubMesh
+{
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = kPrimitiveTriangles;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t triangleFirstByte = 0;
+    uint32_t triangleIndexCount = 0;
+};
+
 // What the batcher reads of a node's mesh (the mesh code supplies it): GPU
 // buffers for drawing as it is, the CPU copy for dynamic batching.
 struct RenderNodeMesh
@@ -29,6 +42,9 @@ struct RenderNodeMesh
     const uint8_t* vertexData = nullptr; // null: the mesh keeps no CPU copy
     const uint16_t* indexData = nullptr;
     bool batchableLayout = false; // IsVertexLayoutBatchable of its layout, stored with the mesh
+    // The sub-meshes (none: one range over the whole mesh).
+    const RenderNodeSubMesh* subMeshes = nullptr;
+    uint32_t subMeshCount = 0;
 };
 
 using RenderNodeDrawFunction = void (*)(const BatchRenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask,
@@ -44,6 +60,9 @@ struct BatchRenderNode
     const RenderNodeMesh* mesh = nullptr;
     const ShaderPropertySheet* customProperties = nullptr;
     RenderNodeDrawFunction drawFunction = nullptr;
+    // Part of a static batch: the nodes of one root share one combined mesh.
+    bool staticBatch = false;
+    uint32_t staticBatchRoot = 0;
 };
 
 struct BatchEntry
@@ -66,6 +85,8 @@ struct BatchRun
     const BatchInstancing* instancing = nullptr; // null: not instanced
 };
 
+// Indices one static-batch draw may take (a strip counts 3 more per range).
+constexpr uint32_t kStaticBatchMaxIndices = 0x60000;
 // Limits of dynamic batching.
 constexpr uint32_t kDynamicBatchMaxMeshVertices = 300;
 constexpr uint32_t kDynamicBatchMaxVertexChannels = 900;
@@ -77,6 +98,15 @@ void DrawBatchedRenderNodes(GfxDevice& device, const BatchRenderNode* nodes, con
 // go to "orvex_ObjectToWorldArray" and "orvex_WorldToObjectArray".
 void DrawInstancedNodes(GfxDevice& device, const BatchInstancing& instancing, const BatchRenderNode* nodes,
                         const BatchEntry* entries, uint32_t count, uint32_t channelMask);
+// The sub-mesh ranges of nodes of one static batch drawn by one DrawBuffers
+// from the first node's combined mesh, with the first node's world matrix;
+// ranges that follow each other in the index data (triangles or quads) join
+// into one record.
+void DrawStaticBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
+                     uint32_t channelMask);
+// A mesh's sub-mesh by index (clamped to the last one); the whole mesh when it
+// lists none.
+RenderNodeSubMesh GetRenderNodeSubMesh(const RenderNodeMesh& mesh, uint32_t index);
 // Transforms the nodes' meshes into world space into one dynamic chunk and draws it.
 void DrawDynamicBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
                       uint32_t channelMask);

@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/ManagedCall.h"
 #include "Runtime/Nova/ScriptingRuntime.h"
 #include "Runtime/Nova/classes/ModuleClassHandleTables.h"
@@ -390,6 +391,7 @@ extern "C" void PlayerStartupGraphics()
     hooks.frameEndMetal = ShellEndFrameRendering;
     hooks.systemVersionNumber = GetSystemVersionNumber;
     hooks.physicalMemoryRoundedMB = QueryPhysicalMemoryRoundedMegabytes;
+    hooks.processorCount = EngineProcessorCount;
     hooks.deviceGeneration = [] { return int32_t(ShellGetDeviceGeneration()); };
     hooks.metalBundle = [] { return static_cast<void*>(ShellGetMetalBundle()); };
     hooks.initRenderingMetal = ShellInitRendering;
@@ -398,6 +400,7 @@ extern "C" void PlayerStartupGraphics()
     SetGfxDeviceShellHooks(hooks);
     SetGfxPlayerSettingsQuery(QueryMTRenderingBaked);
     SetGfxPhysicalMemoryQuery(QueryPhysicalMemoryMegabytes);
+    SetShaderColorSpaceQuery([] { return int(QueryActiveColorSpace()); });
     GfxColorGamutSources gamuts;
     gamuts.frameCounter = ReadTimeFrameCounter;
     gamuts.gamutCount = ReadColorGamutCount;

@@ -79,24 +79,7 @@ static int32_t ExpectedBuiltinBufferSize(const char* name)
 
 bool IsGpuProgramTypeUsable(int32_t type)
 {
-    if (IsNullGfxRenderer())
-        return true;
-    if (type == 0 || type >= 26)
-        return true;
-    const int renderer = GetRealGfxDevice().GetRenderer();
-    if (type >= 2 && type <= 8)
-    {
-        if (renderer != 8 && renderer != 11 && renderer != 17)
-            return false;
-        const GraphicsCapsGLES& g = GetGfxCaps().gles;
-        for (int i = 0; i < g.supportedProgramTypeCount; ++i)
-            if (g.supportedProgramTypes[i] == type)
-                return true;
-        return false;
-    }
-    if (type == 23 || type == 24)
-        return renderer == 16;
-    return false;
+    return GetGpuProgramSupport(type) == 0;
 }
 
 void InsertSortedUnique(dynamic_array<int32_t>& list, int32_t id)

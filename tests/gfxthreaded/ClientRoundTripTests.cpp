@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "tests/gfxthreaded/RecordingDevice.h"
@@ -474,6 +475,80 @@ TEST(ClientRules, EdgeCases)
              EXPECT_NE(r.real.lastThread, std::this_thread::get_id());
              r.client->DestroyGpuProgram(p);
          }},
+        {"the device identity is asked anew at each frame's begin",
+         [](Rig& r)
+         {
+             r.client->AcquireThreadOwnership();
+             r.real.identity = 0x1234;
+             r.client->ReleaseThreadOwnership();
+             EXPECT_EQ(r.client->GetDeviceIdentityValue(), 0u) << "kept from when the device was attached";
+             r.client->BeginFrame();
+             EXPECT_EQ(r.client->GetDeviceIdentityValue(), 0x1234u);
+             r.client->EndFrame();
+         }},
+        {"with graphics jobs a texture's deletion is a sync point",
+         [](Rig& r)
+         {
+             r.real.graphicsJobs = true;
+             ThreadedVertexDeclarationCache& cache = r.client->GetThreadedDeclarations();
+             VertexChannelsLayout layout;
+             layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 2};
+             layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 8, kVertexFormatFloat, 2};
+             layout.channels[kShaderChannelColor] = ChannelInfo{0, 16, kVertexFormatFloat, 4};
+             VertexDeclaration* made = r.client->GetVertexDeclaration(layout);
+             ASSERT_NE(made, nullptr);
+             ASSERT_GT(cache.PendingCount(), 0u);
+             TextureID texture;
+             texture.m_ID = 77;
+             r.client->DeleteTexture(texture);
+             EXPECT_EQ(cache.PendingCount(), 0u);
+             r.real.graphicsJobs = false;
+         }},
+        {"a back buffer record without a size answers the API back buffer's",
+         [](Rig& r)
+         {
+             EXPECT_TRUE(r.client->IsRenderingToBackBuffer());
+             EXPECT_EQ(r.client->GetCurrentTargetWidth(), 0);
+             r.client->AcquireThreadOwnership();
+             RenderSurfaceBase shell;
+             shell.width = 0;
+             shell.height = 0;
+             r.real.SetBackBufferColorDepthSurface(&shell, nullptr);
+             r.real.GetBackBufferColorSurface()->width = 320;
+             r.real.GetBackBufferColorSurface()->height = 200;
+             r.client->ReleaseThreadOwnership();
+             EXPECT_EQ(r.client->GetCurrentTargetWidth(), 320);
+             EXPECT_EQ(r.client->GetCurrentTargetHeight(), 200);
+             RenderTargetSetup none;
+             none.colorCount = 0;
+             r.client->SetRenderTargets(none);
+             EXPECT_EQ(r.client->GetCurrentTargetWidth(), 0) << "no colour surface";
+             EXPECT_FALSE(r.client->IsRenderingToBackBuffer());
+         }},
+        {"a buffer write outside the buffer is reported and writes nothing",
+         [](Rig& r)
+         {
+             LogCatcher log;
+             // The caller sees 16 bytes; the API buffer behind holds 8.
+             r.client->FinishCommands();
+             r.real.bufferSizeCap = 8;
+             GfxBufferDesc desc;
+             desc.size = 16;
+             GfxBuffer* buffer = r.client->CreateBuffer(desc, nullptr);
+             r.client->FinishCommands();
+             r.real.bufferSizeCap = 0;
+             const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+             std::memcpy(r.client->BeginBufferWrite(buffer, 4, 8), bytes, 8); // 4 + 8 > 8
+             r.client->EndBufferWrite(buffer, 8);
+             r.client->FinishCommands();
+             EXPECT_TRUE(log.Has("Illegal offset/size in BeginBufferWrite()"));
+             EXPECT_EQ(r.real.log.find("WriteBuffer("), std::string::npos);
+             std::memcpy(r.client->BeginBufferWrite(buffer, 0, 8), bytes, 8); // within both
+             r.client->EndBufferWrite(buffer, 8);
+             r.client->FinishCommands();
+             EXPECT_NE(r.real.log.find("WriteBuffer("), std::string::npos);
+             r.client->DeleteBuffer(buffer);
+         }},
         {"a readback returns the worker's bytes",
          [](Rig& r)
          {
@@ -488,6 +563,79 @@ TEST(ClientRules, EdgeCases)
         SCOPED_TRACE(c.name);
         Rig rig(kClientThreaded);
         c.run(rig);
+    }
+}
+
+TEST(ClientRules, RenderingElsewhereRefreshesTheBackBufferRecords)
+{
+    for (Mode mode : {kClientHere, kClientThreaded})
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        RecordingDevice real;
+        RenderSurfaceBase shell;
+        shell.width = 64;
+        shell.height = 32;
+        real.SetBackBufferColorDepthSurface(&shell, nullptr);
+        auto* client = new GfxDeviceClient(kMemGfxDevice, mode == kClientThreaded ? GfxDeviceClient::kFlagThreaded : 0,
+                                           GfxDeviceClient::kDefaultRingCapacity);
+        client->SetRealDevice(&real, false);
+        EXPECT_EQ(client->GetCurrentTargetWidth(), 64);
+        EXPECT_EQ(client->GetCurrentTargetHeight(), 32);
+        // Rendering outside the engine remade the surface at another size.
+        client->AcquireThreadOwnership();
+        real.GetBackBufferColorSurface()->width = 128;
+        real.GetBackBufferColorSurface()->height = 96;
+        client->ReleaseThreadOwnership();
+        EXPECT_EQ(client->GetCurrentTargetWidth(), 64) << "not seen before the client is told";
+        client->RestoreStateAfterExternalRendering();
+        EXPECT_EQ(client->GetCurrentTargetWidth(), 128);
+        EXPECT_EQ(client->GetCurrentTargetHeight(), 96);
+        delete client;
+    }
+}
+
+TEST(ClientRules, CopyingStateFromAnotherClientBindsNoTargetsAndTakesItsSRGBWrite)
+{
+    RecordingDevice realA, realB;
+    auto* a = new GfxDeviceClient(kMemGfxDevice, 0, GfxDeviceClient::kDefaultRingCapacity);
+    auto* b = new GfxDeviceClient(kMemGfxDevice, 0, GfxDeviceClient::kDefaultRingCapacity);
+    a->SetRealDevice(&realA, false);
+    b->SetRealDevice(&realB, false);
+    a->SetSRGBWrite(true);
+    a->SetViewMatrix(Translation(3, 0, 0));
+    ASSERT_EQ(b->GetActiveRenderTargetCount(), 1);
+    b->CopyStateFrom(*a);
+    EXPECT_TRUE(b->GetSRGBWrite());
+    EXPECT_EQ(b->GetViewMatrix().m_Data[12], 3.0f) << "the base's copy";
+    EXPECT_EQ(b->GetActiveRenderTargetCount(), 0);
+    EXPECT_EQ(b->GetActiveRenderColorSurface(0), nullptr);
+    EXPECT_EQ(b->GetActiveRenderDepthSurface(), nullptr);
+    delete b;
+    delete a;
+}
+
+TEST(DeviceThreads, ThreadsAskingForTheFirstDynamicVBOAtOnceGetTheSameOne)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        GfxDevice device;
+        constexpr int kThreads = 4;
+        std::atomic<int> ready{0};
+        DynamicVBO* seen[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                        std::this_thread::yield();
+                    seen[t] = &device.GetDynamicVBO();
+                });
+        for (std::thread& t : threads)
+            t.join();
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(seen[t], seen[0]) << "round " << round;
     }
 }
 
@@ -762,6 +910,38 @@ TEST(Creation, TheBakedPlayerSettingDecidesWhetherAClientIsMade)
         DestroyGfxDevice();
     }
     SetGfxPlayerSettingsQuery(nullptr);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
+
+int s_Processors = 1;
+int ReportedProcessors()
+{
+    return s_Processors;
+}
+
+TEST(Creation, TheProcessorsThePlatformReportsDecideTheThreadedClient)
+{
+    // Interactive, no option: one processor keeps the client on the main
+    // thread whatever the machine running the test has.
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalApi;
+    hooks.processorCount = ReportedProcessors;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeRecorder);
+    for (int processors : {1, 2})
+    {
+        s_Processors = processors;
+        SetGfxThreadingMode(3);
+        ASSERT_TRUE(CreateGfxDevice());
+        auto* client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->IsThreaded(), processors > 1) << processors;
+        EXPECT_EQ(GetGfxThreadingMode(), processors > 1 ? 1 : 2) << processors;
+        DestroyGfxDevice();
+    }
     SetGfxDeviceFactory(nullptr);
     SetGfxThreadingMode(3);
     SetGfxDeviceShellHooks(saved);

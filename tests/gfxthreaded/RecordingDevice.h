@@ -3,6 +3,7 @@
 // its arguments byte for byte (buffers by their creation order, surfaces by
 // their size), so the same calls made directly, through the client on this
 // thread and through the threaded client give the same log.
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -93,9 +94,15 @@ public:
         const float values[6] = {float(flags), color[0], color[1], color[2], color[3], depth};
         Note("Clear", values, sizeof values);
     }
+    // Non-zero: buffers are made at most this large (a back-end that gave
+    // less than asked); set before the buffer is made.
+    uint32_t bufferSizeCap = 0;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data) override
     {
-        GfxBuffer* b = GfxDevice::CreateBuffer(desc, data);
+        GfxBufferDesc made = desc;
+        if (bufferSizeCap && made.size > bufferSizeCap)
+            made.size = bufferSizeCap;
+        GfxBuffer* b = GfxDevice::CreateBuffer(made, data);
         m_Ordinals[b] = m_NextOrdinal++;
         NoteValue("CreateBuffer", desc);
         if (data)
@@ -239,6 +246,11 @@ public:
         GfxDevice::SetWireframe(on);
         NoteValue("SetWireframe", on);
     }
+    // Asked on the client's thread even while the worker drives the device.
+    std::atomic<uint64_t> identity{0};
+    std::atomic<bool> graphicsJobs{false};
+    uint64_t GetDeviceIdentityValue() const override { return identity.load(); }
+    bool ShouldAdvanceDynamicVBOFrame() const override { return !graphicsJobs.load(); }
 
 private:
     std::map<const GfxBuffer*, int> m_Ordinals;

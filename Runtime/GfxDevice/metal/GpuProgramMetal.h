@@ -38,6 +38,7 @@ bool ParseMetalProgramBlob(const uint8_t* blob, size_t size, std::string* entry,
 class GpuProgramMetal : public GpuProgram
 {
 public:
+    GpuProgramMetal() { m_VariantTag = 2; }
     struct Value
     {
         int stage; // 0 vertex, 1 fragment

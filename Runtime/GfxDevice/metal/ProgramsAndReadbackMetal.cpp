@@ -29,6 +29,7 @@ GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& 
         *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
     if (output.shaderName)
         p->name = output.shaderName;
+    p->SetBindingGroups(output.bindingGroupA, output.bindingGroupB);
     if (p->IsSupported())
     {
         output.parameters = &p->Parameters();

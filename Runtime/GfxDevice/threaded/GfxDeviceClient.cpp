@@ -114,16 +114,23 @@ GfxDevice* CreateAPIGfxDevice(int renderer)
 
 GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
 {
+    // A device made for its caller alone leaves the process's registrations
+    // (real device, its thread, the threading mode) to the process's device.
+    const bool registers = (flags & kCreateGfxDeviceUnregistered) == 0;
     if (flags & GfxDeviceClient::kFlagNoClient)
     {
         GfxDevice* device = CreateAPIGfxDevice(renderer);
-        SetRealGfxDevice(device);
-        SetRealGfxDeviceThread(std::this_thread::get_id());
-        SetGfxThreadingMode(0);
+        if (registers)
+        {
+            SetRealGfxDevice(device);
+            SetRealGfxDeviceThread(std::this_thread::get_id());
+            SetGfxThreadingMode(0);
+        }
         return device;
     }
     const bool threaded = (flags & GfxDeviceClient::kFlagThreaded) != 0;
     ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    const int previousMode = GetGfxThreadingMode();
     SetGfxThreadingMode(threaded ? 1 : 2);
     GfxDeviceClient* client =
         NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, flags, GfxDeviceClient::kDefaultRingCapacity);
@@ -131,16 +138,21 @@ GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
     if (!device)
     {
         DeleteWithLabel(client, kMemGfxDevice);
-        SetGfxThreadingMode(0);
+        SetGfxThreadingMode(registers ? 0 : previousMode);
         return nullptr;
     }
-    SetRealGfxDevice(device);
-    SetRealGfxDeviceThread(std::this_thread::get_id());
+    if (registers)
+    {
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThread(std::this_thread::get_id());
+    }
     client->SetRealDevice(device, true);
     client->AcquireThreadOwnership();
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(device))
         threadable->SetRunningOnWorkerThread(false);
     client->ReleaseThreadOwnership();
+    if (!registers)
+        SetGfxThreadingMode(previousMode);
     return client;
 }
 
@@ -240,19 +252,7 @@ void GfxDeviceClient::SetRealDevice(GfxDevice* device, bool owned)
     m_DeviceIdentity = device->GetDeviceIdentityValue();
     m_AsyncUploadTimeSlice = device->GetAsyncUploadTimeSlice();
     m_AsyncUploadBufferSize = device->GetAsyncUploadBufferSize();
-    for (int side = 0; side < 2; ++side)
-    {
-        const RenderSurfaceBase* real =
-            side == 0 ? device->GetBackBufferColorSurface() : device->GetBackBufferDepthSurface();
-        RenderSurfaceBase* mine = side == 0 ? m_BackBufferColor : m_BackBufferDepth;
-        if (real)
-        {
-            mine->width = real->width;
-            mine->height = real->height;
-            mine->samples = real->samples;
-            mine->format = real->format;
-        }
-    }
+    CopyBackBufferRecords();
     m_Viewport = device->GetViewport();
     m_SentWorld = device->GetWorldMatrix();
     m_SentView = device->GetViewMatrix();
@@ -478,6 +478,9 @@ void GfxDeviceClient::BeginFrame()
     }
     PutCommand(GfxCmdBeginFrame);
     Done(false);
+    // The API device may have been recreated or reset since the last frame.
+    if (m_Real)
+        m_DeviceIdentity = m_Real->GetDeviceIdentityValue();
 }
 
 void GfxDeviceClient::EndFrame()
@@ -564,8 +567,8 @@ void GfxDeviceClient::AdvanceDynamicVBOFrame(uint32_t frame)
     // recycles the API device's store.
     m_DynamicVBOFrame = frame;
     const uint32_t ended = DynamicVBO::AdvanceMainFrame();
-    if (m_DynamicVBO)
-        m_DynamicVBO->NewFrame(ended);
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        vbo->NewFrame(ended);
     PutCommand(GfxCmdAdvanceDynamicVBOFrame);
     Put<uint32_t>(frame);
     Put<uint32_t>(ended);
@@ -1127,6 +1130,7 @@ void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTexturePa
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
+    SyncAsyncCommands();
     PutCommand(GfxCmdDeleteTexture);
     Put<int32_t>(texture.m_ID);
     Done(false);
@@ -1253,6 +1257,45 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     PutCommand(GfxCmdDeallocRenderSurface);
     Put(surface);
     Done(false);
+}
+
+void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
+{
+    GfxDevice::CopyStateFrom(other);
+    for (RenderSurfaceBase*& color : m_ActiveColor)
+        color = nullptr;
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 0;
+    m_SRGBWrite = other.GetSRGBWrite();
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetRealRenderSurface(RenderSurfaceBase* surface)
+{
+    RenderSurfaceBase* real = nullptr;
+    if (m_Real && surface && surface == m_BackBufferColor)
+        real = m_Real->GetBackBufferColorSurface();
+    else if (m_Real && surface && surface == m_BackBufferDepth)
+        real = m_Real->GetBackBufferDepthSurface();
+    return real ? real : surface;
+}
+
+void GfxDeviceClient::CopyBackBufferRecords()
+{
+    if (!m_Real)
+        return;
+    for (int side = 0; side < 2; ++side)
+    {
+        const RenderSurfaceBase* real =
+            side == 0 ? m_Real->GetBackBufferColorSurface() : m_Real->GetBackBufferDepthSurface();
+        RenderSurfaceBase* mine = side == 0 ? m_BackBufferColor : m_BackBufferDepth;
+        if (real)
+        {
+            mine->width = real->width;
+            mine->height = real->height;
+            mine->samples = real->samples;
+            mine->format = real->format;
+        }
+    }
 }
 
 size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool color) const

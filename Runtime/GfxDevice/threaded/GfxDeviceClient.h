@@ -181,7 +181,6 @@ public:
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
-    void DeleteTexture(TextureID texture) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
                            int format, int mipCount, uint32_t uploadFlags) override;
@@ -308,6 +307,14 @@ public:
     void SetStereoTargetReset(bool reset) override;
     void ForwardToStereoDevice(int request, intptr_t value) override;
     uint64_t GetDeviceIdentityValue() const override { return m_DeviceIdentity; }
+    // The API device's surface behind a record: its back-buffer surfaces for
+    // this client's two back-buffer records, the record itself otherwise.
+    RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override;
+    // Render jobs still reading the texture finish before it goes.
+    void DeleteTexture(TextureID texture) override;
+    // The base's copy; the other device's targets are not this client's, so
+    // none stays bound; its sRGB-write flag is taken.
+    void CopyStateFrom(const GfxDevice& other) override;
     // Publishes the declarations made since the last sync point.
     void OnFrameSyncPoint() override;
     ThreadedVertexDeclarationCache& GetThreadedDeclarations() const { return *m_ThreadedDeclarations; }
@@ -328,6 +335,9 @@ protected:
 
 private:
     friend class GfxDeviceWorker;
+    // The API device's back-buffer sizes and formats into this client's two
+    // back-buffer records (on the thread that drives the API device).
+    void CopyBackBufferRecords();
     friend class ThreadedDynamicVBO;
 
     // ---- writing commands

@@ -643,6 +643,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdRestoreStateAfterExternalRendering:
         d.RestoreStateAfterExternalRendering();
+        // Rendering done elsewhere may have remade the back buffer.
+        m_Client.CopyBackBufferRecords();
         if (ring)
             m_Reply.Signal();
         break;
@@ -743,8 +745,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         const BufferWriteRecord r = Get<BufferWriteRecord>(s);
         const void* data = ReadData(s, ring, uint32_t(r.size));
-        if (r.buffer->real)
-            d.UpdateBufferRange(r.buffer->real, uint32_t(r.offset), uint32_t(r.size), data);
+        GfxBuffer* real = r.buffer->real;
+        if (real && uint64_t(r.offset) + uint64_t(r.size) > real->GetSize())
+            // The bytes are read past; the buffer is left as it was.
+            ErrorString("Illegal offset/size in BeginBufferWrite()");
+        else if (real)
+            d.UpdateBufferRange(real, uint32_t(r.offset), uint32_t(r.size), data);
         break;
     }
     case GfxCmdDrawBuffers:
@@ -809,8 +815,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         const uint32_t frame = Get<uint32_t>(s);
         const uint32_t ended = Get<uint32_t>(s);
         d.m_DynamicVBOFrame = frame;
-        if (d.m_DynamicVBO)
-            d.m_DynamicVBO->NewFrame(ended);
+        if (DynamicVBO* vbo = d.m_DynamicVBO.load(std::memory_order_acquire))
+            vbo->NewFrame(ended);
         break;
     }
     case GfxCmdDeallocRenderSurface:

@@ -26,6 +26,9 @@ public:
     // (LogReport.h): reports arrive from any thread, and that list is locked.
     // Graphics start-up: per-frame hooks, device events, instancing flag.
     CallbackArray beginFrame;
+    // Run before the process's graphics device is made (not for a device a
+    // caller makes for itself).
+    CallbackArray beforeGfxDeviceCreation;
     CallbackArray gfxDeviceEvent;
     CallbackArray instancingSupportChanged;
     // Run once the device's capabilities record is final (after the

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -82,6 +83,63 @@ protected:
         firstVertex.push_back({vertices[6], vertices[7], vertices[8], vertices[9], vertices[10]});
     }
 };
+
+// A device standing for one renderer id.
+class RendererDevice final : public GfxDevice
+{
+public:
+    explicit RendererDevice(int renderer) { m_Renderer = renderer; }
+};
+
+TEST(GfxDeviceInterface, ProgramTypesTheCurrentDeviceCanUse)
+{
+    ResetGfxCaps();
+    GraphicsCapsGLES& gles = GetGfxCaps().gles;
+    gles.supportedProgramTypeCount = 2;
+    gles.supportedProgramTypes[0] = 4;
+    gles.supportedProgramTypes[1] = 3;
+    struct Case
+    {
+        int renderer;
+        int type;
+        int support; // 0 usable, 1 not
+    };
+    const Case cases[] = {
+        {4, 1, 0},   {4, 5, 0},   {4, 23, 0},  {4, 9, 0}, // the null device takes everything
+        {16, 1, 1},  {16, 23, 0}, {16, 24, 0}, {16, 4, 1}, {16, 9, 1}, {16, 22, 1}, {16, 25, 1}, {16, 0, 0},
+        {16, 26, 0}, {11, 4, 0},  {11, 3, 0},  {11, 2, 1}, {11, 5, 1}, {11, 23, 1}, {8, 3, 0},   {17, 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        RendererDevice device(c.renderer);
+        SetRealGfxDevice(&device);
+        EXPECT_EQ(GetGpuProgramSupport(c.type), c.support) << "renderer " << c.renderer << " type " << c.type;
+        SetRealGfxDevice(nullptr);
+    }
+    ResetGfxCaps();
+}
+
+TEST(GfxDeviceInterface, OnlyTypesNoDeviceKnowsAreReportedWhenCreated)
+{
+    const char* kText = "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
+                        "shader asset from an old Orvex version.";
+    struct Case
+    {
+        int type;
+        bool reported;
+    };
+    const Case cases[] = {{0, true},   {26, true},  {-3, true}, {1, false}, {9, false},
+                          {22, false}, {25, false}, {4, false}, {23, false}};
+    for (const Case& c : cases)
+    {
+        RendererDevice device(16);
+        LogCapture log;
+        CreateGpuProgramOutput output;
+        EXPECT_EQ(device.CreateGpuProgram(c.type, CoreString("x"), output), nullptr) << c.type;
+        const bool reported = log.Take().find(kText) != std::string::npos;
+        EXPECT_EQ(reported, c.reported) << c.type;
+    }
+}
 
 TEST(GfxDeviceInterface, ImmediateGeometryIsDrawnInBatchesOfItsPass)
 {

@@ -153,6 +153,68 @@ TEST(FastPropertyName, ConcurrentRegistrationOfOneNameGivesOneId)
     EXPECT_EQ(FastPropertyName("_RaceAfter").index, before + 51);
 }
 
+TEST(FastPropertyName, TheFourBuiltinTablesAnswerWithAnOutIndex)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t slot, vector, matrix, texture; // -1: not in that table
+    };
+    const Case cases[] = {
+        {"glstate_matrix_projection", 4, -1, 0, -1},
+        {"orvex_MatrixV", 2, -1, 1, -1},
+        {"_Object2World", 0, -1, -1, -1},
+        {"_World2Object", 1, -1, -1, -1},
+        {"orvex_MatrixVP", 5, -1, 3, -1},
+        {"glstate_light2_position", -1, 10, -1, -1},
+        {"orvex_ShadowSplitSpheres", -1, 55, -1, -1},
+        {"_LightMatrix0", -1, -1, 15, -1},
+        {"grey", -1, -1, -1, 4},
+        {"orvex_Nothing", -1, -1, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int32_t slot = -7, vector = -7, matrix = -7, texture = -7;
+        EXPECT_EQ(FindBuiltinMatrixSlot(c.name, &slot), c.slot >= 0);
+        EXPECT_EQ(FindBuiltinVectorParam(c.name, &vector), c.vector >= 0);
+        EXPECT_EQ(FindBuiltinMatrixParam(c.name, &matrix), c.matrix >= 0);
+        EXPECT_EQ(FindBuiltinTextureParam(c.name, &texture), c.texture >= 0);
+        // A miss leaves the out value as it was.
+        EXPECT_EQ(slot, c.slot >= 0 ? c.slot : -7);
+        EXPECT_EQ(vector, c.vector >= 0 ? c.vector : -7);
+        EXPECT_EQ(matrix, c.matrix >= 0 ? c.matrix : -7);
+        EXPECT_EQ(texture, c.texture >= 0 ? c.texture : -7);
+    }
+    EXPECT_EQ(GetBuiltinVectorArraySize(55), 4);
+    EXPECT_EQ(GetBuiltinVectorArraySize(56), 1);
+}
+
+TEST(FastPropertyName, TheBuiltinTablesAreMadeOnceAndFreedOnTheirOwn)
+{
+    ASSERT_TRUE(AreFastPropertyNamesInitialized());
+    // Made at start-up: a second build changes nothing.
+    InitBuiltinShaderParamNames();
+    int32_t index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam("orvex_CameraWorldClipPlanes", &index));
+    EXPECT_EQ(index, 87);
+    EXPECT_EQ(GetBuiltinVectorArraySize(87), 6);
+
+    CleanupBuiltinShaderParamNames();
+    index = -1;
+    EXPECT_FALSE(FindBuiltinVectorParam("orvex_CameraWorldClipPlanes", &index));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(GetBuiltinMatrixArraySize(6), 0);
+
+    InitBuiltinShaderParamNames();
+    InitBuiltinShaderParamNames();
+    EXPECT_TRUE(FindBuiltinMatrixParam("orvex_WorldToShadow", &index));
+    EXPECT_EQ(index, 6);
+    EXPECT_EQ(GetBuiltinMatrixArraySize(6), 4);
+    EXPECT_EQ(GetBuiltinMatrixArraySize(7), 1);
+    EXPECT_EQ(uint32_t(FastPropertyName("_Time").index), 0x40000000u | 73);
+}
+
 TEST(FastPropertyName, BuiltinNamesByIndexAndNoneOutsideTheTables)
 {
     struct Case

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/GlobalCallbacks.h"
 
 namespace
 {
@@ -122,6 +123,104 @@ TEST(GfxDeviceCreation, InstallsTheFrameStepThatAdvancesDeferredDevices)
     EXPECT_EQ(GetGfxDevice().GetDynamicVBOFrame(), 2u);
     DestroyGfxDevice();
     EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, nullptr);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+
+int s_GfxInitedCalls = 0;
+void CountGfxInited()
+{
+    ++s_GfxInitedCalls;
+}
+
+TEST(GfxDeviceCreation, AnUnregisteredDeviceIsHandedToTheCallerAlone)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    hooks.notifyGfxInited = CountGfxInited;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDeferredAdvanceDevice);
+    const int mode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    s_GfxInitedCalls = 0;
+    gFrameSteps.gfxDeviceFrameStep = nullptr;
+
+    GfxDevice* mine = CreateGfxDevice(kCreateGfxDeviceUnregistered);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_FALSE(IsGfxDeviceCreated()) << "not the process's device";
+    EXPECT_EQ(GetRealGfxDevicePtr(), nullptr) << "nor its API device";
+    EXPECT_EQ(gFrameSteps.gfxDeviceFrameStep, nullptr) << "no frame step";
+    EXPECT_EQ(s_GfxInitedCalls, 1) << "the shell still hears of it";
+
+    // The process's device is made alongside, and a second unregistered one
+    // is another device again.
+    GfxDevice* registered = CreateGfxDevice();
+    ASSERT_NE(registered, nullptr);
+    EXPECT_NE(registered, mine);
+    EXPECT_EQ(&GetGfxDevice(), registered);
+    GfxDevice* another = CreateGfxDevice(kCreateGfxDeviceUnregistered);
+    ASSERT_NE(another, nullptr);
+    EXPECT_NE(another, registered);
+    EXPECT_EQ(&GetGfxDevice(), registered);
+    EXPECT_EQ(GetRealGfxDevicePtr(), registered);
+    EXPECT_EQ(s_GfxInitedCalls, 3);
+
+    DeleteWithLabel(another, kMemGfxDevice);
+    DeleteWithLabel(mine, kMemGfxDevice);
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    SetGfxThreadingMode(mode);
+}
+
+int s_BeforeCreationCalls = 0;
+bool s_DeviceExistedBefore = false;
+int s_ColorSpaceAtCapsReady = -2;
+void NoteBeforeCreation()
+{
+    ++s_BeforeCreationCalls;
+    s_DeviceExistedBefore = IsGfxDeviceCreated();
+}
+void NoteCapsReady()
+{
+    s_ColorSpaceAtCapsReady = GetGfxDeviceColorSpace();
+}
+
+TEST(GfxDeviceCreation, TheProcessDeviceRunsTheBeforeCreationListAndLearnsTheColorSpaceFirst)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalAPI;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeDeferredAdvanceDevice);
+    SetShaderColorSpaceQuery([] { return 1; }); // linear content
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.beforeGfxDeviceCreation.Register(&NoteBeforeCreation);
+    callbacks.graphicsCapsReady.Register(&NoteCapsReady);
+    s_BeforeCreationCalls = 0;
+    s_ColorSpaceAtCapsReady = -2;
+    EXPECT_EQ(GetGfxDeviceColorSpace(), -1) << "no device yet";
+
+    // A caller's own device skips the list, yet still asks for the colour
+    // space before its capabilities are post-processed.
+    GfxDevice* mine = CreateGfxDevice(kCreateGfxDeviceUnregistered);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(s_BeforeCreationCalls, 0);
+    EXPECT_EQ(s_ColorSpaceAtCapsReady, 1);
+    DeleteWithLabel(mine, kMemGfxDevice);
+
+    s_ColorSpaceAtCapsReady = -2;
+    SetShaderColorSpaceQuery([] { return 0; }); // gamma content
+    ASSERT_NE(CreateGfxDevice(), nullptr);
+    EXPECT_EQ(s_BeforeCreationCalls, 1);
+    EXPECT_FALSE(s_DeviceExistedBefore) << "the list runs before the device is made";
+    EXPECT_EQ(s_ColorSpaceAtCapsReady, 0);
+    EXPECT_EQ(GetGfxDeviceColorSpace(), 0);
+    DestroyGfxDevice();
+    EXPECT_EQ(GetGfxDeviceColorSpace(), -1);
+
+    callbacks.beforeGfxDeviceCreation.Unregister(&NoteBeforeCreation);
+    callbacks.graphicsCapsReady.Unregister(&NoteCapsReady);
+    SetShaderColorSpaceQuery(nullptr);
     SetGfxDeviceFactory(nullptr);
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }

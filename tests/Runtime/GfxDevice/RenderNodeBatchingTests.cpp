@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
@@ -171,6 +172,120 @@ TEST_F(RenderNodeBatchingTest, InstancedDynamicBatchAndOneByOneGiveTheSamePixels
     uint32_t split = 0;
     Render(true, nullptr, &split);
     EXPECT_EQ(split, 3u) << "node 0 alone, node 1 alone, nodes 2 and 3 batched";
+}
+
+// Keeps every DrawBuffers with its records, the batching mode and world
+// matrix it was made with.
+class DrawLogDevice final : public GfxDevice
+{
+public:
+    struct Draw
+    {
+        GfxBuffer* indexBuffer;
+        std::vector<DrawBuffersRange> records;
+        int batchingMode;
+        float worldX;
+    };
+    std::vector<Draw> draws;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource*, int, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration*) override
+    {
+        draws.push_back(Draw{indexBuffer, std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), GetBatchingMode(),
+                             GetWorldMatrix().m_Data[12]});
+    }
+};
+
+TEST(RenderNodeBatchingHelpers, StaticBatchNodesOfOneRootShareADrawAndJoinContiguousRanges)
+{
+    // Two combined meshes standing for two static batch roots; the buffers are
+    // only compared, never read.
+    alignas(8) static uint8_t bufferBytes[4][8];
+    GfxBuffer* vertices = reinterpret_cast<GfxBuffer*>(bufferBytes[0]);
+    GfxBuffer* indices = reinterpret_cast<GfxBuffer*>(bufferBytes[1]);
+    GfxBuffer* otherIndices = reinterpret_cast<GfxBuffer*>(bufferBytes[2]);
+    //                      first  count topo  firstV  verts triFirst triCount
+    const RenderNodeSubMesh subMeshes[] = {
+        {0, 6, kPrimitiveTriangles, 0, 4, 0, 6},    // 0
+        {12, 6, kPrimitiveTriangles, 4, 4, 12, 6},  // 1: right after 0 (0 + 2 x 6)
+        {24, 3, kPrimitiveTriangles, 8, 3, 24, 3},  // 2: right after 1
+        {48, 6, kPrimitiveTriangles, 20, 5, 48, 6}, // 3: a gap before it
+        {200, 8, kPrimitiveQuads, 30, 8, 100, 12},  // 4: quads, drawn as triangles
+        {216, 8, kPrimitiveQuads, 38, 8, 124, 12},  // 5: its triangles follow 4's (100 + 2 x 12)
+    };
+    RenderNodeMesh combined;
+    combined.vertexBuffer = vertices;
+    combined.indexBuffer = indices;
+    combined.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    combined.stride = 12;
+    combined.vertexCount = 64;
+    combined.indexCount = 300;
+    combined.subMeshes = subMeshes;
+    combined.subMeshCount = 6;
+    RenderNodeMesh other = combined;
+    other.indexBuffer = otherIndices;
+
+    BatchRenderNode nodes[6];
+    for (int n = 0; n < 6; ++n)
+    {
+        nodes[n].mesh = n == 5 ? &other : &combined;
+        nodes[n].staticBatch = true;
+        nodes[n].staticBatchRoot = n == 5 ? 2 : 1;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        nodes[n].worldMatrix.m_Data[12] = float(n + 1);
+    }
+    const BatchEntry entries[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {4, 5}, {5, 9}};
+    BatchRun run;
+    run.entries = entries;
+    run.count = 7;
+    DrawLogDevice device;
+    DrawBatchedRenderNodes(device, nodes, run, 1u);
+
+    // Root 1's triangle ranges, then its quad ranges (another topology ends
+    // the first batch), then root 2.
+    ASSERT_EQ(device.draws.size(), 3u);
+    struct Expected
+    {
+        int32_t topology;
+        uint32_t firstByte, indexCount, firstVertex, vertexCount;
+    };
+    struct ExpectedDraw
+    {
+        GfxBuffer* indexBuffer;
+        float worldX; // the first node's world matrix
+        std::vector<Expected> records;
+    };
+    const ExpectedDraw expected[] = {
+        {indices,
+         1.0f,
+         {
+             {kPrimitiveTriangles, 0, 15, 0, 11}, // ranges 0, 1 and 2 as one
+             {kPrimitiveTriangles, 48, 6, 20, 5}, // range 3 after the gap
+         }},
+        {indices, 5.0f, {{kPrimitiveTriangles, 100, 24, 30, 16}}},     // both quad ranges as triangles, joined
+        {otherIndices, 6.0f, {{kPrimitiveTriangles, 124, 12, 38, 8}}}, // sub-mesh 9 is the last one
+    };
+    for (size_t d = 0; d < 3; ++d)
+    {
+        SCOPED_TRACE(d);
+        const DrawLogDevice::Draw& draw = device.draws[d];
+        EXPECT_EQ(draw.indexBuffer, expected[d].indexBuffer);
+        EXPECT_EQ(draw.batchingMode, 1);
+        EXPECT_EQ(draw.worldX, expected[d].worldX);
+        ASSERT_EQ(draw.records.size(), expected[d].records.size());
+        for (size_t r = 0; r < draw.records.size(); ++r)
+        {
+            SCOPED_TRACE(r);
+            const Expected& e = expected[d].records[r];
+            EXPECT_EQ(draw.records[r].topology, e.topology);
+            EXPECT_EQ(draw.records[r].firstIndexByte, e.firstByte);
+            EXPECT_EQ(draw.records[r].indexCount, e.indexCount);
+            EXPECT_EQ(draw.records[r].baseVertex, 0);
+            EXPECT_EQ(draw.records[r].firstVertex, e.firstVertex);
+            EXPECT_EQ(draw.records[r].vertexCount, e.vertexCount);
+            EXPECT_EQ(draw.records[r].instanceCount, 0u);
+        }
+    }
+    EXPECT_EQ(device.GetBatchingMode(), 0);
 }
 
 TEST(RenderNodeBatchingHelpers, StripIndicesGetDegenerateJoins)

@@ -189,6 +189,39 @@ protected:
 };
 } // namespace
 
+TEST_F(GfxDeviceMetalTest, AProgramKeepsItsTagAndTheCallersBindingGroups)
+{
+    GpuProgram plain;
+    EXPECT_EQ(plain.GetVariantTag(), 1);
+    for (int group = 0; group < 2; ++group)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(plain.GetBindingSlot(group, i), -1) << group << "," << i;
+
+    MetalStageTranslation t;
+    std::string error;
+    ASSERT_TRUE(TranslateToMetal(kColored, "test.shader", &t, &error)) << error;
+    const std::vector<uint8_t> blob = MakeMetalProgramBlob("vs_main", t.vertexLibrary);
+    CoreString source(kMemShader);
+    source.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+    CreateGpuProgramOutput out;
+    const int32_t a[4] = {3, -1, 7, 0};
+    const int32_t b[4] = {1, 2, -1, 9};
+    for (int i = 0; i < 4; ++i)
+    {
+        out.bindingGroupA[i] = a[i];
+        out.bindingGroupB[i] = b[i];
+    }
+    GpuProgram* p = device().CreateGpuProgram(kShaderGpuProgramMetalVS, source, out);
+    ASSERT_NE(p, nullptr);
+    m_Programs.push_back(p);
+    EXPECT_EQ(p->GetVariantTag(), 2);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(p->GetBindingSlot(0, i), a[i]) << i;
+        EXPECT_EQ(p->GetBindingSlot(1, i), b[i]) << i;
+    }
+}
+
 TEST_F(GfxDeviceMetalTest, ClearsColourDepthAndStencil)
 {
     const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
