@@ -161,12 +161,21 @@ void UIListController::ShowNothingToChoose()
 {
     // A tab with no technique to choose: its detail says so and how a
     // technique is learnt, and Set has nothing to put in the place.
+    // A list window without a technique detail (the catalogue's kind of
+    // screen) has none of these parts to write.
     selectedId = -1;
-    techniqueNameText->SetText(String::Empty());
-    techniqueCategoryText->SetText(String::Empty());
-    techniqueIcon->set_enabled(false);
-    techniqueDescriptionText->SetText(GameState::TextPart(TextIds::kTopLevel, TextIds::kNoTechniqueToChoose));
-    masteryText->SetText(String::Empty());
+    auto clear = [](const Ref<OrvexEngine::UI::UIText>& t)
+    {
+        if (OrvexEngine::Object::IsAlive(t))
+            t->SetText(String::Empty());
+    };
+    clear(techniqueNameText);
+    clear(techniqueCategoryText);
+    clear(masteryText);
+    if (OrvexEngine::Object::IsAlive(techniqueIcon))
+        techniqueIcon->set_enabled(false);
+    if (OrvexEngine::Object::IsAlive(techniqueDescriptionText))
+        techniqueDescriptionText->SetText(GameState::TextPart(TextIds::kTopLevel, TextIds::kNoTechniqueToChoose));
 }
 
 void UIListController::ShowDetail(int32_t id)
