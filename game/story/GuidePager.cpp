@@ -183,7 +183,7 @@ void GuidePager::LateUpdate()
     // The battle view's close and its first lane's heading lie under the top
     // band; a run's result panel stands over the view with its Close and
     // Repeat along its foot, where the low band would hide them.
-    const bool topTaken = (taskList || GameState::battleMode) && !open(ui->battleResultWindow);
+    const bool topTaken = taskList || (GameState::battleMode && !open(ui->battleResultWindow));
     const OrvexEngine::Vector2 place = BandPlace(topTaken, open(ui->pauseMenu));
     Ref<OrvexEngine::Transform> band = get_transform();
     const OrvexEngine::Vector2 now = OrvexEngine::UI::RectGeometry::AnchoredPosition(band);

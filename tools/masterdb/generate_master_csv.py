@@ -1770,7 +1770,7 @@ FIXED_ENTRIES = {
 # Entry 2 is the great task the guide's last steps name.
 GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gran tarea"]
 GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
-                   "La commande de la ville : versez {n} G pour finir le guide.",
+                   "Commande de la ville : versez {n} G pour finir le guide.",
                    "Großer Stadtauftrag: zahl {n} G, dann endet die Führung.",
                    "Gran encargo del pueblo: aporta {n} G y la guía termina."]
 

@@ -194,24 +194,28 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
     GameState::uiManager = ui;
     struct Case
     {
-        bool battleView, result, pause;
+        bool battleView, result, pause, taskList;
         float y;
     } cases[] = {
-        {false, false, false, 630}, // the yard
-        {true, false, false, 58},   // the battle view: its close and first lane at the top
-        {true, true, false, 630},   // a run's result over the view: Close and Repeat at its foot
-        {false, false, true, 0},    // the pause menu
-        {true, true, true, 0},
+        {false, false, false, false, 630}, // the yard
+        {true, false, false, false, 58},   // the battle view: its close and first lane at the top
+        {true, true, false, false, 630},   // a run's result over the view: Close and Repeat at its foot
+        {false, false, true, false, 0},    // the pause menu
+        {true, true, true, false, 0},
+        {false, false, false, true, 58}, // the task list: its tabs and close at the top
+        {false, true, false, true, 58},  // ... even while a result taken at the gate is up
     };
+    Ref<OrvexEngine::GameObject> taskList = Make("Entry List");
     for (const Case& c : cases)
     {
         GameState::battleMode = c.battleView;
         ui->battleResultWindow->SetActive(c.result);
         ui->pauseMenu->SetActive(c.pause);
+        taskList->SetActive(c.taskList);
         placed->LateUpdate();
         const OrvexEngine::Vector2 at = OrvexEngine::UI::RectGeometry::AnchoredPosition(band->get_transform());
-        EXPECT_EQ(at.x, 340) << c.battleView << c.result << c.pause;
-        EXPECT_EQ(at.y, c.y) << c.battleView << c.result << c.pause;
+        EXPECT_EQ(at.x, 340) << c.battleView << c.result << c.pause << c.taskList;
+        EXPECT_EQ(at.y, c.y) << c.battleView << c.result << c.pause << c.taskList;
     }
     GameState::battleMode = false;
     GameState::uiManager = nullptr;
