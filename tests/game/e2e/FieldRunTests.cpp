@@ -777,7 +777,8 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     ASSERT_EQ(titles.size(), 3u) << run.log;
     EXPECT_EQ(titles[1].value, "Task done");
     EXPECT_EQ(titles[1].frame, paid);
-    EXPECT_EQ(titles[2].value, "What it is");
+    // Titled by the piece the entry asks for: kind 146 is the Mimon Blade.
+    EXPECT_EQ(titles[2].value, "Mimon Blade");
     EXPECT_EQ(titles[2].frame, message[3].frame);
     ASSERT_EQ(saving.size(), 3u) << run.log;
     EXPECT_EQ(saving[1].value, "shown");
