@@ -108,6 +108,15 @@ protected:
         gFrameSteps.directorUpdate();
         gFrameSteps.directorLateStages();
     }
+    // A clip playable of a graph that holds its clip at one time (speed 0).
+    static AnimationClipPlayable* HeldClip(PlayableGraph* graph, AnimationClip* clip, double time)
+    {
+        AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(graph);
+        held->SetClip(clip);
+        held->SetTime(time);
+        held->SetSpeed(0);
+        return held;
+    }
 
     AnimationClip* walk = nullptr;
     AnimationClip* idle = nullptr;
@@ -1075,10 +1084,7 @@ TEST_F(AnimatorTest, OutputsOfOtherGraphsTargetingTheAnimatorAreBoundToIt)
 TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSources)
 {
     PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
-    AnimationClipPlayable* clip = AddPlayable<AnimationClipPlayable>(other);
-    clip->SetClip(walk);
-    clip->SetTime(0.5);
-    clip->SetSpeed(0);
+    AnimationClipPlayable* clip = HeldClip(other, walk, 0.5);
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
     output->SetSourcePlayable(clip);
     output->SetWeight(0.5f);
@@ -1127,10 +1133,7 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
 TEST_F(AnimatorTest, AnAnimatorsOutputsBlendTheSameWhicheverComesFirstInThePass)
 {
     PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
-    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
-    held->SetClip(walk);
-    held->SetTime(0.5);
-    held->SetSpeed(0);
+    AnimationClipPlayable* held = HeldClip(other, walk, 0.5);
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
     output->SetWeight(0.5f);
     output->SetSourcePlayable(held);
@@ -1197,10 +1200,7 @@ TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
 TEST_F(AnimatorTest, AnEnteredOutputsNewSourceSendsTheValuesBackToRestBeforeBindingAnew)
 {
     PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
-    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
-    held->SetClip(walk);
-    held->SetTime(0.5);
-    held->SetSpeed(0);
+    AnimationClipPlayable* held = HeldClip(other, walk, 0.5);
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
     output->SetWeight(0.5f);
     output->SetTarget(animator);
@@ -1241,10 +1241,7 @@ TEST_F(AnimatorTest, AnEnteredOutputsNewSourceSendsTheValuesBackToRestBeforeBind
 TEST_F(AnimatorTest, AConnectionChangeBelowAnEnteredOutputBindsTheAnimatorAnew)
 {
     PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
-    AnimationClipPlayable* held = AddPlayable<AnimationClipPlayable>(other);
-    held->SetClip(walk);
-    held->SetTime(0.5);
-    held->SetSpeed(0);
+    AnimationClipPlayable* held = HeldClip(other, walk, 0.5);
     AnimationMixerPlayable* mixer = AddPlayable<AnimationMixerPlayable>(other);
     mixer->SetInputCount(1);
     ASSERT_TRUE(Connect(held, -1, mixer, 0));
@@ -1258,10 +1255,7 @@ TEST_F(AnimatorTest, AConnectionChangeBelowAnEnteredOutputBindsTheAnimatorAnew)
     Frame();
     ASSERT_NEAR(body->GetLocalPosition().x, 3.0f, 1e-4f);
 
-    AnimationClipPlayable* early = AddPlayable<AnimationClipPlayable>(other);
-    early->SetClip(walk);
-    early->SetTime(0.25);
-    early->SetSpeed(0);
+    AnimationClipPlayable* early = HeldClip(other, walk, 0.25);
     Disconnect(mixer, 0);
     ASSERT_TRUE(Connect(early, -1, mixer, 0));
     mixer->SetInputWeight(0, 1.0f);
