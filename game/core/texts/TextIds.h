@@ -122,6 +122,8 @@ inline constexpr int32_t kLookFree = 15;
 // After a worker's name, on Set out at a stage whose foes fell the worker
 // with one blow: what waits there, and that Set out again goes all the same.
 inline constexpr int32_t kOneBlowFells = 16;
+// The gate's area panel before any run met a foe or a find of its stage.
+inline constexpr int32_t kAreaNothingMetYet = 17;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
