@@ -161,7 +161,7 @@ void MenuScreen::ShowArea(int32_t a)
         }
     }
     // Before a run met anything at this stage its places stay empty: a word
-    // over them says what will fill them.
+    // under them says what will fill them.
     (*dispatchTexts)[1]->SetText(anyMet ? String::Empty()
                                         : GameState::TextPart(TextIds::kTopLevel, TextIds::kAreaNothingMetYet));
     // The panel opens at the time of day of the last run; past the morning

@@ -763,7 +763,7 @@ TEST(TaskRows, AnOffersCountdownKeepsInsideItsBoxInEveryLanguage)
 TEST(AreaPanel, ItsWordBeforeARunKeepsInsideItsBoxInEveryLanguage)
 {
     // The gate's area panel, before a run met anything at a stage, says so
-    // over its empty places (text 26's part 17): wrapped at the box's width,
+    // under its empty places (text 26's part 17): wrapped at the box's width,
     // every line inside its height and no word cut.
     const GuideBox box = SceneTextBox("menus/MenuWindow.json", "Menu Dispatch Text 1");
     ASSERT_GT(box.width, 0.f);

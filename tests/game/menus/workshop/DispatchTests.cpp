@@ -291,7 +291,7 @@ TEST_F(Dispatch, TheSupplyPlaceRefillsFromStockAndGivesBack)
 } // namespace
 
 // Before a run met a foe or a find at the shown stage, every place of the
-// panel is empty and a word over them says what fills them; one foe or one
+// panel is empty and a word under them says what fills them; one foe or one
 // find met clears it.
 TEST_F(Dispatch, TheAreaPanelSaysWhatFillsItsPlacesUntilARunMetSomething)
 {
