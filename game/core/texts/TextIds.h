@@ -122,6 +122,8 @@ inline constexpr int32_t kLookFree = 15;
 // After a worker's name, on Set out at a stage whose foes fell the worker
 // with one blow: what waits there, and that Set out again goes all the same.
 inline constexpr int32_t kOneBlowFells = 16;
+// The gate's area panel before any run met a foe or a find of its stage.
+inline constexpr int32_t kAreaNothingMetYet = 17;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
@@ -237,7 +239,7 @@ inline constexpr int32_t kWithSkillAtLeast = 303;    // "with skill at least "
 inline constexpr int32_t kWithSpiritAtLeast = 304;   // "with spirit at least "
 inline constexpr int32_t kNextOfferIn = 305;         // "Next offer in "
 inline constexpr int32_t kOneTimes = 306;            // "1 × "
-inline constexpr int32_t kClaimedNextIn = 307;       // "Claimed. Next in "
+inline constexpr int32_t kClaimedNextIn = 307;       // "New one in " (the body says it was claimed)
 inline constexpr int32_t kOfferClaimed = 308;        // "This offer has been claimed."
 inline constexpr int32_t kUnlocked = 351;            // "Unlocked"
 inline constexpr int32_t kLocked = 352;              // "Locked"

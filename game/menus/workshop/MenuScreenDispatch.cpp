@@ -127,6 +127,7 @@ void MenuScreen::ShowArea(int32_t a)
     Ref<TextList> area = (*areas)[r];
     Ref<TextList> row = (*saved)[r];
     auto savedValue = [&](int32_t k) { return row == nullptr ? 0 : RowValues::Int(row, k); };
+    bool anyMet = false;
     for (int32_t v = 0; v < 7; ++v)
     {
         Ref<OrvexEngine::UI::UIImage> image = (*areaOpponentImages)[v];
@@ -140,6 +141,7 @@ void MenuScreen::ShowArea(int32_t a)
         {
             image->SetSprite((*GameState::assets->opponentIcons)[OpponentIcon(id, v)]);
             SetInfo(image, id);
+            anyMet = true;
         }
     }
     for (int32_t n = 0; n < 14; ++n)
@@ -155,8 +157,13 @@ void MenuScreen::ShowArea(int32_t a)
         {
             image->SetSprite((*GameState::assets->sprites)[kind]);
             SetInfo(image, kind);
+            anyMet = true;
         }
     }
+    // Before a run met anything at this stage its places stay empty: a word
+    // under them says what will fill them.
+    (*dispatchTexts)[1]->SetText(anyMet ? String::Empty()
+                                        : GameState::TextPart(TextIds::kTopLevel, TextIds::kAreaNothingMetYet));
     // The panel opens at the time of day of the last run; past the morning
     // the button names that time, so a run does not go at late night unseen.
     (*dispatchTexts)[4]->SetText(t == 0 ? Text(TextIds::kSetOut)

@@ -727,3 +727,80 @@ TEST(TechniqueWindow, EveryTechniquesDescriptionWrapsInsideItsBoxInEveryLanguage
                 << "technique " << row[0] << ": " << text;
         }
 }
+
+TEST(TaskRows, AnOffersCountdownKeepsInsideItsBoxInEveryLanguage)
+{
+    // A trader's offer row shows, beside its buttons, "next offer in" (or
+    // "claimed, next in") and the minutes and seconds left, at most 59:59,
+    // on one unwrapped line: past the box's width it runs under the buttons.
+    const GuideBox box = SceneTextBox("EntryRow.json", "Entry Timer");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.size, 0);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : texts->rows)
+        if (row[0] == "305" || row[0] == "307")
+            for (size_t language = 1; language <= 4; ++language)
+            {
+                const std::string line = row[language] + "59:59";
+                int32_t errors = 0;
+                Populate(generator, line.c_str(), line.size(), Settings(font, 8000.f, 1000.f, box.size), errors);
+                ASSERT_TRUE(generator.success) << line;
+                EXPECT_LE(VisibleRight(generator), box.width) << line;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 2 * 4);
+}
+
+TEST(AreaPanel, ItsWordBeforeARunKeepsInsideItsBoxInEveryLanguage)
+{
+    // The gate's area panel, before a run met anything at a stage, says so
+    // under its empty places (text 26's part 17): wrapped at the box's width,
+    // every line inside its height and no word cut.
+    const GuideBox box = SceneTextBox("menus/MenuWindow.json", "Menu Dispatch Text 1");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.size, 0);
+    ASSERT_EQ(box.wrap, 0);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : texts->rows)
+        if (row[0] == "26")
+            for (size_t language = 1; language <= 4; ++language)
+            {
+                std::stringstream parts(row[language]);
+                std::string text;
+                for (int part = 0; part <= 17; ++part)
+                    std::getline(parts, text, '|');
+                ASSERT_FALSE(text.empty()) << language;
+                int32_t errors = 0;
+                Populate(generator, text.c_str(), text.size(), Settings(font, box.width, 1000.f, box.size), errors);
+                ASSERT_TRUE(generator.success) << text;
+                const UILineInfo& first = generator.lines.front();
+                const UILineInfo& last = generator.lines.back();
+                EXPECT_LE(first.topY - (last.topY - float(last.height)), box.height) << text;
+                EXPECT_LE(VisibleRight(generator), box.width + 1.f) << text;
+                std::vector<std::u16string> shown;
+                for (const std::u16string& line : ShownLines(generator, text))
+                    for (const std::u16string& w : Words(line))
+                        shown.push_back(w);
+                EXPECT_EQ(shown, Words(Printed(text))) << text << ": a word is broken";
+                ++checked;
+            }
+    EXPECT_EQ(checked, 4);
+}

@@ -289,3 +289,26 @@ TEST_F(Dispatch, TheSupplyPlaceRefillsFromStockAndGivesBack)
     EXPECT_EQ((*SaveTables::StockCounts())[950], 3);
 }
 } // namespace
+
+// Before a run met a foe or a find at the shown stage, every place of the
+// panel is empty and a word under them says what fills them; one foe or one
+// find met clears it.
+TEST_F(Dispatch, TheAreaPanelSaysWhatFillsItsPlacesUntilARunMetSomething)
+{
+    struct Case
+    {
+        int metColumn; // save column set to 1 (0: none)
+        const char* word;
+    } cases[] = {{0, "T26L0"}, {15, ""}, {3, ""}, {21, ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.metColumn);
+        Reach(8, 1, 0);
+        if (c.metColumn != 0)
+            (*SaveTables::CategoryRows())[8]->set_Item(c.metColumn, S("1"));
+        OpenGate();
+        (*SaveTables::CategoryTiers())[2] = 0;
+        menu->ShowArea(2);
+        EXPECT_EQ(Txt((*menu->dispatchTexts)[1]), c.word);
+    }
+}
