@@ -12,8 +12,13 @@ namespace
 {
 void HideMarker()
 {
-    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker1))
+    Ref<UIManager> ui = GameState::uiManager;
+    if (ui == nullptr)
+        return;
+    if (OrvexEngine::Object::IsAlive(ui->guideMarker1))
         ui->guideMarker1->SetActive(false);
+    // The guide's step may still need this window: its marker comes back.
+    ui->ShowGuidedMarker();
 }
 } // namespace
 

@@ -34,8 +34,12 @@ void RosterTabBar::SelectTab(int32_t index)
 
 void RosterTabBar::Close()
 {
-    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker4))
-        ui->guideMarker4->SetActive(false);
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
+    {
+        if (OrvexEngine::Object::IsAlive(ui->guideMarker4))
+            ui->guideMarker4->SetActive(false);
+        ui->ShowGuidedMarker();
+    }
     if (SaveTables::StoryProgress() == 9)
         GameState::gameSystem->OpenPopup(23);
     get_gameObject()->SetActive(false);

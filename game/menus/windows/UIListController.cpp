@@ -301,8 +301,12 @@ void UIListController::HideMarker()
 {
     if (!catalogueMode)
         return;
-    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker3))
-        ui->guideMarker3->SetActive(false);
+    if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
+    {
+        if (OrvexEngine::Object::IsAlive(ui->guideMarker3))
+            ui->guideMarker3->SetActive(false);
+        ui->ShowGuidedMarker();
+    }
 }
 
 void UIListController::Close()

@@ -219,6 +219,7 @@ void UIManager::SetGuidedMenuState(int32_t mode)
 {
     if (!GuideOn())
         mode = 8;
+    guidedMode = mode;
     static constexpr int32_t kGuided[5] = {2, 3, 5, 6, 4};
     for (int32_t entry : kGuided)
         SetButtonInteractable((*menuButtons)[entry], false);
@@ -236,19 +237,15 @@ void UIManager::SetGuidedMenuState(int32_t mode)
     {
     case 0:
         SetButtonInteractable((*menuButtons)[4], true);
-        guideMarker1->SetActive(true);
         break;
     case 1:
         SetButtonInteractable((*menuButtons)[2], true);
-        guideMarker4->SetActive(true);
         break;
     case 3:
         SetButtonInteractable((*menuButtons)[5], true);
-        guideMarker2->SetActive(true);
         break;
     case 4:
         SetButtonInteractable(fieldButton, true);
-        guideMarker5->SetActive(true);
         break;
     case 5:
         SetButtonInteractable((*menuButtons)[6], true);
@@ -260,7 +257,6 @@ void UIManager::SetGuidedMenuState(int32_t mode)
         break;
     case 7:
         SetButtonInteractable((*menuButtons)[6], true);
-        guideMarker6->SetActive(true);
         break;
     case 8:
         all();
@@ -268,7 +264,38 @@ void UIManager::SetGuidedMenuState(int32_t mode)
     default: // 2 and unknown modes: everything guided stays off
         break;
     }
+    if (Ref<GameObject> marker = GuidedMarker(mode); marker != nullptr)
+        marker->SetActive(true);
     foldedMarkers = 0;
+    FoldBarMarkers();
+}
+
+Ref<GameObject> UIManager::GuidedMarker(int32_t mode) const
+{
+    switch (mode)
+    {
+    case 0:
+        return guideMarker1;
+    case 1:
+        return guideMarker4;
+    case 3:
+        return guideMarker2;
+    case 4:
+        return guideMarker5;
+    case 7:
+        return guideMarker6;
+    default:
+        return nullptr;
+    }
+}
+
+void UIManager::ShowGuidedMarker()
+{
+    Ref<GameObject> marker = GuidedMarker(guidedMode);
+    if (!OrvexEngine::Object::IsAlive(marker))
+        return;
+    marker->SetActive(true);
+    // Folded away with the bar while it is folded.
     FoldBarMarkers();
 }
 

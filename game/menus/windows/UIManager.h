@@ -86,6 +86,8 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // when the bar folded, one bit each (bit 0 marker 1): they hide with the
     // buttons they mark and come back with them.
     int32_t foldedMarkers = 0;
+    // The guided state last set (8: the guide is over, nothing marked).
+    int32_t guidedMode = 8;
     Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> collapseIcons;
     Ref<OrvexEngine::UI::UIImage> collapseButtonImage;
     Ref<GameObject> coinPrefab;
@@ -128,6 +130,11 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // The bar's markers follow its fold: hidden (and remembered) while it
     // is folded, shown again as remembered once it is back.
     void FoldBarMarkers();
+    // A guided window closed: the current guided state's marker points
+    // again at the menu bar button that reopens what the guide needs.
+    void ShowGuidedMarker();
+    // The marker a guided state shows; none for the states without one.
+    Ref<GameObject> GuidedMarker(int32_t mode) const;
     // ---- opening handlers and field characters
     void ShowExtraPanelA();
     void ShowExtraPanelB();

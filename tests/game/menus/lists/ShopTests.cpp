@@ -11,6 +11,7 @@
 #include "game/core/data/SaveTables.h"
 #include "game/menus/lists/ShopItemView.h"
 #include "game/menus/lists/ShopScreen.h"
+#include "game/menus/lists/WindowOpener.h"
 #include "game/menus/workshop/MenuScreen.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/ListsFixture.h"
@@ -200,6 +201,31 @@ TEST_F(Shop, TheGuidedStartLetsOnlyItsOfferBePressedAndAdvancesOnThePurchase)
     EXPECT_EQ(PagesOpened(), (std::vector<int>{2, 3}));
     EXPECT_FALSE(ui->shopWindow->get_activeSelf());
     EXPECT_EQ(FacilityCell(0, 5), "1");
+}
+
+TEST_F(Shop, ClosedInTheMiddleOfTheStorehouseStepItsMarkerPointsAtTheShopButtonAgain)
+{
+    Ref<WindowOpener> opener = ui->shopWindow->AddComponent<WindowOpener>();
+    opener->pages = zaltro::New<List<GameObject>>();
+    opener->tabs = zaltro::New<List<UIButton>>();
+    Save()->storyStep = 0;
+    Save()->money = 300;
+    shop->Buy(2);
+    ASSERT_EQ(Save()->storyStep, 1);
+    // The player leaves the shop before buying the storehouse: the first
+    // marker (on the shop's bar button) shows the way back, whether the
+    // shop is closed by its button or hidden by the back key.
+    opener->Close();
+    EXPECT_FALSE(ui->shopWindow->get_activeSelf());
+    EXPECT_TRUE(ui->guideMarker1->get_activeSelf());
+    EXPECT_FALSE(ui->guideMarker4->get_activeSelf());
+    ui->shopWindow->SetActive(true);
+    opener->OnHidden();
+    EXPECT_TRUE(ui->guideMarker1->get_activeSelf());
+    // Past the guide nothing is marked when the shop closes.
+    ui->SetGuidedMenuState(8);
+    opener->Close();
+    EXPECT_FALSE(ui->guideMarker1->get_activeSelf());
 }
 
 TEST_F(Shop, TheCategoryFourOfferOfStepFiveEndsTheShopsPartOfTheGuide)
