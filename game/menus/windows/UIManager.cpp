@@ -219,7 +219,7 @@ void UIManager::SetGuidedMenuState(int32_t mode)
 {
     if (!GuideOn())
         mode = 8;
-    guidedMode = mode;
+    guidedModeSet = mode + 1;
     static constexpr int32_t kGuided[5] = {2, 3, 5, 6, 4};
     for (int32_t entry : kGuided)
         SetButtonInteractable((*menuButtons)[entry], false);
@@ -291,7 +291,7 @@ Ref<GameObject> UIManager::GuidedMarker(int32_t mode) const
 
 void UIManager::ShowGuidedMarker()
 {
-    Ref<GameObject> marker = GuidedMarker(guidedMode);
+    Ref<GameObject> marker = GuidedMarker(guidedModeSet - 1);
     if (!OrvexEngine::Object::IsAlive(marker))
         return;
     marker->SetActive(true);

@@ -86,8 +86,10 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // when the bar folded, one bit each (bit 0 marker 1): they hide with the
     // buttons they mark and come back with them.
     int32_t foldedMarkers = 0;
-    // The guided state last set (8: the guide is over, nothing marked).
-    int32_t guidedMode = 8;
+    // The guided state last set, plus one: 0 before any is set (a fresh
+    // component's fields start at zero) and 9 once the guide is over; neither
+    // marks anything.
+    int32_t guidedModeSet = 0;
     Ref<System::Collections::Generic::List<Ref<OrvexEngine::Sprite>>> collapseIcons;
     Ref<OrvexEngine::UI::UIImage> collapseButtonImage;
     Ref<GameObject> coinPrefab;
