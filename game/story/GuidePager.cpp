@@ -168,7 +168,7 @@ void GuidePager::UpdateButtons()
 
 OrvexEngine::Vector2 GuidePager::BandPlace(bool topTaken, bool pauseMenuOpen)
 {
-    return {kBandX, pauseMenuOpen || topTaken ? kBandLowY : kBandTopY};
+    return {kBandX, pauseMenuOpen ? kBandBottomY : topTaken ? kBandLowY : kBandTopY};
 }
 
 void GuidePager::LateUpdate()

@@ -43,11 +43,11 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // what is open: along the top over every window (the guide's canvas
     // sorts above theirs); low, just above the HUD's log box, while the task
     // list or the battle view (their tabs and close fill the top) is up, but
-    // along the top again over a run's result panel (its buttons low); low
-    // too while the pause menu is up: its speed row fills the top, and at
-    // the very foot the HUD's log line would cover the text.
+    // along the top again over a run's result panel (its buttons low); at
+    // the very bottom while the pause menu (its speed row at the top, its
+    // messages' buttons low) is up.
     static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen);
-    static constexpr float kBandX = 340, kBandTopY = 630, kBandLowY = 58;
+    static constexpr float kBandX = 340, kBandTopY = 630, kBandLowY = 58, kBandBottomY = 0;
     // The guided start has ended (its last pages shown): the on arrow then
     // closes the guide from its last page.
     static bool RoadDone();

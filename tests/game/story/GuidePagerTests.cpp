@@ -180,8 +180,7 @@ TEST_F(Guide, AfterTheCloseNothingShows)
 }
 
 // Where the band stands for what is open, in the canvas's pixels from the
-// bottom left: 630 along the top, 58 just above the log box (never at the
-// very foot, where the log line would cover the text).
+// bottom left: 630 along the top, 58 over the log box, 0 at the very foot.
 TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
 {
     Ref<OrvexEngine::GameObject> stack = Make("Window Stack");
@@ -201,8 +200,8 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
         {false, false, false, false, 630}, // the yard
         {true, false, false, false, 58},   // the battle view: its close and first lane at the top
         {true, true, false, false, 630},   // a run's result over the view: Close and Repeat at its foot
-        {false, false, true, false, 58},   // the pause menu: its speed row at the top
-        {true, true, true, false, 58},
+        {false, false, true, false, 0},    // the pause menu
+        {true, true, true, false, 0},
         {false, false, false, true, 58}, // the task list: its tabs and close at the top
         {false, true, false, true, 58},  // ... even while a result taken at the gate is up
     };
