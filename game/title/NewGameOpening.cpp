@@ -81,7 +81,9 @@ zaltro::Iterator NewGameScreen::Routine1()
             return;
         try
         {
-            b->Show(text, true, storyParent, 1.0f);
+            // Beside the story block, not in it: the block lays out its
+            // children as rows, so a balloon inside would be placed as one.
+            b->Show(text, true, storyParent->get_transform()->get_parent()->get_gameObject(), 1.0f);
         }
         catch (const zaltro::ManagedException&)
         {
@@ -123,7 +125,9 @@ zaltro::Iterator NewGameScreen::Routine1()
     OPENING_WAIT(4);
     ShowStoryLine(7);
     OPENING_WAIT(4);
-    // 8-29: the companion walks in, looks round and answers twice.
+    // 8-29: the companion walks in, looks round and answers twice. The
+    // narrator's block steps aside: the figures walk up to where it stands.
+    ShowStoryBlock(false);
     cAnim = companion->GetComponent<EffectAnimator>();
     cMove = companion->GetComponent<OrbitMover>();
     Anim(cAnim, 3);
@@ -262,6 +266,10 @@ zaltro::Iterator NewGameScreen::Routine1()
     OPENING_WAIT(1);
     // 56-63: the last lines, the ending's fade and the game scene.
     fadeOutCompanion = true;
+    // The last lines on a page of their own: the block holds ten lines,
+    // and the first page filled eight of them.
+    ClearStoryLines();
+    ShowStoryBlock(true);
     ShowStoryLine(8);
     StopParticles(sceneObjects, 0);
     OPENING_WAIT(4);

@@ -190,6 +190,19 @@ void NewGameScreen::ShowStoryLine(int32_t index)
     }
 }
 
+void NewGameScreen::ShowStoryBlock(bool shown)
+{
+    if (Ref<OrvexEngine::Animator> a = storyParent->GetComponent<OrvexEngine::Animator>(); a.get())
+        a->SetBool(Key(NewGameLiterals::kStoryParameter), shown);
+}
+
+void NewGameScreen::ClearStoryLines()
+{
+    Ref<OrvexEngine::Transform> block = storyParent->get_transform();
+    for (int32_t i = block->get_childCount() - 1; i >= 0; --i)
+        OrvexEngine::Object::Destroy(Ref<OrvexEngine::Object>(block->GetChild(i)->get_gameObject().get()));
+}
+
 void NewGameScreen::StartGame()
 {
     loadingObject->SetActive(true);

@@ -82,6 +82,10 @@ class NewGameScreen final : public OrvexEngine::NovaBehaviour
     void PickDriftTarget();
     void BeginReturnToCentre();
     void ShowStoryLine(int32_t index);
+    // The narrator's block in view or moved aside (its animator's story flag).
+    void ShowStoryBlock(bool shown);
+    // Takes every line off the narrator's block, for a new page.
+    void ClearStoryLines();
     void ToggleView();
     // The prompt colour of a Confirm without a name.
     static constexpr OrvexEngine::Color kNameWantedColour = {0.75f, 0.16f, 0.1f, 1.0f};

@@ -800,10 +800,14 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 
 // The opening watched through without its skip, in English and in German
 // (whose balloon lines run longest): a picture of each of its six balloons
-// once its line has typed itself out, and of the companion's "Hm?" over the
-// story's lines. Each balloon's line keeps inside it and the balloon hides
-// the lines behind it. Between the story lines' letters nothing of the
-// starry field shows: no star, spark or dither of the sky in a line's box.
+// once its line has typed itself out, of the companion's "Hm?", and of the
+// last page of the story. While the figures walk and speak the story block
+// stands aside (the companion walks up to where it stands): no story line
+// in the view. Its last four lines come on a page of their own, each inside
+// the view, after the eight of the first page (ten fit the block). Each
+// balloon's line keeps inside it. Between the story lines' letters nothing
+// of the starry field shows: no star, spark or dither of the sky in a
+// line's box.
 TEST_F(ScreenRun, TheOpeningWatchedThrough)
 {
     for (const char* language : {"en", "de"})
@@ -826,6 +830,9 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
             if (k == 1)
                 script += "wait \"companion balloon\" shown\n+10 key up f12\nshot opening-hm-" + l + "\n";
         }
+        // After the last balloon the first page still holds its eight
+        // lines; the count comes down to the new page's.
+        script += "wait \"story lines\" 4\n+60 key up f12\nshot opening-last-page-" + l + "\n";
         script += Tap(611, 348) + "wait scene Game\n";
         const ProbeRun run = StartRun("opening-" + l, Expand(script, names), "--languages=" + l);
         const std::vector<Screen> screens = Reports(run, names);
@@ -836,13 +843,17 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
             ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/" + screen.name + ".png", &w, &h, &rgba));
             int lines = 0;
             for (const TextBox& text : screen.boxes)
-                if (text.path.find("/Story/") != std::string::npos && !text.dimmed)
+                if (text.path.find("/Story/") != std::string::npos && !text.dimmed && text.box[2] > 0 &&
+                    text.box[0] < w)
                 {
                     ++lines;
+                    EXPECT_GE(text.box[0], 0) << screen.name << ": " << text.path;
+                    EXPECT_LE(text.box[2], w) << screen.name << ": " << text.path;
                     const std::string field = FieldInTextBox(rgba, w, h, text);
                     EXPECT_EQ(field, "") << screen.name << ": the field shows in " << text.path;
                 }
-            EXPECT_GE(lines, 8) << screen.name;
+            const bool lastPage = screen.name.find("last-page") != std::string::npos;
+            EXPECT_EQ(lines, lastPage ? 4 : 0) << screen.name;
         }
         Keep(run, screens, 'p', number);
         ExpectSound(run, screens);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -332,12 +333,22 @@ TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
                       "+2 key press f\nwait \"companion balloon\" shown\n+8 capture balloon\n"
                       "+2 touch down 0 611 348\n+2 touch up 0 611 348\nwait scene Game\n");
     ExpectClean(run);
-    // Each line's place once laid out: the last value of its number.
+    // Each line's place once laid out: the second value of its number (the
+    // first is the frame it comes in). The first page's lines only: the
+    // block steps aside once the companion walks in (its newest line with
+    // it) and the last lines begin a page of their own (a smaller number).
     std::vector<std::pair<int, int>> lines;
+    std::map<int, int> reports;
+    int last = 0;
     for (const ProbeLine& p : run.Of("story line at"))
     {
         int n = 0, x = 0, y = 0;
         ASSERT_EQ(std::sscanf(p.value.c_str(), "%d: %d %d", &n, &x, &y), 3) << p.value;
+        if (n < last)
+            break;
+        last = n;
+        if (++reports[n] != 2)
+            continue;
         lines.resize(std::max<size_t>(lines.size(), size_t(n)));
         lines[size_t(n) - 1] = {x, y};
     }
