@@ -248,6 +248,8 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kItemCount = " × ";
     static constexpr const char* kGainSeparator = "+";
     static constexpr const char* kLineEnd = "!";
+    // French sets its exclamation mark off by a (no-break) space.
+    static constexpr const char* kLineEndFrench = "\u00a0!";
     static constexpr const char* kLineBreak = "\n";
     static constexpr const char* kAmountUnit = " ";
     static constexpr const char* kHealClose = "";

@@ -112,7 +112,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
     enemy = zaltro::New<BattlerData>();
     BattlerFactory::FillEnemy(enemy, u);
     const Color red{1.0f, 0.0f, 0.0f, 1.0f};
-    Ref<String> lineEnd = String::FromUtf8(kLineEnd);
+    Ref<String> lineEnd = String::FromUtf8(GameState::languageIndex == 1 ? kLineEndFrench : kLineEnd);
     if (u != 0 && u != 100)
     {
         if (position == 9)

@@ -1033,7 +1033,7 @@ LOW_TEXTS = {
          "Not enough money for this upgrade: its grey price is more than you have.",
          "No piece to refine yet: the pieces you make at the forge or the workbench show in this list; tap one, "
          "then choose its gem with the arrows.",
-         "Not enough materials for this piece: the grey lines show what is missing.",
+         "Not enough materials for this piece: the red lines show what is missing.",
          "This worker is out on a run: the gate is theirs until it ends.",
          "The guide keeps this worker where they stand until the first run: tap Work for a free member.",
          "The queue is full: a job must end before another one is made.",
@@ -1050,7 +1050,7 @@ LOW_TEXTS = {
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
          "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
          "touchez-en une, puis choisissez sa gemme avec les flèches.",
-         "Il manque des matériaux pour cette pièce : les lignes grises montrent ce qui manque.",
+         "Il manque des matériaux pour cette pièce : les lignes en rouge montrent ce qui manque.",
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
@@ -1068,7 +1068,7 @@ LOW_TEXTS = {
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
          "Noch kein Stück zum Veredeln: Stücke aus der Schmiede oder der Werkbank stehen in dieser Liste; tippe "
          "eins an und wähle sein Juwel mit den Pfeilen.",
-         "Für dieses Stück fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
+         "Für dieses Stück fehlt Material: Die roten Zeilen zeigen, was fehlt.",
          "Dieser Arbeiter ist unterwegs: Das Tor bleibt seins, bis der Lauf endet.",
          "Die Führung lässt diesen Arbeiter bis zum ersten Lauf an seinem Platz: Tippe bei einem freien Mitglied "
          "auf Arbeit.",
@@ -1087,7 +1087,7 @@ LOW_TEXTS = {
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
          "lista; toca una y elige su gema con las flechas.",
-         "Faltan materiales para esta pieza: las líneas grises muestran lo que falta.",
+         "Faltan materiales para esta pieza: las líneas rojas muestran lo que falta.",
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",

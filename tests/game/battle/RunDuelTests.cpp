@@ -283,6 +283,25 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
         EXPECT_EQ(U((*(*Save()->state40)[7])[cell]), "1");
 }
 
+// In French the meeting line's exclamation mark stands after a no-break
+// space, as French sets it (the duel above shows English keeping it close).
+TEST_F(RunDuel, InFrenchTheMeetingLineSetsItsMarkAfterASpace)
+{
+    GameState::languageIndex = 1;
+    std::vector<std::string> shown;
+    updates.push_back(
+        [&]
+        {
+            if (shown.empty() || shown.back() != Message(0))
+                shown.push_back(Message(0));
+        });
+    StartRun(0);
+    RunFor(3.0);
+    updates.clear();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "<b>Member3</b>T67L1<b>Mon120L1</b>\u00a0!");
+}
+
 class RunDuelFirstBlow : public RunDuel
 {
 protected:

@@ -342,6 +342,12 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {3, 4,
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
          "lista; toca una y elige su gema con las flechas."},
+        // A piece short of materials: its missing lines are drawn in the
+        // workshop's red ink (the upgrade window's in grey).
+        {0, 5, "Not enough materials for this piece: the red lines show what is missing."},
+        {1, 5, "Il manque des matériaux pour cette pièce : les lignes en rouge montrent ce qui manque."},
+        {2, 5, "Für dieses Stück fehlt Material: Die roten Zeilen zeigen, was fehlt."},
+        {3, 5, "Faltan materiales para esta pieza: las líneas rojas muestran lo que falta."},
         // The set-out button's lead before a time of day.
         {0, 9, "Set out: "},
         {1, 9, "Partir : "},
