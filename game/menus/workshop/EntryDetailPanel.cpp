@@ -230,7 +230,9 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         }
         else
         {
-            masteryText->SetText(Join({Lit(kTextMasteryPrefix), Dec(p), Lit(kTextOutOf), (*technique)[8]}));
+            // Named as the technique window names it: a bare count reads as nothing.
+            masteryText->SetText(
+                Join({Text(TextIds::kMastery), Lit(kTextMasteryGap), Dec(p), Lit(kTextOutOf), (*technique)[8]}));
             masteryText->SetColor(kParchmentInk);
         }
     }

@@ -335,7 +335,7 @@ TEST_F(Picker, TechniqueBandsAndMastery)
     // The missing technique row is made, 58 cells of "0", and read as 0.
     ASSERT_NE((*SaveTables::TechniqueRows())[101], nullptr);
     EXPECT_EQ((*SaveTables::TechniqueRows())[101]->Count(), 58);
-    EXPECT_EQ(Txt(detail->masteryText), "0 / 120");
+    EXPECT_EQ(Txt(detail->masteryText), "T359L0 0 / 120");
     EXPECT_TRUE(Same(detail->masteryText->GetColor(), {0.22f, 0.14f, 0.08f, 1}));
     (*(*SaveTables::TechniqueRows())[101])[0] = S("999");
     picker->Select(0);
