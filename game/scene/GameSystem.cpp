@@ -106,6 +106,19 @@ void GameSystem::GuidePieceMadeAtTheEquipStep()
     windowCalls.guidedMenuState(1);
 }
 
+void GameSystem::GuideGateMenuOpened()
+{
+    if (SaveTables::StoryProgress() == 9 && storyCalls.shownPage(popupWindow) < kGuideBattlePage)
+        OpenPopup(kGuideChooseAreaPage);
+}
+
+void GameSystem::GuideRunSetOut()
+{
+    if (SaveTables::StoryProgress() != 9 || storyCalls.shownPage(popupWindow) >= kGuideBattlePage)
+        return;
+    StartValueRoutine(kGuideBattlePage, kGuideBattleLastPage);
+}
+
 bool GameSystem::GuideBandShown()
 {
     return storyCalls.bandShown(popupWindow);

@@ -90,11 +90,18 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // switched off).
     bool GuideBandShown();
     static constexpr int32_t kGuideNoBladePage = 22, kGuideEquipPage = 15;
-    // The battle's first page (the run of 25 to 31 that the gate's menu
+    // The battle's first page (the run of 25 to 31 that the guided set-out
     // starts), the guided state that marks the battle view's button, and how
     // long each later page waits with the view open.
     static constexpr int32_t kGuideBattlePage = 25, kGuideBattleViewMarked = 7;
     static constexpr float kGuideBattlePageSeconds = 5.0f;
+    // The guided dispatch's pages: the gate's menu opened at the dispatch
+    // step shows "Choose an area" (24) until the battle's pages have begun;
+    // the battle's pages (25 to 31) begin when the run sets out, not when
+    // the menu opens, and only once.
+    static constexpr int32_t kGuideChooseAreaPage = 24, kGuideBattleLastPage = 31;
+    void GuideGateMenuOpened();
+    void GuideRunSetOut();
     void HideGuideWindow();
     void AddLogLine(Ref<String> text);
     void AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour);

@@ -122,10 +122,7 @@ void MenuScreen::Build()
         GameState::gameSystem->OpenPopup(6);
     }
     else if (step == 9)
-    {
-        GameState::gameSystem->OpenPopup(24);
-        GameState::gameSystem->StartValueRoutine(25, 31);
-    }
+        GameState::gameSystem->GuideGateMenuOpened();
 }
 
 void MenuScreen::HidePanels()

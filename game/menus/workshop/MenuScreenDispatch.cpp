@@ -229,6 +229,7 @@ void MenuScreen::RunDispatch(bool record)
         return;
     }
     GameSystem::SetMoney(GameSystem::GetMoney() - cost);
+    GameState::gameSystem->GuideRunSetOut();
     if (record)
         if (Ref<BattleSlotPanel> panel = GameState::uiManager->battleArea->GetComponent<BattleSlotPanel>();
             panel != nullptr)

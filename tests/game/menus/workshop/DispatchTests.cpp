@@ -239,6 +239,34 @@ TEST_F(Dispatch, AStageWhoseFoesFellTheWorkerWithOneBlowIsNamedFirst)
     }
 }
 
+// The guided dispatch (step 9): the gate's menu shows "Choose an area"
+// (page 24) and nothing more while the player chooses; the battle's first
+// page (25) comes five seconds after Set out, not after the menu opened.
+TEST_F(Dispatch, TheGuidedDispatchsBattlePagesBeginWhenTheRunSetsOut)
+{
+    Reach(8);
+    SaveTables::StoryProgress() = 9;
+    SaveTables::Money() = 10;
+    switches->currentPage = 23;
+    OpenGate()->get_gameObject()->AddComponent<BattleController>();
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{24}));
+    switches->currentPage = 24;
+    (*SaveTables::CategoryTiers())[2] = 1;
+    menu->ShowArea(2);
+    RunFor(10.0);
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{24})) << "no battle page before the run sets out";
+    menu->Dispatch();
+    EXPECT_EQ(SaveTables::Money(), 6);
+    RunFor(4.9);
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{24}));
+    RunFor(0.2);
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{24, 25}));
+    // The menu opened again once the battle's pages have begun leaves them.
+    switches->currentPage = 25;
+    OpenMenu(MakeSlot(4, 2, 0, 5, 1));
+    EXPECT_EQ(PagesOpened(), (std::vector<int>{24, 25}));
+}
+
 TEST_F(Dispatch, DispatchRefusalsLeaveMoneyAndTiers)
 {
     struct Case
