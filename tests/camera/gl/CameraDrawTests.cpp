@@ -1073,6 +1073,55 @@ TEST_F(CameraTargetTest, TheDepthTextureLeavesOutQueuesPastOpaqueAndShadowOnlyRe
                  &PixelAt);
 }
 
+// A camera with a replacement shader draws its depth texture with it: quad
+// A ("Opaque") is served by the replacement's first sub-shader and stands in
+// the depth texture; quad B ("Other") has no sub-shader there and is absent
+// from it as from the picture. The viewer ("Viewer", the replacement's second
+// sub-shader, at the transparent queue) shows the depth texture.
+TEST_F(CameraTargetTest, AReplacementRenderDrawsItsDepthTextureWithTheReplacement)
+{
+    auto tagged = [](const char* renderType)
+    {
+        return std::string("#! shader \"CameraTest/Tagged") + renderType +
+               "\"\n#! property _Color color 1 1 1 1\n#! tag RenderType " + renderType +
+               "\n#! pass \"MAIN\"\n" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+    };
+    const std::string kViewerBody = R"(#! pass "MAIN"
+#! ztest always
+#! zwrite off
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+void main()
+{
+    float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+    Shader* opaque = LoadShader(tagged("Opaque").c_str());
+    Shader* other = LoadShader(tagged("Other").c_str());
+    Shader* viewer = LoadShader(tagged("Viewer").c_str());
+    Shader* replacement = LoadShader((std::string("#! shader \"CameraTest/ReplaceWithDepthView\"\n"
+                                                  "#! tag RenderType Opaque\n#! pass \"MAIN\"\n") +
+                                      FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT +
+                                      "#! subshader\n#! tag RenderType Viewer\n" + kViewerBody)
+                                         .c_str());
+    ASSERT_TRUE(opaque && other && viewer && replacement);
+    ASSERT_TRUE(opaque->IsSupported() && other->IsSupported() && viewer->IsSupported() && replacement->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    m_Camera->SetReplacementShader(replacement, "RenderType");
+    MakeMeshObject("A", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, opaque));
+    MakeMeshObject("B", {2.5f, 0, 0}, m_Quad, NewMaterial(0, 1, 0, -1, 1, other));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, viewer));
+    RenderFrameWithTargets();
+    m_Camera->ResetReplacementShader();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"A, served", -2.5f, 0, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"B, not served", 2.5f, 0, {255, 255, 255, 255}}},
+                 &PixelAt);
+}
+
 // An opaque quad whose vertices move by the light shadow bias in x: drawn
 // into the depth texture after a shadow bias of 5 was left in the device,
 // its depth stands where the quad is, not five units to the right.
