@@ -95,13 +95,19 @@ bool Camera::SendPreCull(const CameraCullRequest& request)
 {
     CameraManager& manager = GetCameraManager();
     const InstanceID current = manager.GetCurrentCameraID();
+    CameraStackRenderingState* const currentStack = manager.GetCurrentStackState();
     MessageData none;
     SendNativeMessage(kPreCull, none);
     CallScriptCameraCallback(kScriptCameraPreCull);
     if (!IsCameraActiveAndEnabled(*this) && (request.flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
+    // A handler that rendered or chose another camera leaves the one being
+    // culled current again, with the stack it renders in.
     if (manager.GetCurrentCameraID() != current)
+    {
         manager.SetCurrentCameraID(current);
+        manager.SetCurrentStackState(currentStack);
+    }
     return true;
 }
 
