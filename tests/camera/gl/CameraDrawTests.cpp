@@ -967,6 +967,32 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
                   {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
 }
 
+// A camera over the right half of the screen clears its own half only: the
+// first camera's grey stays on the left, for each kind of clear.
+TEST_F(CameraTargetTest, ACameraClearsOnlyItsOwnPartOfTheScreen)
+{
+    Camera* under = NewCamera("Under", -1.0f, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    (void)under;
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    const struct
+    {
+        const char* what;
+        uint32_t clearFlags;
+        std::array<int, 4> right;
+    } cases[] = {
+        {"solid colour", 2, {0, 0, 255, 255}},
+        {"skybox without a sky", 1, {0, 0, 255, 255}},
+        {"depth only", 3, {128, 128, 128, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        RenderFrameWithTargets();
+        ExpectTexels({{c.what, nullptr, 48, 32, c.right}, {c.what, nullptr, 16, 32, {128, 128, 128, 255}}});
+    }
+}
+
 // What the render loop's context held as the camera's pixel rectangle
 // when the opaque objects were drawn.
 float s_ContextViewport[4];
