@@ -316,13 +316,21 @@ void Camera::RemoveFromManager()
 
 void Camera::ResetViewProjectionHistory()
 {
+    // In the device's clip space, as the motion vectors compute them: a
+    // camera that has not moved shows no motion in its first frame.
+    auto deviceProjection = [](Matrix4x4f projection)
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().AdjustDeviceProjectionMatrix(projection, false, false);
+        return projection;
+    };
     Matrix4x4f vp;
-    MultiplyMatrices4x4(GetProjectionMatrix(), GetWorldToCameraMatrixOnly(), vp);
+    MultiplyMatrices4x4(deviceProjection(GetProjectionMatrix()), GetWorldToCameraMatrixOnly(), vp);
     m_CurrentViewProjection = vp;
     m_PreviousViewProjection = vp;
     for (int32_t eye = 0; eye < 2; ++eye)
     {
-        MultiplyMatrices4x4(GetStereoProjectionMatrix(eye), GetStereoViewMatrix(eye), vp);
+        MultiplyMatrices4x4(deviceProjection(GetStereoProjectionMatrix(eye)), GetStereoViewMatrix(eye), vp);
         m_StereoCurrentViewProjection[eye] = vp;
         m_StereoPreviousViewProjection[eye] = vp;
     }

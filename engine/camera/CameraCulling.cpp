@@ -95,13 +95,19 @@ bool Camera::SendPreCull(const CameraCullRequest& request)
 {
     CameraManager& manager = GetCameraManager();
     const InstanceID current = manager.GetCurrentCameraID();
+    CameraStackRenderingState* const currentStack = manager.GetCurrentStackState();
     MessageData none;
     SendNativeMessage(kPreCull, none);
     CallScriptCameraCallback(kScriptCameraPreCull);
     if (!IsCameraActiveAndEnabled(*this) && (request.flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
+    // A handler that rendered or chose another camera leaves the one being
+    // culled current again, with the stack it renders in.
     if (manager.GetCurrentCameraID() != current)
+    {
         manager.SetCurrentCameraID(current);
+        manager.SetCurrentStackState(currentStack);
+    }
     return true;
 }
 
@@ -175,6 +181,17 @@ bool IsPlainFrustumMatrix(const Matrix4x4f& worldToClip, const Vector3f& cameraP
     return true;
 }
 
+namespace
+{
+// The managers handed to every camera's culling (main thread only; the set
+// of managers changes only at start-up and shut-down).
+dynamic_array<LODGroupManager*>& CullingLODManagerList()
+{
+    static dynamic_array<LODGroupManager*> s_List(kMemRenderer);
+    return s_List;
+}
+} // namespace
+
 void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& p) const
 {
     // No occlusion data exists in this build, whatever the request asks.
@@ -211,8 +228,11 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
             p.layerFarCullDistances[i] = base + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] : m_FarClip);
         p.layerCullMode = kLayerCullPlanar;
     }
-    // The LOD groups' active levels as this camera sees them.
-    if (LODGroupManager* lods = GetLODGroupManager(); lods && lods->GetRecordCount() > 1)
+    // The LOD groups' active levels as this camera sees them, from the
+    // managers handed to the culling.
+    FillCullingLODManagers(p, CullingLODManagerList(), 0);
+    LODGroupManager* lods = p.lodManagerCount > 0 ? p.lodManagers[0] : nullptr;
+    if (lods && lods->GetRecordCount() > 1)
     {
         lods->UpdateTransforms();
         LODCameraParameters camera;

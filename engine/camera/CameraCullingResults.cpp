@@ -44,6 +44,8 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     lodMasks = nullptr;
     lodFades = nullptr;
     lodMaskCount = 0;
+    lodManagers = nullptr;
+    lodManagerCount = 0;
 }
 
 CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc), newlyVisible(kMemTempJobAlloc)

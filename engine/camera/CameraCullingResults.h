@@ -50,6 +50,7 @@ enum LayerCullMode : int32_t
 };
 
 // A list of scene nodes culling walks.
+class LODGroupManager;
 struct SceneNodeList
 {
     const SceneNode* nodes;
@@ -74,6 +75,10 @@ struct SceneCullingParameters
     uint32_t lodMaskCount;
     // The camera's fade value of every LOD group, as many as masks, or null.
     const float* lodFades;
+    // The LOD group managers the culling reads, by manager id (null: none
+    // handed over, see FillCullingLODManagers).
+    LODGroupManager* const* lodManagers;
+    uint32_t lodManagerCount;
     uint8_t lightingFlag;
     uint8_t cullLights;
     uint8_t stereo;

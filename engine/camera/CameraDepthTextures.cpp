@@ -78,8 +78,13 @@ void Camera::UpdateDepthTextures(const RenderNodeQueue& queue, ShaderPassContext
     if (deferred && !deferredDepth)
         mode |= 1;
     // A directional light's shadows collected in screen space read the
-    // scene's depth.
-    if (!deferred && m_CurrentCullingResults &&
+    // scene's depth. A render with a replacement shader keeps that depth only
+    // when the replacement can cast shadows (has a shadow-caster pass): any
+    // other replacement draws nothing the shadows could be collected for.
+    const Shader* replacement =
+        m_CurrentCullingResults ? static_cast<const Shader*>(m_CurrentCullingResults->replacementShader) : nullptr;
+    const bool replacementKeepsShadows = !replacement || replacement->GetShadowCasterPass() != nullptr;
+    if (!deferred && m_CurrentCullingResults && replacementKeepsShadows &&
         GetShadowSystemServices().wantsScreenSpaceShadows(m_CurrentCullingResults))
         mode |= 1;
     if (deferred)

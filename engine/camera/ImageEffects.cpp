@@ -125,6 +125,14 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
         ShaderTexturePropertyName record(mainTex);
         SetTextureWithScaleOffset(blitSheet, record, source ? source->GetInstanceID() : 0, scale, offset);
     }
+    // The camera's depth textures are read over the eye being drawn: all of
+    // them, as no head-mounted display gives an eye rectangle here.
+    static const FastPropertyName kDepthScaleOffsets[] = {
+        FastPropertyName("_CameraDepthTexture_ST"), FastPropertyName("_CameraDepthNormalsTexture_ST"),
+        FastPropertyName("_LastCameraDepthTexture_ST"), FastPropertyName("_LastCameraDepthNormalsTexture_ST")};
+    const float eyeScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    for (const FastPropertyName& name : kDepthScaleOffsets)
+        blitSheet.SetVector(name, eyeScaleOffset);
     const ShaderKeywordSet savedKeywords = context.keywords;
     DynamicVBOChunkHandle chunk;
     // A texture kept unresampled sits at the corner of a larger device

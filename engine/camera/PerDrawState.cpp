@@ -104,7 +104,7 @@ bool LightMixesThroughShadowmask(const LightMixing& light)
     return light.bakeMode == 1 && light.shadowmaskChannel >= 0;
 }
 
-void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context)
+void SetLightOcclusionMaskSelector(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context)
 {
     Vector4f selector(1.0f, 0.0f, 0.0f, 0.0f);
     const bool throughMask = LightMixesThroughShadowmask(light);
@@ -115,15 +115,17 @@ void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, 
     }
     GetGfxDevice().SetBuiltinVectorParam(kOcclusionMaskSelector, selector);
     SetKeyword(context, kKeywordShadowsShadowmask, throughMask);
-    SetKeyword(context, kKeywordLightmapShadowMixing, throughMask ? plainShadowmask : light.bakeMode == 1);
+    // A light whose light lies in the lightmaps (mixed or baked) mixes its
+    // shadows with them there.
+    SetKeyword(context, kKeywordLightmapShadowMixing, throughMask ? plainShadowmask : light.bakeMode != 0);
 }
 
-void SetLightKeywordsAndMixing(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
-                               uint16_t staticIndex, ShaderPassContext& context)
+void SetLightShadowMaskState(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
+                             uint16_t staticIndex, ShaderPassContext& context)
 {
-    SetLightShadowmaskKeywords(plainShadowmask, light, context);
-    if (LightMixesThroughShadowmask(light))
-        SetShadowMaskTexture(true, data, staticIndex, context);
+    SetLightOcclusionMaskSelector(plainShadowmask, light, context);
+    // Another light's mask must not stay bound for one that reads none.
+    SetShadowMaskTexture(LightMixesThroughShadowmask(light), data, staticIndex, context);
 }
 
 void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context)

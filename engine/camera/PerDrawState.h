@@ -71,13 +71,14 @@ bool LightMixesThroughShadowmask(const LightMixing& light);
 // light's channel; a light mixing through a shadow mask sets
 // "SHADOWS_SHADOWMASK" and, with `plainShadowmask`, "LIGHTMAP_SHADOW_MIXING";
 // any other light selects channel 0, clears "SHADOWS_SHADOWMASK" and sets
-// "LIGHTMAP_SHADOW_MIXING" when it is mixed (its light and shadows lie in
-// the lightmaps).
-void SetLightShadowmaskKeywords(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context);
-// The light's shadow-mask keywords, then, for a light mixing through a
-// shadow mask, the node's shadow-mask texture and keyword.
-void SetLightKeywordsAndMixing(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
-                               uint16_t staticIndex, ShaderPassContext& context);
+// "LIGHTMAP_SHADOW_MIXING" when it is mixed or baked (its light and shadows
+// lie in the lightmaps).
+void SetLightOcclusionMaskSelector(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context);
+// The light's shadow-mask keywords, then the shadow-mask texture: the
+// node's for a light mixing through a shadow mask, the fallback for any
+// other.
+void SetLightShadowMaskState(bool plainShadowmask, const LightMixing& light, const DrawLightmapData& data,
+                             uint16_t staticIndex, ShaderPassContext& context);
 void SetLightmapDecodeValues(const float staticDecode[4], const float dynamicDecode[4], ShaderPassContext& context);
 void SetDeviceWorldMatrixAndType(const Matrix4x4f& world, uint32_t transformType);
 

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraCulling.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/CameraManager.h"
+#include "engine/camera/CameraStack.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/meshes/renderers/RendererCameraHooks.h"
@@ -531,6 +533,33 @@ TEST_F(CameraCulling, RecursiveCullFromPreCullIsRefusedOnce)
     EXPECT_EQ(s_InnerReady, 0);
     ASSERT_EQ(log.messages.size(), 1u) << log.Take();
     EXPECT_EQ(log.messages[0], "Recursive culling with the same camera is not possible.");
+}
+
+// A pre-cull handler that makes another camera current with another stack
+// state: the culling puts back both the current camera and its stack state.
+TEST_F(CameraCulling, APreCullHandlerThatChangesTheCurrentCameraHasBothPutBack)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    static Camera* s_Other;
+    static CameraStackRenderingState s_OtherState;
+    s_Other = MakeOrthographicCamera("Other");
+    CameraStackRenderingState ownState;
+    CameraManager& manager = GetCameraManager();
+    manager.SetCurrentCamera(camera);
+    manager.SetCurrentStackState(&ownState);
+    g_OnPreCull = [](Camera&)
+    {
+        GetCameraManager().SetCurrentCamera(s_Other);
+        GetCameraManager().SetCurrentStackState(&s_OtherState);
+    };
+    CameraCullingResults results;
+    camera->Cull(results);
+    g_OnPreCull = nullptr;
+    EXPECT_TRUE(results.ready);
+    EXPECT_EQ(manager.GetCurrentCameraID(), camera->GetInstanceID());
+    EXPECT_EQ(manager.GetCurrentStackState(), &ownState);
+    manager.SetCurrentStackState(nullptr);
+    manager.SetCurrentCamera(nullptr);
 }
 
 TEST_F(CameraCulling, DisabledOrInvalidCameraLeavesResultsNotReady)

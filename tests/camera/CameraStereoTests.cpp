@@ -244,6 +244,26 @@ TEST_F(CameraStereoTest, MotionVectorsTakeEachEyesMatricesInSinglePassStereo)
     EXPECT_TRUE(Same(camera->GetPreviousViewProjection(), ownPrevious));
 }
 
+// A camera joining the manager starts its motion history at the view-
+// projection the motion vectors will compute, with the device's depth range:
+// a camera that has not moved shows no motion in its first frame. The
+// orthographic camera (near 0.3, far 100) at z -10 looks along +z: clip z =
+// -2 / 99.7 (-(z + 10)) - 100.3 / 99.7, taken to 0..1 by half of it plus
+// one half: z x 1 / 99.7 (0.0100301) + 0.0972919.
+TEST_F(CameraStereoTest, ACameraJoiningTheManagerStartsItsMotionHistoryInTheDevicesDepthRange)
+{
+    Camera* camera = MakeOrthographicCamera("Still");
+    camera->SetEnabled(false);
+    camera->SetEnabled(true);
+    const Matrix4x4f& previous = camera->GetPreviousViewProjection();
+    EXPECT_NEAR(previous.m_Data[10], 0.0100301f, 1e-6f);
+    EXPECT_NEAR(previous.m_Data[14], 0.0972919f, 1e-6f);
+    MotionCameraMatrices m;
+    ComputeMotionCameraMatrices(*camera, m);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m.nonJitteredVP.m_Data[i], previous.m_Data[i], 1e-6f) << i;
+}
+
 // An explicit non-jittered projection of scale (2, 3, 1): the motion
 // vectors' view-projection takes it (x and y scales 2 and 3 times the
 // camera's unrotated view), and so does the device when the camera's

@@ -108,16 +108,18 @@ TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
         bool plain;
         bool shadowmask, mixing;
         Vector4f selector;
-        int32_t boundMask; // the node's (lightmap 1) shadow mask when bound, else -1
+        // The node's (lightmap 1) shadow mask, 113, or the fallback: no
+        // builtin textures exist here, so the fallback is the empty id 0.
+        int32_t boundMask;
     } cases[] = {
-        {"real-time", 0, -1, true, false, false, {1, 0, 0, 0}, -1},
+        {"real-time", 0, -1, true, false, false, {1, 0, 0, 0}, 0},
         // Its light and shadows lie in the lightmaps.
-        {"mixed, no channel", 1, -1, true, false, true, {1, 0, 0, 0}, -1},
+        {"mixed, no channel", 1, -1, true, false, true, {1, 0, 0, 0}, 0},
         {"mixed through channel 2", 1, 2, true, true, true, {0, 0, 1, 0}, 113},
         {"mixed through channel 2, distance shadow mask", 1, 2, false, true, false, {0, 0, 1, 0}, 113},
         // A channel on a light that does not mix selects nothing of it.
-        {"real-time with a channel", 0, 3, true, false, false, {1, 0, 0, 0}, -1},
-        {"baked", 2, -1, true, false, false, {1, 0, 0, 0}, -1},
+        {"real-time with a channel", 0, 3, true, false, false, {1, 0, 0, 0}, 0},
+        {"baked", 2, -1, true, false, true, {1, 0, 0, 0}, 0},
     };
     const DrawLightmapData data = TwoLightmaps(0, 0);
     const int32_t selectorIndex = FindBuiltinVectorParam("orvex_OcclusionMaskSelector");
@@ -128,10 +130,11 @@ TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
         // What an earlier light left set.
         context.keywords.Enable(kKeywordShadowsShadowmask);
         context.keywords.Enable(kKeywordLightmapShadowMixing);
+        context.properties.SetTexture(FastPropertyName("orvex_ShadowMask"), Id(77), kTexDim2D);
         LightMixing light;
         light.bakeMode = c.bakeMode;
         light.shadowmaskChannel = c.channel;
-        SetLightKeywordsAndMixing(c.plain, light, data, 1, context);
+        SetLightShadowMaskState(c.plain, light, data, 1, context);
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordShadowsShadowmask), c.shadowmask) << c.what;
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordLightmapShadowMixing), c.mixing) << c.what;
         const Vector4f& got = GetGfxDevice().GetBuiltinVectorParam(selectorIndex);

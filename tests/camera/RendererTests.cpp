@@ -296,6 +296,37 @@ TEST_F(RendererTest, NodeCopiesRenderDataAndHoldsTheSheet)
     EXPECT_EQ(n.propertySheet, nullptr);
 }
 
+// The transform type keeps the scale class of the world matrix (0 none, 1
+// uniform, 2 non-uniform) and adds 4 when the chain mirrors (an odd number
+// of negative scales, parent and child together), which the device turns
+// into a flipped front face and the render loops into the sign -1.
+TEST_F(RendererTest, TheTransformTypeMarksAMirroringChain)
+{
+    const struct
+    {
+        const char* what;
+        Vector3f parent, child;
+        uint32_t type;
+    } cases[] = {
+        {"no scale", {1, 1, 1}, {1, 1, 1}, 0},
+        {"one negative axis", {1, 1, 1}, {-1, 1, 1}, 4},
+        {"two negative axes", {1, 1, 1}, {-1, -1, 1}, 0},
+        {"uniform, three negative axes", {1, 1, 1}, {-2, -2, -2}, 5},
+        {"negative parent and child cancel", {-1, 1, 1}, {1, 1, -3}, 2},
+        {"negative parent alone", {-1, 1, 1}, {1, 3, 1}, 6},
+    };
+    for (const auto& c : cases)
+    {
+        GameObject* parent = MakeObject("P", {0, 0, 0});
+        GameObject* child = MakeObject("C", {0, 0, 0});
+        child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        parent->QueryComponent<Transform>()->SetLocalScale(c.parent);
+        child->QueryComponent<Transform>()->SetLocalScale(c.child);
+        TestRenderer* r = AddRenderer(*child, AABB({0, 0, 0}, {1, 1, 1}));
+        EXPECT_EQ(r->GetTransformInfo().transformType, c.type) << c.what;
+    }
+}
+
 // The probe step of a node, through a probe service that records where it
 // was asked and answers the cell 5 with red harmonics, and a proxy-volume
 // service that has a volume only for renderers at x = 1.

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/core/log/LogReport.h"
+#include "engine/core/memory/HandleTable.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/LODGroup.h"
 #include "engine/objects/transform/Transform.h"
@@ -467,11 +469,21 @@ void LODGroupManager::Select(const LODGroupRecord& r, float relative, float step
 
 // ---- module and renderer fade
 
+namespace
+{
+HandleTable& ManagerHandles()
+{
+    static HandleTable s_Handles(kMemRenderer, 4);
+    return s_Handles;
+}
+} // namespace
+
 void InitializeLODGroupManager()
 {
     if (!s_Manager)
     {
         s_Manager = NewWithLabel(LODGroupManager, kMemRenderer);
+        s_Manager->SetManagerID(ManagerHandles().AllocateIndex() - 1);
         s_Manager->RegisterTransformInterests();
     }
 }
@@ -481,9 +493,26 @@ void CleanupLODGroupManager()
     if (s_Manager)
     {
         s_Manager->UnregisterTransformInterests();
+        ManagerHandles().Free(s_Manager->GetManagerID() + 1);
         DeleteWithLabel(s_Manager, kMemRenderer);
     }
     s_Manager = nullptr;
+}
+
+uint32_t GetLODGroupManagerCount()
+{
+    return ManagerHandles().GetLiveCount();
+}
+
+void FillCullingLODManagers(SceneCullingParameters& parameters, dynamic_array<LODGroupManager*>& list, uint32_t flags)
+{
+    list.resize_initialized(GetLODGroupManagerCount(), nullptr);
+    if (!list.empty())
+        list[0] = s_Manager;
+    if (flags & 1)
+        return;
+    parameters.lodManagers = list.data();
+    parameters.lodManagerCount = uint32_t(list.size());
 }
 
 LODGroupManager* GetLODGroupManager()

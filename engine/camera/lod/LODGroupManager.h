@@ -55,6 +55,8 @@ struct LODCameraParameters
     float fieldOfView = 60.0f; // degrees
 };
 
+struct SceneCullingParameters;
+
 class LODGroupManager
 {
 public:
@@ -83,6 +85,9 @@ public:
 
     float lodBias = 1.0f;
     int32_t maximumLODLevel = 0;
+    // Its id in the managers' handle table (the slot index minus 1).
+    uint32_t GetManagerID() const { return m_ManagerID; }
+    void SetManagerID(uint32_t id) { m_ManagerID = id; }
     static constexpr float kFadeTime = 0.5f;
 
     // The camera's masks (one byte a record) and fade values, recomputed
@@ -112,11 +117,17 @@ private:
     int32_t m_MoveSystem = -1;
     int32_t m_ChangeSystem = -1;
     dynamic_array<CameraData*> m_Cameras = dynamic_array<CameraData*>(kMemRenderer);
+    uint32_t m_ManagerID = 0;
 };
 
 void InitializeLODGroupManager();
 void CleanupLODGroupManager();
 LODGroupManager* GetLODGroupManager();
+// How many managers hold an id in the managers' handle table.
+uint32_t GetLODGroupManagerCount();
+// Sizes `list` to the number of managers with the manager at entry 0 and,
+// unless bit 0 of `flags` is set, hands it to the culling parameters.
+void FillCullingLODManagers(SceneCullingParameters& parameters, dynamic_array<LODGroupManager*>& list, uint32_t flags);
 
 // The fade value a renderer's shaders read from its group's mask and fade
 // and the levels the renderer belongs to.

@@ -537,6 +537,8 @@ bool DeferredShadingPath(RenderLoopContext& context, dynamic_array<RenderObjectD
     }
     device.SetViewMatrix(context.worldToCamera);
     device.SetMirroredFrontFace(false);
+    // The last G-buffer draw may have left a mirrored node's sign.
+    SetWorldTransformSign(device, false);
     ReleaseDeferredLightList(lights);
     ReleaseGBuffer(g);
     device.ReleaseAsyncCommandArg(prototype);

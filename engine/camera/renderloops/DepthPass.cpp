@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
@@ -18,8 +20,16 @@ void RenderDepthPass(Camera& camera, const RenderNodeQueue& queue, const dynamic
         GetGfxDevice().SetBuiltinVectorParam(s_ShadowBias, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     RenderLoop loop;
     BeginRenderLoopContext(camera, queue, loop);
-    SetupRenderLoopSortParameters(loop, true, false);
     RenderLoopContext& context = *loop.context;
+    // A render with a replacement shader draws its depth with it too: each
+    // object with its matching sub-shader, one without a match not at all.
+    if (const CameraCullingResults* results = camera.GetCurrentCullingResults())
+        if (results->replacementShader)
+        {
+            context.replacement.shader = const_cast<Shader*>(static_cast<const Shader*>(results->replacementShader));
+            context.replacement.tagNameId = results->replacementTag;
+        }
+    SetupRenderLoopSortParameters(loop, true, context.replacement.shader != nullptr);
     context.depthPass = 1;
     if (list)
     {

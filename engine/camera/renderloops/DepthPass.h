@@ -14,7 +14,8 @@ struct ShaderPassContext;
 
 // Draws `list` (items of `queue`), or with none the opaque objects of
 // `queue`, for `camera` into the bound targets, through a render context of
-// its own.
+// its own. With a replacement shader in the camera's culling results the
+// objects draw with it, as the render's own passes do.
 void RenderDepthPass(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>* list,
                      ShaderPassContext& passContext);
 // The camera's depth texture: every opaque node of `queue`; nothing for an

@@ -411,8 +411,8 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
         LightMixing mixing;
         if (light && lighting.describeLightMixing)
             lighting.describeLightMixing(*light, mixing);
-        SetLightKeywordsAndMixing(plainShadowmask, mixing, loop.lightmapData, uint16_t(object.lightmapWord),
-                                  scratch.passContext);
+        SetLightShadowMaskState(plainShadowmask, mixing, loop.lightmapData, uint16_t(object.lightmapWord),
+                                scratch.passContext);
     };
     ShadowDrawState shadowState;
     shadowState.passContext = &scratch.passContext;

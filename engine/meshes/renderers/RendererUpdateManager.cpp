@@ -219,7 +219,15 @@ void UpdateRendererTransformData(BaseRenderer& renderer, const Matrix4x4f& world
     TransformInfo& info = renderer.GetWritableTransformInfo();
     const Matrix4x4f old = info.worldMatrix;
     info.worldMatrix = world;
-    info.transformType = uint32_t(ComputeTransformType(world));
+    // A chain with an odd number of negative scales mirrors: its matrix's
+    // 3 x 3 part has a negative determinant (the product of the levels').
+    const float x[3] = {world.Get(0, 0), world.Get(1, 0), world.Get(2, 0)};
+    const float y[3] = {world.Get(0, 1), world.Get(1, 1), world.Get(2, 1)};
+    const float z[3] = {world.Get(0, 2), world.Get(1, 2), world.Get(2, 2)};
+    const float determinant =
+        x[0] * (y[1] * z[2] - y[2] * z[1]) - y[0] * (x[1] * z[2] - x[2] * z[1]) + z[0] * (x[1] * y[2] - x[2] * y[1]);
+    info.transformType =
+        uint32_t(ComputeTransformType(world)) | (determinant < 0.0f ? uint32_t(kOddNegativeScale) : 0u);
     info.localAABB = localBounds;
     info.worldAABB = TransformAABB(localBounds, world);
     const int32_t handle = renderer.GetSceneHandle();

@@ -2,15 +2,18 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/core/memory/FixedSizePool.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/FrameStepTable.h"
+#include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameObject.h"
@@ -61,6 +64,8 @@ void EmitBatch(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& world
     CanvasBatchData& data = canvas.GetBatchData();
     CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
         canvas, world, uint16_t(counter), bounds.ToAABB(), batch.material, layer, camera.GetInstanceID());
+    if (!renderer)
+        return;
     renderer->SetSortKeyAndGroup(CanvasSortValue(sorting.GetSortingOrder(), sorting.GetSortingLayerValue()));
     if (Material* material = dynamic_object_cast<Material>(PPtrToObject(batch.material)))
         ApplyCanvasClipKeyword(*material, data, batch);
@@ -104,6 +109,44 @@ void BeforeCameraRender(Camera* camera)
 
 // ---------------------------------------------------------------- the renderer
 
+namespace
+{
+FixedSizePool* s_BatchRendererPool = nullptr;
+
+void CreatePoolRecord(void*)
+{
+    CreateCanvasBatchRendererPool();
+}
+void DestroyPoolRecord(void*)
+{
+    DestroyCanvasBatchRendererPool();
+}
+RegisterRuntimeInitializeAndCleanup s_PoolRecord(&CreatePoolRecord, &DestroyPoolRecord, -1);
+} // namespace
+
+FixedSizePool* GetCanvasBatchRendererPool()
+{
+    return s_BatchRendererPool;
+}
+
+void CreateCanvasBatchRendererPool()
+{
+    if (!s_BatchRendererPool)
+        s_BatchRendererPool =
+            NewWithLabel(FixedSizePool, kMemPoolAlloc, kMemPoolAlloc, false, "CanvasBatchIntermediateRenderer",
+                         sizeof(CanvasBatchIntermediateRenderer), 64 * 1024, 16);
+}
+
+void DestroyCanvasBatchRendererPool()
+{
+    // Renderers still listed keep their blocks: the pool stays for them (the
+    // process is ending) rather than leave them in freed memory.
+    if (!s_BatchRendererPool || s_BatchRendererPool->GetAllocatedBlockCount() != 0)
+        return;
+    DeleteWithLabel(s_BatchRendererPool, kMemPoolAlloc);
+    s_BatchRendererPool = nullptr;
+}
+
 CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
     : IntermediateRenderer(kRendererCanvasBatch), m_SubBatches(kMemCanvas)
 {
@@ -121,7 +164,11 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(Canvas&
                                                                          InstanceID material, int32_t layer,
                                                                          InstanceID camera)
 {
-    auto* renderer = NewWithLabel(CanvasBatchIntermediateRenderer, kMemCanvas);
+    CreateCanvasBatchRendererPool();
+    void* block = s_BatchRendererPool->Allocate(sizeof(CanvasBatchIntermediateRenderer));
+    if (!block)
+        return nullptr;
+    auto* renderer = new (block) CanvasBatchIntermediateRenderer();
     renderer->m_Canvas = &canvas;
     renderer->m_Order = order;
     // Canvases neither cast nor receive shadows.
@@ -146,7 +193,9 @@ void CanvasBatchIntermediateRenderer::Destroy()
     if (m_Canvas)
         m_Canvas->UnlinkIntermediateRenderer(this);
     m_Canvas = nullptr;
-    DeleteWithLabel(this, kMemCanvas);
+    FixedSizePool* pool = s_BatchRendererPool;
+    this->~CanvasBatchIntermediateRenderer();
+    pool->Deallocate(this);
 }
 
 int32_t CanvasBatchIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)

@@ -16,6 +16,7 @@
 #include "engine/text-and-canvas/canvas/CanvasBatching.h"
 
 class Camera;
+class FixedSizePool;
 class GfxBuffer;
 class ShaderPropertySheet;
 class VertexDeclaration;
@@ -26,6 +27,13 @@ namespace UI
 class Canvas;
 struct CanvasBatch;
 class CanvasBatchData;
+
+// The batch renderers' blocks: one pool, "CanvasBatchIntermediateRenderer",
+// made at start-up (or by the first batch, when start-up did not run) and
+// freed at shut-down once every block is back; null before.
+FixedSizePool* GetCanvasBatchRendererPool();
+void CreateCanvasBatchRendererPool();
+void DestroyCanvasBatchRendererPool();
 
 // One batch of one canvas handed to one camera for one render. It reads the
 // canvas's shared buffers when drawn; the canvas unlinks it (and it then draws

@@ -967,6 +967,32 @@ TEST_F(CameraTargetTest, AStackDrawingThroughAnIntermediateTextureShowsTheSamePi
                   {"the first camera's grey on the left", nullptr, 16, 32, {128, 128, 128, 255}}});
 }
 
+// A camera over the right half of the screen clears its own half only: the
+// first camera's grey stays on the left, for each kind of clear.
+TEST_F(CameraTargetTest, ACameraClearsOnlyItsOwnPartOfTheScreen)
+{
+    Camera* under = NewCamera("Under", -1.0f, 0, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    (void)under;
+    m_Camera->SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+    m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    const struct
+    {
+        const char* what;
+        uint32_t clearFlags;
+        std::array<int, 4> right;
+    } cases[] = {
+        {"solid colour", 2, {0, 0, 255, 255}},
+        {"skybox without a sky", 1, {0, 0, 255, 255}},
+        {"depth only", 3, {128, 128, 128, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        RenderFrameWithTargets();
+        ExpectTexels({{c.what, nullptr, 48, 32, c.right}, {c.what, nullptr, 16, 32, {128, 128, 128, 255}}});
+    }
+}
+
 // What the render loop's context held as the camera's pixel rectangle
 // when the opaque objects were drawn.
 float s_ContextViewport[4];
@@ -1070,6 +1096,55 @@ TEST_F(CameraTargetTest, TheDepthTextureLeavesOutQueuesPastOpaqueAndShadowOnlyRe
     ExpectPixels({{"queue 2500", -2.5f, 2.5f, {quadDepth, quadDepth, quadDepth, 255}},
                   {"queue 2501", 2.5f, 2.5f, {255, 255, 255, 255}},
                   {"shadows only", 2.5f, -2.5f, {255, 255, 255, 255}}},
+                 &PixelAt);
+}
+
+// A camera with a replacement shader draws its depth texture with it: quad
+// A ("Opaque") is served by the replacement's first sub-shader and stands in
+// the depth texture; quad B ("Other") has no sub-shader there and is absent
+// from it as from the picture. The viewer ("Viewer", the replacement's second
+// sub-shader, at the transparent queue) shows the depth texture.
+TEST_F(CameraTargetTest, AReplacementRenderDrawsItsDepthTextureWithTheReplacement)
+{
+    auto tagged = [](const char* renderType)
+    {
+        return std::string("#! shader \"CameraTest/Tagged") + renderType +
+               "\"\n#! property _Color color 1 1 1 1\n#! tag RenderType " + renderType +
+               "\n#! pass \"MAIN\"\n" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+    };
+    const std::string kViewerBody = R"(#! pass "MAIN"
+#! ztest always
+#! zwrite off
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+void main()
+{
+    float d = texture2D(_CameraDepthTexture, gl_FragCoord.xy / 64.0).r;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+    Shader* opaque = LoadShader(tagged("Opaque").c_str());
+    Shader* other = LoadShader(tagged("Other").c_str());
+    Shader* viewer = LoadShader(tagged("Viewer").c_str());
+    Shader* replacement = LoadShader((std::string("#! shader \"CameraTest/ReplaceWithDepthView\"\n"
+                                                  "#! tag RenderType Opaque\n#! pass \"MAIN\"\n") +
+                                      FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT +
+                                      "#! subshader\n#! tag RenderType Viewer\n" + kViewerBody)
+                                         .c_str());
+    ASSERT_TRUE(opaque && other && viewer && replacement);
+    ASSERT_TRUE(opaque->IsSupported() && other->IsSupported() && viewer->IsSupported() && replacement->IsSupported());
+    m_Camera->SetDepthTextureMode(1);
+    m_Camera->SetReplacementShader(replacement, "RenderType");
+    MakeMeshObject("A", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, opaque));
+    MakeMeshObject("B", {2.5f, 0, 0}, m_Quad, NewMaterial(0, 1, 0, -1, 1, other));
+    MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, viewer));
+    RenderFrameWithTargets();
+    m_Camera->ResetReplacementShader();
+    const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
+    ExpectPixels({{"A, served", -2.5f, 0, {quadDepth, quadDepth, quadDepth, 255}},
+                  {"B, not served", 2.5f, 0, {255, 255, 255, 255}}},
                  &PixelAt);
 }
 

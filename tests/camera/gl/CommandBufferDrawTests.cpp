@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/shaders/compute/ComputeShader.h"
 
 #include <functional>
@@ -1003,6 +1004,64 @@ TEST_F(CommandBufferTest, ADeferredCameraMakesTheDepthTextureUnlessTheDeviceHasD
     GetGfxCaps().hasDeferredPathDepth = false;
     m_Camera->SetDepthTextureMode(0);
     m_Camera->SetRenderingPath(1);
+    ForgetCameraCommandBuffers(*m_Camera);
+    UnregisterRenderingPluginCallback(plugin);
+}
+
+// With the main light's shadows collected in screen space a forward camera
+// makes its depth texture though it asks for none; a replacement render
+// keeps it only when the replacement shader has a shadow-caster pass.
+TEST_F(CommandBufferTest, AReplacementRenderKeepsTheScreenSpaceShadowsDepthOnlyWithAShadowCaster)
+{
+    const char* kWithCaster = R"(#! shader "CameraTest/ReplaceWithCaster"
+#! pass "MAIN"
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT R"(#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+    const char* kWithoutCaster = R"(#! shader "CameraTest/ReplaceWithoutCaster"
+#! pass "MAIN"
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT;
+    Shader* withCaster = LoadShader(kWithCaster);
+    Shader* withoutCaster = LoadShader(kWithoutCaster);
+    ASSERT_TRUE(withCaster && withCaster->IsSupported() && withoutCaster && withoutCaster->IsSupported());
+    ASSERT_NE(withCaster->GetShadowCasterPass(), nullptr);
+    MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    ShadowSystemServices& shadows = GetShadowSystemServices();
+    const auto wanted = shadows.wantsScreenSpaceShadows;
+    shadows.wantsScreenSpaceShadows = [](const void*) { return true; };
+    const int32_t plugin = RegisterRenderingPluginCallback(&RecordEventHeard);
+    ASSERT_NE(plugin, 0);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t event : {1, 0})
+    {
+        auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "event");
+        EXPECT_TRUE(b->IssuePluginEvent(plugin, event));
+        events.AddCommandBuffer(event, b);
+        b->Release();
+    }
+    const struct
+    {
+        const char* what;
+        Shader* replacement;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"no replacement", nullptr, {0, 1}},
+        {"a replacement with a shadow caster", withCaster, {0, 1}},
+        {"a replacement without one", withoutCaster, {}},
+    };
+    m_Camera->SetDepthTextureMode(0);
+    for (const auto& c : cases)
+    {
+        if (c.replacement)
+            m_Camera->SetReplacementShader(c.replacement, "");
+        else
+            m_Camera->ResetReplacementShader();
+        s_EventsHeard.clear();
+        RenderFrameWithTargets();
+        EXPECT_EQ(s_EventsHeard, c.heard) << c.what;
+    }
+    m_Camera->ResetReplacementShader();
+    shadows.wantsScreenSpaceShadows = wanted;
     ForgetCameraCommandBuffers(*m_Camera);
     UnregisterRenderingPluginCallback(plugin);
 }

@@ -134,6 +134,51 @@ TEST_F(ImageEffectTest, ABlitReadsItsSourceAndLeavesTheMaterialsOwnTextureAlone)
                   {"and at a corner", destination, 2, 2, {0, 255, 255, 255}}});
 }
 
+// A blit's passes read the four camera-depth scale-offsets as the eye's,
+// (1, 1, 0, 0) without a head-mounted display, whatever the global sheet
+// holds: a pass showing x, y, z and 1 - w of one each draws (1, 1, 0, 1)
+// over globals of 0.5.
+TEST_F(ImageEffectTest, ABlitsPassesReadTheCameraDepthScaleOffsetsOfTheEye)
+{
+    const char* kShowScaleOffsets = R"(#! shader "CameraTest/ShowDepthScaleOffsets"
+#! pass "BLIT"
+#! ztest always
+#! zwrite off
+#! cull off
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _CameraDepthTexture_ST;
+uniform vec4 _CameraDepthNormalsTexture_ST;
+uniform vec4 _LastCameraDepthTexture_ST;
+uniform vec4 _LastCameraDepthNormalsTexture_ST;
+varying vec2 v_uv;
+void main()
+{
+    gl_FragColor = vec4(_CameraDepthTexture_ST.x, _CameraDepthNormalsTexture_ST.y, _LastCameraDepthTexture_ST.z,
+                        1.0 - _LastCameraDepthNormalsTexture_ST.w);
+}
+#endif
+)";
+    Shader* show = LoadShader(kShowScaleOffsets);
+    ASSERT_TRUE(show && show->IsSupported());
+    Material* material = NewMaterial(1, 1, 1, -1, 1, show);
+    ShaderPassContext& context = *GetGlobalShaderPassContextPtr();
+    const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const char* const names[] = {"_CameraDepthTexture_ST", "_CameraDepthNormalsTexture_ST",
+                                 "_LastCameraDepthTexture_ST", "_LastCameraDepthNormalsTexture_ST"};
+    for (const char* name : names)
+        context.properties.SetVector(FastPropertyName(name), half);
+    RenderTexture* destination = NewRenderTexture(32);
+    ASSERT_TRUE(destination->Create());
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    BlitTextureWithMaterial(context, nullptr, destination, 0, *material, -1, 1, -1, scale, offset);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    const float unit[4] = {1, 1, 0, 0};
+    for (const char* name : names)
+        context.properties.SetVector(FastPropertyName(name), unit);
+    ExpectTexels({{"the eye's scale-offsets", destination, 16, 16, {255, 255, 0, 255}}});
+}
+
 // A plain texture is a blit source like a render texture: its texels reach
 // the material's passes.
 TEST_F(ImageEffectTest, ABlitOfAPlainTextureReadsItsTexels)

@@ -2,6 +2,7 @@
 // per camera, fade bands, the first allowed level, recomputation at most once
 // a millisecond, animated cross-fades to a level and to culled, the eighth
 // level's warning, stale camera data, and the per-renderer fade values.
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/lod/LODGroupManager.h"
 #include "engine/meshes/renderers/LODGroup.h"
 #include "engine/objects/transform/Transform.h"
@@ -231,6 +232,35 @@ TEST(LODGroupManager, TheModuleMakesOneManager)
     InitializeLODGroupManager();
     ASSERT_NE(GetLODGroupManager(), nullptr);
     EXPECT_EQ(GetLODGroupManager()->GetRecordCount(), 1u) << "the placeholder record";
+    // Its handle is the table's first slot (index 1), its id one less; the
+    // slot is freed with it and taken again by the next manager.
+    EXPECT_EQ(GetLODGroupManager()->GetManagerID(), 0u);
+    EXPECT_EQ(GetLODGroupManagerCount(), 1u);
+}
+
+// The culling gets the managers by id: with flag bit 0 clear the parameters
+// point at the list, with it set only the list is filled.
+TEST(LODGroupManager, TheCullingIsHandedTheManagersByID)
+{
+    ASSERT_NE(GetLODGroupManager(), nullptr);
+    for (uint32_t flags : {0u, 1u})
+    {
+        SceneCullingParameters parameters = SceneCullingParameters();
+        dynamic_array<LODGroupManager*> list(kMemTempAlloc);
+        FillCullingLODManagers(parameters, list, flags);
+        ASSERT_EQ(list.size(), 1u) << flags;
+        EXPECT_EQ(list[0], GetLODGroupManager()) << flags;
+        if (flags & 1)
+        {
+            EXPECT_EQ(parameters.lodManagers, nullptr);
+            EXPECT_EQ(parameters.lodManagerCount, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(parameters.lodManagers, list.data());
+            EXPECT_EQ(parameters.lodManagerCount, 1u);
+        }
+    }
 }
 } // namespace
 

@@ -630,3 +630,29 @@ TEST_F(CanvasBuild, TheFirstElementOfAnEmptyNestedCanvasBringsItsMarkerIntoThePa
     EXPECT_EQ(e->GetMainLink().recordIndex, 0);
     EXPECT_EQ(e->GetAbsoluteDepth(), 1);
 }
+
+// The nested canvas of an element goes away (its component destroyed, its
+// game object kept): the element belongs to the canvas above from then on
+// and is listed there in its place, without a marker.
+TEST_F(CanvasBuild, AnElementWhoseNestedCanvasIsDestroyedJoinsTheCanvasAbove)
+{
+    Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+    GameObject* d = NewObject("D", m_Root);
+    auto* nested = static_cast<UI::Canvas*>(AddComponent(*d, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+    UI::CanvasRenderer* e = Element("E", d, Quad(0, 10, 10, 20), m_MaterialB);
+    nested->UpdateParent();
+    Frame(*m_Canvas);
+    ASSERT_EQ(e->GetCanvas(), nested);
+    ASSERT_EQ(m_Canvas->GetSourceData().records.size(), 2u);
+    ASSERT_EQ(m_Canvas->GetSourceData().records[1].nestedCanvas, 1);
+
+    DestroyObjectWithChecks(nested);
+    Frame(*m_Canvas);
+    EXPECT_EQ(e->GetCanvas(), m_Canvas);
+    const UI::CanvasSourceData& source = m_Canvas->GetSourceData();
+    ASSERT_EQ(source.records.size(), 2u);
+    EXPECT_EQ(source.records[1].nestedCanvas, 0);
+    EXPECT_EQ(e->GetMainLink().recordIndex, 1);
+    EXPECT_EQ(e->GetAbsoluteDepth(), 1);
+    EXPECT_EQ(source.totalVertices, 8);
+}

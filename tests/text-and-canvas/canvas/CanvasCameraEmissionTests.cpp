@@ -12,6 +12,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
+#include "engine/core/memory/FixedSizePool.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -127,6 +128,28 @@ TEST_F(CanvasCameraEmission, EachModeReachesTheCamerasItBelongsTo)
     EXPECT_EQ(Handed(*b), 0u);
     UI::EmitCanvasesToCamera(*b);
     EXPECT_EQ(Handed(*b), 1u);
+}
+
+// The batch renderers live in their pool's blocks: one block per batch handed
+// over, every block back when the lists are cleared.
+TEST_F(CanvasCameraEmission, BatchRenderersComeFromTheirPoolAndGoBackToIt)
+{
+    Camera* a = NewCamera("camera A");
+    Camera* b = NewCamera("camera B");
+    UI::Canvas* world = NewCanvas("world", UI::kRenderModeWorldSpace);
+    Element(*world);
+    Frame(*world);
+    UI::CreateCanvasBatchRendererPool();
+    FixedSizePool* pool = UI::GetCanvasBatchRendererPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_STREQ(pool->GetName(), "CanvasBatchIntermediateRenderer");
+    EXPECT_EQ(pool->GetBlockSize(), sizeof(UI::CanvasBatchIntermediateRenderer));
+    const size_t before = pool->GetAllocatedBlockCount();
+    UI::EmitCanvasesToOnscreenCameras();
+    ASSERT_EQ(Handed(*a) + Handed(*b), 2u);
+    EXPECT_EQ(pool->GetAllocatedBlockCount(), before + 2);
+    ClearAllIntermediateRenderers();
+    EXPECT_EQ(pool->GetAllocatedBlockCount(), before);
 }
 
 TEST_F(CanvasCameraEmission, BatchesCarryTheSortingCanvasValuesAndTheirEmissionOrder)

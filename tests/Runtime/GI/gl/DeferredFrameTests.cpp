@@ -676,6 +676,55 @@ TEST_F(DeferredFrameTest, ACameraAskingForItClearsTheDeferredStencilMarksBeforeI
     }
 }
 
+// The G-buffer leaves the mirror sign of the last node it drew (a floor
+// mirrored in x: -1) on the device; the deferred shading path sets it back
+// to 1 for what comes after. A blit before the transparent objects shows the
+// sign: green for 1, red for -1. Right after the G-buffer it is still -1.
+TEST_F(DeferredFrameTest, ThePathLeavesTheMirrorSignAtOneForWhatComesAfterIt)
+{
+    const char* kShowSign = R"(#! shader "DeferredTest/ShowSign"
+#! pass "BLIT"
+#! zwrite off
+#! ztest always
+#! cull off
+)" FRAMETEST_UV_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 orvex_WorldTransformParams;
+varying vec2 v_uv;
+void main() { gl_FragColor = orvex_WorldTransformParams.w > 0.0 ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1); }
+#endif
+)";
+    Shader* showSign = LoadShader(kShowSign);
+    ASSERT_TRUE(showSign && showSign->IsSupported());
+    Material* sign = MakeMaterial(showSign);
+    MeshRenderer* floor = MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
+    floor->GetGameObject().GetTransformPtr()->SetLocalScale({-1, 1, 1});
+    MakeSun(60.0f, 0.5f);
+    RenderTexture* picture = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    picture->SetWidth(kBackBufferSize);
+    picture->SetHeight(kBackBufferSize);
+    m_Textures.push_back(picture);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    auto* show = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "sign");
+    show->Blit(RenderTargetIdentifier::Active(), show->Target(picture), sign, 0);
+    const struct
+    {
+        CameraRenderEvent event;
+        std::array<int, 4> want;
+    } cases[] = {{kPostNormalsBuffer, {255, 0, 0, 255}}, {kPreForwardAlpha, {0, 255, 0, 255}}};
+    for (const auto& c : cases)
+    {
+        events.RemoveAllEvents();
+        events.AddCommandBuffer(c.event, show);
+        RenderFrame(3);
+        RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
+        EXPECT_TRUE(Near(PixelAt(0, 0), c.want, 1)) << "event " << c.event << ": " << ToString(PixelAt(0, 0));
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    }
+    show->Release();
+    events.RemoveAllEvents();
+}
+
 TEST_F(DeferredFrameTest, TheVertexLitSubShaderTakesItsLightsPerVertex)
 {
     // The vertex-lit path draws the lit shader's second sub-shader: every

@@ -1984,6 +1984,51 @@ TEST_F(ShadowFrameTest, TheScreenSpaceMaskFollowsAProjectionSetFromAScript)
     m_Camera->ResetProjectionMatrix();
 }
 
+// The sun's shadows collected in screen space make the camera's depth
+// texture, though the camera asks for none, only while shadows are on with a
+// positive shadow distance: the depth texture's events show whether it was
+// drawn.
+std::vector<int32_t> s_DepthEventsHeard;
+TEST_F(ShadowFrameTest, TheScreenSpaceShadowsDepthTextureIsMadeOnlyWhileShadowsReachSomeDistance)
+{
+    MakeShadowSun(1.0f);
+    const ShadowQualityValues saved = s_ShadowQuality;
+    s_ShadowQuality.tierUsesCascades = true;
+    const int32_t plugin =
+        RegisterRenderingPluginCallback([](int32_t eventId, void*) { s_DepthEventsHeard.push_back(eventId); });
+    ASSERT_NE(plugin, 0);
+    RenderEventCommandBuffers& events = GetCameraCommandBuffers(*m_Camera);
+    for (int32_t event : {0, 1})
+    {
+        auto* b = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "event");
+        EXPECT_TRUE(b->IssuePluginEvent(plugin, event));
+        events.AddCommandBuffer(event, b);
+        b->Release();
+    }
+    const struct
+    {
+        const char* what;
+        int32_t shadows;
+        float distance;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"shadows on, distance 50", 1, 50.0f, {0, 1}},
+        {"shadow distance 0", 1, 0.0f, {}},
+        {"shadows off", 0, 50.0f, {}},
+    };
+    for (const auto& c : cases)
+    {
+        s_ShadowQuality.shadows = c.shadows;
+        s_ShadowQuality.shadowDistance = c.distance;
+        s_DepthEventsHeard.clear();
+        RenderFrame();
+        EXPECT_EQ(s_DepthEventsHeard, c.heard) << c.what;
+    }
+    events.RemoveAllEvents();
+    UnregisterRenderingPluginCallback(plugin);
+    s_ShadowQuality = saved;
+}
+
 TEST_F(ShadowFrameTest, NoShadowWithoutACasterAReceiverOrALightThatCastsThem)
 {
     Light* sun = MakeShadowSun(1.0f);
