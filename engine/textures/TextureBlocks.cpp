@@ -90,6 +90,12 @@ void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t laye
                          int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out)
 {
     out.resize_uninitialized(size_t(layerSize) * size_t(layerCount));
+    GatherLayersByLevel(layers, layerSize, layerCount, width, height, format, mipCount, out.data());
+}
+
+size_t GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                           int32_t format, int32_t mipCount, uint8_t* out)
+{
     size_t written = 0;
     // No chain is longer than the full one, whatever count was stored.
     mipCount = std::min(mipCount, ComputeMipCount(width, height, 1));
@@ -102,8 +108,9 @@ void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t laye
             break;
         for (int32_t layer = 0; layer < layerCount; ++layer)
         {
-            std::memcpy(out.data() + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
+            std::memcpy(out + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
             written += size_t(bytes);
         }
     }
+    return written;
 }

@@ -37,3 +37,7 @@ bool CheckLayeredTextureExtent(const Object* owner, const char* kind, const char
 // holding every layer.
 void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
                          int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out);
+// The same into `out`, which holds layerSize x layerCount bytes; answers the
+// bytes written.
+size_t GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                           int32_t format, int32_t mipCount, uint8_t* out);
