@@ -164,12 +164,15 @@ void Texture2DArray::UploadToGfxDevice()
 {
     if (m_IsUnreloadable)
         return;
-    // Streamed pixels are read from their file again.
+    // Streamed pixels are read from their file again, and so are pixels let
+    // go after the upload.
     if (!m_Data && m_StreamData.size > 0)
     {
         CreateAsyncUploadRequest();
         return;
     }
+    if (ReloadSettingsFromDisk(m_Data != nullptr, m_IsReadable))
+        return;
     UploadToGPU();
 }
 

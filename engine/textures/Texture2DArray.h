@@ -24,7 +24,7 @@ public:
 
     bool HasDataOnDiskOrInMemory() const override
     {
-        return m_Data != nullptr || IsPersistent() || m_StreamData.size > 0;
+        return m_Data != nullptr || m_StreamData.size > 0 || IsStoredOnDisk();
     }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
