@@ -3,6 +3,7 @@
 // light direction and colour; pixels read back against hand-worked values.
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
@@ -1891,6 +1892,39 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
                 << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
         // Maps, masks and the depth texture are back in the pool once the camera is done.
         EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
+    }
+}
+
+// The graphics tier that prefers 32-bit shadow maps gives them the deeper
+// depth buffer (depth format 2 instead of 1); the shadow falls the same.
+TEST_F(ShadowFrameTest, TheTierThatPrefersDeepShadowMapsGivesThemTheDeeperDepthBuffer)
+{
+    MakeShadowSun(0.6f);
+    auto mapDepthFormats = []
+    {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        Object::FindAllObjectsOfType(&RenderTexture::s_TypeRecord, textures, false);
+        std::set<int32_t> formats;
+        for (Object* o : textures)
+            if (o->GetName() && std::string(o->GetName()) == "Shadowmap")
+                formats.insert(static_cast<RenderTexture*>(o)->GetDepthFormat());
+        return formats;
+    };
+    struct Case
+    {
+        bool prefer;
+        std::set<int32_t> formats;
+    };
+    // The pool keeps the first frame's map: the second frame adds its own.
+    for (const Case& c : {Case{false, {1}}, Case{true, {1, 2}}})
+    {
+        s_ShadowQuality.tierPrefers32BitShadowMaps = c.prefer;
+        RenderFrame();
+        EXPECT_EQ(mapDepthFormats(), c.formats) << "prefer " << c.prefer;
+        EXPECT_TRUE(Near(PixelAt(0, -3), {72, 72, 72, 255}, 3))
+            << "prefer " << c.prefer << ": " << ToString(PixelAt(0, -3));
+        EXPECT_TRUE(Near(PixelAt(3, 3), {180, 180, 180, 255}, 3))
+            << "prefer " << c.prefer << ": " << ToString(PixelAt(3, 3));
     }
 }
 
