@@ -111,6 +111,33 @@ TEST_F(BuiltinTexturesTest, LayeredDefaultsExistWhereTheDeviceHasTheirKind)
     }
 }
 
+// The builtins are made in a fixed order (objects made from code take ever
+// lower instance ids, so the ids follow it downwards):
+// the black cube before the dimensions' defaults, the cube default last of
+// them, then the dither masks and the specular lookup.
+TEST_F(BuiltinTexturesTest, TheBuiltinsAreMadeInTheirOrder)
+{
+    CleanupBuiltinTextures();
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.has3DTextures = caps.has2DArrayTextures = caps.hasCubeArrayTextures = true;
+    caps.max3DTextureSize = 256;
+    caps.maxTextureArraySlices = 256;
+    InitBuiltinTextures();
+    const char* const order[] = {
+        "OrvexNormalMap",   "OrvexWhite",         "OrvexBlack",          "OrvexRandomRotation",   "OrvexRed",
+        "OrvexGrey",        "OrvexGrayscaleRamp", "OrvexHalo",           "OrvexAttenuation",      "OrvexBlackCube",
+        "OrvexDefault2D",   "OrvexDefault3D",     "OrvexDefault2DArray", "OrvexDefaultCubeArray", "OrvexDefaultCube",
+        "OrvexNHxRoughness"};
+    InstanceID previous = 0;
+    for (const char* name : order)
+    {
+        Texture* t = FindBuiltinTextureOfAnyKind(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_LT(t->GetInstanceID(), previous) << name;
+        previous = t->GetInstanceID();
+    }
+}
+
 // With 3D textures the dither mask also exists as a 4x4x16 volume holding
 // the 2D mask's 256 bytes; the global sheet binds it as "_DitherMaskLOD"
 // (3D) and the black cube as "blackCube" and "orvex_SpecCube0" (cube).
