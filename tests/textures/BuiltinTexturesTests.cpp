@@ -29,6 +29,10 @@ protected:
         TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
         // The 16-bit scalar format is used where the device samples it.
         GetGfxCaps().textureFormatCaps[kTexFormatR16] = kFormatUsageSample;
+        // Property names made before the registry exists are resolved when it
+        // is made: one made on the stack would be written after it is gone.
+        if (!AreFastPropertyNamesInitialized())
+            InitFastPropertyNames();
         InitBuiltinTextures();
     }
     void TearDown() override
