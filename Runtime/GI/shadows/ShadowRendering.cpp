@@ -73,8 +73,6 @@ constexpr int32_t kMatrixWorldToShadow0 = 6;
 // themselves, which every shader language here can write.
 constexpr int32_t kRTFormatDepthMap = 1;
 constexpr int32_t kRTFormatARGB32 = 0;
-constexpr int32_t kDepth16 = 1;
-constexpr int32_t kDepth24 = 2;
 constexpr int32_t kKeywordShadowsSingleCascade = 10;
 constexpr int32_t kVectorLightPositionRange = 42;
 // The temporary pool's creation flag of a cube map.
@@ -554,7 +552,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
-    const int32_t depthBits = q.tierPrefers32BitShadowMaps ? kDepth24 : kDepth16;
+    const int32_t depthBits = ChooseShadowMapDepthBits(q.tierPrefers32BitShadowMaps, GetGfxDevice().GetRenderer());
     RenderTexture* map = point ? pool->GetTempBuffer(width, height, depthBits, cubeFormat, kCubeCreation, 1, 1, 1, 0)
                                : pool->GetTempBuffer(width, height, depthBits, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
