@@ -176,6 +176,13 @@ void Texture2DArray::UploadToGfxDevice()
     UploadToGPU();
 }
 
+bool Texture2DArray::ExtractImage(ImageReference& destination, int32_t blitMode, bool, int32_t)
+{
+    if (!m_Data)
+        return false;
+    return ExtractLayerImage(m_Data, m_DataSize, m_Width, m_Height, m_Format, destination, blitMode);
+}
+
 void Texture2DArray::SetStreamData(uint32_t offset, uint32_t size, const char* path)
 {
     m_StreamData.offset = offset;

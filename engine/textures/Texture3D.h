@@ -33,6 +33,9 @@ public:
     bool GetIsReadable() const override { return m_IsReadable; }
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;
+    // The top level of the first depth layer; false without a pixel block.
+    bool ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize = false,
+                      int32_t image = 0) override;
 
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
     void Apply(bool updateMipmaps);
