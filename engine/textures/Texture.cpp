@@ -58,6 +58,8 @@ void Texture::CleanupBeforeDestroy()
     if (ShaderPassContext* context = GetGlobalShaderPassContextPtr(); context && m_TexID.IsValid())
         context->properties.ClearTextureReferences(m_TexID);
     UnregisterTextureIDOwner(m_TexID);
+    if (IsGfxDeviceCreated() && m_TexID.IsValid())
+        GetGfxDevice().FreeTextureID(m_TexID);
     m_TexID = TextureID();
     Super::CleanupBeforeDestroy();
 }
