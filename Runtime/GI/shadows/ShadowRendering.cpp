@@ -674,9 +674,9 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         drawView.cascade = light.type == kLightDirectional && (viewCount > 1 || q.shadowProjection == 1) ? c : -1;
         if (light.type == kLightDirectional)
         {
-            // Depth bias in the projection's depth units, the normal offset
-            // in texels of this cascade.
-            const float bias = -light.shadows.bias * v.projection.Get(2, 2);
+            // Depth bias in the device projection's depth units (its range
+            // and direction), the normal offset in texels of this cascade.
+            const float bias = -light.shadows.bias * device.GetDeviceProjectionMatrix().Get(2, 2);
             const float normalBias =
                 light.shadows.normalBias *
                 ShadowNormalBiasScale(light.shadows.type, DeviceHasSoftShadowCapability(caps), caps.disableSoftShadows,

@@ -1895,6 +1895,28 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
     }
 }
 
+// The sun's depth bias is in the device projection's depth units: where
+// clip depth runs 0..1 and reversed (z' = -0.5 z + 0.5 w), an orthographic
+// cascade's element [2][2] is -0.5 times the projection's, and so is the bias.
+TEST_F(ShadowFrameTest, TheSunsDepthBiasFollowsTheDevicesDepthRangeAndDirection)
+{
+    MakeShadowSun(0.6f);
+    const int32_t biasIndex = FindBuiltinVectorParam("orvex_LightShadowBias");
+    ASSERT_GE(biasIndex, 0);
+    RenderFrame();
+    const float openGLRange = GetGfxDevice().GetBuiltinVectorParam(biasIndex).x;
+    EXPECT_GT(openGLRange, 0.0f);
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool savedRange = caps.usesOpenGLDepthRange, savedReverse = caps.usesReverseZ;
+    caps.usesOpenGLDepthRange = false;
+    caps.usesReverseZ = true;
+    RenderFrame();
+    const float reversedZeroToOne = GetGfxDevice().GetBuiltinVectorParam(biasIndex).x;
+    caps.usesOpenGLDepthRange = savedRange;
+    caps.usesReverseZ = savedReverse;
+    EXPECT_NEAR(reversedZeroToOne, -0.5f * openGLRange, 1e-6f + 1e-4f * std::fabs(openGLRange));
+}
+
 // The graphics tier's preference for 32-bit shadow maps does not hold on the
 // OpenGL ES renderer: its maps keep the 16-bit depth buffer (format 1) and
 // the shadow falls the same.
