@@ -172,6 +172,7 @@ MessageDispatcher& GetMessageDispatcher()
 }
 
 MessageDescriptor kLayersChanged("OnLayersChanged", 0);
+MessageDescriptor kCullSceneChanged("OnCullSceneChanged", 0);
 const TypeRecord kTypeRecordRootMotionData = {nullptr, nullptr, "RootMotionData",
                                               "",      -1,      int32_t(sizeof(RootMotionData*))};
 MessageDescriptor kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0, &kTypeRecordRootMotionData);

@@ -89,6 +89,7 @@ MessageDispatcher& GetMessageDispatcher();
 // Messages of the object system itself.
 extern MessageDescriptor kDidAddComponent;     // "OnDidAddComponent" (component argument)
 extern MessageDescriptor kLayersChanged;       // "OnLayersChanged"
+extern MessageDescriptor kCullSceneChanged;    // "OnCullSceneChanged": the culling scene of the game object changed
 extern MessageDescriptor kAnimatorMoveBuiltin; // "OnAnimatorMoveBuiltin" (RootMotionData pointer)
 
 // The animator's built-in root motion move, handed to whoever moves the game

@@ -5,8 +5,10 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/textures/Texture.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureBlocks.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/TextureSettings.h"
 #include "engine/textures/decoders/TextureDecompression.h"
@@ -232,6 +234,41 @@ void ApplySettings(GfxDevice&, const AsyncUploadRequest& request, int32_t dimens
 {
     ApplyPackedSettings(request, request.textureID, dimension);
 }
+
+// A streamed volume's file range is its whole chain, which image size x depth
+// need not cover: the request carries the chain's bytes in convertedSize from
+// its making, and the rest is read past the images.
+uint64_t LayeredExtraBytes(const AsyncUploadRequest& request)
+{
+    if (!(request.flags & kAsyncUploadConvert) || AsyncUploadDimension(request.packedDescription) != kTexDim3D)
+        return 0;
+    const uint64_t images = request.imageSize * uint64_t(request.imageCount < 0 ? 0 : request.imageCount);
+    return request.convertedSize > images ? request.convertedSize - images : 0;
+}
+
+// The layered textures' bytes as the device takes them. An array's file keeps
+// each slice with its whole chain; the device takes level after level, every
+// slice in each. A volume's chain is already in the device's order: it goes
+// up as read, all of it.
+void ConvertLayered(AsyncUploadRequest& request)
+{
+    const int32_t dimension = AsyncUploadDimension(request.packedDescription);
+    if (dimension == kTexDim3D)
+    {
+        request.convertedImages[0] = request.stagingData;
+        return;
+    }
+    if (dimension != kTexDim2DArray || !request.stagingData || request.imageCount <= 0)
+        return;
+    const uint64_t total = request.imageSize * uint64_t(request.imageCount);
+    uint8_t* out = static_cast<uint8_t*>(AllocateWithLabel(size_t(total), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    if (!out)
+        return;
+    request.convertedSize =
+        GatherLayersByLevel(request.stagingData, request.imageSize, request.imageCount, request.width, request.height,
+                            request.format, int32_t(AsyncUploadMipCount(request.packedDescription)), out);
+    request.convertedData = out;
+}
 } // namespace
 
 void InstallAsyncTextureUploadHooks()
@@ -240,5 +277,7 @@ void InstallAsyncTextureUploadHooks()
     hooks.upload2D = Upload2D;
     hooks.uploadCube = UploadCube;
     hooks.applySettings = ApplySettings;
+    hooks.formatExtraBytes = LayeredExtraBytes;
+    hooks.convert = ConvertLayered;
     SetAsyncUploadTextureHooks(hooks);
 }

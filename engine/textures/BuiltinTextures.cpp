@@ -304,25 +304,6 @@ void InitBuiltinTextures()
             { StoreScalar(t, p, x < w - 1 ? LightAttenuation(float(x) / float(w)) : 0.0f); },
             false, false))
         attenuation->SetWrapMode(kTexWrapClamp);
-    if (Texture2D* d2 = CreateBuiltinTexture2D(
-            "OrvexDefault2D", 16, 16, kTexFormatRGBA32,
-            [](Texture2D*, uint8_t* p, int32_t, int32_t, int32_t, int32_t) { Set4(p, 128, 128, 128, 128); }, true,
-            false))
-        s_DefaultIDs[kTexDim2D] = d2->GetTextureID();
-    // The layered kinds' defaults, where the device has the kind.
-    const GraphicsCaps& caps = GetGfxCaps();
-    if (caps.has3DTextures)
-        CreateDefaultLayered<Texture3D>("OrvexDefault3D", kTexDim3D, 4,
-                                        [](Texture3D& t) { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
-    if (caps.has2DArrayTextures)
-        CreateDefaultLayered<Texture2DArray>("OrvexDefault2DArray", kTexDim2DArray, 4,
-                                             [](Texture2DArray& t)
-                                             { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
-    if (caps.hasCubeArrayTextures)
-        CreateDefaultLayered<CubemapArray>("OrvexDefaultCubeArray", kTexDimCubeArray, 6 * 4,
-                                           [](CubemapArray& t)
-                                           { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
-
     // The black cube: what objects reflect where no probe and no default
     // reflection gives them anything.
     if (Cubemap* cube = CreateObjectFromCode<Cubemap>(kMemTexture))
@@ -342,6 +323,25 @@ void InitBuiltinTextures()
             RememberBuiltin(*cube);
         }
     }
+
+    if (Texture2D* d2 = CreateBuiltinTexture2D(
+            "OrvexDefault2D", 16, 16, kTexFormatRGBA32,
+            [](Texture2D*, uint8_t* p, int32_t, int32_t, int32_t, int32_t) { Set4(p, 128, 128, 128, 128); }, true,
+            false))
+        s_DefaultIDs[kTexDim2D] = d2->GetTextureID();
+    // The layered kinds' defaults, where the device has the kind.
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (caps.has3DTextures)
+        CreateDefaultLayered<Texture3D>("OrvexDefault3D", kTexDim3D, 4,
+                                        [](Texture3D& t) { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
+    if (caps.has2DArrayTextures)
+        CreateDefaultLayered<Texture2DArray>("OrvexDefault2DArray", kTexDim2DArray, 4,
+                                             [](Texture2DArray& t)
+                                             { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
+    if (caps.hasCubeArrayTextures)
+        CreateDefaultLayered<CubemapArray>("OrvexDefaultCubeArray", kTexDimCubeArray, 6 * 4,
+                                           [](CubemapArray& t)
+                                           { return t.InitTexture(1, 1, 1, kTexFormatRGBA32, false); });
 
     // The cube default: every face mid grey.
     if (Cubemap* cube = CreateObjectFromCode<Cubemap>(kMemTexture))

@@ -134,15 +134,23 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
     colorCount = std::clamp(colorCount, 0, 8);
     RenderTargetSetup setup;
     setup.colorCount = colorCount;
+    // The surfaces' pending actions travel in the setup (a threaded device
+    // binds its own copies of the surfaces); "contents need not be loaded"
+    // overrides the pending load action.
     for (int32_t i = 0; i < colorCount; ++i)
     {
         setup.color[i] = colors[i] ? colors[i] : device.GetBackBufferColorSurface();
-        if (setup.color[i] && (flags & 0x4))
-            setup.color[i]->loadAction = 2;
+        if (!setup.color[i])
+            continue;
+        setup.colorLoadAction[i] = (flags & 0x4) ? 2 : uint8_t(setup.color[i]->loadAction);
+        setup.colorStoreAction[i] = uint8_t(setup.color[i]->storeAction);
     }
     setup.depth = depth ? depth : device.GetBackBufferDepthSurface();
-    if (setup.depth && (flags & 0x8))
-        setup.depth->loadAction = 2;
+    if (setup.depth)
+    {
+        setup.depthLoadAction = (flags & 0x8) ? 2 : uint8_t(setup.depth->loadAction);
+        setup.depthStoreAction = uint8_t(setup.depth->storeAction);
+    }
 
     // The level exists on the first colour surface, or it becomes the nearest one that does.
     RenderSurfaceBase* first = colorCount > 0 ? setup.color[0] : nullptr;
@@ -202,10 +210,23 @@ void SetRenderTargetsOnDevice(GfxDevice& device, int32_t colorCount, RenderSurfa
     for (int32_t i = 0; i < setup.colorCount; ++i)
     {
         setup.color[i] = colors[i];
-        ConsumePendingActions(colors[i]);
+        if (!colors[i])
+            continue;
+        setup.colorLoadAction[i] = uint8_t(colors[i]->loadAction);
+        setup.colorStoreAction[i] = uint8_t(colors[i]->storeAction);
     }
     setup.depth = depth;
-    ConsumePendingActions(depth);
+    if (depth)
+    {
+        setup.depthLoadAction = uint8_t(depth->loadAction);
+        setup.depthStoreAction = uint8_t(depth->storeAction);
+    }
+    // Reset on every surface, memoryless ones too.
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        if (colors[i])
+            colors[i]->loadAction = colors[i]->storeAction = 0;
+    if (depth)
+        depth->loadAction = depth->storeAction = 0;
     setup.mipLevel = mipLevel;
     setup.cubemapFace = cubeFace;
     setup.depthSlice = depthSlice;

@@ -9,6 +9,7 @@
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/serialize/PersistentManager.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
@@ -57,6 +58,8 @@ void Texture::CleanupBeforeDestroy()
     if (ShaderPassContext* context = GetGlobalShaderPassContextPtr(); context && m_TexID.IsValid())
         context->properties.ClearTextureReferences(m_TexID);
     UnregisterTextureIDOwner(m_TexID);
+    if (IsGfxDeviceCreated() && m_TexID.IsValid())
+        GetGfxDevice().FreeTextureID(m_TexID);
     m_TexID = TextureID();
     Super::CleanupBeforeDestroy();
 }
@@ -264,6 +267,27 @@ void Texture::SetTextureQuality(int32_t level, bool reload)
     ReloadAllProceduralMaterials(true, true);
     if (s_ReloadListener)
         s_ReloadListener();
+}
+
+bool Texture::IsStoredOnDisk() const
+{
+    if (!IsPersistent())
+        return false;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager && manager->CanLoadObject(GetInstanceID());
+}
+
+bool Texture::ReloadSettingsFromDisk(bool hasData, bool readable)
+{
+    if (hasData || readable)
+        return false;
+    const GLTextureSettings saved = m_TextureSettings;
+    if (IsPersistent())
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            manager->ReloadFromDisk(*this);
+    m_TextureSettings = saved;
+    ApplySettings();
+    return true;
 }
 
 void Texture::ReloadAllTextures(bool unload, bool load, bool forced)

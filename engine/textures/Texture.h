@@ -98,6 +98,8 @@ public:
     int32_t GetStoredColorSpace() const { return m_ColorSpace; }
 
     static Texture* FindTextureByID(TextureID id);
+    // Persistent, and its serialized file can still be read again.
+    bool IsStoredOnDisk() const;
     // A new name labels the device texture too (debuggers show it).
     void SetName(const char* name) override;
     static void RegisterTextureIDOwner(TextureID id, Texture* texture);
@@ -110,6 +112,12 @@ public:
     static void ReloadAllTextures(bool unload, bool load, bool forced);
 
 protected:
+    // For a texture without pixels in memory that is not readable: reads it
+    // from its file again (which uploads it) when it is stored on disk, keeping
+    // the sampler settings it has now. False, doing nothing, when the texture
+    // has pixels in memory or is readable: the kind uploads those itself.
+    bool ReloadSettingsFromDisk(bool hasData, bool readable);
+
     GLTextureSettings m_TextureSettings;
     TextureID m_TexID;
     int32_t m_LightmapFormat = 0;

@@ -290,7 +290,7 @@ bool Texture2D::HasDataOnDiskOrInMemory() const
 {
     if (m_IsUnreloadable)
         return false;
-    return m_TexData != nullptr || m_IsReadable || IsPersistent() || m_StreamData.size > 0;
+    return m_TexData != nullptr || m_IsReadable || m_StreamData.size > 0 || IsStoredOnDisk();
 }
 
 void Texture2D::UnloadFromGfxDevice(bool forced)
@@ -318,6 +318,9 @@ void Texture2D::UploadToGfxDevice()
         CreateAsyncUploadRequest();
         return;
     }
+    // So is one whose pixels were let go after the upload.
+    if (ReloadSettingsFromDisk(m_TexData != nullptr, m_IsReadable))
+        return;
     UploadToGPU();
 }
 

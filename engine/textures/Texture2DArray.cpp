@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/TextureBlocks.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageMipChain.h"
@@ -35,6 +37,9 @@ void Texture2DArray::Reset()
 
 void Texture2DArray::CleanupBeforeDestroy()
 {
+    // A queued streamed upload would create the device texture after it was
+    // deleted: it finishes first.
+    WaitForAsyncUpload();
     UnloadFromGfxDevice(true);
     Super::CleanupBeforeDestroy();
 }
@@ -42,8 +47,17 @@ void Texture2DArray::CleanupBeforeDestroy()
 void Texture2DArray::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) != 0 || m_Data)
-        UploadToGPU();
+    if ((mode & ~kAwakeCreatedFromCode) == 0 && !m_Data)
+        return;
+    // Streamed pixels go through the upload manager; an upload already under
+    // way takes care of the texture.
+    if (!m_Data && m_StreamData.size > 0)
+    {
+        if (!WaitForAsyncUpload() || !m_Uploaded)
+            CreateAsyncUploadRequest();
+        return;
+    }
+    UploadToGPU();
 }
 
 bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -150,7 +164,112 @@ void Texture2DArray::UploadToGfxDevice()
 {
     if (m_IsUnreloadable)
         return;
+    // Streamed pixels are read from their file again, and so are pixels let
+    // go after the upload.
+    if (!m_Data && m_StreamData.size > 0)
+    {
+        CreateAsyncUploadRequest();
+        return;
+    }
+    if (ReloadSettingsFromDisk(m_Data != nullptr, m_IsReadable))
+        return;
     UploadToGPU();
+}
+
+bool Texture2DArray::ExtractImage(ImageReference& destination, int32_t blitMode, bool, int32_t)
+{
+    if (!m_Data)
+        return false;
+    return ExtractLayerImage(m_Data, m_DataSize, m_Width, m_Height, m_Format, destination, blitMode);
+}
+
+void Texture2DArray::SetStreamData(uint32_t offset, uint32_t size, const char* path)
+{
+    m_StreamData.offset = offset;
+    m_StreamData.size = size;
+    m_StreamData.path = path ? path : "";
+}
+
+bool Texture2DArray::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
+{
+    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return false;
+    *request = m_AsyncRequest;
+    *ticket = m_AsyncTicket;
+    return true;
+}
+
+bool Texture2DArray::WaitForAsyncUpload()
+{
+    if (m_StreamData.size == 0)
+        return false;
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
+    }
+    m_AsyncRequest = nullptr;
+    return true;
+}
+
+uint64_t Texture2DArray::StreamedBytes() const
+{
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_Width > caps.maxTextureSize || m_Height > caps.maxTextureSize ||
+        m_Depth > caps.maxTextureArraySlices || !IsValidTextureFormat(m_Format) || m_MipCount < 1 ||
+        m_MipCount > ComputeMipCount(m_Width, m_Height, 1))
+        return 0;
+    // Crunched slices have no fixed size: the whole stream is theirs.
+    if (m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched)
+        return m_StreamData.size / uint64_t(m_Depth) * uint64_t(m_Depth);
+    return uint64_t(ComputeMipChainSize(m_Width, m_Height, m_Format, m_MipCount)) * uint64_t(m_Depth);
+}
+
+void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    const uint64_t bytes = StreamedBytes();
+    request.textureID = m_TexID;
+    request.format = m_Format;
+    request.path = m_StreamData.path;
+    request.fileOffset = m_StreamData.offset;
+    request.width = m_Width;
+    request.height = m_Height;
+    request.imageCount = m_Depth;
+    request.imageSize = m_Depth > 0 ? bytes / uint64_t(m_Depth) : 0;
+    // Each stored slice keeps its whole chain: with more than one level the
+    // bytes are regathered level by level before the upload.
+    const bool crunched = m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched;
+    if (m_MipCount > 1 && !crunched)
+        request.flags |= kAsyncUploadConvert;
+    request.packedDescription =
+        PackAsyncUploadDescription(m_MipCount, kTexDim2DArray, m_TextureSettings, m_ColorSpace == 1);
+    request.name = GetName();
+    request.texture = this;
+    RegisterTextureIDOwner(m_TexID, this);
+    m_Uploaded = true;
+}
+
+void Texture2DArray::CreateAsyncUploadRequest()
+{
+    if (m_Data || m_StreamData.size == 0 || m_StreamData.path.empty() || !GetGfxCaps().has2DArrayTextures ||
+        !IsGfxDeviceCreated())
+        return;
+    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return;
+    // The file range must hold the pixels the description claims.
+    const uint64_t bytes = StreamedBytes();
+    if (bytes == 0 || bytes > m_StreamData.size)
+    {
+        ReportLayeredTextureError(this, "Texture data is shorter than its description");
+        return;
+    }
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.NewRequest();
+    FillAsyncUploadRequest(*request);
+    m_AsyncRequest = request;
+    m_AsyncTicket = manager.QueueRequest(request);
 }
 
 template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction& transfer)
@@ -190,11 +309,11 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
             size_t count;
             size_t size() const { return count; }
             uint8_t& operator[](size_t i) { return bytes[i]; }
-        } block{m_Data, m_Data ? size_t(m_DataSize) : 0};
+        } block{m_Data, m_Data && m_StreamData.size == 0 ? size_t(m_DataSize) : 0};
+        // Streamed pixels live in their resource file, not in the object.
         transfer.TransferTypelessData(block, "image data");
     }
-    StreamingInfo stream;
-    transfer.Transfer(stream, "m_StreamData");
+    transfer.Transfer(m_StreamData, "m_StreamData");
 }
 ORVEX_IMPLEMENT_TRANSFERS(Texture2DArray)
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Texture2DArray)

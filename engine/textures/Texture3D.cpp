@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/ClassIDs.h"
+#include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/TextureBlocks.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/images/ImageMipChain.h"
@@ -52,6 +54,9 @@ void Texture3D::Reset()
 
 void Texture3D::CleanupBeforeDestroy()
 {
+    // A queued streamed upload would create the device texture after it was
+    // deleted: it finishes first.
+    WaitForAsyncUpload();
     UnloadFromGfxDevice(true);
     Super::CleanupBeforeDestroy();
 }
@@ -59,8 +64,17 @@ void Texture3D::CleanupBeforeDestroy()
 void Texture3D::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) != 0 || m_Data)
-        UploadToGPU();
+    if ((mode & ~kAwakeCreatedFromCode) == 0 && !m_Data)
+        return;
+    // Streamed pixels go through the upload manager; an upload already under
+    // way takes care of the texture.
+    if (!m_Data && m_StreamData.size > 0)
+    {
+        if (!WaitForAsyncUpload() || !m_Uploaded)
+            CreateAsyncUploadRequest();
+        return;
+    }
+    UploadToGPU();
 }
 
 bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -171,7 +185,107 @@ void Texture3D::UploadToGfxDevice()
 {
     if (m_IsUnreloadable)
         return;
+    // Streamed pixels are read from their file again, and so are pixels let
+    // go after the upload.
+    if (!m_Data && m_StreamData.size > 0)
+    {
+        CreateAsyncUploadRequest();
+        return;
+    }
+    if (ReloadSettingsFromDisk(m_Data != nullptr, m_IsReadable))
+        return;
     UploadToGPU();
+}
+
+bool Texture3D::ExtractImage(ImageReference& destination, int32_t blitMode, bool, int32_t)
+{
+    if (!m_Data)
+        return false;
+    return ExtractLayerImage(m_Data, m_DataSize, m_Width, m_Height, m_Format, destination, blitMode);
+}
+
+void Texture3D::SetStreamData(uint32_t offset, uint32_t size, const char* path)
+{
+    m_StreamData.offset = offset;
+    m_StreamData.size = size;
+    m_StreamData.path = path ? path : "";
+}
+
+bool Texture3D::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
+{
+    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return false;
+    *request = m_AsyncRequest;
+    *ticket = m_AsyncTicket;
+    return true;
+}
+
+bool Texture3D::WaitForAsyncUpload()
+{
+    if (m_StreamData.size == 0)
+        return false;
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
+    }
+    m_AsyncRequest = nullptr;
+    return true;
+}
+
+uint64_t Texture3D::StreamedBytes() const
+{
+    if (m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_Width > kMaxVolumeSide || m_Height > kMaxVolumeSide ||
+        m_Depth > kMaxVolumeSide || !IsValidTextureFormat(m_Format) || IsCompressedTextureFormat(m_Format) ||
+        m_MipCount < 1 || m_MipCount > ComputeMipCount(m_Width, m_Height, m_Depth))
+        return 0;
+    return VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount);
+}
+
+void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    const uint64_t chain = StreamedBytes();
+    request.textureID = m_TexID;
+    request.format = m_Format;
+    request.path = m_StreamData.path;
+    request.fileOffset = m_StreamData.offset;
+    request.width = m_Width;
+    request.height = m_Height;
+    // The device takes the depth as the image count; the chain's bytes need
+    // not divide by it, so the whole chain rides along as the converted size.
+    request.imageCount = m_Depth;
+    request.imageSize = m_Depth > 0 ? chain / uint64_t(m_Depth) : 0;
+    request.convertedSize = chain;
+    request.flags |= kAsyncUploadConvert;
+    // Volumes always take the format's linear entry.
+    request.packedDescription = PackAsyncUploadDescription(m_MipCount, kTexDim3D, m_TextureSettings, false);
+    request.name = GetName();
+    request.texture = this;
+    RegisterTextureIDOwner(m_TexID, this);
+    m_Uploaded = true;
+}
+
+void Texture3D::CreateAsyncUploadRequest()
+{
+    if (m_Data || m_StreamData.size == 0 || m_StreamData.path.empty() || !GetGfxCaps().has3DTextures ||
+        !IsGfxDeviceCreated())
+        return;
+    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return;
+    // The file range must hold the pixels the description claims.
+    const uint64_t bytes = StreamedBytes();
+    if (bytes == 0 || bytes > m_StreamData.size)
+    {
+        ReportLayeredTextureError(this, "Texture data is shorter than its description");
+        return;
+    }
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.NewRequest();
+    FillAsyncUploadRequest(*request);
+    m_AsyncRequest = request;
+    m_AsyncTicket = manager.QueueRequest(request);
 }
 
 template <class TransferFunction> void Texture3D::Transfer(TransferFunction& transfer)
@@ -222,11 +336,11 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
             size_t count;
             size_t size() const { return count; }
             uint8_t& operator[](size_t i) { return bytes[i]; }
-        } block{m_Data, m_Data ? size_t(m_DataSize) : 0};
+        } block{m_Data, m_Data && m_StreamData.size == 0 ? size_t(m_DataSize) : 0};
+        // Streamed pixels live in their resource file, not in the object.
         transfer.TransferTypelessData(block, "image data");
     }
-    StreamingInfo stream;
-    transfer.Transfer(stream, "m_StreamData");
+    transfer.Transfer(m_StreamData, "m_StreamData");
 }
 ORVEX_IMPLEMENT_TRANSFERS(Texture3D)
 ORVEX_INSTANTIATE_TRANSFER_ROUTINE(Texture3D)

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "engine/textures/Texture.h"
+#include "engine/transfer/SerializeValueTypes.h"
+
+struct AsyncUploadRequest;
 
 class Texture3D : public Texture
 {
@@ -19,7 +22,10 @@ public:
     void Reset() override;
     size_t GetMemoryFootprint() const override { return size_t(m_DataSize); }
 
-    bool HasDataOnDiskOrInMemory() const override { return m_Data != nullptr || IsPersistent(); }
+    bool HasDataOnDiskOrInMemory() const override
+    {
+        return m_Data != nullptr || m_StreamData.size > 0 || IsStoredOnDisk();
+    }
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetDataDepth() const override { return m_Depth; }
@@ -27,6 +33,9 @@ public:
     bool GetIsReadable() const override { return m_IsReadable; }
     void UnloadFromGfxDevice(bool forced) override;
     void UploadToGfxDevice() override;
+    // The top level of the first depth layer; false without a pixel block.
+    bool ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize = false,
+                      int32_t image = 0) override;
 
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
     void Apply(bool updateMipmaps);
@@ -36,9 +45,24 @@ public:
     int32_t GetFormat() const { return m_Format; }
     uint8_t* GetData() { return m_Data; }
     uint64_t GetDataSize() const { return m_DataSize; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+    // Pixels kept in a separate resource file: uploaded through the device's
+    // upload manager after loading instead of from memory.
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
+    void FillAsyncUploadRequest(AsyncUploadRequest& request);
+    bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;
+    // Finishes a queued upload; false when the pixels are not streamed.
+    bool WaitForAsyncUpload();
+    bool IsUploaded() const { return m_Uploaded; }
 
 private:
     void FreeData();
+    void CreateAsyncUploadRequest();
+    // Bytes of the pixels the description claims in the stream file; 0 when
+    // no pixels could match it.
+    uint64_t StreamedBytes() const;
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
@@ -49,4 +73,7 @@ private:
     bool m_Uploaded = false;
     bool m_IsReadable = true;
     bool m_IsUnreloadable = false;
+    StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncRequest = nullptr;
+    int32_t m_AsyncTicket = 0;
 };

@@ -8,7 +8,10 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/Object.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/decoders/TextureDecompression.h"
+#include "engine/textures/images/ImageBlit.h"
 #include "engine/textures/images/ImageMipChain.h"
+#include "engine/textures/images/ImageRecords.h"
 
 uint8_t* AllocateTextureBlock(uint64_t size, size_t padding, uint8_t fill)
 {
@@ -90,6 +93,12 @@ void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t laye
                          int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out)
 {
     out.resize_uninitialized(size_t(layerSize) * size_t(layerCount));
+    GatherLayersByLevel(layers, layerSize, layerCount, width, height, format, mipCount, out.data());
+}
+
+size_t GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                           int32_t format, int32_t mipCount, uint8_t* out)
+{
     size_t written = 0;
     // No chain is longer than the full one, whatever count was stored.
     mipCount = std::min(mipCount, ComputeMipCount(width, height, 1));
@@ -102,8 +111,29 @@ void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t laye
             break;
         for (int32_t layer = 0; layer < layerCount; ++layer)
         {
-            std::memcpy(out.data() + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
+            std::memcpy(out + written, layers + layerSize * uint64_t(layer) + offset, size_t(bytes));
             written += size_t(bytes);
         }
     }
+    return written;
+}
+
+bool ExtractLayerImage(const uint8_t* layer, uint64_t bytes, int32_t width, int32_t height, int32_t format,
+                       ImageReference& destination, int32_t blitMode)
+{
+    if (!layer || width <= 0 || height <= 0 || !IsValidTextureFormat(format) || !destination.HasPixels())
+        return false;
+    const int64_t size = ComputeImageSize(width, height, format);
+    if (size <= 0 || uint64_t(size) > bytes)
+        return false;
+    if (!IsCompressedTextureFormat(format))
+        return BlitImage(ImageReference(width, height, GetRowBytes(width, format), format, const_cast<uint8_t*>(layer)),
+                         destination, blitMode);
+    // Decoders write whole blocks: sides rounded up to 4, of which the level's own size is used.
+    const int32_t w4 = (width + 3) & ~3, h4 = (height + 3) & ~3;
+    dynamic_array<uint8_t> decoded(kMemTempAlloc);
+    decoded.resize_uninitialized(size_t(w4) * size_t(h4) * 4);
+    if (!DecompressTextureData(format, kTexFormatRGBA32, width, height, layer, size_t(size), w4, h4, decoded.data()))
+        return false;
+    return BlitImage(ImageReference(width, height, w4 * 4, kTexFormatRGBA32, decoded.data()), destination, blitMode);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 
+class ImageReference;
 class Object;
 
 // A block of `size` pixel bytes, every one set to `fill`; null when it cannot be had.
@@ -37,3 +38,13 @@ bool CheckLayeredTextureExtent(const Object* owner, const char* kind, const char
 // holding every layer.
 void GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
                          int32_t format, int32_t mipCount, dynamic_array<uint8_t>& out);
+// The same into `out`, which holds layerSize x layerCount bytes; answers the
+// bytes written.
+size_t GatherLayersByLevel(const uint8_t* layers, uint64_t layerSize, int32_t layerCount, int32_t width, int32_t height,
+                           int32_t format, int32_t mipCount, uint8_t* out);
+
+// Blits the top level of one layer (`bytes` readable from `layer`) into the
+// destination, decoding a compressed format first; false without pixels,
+// with a layer shorter than its top level, or when the blit refuses.
+bool ExtractLayerImage(const uint8_t* layer, uint64_t bytes, int32_t width, int32_t height, int32_t format,
+                       ImageReference& destination, int32_t blitMode);

@@ -563,4 +563,32 @@ TEST_F(RendererTest, AGameObjectMovedIntoAnotherSceneGivesItsAndItsChildrensNode
     rootTransform.SetSceneRecord(nullptr);
     SetTransformSceneHooks(TransformSceneHooks());
 }
+// "OnCullSceneChanged" sent to a game object gives its renderer's node the
+// scene key its root has now; a renderer on another game object keeps its own.
+TEST_F(RendererTest, TheCullSceneChangedMessageGivesTheNodeItsGameObjectsScene)
+{
+    TransformSceneHooks hooks;
+    hooks.sceneCullingMask = &FakeSceneMask;
+    SetTransformSceneHooks(hooks);
+    SceneRecord* const first = reinterpret_cast<SceneRecord*>(uintptr_t(1));
+    SceneRecord* const second = reinterpret_cast<SceneRecord*>(uintptr_t(2));
+    GameObject* root = MakeObject("Root", {0, 0, 0});
+    GameObject* child = MakeObject("Child", {1, 0, 0});
+    Transform& rootTransform = *root->QueryComponent<Transform>();
+    child->QueryComponent<Transform>()->SetParent(&rootTransform);
+    rootTransform.SetSceneRecord(first);
+    TestRenderer* own = AddRenderer(*root, AABB());
+    TestRenderer* below = AddRenderer(*child, AABB());
+    RendererScene& scene = GetRendererScene();
+    ASSERT_EQ(scene.GetNode(own->GetSceneHandle()).sceneHandle, 1u);
+
+    rootTransform.SetSceneRecord(second);
+    MessageData none;
+    root->SendNativeMessage(kCullSceneChanged, none);
+    EXPECT_EQ(scene.GetNode(own->GetSceneHandle()).sceneHandle, 2u);
+    EXPECT_EQ(scene.GetNode(below->GetSceneHandle()).sceneHandle, 1u) << "only the game object told";
+
+    rootTransform.SetSceneRecord(nullptr);
+    SetTransformSceneHooks(TransformSceneHooks());
+}
 } // namespace

@@ -29,6 +29,10 @@ protected:
         TypeRegistry::RegisterType({&Texture2D::s_TypeRecord});
         // The 16-bit scalar format is used where the device samples it.
         GetGfxCaps().textureFormatCaps[kTexFormatR16] = kFormatUsageSample;
+        // Property names made before the registry exists are resolved when it
+        // is made: one made on the stack would be written after it is gone.
+        if (!AreFastPropertyNamesInitialized())
+            InitFastPropertyNames();
         InitBuiltinTextures();
     }
     void TearDown() override
@@ -108,6 +112,33 @@ TEST_F(BuiltinTexturesTest, LayeredDefaultsExistWhereTheDeviceHasTheirKind)
         ASSERT_NE(data, nullptr) << c.name;
         const std::vector<uint8_t> grey(c.bytes, 128);
         EXPECT_EQ(std::memcmp(data, grey.data(), c.bytes), 0) << c.name;
+    }
+}
+
+// The builtins are made in a fixed order (objects made from code take ever
+// lower instance ids, so the ids follow it downwards):
+// the black cube before the dimensions' defaults, the cube default last of
+// them, then the dither masks and the specular lookup.
+TEST_F(BuiltinTexturesTest, TheBuiltinsAreMadeInTheirOrder)
+{
+    CleanupBuiltinTextures();
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.has3DTextures = caps.has2DArrayTextures = caps.hasCubeArrayTextures = true;
+    caps.max3DTextureSize = 256;
+    caps.maxTextureArraySlices = 256;
+    InitBuiltinTextures();
+    const char* const order[] = {
+        "OrvexNormalMap",   "OrvexWhite",         "OrvexBlack",          "OrvexRandomRotation",   "OrvexRed",
+        "OrvexGrey",        "OrvexGrayscaleRamp", "OrvexHalo",           "OrvexAttenuation",      "OrvexBlackCube",
+        "OrvexDefault2D",   "OrvexDefault3D",     "OrvexDefault2DArray", "OrvexDefaultCubeArray", "OrvexDefaultCube",
+        "OrvexNHxRoughness"};
+    InstanceID previous = 0;
+    for (const char* name : order)
+    {
+        Texture* t = FindBuiltinTextureOfAnyKind(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_LT(t->GetInstanceID(), previous) << name;
+        previous = t->GetInstanceID();
     }
 }
 

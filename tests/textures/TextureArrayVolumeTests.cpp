@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/textures/Texture2DArray.h"
 #include "engine/textures/Texture3D.h"
+#include "engine/textures/images/ImageBlit.h"
+#include "engine/textures/images/ImageRecords.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -168,6 +171,68 @@ TEST(TextureArrayVolumeStoredForm, ClaimsBeyondTheStoredPixelsRebuildNothing)
     for (uint64_t i = 0; claimed->GetData() && i < claimed->GetDataSize(); ++i)
     {
         ASSERT_EQ(claimed->GetData()[i], uint8_t(i)) << "volume byte " << i;
+    }
+}
+// The top level of the first slice (array) or depth layer (volume) comes out
+// as an image; compressed slices are decoded; without a pixel block nothing
+// comes out.
+TEST(TextureArrayVolumeExtract, TheFirstLayersTopLevelIsTheImage)
+{
+    CapsScope caps(2, true);
+    // An ETC1 block in differential mode: base colour (31, 0, 0) in 5 bits,
+    // (255, 0, 0) in 8, no deltas, table 0 (+-2, +-8), every pixel index 0
+    // (+2): each texel (255, 2, 2), alpha 255.
+    const uint8_t red[4] = {255, 2, 2, 255};
+    const uint8_t redBlock[8] = {0xF8, 0x00, 0x00, 0x02, 0, 0, 0, 0};
+    ObjectPtr<Texture3D> volume = MakeObject<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+    // Layer 0 texels (i, 10 i, 20, 255), layer 1 all (99, 99, 99, 99).
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint8_t texel[4] = {uint8_t(i), uint8_t(10 * i), 20, 255};
+        std::memcpy(volume->GetData() + 4 * i, texel, 4);
+    }
+    std::memset(volume->GetData() + 16, 99, 16);
+    ObjectPtr<Texture2DArray> array = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(2, 2, 2, kTexFormatRGBA32, true));
+    // Slice 0: level 0 texels (i, 10 i, 20, 255), level 1 (7, 7, 7, 7); slice 1 all 99.
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint8_t texel[4] = {uint8_t(i), uint8_t(10 * i), 20, 255};
+        std::memcpy(array->GetData() + 4 * i, texel, 4);
+    }
+    std::memset(array->GetData() + 16, 7, 4);
+    std::memset(array->GetData() + array->GetSliceSize(), 99, size_t(array->GetSliceSize()));
+    ObjectPtr<Texture2DArray> compressed = MakeObject<Texture2DArray>();
+    ASSERT_TRUE(compressed->InitTexture(4, 4, 1, kTexFormatETC1RGB, false));
+    std::memcpy(compressed->GetData(), redBlock, 8);
+    ObjectPtr<Texture3D> empty = MakeObject<Texture3D>();
+
+    std::vector<uint8_t> layer0;
+    for (int i = 0; i < 4; ++i)
+        layer0.insert(layer0.end(), {uint8_t(i), uint8_t(10 * i), 20, 255});
+    std::vector<uint8_t> allRed;
+    for (int i = 0; i < 4; ++i)
+        allRed.insert(allRed.end(), red, red + 4);
+    struct Case
+    {
+        const char* what;
+        Texture* texture;
+        bool ok;
+        std::vector<uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {"volume", volume.get(), true, layer0},
+        {"array with mips", array.get(), true, layer0},
+        {"compressed array", compressed.get(), true, allRed},
+        {"no block", empty.get(), false, std::vector<uint8_t>(16, 0xAB)},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> out(16, 0xAB);
+        ImageReference destination(2, 2, 8, kTexFormatRGBA32, out.data());
+        EXPECT_EQ(c.texture->ExtractImage(destination, kImageBlitCopy), c.ok) << c.what;
+        EXPECT_EQ(out, c.pixels) << c.what;
     }
 }
 } // namespace

@@ -3,7 +3,10 @@
 // place.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/objects/TypeRegistry.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/TextureBinding.h"
@@ -85,5 +88,38 @@ TEST(TextureReferences, AMemorylessColourBufferIsReportedToShaders)
         EXPECT_FALSE(IsMemorylessTextureForShaders(id)) << "a destroyed texture leaves the map";
     }
     EXPECT_FALSE(IsMemorylessTextureForShaders(TextureID()));
+}
+// A destroyed texture hands its id back to the device.
+class IdFreeingDevice final : public GfxDevice
+{
+public:
+    void FreeTextureID(TextureID texture) override { s_Freed.push_back(texture.m_ID); }
+    static std::vector<int32_t> s_Freed;
+};
+std::vector<int32_t> IdFreeingDevice::s_Freed;
+GfxDevice* MakeIdFreeingDevice()
+{
+    return NewWithLabel(IdFreeingDevice, kMemGfxDevice);
+}
+
+TEST(TextureReferences, ADestroyedTextureFreesItsDeviceId)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxThreadingMode(0);
+    SetGfxDeviceFactory(&MakeIdFreeingDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    IdFreeingDevice::s_Freed.clear();
+    ObjectPtr<Texture2D> texture = MakeObject<Texture2D>();
+    const TextureID id = texture->GetTextureID();
+    ASSERT_TRUE(id.IsValid());
+    texture->CleanupBeforeDestroy();
+    EXPECT_EQ(IdFreeingDevice::s_Freed, std::vector<int32_t>{id.m_ID});
+    EXPECT_FALSE(texture->GetTextureID().IsValid());
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 } // namespace

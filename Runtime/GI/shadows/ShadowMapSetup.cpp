@@ -425,3 +425,9 @@ uint32_t StableFitCasterCascades(const Vector3f& centre, float radius, const Mat
     }
     return mask;
 }
+
+int32_t ChooseShadowMapDepthBits(bool tierPrefers32Bit, int32_t renderer)
+{
+    const bool keepsPreference = renderer == 2 || renderer == 13 || renderer == 18 || renderer == 22;
+    return tierPrefers32Bit && keepsPreference ? 2 : 1;
+}

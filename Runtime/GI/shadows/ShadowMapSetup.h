@@ -139,6 +139,12 @@ struct GraphicsCaps;
 // is usable (the light then gets no shadow map).
 int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps);
 
+// The depth buffer of a shadow map: 2 (the deeper one) when the graphics tier
+// prefers 32-bit shadow maps and the device's renderer keeps that preference
+// (renderers 2, 13, 18 and 22; the OpenGL ES and Metal renderers do not),
+// else 1.
+int32_t ChooseShadowMapDepthBits(bool tierPrefers32Bit, int32_t renderer);
+
 // The factor on a directional light's normal bias: soft shadows filter over
 // a wider footprint, so their casters are pushed 3.65 times as far along
 // their normals. Soft shadows are in force for a soft light (type 2) on a

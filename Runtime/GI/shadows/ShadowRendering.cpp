@@ -73,7 +73,6 @@ constexpr int32_t kMatrixWorldToShadow0 = 6;
 // themselves, which every shader language here can write.
 constexpr int32_t kRTFormatDepthMap = 1;
 constexpr int32_t kRTFormatARGB32 = 0;
-constexpr int32_t kDepth16 = 1;
 constexpr int32_t kKeywordShadowsSingleCascade = 10;
 constexpr int32_t kVectorLightPositionRange = 42;
 // The temporary pool's creation flag of a cube map.
@@ -553,8 +552,9 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
-    RenderTexture* map = point ? pool->GetTempBuffer(width, height, kDepth16, cubeFormat, kCubeCreation, 1, 1, 1, 0)
-                               : pool->GetTempBuffer(width, height, kDepth16, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    const int32_t depthBits = ChooseShadowMapDepthBits(q.tierPrefers32BitShadowMaps, GetGfxDevice().GetRenderer());
+    RenderTexture* map = point ? pool->GetTempBuffer(width, height, depthBits, cubeFormat, kCubeCreation, 1, 1, 1, 0)
+                               : pool->GetTempBuffer(width, height, depthBits, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
         return false;
     map->SetName("Shadowmap");
@@ -674,9 +674,9 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         drawView.cascade = light.type == kLightDirectional && (viewCount > 1 || q.shadowProjection == 1) ? c : -1;
         if (light.type == kLightDirectional)
         {
-            // Depth bias in the projection's depth units, the normal offset
-            // in texels of this cascade.
-            const float bias = -light.shadows.bias * v.projection.Get(2, 2);
+            // Depth bias in the device projection's depth units (its range
+            // and direction), the normal offset in texels of this cascade.
+            const float bias = -light.shadows.bias * device.GetDeviceProjectionMatrix().Get(2, 2);
             const float normalBias =
                 light.shadows.normalBias *
                 ShadowNormalBiasScale(light.shadows.type, DeviceHasSoftShadowCapability(caps), caps.disableSoftShadows,
@@ -1139,7 +1139,11 @@ ShadowQualityValues GetShadowQuality()
 {
     ShadowQualityValues values;
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
-        values.tierUsesCascades = settings->GetTierSettings(GetGfxCaps().activeTier).useCascadedShadowMaps;
+    {
+        const TierGraphicsSettings& tier = settings->GetTierSettings(GetGfxCaps().activeTier);
+        values.tierUsesCascades = tier.useCascadedShadowMaps;
+        values.tierPrefers32BitShadowMaps = tier.prefer32BitShadowMaps;
+    }
     if (s_QualityQuery)
         s_QualityQuery(values);
     values.shadowDistance = std::isfinite(values.shadowDistance) ? std::max(values.shadowDistance, 0.0f) : 0.0f;

@@ -31,6 +31,9 @@ struct ShadowQualityValues
     // The graphics tier's "useCascadedShadowMaps": directional shadows go
     // through cascades and the screen-space collection.
     bool tierUsesCascades = false;
+    // The graphics tier's "prefer32BitShadowMaps": the maps take the deeper
+    // depth buffer.
+    bool tierPrefers32BitShadowMaps = false;
 };
 // The player registers the query of its quality level; without one the
 // values above stand (and the graphics settings' current tier, when loaded).

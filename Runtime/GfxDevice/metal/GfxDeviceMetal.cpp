@@ -1115,8 +1115,12 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     if (!m_TargetsWithClear)
     {
-        std::memset(m_TargetClearColors, 0, sizeof m_TargetClearColors);
-        m_TargetClearDepth = 0.0f;
+        // A clear action without clear values (a surface's pending action
+        // carried in the setup) clears as the surface hint does: opaque
+        // black, the far plane, stencil 0.
+        for (auto& colour : m_TargetClearColors)
+            std::memcpy(colour, kBlackClear, sizeof kBlackClear);
+        m_TargetClearDepth = 1.0f;
         m_TargetClearStencil = 0;
     }
     m_TargetsWithClear = false;

@@ -1669,14 +1669,15 @@ void GfxDeviceGLES::ApplyDontCareContents(const RenderTargetSetup& setup, GLuint
     GLenum attachments[10];
     int count = 0;
     bool color = false, depth = false;
+    // The setup's own actions, or the surface's hint.
     for (int i = 0; i < colorCount; ++i)
-        if (setup.color[i] && setup.color[i]->loadAction == 2)
+        if (setup.color[i] && (setup.colorLoadAction[i] == 2 || setup.color[i]->loadAction == 2))
         {
             setup.color[i]->loadAction = 0;
             attachments[count++] = framebuffer == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
             color = true;
         }
-    if (setup.depth && setup.depth->loadAction == 2)
+    if (setup.depth && (setup.depthLoadAction == 2 || setup.depth->loadAction == 2))
     {
         setup.depth->loadAction = 0;
         attachments[count++] = framebuffer == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);

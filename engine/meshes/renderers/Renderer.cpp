@@ -505,12 +505,21 @@ void HandleLayersChanged(void* receiver, int32_t, MessageData&)
 {
     static_cast<Renderer*>(static_cast<Orvex::Component*>(static_cast<Object*>(receiver)))->OnLayersChanged();
 }
+
+// The game object's culling scene changed: its node takes the new key.
+void HandleCullSceneChanged(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Renderer*>(static_cast<Orvex::Component*>(static_cast<Object*>(receiver)))
+        ->RefreshSceneHandleFromRoot();
+}
 } // namespace
 
 void Renderer::RegisterMessageHandlers()
 {
     MessageDispatcher::RegisterMessageCallback(&Renderer::s_TypeRecord, kLayersChanged, &HandleLayersChanged, nullptr,
                                                kLayersChanged.parameterType);
+    MessageDispatcher::RegisterMessageCallback(&Renderer::s_TypeRecord, kCullSceneChanged, &HandleCullSceneChanged,
+                                               nullptr, kCullSceneChanged.parameterType);
 }
 
 void Renderer::RefreshSceneHandleFromRoot()

@@ -681,4 +681,80 @@ void main() { fragColor = vec4(v_uv, 0.0, 1.0); }
     }
     m_Device->DestroyGpuProgram(uv);
 }
+// The same switches through the device's client on this thread (2) and the
+// threaded client (1), which bind their own copies of the surfaces: what a
+// switch says about the old contents must travel with the setup.
+class RenderTargetClientTest : public GLESDeviceTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterAllNativeClasses();
+        for (TypeRecord* r : {&Texture::s_TypeRecord, &RenderTexture::s_TypeRecord})
+            if (!TypeRegistry::FindByClassID(r->classID))
+                TypeRegistry::RegisterType({r});
+        TypeRegistry::BuildRuntimeTypeIndices();
+    }
+    void StartUsing() override
+    {
+        SetGfxClientForAnyRenderer(true);
+        SetGfxThreadingMode(GetParam());
+        ASSERT_TRUE(MakeCurrentDevice());
+    }
+    void SetUpDevice() override
+    {
+        GetGfxDevice().BeginFrame();
+        SetPlainStates(GetGfxDevice());
+    }
+    void TearDownDevice() override
+    {
+        for (RenderTexture* t : m_Textures)
+            Object::DestroyObject(t);
+        GetGfxCaps().gles.clearDontCareAttachments = false;
+    }
+    void TearDown() override
+    {
+        if (!m_Device)
+            return;
+        GLESDeviceTest::TearDown();
+        SetGfxClientForAnyRenderer(false);
+        SetGfxThreadingMode(3);
+    }
+    std::vector<RenderTexture*> m_Textures;
+};
+
+TEST_P(RenderTargetClientTest, ContentsThatNeedNotBeLoadedReachTheDevice)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+    m_Textures.push_back(target);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    // The device clears what need not be loaded, as a tiling GPU's driver would.
+    GetGfxCaps().gles.clearDontCareAttachments = true;
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        std::array<int, 4> pixel;
+    };
+    const Case cases[] = {
+        {"contents kept", 0, {255, 0, 0, 255}},
+        {"colour need not be loaded", 0x4, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+        device.Clear(kGfxClearColor, kRed, 1.0f, 0);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        RenderTexture::SetActiveTarget(target, 0, -1, 0, c.flags);
+        const std::array<int, 4> pixel = ReadPixel(device, 8, 8);
+        EXPECT_TRUE(Near(pixel, c.pixel)) << c.what << ": " << ToString(pixel);
+    }
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadingModes, RenderTargetClientTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return info.param == 2 ? "client" : "threaded"; });
 } // namespace

@@ -14,6 +14,8 @@
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/Texture2DArray.h"
+#include "engine/textures/Texture3D.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tests/support/TempDir.h"
@@ -60,9 +62,57 @@ protected:
         SetGfxThreadingMode(3);
     }
 
+    // Runs the device's upload step until the request is done.
+    template <class T> void FinishUpload(T& texture)
+    {
+        AsyncUploadRequest* request = nullptr;
+        int32_t ticket = 0;
+        for (int frame = 0; frame < 200 && texture.GetPendingAsyncUpload(&request, &ticket); ++frame)
+        {
+            device().AsyncResourceUpload(2, 1, TextureID());
+            device().FinishCommands();
+            GetAsyncUploadManager().WaitForOldestRead();
+        }
+        ASSERT_FALSE(texture.GetPendingAsyncUpload(&request, &ticket));
+    }
+    // One full-screen draw of `lookup` through a `sampler` uniform bound to
+    // the texture; the pixel at the centre.
+    std::array<int, 4> Sample(const char* sampler, const char* lookup, TextureID texture, int dimension)
+    {
+        std::string source = GLESTEST_TEXTURED_VERTEX "#ifdef FRAGMENT\nuniform ";
+        source.append(sampler);
+        source.append(" _MainTex;\nin vec2 v_uv;\nout vec4 fragColor;\nvoid main() { fragColor = ");
+        source.append(lookup);
+        source.append("; }\n#endif\n");
+        GpuProgram* program = MakeProgram(device(), source.c_str());
+        if (!program)
+            return {-1, -1, -1, -1};
+        device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), texture, dimension);
+        device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
+        device().DestroyGpuProgram(program);
+        return pixel;
+    }
+
     TempDir m_Dir;
     GfxDevice* m_Used = nullptr;
 };
+
+std::string Texels(int count, int r, int g, int b)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+    {
+        out.push_back(char(r));
+        out.push_back(char(g));
+        out.push_back(char(b));
+        out.push_back(char(255));
+    }
+    return out;
+}
 
 TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameStep)
 {
@@ -234,6 +284,129 @@ void main() { fragColor = texture(_MainTex, vec4(0.0, -1.0, 0.0, 1.0)); }
     const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
     EXPECT_TRUE(Near(pixel, {60, 100, 0, 255})) << ToString(pixel);
     device().DestroyGpuProgram(program);
+}
+
+// A 4x4x3 RGBA32 volume with its three levels after 8 other bytes: level 0
+// (48 texels) of (10, 20, 30), level 1 (2x2x1) of (100, 110, 120), level 2
+// (1x1x1) of (200, 210, 220). The chain is 53 texels, 212 bytes: not a
+// multiple of the depth, so the last level's bytes lie past depth x 70.
+TEST_P(StreamedTextureGLTest, AStreamedVolumeUploadsItsWholeChainFromTheFile)
+{
+    if (!GetGfxCaps().has3DTextures)
+        GTEST_SKIP() << "no volume textures on this device";
+    std::string file(8, char(0x11));
+    file.append(Texels(48, 10, 20, 30));
+    file.append(Texels(4, 100, 110, 120));
+    file.append(Texels(1, 200, 210, 220));
+    m_Dir.write("sharedassets0.resource", file);
+    const std::string path = m_Dir.path + "/sharedassets0.resource";
+
+    ObjectPtr<Texture3D> stored = MakeObject<Texture3D>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(4, 4, 3, kTexFormatRGBA32, true));
+    stored->SetIsReadable(false);
+    stored->SetStreamData(8, 212, path.c_str());
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+
+    ObjectPtr<Texture3D> loaded = MakeObject<Texture3D>();
+    ASSERT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetData(), nullptr);
+    EXPECT_EQ(loaded->GetStreamData().offset, 8u);
+    EXPECT_EQ(loaded->GetStreamData().size, 212u);
+    EXPECT_TRUE(loaded->HasDataOnDiskOrInMemory());
+    loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    EXPECT_EQ(request->imageCount, 3);
+    EXPECT_EQ((request->packedDescription >> 8) & 15, uint32_t(kTexDim3D));
+    EXPECT_EQ(request->packedDescription & 255, 3u);
+    FinishUpload(*loaded);
+    EXPECT_TRUE(loaded->IsUploaded());
+
+    const struct
+    {
+        const char* lookup;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {"textureLod(_MainTex, vec3(0.4, 0.6, 0.5), 0.0)", {10, 20, 30, 255}},
+        {"textureLod(_MainTex, vec3(0.4, 0.6, 0.5), 1.0)", {100, 110, 120, 255}},
+        {"textureLod(_MainTex, vec3(0.4, 0.6, 0.5), 2.0)", {200, 210, 220, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::array<int, 4> pixel = Sample("highp sampler3D", c.lookup, loaded->GetTextureID(), kTexDim3D);
+        EXPECT_TRUE(Near(pixel, c.expected)) << c.lookup << ": " << ToString(pixel);
+    }
+}
+
+// Three 2x2 RGBA32 slices with two levels each, stored slice by slice after
+// 4 other bytes: slice s has level 0 of (60 s, 10, 0) and level 1 of
+// (60 s, 200, 0). The device takes level by level, so the file's order must
+// be regathered before the upload.
+TEST_P(StreamedTextureGLTest, AStreamedArrayTakesEachSlicesChainFromTheFile)
+{
+    if (!GetGfxCaps().has2DArrayTextures)
+        GTEST_SKIP() << "no array textures on this device";
+    std::string file(4, char(0x11));
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        file.append(Texels(4, 60 * slice, 10, 0));
+        file.append(Texels(1, 60 * slice, 200, 0));
+    }
+    m_Dir.write("sharedassets0.resource", file);
+    const std::string path = m_Dir.path + "/sharedassets0.resource";
+
+    ObjectPtr<Texture2DArray> stored = MakeObject<Texture2DArray>();
+    stored->Reset();
+    ASSERT_TRUE(stored->InitTexture(2, 2, 3, kTexFormatRGBA32, true));
+    stored->SetIsReadable(false);
+    stored->SetStreamData(4, 60, path.c_str());
+    const std::vector<uint8_t> bytes = WriteObject(*stored);
+
+    ObjectPtr<Texture2DArray> loaded = MakeObject<Texture2DArray>();
+    ASSERT_EQ(ReadObject(*loaded, bytes), bytes.size());
+    EXPECT_EQ(loaded->GetData(), nullptr);
+    EXPECT_EQ(loaded->GetStreamData().size, 60u);
+    loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+
+    AsyncUploadRequest* request = nullptr;
+    int32_t ticket = 0;
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    EXPECT_EQ(request->imageCount, 3);
+    EXPECT_EQ(request->imageSize, 20u);
+    EXPECT_EQ((request->packedDescription >> 8) & 15, uint32_t(kTexDim2DArray));
+    FinishUpload(*loaded);
+
+    const struct
+    {
+        const char* lookup;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {"textureLod(_MainTex, vec3(0.5, 0.5, 0.0), 0.0)", {0, 10, 0, 255}},
+        {"textureLod(_MainTex, vec3(0.5, 0.5, 1.0), 0.0)", {60, 10, 0, 255}},
+        {"textureLod(_MainTex, vec3(0.5, 0.5, 2.0), 1.0)", {120, 200, 0, 255}},
+        {"textureLod(_MainTex, vec3(0.5, 0.5, 1.0), 1.0)", {60, 200, 0, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::array<int, 4> pixel =
+            Sample("highp sampler2DArray", c.lookup, loaded->GetTextureID(), kTexDim2DArray);
+        EXPECT_TRUE(Near(pixel, c.expected)) << c.lookup << ": " << ToString(pixel);
+    }
+
+    // Unloaded from the device, the texture reads its file again.
+    loaded->UnloadFromGfxDevice(false);
+    EXPECT_FALSE(loaded->IsUploaded());
+    loaded->UploadToGfxDevice();
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    FinishUpload(*loaded);
+    const std::array<int, 4> again =
+        Sample("highp sampler2DArray", cases[2].lookup, loaded->GetTextureID(), kTexDim2DArray);
+    EXPECT_TRUE(Near(again, cases[2].expected)) << ToString(again);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, StreamedTextureGLTest, ::testing::Values(0, 2, 1),

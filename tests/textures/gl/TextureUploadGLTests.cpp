@@ -11,7 +11,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/math/Half.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/VirtualFileSystem.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/serialize/PersistentManager.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/RenderTexture.h"
@@ -21,8 +24,12 @@
 #include "engine/textures/Texture3D.h"
 #include "engine/textures/TextureCopy.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/TexturesModule.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SerializeTestUtil.h"
+#include "tests/support/TempDir.h"
+#include "tools/serialize/SerializedFileBuilder.h"
 
 namespace
 {
@@ -272,6 +279,67 @@ TEST_F(TextureUploadGLTest, Texture2DPixelsSetAppliedAndRead)
     EXPECT_TRUE(texture->IsUnreloadable());
     EXPECT_EQ(texture->GetSharedData(), nullptr);
     Object::DestroyObject(texture);
+}
+
+// A texture loaded from a file that is not readable lets its pixels go once
+// uploaded. Reloading every texture (what a lost device or a quality change
+// does) reads it from its file again and keeps the sampler settings it was
+// given since.
+TEST_F(TextureUploadGLTest, PixelsLetGoAfterTheUploadAreReadFromTheFileAgainOnAReload)
+{
+    // Loading produces the texture through its class's factory.
+    RegisterTextureClasses();
+    RegisterAllNativeClasses();
+    TypeRegistry::BuildRuntimeTypeIndices();
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    CreatePersistentManager();
+    {
+        ObjectPtr<Texture2D> prototype = MakeObject<Texture2D>();
+        prototype->Reset();
+        ASSERT_TRUE(prototype->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+        const uint8_t texel[4] = {30, 160, 220, 255};
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(prototype->GetSharedData()->GetData() + 4 * i, texel, 4);
+        prototype->SetIsReadable(false);
+        TypeTree tree = BuildTree(*prototype);
+        SerializedFileBuilder builder;
+        SerializedFileBuilder::Type type;
+        type.classID = Texture2D::s_TypeRecord.classID;
+        type.tree = &tree;
+        builder.types.push_back(type);
+        SerializedFileBuilder::ObjectEntry entry;
+        entry.localID = 1;
+        entry.bytes = WriteObject(*prototype);
+        builder.objects.push_back(entry);
+        const std::vector<uint8_t> file = builder.Build();
+        TempDir dir;
+        dir.write("level.assets", std::string(file.begin(), file.end()));
+        const std::string path = dir.path + "/level.assets";
+
+        PersistentManager& manager = GetPersistentManager();
+        auto* loaded = static_cast<Texture2D*>(PPtrToObject(manager.InstanceIDForPathAndLocalID(path.c_str(), 1)));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_TRUE(loaded->IsUploaded());
+        EXPECT_EQ(loaded->GetSharedData(), nullptr);
+        EXPECT_TRUE(loaded->IsStoredOnDisk());
+        EXPECT_TRUE(loaded->HasDataOnDiskOrInMemory());
+        loaded->SetFilterMode(kTexFilterNearest);
+        EXPECT_TRUE(Near(DrawAndRead(loaded->GetTextureID()), {30, 160, 220, 255}));
+
+        LogCapture log;
+        Texture::ReloadAllTextures(true, true, false);
+        EXPECT_TRUE(loaded->IsUploaded());
+        EXPECT_EQ(loaded->GetSharedData(), nullptr);
+        EXPECT_EQ(loaded->GetSettings().m_FilterMode, kTexFilterNearest);
+        const std::array<int, 4> pixel = DrawAndRead(loaded->GetTextureID());
+        EXPECT_TRUE(Near(pixel, {30, 160, 220, 255})) << ToString(pixel);
+        EXPECT_EQ(log.Take().find("No texture data"), std::string::npos);
+        Object::DestroyObject(loaded);
+    }
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    DestroyVirtualFileSystem();
 }
 
 TEST_F(TextureUploadGLTest, RenamingATextureLabelsItsDeviceTexture)

@@ -3,6 +3,7 @@
 // light direction and colour; pixels read back against hand-worked values.
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
@@ -1891,6 +1892,62 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
                 << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
         // Maps, masks and the depth texture are back in the pool once the camera is done.
         EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u) << c.what;
+    }
+}
+
+// The sun's depth bias is in the device projection's depth units: where
+// clip depth runs 0..1 and reversed (z' = -0.5 z + 0.5 w), an orthographic
+// cascade's element [2][2] is -0.5 times the projection's, and so is the bias.
+TEST_F(ShadowFrameTest, TheSunsDepthBiasFollowsTheDevicesDepthRangeAndDirection)
+{
+    MakeShadowSun(0.6f);
+    const int32_t biasIndex = FindBuiltinVectorParam("orvex_LightShadowBias");
+    ASSERT_GE(biasIndex, 0);
+    RenderFrame();
+    const float openGLRange = GetGfxDevice().GetBuiltinVectorParam(biasIndex).x;
+    EXPECT_GT(openGLRange, 0.0f);
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool savedRange = caps.usesOpenGLDepthRange, savedReverse = caps.usesReverseZ;
+    caps.usesOpenGLDepthRange = false;
+    caps.usesReverseZ = true;
+    RenderFrame();
+    const float reversedZeroToOne = GetGfxDevice().GetBuiltinVectorParam(biasIndex).x;
+    caps.usesOpenGLDepthRange = savedRange;
+    caps.usesReverseZ = savedReverse;
+    EXPECT_NEAR(reversedZeroToOne, -0.5f * openGLRange, 1e-6f + 1e-4f * std::fabs(openGLRange));
+}
+
+// The graphics tier's preference for 32-bit shadow maps does not hold on the
+// OpenGL ES renderer: its maps keep the 16-bit depth buffer (format 1) and
+// the shadow falls the same.
+TEST_F(ShadowFrameTest, TheOpenGLESRendererKeepsShallowShadowMapsWhateverTheTierPrefers)
+{
+    MakeShadowSun(0.6f);
+    auto mapDepthFormats = []
+    {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        Object::FindAllObjectsOfType(&RenderTexture::s_TypeRecord, textures, false);
+        std::set<int32_t> formats;
+        for (Object* o : textures)
+            if (o->GetName() && std::string(o->GetName()) == "Shadowmap")
+                formats.insert(static_cast<RenderTexture*>(o)->GetDepthFormat());
+        return formats;
+    };
+    struct Case
+    {
+        bool prefer;
+        std::set<int32_t> formats;
+    };
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 11);
+    for (const Case& c : {Case{false, {1}}, Case{true, {1}}})
+    {
+        s_ShadowQuality.tierPrefers32BitShadowMaps = c.prefer;
+        RenderFrame();
+        EXPECT_EQ(mapDepthFormats(), c.formats) << "prefer " << c.prefer;
+        EXPECT_TRUE(Near(PixelAt(0, -3), {72, 72, 72, 255}, 3))
+            << "prefer " << c.prefer << ": " << ToString(PixelAt(0, -3));
+        EXPECT_TRUE(Near(PixelAt(3, 3), {180, 180, 180, 255}, 3))
+            << "prefer " << c.prefer << ": " << ToString(PixelAt(3, 3));
     }
 }
 

@@ -543,6 +543,26 @@ TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
 
 namespace
 {
+// Only renderers 2, 13, 18 and 22 keep the tier's preference for 32-bit
+// shadow maps; the OpenGL ES (8, 11) and Metal (16) renderers always get the
+// 16-bit depth buffer.
+TEST(ShadowMapDepthBitsTest, OnlyTheRenderersThatKeepThePreferenceGetTheDeeperBuffer)
+{
+    const struct
+    {
+        bool prefer;
+        int32_t renderer;
+        int32_t expected;
+    } cases[] = {{true, 2, 2}, {true, 13, 2}, {true, 18, 2}, {true, 22, 2},  {true, 11, 1},
+                 {true, 8, 1}, {true, 16, 1}, {false, 2, 1}, {false, 22, 1}, {false, 11, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseShadowMapDepthBits(c.prefer, c.renderer), c.expected)
+            << "prefer " << c.prefer << ", renderer " << c.renderer;
+}
+} // namespace
+
+namespace
+{
 // The light travels along +z (identity frame); the camera volume is the box
 // x, y within +-50, z from 0 to `far`. Split spheres: z 0 to 10, 10 to 50 and
 // 50 to 100 on the axis. A caster's ray along +z leaves through the far
