@@ -70,6 +70,8 @@ inline constexpr const char* kOfferConditionJoin = ", ";
 // The details window: a place's name and its time word, between places,
 // and the obtained line.
 inline constexpr const char* kPlaceJoin = ": ";
+// French sets a colon off by a no-break space.
+inline constexpr const char* kPlaceJoinFrench = "\u00a0: ";
 inline constexpr const char* kTimeSeparator = " / ";
 inline constexpr const char* kDetailsJoin = "\n";
 inline constexpr const char* kObtainedOpen = "\n(";

@@ -79,18 +79,21 @@ Ref<String> KindText(int32_t a, int32_t& kind)
     const int32_t row = kind == 2 ? 1109 : kind == 1 ? 1105 : 1101;
     return Cell(Master(GameState::masterData->GetRows1130(), row), GameState::languageIndex + 1);
 }
+Ref<String> PlaceJoin()
+{
+    return Lit(GameState::languageIndex == 1 ? EntryTexts::kPlaceJoinFrench : EntryTexts::kPlaceJoin);
+}
 Ref<String> AreaPiece(int32_t r)
 {
     Ref<String> name = Cell(Master(GameState::masterData->GetRows40(), r), GameState::languageIndex);
-    return String::Concat(name, Lit(EntryTexts::kPlaceJoin),
-                          r >= 32 ? T(TextIds::kLateNight) : T(TextIds::TimeOfDay(r % 4)));
+    return String::Concat(name, PlaceJoin(), r >= 32 ? T(TextIds::kLateNight) : T(TextIds::TimeOfDay(r % 4)));
 }
 Ref<String> UnitPiece(int32_t r)
 {
     Ref<String> name = Cell(Master(GameState::masterData->GetRows278(), r), GameState::languageIndex);
     Ref<String> sep = Lit(EntryTexts::kTimeSeparator);
     Ref<String> times = r >= 100 ? T(TextIds::kNight) : String::Concat(T(TextIds::kMorning), sep, T(TextIds::kDay));
-    return String::Concat(String::Concat(name, Lit(EntryTexts::kPlaceJoin)), T(TextIds::kEvening), sep, times);
+    return String::Concat(String::Concat(name, PlaceJoin()), T(TextIds::kEvening), sep, times);
 }
 } // namespace
 

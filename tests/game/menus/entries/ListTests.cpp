@@ -486,6 +486,17 @@ TEST_F(EntryList, TheDetailsTellWhereTheThingIsFound)
         }
         TearDown();
     }
+    // French sets its colon off by a no-break space: "Area6L1 : T37L1".
+    SetUp();
+    GameState::languageIndex = 1;
+    Ref<EntryRowView> row = rowPrefab->GetComponent<EntryRowView>();
+    row->entryId = 24;
+    row->ShowDetails();
+    EXPECT_EQ(Window()[1], "Area6L1\u00a0: T37L1\nArea6L1\u00a0: T37L1\nArea9L1\u00a0: T36L1");
+    row->entryId = 31;
+    row->ShowDetails();
+    EXPECT_EQ(Window()[1].rfind("Area2L1\u00a0: T37L1\nArea33L1\u00a0: T350L1\nMon50L1\u00a0: T37L1 / T35L1", 0), 0u)
+        << Window()[1];
 }
 
 TEST_F(EntryList, TheRewardListIsSortedByNameSecondNameAndNumber)
