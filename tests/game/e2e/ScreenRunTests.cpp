@@ -1113,6 +1113,49 @@ TEST_F(ScreenRun, TheGuidesBattlePageOverTheBattleView)
         fs::remove_all(run.root);
 }
 
+// The guide's band while the pause menu (the pause button, view (590, 26))
+// is up, and over its save message (Save, view (333, 140)): the band keeps
+// clear of the log line at the screen's foot, of the menu's buttons and of
+// the message and its Close, and its page is read there.
+TEST_F(ScreenRun, TheGuidesBandUnderThePauseMenu)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+10 key press g\n" + Tap(590, 26, 30) + "wait \"pause menu\" open\n";
+    script += Expand("shot guide-pause\n", names);
+    script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
+    script += Expand("shot guide-pause-saved\n", names);
+    const ProbeRun run = GameRun("guide-pause", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 't', number);
+    ExpectSound(run, screens);
+    for (size_t n = 1; n <= names.size(); ++n)
+    {
+        SCOPED_TRACE(names[n - 1]);
+        const std::array<int, 4> band = ImageBox(run, n, "Guide Layer/Guide Window");
+        ASSERT_GT(band[2], band[0]) << "the band is not shown";
+        // Boxes in the screen's pixels (the design's 1334 x 750, bottom left):
+        // what the band must leave clear.
+        std::vector<std::pair<std::string, std::array<int, 4>>> clear = {
+            {"the log box", ImageBox(run, n, "HUD/Log Box")},
+            {"the resume button", ImageBox(run, n, "HUD/Pause Menu/Resume")},
+            {"the quit button", ImageBox(run, n, "HUD/Pause Menu/Quit Game")},
+            {"the speed button", ImageBox(run, n, "HUD/Pause Menu/Pause Speed")},
+        };
+        if (n == 2)
+            clear.push_back({"the save message", ImageBox(run, n, "HUD/Pause Menu/Pause Message")});
+        for (const auto& [what, box] : clear)
+        {
+            if (box[2] <= box[0])
+                continue; // not drawn
+            EXPECT_TRUE(band[2] <= box[0] || box[2] <= band[0] || band[3] <= box[1] || box[3] <= band[1])
+                << "the band lies over " << what;
+        }
+    }
+    EXPECT_NE(run.log.find("/Guide Text: rect"), std::string::npos) << run.log;
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
