@@ -433,12 +433,14 @@ TEST(ScreenPictures, ATestsPicturesReplaceItsOldOnesOnly)
     fs::remove_all(dir);
 }
 
-ProbeRun StartRun(const std::string& name, const std::string& script, const std::string& options)
+// SLOTS: the home's save slots, as savegen reads them (none by default).
+ProbeRun StartRun(const std::string& name, const std::string& script, const std::string& options,
+                  const std::string& slots = "[]")
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-                                     [](const std::string& root)
+                                     [slots](const std::string& root)
                                      {
-                                         std::ofstream(root + "/slots.json") << "{\"slots\": []}";
+                                         std::ofstream(root + "/slots.json") << "{\"slots\": " << slots << "}";
                                          return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
                                      },
                                      options},
@@ -554,8 +556,8 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
     } labels[] = {
         {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
         {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
-        {"/Slot Upload 0 Label", {"Up", "Envoi", "Hoch", "Subir"}},
-        {"/Slot Download 2 Label", {"Dn", "Récup.", "Holen", "Tomar"}},
+        {"/Slot Upload 0 Label", {"Upload", "Envoyer", "Hochladen", "Subir"}},
+        {"/Slot Download 2 Label", {"Download", "Récupérer", "Abrufen", "Descargar"}},
     };
     const char* loading[] = {"Loading ", "Chargement ", "Laden ", "Cargando "};
     const std::vector<std::string> shots = {"title-words", "credits", "slots-words"};
@@ -1313,10 +1315,12 @@ TEST_F(ScreenRun, TheWindowsTabs)
 TEST_F(ScreenRun, TheSlotPanelsComparison)
 {
     std::vector<std::string> names;
+    // Slot 0 holds a game: its upload (view (463, 116)) is lit.
     const std::string script = Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
-                                          Tap(500, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
+                                          Tap(463, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
                                       names);
-    const ProbeRun run = StartRun("compare", script, "");
+    const ProbeRun run =
+        StartRun("compare", script, "", R"([{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500}])");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'g', number);
     ExpectSound(run, screens);
