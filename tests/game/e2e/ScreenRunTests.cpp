@@ -1128,7 +1128,7 @@ TEST_F(ScreenRun, TheGuidesBandUnderThePauseMenu)
     script += Expand("shot guide-pause-saved\n", names);
     const ProbeRun run = GameRun("guide-pause", script);
     const std::vector<Screen> screens = Reports(run, names);
-    Keep(run, screens, 't', number);
+    Keep(run, screens, 'y', number);
     ExpectSound(run, screens);
     for (size_t n = 1; n <= names.size(); ++n)
     {

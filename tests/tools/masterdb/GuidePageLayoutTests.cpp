@@ -580,6 +580,33 @@ TEST(ShopOffers, EveryOffersLinesKeepInsideTheirBoxBeforeTheBuyButtonInEveryLang
                 ++checked;
             }
     EXPECT_EQ(checked, 8 * 4 * 2);
+    // A storehouse's offer names it by its column and, raised, by its step
+    // (text 26's part 18 between): the widest is the fourth's last step.
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    const std::vector<std::string>* built = nullptr;
+    for (const std::vector<std::string>& row : offers->rows)
+        if (row[0] == "5")
+            built = &row;
+    ASSERT_NE(built, nullptr);
+    int named = 0;
+    for (const std::vector<std::string>& row : texts->rows)
+        if (row[0] == "26")
+            for (size_t language = 1; language <= 4; ++language)
+            {
+                std::stringstream parts(row[language]);
+                std::string lead;
+                for (int part = 0; part <= 18; ++part)
+                    std::getline(parts, lead, '|');
+                ASSERT_FALSE(lead.empty()) << language;
+                const std::string line = (*built)[language] + " 4" + lead + "4 \u2192 5";
+                int32_t errors = 0;
+                Populate(generator, line.c_str(), line.size(), Settings(font, 4000.f, 1000.f, size), errors);
+                ASSERT_TRUE(generator.success) << line;
+                EXPECT_LE(VisibleRight(generator), width) << line;
+                ++named;
+            }
+    EXPECT_EQ(named, 4);
 }
 
 TEST(TaskRows, EveryTasksTitleAndBodyKeepInsideTheirRowInEveryLanguage)
