@@ -509,8 +509,13 @@ def prefabs():
          sprite_icon("Picker Cell Icon", (0, 0), colour_setter=True),
          rect("Picker Cell Repeat", (12, 12), (10, 10), image("menus:repeat"), active=False),
          rect("Picker Cell Cursor", (0, 0), (36, 36), image("menus:cursor"), active=False)])}
+    # The grid's first place says what the grid holds: the word for the
+    # pieces held, and how many of the storehouse's room they take.
+    room = rect("Picker Header Room", (0, 0), (34, 32), text("", 8))
+    room["components"][1]["fields"]["fontSettings"].update({"autoSize": True, "autoSizeMin": 5, "autoSizeMax": 8})
     header = {"path": "menus/picker-header", "gameObject": rect(
-        "Picker Header", (0, 0), (36, 36), image("menus:money") + [{"script": "PickerHeader"}])}
+        "Picker Header", (0, 0), (36, 36), image("menus:panel/parchment", sliced=True) +
+        [{"script": "PickerHeader", "fields": {"roomText": comp("Picker Header Room", "UIText")}}], [room])}
     for p in (inventory, picker, header):
         inactive_in_prefab(p["gameObject"])
     return [inventory, picker, header]
