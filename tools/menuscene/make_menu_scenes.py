@@ -234,14 +234,21 @@ def worker_panel():
 def area_panel():
     children = [rect("Menu Dispatch Text %d" % i, pos, (150, 14), text("", 9, INK))
                 for i, pos in ((1, (0, 100)), (2, (0, 120)), (3, (0, 100)))]
+    # A tap on a foe or a find met here names it and says what it is (an
+    # empty place does nothing).
+    def info(holder, picture, foe):
+        return [{"script": "InfoButtonA", "fields": {"monsterEntry": foe}}] + button(picture) + \
+            [action(comp(holder, "InfoButtonA"), "Setup")]
     for v in range(7):
         holder = "Menu Opponent %d" % v
-        children.append(rect(holder, (-84 + 28 * v, 66), (24, 24), [{"script": "InfoButtonA"}],
-                             [rect("Menu Opponent Image %d" % v, (0, 0), (24, 24), image("menus:cell/empty"))]))
+        picture = "Menu Opponent Image %d" % v
+        children.append(rect(holder, (-84 + 28 * v, 66), (24, 24), info(holder, picture, True),
+                             [rect(picture, (0, 0), (24, 24), image("menus:cell/empty"))]))
     for n in range(14):
         holder = "Menu Found %d" % n
-        children.append(rect(holder, (-84 + 28 * (n % 7), 30 - 26 * (n // 7)), (22, 22), [{"script": "InfoButtonA"}],
-                             [rect("Menu Found Image %d" % n, (0, 0), (20, 20), image("menus:cell/empty"))]))
+        picture = "Menu Found Image %d" % n
+        children.append(rect(holder, (-84 + 28 * (n % 7), 30 - 26 * (n // 7)), (22, 22), info(holder, picture, False),
+                             [rect(picture, (0, 0), (20, 20), image("menus:cell/empty"))]))
     for step, x, arrow in ((-1, -70, "left"), (1, 70, "right")):
         name = "Menu Tier %s" % ("Down" if step < 0 else "Up")
         children.append(rect(name, (x, 100), (14, 14), image("menus:arrow/" + arrow) +

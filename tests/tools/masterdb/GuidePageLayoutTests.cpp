@@ -787,6 +787,31 @@ TEST(TaskRows, AnOffersCountdownKeepsInsideItsBoxInEveryLanguage)
     EXPECT_EQ(checked, 2 * 4);
 }
 
+TEST(AreaPanel, EachFoeAndFindPlaceAnswersATap)
+{
+    // The gate's area panel (menus scene): each of its seven foe places and
+    // fourteen find places is a button whose tap runs its info's Setup, which
+    // names what the place shows; the foe places read the foes' table.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/menus/MenuWindow.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    for (int place = 0; place < 21; ++place)
+    {
+        const bool foe = place < 7;
+        const std::string name =
+            foe ? "Menu Opponent " + std::to_string(place) : "Menu Found " + std::to_string(place - 7);
+        SCOPED_TRACE(name);
+        const size_t at = scene.find("\"name\": \"" + name + "\"");
+        ASSERT_NE(at, std::string::npos);
+        // Its own components come before its children.
+        const std::string own = scene.substr(at, scene.find("\"children\"", at) - at);
+        EXPECT_NE(own.find("\"script\": \"UIButton\""), std::string::npos);
+        EXPECT_TRUE(std::regex_search(own, std::regex(R"("component": "InfoButtonA"\s*\},\s*"method": "Setup")")));
+        EXPECT_TRUE(std::regex_search(own, std::regex(std::string(R"("monsterEntry": )") + (foe ? "true" : "false"))));
+    }
+}
+
 TEST(AreaPanel, ItsWordBeforeARunKeepsInsideItsBoxInEveryLanguage)
 {
     // The gate's area panel, before a run met anything at a stage, says so
