@@ -1423,9 +1423,9 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
         fs::remove_all(run.root);
 }
 
-// The battle view in Spanish, as in German: the lanes under
-// way with their pick-up lines, a lane defeated, its result by a tap on its
-// banner. Each label keeps to its button's face and each lane's line to its
+// The battle view in Spanish and in French, as in German: the lanes under
+// way with their pick-up lines, a lane defeated (its stop button's label),
+// its result by a tap on its banner. Each label keeps to its button's face and each lane's line to its
 // box, short of the view's Close (the screen check faults either).
 TEST_F(ScreenRun, TheBattleViewInSpanish)
 {
@@ -1435,16 +1435,18 @@ TEST_F(ScreenRun, TheBattleViewInSpanish)
         const char* stop;
         const char* defeat;
         const char* close;
-    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar"}};
+        int titleWait; // frames from the title scene to its menu (French waits seven seconds at a first start)
+    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar", 200}, {"fr", "ARRÊT", "DÉFAITE", "Fermer", 700}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.language);
         std::vector<std::string> names;
         const std::string tag = std::string("-") + c.language;
         const std::string script =
-            Expand("wait scene Title\n+200 touch down 0 333 211\n+2 touch up 0 333 211\n+30 touch down 0 348 120\n+2 "
-                   "touch up 0 348 120\n"
-                   "wait \"battle driver\" ready\n" +
+            Expand("wait scene Title\n+" + std::to_string(c.titleWait) +
+                       " touch down 0 333 211\n+2 touch up 0 333 211\n+30 touch down 0 348 120\n+2 "
+                       "touch up 0 348 120\n"
+                       "wait \"battle driver\" ready\n" +
                        Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\nshot battle-under-way" + tag +
                        "\nwait \"lane 2\" defeated\nshot battle-defeated" + tag + "\n" + Tap(263, 227, 1) +
                        "wait result rest\nshot battle-result" + tag + "\n",
