@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -785,6 +786,48 @@ TEST(TaskRows, AnOffersCountdownKeepsInsideItsBoxInEveryLanguage)
                 ++checked;
             }
     EXPECT_EQ(checked, 2 * 4);
+}
+
+TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
+{
+    // The shop's look page (lists scene): each of the twelve options has a
+    // name of its own over its icon, in the four languages, in at most two
+    // lines that keep inside its box at a size still read (8 points of its 10).
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/Lists.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    std::set<std::string> english;
+    for (int option = 0; option < 12; ++option)
+    {
+        const std::string name = "Look Option " + std::to_string(option);
+        SCOPED_TRACE(name);
+        const size_t at = scene.find("\"name\": \"" + name + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t next = scene.find("\"name\": \"Look Option ", at + 10);
+        const std::string own = scene.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            own, m,
+            std::regex(
+                R"re("name": "Look Name".*"sizeDelta": \[(\d+), \d+\].*"LanguageLabel", "fields": \{"english": "([^"]+)", "french": "([^"]+)", "german": "([^"]+)", "spanish": "([^"]+)"\})re")));
+        const float width = std::stof(m[1]);
+        english.insert(m[2]);
+        for (int language = 2; language <= 5; ++language)
+        {
+            const std::string text = m[language];
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), Settings(font, width, 1000.f, 8), errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_LE(generator.lines.size(), size_t(2)) << text;
+            EXPECT_LE(VisibleRight(generator), width) << text;
+        }
+    }
+    EXPECT_EQ(english.size(), 12u) << "each look its own name";
 }
 
 TEST(AreaPanel, EachFoeAndFindPlaceAnswersATap)
