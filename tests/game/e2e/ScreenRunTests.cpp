@@ -1515,6 +1515,46 @@ TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
         fs::remove_all(run.root);
 }
 
+// The gate's area panel (as above) with the first foe and the first find of
+// area 1's morning met (the save's area row 0, its columns 15 and 1): a tap
+// on the foe's place (view (367, 131)) names it in a notice, which a tap
+// closes, and a tap on the find's place (367, 167) names the find.
+TEST_F(ScreenRun, ATapOnAFoeOrAFindTheAreaPanelShows)
+{
+    std::string save = gametest::BattleLaneSlots();
+    const std::string zeros = "\"0\": " + gametest::BattleLaneZeros(22);
+    const size_t row = save.find(zeros, save.find("\"state40\""));
+    ASSERT_NE(row, std::string::npos);
+    std::string met = "\"0\": [";
+    for (int k = 0; k < 22; ++k)
+        met += std::string(k ? ", " : "") + (k == 1 || k == 15 ? "\"1\"" : "\"0\"");
+    save.replace(row, zeros.size(), met + "]");
+    std::vector<std::string> names;
+    std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                         Tap(348, 120) + "wait scene Game\n+100 key up f12\n";
+    script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n" + Expand("shot area-met\n", names);
+    script += Tap(367, 131, 20) + "+30 key up f12\n" + Expand("shot area-foe-named\n", names);
+    script += Tap(333, 187, 20) + Tap(367, 167, 20) + "+30 key up f12\n" + Expand("shot area-find-named\n", names);
+    const ProbeRun run =
+        proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-area-met",
+                                  [save](const std::string& root)
+                                  {
+                                      std::ofstream(root + "/slots.json") << save;
+                                      return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
+                                  },
+                                  ""},
+                                 script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'z', number);
+    ExpectSound(run, screens);
+    // The notice's title is the foe's name, then the find's.
+    EXPECT_NE(ShownText(run, 2, "/Message Title"), "");
+    EXPECT_NE(ShownText(run, 3, "/Message Title"), "");
+    EXPECT_NE(ShownText(run, 2, "/Message Title"), ShownText(run, 3, "/Message Title"));
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // Whether two boxes (x0, y0, x1, y1) share any of their area.
 bool Overlap(const int a[4], const int b[4])
 {
