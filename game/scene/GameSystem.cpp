@@ -1,5 +1,6 @@
 #include "game/scene/GameSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -410,6 +411,11 @@ zaltro::Iterator GameSystem::Routine2()
     keyProgress = 0;
 }
 
+bool GameSystem::NamesAFinishedRun(int32_t page)
+{
+    return page == kGuideFinishedRunPages[0] || page == kGuideFinishedRunPages[1];
+}
+
 zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
 {
     for (int32_t c = first;; ++c)
@@ -432,24 +438,41 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             // how to open the view and marks its button; each after it waits
             // for five seconds of the view open (real seconds, whatever the
             // game speed), so none turns unread while the view is closed.
-            if (c == first)
-            {
-                co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);
-                OpenPopup(c);
-                windowCalls.guidedMenuState(kGuideBattleViewMarked);
-                continue;
-            }
-            for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
-            {
-                co_yield nullptr;
-                if (GameState::battleMode)
-                    seen += OrvexEngine::Time::get_unscaledDeltaTime();
-            }
-            // A later page (the third win's) has taken the band: the battle's
-            // pages do not turn it back.
-            if (storyCalls.shownPage(popupWindow) > last)
-                co_return;
+            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);
             OpenPopup(c);
+            windowCalls.guidedMenuState(kGuideBattleViewMarked);
+            // The pages that speak of a finished lane wait for one: while no
+            // lane has finished the others go first.
+            std::vector<int32_t> pages;
+            for (int32_t p = first + 1; p <= last; ++p)
+                pages.push_back(p);
+            auto finished = [] { return fieldCalls.finishedRun != nullptr && fieldCalls.finishedRun(); };
+            for (size_t i = 0; i < pages.size(); ++i)
+            {
+                for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
+                {
+                    co_yield nullptr;
+                    if (GameState::battleMode)
+                        seen += OrvexEngine::Time::get_unscaledDeltaTime();
+                }
+                if (NamesAFinishedRun(pages[i]) && !finished())
+                {
+                    std::stable_partition(pages.begin() + std::ptrdiff_t(i), pages.end(),
+                                          [](int32_t p) { return !NamesAFinishedRun(p); });
+                    while (NamesAFinishedRun(pages[i]) && !finished())
+                    {
+                        if (storyCalls.shownPage(popupWindow) > last)
+                            co_return;
+                        co_yield nullptr;
+                    }
+                }
+                // A later page (the third win's) has taken the band: the
+                // battle's pages do not turn it back.
+                if (storyCalls.shownPage(popupWindow) > last)
+                    co_return;
+                OpenPopup(pages[i]);
+            }
+            co_return;
         }
         else
         {

@@ -102,6 +102,10 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     static constexpr int32_t kGuideChooseAreaPage = 24, kGuideBattleLastPage = 31;
     void GuideGateMenuOpened();
     void GuideRunSetOut();
+    // The battle's pages that speak of a finished lane (its result panel,
+    // its banner): they wait for one.
+    static constexpr int32_t kGuideFinishedRunPages[2] = {29, 30};
+    static bool NamesAFinishedRun(int32_t page);
     void HideGuideWindow();
     void AddLogLine(Ref<String> text);
     void AddLogLineColoured(Ref<String> text, OrvexEngine::Color colour);
@@ -183,7 +187,8 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // The field (game/yard/GameSystemSlots.cpp): the worker of (column, cell)
     // put on the field or taken off (nothing without a field), the tagged
     // work slots' effects played: every slot's, or those of the idle slots
-    // that repeat a job, and a new empty list of work slot records.
+    // that repeat a job, a new empty list of work slot records, and whether
+    // a gate's run has ended with its result still to take (a finished lane).
     struct FieldCalls
     {
         void (*spawnAt)(int32_t column, int32_t cell);
@@ -191,6 +196,7 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
         void (*playSlotEffects)();
         void (*playRepeatingSlotEffects)();
         Ref<System::Collections::Generic::List<Ref<WorkSlotRecord>>> (*noSlotRecords)();
+        bool (*finishedRun)();
     };
     static inline FieldCalls fieldCalls;
     struct FieldEntry

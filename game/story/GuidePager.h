@@ -45,7 +45,7 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // list or the battle view (their tabs and close fill the top) is up, but
     // along the top again over a run's result panel (its buttons low); at
     // the very bottom while the pause menu (its speed row at the top, its
-    // messages' buttons low) is up.
+    // messages' buttons low) is up, which hides the HUD's log box there.
     static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen);
     static constexpr float kBandX = 340, kBandTopY = 630, kBandLowY = 58, kBandBottomY = 0;
     // The guided start has ended (its last pages shown): the on arrow then

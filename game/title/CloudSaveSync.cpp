@@ -92,8 +92,46 @@ void CloudSaveSync::RefreshSlotLabels()
     (*slotTextsA)[3]->SetText(Text(TextIds::kQuit));
     Ref<PlatformServices> facade = PlatformServices::Instance;
     if (OrvexEngine::Object::IsAlive(facade) && facade->kind == 2 && cloudButtons.get())
+    {
         for (int32_t i = 0; i < cloudButtons->Count(); ++i)
             (*cloudButtons)[i]->SetActive(true);
+        // A slot's upload is lit only when the slot holds a game, its
+        // download only when the cloud holds a copy (asked slot by slot).
+        for (int32_t s = 0; s < 3 && 2 * s + 1 < cloudButtons->Count(); ++s)
+        {
+            SetCloudButton(2 * s, zaltro::New<SaveSlot>(s)->GetSaveTimestamp().get() != nullptr);
+            SetCloudButton(2 * s + 1, false);
+        }
+        if (get_gameObject()->get_activeInHierarchy())
+            StartCoroutine(CloudCopiesRoutine().AsEnumerator());
+    }
+}
+
+void CloudSaveSync::SetCloudButton(int32_t i, bool on)
+{
+    if (Ref<OrvexEngine::UI::UIButton> b = (*cloudButtons)[i]->GetComponent<OrvexEngine::UI::UIButton>(); b != nullptr)
+        b->SetInteractable(on);
+}
+
+zaltro::Iterator CloudSaveSync::CloudCopiesRoutine()
+{
+    for (int32_t s = 0; s < 3 && 2 * s + 1 < cloudButtons->Count(); ++s)
+    {
+        Ref<CloudStore::StringAnswer> answer =
+            zaltro::Bind<CloudStore::StringAnswer, &CloudSaveSync::OnCloudTimeReceived>(Ref<CloudSaveSync>(this));
+        cloudTime = nullptr;
+        CloudStore::AddStringAnswered(answer);
+        CloudStore::RequestString(TimeKey(s));
+        // The answer comes within a frame or two; one that has not come
+        // after four counts as no copy.
+        for (int32_t frame = 0; frame < 4 && !cloudTime.get(); ++frame)
+            co_yield zaltro::New<OrvexEngine::WaitForEndOfFrame>();
+        CloudStore::RemoveStringAnswered(answer);
+        if (compareDialog.get() && compareDialog->get_activeSelf())
+            co_return; // a dialog opened meanwhile asks the cloud itself
+        SetCloudButton(2 * s + 1, cloudTime.get() != nullptr);
+    }
+    cloudTime = nullptr;
 }
 
 void CloudSaveSync::SelectSlot(int32_t s)
@@ -181,10 +219,15 @@ zaltro::Iterator CloudSaveSync::DialogRoutine(int32_t s, bool upload)
         if (upload)
             SetConfirmInteractable(false); // nothing to upload
     }
+    cloudTime = nullptr; // not a time an earlier question was answered
     CloudStore::AddStringAnswered(
         zaltro::Bind<CloudStore::StringAnswer, &CloudSaveSync::OnCloudTimeReceived>(Ref<CloudSaveSync>(this)));
     CloudStore::RequestString(TimeKey(s));
-    co_yield zaltro::New<OrvexEngine::WaitForEndOfFrame>();
+    // The answer comes within a frame or two (as the slots' check waits).
+    for (int32_t frame = 0; frame < 4 && !cloudTime.get(); ++frame)
+        co_yield zaltro::New<OrvexEngine::WaitForEndOfFrame>();
+    CloudStore::RemoveStringAnswered(
+        zaltro::Bind<CloudStore::StringAnswer, &CloudSaveSync::OnCloudTimeReceived>(Ref<CloudSaveSync>(this)));
     if (!cloudTime.get())
     {
         // No cloud copy: the same word as a slot without a local one (the

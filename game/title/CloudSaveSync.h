@@ -76,5 +76,9 @@ class CloudSaveSync final : public OrvexEngine::NovaBehaviour
 
 private:
     zaltro::Iterator DialogRoutine(int32_t s, bool upload);
+    // Lights or dims cloud button I (upload and download of each slot in turn).
+    void SetCloudButton(int32_t i, bool on);
+    // Asks the cloud for each slot's copy and lights the downloads that have one.
+    zaltro::Iterator CloudCopiesRoutine();
     void SetConfirmInteractable(bool on);
 };

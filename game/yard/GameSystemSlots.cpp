@@ -8,6 +8,7 @@
 
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
+#include "game/core/texts/FieldTexts.h"
 #include "game/menus/MenusSeam.h"
 #include "game/scene/GameSystem.h"
 #include "game/yard/FieldObjectSpawner.h"
@@ -55,6 +56,17 @@ const GameSystem::FieldEntry kGameSystemFieldCalls{{
             });
     },
     [] { return zaltro::New<System::Collections::Generic::List<Ref<WorkSlotRecord>>>(); },
+    []
+    {
+        // A gate stays busy at full progress until its run's result is taken.
+        auto gates =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagWorkSlot4));
+        for (int32_t i = 0; gates.get() && i < gates->get_Length(); ++i)
+            if (Ref<SlotGridController> gate = (*gates)[i]->GetComponent<SlotGridController>();
+                gate.get() && gate->busy && gate->progress >= 1.0f)
+                return true;
+        return false;
+    },
 }};
 // The game system's list of work slot records, one per tagged work slot.
 const GameSystem::MemberEntry kGameSystemEntries{"entries", [](zaltro::ClassBuilder<GameSystem>& c)

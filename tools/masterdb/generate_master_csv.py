@@ -1026,7 +1026,9 @@ LOW_TEXTS = {
     # window's detail says when its tab has nothing to choose; then a look
     # option's words under its icon, in use or free; then, after a worker's
     # name, the warning of a stage whose foes fell that worker with one blow;
-    # then what the gate's area panel says before a run met anything there.
+    # then what the gate's area panel says before a run met anything there;
+    # then, after a storehouse's name and number, the lead to its level step;
+    # then the picker's first place's word over the pieces held.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1044,7 +1046,7 @@ LOW_TEXTS = {
          "Nothing to choose here yet. A technique comes with a held piece that teaches it: fight with the piece to "
          "master the technique and keep it.", "In use", "Free",
          " would fall to a single blow of the foes met here. Tap Set out again to go all the same.",
-         "Foes and finds show here once a run has met them."],
+         "Foes and finds show here once a run has met them.", ": level ", "Pieces"],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1062,7 +1064,7 @@ LOW_TEXTS = {
          "Rien à choisir ici pour l'instant. Une technique vient d'une pièce tenue qui l'enseigne : combattez avec "
          "la pièce pour maîtriser la technique et la garder.", "Utilisée", "Gratuite",
          " tomberait au premier coup des ennemis d'ici. Touchez encore « En route » pour partir quand même.",
-         "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés."],
+         "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés.", " : niveau ", "Pièces"],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1081,7 +1083,7 @@ LOW_TEXTS = {
          "Hier gibt es noch nichts zu wählen. Eine Technik kommt mit einem gehaltenen Stück, das sie lehrt: Kämpfe "
          "mit dem Stück, um die Technik zu meistern und zu behalten.", "In Gebrauch", "Gratis",
          " fiele schon beim ersten Schlag der Gegner hier. Tippe noch einmal auf „Aufbrechen“, um trotzdem "
-         "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist."],
+         "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist.", ": Stufe ", "Stücke"],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1099,7 +1101,7 @@ LOW_TEXTS = {
          "Aquí aún no hay nada que elegir. Una técnica llega con una pieza equipada que la enseña: lucha con la "
          "pieza para dominar la técnica y conservarla.", "En uso", "Gratis",
          " caería al primer golpe de los enemigos de aquí. Toca otra vez «Partir» para ir de todos modos.",
-         "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado."],
+         "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado.", ": nivel ", "Piezas"],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],

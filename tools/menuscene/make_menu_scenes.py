@@ -234,14 +234,21 @@ def worker_panel():
 def area_panel():
     children = [rect("Menu Dispatch Text %d" % i, pos, (150, 14), text("", 9, INK))
                 for i, pos in ((1, (0, 100)), (2, (0, 120)), (3, (0, 100)))]
+    # A tap on a foe or a find met here names it and says what it is (an
+    # empty place does nothing).
+    def info(holder, picture, foe):
+        return [{"script": "InfoButtonA", "fields": {"monsterEntry": foe}}] + button(picture) + \
+            [action(comp(holder, "InfoButtonA"), "Setup")]
     for v in range(7):
         holder = "Menu Opponent %d" % v
-        children.append(rect(holder, (-84 + 28 * v, 66), (24, 24), [{"script": "InfoButtonA"}],
-                             [rect("Menu Opponent Image %d" % v, (0, 0), (24, 24), image("menus:cell/empty"))]))
+        picture = "Menu Opponent Image %d" % v
+        children.append(rect(holder, (-84 + 28 * v, 66), (24, 24), info(holder, picture, True),
+                             [rect(picture, (0, 0), (24, 24), image("menus:cell/empty"))]))
     for n in range(14):
         holder = "Menu Found %d" % n
-        children.append(rect(holder, (-84 + 28 * (n % 7), 30 - 26 * (n // 7)), (22, 22), [{"script": "InfoButtonA"}],
-                             [rect("Menu Found Image %d" % n, (0, 0), (20, 20), image("menus:cell/empty"))]))
+        picture = "Menu Found Image %d" % n
+        children.append(rect(holder, (-84 + 28 * (n % 7), 30 - 26 * (n // 7)), (22, 22), info(holder, picture, False),
+                             [rect(picture, (0, 0), (20, 20), image("menus:cell/empty"))]))
     for step, x, arrow in ((-1, -70, "left"), (1, 70, "right")):
         name = "Menu Tier %s" % ("Down" if step < 0 else "Up")
         children.append(rect(name, (x, 100), (14, 14), image("menus:arrow/" + arrow) +
@@ -509,8 +516,13 @@ def prefabs():
          sprite_icon("Picker Cell Icon", (0, 0), colour_setter=True),
          rect("Picker Cell Repeat", (12, 12), (10, 10), image("menus:repeat"), active=False),
          rect("Picker Cell Cursor", (0, 0), (36, 36), image("menus:cursor"), active=False)])}
+    # The grid's first place says what the grid holds: the word for the
+    # pieces held, and how many of the storehouse's room they take.
+    room = rect("Picker Header Room", (0, 0), (34, 32), text("", 8))
+    room["components"][1]["fields"]["fontSettings"].update({"autoSize": True, "autoSizeMin": 5, "autoSizeMax": 8})
     header = {"path": "menus/picker-header", "gameObject": rect(
-        "Picker Header", (0, 0), (36, 36), image("menus:money") + [{"script": "PickerHeader"}])}
+        "Picker Header", (0, 0), (36, 36), image("menus:panel/parchment", sliced=True) +
+        [{"script": "PickerHeader", "fields": {"roomText": comp("Picker Header Room", "UIText")}}], [room])}
     for p in (inventory, picker, header):
         inactive_in_prefab(p["gameObject"])
     return [inventory, picker, header]

@@ -124,6 +124,11 @@ inline constexpr int32_t kLookFree = 15;
 inline constexpr int32_t kOneBlowFells = 16;
 // The gate's area panel before any run met a foe or a find of its stage.
 inline constexpr int32_t kAreaNothingMetYet = 17;
+// After a storehouse's name and number in the shop: the lead to the level
+// step its offer buys ("Storehouse 2: level 1 → 2").
+inline constexpr int32_t kStorehouseLevelLead = 18;
+// The picker's first place: the word over the pieces held and the room.
+inline constexpr int32_t kPickerPiecesHeld = 19;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

@@ -321,8 +321,11 @@ void EntryRowView::Setup()
         return;
     const int32_t prefix =
         PlayerPrefs::GetInt(Lit(keys.claimed), 0) == 1 ? TextIds::kClaimedNextIn : TextIds::kNextOfferIn;
-    timerText->SetText(String::Concat(T(prefix), Dec(remaining.get_Minutes()), Lit(EntryTexts::kTimerSeparator),
-                                      Dec(remaining.get_Seconds())));
+    // Seconds keep two digits ("0:05"), as a clock reads.
+    const int32_t seconds = remaining.get_Seconds();
+    Ref<String> secondsText = seconds < 10 ? String::Concat(Lit("0"), Dec(seconds)) : Dec(seconds);
+    timerText->SetText(
+        String::Concat(T(prefix), Dec(remaining.get_Minutes()), Lit(EntryTexts::kTimerSeparator), secondsText));
 }
 
 void EntryRowView::Execute()

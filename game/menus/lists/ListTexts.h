@@ -20,6 +20,10 @@ inline constexpr const char* kTagWorkSlot4 = FieldTexts::kTagWorkSlot4;
 // Around an offer's name in a shop title.
 inline constexpr const char* kTextOfferHead = "";
 inline constexpr const char* kTextOfferBreak = "\n";
+// Between a storehouse's name and its number (the column it stands in,
+// counted from 1), and between the level it has and the level it gets.
+inline constexpr const char* kTextStorehouseNumber = " ";
+inline constexpr const char* kTextLevelStep = " \u2192 ";
 // Between the points reached and the points needed of a technique.
 inline constexpr const char* kTextOutOf = " / ";
 // Before the points reached of a technique.

@@ -6,6 +6,7 @@
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/texts/GroupedDigits.h"
+#include "game/core/texts/TextIds.h"
 #include "game/core/texts/TextPieces.h"
 #include "game/menus/lists/ListTexts.h"
 #include "game/menus/windows/UIManager.h"
@@ -35,6 +36,21 @@ Ref<String> OfferTitle(int32_t row)
     Ref<TextList> r = GameState::masterData->OfferRow(row);
     return Join({Lit(ListTexts::kTextOfferHead), RowValues::Text(r, GameState::languageIndex),
                  Lit(ListTexts::kTextOfferBreak), RowValues::Text(r, GameState::languageIndex + 4)});
+}
+
+// A storehouse offer's title: the storehouse by the column it stands in
+// (counted from 1) and, for a raise, the level step; under it what it gives.
+Ref<String> StorehouseTitle(int32_t column, int32_t level)
+{
+    Ref<TextList> built = GameState::masterData->OfferRow(5);
+    Ref<String> name = Join(
+        {RowValues::Text(built, GameState::languageIndex), Lit(ListTexts::kTextStorehouseNumber), Dec(column + 1)});
+    if (level > 0)
+        name = Join({name, GameState::TextPart(TextIds::kTopLevel, TextIds::kStorehouseLevelLead), Dec(level),
+                     Lit(ListTexts::kTextLevelStep), Dec(level + 1)});
+    Ref<TextList> r = GameState::masterData->OfferRow(level > 0 ? 6 : 5);
+    return Join({Lit(ListTexts::kTextOfferHead), name, Lit(ListTexts::kTextOfferBreak),
+                 RowValues::Text(r, GameState::languageIndex + 4)});
 }
 
 int32_t OfferPrice(int32_t row)
@@ -95,18 +111,16 @@ void ShopScreen::Refresh()
         if (level <= 0)
         {
             icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite));
-            title->SetText(OfferTitle(5));
-            price->SetText(GroupedDigits::OfText(RowValues::Text(GameState::masterData->OfferRow(5), 8),
-                                                 GameState::languageIndex));
+            title->SetText(StorehouseTitle(k, 0));
+            price->SetText(GroupedDigits::Of(OfferPrice(5), GameState::languageIndex));
             SetPriceButton(i, true);
         }
         else if (level <= 4)
         {
             icon->SetSprite(SceneAssets::SpriteAt(GameState::assets->sprites, kStorehouseSprite + level));
-            title->SetText(OfferTitle(6));
-            // The single step price, though a purchase takes level times it.
-            price->SetText(GroupedDigits::OfText(RowValues::Text(GameState::masterData->OfferRow(6), 8),
-                                                 GameState::languageIndex));
+            title->SetText(StorehouseTitle(k, level));
+            // What the purchase takes: the level times the step price.
+            price->SetText(GroupedDigits::Of(level * OfferPrice(6), GameState::languageIndex));
             SetPriceButton(i, true);
         }
         else

@@ -27,6 +27,14 @@ void PauseMenu::StopTime()
     // own activation runs would leave them drawn.
     Time::set_timeScale(0.0f);
     locked = false;
+    if (OrvexEngine::Object::IsAlive(logBox))
+        logBox->SetActive(false);
+}
+
+void PauseMenu::BringBackLog()
+{
+    if (OrvexEngine::Object::IsAlive(logBox))
+        logBox->SetActive(true);
 }
 
 void PauseMenu::Resume()
@@ -131,8 +139,10 @@ ZALTRO_CLASS(PauseMenu, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("locked", &PauseMenu::locked);
     c.Field("messageText", &PauseMenu::messageText);
     c.Field("doneButton", &PauseMenu::doneButton);
+    c.Field("logBox", &PauseMenu::logBox);
     c.Method<&PauseMenu::Setup>("Start").Private();
     c.Method<&PauseMenu::StopTime>("OnEnable").Private();
+    c.Method<&PauseMenu::BringBackLog>("OnDisable").Private();
     c.Method<&PauseMenu::Resume>("Resume");
     c.Method<&PauseMenu::ToggleView>("ToggleView");
     c.Method<&PauseMenu::ToggleView2>("ToggleView2");

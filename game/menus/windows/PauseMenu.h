@@ -4,7 +4,8 @@
 // confirmation panel (PauseButton). QuitButton is a stand-alone quit control.
 //
 // Engine messages: Start runs `Setup` on all three; OnEnable runs
-// `PauseMenu.StopTime`, so that every opening of the menu stops game time.
+// `PauseMenu.StopTime`, so that every opening of the menu stops game time;
+// OnDisable runs `PauseMenu.BringBackLog`.
 
 #include "core/objects/Component.h"
 #include "core/objects/GameObject.h"
@@ -25,9 +26,14 @@ class PauseMenu final : public OrvexEngine::NovaBehaviour
     bool locked;
     Ref<OrvexEngine::UI::UIText> messageText;
     Ref<OrvexEngine::GameObject> doneButton;
+    // The HUD's log box along the screen's foot: it steps aside while the
+    // menu is up, where the guide's band then stands (the HUD draws over the
+    // band), and comes back however the menu closes.
+    Ref<OrvexEngine::GameObject> logBox;
 
     void Setup();
     void StopTime();
+    void BringBackLog();
     void Resume();
     void ToggleView();
     void ToggleView2(int32_t mode);

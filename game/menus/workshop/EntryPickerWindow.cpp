@@ -19,6 +19,7 @@
 #include "ui-library/controls/Button.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
 using namespace MenuTexts;
@@ -224,7 +225,9 @@ void EntryPickerWindow::Show(int32_t selection)
                                                                      OrvexEngine::Quaternion::get_identity()));
         header->get_transform()->SetParent(get_transform(), true);
         header->get_transform()->set_position(CellPosition(0, 0, get_transform()->get_position().z));
-        header->GetComponent<PickerHeader>()->window = this;
+        Ref<PickerHeader> headerView = header->GetComponent<PickerHeader>();
+        headerView->window = this;
+        headerView->ShowRoom(n, SaveTables::PartyLimit());
         places = 1;
         int32_t filled = 0;
         for (int32_t j = 0; j < n; ++j)
@@ -299,10 +302,19 @@ void EntryPickerWindow::Refresh(int32_t selection)
         Select(selection);
 }
 
+void PickerHeader::ShowRoom(int32_t held, int32_t room)
+{
+    if (!Object::IsAlive(roomText))
+        return;
+    roomText->SetText(Join({GameState::TextPart(TextIds::kTopLevel, TextIds::kPickerPiecesHeld), Lit(kTextLineBreak),
+                            Dec(held), Lit(kTextRoomOf), Dec(room)}));
+}
+
 ZALTRO_CLASS(PickerHeader, "", "Game.dll", zaltro::TypeAttr::Public)
 {
     c.Base<OrvexEngine::NovaBehaviour>();
     c.Field("window", &PickerHeader::window);
+    c.Field("roomText", &PickerHeader::roomText);
 }
 
 ZALTRO_CLASS(EntryPickerWindow, "", "Game.dll", zaltro::TypeAttr::Public)

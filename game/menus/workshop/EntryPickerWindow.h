@@ -11,12 +11,21 @@
 
 class EntryPickerWindow;
 
+namespace OrvexEngine::UI
+{
+class UIText;
+}
+
 // The component of the picker's header cell: it is given the window that
-// made it, for what the header's own scene data does with it.
+// made it, and says what the grid holds: the pieces held and how many of
+// the storehouse's room they take ("Pieces" over "3/20").
 class PickerHeader final : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(PickerHeader)
     Ref<EntryPickerWindow> window;
+    Ref<OrvexEngine::UI::UIText> roomText;
+
+    void ShowRoom(int32_t held, int32_t room);
 };
 
 // Open for stand-ins that record how the window was asked to show.

@@ -15,6 +15,8 @@ namespace MenuTexts
 inline constexpr const char* kTextWrapPoint = " ";
 inline constexpr const char* kTextLineBreak = "\n";
 inline constexpr const char* kTextTagSlash = " / ";
+// Between the pieces held and the storehouse's room (the picker's header).
+inline constexpr const char* kTextRoomOf = "/";
 inline constexpr const char* kTextStatSep = " +";
 inline constexpr const char* kTextValueSep = " - ";
 inline constexpr const char* kTextRangeSep = " - ";

@@ -129,9 +129,11 @@ void InfoButtonA::Setup()
         system->ShowMessageWindow((*row)[language], (*row)[language + 4], system->GetText(TextIds::kClose));
     }
     else
-        system->ShowMessageWindow(system->GetText(TextIds::kDetails),
-                                  (*(*GameState::masterData->GetRows1130())[entryId])[language + 1],
-                                  system->GetText(TextIds::kClose));
+    {
+        // A find: its name over what it is.
+        Ref<MasterTables::TextList> row = GameState::masterData->KindRow(entryId);
+        system->ShowMessageWindow((*row)[language + 1], (*row)[language + 5], system->GetText(TextIds::kClose));
+    }
 }
 
 void InfoButtonB::Setup()

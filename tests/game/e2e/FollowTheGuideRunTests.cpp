@@ -119,7 +119,9 @@ FollowRun Follow(const std::string& order, const std::string& language = "")
 // and make one; once it is made the guide goes back to page 15, and the
 // place's picker (18) equips it, a technique place (20) and its Set (21),
 // the gate (23) and its first area's Set out (24), the battle's pages
-// (25 to 31), the third win's page (32): once the run ends the gate's tap
+// (25 to 28 and 31: pages 29 and 30 speak of a finished lane and wait for
+// one, and the guided run's third win comes before its end), the third
+// win's page (32): once the run ends the gate's tap
 // takes the bags, the task list's Story tab hands in the great task; pages
 // 33 and 34, a piece made at the workbench, and the on arrow closes the
 // guide. Every page is read with nothing drawn over the band: the
@@ -132,7 +134,7 @@ FollowRun Follow(const std::string& order, const std::string& language = "")
 // the job.
 const std::vector<std::string> kRoad = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "10", "11", "12",
                                         "13", "14", "15", "16", "17", "22", "15", "16", "17", "18", "20", "21",
-                                        "23", "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34"};
+                                        "23", "24", "25", "26", "27", "28", "31", "32", "33", "34"};
 
 // One order's run (each its own test, so that they run side by side): its
 // pages, the taps on the workshop's first piece (two per piece made), the

@@ -433,12 +433,14 @@ TEST(ScreenPictures, ATestsPicturesReplaceItsOldOnesOnly)
     fs::remove_all(dir);
 }
 
-ProbeRun StartRun(const std::string& name, const std::string& script, const std::string& options)
+// SLOTS: the home's save slots, as savegen reads them (none by default).
+ProbeRun StartRun(const std::string& name, const std::string& script, const std::string& options,
+                  const std::string& slots = "[]")
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-" + name,
-                                     [](const std::string& root)
+                                     [slots](const std::string& root)
                                      {
-                                         std::ofstream(root + "/slots.json") << "{\"slots\": []}";
+                                         std::ofstream(root + "/slots.json") << "{\"slots\": " << slots << "}";
                                          return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
                                      },
                                      options},
@@ -554,8 +556,8 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
     } labels[] = {
         {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
         {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
-        {"/Slot Upload 0 Label", {"Up", "Envoi", "Hoch", "Subir"}},
-        {"/Slot Download 2 Label", {"Dn", "Récup.", "Holen", "Tomar"}},
+        {"/Slot Upload 0 Label", {"Upload", "Envoyer", "Hochladen", "Subir"}},
+        {"/Slot Download 2 Label", {"Download", "Récupérer", "Abrufen", "Descargar"}},
     };
     const char* loading[] = {"Loading ", "Chargement ", "Laden ", "Cargando "};
     const std::vector<std::string> shots = {"title-words", "credits", "slots-words"};
@@ -1124,6 +1126,49 @@ TEST_F(ScreenRun, TheGuidesBattlePageOverTheBattleView)
         fs::remove_all(run.root);
 }
 
+// The guide's band while the pause menu (the pause button, view (590, 26))
+// is up, and over its save message (Save, view (333, 140)): the band keeps
+// clear of the log line at the screen's foot, of the menu's buttons and of
+// the message and its Close, and its page is read there.
+TEST_F(ScreenRun, TheGuidesBandUnderThePauseMenu)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+10 key press g\n" + Tap(590, 26, 30) + "wait \"pause menu\" open\n";
+    script += Expand("shot guide-pause\n", names);
+    script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
+    script += Expand("shot guide-pause-saved\n", names);
+    const ProbeRun run = GameRun("guide-pause", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'y', number);
+    ExpectSound(run, screens);
+    for (size_t n = 1; n <= names.size(); ++n)
+    {
+        SCOPED_TRACE(names[n - 1]);
+        const std::array<int, 4> band = ImageBox(run, n, "Guide Layer/Guide Window");
+        ASSERT_GT(band[2], band[0]) << "the band is not shown";
+        // Boxes in the screen's pixels (the design's 1334 x 750, bottom left):
+        // what the band must leave clear.
+        std::vector<std::pair<std::string, std::array<int, 4>>> clear = {
+            {"the log box", ImageBox(run, n, "HUD/Log Box")},
+            {"the resume button", ImageBox(run, n, "HUD/Pause Menu/Resume")},
+            {"the quit button", ImageBox(run, n, "HUD/Pause Menu/Quit Game")},
+            {"the speed button", ImageBox(run, n, "HUD/Pause Menu/Pause Speed")},
+        };
+        if (n == 2)
+            clear.push_back({"the save message", ImageBox(run, n, "HUD/Pause Menu/Pause Message")});
+        for (const auto& [what, box] : clear)
+        {
+            if (box[2] <= box[0])
+                continue; // not drawn
+            EXPECT_TRUE(band[2] <= box[0] || box[2] <= band[0] || band[3] <= box[1] || box[3] <= band[1])
+                << "the band lies over " << what;
+        }
+    }
+    EXPECT_NE(run.log.find("/Guide Text: rect"), std::string::npos) << run.log;
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
@@ -1281,10 +1326,12 @@ TEST_F(ScreenRun, TheWindowsTabs)
 TEST_F(ScreenRun, TheSlotPanelsComparison)
 {
     std::vector<std::string> names;
+    // Slot 0 holds a game: its upload (view (463, 116)) is lit.
     const std::string script = Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
-                                          Tap(500, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
+                                          Tap(463, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
                                       names);
-    const ProbeRun run = StartRun("compare", script, "");
+    const ProbeRun run =
+        StartRun("compare", script, "", R"([{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500}])");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'g', number);
     ExpectSound(run, screens);
@@ -1387,9 +1434,9 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
         fs::remove_all(run.root);
 }
 
-// The battle view in Spanish, as in German: the lanes under
-// way with their pick-up lines, a lane defeated, its result by a tap on its
-// banner. Each label keeps to its button's face and each lane's line to its
+// The battle view in Spanish and in French, as in German: the lanes under
+// way with their pick-up lines, a lane defeated (its stop button's label),
+// its result by a tap on its banner. Each label keeps to its button's face and each lane's line to its
 // box, short of the view's Close (the screen check faults either).
 TEST_F(ScreenRun, TheBattleViewInSpanish)
 {
@@ -1399,16 +1446,18 @@ TEST_F(ScreenRun, TheBattleViewInSpanish)
         const char* stop;
         const char* defeat;
         const char* close;
-    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar"}};
+        int titleWait; // frames from the title scene to its menu (French waits seven seconds at a first start)
+    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar", 200}, {"fr", "ARRÊT", "DÉFAITE", "Fermer", 700}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.language);
         std::vector<std::string> names;
         const std::string tag = std::string("-") + c.language;
         const std::string script =
-            Expand("wait scene Title\n+200 touch down 0 333 211\n+2 touch up 0 333 211\n+30 touch down 0 348 120\n+2 "
-                   "touch up 0 348 120\n"
-                   "wait \"battle driver\" ready\n" +
+            Expand("wait scene Title\n+" + std::to_string(c.titleWait) +
+                       " touch down 0 333 211\n+2 touch up 0 333 211\n+30 touch down 0 348 120\n+2 "
+                       "touch up 0 348 120\n"
+                       "wait \"battle driver\" ready\n" +
                        Tap(637, 310, 30) + "+1 key press 3\n+0 key press j\nshot battle-under-way" + tag +
                        "\nwait \"lane 2\" defeated\nshot battle-defeated" + tag + "\n" + Tap(263, 227, 1) +
                        "wait result rest\nshot battle-result" + tag + "\n",
@@ -1473,6 +1522,46 @@ TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'u', number);
     ExpectSound(run, screens);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The gate's area panel (as above) with the first foe and the first find of
+// area 1's morning met (the save's area row 0, its columns 15 and 1): a tap
+// on the foe's place (view (367, 131)) names it in a notice, which a tap
+// closes, and a tap on the find's place (367, 167) names the find.
+TEST_F(ScreenRun, ATapOnAFoeOrAFindTheAreaPanelShows)
+{
+    std::string save = gametest::BattleLaneSlots();
+    const std::string zeros = "\"0\": " + gametest::BattleLaneZeros(22);
+    const size_t row = save.find(zeros, save.find("\"state40\""));
+    ASSERT_NE(row, std::string::npos);
+    std::string met = "\"0\": [";
+    for (int k = 0; k < 22; ++k)
+        met += std::string(k ? ", " : "") + (k == 1 || k == 15 ? "\"1\"" : "\"0\"");
+    save.replace(row, zeros.size(), met + "]");
+    std::vector<std::string> names;
+    std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
+                         Tap(348, 120) + "wait scene Game\n+100 key up f12\n";
+    script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n" + Expand("shot area-met\n", names);
+    script += Tap(367, 131, 20) + "+30 key up f12\n" + Expand("shot area-foe-named\n", names);
+    script += Tap(333, 187, 20) + Tap(367, 167, 20) + "+30 key up f12\n" + Expand("shot area-find-named\n", names);
+    const ProbeRun run =
+        proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-area-met",
+                                  [save](const std::string& root)
+                                  {
+                                      std::ofstream(root + "/slots.json") << save;
+                                      return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'";
+                                  },
+                                  ""},
+                                 script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'z', number);
+    ExpectSound(run, screens);
+    // The notice's title is the foe's name, then the find's.
+    EXPECT_NE(ShownText(run, 2, "/Message Title"), "");
+    EXPECT_NE(ShownText(run, 3, "/Message Title"), "");
+    EXPECT_NE(ShownText(run, 2, "/Message Title"), ShownText(run, 3, "/Message Title"));
     if (!HasFailure())
         fs::remove_all(run.root);
 }

@@ -322,6 +322,61 @@ TEST_F(GameSystemServices, TheBattlePagesTurnOnlyWhileTheBattleViewIsOpen)
     GameState::battleMode = false;
 }
 
+// The battle's pages of a finished lane (29: its result panel, 30: its
+// banner) wait for one: while every run still goes the next page (31) takes
+// their turn and they follow once a lane has finished, each after its five
+// seconds of the view open; with a lane finished in time they keep their order.
+bool s_laneFinished = false;
+TEST_F(GameSystemServices, ThePagesOfAFinishedLaneWaitForOne)
+{
+    const GameSystem::FieldCalls kept = GameSystem::fieldCalls;
+    GameSystem::fieldCalls.finishedRun = [] { return s_laneFinished; };
+    struct Step
+    {
+        bool finished;
+        double seconds; // with the view open
+        std::vector<int> shown;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"every run still goes",
+         {{false, 5.1, {25}},
+          {false, 15.3, {25, 26, 27, 28}},
+          {false, 5.1, {25, 26, 27, 28, 31}}, // 29's turn: no lane has finished, 31 goes first
+          {false, 30.0, {25, 26, 27, 28, 31}},
+          {true, 0.1, {25, 26, 27, 28, 31, 29}}, // a lane finishes: 29 at once (its five seconds were seen)
+          {true, 4.8, {25, 26, 27, 28, 31, 29}},
+          {true, 0.3, {25, 26, 27, 28, 31, 29, 30}}}},
+        {"a lane finished in time",
+         {{false, 5.1, {25}},
+          {true, 20.4, {25, 26, 27, 28, 29}},
+          {true, 5.1, {25, 26, 27, 28, 29, 30}},
+          {false, 5.1, {25, 26, 27, 28, 29, 30, 31}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartGameSystem();
+        system->StopRoutines();
+        PopupsShown().clear();
+        s_laneFinished = false;
+        GameState::battleMode = true;
+        system->StartValueRoutine(25, 31);
+        for (const Step& st : c.steps)
+        {
+            s_laneFinished = st.finished;
+            RunFor(st.seconds);
+            EXPECT_EQ(PopupsShown(), st.shown) << "finished " << st.finished << " for " << st.seconds << " s";
+        }
+        system->StopRoutines();
+    }
+    GameState::battleMode = false;
+    GameSystem::fieldCalls = kept;
+}
+
 TEST_F(GameSystemServices, TheTenKeysSetTheBonusOnlyWhenThePlatformHasItsAchievement)
 {
     // The platform's progress of achievement 29, the time scale, the pause

@@ -58,6 +58,7 @@ protected:
         for (int i = 0; i < 6; ++i)
         {
             panel->cloudButtons->Add(Make(("Cloud " + std::to_string(i)).c_str()));
+            (*panel->cloudButtons)[i]->AddComponent<OrvexEngine::UI::UIButton>();
             (*panel->cloudButtons)[i]->SetActive(false);
         }
         panel->deleteDialog = Make("Delete Dialog");
@@ -146,6 +147,37 @@ TEST_F(SlotPanel, TheSlotsShowTheirNamesAndTheCloudButtonsOnlyForGameCenter)
         EXPECT_EQ(U((*panel->slotTextsA)[3]->GetText()), "T202L0");
         EXPECT_EQ((*panel->cloudButtons)[5]->get_activeSelf(), kind == 2);
     }
+}
+
+// Each slot's upload is lit only when the slot holds a game, its download
+// only when the cloud holds a copy of it (asked slot by slot, answered by
+// the end of each frame).
+TEST_F(SlotPanel, TheCloudButtonsAreLitOnlyWhereThereIsSomethingToSendOrFetch)
+{
+    WriteSlot(0, "Mira");
+    WriteSlot(2, "Bo");
+    E().cloudAnswersAtOnce = true;
+    E().cloud["1_time"] = "Monday";
+    E().cloud["2_time"] = "Tuesday";
+    MakeFacade(2);
+    panel->RefreshSlotLabels();
+    Frames(4);
+    auto lit = [&](int i)
+    { return (*panel->cloudButtons)[i]->GetComponent<OrvexEngine::UI::UIButton>()->GetInteractable(); };
+    // Upload and download of slots 0, 1 and 2.
+    const std::pair<bool, bool> expected[] = {{true, false}, {false, true}, {true, true}};
+    for (int s = 0; s < 3; ++s)
+    {
+        EXPECT_EQ(lit(2 * s), expected[s].first) << "upload " << s;
+        EXPECT_EQ(lit(2 * s + 1), expected[s].second) << "download " << s;
+    }
+    // A cloud that does not answer in time offers no download.
+    E().cloudAnswersAtOnce = false;
+    panel->RefreshSlotLabels();
+    Frames(4);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_FALSE(lit(2 * s + 1)) << "download " << s;
+    EXPECT_TRUE(lit(0));
 }
 
 // A slot file that cannot be read keeps text 344 on its line; the others
@@ -244,10 +276,12 @@ TEST_F(SlotPanel, TheComparisonShowsBothTimesAndOffersOnlyWhatCanBeSent)
 {
     WriteSlot(1, "Mira");
     const std::string local = U(zaltro::New<SaveSlot>(1)->GetSaveTimestamp());
-    // No answer by the end of the frame: the cloud time reads text 203, the
+    // No answer after four frames: the cloud time reads text 203, the
     // word of a slot with no copy (text 202 is the title's Quit label).
     panel->OpenDownloadDialog(1);
-    Frame();
+    Frames(3);
+    EXPECT_FALSE(panel->compareDialog->get_activeSelf()) << "the answer is awaited";
+    Frames(2);
     EXPECT_TRUE(panel->compareDialog->get_activeSelf());
     EXPECT_EQ(U(panel->compareText->GetText()), "T368L0T369L0: " + local + "\n\u2601 T369L0: T203L0\nT367L0");
     EXPECT_FALSE(ConfirmOn()); // nothing to download

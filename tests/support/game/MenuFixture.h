@@ -421,7 +421,8 @@ protected:
         b->selectionMark = Rect("Selected", cell)->get_transform();
         picker->cellPrefab = cell;
         picker->headerPrefab = Rect("Header");
-        picker->headerPrefab->AddComponent<PickerHeader>();
+        picker->headerPrefab->AddComponent<PickerHeader>()->roomText =
+            Rect("Header Room", picker->headerPrefab)->AddComponent<UIText>();
         picker->scrollbarObject = Rect("Scrollbar", ui->rewardWindow);
         picker->emptySprite = assets->emptySprite;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -580,6 +581,33 @@ TEST(ShopOffers, EveryOffersLinesKeepInsideTheirBoxBeforeTheBuyButtonInEveryLang
                 ++checked;
             }
     EXPECT_EQ(checked, 8 * 4 * 2);
+    // A storehouse's offer names it by its column and, raised, by its step
+    // (text 26's part 18 between): the widest is the fourth's last step.
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    const std::vector<std::string>* built = nullptr;
+    for (const std::vector<std::string>& row : offers->rows)
+        if (row[0] == "5")
+            built = &row;
+    ASSERT_NE(built, nullptr);
+    int named = 0;
+    for (const std::vector<std::string>& row : texts->rows)
+        if (row[0] == "26")
+            for (size_t language = 1; language <= 4; ++language)
+            {
+                std::stringstream parts(row[language]);
+                std::string lead;
+                for (int part = 0; part <= 18; ++part)
+                    std::getline(parts, lead, '|');
+                ASSERT_FALSE(lead.empty()) << language;
+                const std::string line = (*built)[language] + " 4" + lead + "4 \u2192 5";
+                int32_t errors = 0;
+                Populate(generator, line.c_str(), line.size(), Settings(font, 4000.f, 1000.f, size), errors);
+                ASSERT_TRUE(generator.success) << line;
+                EXPECT_LE(VisibleRight(generator), width) << line;
+                ++named;
+            }
+    EXPECT_EQ(named, 4);
 }
 
 TEST(TaskRows, EveryTasksTitleAndBodyKeepInsideTheirRowInEveryLanguage)
@@ -758,6 +786,73 @@ TEST(TaskRows, AnOffersCountdownKeepsInsideItsBoxInEveryLanguage)
                 ++checked;
             }
     EXPECT_EQ(checked, 2 * 4);
+}
+
+TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
+{
+    // The shop's look page (lists scene): each of the twelve options has a
+    // name of its own over its icon, in the four languages, in at most two
+    // lines that keep inside its box at a size still read (8 points of its 10).
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/Lists.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    std::set<std::string> english;
+    for (int option = 0; option < 12; ++option)
+    {
+        const std::string name = "Look Option " + std::to_string(option);
+        SCOPED_TRACE(name);
+        const size_t at = scene.find("\"name\": \"" + name + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t next = scene.find("\"name\": \"Look Option ", at + 10);
+        const std::string own = scene.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            own, m,
+            std::regex(
+                R"re("name": "Look Name".*"sizeDelta": \[(\d+), \d+\].*"LanguageLabel", "fields": \{"english": "([^"]+)", "french": "([^"]+)", "german": "([^"]+)", "spanish": "([^"]+)"\})re")));
+        const float width = std::stof(m[1]);
+        english.insert(m[2]);
+        for (int language = 2; language <= 5; ++language)
+        {
+            const std::string text = m[language];
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), Settings(font, width, 1000.f, 8), errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_LE(generator.lines.size(), size_t(2)) << text;
+            EXPECT_LE(VisibleRight(generator), width) << text;
+        }
+    }
+    EXPECT_EQ(english.size(), 12u) << "each look its own name";
+}
+
+TEST(AreaPanel, EachFoeAndFindPlaceAnswersATap)
+{
+    // The gate's area panel (menus scene): each of its seven foe places and
+    // fourteen find places is a button whose tap runs its info's Setup, which
+    // names what the place shows; the foe places read the foes' table.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/menus/MenuWindow.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    for (int place = 0; place < 21; ++place)
+    {
+        const bool foe = place < 7;
+        const std::string name =
+            foe ? "Menu Opponent " + std::to_string(place) : "Menu Found " + std::to_string(place - 7);
+        SCOPED_TRACE(name);
+        const size_t at = scene.find("\"name\": \"" + name + "\"");
+        ASSERT_NE(at, std::string::npos);
+        // Its own components come before its children.
+        const std::string own = scene.substr(at, scene.find("\"children\"", at) - at);
+        EXPECT_NE(own.find("\"script\": \"UIButton\""), std::string::npos);
+        EXPECT_TRUE(std::regex_search(own, std::regex(R"("component": "InfoButtonA"\s*\},\s*"method": "Setup")")));
+        EXPECT_TRUE(std::regex_search(own, std::regex(std::string(R"("monsterEntry": )") + (foe ? "true" : "false"))));
+    }
 }
 
 TEST(AreaPanel, ItsWordBeforeARunKeepsInsideItsBoxInEveryLanguage)

@@ -327,7 +327,7 @@ TEST_F(EntryList, TheCountdownRunsToANewOffer)
     };
     const Case cases[] = {
         {2, 30, 0, "T305L02:30", "T305L027:30"},
-        {4, 59, 1, "T307L00:1", "T305L025:1"},
+        {4, 59, 1, "T307L00:01", "T305L025:01"},
     };
     for (const Case& c : cases)
     {
@@ -349,7 +349,7 @@ TEST_F(EntryList, TheCountdownRunsToANewOffer)
     EXPECT_EQ(FakeEngine::prefs[OfferKeys::kOffers[0].claimed], 0);
     EXPECT_EQ(IconOf(a), 133);
     EXPECT_EQ(Text(a->descriptionText), "T299L0T306L0\"Item300L0\".");
-    EXPECT_EQ(Text(a->timerText), "T305L05:0");
+    EXPECT_EQ(Text(a->timerText), "T305L05:00");
     EXPECT_EQ(Text(b->timerText), "T305L024:59");
     EXPECT_EQ(Pref(OfferKeys::kOffers[1].requirement), "W130@N5");
 }
@@ -377,7 +377,7 @@ TEST_F(EntryList, ADamagedOfferIsDrawnAnew)
         a->Setup();
         EXPECT_EQ(Pref(OfferKeys::kOffers[0].requirement), "W300@N1");
         EXPECT_EQ(Pref(OfferKeys::kOffers[0].stamp), "1/2/2027 10:00:00 AM");
-        EXPECT_EQ(Text(a->timerText), "T305L05:0");
+        EXPECT_EQ(Text(a->timerText), "T305L05:00");
         EXPECT_EQ(Text(a->descriptionText), "T299L0T306L0\"Item300L0\".");
         TearDown();
     }

@@ -98,7 +98,7 @@ TEST_F(SavedSlot, ACompletionIsSavedWithTheSlot)
     EXPECT_EQ(Pref(OfferKeys::kOffers[0].reward), "C249");
     EXPECT_EQ(FakeEngine::prefs[OfferKeys::kOffers[0].icon], 150);
     EXPECT_EQ(Pref(OfferKeys::kOffers[0].stamp), "3/4/2027 9:35:01 AM");
-    EXPECT_EQ(Text(Rows()[0]->timerText), "T305L05:0");
+    EXPECT_EQ(Text(Rows()[0]->timerText), "T305L05:00");
     EXPECT_EQ(Text(Rows()[1]->timerText), "T305L024:59");
     EXPECT_EQ(Pref(OfferKeys::kOffers[1].reward), "C1440");
 }

@@ -119,18 +119,26 @@ TEST_F(Shop, ACategoryInAllFourColumnsIsSoldOut)
     EXPECT_EQ(Save()->money, 5000);
 }
 
-TEST_F(Shop, TheStorehouseShowsItsStepPriceAndChargesItsLevelTimesIt)
+// Each storehouse offer names its storehouse by the column it stands in
+// (offer 6: the second), the level step a raise buys (the lead, text 26's
+// part 18, reads "T26L0" here) and what it gives, and shows what the
+// purchase takes: the level times the step price.
+TEST_F(Shop, TheStorehouseOfferSaysWhichStepItBuysAndShowsWhatItCharges)
 {
     struct Case
     {
         int level;
         int sprite;
+        const char* title;
         const char* price;
         bool on;
         int charged; // -1: refused
     } cases[] = {
-        {0, 1121, "700", true, 700},  {1, 1122, "300", true, 300},      {3, 1124, "300", true, 900},
-        {4, 1125, "300", true, 1200}, {5, 1125, "Offer7L0", false, -1},
+        {0, 1121, "Offer5L0 2\nOfferDesc5L0", "700", true, 700},
+        {1, 1122, "Offer5L0 2T26L01 \u2192 2\nOfferDesc6L0", "300", true, 300},
+        {3, 1124, "Offer5L0 2T26L03 \u2192 4\nOfferDesc6L0", "900", true, 900},
+        {4, 1125, "Offer5L0 2T26L04 \u2192 5\nOfferDesc6L0", "1,200", true, 1200},
+        {5, 1125, "Offer7L0\nOfferDesc7L0", "Offer7L0", false, -1},
     };
     for (const Case& c : cases)
     {
@@ -139,6 +147,7 @@ TEST_F(Shop, TheStorehouseShowsItsStepPriceAndChargesItsLevelTimesIt)
         Save()->valueC = 20;
         shop->Refresh();
         EXPECT_EQ(KindShown((*shop->columnIcons)[1]), c.sprite) << c.level;
+        EXPECT_EQ(Title(6), c.title) << c.level;
         EXPECT_EQ(Price(6), c.price) << c.level;
         EXPECT_EQ(OfferOn(6), c.on) << c.level;
         EXPECT_EQ(PriceOn(6), c.on) << c.level;

@@ -37,6 +37,7 @@ protected:
         menu->confirmPanel = Make("Pause Confirm");
         confirm = menu->confirmPanel->AddComponent<PauseButton>();
         confirm->menu = menu;
+        menu->logBox = Make("Log Box");
         Activate(menu);
         Frame(); // the menu's and the panel's set-up
     }
@@ -81,6 +82,30 @@ TEST_F(PauseAndSpeed, EveryOpeningStopsTimeAgain)
     EXPECT_FALSE(menu->messagePanel->get_activeSelf());
     menu->Resume();
     EXPECT_EQ(E().timeScale, 2.0f);
+}
+
+// While the menu is up the HUD's log box is hidden (the guide's band stands
+// at the foot then); it comes back however the menu closes.
+TEST_F(PauseAndSpeed, TheLogBoxStepsAsideWhileTheMenuIsUp)
+{
+    EXPECT_FALSE(menu->logBox->get_activeSelf()) << "the first opening";
+    const struct
+    {
+        const char* name;
+        void (*close)(PauseMenu&);
+    } closes[] = {
+        {"Resume", [](PauseMenu& m) { m.Resume(); }},
+        {"the menu switched off", [](PauseMenu& m) { m.get_gameObject()->SetActive(false); }},
+    };
+    for (const auto& c : closes)
+    {
+        SCOPED_TRACE(c.name);
+        menu->get_gameObject()->SetActive(true);
+        EXPECT_FALSE(menu->logBox->get_activeSelf());
+        c.close(*menu);
+        EXPECT_FALSE(menu->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(menu->logBox->get_activeSelf());
+    }
 }
 
 TEST_F(PauseAndSpeed, TheSaveRunsAtTimeScaleOneAndLeavesTheGamePaused)

@@ -80,6 +80,45 @@ TEST_F(Dispatch, TheAreaPanelShowsTheTierAndFoldsOpponentPortraits)
     EXPECT_TRUE(menu->areaNewBadge->get_activeSelf()); // row 9 was run exactly once
 }
 
+// A tap on a foe or a find the area panel shows names it in the notice's
+// title and says what it is in its body (the scene marks the first seven
+// places as foes'); an empty place says nothing.
+TEST_F(Dispatch, ATapOnAFoeOrAFindMetNamesItAndSaysWhatItIs)
+{
+    Reach(8);
+    Reach(34);
+    OpenGate();
+    (*SaveTables::CategoryTiers())[2] = 4;
+    menu->ShowArea(2);
+    auto info = [&](const Ref<UIImage>& image)
+    { return image->get_transform()->get_parent()->get_gameObject()->GetComponent<InfoButtonA>(); };
+    for (int v = 0; v < 7; ++v)
+        info((*menu->areaOpponentImages)[v])->monsterEntry = true;
+    struct Case
+    {
+        Ref<UIImage> place;
+        const char* message; // "": none
+    } cases[] = {
+        // Unit 178's name (its description is empty in the fixture) and kind 31's name and description.
+        {(*menu->areaOpponentImages)[0], "Mon178||T18L0"},
+        {(*menu->areaKindImages)[0], "Kind31|Desc31|T18L0"},
+    };
+    for (const Case& c : cases)
+    {
+        message->get_gameObject()->SetActive(false);
+        info(c.place)->Setup();
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), c.message);
+    }
+    // Tier 0 met nothing yet: its first foe's place is empty.
+    Reach(9, 1, 0);
+    Reach(8, 2, 0);
+    (*SaveTables::CategoryTiers())[2] = 0;
+    menu->ShowArea(2);
+    message->get_gameObject()->SetActive(false);
+    info((*menu->areaOpponentImages)[0])->Setup();
+    EXPECT_FALSE(MessageShown());
+}
+
 TEST_F(Dispatch, AnAreaNotOpenYetKeepsThePanelAsItWas)
 {
     OpenGate();

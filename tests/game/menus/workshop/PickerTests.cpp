@@ -35,8 +35,14 @@ TEST_F(Picker, TheGridPadsToThePartyLimitWithDisabledEmptyCells)
     SaveTables::PartyLimit() = 20;
     OpenPicker(1); // kinds 120 to 659: 140, 141 and 142 pass
     ASSERT_TRUE(OrvexEngine::Object::IsAlive(picker->header));
-    // The header's component is given the window that made it.
-    EXPECT_EQ(picker->header->GetComponent<PickerHeader>()->window.get(), picker.get());
+    // The header's component is given the window that made it, and says
+    // what the grid holds: its word (text 26's part 19, "T26L0" here) over
+    // the five pieces held of the room of twenty.
+    Ref<PickerHeader> header = picker->header->GetComponent<PickerHeader>();
+    EXPECT_EQ(header->window.get(), picker.get());
+    ASSERT_TRUE(OrvexEngine::Object::IsAlive(header->roomText));
+    EXPECT_NE(header->roomText.get(), picker->headerPrefab->GetComponent<PickerHeader>()->roomText.get());
+    EXPECT_EQ(Txt(header->roomText), "T26L0\n5/20");
     ASSERT_EQ(picker->cells->Count(), 3 + 15);
     const int rows[] = {0, 2, 4};
     for (int i = 0; i < 3; ++i)
