@@ -208,126 +208,181 @@ uint32_t MetalVertexFormat(const ChannelInfo& c)
     }
 }
 
-// Texel data of the engine's formats as a Metal format: bytes as they are,
-// or widened to RGBA8.
+// Texel data of the engine's formats as a Metal format (linear, and the
+// sRGB variant taken for sRGB data, 0 where there is none): bytes as they
+// are, or widened to RGBA8.
 struct UploadFormat
 {
     uint32_t pixelFormat;
     int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA, 4 ARGB4444 -> RGBA4444
     uint32_t bytesPerPixel;
+    uint32_t srgbPixelFormat = 0;
 };
 
 bool GetUploadFormat(int format, UploadFormat* out)
 {
+    using namespace mtl;
     switch (format)
     {
     case kTexFormatAlpha8:
-        *out = {mtl::kPixelFormatA8Unorm, 0, 1};
+        *out = {kPixelFormatA8Unorm, 0, 1};
         return true;
     case kTexFormatR8:
-        *out = {mtl::kPixelFormatR8Unorm, 0, 1};
+        *out = {kPixelFormatR8Unorm, 0, 1, kPixelFormatR8Unorm_sRGB};
         return true;
     case kTexFormatRGB24:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 1, 3};
+        *out = {kPixelFormatRGBA8Unorm, 1, 3, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatBGR24:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 3, 3};
+        *out = {kPixelFormatRGBA8Unorm, 3, 3, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatRGBA32:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 0, 4};
+        *out = {kPixelFormatRGBA8Unorm, 0, 4, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatARGB32:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 2, 4};
+        *out = {kPixelFormatRGBA8Unorm, 2, 4, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatBGRA32:
-        *out = {mtl::kPixelFormatBGRA8Unorm, 0, 4};
+        *out = {kPixelFormatBGRA8Unorm, 0, 4, kPixelFormatBGRA8Unorm_sRGB};
         return true;
     case kTexFormatRGBAHalf:
-        *out = {mtl::kPixelFormatRGBA16Float, 0, 8};
+        *out = {kPixelFormatRGBA16Float, 0, 8};
         return true;
     case kTexFormatARGBFloat:
     case kTexFormatRGBAFloat:
-        *out = {mtl::kPixelFormatRGBA32Float, 0, 16};
+        *out = {kPixelFormatRGBA32Float, 0, 16};
         return true;
     case kTexFormatRHalf:
-        *out = {mtl::kPixelFormatR16Float, 0, 2};
+        *out = {kPixelFormatR16Float, 0, 2};
         return true;
     case kTexFormatRGHalf:
-        *out = {mtl::kPixelFormatRG16Float, 0, 4};
+        *out = {kPixelFormatRG16Float, 0, 4};
         return true;
     case kTexFormatRGFloat:
-        *out = {mtl::kPixelFormatRG32Float, 0, 8};
+        *out = {kPixelFormatRG32Float, 0, 8};
         return true;
     case kTexFormatRGB565:
-        *out = {mtl::kPixelFormatB5G6R5Unorm, 0, 2};
+        *out = {kPixelFormatB5G6R5Unorm, 0, 2};
         return true;
     case kTexFormatRGBA4444:
-        *out = {mtl::kPixelFormatABGR4Unorm, 0, 2};
+        *out = {kPixelFormatABGR4Unorm, 0, 2};
         return true;
     case kTexFormatARGB4444:
-        *out = {mtl::kPixelFormatABGR4Unorm, 4, 2};
+        *out = {kPixelFormatABGR4Unorm, 4, 2};
         return true;
     case kTexFormatR16:
-        *out = {mtl::kPixelFormatR16Unorm, 0, 2};
+        *out = {kPixelFormatR16Unorm, 0, 2};
+        return true;
+    case kTexFormatYUY2:
+        *out = {kPixelFormatGBGR422, 0, 0};
         return true;
     case kTexFormatRGB9e5Float:
-        *out = {mtl::kPixelFormatRGB9E5Float, 0, 4};
+        *out = {kPixelFormatRGB9E5Float, 0, 4};
+        return true;
+    case kTexFormatPVRTC2bppRGB:
+        *out = {kPixelFormatPVRTC_RGB_2BPP, 0, 0, kPixelFormatPVRTC_RGB_2BPP_sRGB};
+        return true;
+    case kTexFormatPVRTC2bppRGBA:
+        *out = {kPixelFormatPVRTC_RGBA_2BPP, 0, 0, kPixelFormatPVRTC_RGBA_2BPP_sRGB};
+        return true;
+    case kTexFormatPVRTC4bppRGB:
+        *out = {kPixelFormatPVRTC_RGB_4BPP, 0, 0, kPixelFormatPVRTC_RGB_4BPP_sRGB};
+        return true;
+    case kTexFormatPVRTC4bppRGBA:
+        *out = {kPixelFormatPVRTC_RGBA_4BPP, 0, 0, kPixelFormatPVRTC_RGBA_4BPP_sRGB};
         return true;
     case kTexFormatEACFormat41:
-        *out = {mtl::kPixelFormatEAC_R11Unorm, 0, 0};
+        *out = {kPixelFormatEAC_R11Unorm, 0, 0};
         return true;
     case kTexFormatEACFormat42:
-        *out = {mtl::kPixelFormatEAC_R11Snorm, 0, 0};
+        *out = {kPixelFormatEAC_R11Snorm, 0, 0};
         return true;
     case kTexFormatEACFormat43:
-        *out = {mtl::kPixelFormatEAC_RG11Unorm, 0, 0};
+        *out = {kPixelFormatEAC_RG11Unorm, 0, 0};
         return true;
     case kTexFormatEACFormat44:
-        *out = {mtl::kPixelFormatEAC_RG11Snorm, 0, 0};
+        *out = {kPixelFormatEAC_RG11Snorm, 0, 0};
         return true;
     case kTexFormatRG16:
-        *out = {mtl::kPixelFormatRG8Unorm, 0, 2};
+        *out = {kPixelFormatRG8Unorm, 0, 2, kPixelFormatRG8Unorm_sRGB};
         return true;
     case kTexFormatRFloat:
-        *out = {mtl::kPixelFormatR32Float, 0, 4};
+        *out = {kPixelFormatR32Float, 0, 4};
         return true;
     case kTexFormatETC2RGB:
-    case kTexFormatETC1RGB:
-        *out = {mtl::kPixelFormatETC2_RGB8, 0, 0};
+        *out = {kPixelFormatETC2_RGB8, 0, 0, kPixelFormatETC2_RGB8_sRGB};
         return true;
     case kTexFormatETC2RGBA8:
-        *out = {mtl::kPixelFormatEAC_RGBA8, 0, 0};
+        *out = {kPixelFormatEAC_RGBA8, 0, 0, kPixelFormatEAC_RGBA8_sRGB};
         return true;
     case kTexFormatETC2RGBA1:
-        *out = {mtl::kPixelFormatETC2_RGB8A1, 0, 0};
+        *out = {kPixelFormatETC2_RGB8A1, 0, 0, kPixelFormatETC2_RGB8A1_sRGB};
         return true;
     case kTexFormatASTCRGB4x4:
     case kTexFormatASTCRGBA4x4:
-        *out = {mtl::kPixelFormatASTC_4x4_LDR, 0, 0};
+        *out = {kPixelFormatASTC_4x4_LDR, 0, 0, kPixelFormatASTC_4x4_sRGB};
         return true;
     case kTexFormatASTCRGB5x5:
     case kTexFormatASTCRGBA5x5:
-        *out = {mtl::kPixelFormatASTC_5x5_LDR, 0, 0};
+        *out = {kPixelFormatASTC_5x5_LDR, 0, 0, kPixelFormatASTC_5x5_sRGB};
         return true;
     case kTexFormatASTCRGB6x6:
     case kTexFormatASTCRGBA6x6:
-        *out = {mtl::kPixelFormatASTC_6x6_LDR, 0, 0};
+        *out = {kPixelFormatASTC_6x6_LDR, 0, 0, kPixelFormatASTC_6x6_sRGB};
         return true;
     case kTexFormatASTCRGB8x8:
     case kTexFormatASTCRGBA8x8:
-        *out = {mtl::kPixelFormatASTC_8x8_LDR, 0, 0};
+        *out = {kPixelFormatASTC_8x8_LDR, 0, 0, kPixelFormatASTC_8x8_sRGB};
         return true;
     case kTexFormatASTCRGB10x10:
     case kTexFormatASTCRGBA10x10:
-        *out = {mtl::kPixelFormatASTC_10x10_LDR, 0, 0};
+        *out = {kPixelFormatASTC_10x10_LDR, 0, 0, kPixelFormatASTC_10x10_sRGB};
         return true;
     case kTexFormatASTCRGB12x12:
     case kTexFormatASTCRGBA12x12:
-        *out = {mtl::kPixelFormatASTC_12x12_LDR, 0, 0};
+        *out = {kPixelFormatASTC_12x12_LDR, 0, 0, kPixelFormatASTC_12x12_sRGB};
         return true;
     default:
         return false;
     }
+}
+
+// The pixel format a texture is made in: the sRGB variant for sRGB data
+// where the format has one.
+uint32_t UploadPixelFormat(const UploadFormat& f, bool sRGB)
+{
+    return sRGB && f.srgbPixelFormat ? f.srgbPixelFormat : f.pixelFormat;
+}
+
+// The smallest level a format keeps (levels below s x s are not uploaded).
+int SmallestTextureSize(int format)
+{
+    if (format == kTexFormatPVRTC2bppRGB || format == kTexFormatPVRTC2bppRGBA)
+        return 16;
+    if (format == kTexFormatPVRTC4bppRGB || format == kTexFormatPVRTC4bppRGBA || format == kTexFormatETC1Crunched ||
+        format == kTexFormatETC2RGBA8Crunched)
+        return 8;
+    if ((format >= kTexFormatETC1RGB && format <= kTexFormatATCRGBA) ||
+        (format >= kTexFormatEACFormat41 && format <= kTexFormatETC2RGBA8) ||
+        (format >= kTexFormatDXT1 && format <= kTexFormatDXT5) || (format >= kTexFormatBC6H && format <= kTexFormatBC5))
+        return 4;
+    return 1;
+}
+
+// Levels made of a texture: the full chain at most, and none below the
+// format's smallest size (cube maps in 4-bit PVRTC stop at 16 x 16).
+uint32_t UploadLevelCount(int format, bool cube, int width, int height, int depth, int mipCount)
+{
+    uint32_t full = 1;
+    for (int s = std::max({width, height, depth}); s > 1; s >>= 1)
+        ++full;
+    int smallest = SmallestTextureSize(format);
+    if (cube && (format == kTexFormatPVRTC4bppRGB || format == kTexFormatPVRTC4bppRGBA))
+        smallest = 16;
+    int belowSmallest = 0; // the levels of a smallest x smallest chain after the first
+    for (int s = smallest; s > 1; s >>= 1)
+        ++belowSmallest;
+    return std::min(full, uint32_t(std::max(1, mipCount - belowSmallest)));
 }
 
 // The level's bytes in the Metal format.
@@ -592,7 +647,7 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     };
     UploadFormat upload;
     for (int f = 0; f < kTexFormatCount; ++f)
-        if (allowedTexture(f) && GetUploadFormat(f, &upload))
+        if (allowedTexture(f) && GetUploadFormat(f, &upload) && mtl::GetFormatInfo(upload.pixelFormat))
             caps.textureFormatCaps[f] = kFormatUsageSample;
     for (int f : {kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRFloat})
         caps.textureFormatCaps[f] |= kFormatUsageRender;
@@ -2217,23 +2272,19 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
                                      int height, int format, int mipCount, uint32_t uploadFlags)
 {
     (void)dimension;
-    (void)uploadFlags;
     UploadFormat f;
     if (width <= 0 || height <= 0 || mipCount <= 0 || width > 16384 || height > 16384)
         return;
-    if (!GetUploadFormat(format, &f))
+    if (!GetUploadFormat(format, &f) || !mtl::GetFormatInfo(f.pixelFormat))
     {
         ConsolePrintf("Metal: texture format %d is not supported\n", format);
         return;
     }
-    uint32_t maxLevels = 1;
-    for (int s = std::max(width, height); s > 1; s >>= 1)
-        ++maxLevels;
     if (!HasMetalClass(kMetalTextureDescriptor))
         return;
-    mtl::TextureDescriptor d =
-        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
-    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    const uint32_t pixelFormat = UploadPixelFormat(f, (uploadFlags & kTextureUploadSRGB) != 0);
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
+    d.mipmapLevelCount = UploadLevelCount(format, false, width, height, 1, mipCount);
     auto t = m_Device->newTexture(d);
     if (!t)
         return;
@@ -2246,7 +2297,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
             break;
         std::vector<uint8_t> converted = ConvertLevel(f, data + at, size_t(w) * h);
         const uint8_t* src = converted.empty() ? data + at : converted.data();
-        const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+        const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
         const size_t rowBytes = info->blockWidth > 1
                                     ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
                                     : size_t(w) * info->blockBytes;
@@ -2261,31 +2312,34 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                       int size, int format, int mipCount, uint32_t)
+                                       int size, int format, int mipCount, uint32_t uploadFlags)
 {
-    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize);
+    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize,
+                       (uploadFlags & kTextureUploadSRGB) != 0);
 }
 
 void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                      int depth, int format, int mipCount, uint32_t)
 {
-    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0);
+    // Volumes are never sRGB.
+    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0, false);
 }
 
 void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
-                                          int height, int elementCount, int format, int mipCount, uint32_t)
+                                          int height, int elementCount, int format, int mipCount, uint32_t uploadFlags)
 {
     UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format, mipCount,
-                       0);
+                       0, (uploadFlags & kTextureUploadSRGB) != 0);
 }
 
 void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,
-                                        int width, int height, int slices, int format, int mipCount, size_t faceStride)
+                                        int width, int height, int slices, int format, int mipCount, size_t faceStride,
+                                        bool sRGB)
 {
     UploadFormat f;
     if (width <= 0 || height <= 0 || slices <= 0 || mipCount <= 0 || width > 16384 || height > 16384 || slices > 2048)
         return;
-    if (!GetUploadFormat(format, &f))
+    if (!GetUploadFormat(format, &f) || !mtl::GetFormatInfo(f.pixelFormat))
     {
         ConsolePrintf("Metal: texture format %d is not supported\n", format);
         return;
@@ -2293,13 +2347,10 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     if (!HasMetalClass(kMetalTextureDescriptor))
         return;
     const bool volume = textureType == mtl::kTextureType3D, cube = textureType == mtl::kTextureTypeCube;
-    uint32_t maxLevels = 1;
-    for (int s = std::max({width, height, volume ? slices : 1}); s > 1; s >>= 1)
-        ++maxLevels;
-    mtl::TextureDescriptor d =
-        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    const uint32_t pixelFormat = UploadPixelFormat(f, sRGB);
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
     d.textureType = textureType;
-    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    d.mipmapLevelCount = UploadLevelCount(format, cube, width, height, volume ? slices : 1, mipCount);
     if (volume)
         d.depth = uint32_t(slices);
     else if (!cube)
@@ -2307,7 +2358,7 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     auto t = m_Device->newTexture(d);
     if (!t)
         return;
-    const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
     // One level of one slice (or, for 3D, all of a level's images) at `at`.
     auto levelBytes = [&](uint32_t w, uint32_t h)
     { return f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h); };

@@ -442,7 +442,7 @@ private:
     // (array) or images (3D); cube faces lie `faceStride` apart each with its
     // levels, the other types hold each level's slices one after the other.
     void UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize, int width,
-                            int height, int slices, int format, int mipCount, size_t faceStride);
+                            int height, int slices, int format, int mipCount, size_t faceStride, bool sRGB);
 
     std::shared_ptr<plat::mtl::Device> m_Device;
     // The queue of a host without a shell (no queue hook installed).

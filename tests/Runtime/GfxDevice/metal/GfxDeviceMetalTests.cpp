@@ -1596,6 +1596,164 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
     }
 }
 
+// sRGB data takes the format's sRGB variant and samples linearised; a
+// format without one, and every volume, keeps the linear format. Expected
+// values: 128 decodes to ((128/255 + 0.055) / 1.055)^2.4 = 0.2159 -> 55,
+// 64 to 0.0513 -> 13.
+TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
+{
+    struct Row
+    {
+        const char* what;
+        int format;
+        uint32_t flags;
+        std::vector<uint8_t> texel;
+        uint32_t pixelFormat;
+        std::array<int, 4> expected;
+    };
+    const Row rows[] = {
+        {"RGBA32 linear", kTexFormatRGBA32, 0, {128, 128, 128, 255}, 70, {128, 128, 128, 255}},
+        {"RGBA32 sRGB", kTexFormatRGBA32, kTextureUploadSRGB, {128, 128, 128, 255}, 71, {55, 55, 55, 255}},
+        {"RGB24 sRGB, widened", kTexFormatRGB24, kTextureUploadSRGB, {128, 64, 255}, 71, {55, 13, 255, 255}},
+        {"ARGB32 sRGB, reordered", kTexFormatARGB32, kTextureUploadSRGB, {255, 128, 64, 255}, 71, {55, 13, 255, 255}},
+        {"BGRA32 sRGB", kTexFormatBGRA32, kTextureUploadSRGB, {255, 64, 128, 255}, 81, {55, 13, 255, 255}},
+        {"R8 sRGB", kTexFormatR8, kTextureUploadSRGB, {128}, 11, {55, 0, 0, 255}},
+        {"RG16 sRGB", kTexFormatRG16, kTextureUploadSRGB, {128, 64}, 31, {55, 13, 0, 255}},
+        {"RHalf has no sRGB variant", kTexFormatRHalf, kTextureUploadSRGB, {0x00, 0x38}, 25, {128, 0, 0, 255}},
+    };
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), 1, 1, row.format, 1, row.flags);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), row.expected, 2)) << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+
+    // Compressed rows (ETC2, EAC RGBA, ASTC), a cube, an array and a volume.
+    struct Made
+    {
+        const char* what;
+        int kind; // 0 2D, 1 cube, 2 array, 3 volume
+        int format;
+        int size;
+        uint32_t pixelFormat;
+    };
+    const Made made[] = {
+        {"ETC2 RGB", 0, kTexFormatETC2RGB, 4, 181},
+        {"ETC2 RGB A1", 0, kTexFormatETC2RGBA1, 4, 183},
+        {"ETC2 RGBA8", 0, kTexFormatETC2RGBA8, 4, 179},
+        {"ASTC 4x4", 0, kTexFormatASTCRGBA4x4, 4, 186},
+        {"ASTC 6x6", 0, kTexFormatASTCRGB6x6, 6, 190},
+        {"ASTC 12x12", 0, kTexFormatASTCRGBA12x12, 12, 200},
+        {"cube", 1, kTexFormatRGBA32, 4, 71},
+        {"array", 2, kTexFormatRGBA32, 4, 71},
+        {"volume, never sRGB", 3, kTexFormatRGBA32, 4, 70},
+    };
+    const std::vector<uint8_t> data(6 * 4 * 4 * 4 * 4, 0x80);
+    for (const Made& m : made)
+    {
+        SCOPED_TRACE(m.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        if (m.kind == 0)
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), m.size, m.size, m.format, 1,
+                                     kTextureUploadSRGB);
+        else if (m.kind == 1)
+            device().UploadTextureCube(tex, data.data(), data.size(), 64, m.size, m.format, 1, kTextureUploadSRGB);
+        else if (m.kind == 2)
+            device().UploadTexture2DArray(tex, data.data(), data.size(), m.size, m.size, 2, m.format, 1,
+                                          kTextureUploadSRGB);
+        else
+            device().UploadTexture3D(tex, data.data(), data.size(), m.size, m.size, 2, m.format, 1, kTextureUploadSRGB);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), m.pixelFormat);
+        device().DeleteTexture(tex);
+    }
+}
+
+// Levels below a format's smallest size are not made: the mip count less
+// the levels of a smallest x smallest chain after its first, at least one,
+// at most the full chain.
+TEST_F(GfxDeviceMetalTest, LevelsBelowAFormatsSmallestSizeAreNotMade)
+{
+    struct Row
+    {
+        const char* what;
+        bool cube;
+        int format;
+        int size;
+        int mips;
+        uint32_t levels;
+    };
+    const Row rows[] = {
+        // 4 x 4 blocks: 16, 8, 4 (2 and 1 dropped).
+        {"ETC2 16 x 16, 5 mips", false, kTexFormatETC2RGB, 16, 5, 3},
+        {"EAC 8 x 8, 4 mips", false, kTexFormatEACFormat41, 8, 4, 2},
+        {"ETC2 one mip", false, kTexFormatETC2RGB, 16, 1, 1},
+        {"ETC2 cube 16, 5 mips", true, kTexFormatETC2RGBA8, 16, 5, 3},
+        // Smallest size 1: every level.
+        {"ASTC 16 x 16, 5 mips", false, kTexFormatASTCRGBA4x4, 16, 5, 5},
+        {"RGBA32 16 x 16, 5 mips", false, kTexFormatRGBA32, 16, 5, 5},
+        {"RGBA32 more mips than the chain", false, kTexFormatRGBA32, 16, 9, 5},
+    };
+    const std::vector<uint8_t> data(6 * 16 * 16 * 4 * 2, 0x40);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        if (row.cube)
+            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size, row.format, row.mips,
+                                       0);
+        else
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, row.mips,
+                                     0);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->mipmapLevelCount(), row.levels);
+        device().DeleteTexture(tex);
+    }
+}
+
+// Packed 4:2:2 data (bytes Y0 U Y1 V) is sampled with the pair's shared
+// red (V) and blue (U) and each pixel's own green (Y).
+TEST_F(GfxDeviceMetalTest, PackedFourTwoTwoDataSamplesItsPairsChannels)
+{
+    EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(kTexFormatYUY2));
+    const uint8_t pair[4] = {0x40, 0x80, 0xC0, 0x20};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, pair, sizeof pair, 2, 1, kTexFormatYUY2, 1, 0);
+    auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixelFormat(), 240u);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(tex, kTexDim2D, nearest);
+    const float opaque[4] = {1, 1, 1, 1};
+    ClearTo(kBlack);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+    sheet.SetVector(FastPropertyName("_Tint"), opaque);
+    Use(Program(kTextured), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {32, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {32, 192, 128, 255})) << ToString(ReadPixel(device(), 48, 32));
+    device().DeleteTexture(tex);
+}
+
 // A cross-format copy of a two-level, two-slice array and of a cube face
 // reaches every level and slice: each (slice, level) holds its own colour
 // and is drawn, through a view of it, into a half-float target of its size.
