@@ -244,6 +244,8 @@ public:
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // The shell's Metal device.
     void* GetNativeDevicePointer() override { return m_Device.get(); }
+    // Wide-colour displays render into the extended-range format (27).
+    int GetDefaultRenderTextureFormat() const override { return GetActiveColorGamut() == 3 ? 27 : kRTFormatARGB32; }
     void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;
     // Draws a surface over a texture with the final-blit program (the

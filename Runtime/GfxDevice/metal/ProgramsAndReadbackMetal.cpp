@@ -109,10 +109,13 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     image.height = height;
     image.rowBytes = width * 4;
     image.data = rgba;
-    // The main surface's drawable is what the back buffer shows.
+    // The main surface's drawable is what the back buffer shows; it is read
+    // whatever target is active.
     if (void (*acquire)() = GetGfxDeviceShellHooks().acquireDrawableMetal)
         acquire();
-    return ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, 0, 0);
+    const bool read = ReadSurfaceInto(GetBackBufferColorSurface(), image, x, y, width, height, 0, 0);
+    EnsureCommandBuffer();
+    return read;
 }
 
 bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
@@ -121,7 +124,9 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
     if (RenderSurfaceBase* active = Real(m_Targets.color[0]);
         active && (active->flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
         return false;
-    return ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, destX, destY);
+    const bool read = ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, destX, destY);
+    EnsureCommandBuffer();
+    return read;
 }
 
 bool GfxDeviceMetal::ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReference& image, int x, int y, int width,

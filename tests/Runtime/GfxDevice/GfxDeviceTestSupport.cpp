@@ -148,10 +148,21 @@ void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t
     device.DeleteBuffer(ib);
 }
 
+bool ReadTarget(GfxDevice& device, int x, int y, int width, int height, uint8_t* rgba)
+{
+    GfxImageReference image;
+    image.format = kTexFormatRGBA32;
+    image.width = width;
+    image.height = height;
+    image.rowBytes = width * 4;
+    image.data = rgba;
+    return device.ReadbackImage(image, x, y, width, height, 0, 0);
+}
+
 std::array<int, 4> ReadPixel(GfxDevice& device, int x, int y)
 {
     uint8_t rgba[4] = {};
-    device.CaptureScreenshot(x, y, 1, 1, rgba);
+    ReadTarget(device, x, y, 1, 1, rgba);
     return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 

@@ -3474,7 +3474,7 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
         setup.color[0] = surface;
         device().SetRenderTargets(setup);
         std::vector<uint8_t> pixels(64 * 64 * 4);
-        EXPECT_TRUE(device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+        EXPECT_TRUE(ReadTarget(device(), 0, 0, 64, 64, pixels.data()));
         return pixels;
     };
 
@@ -3868,35 +3868,113 @@ TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
     device().DeleteTexture(uploaded);
 }
 
+// A framebuffer-only texture is not read back, whether it is the active
+// render target (ReadbackImage) or the back buffer (CaptureScreenshot): the
+// restricted-buffer message, and the caller's pixels untouched.
 TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
 {
     RenderSurfaceBase* surface =
         device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     ASSERT_NE(surface, nullptr);
-    auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
-    ASSERT_NE(texture, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    struct Row
+    {
+        const char* what;
+        mtl::Texture* texture;
+        const RenderTargetSetup* active;
+        bool screenshot;
+    };
+    const Row rows[] = {
+        {"the active render target", static_cast<mtl::Texture*>(device().SurfaceTexture(surface)), &setup, false},
+        {"the back buffer", s_BackBuffer->color.get(), &back, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.texture, nullptr);
+        device().SetRenderTargets(*row.active);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        auto read = [&](uint8_t* pixels) {
+            return row.screenshot ? device().CaptureScreenshot(0, 0, 8, 8, pixels)
+                                  : ReadTarget(device(), 0, 0, 8, 8, pixels);
+        };
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+        EXPECT_TRUE(read(pixels.data())) << "readable";
+        EXPECT_EQ(pixels[0], 255);
+        // As a drawable of a framebuffer-only layer: refused, the pixels untouched.
+        row.texture->setFramebufferOnly(true);
+        std::fill(pixels.begin(), pixels.end(), uint8_t(0xEE));
+        LogCapture log;
+        EXPECT_FALSE(read(pixels.data()));
+        ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+        EXPECT_EQ(log.messages[0],
+                  "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer "
+                  "Use' in PlayerSettings.");
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0xEE)), std::ptrdiff_t(pixels.size()));
+        row.texture->setFramebufferOnly(false);
+    }
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+}
+
+// A screenshot is of the back buffer whatever target is active; reading the
+// active target reads the render texture.
+TEST_F(GfxDeviceMetalTest, AScreenshotReadsTheBackBufferWhileARenderTextureIsActive)
+{
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(surface, nullptr);
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
     RenderTargetSetup setup;
     setup.color[0] = surface;
     device().SetRenderTargets(setup);
     device().Clear(kGfxClearColor, kRed, 1.0f, 0);
-    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
-    EXPECT_TRUE(device().CaptureScreenshot(0, 0, 8, 8, pixels.data())) << "readable";
-    EXPECT_EQ(pixels[0], 255);
-    // As a drawable of a framebuffer-only layer: refused, the pixels untouched.
-    texture->setFramebufferOnly(true);
-    std::fill(pixels.begin(), pixels.end(), uint8_t(0xEE));
-    LogCapture log;
-    EXPECT_FALSE(device().CaptureScreenshot(0, 0, 8, 8, pixels.data()));
-    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
-    EXPECT_EQ(log.messages[0], "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer "
-                               "Use' in PlayerSettings.");
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0xEE)), std::ptrdiff_t(pixels.size()));
-    texture->setFramebufferOnly(false);
+    uint8_t shot[4] = {};
+    EXPECT_TRUE(device().CaptureScreenshot(10, 20, 1, 1, shot));
+    EXPECT_TRUE(Near({shot[0], shot[1], shot[2], shot[3]}, {0, 255, 0, 255}))
+        << ToString({shot[0], shot[1], shot[2], shot[3]});
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 20), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 10, 20));
     RenderTargetSetup back;
     back.color[0] = device().GetBackBufferColorSurface();
     back.depth = device().GetBackBufferDepthSurface();
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
+}
+
+int32_t s_Gamut = 0, s_GamutFrame = 0;
+
+// The default render-texture format follows the active colour gamut: 27
+// (extended-range BGR10) for the wide gamut 3, else 0; HDR targets are 2.
+TEST_F(GfxDeviceMetalTest, TheDefaultRenderTextureFormatFollowsTheColourGamut)
+{
+    struct Row
+    {
+        int32_t gamut;
+        bool supported;
+        int expected;
+    };
+    const Row rows[] = {{3, true, 27}, {3, false, 0}, {0, true, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.gamut);
+        s_Gamut = row.gamut;
+        ++s_GamutFrame;
+        GfxColorGamutSources sources;
+        sources.frameCounter = [] { return s_GamutFrame; };
+        sources.gamutCount = [] { return 1; };
+        sources.gamutAt = [](int) { return s_Gamut; };
+        sources.isGamutSupported = row.supported ? +[](int32_t) { return true; } : +[](int32_t g) { return g == 0; };
+        SetGfxColorGamutSources(sources);
+        EXPECT_EQ(device().GetDefaultRenderTextureFormat(), row.expected);
+        EXPECT_EQ(device().GetDefaultHDRRenderTextureFormat(), 2);
+    }
+    SetGfxColorGamutSources(GfxColorGamutSources());
 }
 
 int s_DrawablesAcquired = 0;
