@@ -183,29 +183,34 @@ uint32_t MetalPrimitive(int topology)
     }
 }
 
+// The Metal vertex format of a channel by its format and dimension (1-4);
+// invalid where the table has none (one-component half, 8- and 16-bit data).
 uint32_t MetalVertexFormat(const ChannelInfo& c)
 {
-    switch (c.format)
-    {
-    case kVertexFormatFloat:
-        return c.dimension == 1   ? mtl::kVertexFormatFloat
-               : c.dimension == 2 ? mtl::kVertexFormatFloat2
-               : c.dimension == 3 ? mtl::kVertexFormatFloat3
-                                  : mtl::kVertexFormatFloat4;
-    case kVertexFormatFloat16:
-        return c.dimension <= 2 ? mtl::kVertexFormatHalf2 : mtl::kVertexFormatHalf4;
-    case kVertexFormatColor:
-    case kVertexFormatUNorm8:
-        return c.dimension <= 2 ? mtl::kVertexFormatUChar2Normalized : mtl::kVertexFormatUChar4Normalized;
-    case kVertexFormatSNorm8:
-        return mtl::kVertexFormatChar4Normalized;
-    case kVertexFormatUNorm16:
-        return c.dimension <= 2 ? mtl::kVertexFormatUShort2Normalized : mtl::kVertexFormatUShort4Normalized;
-    case kVertexFormatSNorm16:
-        return c.dimension <= 2 ? mtl::kVertexFormatShort2Normalized : mtl::kVertexFormatShort4Normalized;
-    default:
+    // Rows by channel format, columns by dimension 1-4.
+    static const uint32_t kTable[::kVertexFormatCount][4] = {
+        {mtl::kVertexFormatFloat, mtl::kVertexFormatFloat2, mtl::kVertexFormatFloat3, mtl::kVertexFormatFloat4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatHalf2, mtl::kVertexFormatHalf3, mtl::kVertexFormatHalf4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUChar2Normalized, mtl::kVertexFormatUChar3Normalized,
+         mtl::kVertexFormatUChar4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUChar2Normalized, mtl::kVertexFormatUChar3Normalized,
+         mtl::kVertexFormatUChar4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatChar2Normalized, mtl::kVertexFormatChar3Normalized,
+         mtl::kVertexFormatChar4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUShort2Normalized, mtl::kVertexFormatUShort3Normalized,
+         mtl::kVertexFormatUShort4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatShort2Normalized, mtl::kVertexFormatShort3Normalized,
+         mtl::kVertexFormatShort4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUChar2, mtl::kVertexFormatUChar3, mtl::kVertexFormatUChar4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatChar2, mtl::kVertexFormatChar3, mtl::kVertexFormatChar4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUShort2, mtl::kVertexFormatUShort3, mtl::kVertexFormatUShort4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatShort2, mtl::kVertexFormatShort3, mtl::kVertexFormatShort4},
+        {mtl::kVertexFormatUInt, mtl::kVertexFormatUInt2, mtl::kVertexFormatUInt3, mtl::kVertexFormatUInt4},
+        {mtl::kVertexFormatInt, mtl::kVertexFormatInt2, mtl::kVertexFormatInt3, mtl::kVertexFormatInt4},
+    };
+    if (c.format >= ::kVertexFormatCount || c.dimension < 1 || c.dimension > 4)
         return mtl::kVertexFormatInvalid;
-    }
+    return kTable[c.format][c.dimension - 1];
 }
 
 // Texel data of the engine's formats as a Metal format (linear, and the

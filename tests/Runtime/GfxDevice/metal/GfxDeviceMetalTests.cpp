@@ -3358,6 +3358,44 @@ TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMade
     device().DestroyRenderSurface(colorOnly);
 }
 
+// Each channel format and dimension takes its Metal vertex format (the
+// platform's numbers: UChar2 1 ... UInt4 39); a one-component half reads the
+// default stream instead (four floats, constant step).
+TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
+{
+    struct Row
+    {
+        uint8_t format, dimension;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {kVertexFormatFloat, 3, 30},   {kVertexFormatFloat16, 3, 26}, {kVertexFormatColor, 3, 8},
+        {kVertexFormatUNorm8, 2, 7},   {kVertexFormatSNorm8, 2, 10},  {kVertexFormatSNorm8, 3, 11},
+        {kVertexFormatUNorm16, 3, 20}, {kVertexFormatSNorm16, 3, 23}, {kVertexFormatUInt8, 4, 3},
+        {kVertexFormatSInt8, 2, 4},    {kVertexFormatUInt16, 3, 14},  {kVertexFormatSInt16, 4, 18},
+        {kVertexFormatUInt32, 1, 36},  {kVertexFormatSInt32, 3, 34},  {kVertexFormatFloat16, 1, 31},
+    };
+    Use(Program(kColored));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << int(row.format) << " x " << int(row.dimension));
+        VertexChannelsLayout layout = TestVertexLayout();
+        layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, row.format, row.dimension};
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+        ASSERT_NE(device().LastPipeline(), nullptr);
+        const auto& vd = device().LastPipeline()->descriptor().vertexDescriptor;
+        ASSERT_NE(vd, nullptr);
+        EXPECT_EQ(vd->attributes[kShaderChannelColor].format, row.expected);
+    }
+    // Three normalised bytes of the colour's first float 1.0 (00 00 80 3F):
+    // (0, 0, 128) with alpha 1, the fourth byte unread.
+    ClearTo(kBlack);
+    VertexChannelsLayout layout = TestVertexLayout();
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8, 3};
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 128, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
 // A render pipeline is labelled with its fragment program's name.
 TEST_F(GfxDeviceMetalTest, APipelineTakesItsFragmentProgramsName)
 {
