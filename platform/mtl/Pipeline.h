@@ -141,6 +141,8 @@ struct RenderPipelineDescriptor
     std::array<ColorAttachmentDescriptor, kMaxColorAttachments> colorAttachments{};
     uint32_t depthAttachmentPixelFormat = 0, stencilAttachmentPixelFormat = 0;
     uint32_t sampleCount = 1;
+    // Fragment alpha decides the covered samples of a multisampled target.
+    bool alphaToCoverageEnabled = false;
 };
 
 class RenderPipelineState

@@ -1818,6 +1818,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     d.depthAttachmentPixelFormat = formats[8];
     d.stencilAttachmentPixelFormat = formats[9];
     d.sampleCount = std::max(1u, formats[10]);
+    d.alphaToCoverageEnabled = d.sampleCount >= 2 && m_CurrentBlend && m_CurrentBlend->sourceState.alphaToMask;
     mtl::Error error;
     auto state = d.vertexFunction && d.fragmentFunction ? m_Device->newRenderPipelineState(d, &error) : nullptr;
     if (!state)

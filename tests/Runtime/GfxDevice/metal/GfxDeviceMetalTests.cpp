@@ -4187,6 +4187,62 @@ TEST_F(GfxDeviceMetalTest, AResolvedSurfaceShowsWhatItsMultisampledSourceDrew)
     }
 }
 
+// Alpha to mask turns alpha to coverage on for multisampled targets only:
+// half alpha over black covers two of four samples, which resolve to half
+// white; without it (or with one sample) the quad covers every sample.
+TEST_F(GfxDeviceMetalTest, AlphaToMaskCoversSamplesByAlphaOnMultisampledTargets)
+{
+    struct Row
+    {
+        int samples;
+        bool alphaToMask;
+        bool enabled;
+        int expected;
+    };
+    const Row rows[] = {{4, true, true, 128}, {4, false, false, 255}, {1, true, false, 255}};
+    const float halfWhite[4] = {1, 1, 1, 0.5f};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.samples << " samples, alpha to mask " << row.alphaToMask);
+        const TextureID sampled = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* target = device().CreateRenderColorSurface(row.samples > 1 ? TextureID() : sampled, 16, 16,
+                                                                      row.samples, 1, kTexDim2D, kRTFormatARGB32, 0);
+        RenderSurfaceBase* resolved =
+            row.samples > 1 ? device().CreateRenderColorSurface(sampled, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0)
+                            : target;
+        ASSERT_TRUE(target && resolved);
+        RenderTargetSetup rt;
+        rt.color[0] = target;
+        device().SetRenderTargets(rt);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+        SetPlainStates(device());
+        BlendStateDesc blend;
+        blend.alphaToMask = row.alphaToMask;
+        device().SetBlendState(device().CreateBlendState(blend));
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, halfWhite));
+        ASSERT_NE(device().LastPipeline(), nullptr);
+        EXPECT_EQ(device().LastPipeline()->descriptor().alphaToCoverageEnabled, row.enabled);
+        if (row.samples > 1)
+            device().ResolveColorSurface(target, resolved);
+        RenderTargetSetup read;
+        read.color[0] = resolved;
+        device().SetRenderTargets(read);
+        const std::array<int, 4> p = ReadPixel(device(), 8, 8);
+        EXPECT_NEAR(p[0], row.expected, 8) << ToString(p);
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        device().SetBlendState(device().CreateBlendState(BlendStateDesc()));
+        if (resolved != target)
+            device().DestroyRenderSurface(resolved);
+        device().DestroyRenderSurface(target);
+    }
+}
+
 TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
 {
     RenderSurfaceBase* color =
