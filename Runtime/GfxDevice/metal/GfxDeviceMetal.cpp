@@ -1112,11 +1112,11 @@ void GfxDeviceMetal::InvalidateState()
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
-    // Side-by-side eyes draw in their own viewports: the rectangle waits
-    // until the mode is left.
-    m_ViewportAsSet = rect;
+    // Side-by-side eyes draw in their own viewports: the rectangle is kept
+    // (GetViewport answers it) and applied when the mode is left.
+    m_Viewport = rect;
     if (m_SinglePassStereo != 1)
-        m_Viewport = rect;
+        m_AppliedViewport = rect;
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
@@ -1839,8 +1839,8 @@ void GfxDeviceMetal::ApplyViewportAndScissor(mtl::RenderCommandEncoder* e)
 {
     // Rectangles come with y from the bottom; Metal counts rows from the top.
     const int height = int(e->height());
-    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
-                    double(m_Viewport.height), 0.0, 1.0});
+    const RectInt& v = m_AppliedViewport;
+    e->setViewport({double(v.x), double(height - (v.y + v.height)), double(v.width), double(v.height), 0.0, 1.0});
     if (m_ScissorEnabled)
     {
         int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),

@@ -290,6 +290,7 @@ public:
     size_t PipelineCount() const;
     // The render pipeline the last draw bound (null before one).
     const plat::mtl::RenderPipelineState* LastPipeline() const { return m_LastPipeline; }
+    const RectInt& AppliedViewport() const { return m_AppliedViewport; }
     size_t DepthStencilStateCount() const { return m_DepthStates.size(); }
     uint64_t CommittedFrames() const { return m_FramesCommitted; }
     uint64_t CompletedFrames();
@@ -526,7 +527,8 @@ private:
     bool m_StereoSaved = false;
     int m_StereoEyeMask = 3;
     RectInt m_StereoScissor[2] = {};
-    RectInt m_ViewportAsSet = {};
+    // The viewport draws use: the one set, or an eye's in side-by-side stereo.
+    RectInt m_AppliedViewport = {};
     // Compute.
     std::shared_ptr<plat::mtl::ComputeCommandEncoder> m_ComputeEncoder;
     ComputeProgramMetal* m_ComputeProgram = nullptr;

@@ -2532,24 +2532,33 @@ TEST_F(GfxDeviceMetalTest, StereoBlocksAndViewportsFollowTheirOperations)
     device().RestoreStereoConstants();
     EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
 
-    // Viewports: mode 1 takes eye 0's, leaving it restores the one set;
-    // leaving mode 2 keeps whatever stands.
+    // Viewports: mode 1 applies eye 0's, leaving it restores the one set;
+    // leaving mode 2 keeps whatever stands. GetViewport answers the
+    // rectangle as set throughout.
     const RectInt set{1, 2, 30, 40}, eye0{0, 0, 32, 64};
     device().SetViewport(set);
     device().SetStereoViewport(0, eye0);
-    EXPECT_EQ(device().GetViewportRect().width, 30) << "no single-pass mode: the stereo viewport waits";
+    EXPECT_EQ(device().AppliedViewport().width, 30) << "no single-pass mode: the stereo viewport waits";
     device().SetSinglePassStereo(1);
-    EXPECT_EQ(device().GetViewportRect().width, 32);
+    EXPECT_EQ(device().AppliedViewport().width, 32);
+    EXPECT_EQ(device().GetViewport().width, 30) << "the rectangle as set";
+    device().SetViewport(RectInt{3, 4, 20, 20});
+    EXPECT_EQ(device().AppliedViewport().width, 32) << "set inside mode 1: it waits";
+    EXPECT_EQ(device().GetViewport().width, 20);
+    EXPECT_EQ(device().GetViewport().x, 3);
     EXPECT_EQ(device().CurrentStereoEye(), 0);
+    device().SetViewport(set);
     device().SetSinglePassStereo(0);
-    EXPECT_EQ(device().GetViewportRect().x, 1);
-    EXPECT_EQ(device().GetViewportRect().width, 30);
+    EXPECT_EQ(device().AppliedViewport().x, 1);
+    EXPECT_EQ(device().AppliedViewport().width, 30);
+    EXPECT_EQ(device().GetViewport().width, 30);
     EXPECT_EQ(device().CurrentStereoEye(), 2);
     device().SetSinglePassStereo(2);
     device().SetViewport(RectInt{5, 5, 10, 10});
     device().SetSinglePassStereo(0);
-    EXPECT_EQ(device().GetViewportRect().x, 5);
-    EXPECT_EQ(device().GetViewportRect().width, 10);
+    EXPECT_EQ(device().AppliedViewport().x, 5);
+    EXPECT_EQ(device().AppliedViewport().width, 10);
+    EXPECT_EQ(device().GetViewport().width, 10);
 }
 
 // ---------------------------------------------------------------- statistics
