@@ -2552,6 +2552,16 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
     }
 }
 
+void GfxDeviceMetal::DiscardContents(RenderSurfaceBase* surface)
+{
+    // A back-buffer record stands for the shell's surface, whose hint the
+    // pass reads.
+    if (!surface)
+        return;
+    surface->loadAction = 2;
+    Real(surface)->loadAction = 2;
+}
+
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     source = Real(source);

@@ -298,6 +298,9 @@ public:
     // frame this many before it completed.
     static constexpr uint64_t kMaxFramesInFlight = 4;
 
+    // The next pass over the surface does not load its contents.
+    void DiscardContents(RenderSurfaceBase* surface) override;
+
     // Device-made programs (clear, final blit), in the stand-in's language.
     static const char* BuiltinProgramSource();
 

@@ -4252,6 +4252,34 @@ TEST_F(GfxDeviceMetalTest, AlphaToMaskCoversSamplesByAlphaOnMultisampledTargets)
     }
 }
 
+// Discarding a surface's contents marks it don't-care (load hint 2) for
+// its next pass, which consumes the hint; the back buffer's hint is kept
+// on the shell's surface the pass renders into.
+TEST_F(GfxDeviceMetalTest, DiscardedContentsAreNotLoadedByTheNextPass)
+{
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->loadAction, 0);
+    device().DiscardContents(surface);
+    EXPECT_EQ(surface->loadAction, 2);
+    RenderTargetSetup rt;
+    rt.color[0] = surface;
+    device().SetRenderTargets(rt);
+    SetPlainStates(device());
+    Use(Program(kColored));
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
+    EXPECT_EQ(surface->loadAction, 0) << "the pass took the hint";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DiscardContents(device().GetBackBufferColorSurface());
+    EXPECT_EQ(s_BackBuffer->colorSurface.loadAction, 2);
+    device().DiscardContents(nullptr);
+    device().DestroyRenderSurface(surface);
+}
+
 TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
 {
     RenderSurfaceBase* color =
