@@ -2439,6 +2439,26 @@ void GfxDeviceMetal::DeleteTexture(TextureID texture)
     m_Textures.erase(texture.m_ID);
 }
 
+void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension)
+{
+    (void)dimension;
+    if (!texture.IsValid())
+        return;
+    // The texture stays its maker's: the record only points at it. A known
+    // id takes the new texture in place of its old one.
+    auto* native = reinterpret_cast<mtl::Texture*>(nativeTexture);
+    TextureMetal& record = m_Textures[texture.m_ID];
+    record.texture = native ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), native) : nullptr;
+    record.owned = false;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
+{
+    m_Textures.erase(texture.m_ID);
+}
+
 uintptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
 {
     auto it = m_Textures.find(texture.m_ID);

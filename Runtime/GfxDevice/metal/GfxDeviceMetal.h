@@ -168,6 +168,10 @@ public:
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    // Textures made outside the device are sampled by their id; the device
+    // never releases them.
+    void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     void DeleteTexture(TextureID texture) override;
     uintptr_t GetNativeTexturePointer(TextureID texture) override;
 

@@ -1754,6 +1754,44 @@ TEST_F(GfxDeviceMetalTest, PackedFourTwoTwoDataSamplesItsPairsChannels)
     device().DeleteTexture(tex);
 }
 
+// A texture made outside the device is sampled by the id it is registered
+// under; registering another under the same id replaces it, and
+// unregistering forgets the id (the textures stay their maker's).
+TEST_F(GfxDeviceMetalTest, ANativeTextureIsSampledByTheIdItIsRegisteredUnder)
+{
+    auto* mtlDevice = static_cast<mtl::Device*>(device().GetNativeDevicePointer());
+    ASSERT_NE(mtlDevice, nullptr);
+    auto make = [&](std::array<uint8_t, 4> texel)
+    {
+        auto t = mtlDevice->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
+        if (t)
+            t->replaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, texel.data(), 4);
+        return t;
+    };
+    const std::shared_ptr<mtl::Texture> red = make({255, 0, 0, 255}), blue = make({0, 0, 255, 255});
+    ASSERT_TRUE(red && blue);
+    const TextureID id = GfxDevice::CreateTextureID();
+    auto sample = [&]
+    {
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), id);
+        sheet.SetVector(FastPropertyName("_Tint"), kWhite);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        return ReadPixel(device(), 32, 32);
+    };
+    device().RegisterNativeTexture(id, reinterpret_cast<uintptr_t>(red.get()), kTexDim2D);
+    EXPECT_EQ(device().GetNativeTexturePointer(id), reinterpret_cast<uintptr_t>(red.get()));
+    EXPECT_TRUE(Near(sample(), {255, 0, 0, 255})) << ToString(sample());
+    device().RegisterNativeTexture(id, reinterpret_cast<uintptr_t>(blue.get()), kTexDim2D);
+    EXPECT_EQ(device().GetNativeTexturePointer(id), reinterpret_cast<uintptr_t>(blue.get()));
+    EXPECT_TRUE(Near(sample(), {0, 0, 255, 255})) << ToString(sample());
+    device().UnregisterNativeTexture(id);
+    EXPECT_EQ(device().GetNativeTexturePointer(id), 0u);
+    EXPECT_EQ(red.use_count(), 1) << "the device held no reference";
+}
+
 // A cross-format copy of a two-level, two-slice array and of a cube face
 // reaches every level and slice: each (slice, level) holds its own colour
 // and is drawn, through a view of it, into a half-float target of its size.
