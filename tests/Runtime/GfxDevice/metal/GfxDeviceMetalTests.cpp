@@ -591,6 +591,28 @@ TEST_F(GfxDeviceMetalTest, ProgramsCompileOncePerRemapKeyAndReadTheirBlob)
     EXPECT_NE(console.find("Metal: Failed to get shader entry point 'absent'"), std::string::npos) << console;
 }
 
+// A source that does not compile is printed after the compiler's message
+// line by line, lines longer than 1023 characters in pieces of at most 1023.
+TEST_F(GfxDeviceMetalTest, ASourceThatDoesNotCompileIsPrintedInConsoleLines)
+{
+    auto* mtlDevice = static_cast<mtl::Device*>(device().GetNativeDevicePointer());
+    ASSERT_NE(mtlDevice, nullptr);
+    const std::string longLine = "// " + std::string(1500, 'a');
+    const std::string source = longLine + "\n#pragma orvex_function bogus main\n";
+    std::vector<std::string> pieces;
+    SetConsolePrintHook([](void* user, const char* text, size_t n)
+                        { static_cast<std::vector<std::string>*>(user)->emplace_back(text, n); },
+                        &pieces);
+    CompileMetalLibrary(*mtlDevice, source, true, kMetalNoRemapKey);
+    SetConsolePrintHook(nullptr);
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[0].substr(0, 7), "line 2:");
+    EXPECT_EQ(pieces[0].substr(pieces[0].size() - 3), "\n\n\n") << "message, empty reason, blank line";
+    EXPECT_EQ(pieces[1], longLine.substr(0, 1023) + "\n");
+    EXPECT_EQ(pieces[2], longLine.substr(1023) + "\n");
+    EXPECT_EQ(pieces[3], "#pragma orvex_function bogus main\n");
+}
+
 TEST_F(GfxDeviceMetalTest, ValuesAreConvertedByTheirTypes)
 {
     // An int member truncates toward zero; floats go as they are.
