@@ -164,8 +164,9 @@ TextureDescriptor TextureDescriptor::TextureCube(uint32_t pixelFormat, uint32_t 
 
 bool TextureDescriptor::HasProperty(const std::string& name)
 {
-    static const char* const kProperties[] = {"textureType",      "pixelFormat", "width",       "height", "depth",
-                                              "mipmapLevelCount", "arrayLength", "sampleCount", "usage"};
+    static const char* const kProperties[] = {"textureType", "pixelFormat",      "width",       "height",
+                                              "depth",       "mipmapLevelCount", "arrayLength", "sampleCount",
+                                              "usage",       "storageMode"};
     return std::any_of(std::begin(kProperties), std::end(kProperties), [&](const char* p) { return name == p; });
 }
 

@@ -91,6 +91,16 @@ enum TextureUsage : uint32_t
     kTextureUsageShaderRead = 1,
     kTextureUsageShaderWrite = 2,
     kTextureUsageRenderTarget = 4,
+    kTextureUsagePixelFormatView = 16,
+};
+
+// Where a texture's memory lives; memoryless textures exist only in the
+// tiles of a pass (the stand-in keeps the mode and stores them as any other).
+enum StorageMode : uint32_t
+{
+    kStorageModeShared = 0,
+    kStorageModePrivate = 2,
+    kStorageModeMemoryless = 3,
 };
 
 enum TextureType : uint32_t
@@ -135,6 +145,7 @@ struct TextureDescriptor
     uint32_t arrayLength = 1;
     uint32_t sampleCount = 1;
     uint32_t usage = kTextureUsageShaderRead;
+    uint32_t storageMode = kStorageModeShared;
 
     static TextureDescriptor Texture2D(uint32_t pixelFormat, uint32_t width, uint32_t height, bool mipmapped);
     static TextureDescriptor TextureCube(uint32_t pixelFormat, uint32_t size, bool mipmapped);
@@ -174,6 +185,7 @@ public:
     uint32_t arrayLength() const { return m_Desc.arrayLength; }
     uint32_t sampleCount() const { return m_Desc.sampleCount; }
     uint32_t usage() const { return m_Desc.usage; }
+    uint32_t storageMode() const { return m_Desc.storageMode; }
     // A drawable's texture from a framebuffer-only layer: rendered into and
     // presented only; the CPU may not read it back.
     bool isFramebufferOnly() const { return m_FramebufferOnly; }

@@ -2490,6 +2490,9 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         d.sampleCount = samples == 3 ? 2 : samples;
         d.mipmapLevelCount = 1;
     }
+    // A memoryless surface lives in the pass's tiles only (system 10 and later).
+    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        d.storageMode = mtl::kStorageModeMemoryless;
     auto t = m_Device->newTexture(d);
     if (!t)
         return false;
@@ -2500,6 +2503,9 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     {
         mtl::TextureDescriptor r = mtl::TextureDescriptor::Texture2D(d.pixelFormat, d.width, d.height, false);
         r.usage = d.usage;
+        // What it resolves into is kept: private where the surface was memoryless.
+        if (d.storageMode == mtl::kStorageModeMemoryless)
+            r.storageMode = mtl::kStorageModePrivate;
         sampled = m_Device->newTexture(r);
         if (!sampled)
             return false;
@@ -2521,7 +2527,6 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
 
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
-    (void)createFlags;
     if (s->metalTexture || s->backBuffer)
         return true;
     if (s->format == 0)
@@ -2537,6 +2542,8 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         d.textureType = mtl::kTextureType2DMultisample;
         d.sampleCount = s->samples >= 4 ? 4 : 2;
     }
+    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        d.storageMode = mtl::kStorageModeMemoryless;
     auto t = m_Device->newTexture(d);
     if (!t)
         return false;

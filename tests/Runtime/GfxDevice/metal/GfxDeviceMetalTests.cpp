@@ -4340,6 +4340,50 @@ TEST_F(GfxDeviceMetalTest, DiscardedContentsAreNotLoadedByTheNextPass)
     device().DestroyRenderSurface(surface);
 }
 
+// A memoryless surface's textures are made memoryless (storage mode 3)
+// where the system has such surfaces; a multisampled one resolves into a
+// private (2) texture; elsewhere they are shared (0).
+TEST_F(GfxDeviceMetalTest, MemorylessSurfacesAreMadeMemorylessWhereTheSystemHasThem)
+{
+    struct Row
+    {
+        const char* what;
+        bool color;
+        int samples;
+        bool systemHasThem;
+        uint32_t main, resolve;
+    };
+    const Row rows[] = {
+        {"colour", true, 1, true, 3, 0},
+        {"multisampled colour", true, 4, true, 3, 2},
+        {"colour, older system", true, 1, false, 0, 0},
+        {"depth", false, 1, true, 3, 0},
+    };
+    const bool had = GetGfxCaps().hasMemorylessSurfaces;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GetGfxCaps().hasMemorylessSurfaces = row.systemHasThem;
+        RenderSurfaceBase* s = row.color
+                                   ? device().CreateRenderColorSurface(TextureID(), 8, 8, row.samples, 1, kTexDim2D,
+                                                                       kRTFormatARGB32, kSurfaceCreateMemoryless)
+                                   : device().CreateRenderDepthSurface(TextureID(), 8, 8, row.samples, kTexDim2D, 1,
+                                                                       kSurfaceCreateMemoryless);
+        ASSERT_NE(s, nullptr);
+        auto* main = static_cast<mtl::Texture*>(s->metalTexture);
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->storageMode(), row.main);
+        if (row.samples > 1)
+        {
+            auto* resolve = static_cast<mtl::Texture*>(s->metalResolveTexture);
+            ASSERT_NE(resolve, nullptr);
+            EXPECT_EQ(resolve->storageMode(), row.resolve);
+        }
+        device().DestroyRenderSurface(s);
+    }
+    GetGfxCaps().hasMemorylessSurfaces = had;
+}
+
 TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
 {
     RenderSurfaceBase* color =
