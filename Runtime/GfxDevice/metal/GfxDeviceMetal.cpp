@@ -1172,6 +1172,15 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_Targets = setup;
     m_PassDirty = true;
     m_AttachmentFormatIndex = -1;
+    // New targets start with the viewport and scissor over the whole of the
+    // first one at the bound level.
+    if (RenderSurfaceBase* first = Real(setup.color[0] ? setup.color[0] : setup.depth); first && !same)
+    {
+        const int mip = std::clamp(setup.mipLevel, 0, 30);
+        const RectInt whole{0, 0, std::max(1, first->width >> mip), std::max(1, first->height >> mip)};
+        SetViewport(whole);
+        m_Scissor = whole;
+    }
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     if (!m_TargetsWithClear)
     {
@@ -2484,7 +2493,29 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
     if (createFlags & kSurfaceCreateRandomWrite)
         d.usage |= mtl::kTextureUsageShaderWrite;
-    if (samples > 1)
+    // Volume, cube and array surfaces render into one slice at a time
+    // (the targets' depth slice or cube face); they are single-sampled.
+    const bool layered = s->dimension == kTexDim3D || s->dimension == kTexDimCUBE || s->dimension == kTexDim2DArray;
+    if (s->dimension == kTexDim3D)
+    {
+        d.textureType = mtl::kTextureType3D;
+        d.depth = uint32_t(std::max(1, s->depth));
+        if (createFlags & kSurfaceCreateMipmap)
+        {
+            uint32_t levels = 1;
+            for (uint32_t n = std::max({d.width, d.height, d.depth}); n > 1; n >>= 1)
+                ++levels;
+            d.mipmapLevelCount = levels;
+        }
+    }
+    else if (s->dimension == kTexDimCUBE)
+        d.textureType = mtl::kTextureTypeCube;
+    else if (s->dimension == kTexDim2DArray)
+    {
+        d.textureType = mtl::kTextureType2DArray;
+        d.arrayLength = uint32_t(std::max(1, s->depth));
+    }
+    if (samples > 1 && !layered)
     {
         d.textureType = mtl::kTextureType2DMultisample;
         d.sampleCount = samples == 3 ? 2 : samples;
@@ -2499,7 +2530,7 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     m_SurfaceTextures[s] = t;
     s->metalTexture = t.get();
     std::shared_ptr<mtl::Texture> sampled = t;
-    if (samples > 1)
+    if (samples > 1 && !layered)
     {
         mtl::TextureDescriptor r = mtl::TextureDescriptor::Texture2D(d.pixelFormat, d.width, d.height, false);
         r.usage = d.usage;

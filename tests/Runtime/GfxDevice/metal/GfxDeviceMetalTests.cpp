@@ -4384,6 +4384,108 @@ TEST_F(GfxDeviceMetalTest, MemorylessSurfacesAreMadeMemorylessWhereTheSystemHasT
     GetGfxCaps().hasMemorylessSurfaces = had;
 }
 
+// New targets start with the viewport and the scissor rectangle over the
+// whole of the first target at the bound level (as on OpenGL ES).
+TEST_F(GfxDeviceMetalTest, NewTargetsStartWithAViewportOverTheirWholeLevel)
+{
+    RenderSurfaceBase* s = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 12, 1, 1, kTexDim2D,
+                                                             kRTFormatARGB32, kSurfaceCreateMipmap);
+    ASSERT_NE(s, nullptr);
+    struct Row
+    {
+        int mip;
+        RectInt expected;
+    };
+    for (const Row& row : {Row{0, {0, 0, 16, 12}}, Row{1, {0, 0, 8, 6}}, Row{3, {0, 0, 2, 1}}})
+    {
+        SCOPED_TRACE(row.mip);
+        device().SetViewport(RectInt{3, 3, 40, 40});
+        device().SetScissorRect(RectInt{1, 1, 2, 2});
+        RenderTargetSetup rt;
+        rt.color[0] = s;
+        rt.mipLevel = row.mip;
+        device().SetRenderTargets(rt);
+        auto items = [](const RectInt& r) { return std::array<int, 4>{r.x, r.y, r.width, r.height}; };
+        EXPECT_EQ(items(device().GetViewport()), items(row.expected));
+        EXPECT_EQ(items(device().GetScissorRect()), items(row.expected));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        EXPECT_EQ(device().GetViewport().width, 64);
+    }
+    device().DisableScissor();
+    device().DestroyRenderSurface(s);
+}
+
+// Cube and array surfaces are made as cube and array textures; each face
+// or slice is rendered into on its own (the targets' cube face or depth
+// slice) and read back as the bound one; a volume surface is a 3D texture.
+TEST_F(GfxDeviceMetalTest, CubeAndArraySurfacesRenderIntoEachFaceAndSlice)
+{
+    struct Row
+    {
+        const char* what;
+        int dimension, depth;
+        uint32_t type, slices;
+    };
+    const Row rows[] = {{"cube", kTexDimCUBE, 1, mtl::kTextureTypeCube, 6},
+                        {"array of three", kTexDim2DArray, 3, mtl::kTextureType2DArray, 3}};
+    const float* colours[3] = {kRed, kGreen, kBlue};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RenderSurfaceBase* s = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, row.depth,
+                                                                 row.dimension, kRTFormatARGB32, 0);
+        ASSERT_NE(s, nullptr);
+        auto* t = static_cast<mtl::Texture*>(s->metalTexture);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->textureType(), row.type);
+        EXPECT_EQ(row.dimension == kTexDimCUBE ? 6u : t->arrayLength(), row.slices);
+        // Slices 0, 1 and the last one each take their own colour.
+        const int slices[3] = {0, 1, int(row.slices) - 1};
+        auto bind = [&](int slice)
+        {
+            RenderTargetSetup rt;
+            rt.color[0] = s;
+            if (row.dimension == kTexDimCUBE)
+                rt.cubemapFace = slice;
+            else
+                rt.depthSlice = slice;
+            device().SetRenderTargets(rt);
+        };
+        for (int i = 0; i < 3; ++i)
+        {
+            bind(slices[i]);
+            device().Clear(kGfxClearColor, colours[i], 1.0f, 0);
+            SetPlainStates(device());
+            Use(Program(kColored));
+            DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kWhite)); // the left half white
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            bind(slices[i]);
+            const std::array<int, 4> c = {int(colours[i][0] * 255), int(colours[i][1] * 255), int(colours[i][2] * 255),
+                                          255};
+            EXPECT_TRUE(Near(ReadPixel(device(), 6, 4), c)) << slices[i] << ToString(ReadPixel(device(), 6, 4));
+            EXPECT_TRUE(Near(ReadPixel(device(), 1, 4), {255, 255, 255, 255}))
+                << slices[i] << ToString(ReadPixel(device(), 1, 4));
+        }
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(s);
+    }
+    RenderSurfaceBase* volume =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 4, kTexDim3D, kRTFormatARGB32, 0);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->metalTexture, nullptr);
+    EXPECT_EQ(static_cast<mtl::Texture*>(volume->metalTexture)->textureType(), uint32_t(mtl::kTextureType3D));
+    EXPECT_EQ(static_cast<mtl::Texture*>(volume->metalTexture)->depth(), 4u);
+    device().DestroyRenderSurface(volume);
+}
+
 TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
 {
     RenderSurfaceBase* color =
