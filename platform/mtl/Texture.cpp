@@ -207,7 +207,8 @@ Texture::~Texture()
 
 uint32_t Texture::sliceCount() const
 {
-    return m_Desc.textureType == kTextureTypeCube ? 6 * m_Desc.arrayLength : m_Desc.arrayLength;
+    const bool cube = m_Desc.textureType == kTextureTypeCube || m_Desc.textureType == kTextureTypeCubeArray;
+    return cube ? 6 * m_Desc.arrayLength : m_Desc.arrayLength;
 }
 
 std::vector<uint8_t>& Texture::bytes()
@@ -228,6 +229,8 @@ uint32_t Texture::glTarget() const
         return GL_TEXTURE_2D_MULTISAMPLE;
     case kTextureTypeCube:
         return GL_TEXTURE_CUBE_MAP;
+    case kTextureTypeCubeArray:
+        return GL_TEXTURE_CUBE_MAP_ARRAY;
     case kTextureType3D:
         return GL_TEXTURE_3D;
     default:
@@ -306,6 +309,9 @@ uint32_t Texture::glName()
         break;
     case GL_TEXTURE_2D_ARRAY:
         glTexStorage3D(target, levels, f->glInternal, w, h, GLsizei(m_Desc.arrayLength));
+        break;
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+        glTexStorage3D(target, levels, f->glInternal, w, h, GLsizei(6 * m_Desc.arrayLength));
         break;
     case GL_TEXTURE_3D:
         glTexStorage3D(target, levels, f->glInternal, w, h, GLsizei(m_Desc.depth));
@@ -413,7 +419,7 @@ bool Texture::replaceRegion(const Region& r, uint32_t level, uint32_t slice, con
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             const GLint x = GLint(r.origin.x), y = GLint(r.origin.y);
             const GLsizei w = GLsizei(r.size.width), h = GLsizei(r.size.height);
-            if (target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D)
+            if (target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY || target == GL_TEXTURE_3D)
             {
                 const GLint z = target == GL_TEXTURE_3D ? GLint(r.origin.z) : GLint(slice);
                 const GLsizei d = target == GL_TEXTURE_3D ? GLsizei(r.size.depth) : 1;

@@ -109,6 +109,7 @@ enum TextureType : uint32_t
     kTextureType2DArray = 3,
     kTextureType2DMultisample = 4,
     kTextureTypeCube = 5,
+    kTextureTypeCubeArray = 6,
     kTextureType3D = 7,
 };
 

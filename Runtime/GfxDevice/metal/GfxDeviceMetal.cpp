@@ -2347,6 +2347,14 @@ void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data
                        0, (uploadFlags & kTextureUploadSRGB) != 0);
 }
 
+void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
+                                            int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    // Levels one after the other, each holding every face of every cube.
+    UploadMetalTexture(texture, mtl::kTextureTypeCubeArray, data, dataSize, faceSize, faceSize, cubeCount, format,
+                       mipCount, 0, (uploadFlags & kTextureUploadSRGB) != 0);
+}
+
 void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,
                                         int width, int height, int slices, int format, int mipCount, size_t faceStride,
                                         bool sRGB)
@@ -2362,10 +2370,14 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     if (!HasMetalClass(kMetalTextureDescriptor))
         return;
     const bool volume = textureType == mtl::kTextureType3D, cube = textureType == mtl::kTextureTypeCube;
+    // A cube array's `slices` are cubes: six layers each, face by face.
+    const bool cubeArray = textureType == mtl::kTextureTypeCubeArray;
+    if (cubeArray && slices > 2048 / 6)
+        return;
     const uint32_t pixelFormat = UploadPixelFormat(f, sRGB);
     mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
     d.textureType = textureType;
-    d.mipmapLevelCount = UploadLevelCount(format, cube, width, height, volume ? slices : 1, mipCount);
+    d.mipmapLevelCount = UploadLevelCount(format, cube || cubeArray, width, height, volume ? slices : 1, mipCount);
     if (volume)
         d.depth = uint32_t(slices);
     else if (!cube)
@@ -2394,7 +2406,7 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
         {
             const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
             const uint32_t images = volume ? std::max(1u, uint32_t(slices) >> level) : 1;
-            const uint32_t layers = cube || volume ? 1 : uint32_t(slices);
+            const uint32_t layers = cube || volume ? 1 : cubeArray ? 6 * uint32_t(slices) : uint32_t(slices);
             const size_t bytes = levelBytes(w, h) * images;
             for (uint32_t layer = 0; layer < layers; ++layer)
             {

@@ -164,6 +164,8 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                               int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;

@@ -1814,6 +1814,39 @@ TEST_F(GfxDeviceMetalTest, ANativeTextureIsSampledByTheIdItIsRegisteredUnder)
     EXPECT_EQ(red.use_count(), 1) << "the device held no reference";
 }
 
+// A cube array takes its cubes' faces in order, level by level: two cubes
+// of 2 x 2 texels, face f of cube c filled with (20 c + 10 f, 200 - 10 f,
+// 40 c, 255), read back layer by layer (layer 6 c + f).
+TEST_F(GfxDeviceMetalTest, ACubeArrayTakesEveryFaceOfEveryCube)
+{
+    auto colour = [](int cube, int face) {
+        return std::array<uint8_t, 4>{uint8_t(20 * cube + 10 * face), uint8_t(200 - 10 * face), uint8_t(40 * cube),
+                                      255};
+    };
+    std::vector<uint8_t> data;
+    for (int cube = 0; cube < 2; ++cube)
+        for (int face = 0; face < 6; ++face)
+            for (int texel = 0; texel < 4; ++texel)
+                for (uint8_t c : colour(cube, face))
+                    data.push_back(c);
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTextureCubeArray(tex, data.data(), data.size(), 2, 2, kTexFormatRGBA32, 1, 0);
+    auto* t = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->textureType(), 6u);
+    EXPECT_EQ(t->arrayLength(), 2u);
+    for (int cube = 0; cube < 2; ++cube)
+        for (int face = 0; face < 6; ++face)
+        {
+            uint8_t texel[4] = {};
+            ASSERT_TRUE(t->getBytes(texel, 4, mtl::Region::Make2D(1, 1, 1, 1), 0, uint32_t(6 * cube + face)));
+            const std::array<uint8_t, 4> expected = colour(cube, face);
+            EXPECT_EQ(std::vector<uint8_t>(texel, texel + 4), std::vector<uint8_t>(expected.begin(), expected.end()))
+                << "cube " << cube << " face " << face;
+        }
+    device().DeleteTexture(tex);
+}
+
 // A cross-format copy of a two-level, two-slice array and of a cube face
 // reaches every level and slice: each (slice, level) holds its own colour
 // and is drawn, through a view of it, into a half-float target of its size.
