@@ -359,6 +359,18 @@ uint32_t UploadPixelFormat(const UploadFormat& f, bool sRGB)
     return sRGB && f.srgbPixelFormat ? f.srgbPixelFormat : f.pixelFormat;
 }
 
+// Uploaded textures are sampled, rendered into and viewed in other formats
+// (usage 21) where the descriptor has a usage; formats the device cannot
+// render into leave the render-target bit out, which it would refuse.
+uint32_t UploadUsage(uint32_t pixelFormat)
+{
+    if (!GetGfxCaps().metalHasTextureUsage)
+        return mtl::kTextureUsageShaderRead;
+    const mtl::FormatInfo* f = mtl::GetFormatInfo(pixelFormat);
+    return mtl::kTextureUsageShaderRead | mtl::kTextureUsagePixelFormatView |
+           (f && f->renderable ? mtl::kTextureUsageRenderTarget : 0u);
+}
+
 // The smallest level a format keeps (levels below s x s are not uploaded).
 int SmallestTextureSize(int format)
 {
@@ -2300,6 +2312,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     const uint32_t pixelFormat = UploadPixelFormat(f, (uploadFlags & kTextureUploadSRGB) != 0);
     mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
     d.mipmapLevelCount = UploadLevelCount(format, false, width, height, 1, mipCount);
+    d.usage = UploadUsage(pixelFormat);
     auto t = m_Device->newTexture(d);
     if (!t)
         return;
@@ -2378,6 +2391,7 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
     d.textureType = textureType;
     d.mipmapLevelCount = UploadLevelCount(format, cube || cubeArray, width, height, volume ? slices : 1, mipCount);
+    d.usage = UploadUsage(pixelFormat);
     if (volume)
         d.depth = uint32_t(slices);
     else if (!cube)

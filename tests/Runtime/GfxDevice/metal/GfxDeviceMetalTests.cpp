@@ -1707,6 +1707,36 @@ TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
     }
 }
 
+// Uploaded textures are made for sampling, rendering and format views
+// (usage 1 + 4 + 16 = 21); a format the device cannot render into
+// (compressed ones) leaves out the render-target bit (1 + 16 = 17).
+TEST_F(GfxDeviceMetalTest, UploadedTexturesAreMadeForSamplingRenderingAndViews)
+{
+    ASSERT_TRUE(GetGfxCaps().metalHasTextureUsage);
+    struct Row
+    {
+        int format, size;
+        bool cube;
+        uint32_t usage;
+    };
+    const Row rows[] = {
+        {kTexFormatRGBA32, 4, false, 21}, {kTexFormatETC2RGB, 4, false, 17}, {kTexFormatRGBA32, 4, true, 21}};
+    const std::vector<uint8_t> data(6 * 4 * 4 * 4, 0x40);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.format << (row.cube ? " cube" : ""));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        if (row.cube)
+            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size, row.format, 1, 0);
+        else
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, 1, 0);
+        auto* t = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->usage(), row.usage);
+        device().DeleteTexture(tex);
+    }
+}
+
 // Levels below a format's smallest size are not made: the mip count less
 // the levels of a smallest x smallest chain after its first, at least one,
 // at most the full chain.
