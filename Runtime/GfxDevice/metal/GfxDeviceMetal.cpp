@@ -2089,6 +2089,16 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
     auto it = m_Textures.find(texture.m_ID);
     if (it == m_Textures.end() || !it->second.texture || !name)
         return;
+    // A multisampled surface's id names its resolved texture: the surface's
+    // own texture takes the name, the resolved one "<label> resolved".
+    for (const auto& [surface, resolved] : m_SurfaceResolveTextures)
+        if (resolved == it->second.texture)
+            if (auto main = m_SurfaceTextures.find(surface); main != m_SurfaceTextures.end() && main->second)
+            {
+                main->second->setLabel(std::string(name) + (main->second->sampleCount() > 1 ? " MSAA" : ""));
+                resolved->setLabel(main->second->label() + " resolved");
+                return;
+            }
     mtl::Texture& t = *it->second.texture;
     t.setLabel(std::string(name) + (t.sampleCount() > 1 ? " MSAA" : ""));
 }

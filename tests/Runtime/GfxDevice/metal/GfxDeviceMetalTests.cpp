@@ -4028,6 +4028,13 @@ TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
     EXPECT_EQ(labelOf(msaa->metalResolveTexture), "scene MSAA resolved");
     EXPECT_EQ(labelOf(device().SurfaceTexture(plain)), "ui");
     EXPECT_EQ(labelOf(device().SurfaceTexture(depth)), "shadow");
+    // Named by its texture id, the multisampled surface labels its own
+    // texture and the resolved one the id samples.
+    device().SetTextureName(TextureID{msaa->textureID}, "grab");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(msaa)), "grab MSAA");
+    EXPECT_EQ(labelOf(msaa->metalResolveTexture), "grab MSAA resolved");
+    device().SetTextureName(TextureID{plain->textureID}, "ui2");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(plain)), "ui2");
     if (depth->metalStencilTexture)
     {
         EXPECT_EQ(labelOf(depth->metalStencilTexture), "shadow");
