@@ -2081,7 +2081,9 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 
 uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
-    return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->storage.buffer.get()) : 0;
+    // Whoever asked may hand the storage to the GPU this frame: it is stamped
+    // with the frame, so a write in the frame takes fresh storage.
+    return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->Use().get()) : 0;
 }
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)

@@ -821,6 +821,45 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
 // one upload: the descriptor's size for the first two, the bytes the write
 // reports for the last. Vertex buffers count as vertex uploads, index
 // buffers as index uploads; a buffer made without data counts nothing.
+// The storage of a dynamic vertex or index buffer handed out as a native
+// pointer is stamped with the frame: a write in the same frame takes fresh
+// storage; once that frame has completed, writes go in place again.
+TEST_F(GfxDeviceMetalTest, NativeBufferStorageHandedOutIsNotOverwrittenInTheFrame)
+{
+    auto twoFrames = [&]
+    {
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            device().EndFrame();
+            device().PresentFrame(0);
+        }
+    };
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (uint32_t target : {uint32_t(kGfxBufferTargetVertex), uint32_t(kGfxBufferTargetIndex)})
+    {
+        SCOPED_TRACE(target);
+        GfxBuffer* b = device().CreateBuffer(GfxBufferDesc{16, target, kGfxBufferModeDynamic, 4}, bytes);
+        ASSERT_NE(b, nullptr);
+        twoFrames();
+        device().UpdateBuffer(b, bytes);
+        twoFrames();
+        auto native = [&]
+        {
+            return target == kGfxBufferTargetVertex ? device().GetNativeVertexBufferPointer(b)
+                                                    : device().GetNativeIndexBufferPointer(b);
+        };
+        const uintptr_t handed = native();
+        ASSERT_NE(handed, 0u);
+        device().UpdateBuffer(b, bytes);
+        EXPECT_NE(native(), handed) << "handed out this frame: a fresh block";
+        twoFrames();
+        const uintptr_t later = native();
+        twoFrames();
+        EXPECT_EQ(native(), later) << "asked only: nothing moved";
+        device().DeleteBuffer(b);
+    }
+}
+
 TEST_F(GfxDeviceMetalTest, BufferCreationUpdatesAndWritesCountAsUploads)
 {
     uint8_t bytes[24] = {};
