@@ -379,6 +379,13 @@ enum GfxPrimitiveType : int32_t
     kPrimitivePoints = 5,
 };
 
+// Upload flags of the texture upload operations: the data is sRGB-encoded
+// colour (a back-end with sRGB pixel formats samples it linearised).
+enum TextureUploadFlags : uint32_t
+{
+    kTextureUploadSRGB = 0x100,
+};
+
 // Render-surface creation flags.
 enum RenderSurfaceFlags : uint32_t
 {

@@ -81,7 +81,7 @@ std::shared_ptr<Texture> Device::newTexture(const TextureDescriptor& d)
     if (!f)
         return refuse("unknown pixel format " + std::to_string(d.pixelFormat));
     const bool is3D = d.textureType == kTextureType3D;
-    const bool isArray = d.textureType == kTextureType2DArray;
+    const bool isArray = d.textureType == kTextureType2DArray || d.textureType == kTextureTypeCubeArray;
     if (d.width == 0 || d.height == 0 || d.width > kMaxTextureSize || d.height > kMaxTextureSize || d.depth == 0 ||
         (!is3D && d.depth != 1) || (is3D && d.depth > 2048) || d.arrayLength == 0 || (!isArray && d.arrayLength != 1) ||
         d.arrayLength > 2048)
@@ -98,7 +98,7 @@ std::shared_ptr<Texture> Device::newTexture(const TextureDescriptor& d)
         return refuse("a multisampled texture cannot have mipmaps");
     if (multisample && f->blockWidth > 1)
         return refuse("a compressed texture cannot be multisampled");
-    if (d.textureType == kTextureTypeCube && d.width != d.height)
+    if ((d.textureType == kTextureTypeCube || d.textureType == kTextureTypeCubeArray) && d.width != d.height)
         return refuse("a cube texture must be square");
     if (is3D && (f->depth || f->stencil || f->blockWidth > 1))
         return refuse("a 3D texture cannot have a depth, stencil or compressed format");

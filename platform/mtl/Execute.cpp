@@ -701,6 +701,10 @@ private:
         {
             m_PipelineDirty = false;
             glUseProgram(p.glProgram());
+            if (p.descriptor().alphaToCoverageEnabled)
+                glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+            else
+                glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
             for (int i = 0; i < kMaxColorAttachments; ++i)
             {
                 const ColorAttachmentDescriptor& a = p.descriptor().colorAttachments[size_t(i)];

@@ -81,7 +81,7 @@ void AttachTexture(uint32_t fbTarget, uint32_t attachment, Texture& t, uint32_t 
 {
     const GLenum target = t.glTarget();
     const GLuint name = t.glName();
-    if (target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D)
+    if (target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY || target == GL_TEXTURE_3D)
         glFramebufferTextureLayer(fbTarget, attachment, name, GLint(level), GLint(slice));
     else if (target == GL_TEXTURE_CUBE_MAP)
         glFramebufferTexture2D(fbTarget, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + slice, name, GLint(level));

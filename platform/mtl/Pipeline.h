@@ -15,27 +15,43 @@ enum VertexFormat : uint32_t
 {
     kVertexFormatInvalid = 0,
     kVertexFormatUChar2 = 1,
+    kVertexFormatUChar3 = 2,
     kVertexFormatUChar4 = 3,
+    kVertexFormatChar2 = 4,
+    kVertexFormatChar3 = 5,
+    kVertexFormatChar4 = 6,
     kVertexFormatUChar2Normalized = 7,
+    kVertexFormatUChar3Normalized = 8,
     kVertexFormatUChar4Normalized = 9,
+    kVertexFormatChar2Normalized = 10,
+    kVertexFormatChar3Normalized = 11,
     kVertexFormatChar4Normalized = 12,
     kVertexFormatUShort2 = 13,
+    kVertexFormatUShort3 = 14,
     kVertexFormatUShort4 = 15,
     kVertexFormatShort2 = 16,
+    kVertexFormatShort3 = 17,
     kVertexFormatShort4 = 18,
     kVertexFormatUShort2Normalized = 19,
+    kVertexFormatUShort3Normalized = 20,
     kVertexFormatUShort4Normalized = 21,
     kVertexFormatShort2Normalized = 22,
+    kVertexFormatShort3Normalized = 23,
     kVertexFormatShort4Normalized = 24,
     kVertexFormatHalf2 = 25,
+    kVertexFormatHalf3 = 26,
     kVertexFormatHalf4 = 27,
     kVertexFormatFloat = 28,
     kVertexFormatFloat2 = 29,
     kVertexFormatFloat3 = 30,
     kVertexFormatFloat4 = 31,
     kVertexFormatInt = 32,
+    kVertexFormatInt2 = 33,
+    kVertexFormatInt3 = 34,
     kVertexFormatInt4 = 35,
     kVertexFormatUInt = 36,
+    kVertexFormatUInt2 = 37,
+    kVertexFormatUInt3 = 38,
     kVertexFormatUInt4 = 39,
     kVertexFormatUChar4Normalized_BGRA = 42,
 };
@@ -125,6 +141,8 @@ struct RenderPipelineDescriptor
     std::array<ColorAttachmentDescriptor, kMaxColorAttachments> colorAttachments{};
     uint32_t depthAttachmentPixelFormat = 0, stencilAttachmentPixelFormat = 0;
     uint32_t sampleCount = 1;
+    // Fragment alpha decides the covered samples of a multisampled target.
+    bool alphaToCoverageEnabled = false;
 };
 
 class RenderPipelineState

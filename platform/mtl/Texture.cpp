@@ -62,12 +62,26 @@ constexpr FormatInfo kFormats[] = {
     {kPixelFormatETC2_RGB8, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_ETC2, 0, 0},
     {kPixelFormatETC2_RGB8A1, 8, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2,
      0, 0},
+    {kPixelFormatEAC_RGBA8_sRGB, 16, 4, 4, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0},
+    {kPixelFormatETC2_RGB8_sRGB, 8, 4, 4, false, false, false, true, false, GL_COMPRESSED_SRGB8_ETC2, 0, 0},
+    {kPixelFormatETC2_RGB8A1_sRGB, 8, 4, 4, false, false, false, true, false,
+     GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0},
+    {kPixelFormatASTC_4x4_sRGB, 16, 4, 4, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4, 0, 0},
+    {kPixelFormatASTC_5x5_sRGB, 16, 5, 5, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5, 0, 0},
+    {kPixelFormatASTC_6x6_sRGB, 16, 6, 6, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6, 0, 0},
+    {kPixelFormatASTC_8x8_sRGB, 16, 8, 8, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8, 0, 0},
+    {kPixelFormatASTC_10x10_sRGB, 16, 10, 10, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10,
+     0, 0},
+    {kPixelFormatASTC_12x12_sRGB, 16, 12, 12, false, false, false, true, false, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12,
+     0, 0},
     {kPixelFormatASTC_4x4_LDR, 16, 4, 4, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_4x4, 0, 0},
     {kPixelFormatASTC_5x5_LDR, 16, 5, 5, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_5x5, 0, 0},
     {kPixelFormatASTC_6x6_LDR, 16, 6, 6, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_6x6, 0, 0},
     {kPixelFormatASTC_8x8_LDR, 16, 8, 8, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_8x8, 0, 0},
     {kPixelFormatASTC_10x10_LDR, 16, 10, 10, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_10x10, 0, 0},
     {kPixelFormatASTC_12x12_LDR, 16, 12, 12, false, false, false, false, false, GL_COMPRESSED_RGBA_ASTC_12x12, 0, 0},
+    // Two pixels a block, bytes G0 B G1 R, sharing red and blue; kept as RGBA8.
+    {kPixelFormatGBGR422, 4, 2, 1, false, false, false, false, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
     {kPixelFormatDepth16Unorm, 2, 1, 1, true, false, true, false, false, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT,
      GL_UNSIGNED_SHORT},
     // Depth32Float keeps a stencil plane, so a pass pairing it with a
@@ -150,8 +164,9 @@ TextureDescriptor TextureDescriptor::TextureCube(uint32_t pixelFormat, uint32_t 
 
 bool TextureDescriptor::HasProperty(const std::string& name)
 {
-    static const char* const kProperties[] = {"textureType",      "pixelFormat", "width",       "height", "depth",
-                                              "mipmapLevelCount", "arrayLength", "sampleCount", "usage"};
+    static const char* const kProperties[] = {"textureType", "pixelFormat",      "width",       "height",
+                                              "depth",       "mipmapLevelCount", "arrayLength", "sampleCount",
+                                              "usage",       "storageMode"};
     return std::any_of(std::begin(kProperties), std::end(kProperties), [&](const char* p) { return name == p; });
 }
 
@@ -192,7 +207,8 @@ Texture::~Texture()
 
 uint32_t Texture::sliceCount() const
 {
-    return m_Desc.textureType == kTextureTypeCube ? 6 * m_Desc.arrayLength : m_Desc.arrayLength;
+    const bool cube = m_Desc.textureType == kTextureTypeCube || m_Desc.textureType == kTextureTypeCubeArray;
+    return cube ? 6 * m_Desc.arrayLength : m_Desc.arrayLength;
 }
 
 std::vector<uint8_t>& Texture::bytes()
@@ -213,6 +229,8 @@ uint32_t Texture::glTarget() const
         return GL_TEXTURE_2D_MULTISAMPLE;
     case kTextureTypeCube:
         return GL_TEXTURE_CUBE_MAP;
+    case kTextureTypeCubeArray:
+        return GL_TEXTURE_CUBE_MAP_ARRAY;
     case kTextureType3D:
         return GL_TEXTURE_3D;
     default:
@@ -291,6 +309,9 @@ uint32_t Texture::glName()
         break;
     case GL_TEXTURE_2D_ARRAY:
         glTexStorage3D(target, levels, f->glInternal, w, h, GLsizei(m_Desc.arrayLength));
+        break;
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+        glTexStorage3D(target, levels, f->glInternal, w, h, GLsizei(6 * m_Desc.arrayLength));
         break;
     case GL_TEXTURE_3D:
         glTexStorage3D(target, levels, f->glInternal, w, h, GLsizei(m_Desc.depth));
@@ -375,6 +396,21 @@ bool Texture::replaceRegion(const Region& r, uint32_t level, uint32_t slice, con
             std::swap(tight[i], tight[i + 2]);
     if (IsXr(m_Desc.pixelFormat))
         tight = XrToHalfRGBA(tight);
+    // Packed 4:2:2 pairs become two RGBA8 pixels: (R, G0, B, 1), (R, G1, B, 1).
+    const bool packed = m_Desc.pixelFormat == kPixelFormatGBGR422;
+    if (packed)
+    {
+        std::vector<uint8_t> rgba(size_t(r.size.width) * rows * r.size.depth * 4);
+        for (size_t line = 0; line < rows * r.size.depth; ++line)
+            for (size_t x = 0; x < r.size.width; ++x)
+            {
+                const uint8_t* b = tight.data() + line * rowBytes + (x / 2) * 4;
+                uint8_t* d = rgba.data() + (line * r.size.width + x) * 4;
+                d[0] = b[3], d[1] = b[(x % 2) * 2], d[2] = b[1], d[3] = 255;
+            }
+        tight.swap(rgba);
+    }
+    const bool blocks = compressed && !packed;
     const bool ok = GlQueue::Shared().run(
         [&]
         {
@@ -383,11 +419,11 @@ bool Texture::replaceRegion(const Region& r, uint32_t level, uint32_t slice, con
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             const GLint x = GLint(r.origin.x), y = GLint(r.origin.y);
             const GLsizei w = GLsizei(r.size.width), h = GLsizei(r.size.height);
-            if (target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D)
+            if (target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY || target == GL_TEXTURE_3D)
             {
                 const GLint z = target == GL_TEXTURE_3D ? GLint(r.origin.z) : GLint(slice);
                 const GLsizei d = target == GL_TEXTURE_3D ? GLsizei(r.size.depth) : 1;
-                if (compressed)
+                if (blocks)
                     glCompressedTexSubImage3D(target, GLint(level), x, y, z, w, h, d, f->glInternal,
                                               GLsizei(tight.size()), tight.data());
                 else
@@ -396,7 +432,7 @@ bool Texture::replaceRegion(const Region& r, uint32_t level, uint32_t slice, con
             else
             {
                 const GLenum face = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + slice : target;
-                if (compressed)
+                if (blocks)
                     glCompressedTexSubImage2D(face, GLint(level), x, y, w, h, f->glInternal, GLsizei(tight.size()),
                                               tight.data());
                 else

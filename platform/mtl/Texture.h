@@ -44,20 +44,36 @@ enum PixelFormat : uint32_t
     kPixelFormatRGBA32Sint = 123,
     kPixelFormatRGBA32Float = 125,
     kPixelFormatPVRTC_RGB_2BPP = 160,
+    kPixelFormatPVRTC_RGB_2BPP_sRGB = 161,
+    kPixelFormatPVRTC_RGB_4BPP = 162,
+    kPixelFormatPVRTC_RGB_4BPP_sRGB = 163,
+    kPixelFormatPVRTC_RGBA_2BPP = 164,
+    kPixelFormatPVRTC_RGBA_2BPP_sRGB = 165,
+    kPixelFormatPVRTC_RGBA_4BPP = 166,
     kPixelFormatPVRTC_RGBA_4BPP_sRGB = 167,
     kPixelFormatEAC_R11Unorm = 170,
     kPixelFormatEAC_R11Snorm = 172,
     kPixelFormatEAC_RG11Unorm = 174,
     kPixelFormatEAC_RG11Snorm = 176,
     kPixelFormatEAC_RGBA8 = 178,
+    kPixelFormatEAC_RGBA8_sRGB = 179,
     kPixelFormatETC2_RGB8 = 180,
+    kPixelFormatETC2_RGB8_sRGB = 181,
     kPixelFormatETC2_RGB8A1 = 182,
+    kPixelFormatETC2_RGB8A1_sRGB = 183,
+    kPixelFormatASTC_4x4_sRGB = 186,
+    kPixelFormatASTC_5x5_sRGB = 188,
+    kPixelFormatASTC_6x6_sRGB = 190,
+    kPixelFormatASTC_8x8_sRGB = 194,
+    kPixelFormatASTC_10x10_sRGB = 198,
+    kPixelFormatASTC_12x12_sRGB = 200,
     kPixelFormatASTC_4x4_LDR = 204,
     kPixelFormatASTC_5x5_LDR = 206,
     kPixelFormatASTC_6x6_LDR = 208,
     kPixelFormatASTC_8x8_LDR = 212,
     kPixelFormatASTC_10x10_LDR = 216,
     kPixelFormatASTC_12x12_LDR = 218,
+    kPixelFormatGBGR422 = 240,
     kPixelFormatDepth16Unorm = 250,
     kPixelFormatDepth32Float = 252,
     kPixelFormatStencil8 = 253,
@@ -75,6 +91,16 @@ enum TextureUsage : uint32_t
     kTextureUsageShaderRead = 1,
     kTextureUsageShaderWrite = 2,
     kTextureUsageRenderTarget = 4,
+    kTextureUsagePixelFormatView = 16,
+};
+
+// Where a texture's memory lives; memoryless textures exist only in the
+// tiles of a pass (the stand-in keeps the mode and stores them as any other).
+enum StorageMode : uint32_t
+{
+    kStorageModeShared = 0,
+    kStorageModePrivate = 2,
+    kStorageModeMemoryless = 3,
 };
 
 enum TextureType : uint32_t
@@ -83,6 +109,7 @@ enum TextureType : uint32_t
     kTextureType2DArray = 3,
     kTextureType2DMultisample = 4,
     kTextureTypeCube = 5,
+    kTextureTypeCubeArray = 6,
     kTextureType3D = 7,
 };
 
@@ -119,6 +146,7 @@ struct TextureDescriptor
     uint32_t arrayLength = 1;
     uint32_t sampleCount = 1;
     uint32_t usage = kTextureUsageShaderRead;
+    uint32_t storageMode = kStorageModeShared;
 
     static TextureDescriptor Texture2D(uint32_t pixelFormat, uint32_t width, uint32_t height, bool mipmapped);
     static TextureDescriptor TextureCube(uint32_t pixelFormat, uint32_t size, bool mipmapped);
@@ -158,6 +186,7 @@ public:
     uint32_t arrayLength() const { return m_Desc.arrayLength; }
     uint32_t sampleCount() const { return m_Desc.sampleCount; }
     uint32_t usage() const { return m_Desc.usage; }
+    uint32_t storageMode() const { return m_Desc.storageMode; }
     // A drawable's texture from a framebuffer-only layer: rendered into and
     // presented only; the CPU may not read it back.
     bool isFramebufferOnly() const { return m_FramebufferOnly; }

@@ -183,151 +183,223 @@ uint32_t MetalPrimitive(int topology)
     }
 }
 
+// The Metal vertex format of a channel by its format and dimension (1-4);
+// invalid where the table has none (one-component half, 8- and 16-bit data).
 uint32_t MetalVertexFormat(const ChannelInfo& c)
 {
-    switch (c.format)
-    {
-    case kVertexFormatFloat:
-        return c.dimension == 1   ? mtl::kVertexFormatFloat
-               : c.dimension == 2 ? mtl::kVertexFormatFloat2
-               : c.dimension == 3 ? mtl::kVertexFormatFloat3
-                                  : mtl::kVertexFormatFloat4;
-    case kVertexFormatFloat16:
-        return c.dimension <= 2 ? mtl::kVertexFormatHalf2 : mtl::kVertexFormatHalf4;
-    case kVertexFormatColor:
-    case kVertexFormatUNorm8:
-        return c.dimension <= 2 ? mtl::kVertexFormatUChar2Normalized : mtl::kVertexFormatUChar4Normalized;
-    case kVertexFormatSNorm8:
-        return mtl::kVertexFormatChar4Normalized;
-    case kVertexFormatUNorm16:
-        return c.dimension <= 2 ? mtl::kVertexFormatUShort2Normalized : mtl::kVertexFormatUShort4Normalized;
-    case kVertexFormatSNorm16:
-        return c.dimension <= 2 ? mtl::kVertexFormatShort2Normalized : mtl::kVertexFormatShort4Normalized;
-    default:
+    // Rows by channel format, columns by dimension 1-4.
+    static const uint32_t kTable[::kVertexFormatCount][4] = {
+        {mtl::kVertexFormatFloat, mtl::kVertexFormatFloat2, mtl::kVertexFormatFloat3, mtl::kVertexFormatFloat4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatHalf2, mtl::kVertexFormatHalf3, mtl::kVertexFormatHalf4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUChar2Normalized, mtl::kVertexFormatUChar3Normalized,
+         mtl::kVertexFormatUChar4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUChar2Normalized, mtl::kVertexFormatUChar3Normalized,
+         mtl::kVertexFormatUChar4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatChar2Normalized, mtl::kVertexFormatChar3Normalized,
+         mtl::kVertexFormatChar4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUShort2Normalized, mtl::kVertexFormatUShort3Normalized,
+         mtl::kVertexFormatUShort4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatShort2Normalized, mtl::kVertexFormatShort3Normalized,
+         mtl::kVertexFormatShort4Normalized},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUChar2, mtl::kVertexFormatUChar3, mtl::kVertexFormatUChar4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatChar2, mtl::kVertexFormatChar3, mtl::kVertexFormatChar4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatUShort2, mtl::kVertexFormatUShort3, mtl::kVertexFormatUShort4},
+        {mtl::kVertexFormatInvalid, mtl::kVertexFormatShort2, mtl::kVertexFormatShort3, mtl::kVertexFormatShort4},
+        {mtl::kVertexFormatUInt, mtl::kVertexFormatUInt2, mtl::kVertexFormatUInt3, mtl::kVertexFormatUInt4},
+        {mtl::kVertexFormatInt, mtl::kVertexFormatInt2, mtl::kVertexFormatInt3, mtl::kVertexFormatInt4},
+    };
+    if (c.format >= ::kVertexFormatCount || c.dimension < 1 || c.dimension > 4)
         return mtl::kVertexFormatInvalid;
-    }
+    return kTable[c.format][c.dimension - 1];
 }
 
-// Texel data of the engine's formats as a Metal format: bytes as they are,
-// or widened to RGBA8.
+// Texel data of the engine's formats as a Metal format (linear, and the
+// sRGB variant taken for sRGB data, 0 where there is none): bytes as they
+// are, or widened to RGBA8.
 struct UploadFormat
 {
     uint32_t pixelFormat;
     int convert; // 0 as is, 1 RGB24 -> RGBA, 2 ARGB32 -> RGBA, 3 BGR24 -> RGBA, 4 ARGB4444 -> RGBA4444
     uint32_t bytesPerPixel;
+    uint32_t srgbPixelFormat = 0;
 };
 
 bool GetUploadFormat(int format, UploadFormat* out)
 {
+    using namespace mtl;
     switch (format)
     {
     case kTexFormatAlpha8:
-        *out = {mtl::kPixelFormatA8Unorm, 0, 1};
+        *out = {kPixelFormatA8Unorm, 0, 1};
         return true;
     case kTexFormatR8:
-        *out = {mtl::kPixelFormatR8Unorm, 0, 1};
+        *out = {kPixelFormatR8Unorm, 0, 1, kPixelFormatR8Unorm_sRGB};
         return true;
     case kTexFormatRGB24:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 1, 3};
+        *out = {kPixelFormatRGBA8Unorm, 1, 3, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatBGR24:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 3, 3};
+        *out = {kPixelFormatRGBA8Unorm, 3, 3, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatRGBA32:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 0, 4};
+        *out = {kPixelFormatRGBA8Unorm, 0, 4, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatARGB32:
-        *out = {mtl::kPixelFormatRGBA8Unorm, 2, 4};
+        *out = {kPixelFormatRGBA8Unorm, 2, 4, kPixelFormatRGBA8Unorm_sRGB};
         return true;
     case kTexFormatBGRA32:
-        *out = {mtl::kPixelFormatBGRA8Unorm, 0, 4};
+        *out = {kPixelFormatBGRA8Unorm, 0, 4, kPixelFormatBGRA8Unorm_sRGB};
         return true;
     case kTexFormatRGBAHalf:
-        *out = {mtl::kPixelFormatRGBA16Float, 0, 8};
+        *out = {kPixelFormatRGBA16Float, 0, 8};
         return true;
     case kTexFormatARGBFloat:
     case kTexFormatRGBAFloat:
-        *out = {mtl::kPixelFormatRGBA32Float, 0, 16};
+        *out = {kPixelFormatRGBA32Float, 0, 16};
         return true;
     case kTexFormatRHalf:
-        *out = {mtl::kPixelFormatR16Float, 0, 2};
+        *out = {kPixelFormatR16Float, 0, 2};
         return true;
     case kTexFormatRGHalf:
-        *out = {mtl::kPixelFormatRG16Float, 0, 4};
+        *out = {kPixelFormatRG16Float, 0, 4};
         return true;
     case kTexFormatRGFloat:
-        *out = {mtl::kPixelFormatRG32Float, 0, 8};
+        *out = {kPixelFormatRG32Float, 0, 8};
         return true;
     case kTexFormatRGB565:
-        *out = {mtl::kPixelFormatB5G6R5Unorm, 0, 2};
+        *out = {kPixelFormatB5G6R5Unorm, 0, 2};
         return true;
     case kTexFormatRGBA4444:
-        *out = {mtl::kPixelFormatABGR4Unorm, 0, 2};
+        *out = {kPixelFormatABGR4Unorm, 0, 2};
         return true;
     case kTexFormatARGB4444:
-        *out = {mtl::kPixelFormatABGR4Unorm, 4, 2};
+        *out = {kPixelFormatABGR4Unorm, 4, 2};
         return true;
     case kTexFormatR16:
-        *out = {mtl::kPixelFormatR16Unorm, 0, 2};
+        *out = {kPixelFormatR16Unorm, 0, 2};
+        return true;
+    case kTexFormatYUY2:
+        *out = {kPixelFormatGBGR422, 0, 0};
         return true;
     case kTexFormatRGB9e5Float:
-        *out = {mtl::kPixelFormatRGB9E5Float, 0, 4};
+        *out = {kPixelFormatRGB9E5Float, 0, 4};
+        return true;
+    case kTexFormatPVRTC2bppRGB:
+        *out = {kPixelFormatPVRTC_RGB_2BPP, 0, 0, kPixelFormatPVRTC_RGB_2BPP_sRGB};
+        return true;
+    case kTexFormatPVRTC2bppRGBA:
+        *out = {kPixelFormatPVRTC_RGBA_2BPP, 0, 0, kPixelFormatPVRTC_RGBA_2BPP_sRGB};
+        return true;
+    case kTexFormatPVRTC4bppRGB:
+        *out = {kPixelFormatPVRTC_RGB_4BPP, 0, 0, kPixelFormatPVRTC_RGB_4BPP_sRGB};
+        return true;
+    case kTexFormatPVRTC4bppRGBA:
+        *out = {kPixelFormatPVRTC_RGBA_4BPP, 0, 0, kPixelFormatPVRTC_RGBA_4BPP_sRGB};
         return true;
     case kTexFormatEACFormat41:
-        *out = {mtl::kPixelFormatEAC_R11Unorm, 0, 0};
+        *out = {kPixelFormatEAC_R11Unorm, 0, 0};
         return true;
     case kTexFormatEACFormat42:
-        *out = {mtl::kPixelFormatEAC_R11Snorm, 0, 0};
+        *out = {kPixelFormatEAC_R11Snorm, 0, 0};
         return true;
     case kTexFormatEACFormat43:
-        *out = {mtl::kPixelFormatEAC_RG11Unorm, 0, 0};
+        *out = {kPixelFormatEAC_RG11Unorm, 0, 0};
         return true;
     case kTexFormatEACFormat44:
-        *out = {mtl::kPixelFormatEAC_RG11Snorm, 0, 0};
+        *out = {kPixelFormatEAC_RG11Snorm, 0, 0};
         return true;
     case kTexFormatRG16:
-        *out = {mtl::kPixelFormatRG8Unorm, 0, 2};
+        *out = {kPixelFormatRG8Unorm, 0, 2, kPixelFormatRG8Unorm_sRGB};
         return true;
     case kTexFormatRFloat:
-        *out = {mtl::kPixelFormatR32Float, 0, 4};
+        *out = {kPixelFormatR32Float, 0, 4};
         return true;
     case kTexFormatETC2RGB:
-    case kTexFormatETC1RGB:
-        *out = {mtl::kPixelFormatETC2_RGB8, 0, 0};
+        *out = {kPixelFormatETC2_RGB8, 0, 0, kPixelFormatETC2_RGB8_sRGB};
         return true;
     case kTexFormatETC2RGBA8:
-        *out = {mtl::kPixelFormatEAC_RGBA8, 0, 0};
+        *out = {kPixelFormatEAC_RGBA8, 0, 0, kPixelFormatEAC_RGBA8_sRGB};
         return true;
     case kTexFormatETC2RGBA1:
-        *out = {mtl::kPixelFormatETC2_RGB8A1, 0, 0};
+        *out = {kPixelFormatETC2_RGB8A1, 0, 0, kPixelFormatETC2_RGB8A1_sRGB};
         return true;
     case kTexFormatASTCRGB4x4:
     case kTexFormatASTCRGBA4x4:
-        *out = {mtl::kPixelFormatASTC_4x4_LDR, 0, 0};
+        *out = {kPixelFormatASTC_4x4_LDR, 0, 0, kPixelFormatASTC_4x4_sRGB};
         return true;
     case kTexFormatASTCRGB5x5:
     case kTexFormatASTCRGBA5x5:
-        *out = {mtl::kPixelFormatASTC_5x5_LDR, 0, 0};
+        *out = {kPixelFormatASTC_5x5_LDR, 0, 0, kPixelFormatASTC_5x5_sRGB};
         return true;
     case kTexFormatASTCRGB6x6:
     case kTexFormatASTCRGBA6x6:
-        *out = {mtl::kPixelFormatASTC_6x6_LDR, 0, 0};
+        *out = {kPixelFormatASTC_6x6_LDR, 0, 0, kPixelFormatASTC_6x6_sRGB};
         return true;
     case kTexFormatASTCRGB8x8:
     case kTexFormatASTCRGBA8x8:
-        *out = {mtl::kPixelFormatASTC_8x8_LDR, 0, 0};
+        *out = {kPixelFormatASTC_8x8_LDR, 0, 0, kPixelFormatASTC_8x8_sRGB};
         return true;
     case kTexFormatASTCRGB10x10:
     case kTexFormatASTCRGBA10x10:
-        *out = {mtl::kPixelFormatASTC_10x10_LDR, 0, 0};
+        *out = {kPixelFormatASTC_10x10_LDR, 0, 0, kPixelFormatASTC_10x10_sRGB};
         return true;
     case kTexFormatASTCRGB12x12:
     case kTexFormatASTCRGBA12x12:
-        *out = {mtl::kPixelFormatASTC_12x12_LDR, 0, 0};
+        *out = {kPixelFormatASTC_12x12_LDR, 0, 0, kPixelFormatASTC_12x12_sRGB};
         return true;
     default:
         return false;
     }
+}
+
+// The pixel format a texture is made in: the sRGB variant for sRGB data
+// where the format has one.
+uint32_t UploadPixelFormat(const UploadFormat& f, bool sRGB)
+{
+    return sRGB && f.srgbPixelFormat ? f.srgbPixelFormat : f.pixelFormat;
+}
+
+// Uploaded textures are sampled, rendered into and viewed in other formats
+// (usage 21) where the descriptor has a usage; formats the device cannot
+// render into leave the render-target bit out, which it would refuse.
+uint32_t UploadUsage(uint32_t pixelFormat)
+{
+    if (!GetGfxCaps().metalHasTextureUsage)
+        return mtl::kTextureUsageShaderRead;
+    const mtl::FormatInfo* f = mtl::GetFormatInfo(pixelFormat);
+    return mtl::kTextureUsageShaderRead | mtl::kTextureUsagePixelFormatView |
+           (f && f->renderable ? mtl::kTextureUsageRenderTarget : 0u);
+}
+
+// The smallest level a format keeps (levels below s x s are not uploaded).
+int SmallestTextureSize(int format)
+{
+    if (format == kTexFormatPVRTC2bppRGB || format == kTexFormatPVRTC2bppRGBA)
+        return 16;
+    if (format == kTexFormatPVRTC4bppRGB || format == kTexFormatPVRTC4bppRGBA || format == kTexFormatETC1Crunched ||
+        format == kTexFormatETC2RGBA8Crunched)
+        return 8;
+    if ((format >= kTexFormatETC1RGB && format <= kTexFormatATCRGBA) ||
+        (format >= kTexFormatEACFormat41 && format <= kTexFormatETC2RGBA8) ||
+        (format >= kTexFormatDXT1 && format <= kTexFormatDXT5) || (format >= kTexFormatBC6H && format <= kTexFormatBC5))
+        return 4;
+    return 1;
+}
+
+// Levels made of a texture: the full chain at most, and none below the
+// format's smallest size (cube maps in 4-bit PVRTC stop at 16 x 16).
+uint32_t UploadLevelCount(int format, bool cube, int width, int height, int depth, int mipCount)
+{
+    uint32_t full = 1;
+    for (int s = std::max({width, height, depth}); s > 1; s >>= 1)
+        ++full;
+    int smallest = SmallestTextureSize(format);
+    if (cube && (format == kTexFormatPVRTC4bppRGB || format == kTexFormatPVRTC4bppRGBA))
+        smallest = 16;
+    int belowSmallest = 0; // the levels of a smallest x smallest chain after the first
+    for (int s = smallest; s > 1; s >>= 1)
+        ++belowSmallest;
+    return std::min(full, uint32_t(std::max(1, mipCount - belowSmallest)));
 }
 
 // The level's bytes in the Metal format.
@@ -592,7 +664,7 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     };
     UploadFormat upload;
     for (int f = 0; f < kTexFormatCount; ++f)
-        if (allowedTexture(f) && GetUploadFormat(f, &upload))
+        if (allowedTexture(f) && GetUploadFormat(f, &upload) && mtl::GetFormatInfo(upload.pixelFormat))
             caps.textureFormatCaps[f] = kFormatUsageSample;
     for (int f : {kTexFormatRGB24, kTexFormatRGBA32, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRFloat})
         caps.textureFormatCaps[f] |= kFormatUsageRender;
@@ -1052,11 +1124,11 @@ void GfxDeviceMetal::InvalidateState()
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
-    // Side-by-side eyes draw in their own viewports: the rectangle waits
-    // until the mode is left.
-    m_ViewportAsSet = rect;
+    // Side-by-side eyes draw in their own viewports: the rectangle is kept
+    // (GetViewport answers it) and applied when the mode is left.
+    m_Viewport = rect;
     if (m_SinglePassStereo != 1)
-        m_Viewport = rect;
+        m_AppliedViewport = rect;
 }
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
@@ -1112,6 +1184,15 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_Targets = setup;
     m_PassDirty = true;
     m_AttachmentFormatIndex = -1;
+    // New targets start with the viewport and scissor over the whole of the
+    // first one at the bound level.
+    if (RenderSurfaceBase* first = Real(setup.color[0] ? setup.color[0] : setup.depth); first && !same)
+    {
+        const int mip = std::clamp(setup.mipLevel, 0, 30);
+        const RectInt whole{0, 0, std::max(1, first->width >> mip), std::max(1, first->height >> mip)};
+        SetViewport(whole);
+        m_Scissor = whole;
+    }
     m_ClearColor = m_ClearDepth = m_ClearStencil = false;
     if (!m_TargetsWithClear)
     {
@@ -1762,6 +1843,7 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     d.depthAttachmentPixelFormat = formats[8];
     d.stencilAttachmentPixelFormat = formats[9];
     d.sampleCount = std::max(1u, formats[10]);
+    d.alphaToCoverageEnabled = d.sampleCount >= 2 && m_CurrentBlend && m_CurrentBlend->sourceState.alphaToMask;
     mtl::Error error;
     auto state = d.vertexFunction && d.fragmentFunction ? m_Device->newRenderPipelineState(d, &error) : nullptr;
     if (!state)
@@ -1782,8 +1864,8 @@ void GfxDeviceMetal::ApplyViewportAndScissor(mtl::RenderCommandEncoder* e)
 {
     // Rectangles come with y from the bottom; Metal counts rows from the top.
     const int height = int(e->height());
-    e->setViewport({double(m_Viewport.x), double(height - (m_Viewport.y + m_Viewport.height)), double(m_Viewport.width),
-                    double(m_Viewport.height), 0.0, 1.0});
+    const RectInt& v = m_AppliedViewport;
+    e->setViewport({double(v.x), double(height - (v.y + v.height)), double(v.width), double(v.height), 0.0, 1.0});
     if (m_ScissorEnabled)
     {
         int x0 = std::clamp(m_Scissor.x, 0, int(e->width())),
@@ -2003,7 +2085,9 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 
 uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
-    return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->storage.buffer.get()) : 0;
+    // Whoever asked may hand the storage to the GPU this frame: it is stamped
+    // with the frame, so a write in the frame takes fresh storage.
+    return buffer ? reinterpret_cast<uintptr_t>(static_cast<BufferMetal*>(buffer)->Use().get()) : 0;
 }
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
@@ -2011,6 +2095,16 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
     auto it = m_Textures.find(texture.m_ID);
     if (it == m_Textures.end() || !it->second.texture || !name)
         return;
+    // A multisampled surface's id names its resolved texture: the surface's
+    // own texture takes the name, the resolved one "<label> resolved".
+    for (const auto& [surface, resolved] : m_SurfaceResolveTextures)
+        if (resolved == it->second.texture)
+            if (auto main = m_SurfaceTextures.find(surface); main != m_SurfaceTextures.end() && main->second)
+            {
+                main->second->setLabel(std::string(name) + (main->second->sampleCount() > 1 ? " MSAA" : ""));
+                resolved->setLabel(main->second->label() + " resolved");
+                return;
+            }
     mtl::Texture& t = *it->second.texture;
     t.setLabel(std::string(name) + (t.sampleCount() > 1 ? " MSAA" : ""));
 }
@@ -2221,23 +2315,20 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
                                      int height, int format, int mipCount, uint32_t uploadFlags)
 {
     (void)dimension;
-    (void)uploadFlags;
     UploadFormat f;
     if (width <= 0 || height <= 0 || mipCount <= 0 || width > 16384 || height > 16384)
         return;
-    if (!GetUploadFormat(format, &f))
+    if (!GetUploadFormat(format, &f) || !mtl::GetFormatInfo(f.pixelFormat))
     {
         ConsolePrintf("Metal: texture format %d is not supported\n", format);
         return;
     }
-    uint32_t maxLevels = 1;
-    for (int s = std::max(width, height); s > 1; s >>= 1)
-        ++maxLevels;
     if (!HasMetalClass(kMetalTextureDescriptor))
         return;
-    mtl::TextureDescriptor d =
-        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
-    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    const uint32_t pixelFormat = UploadPixelFormat(f, (uploadFlags & kTextureUploadSRGB) != 0);
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
+    d.mipmapLevelCount = UploadLevelCount(format, false, width, height, 1, mipCount);
+    d.usage = UploadUsage(pixelFormat);
     auto t = m_Device->newTexture(d);
     if (!t)
         return;
@@ -2250,7 +2341,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
             break;
         std::vector<uint8_t> converted = ConvertLevel(f, data + at, size_t(w) * h);
         const uint8_t* src = converted.empty() ? data + at : converted.data();
-        const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+        const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
         const size_t rowBytes = info->blockWidth > 1
                                     ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
                                     : size_t(w) * info->blockBytes;
@@ -2265,31 +2356,42 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                       int size, int format, int mipCount, uint32_t)
+                                       int size, int format, int mipCount, uint32_t uploadFlags)
 {
-    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize);
+    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize,
+                       (uploadFlags & kTextureUploadSRGB) != 0);
 }
 
 void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                      int depth, int format, int mipCount, uint32_t)
 {
-    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0);
+    // Volumes are never sRGB.
+    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0, false);
 }
 
 void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
-                                          int height, int elementCount, int format, int mipCount, uint32_t)
+                                          int height, int elementCount, int format, int mipCount, uint32_t uploadFlags)
 {
     UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format, mipCount,
-                       0);
+                       0, (uploadFlags & kTextureUploadSRGB) != 0);
+}
+
+void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
+                                            int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+{
+    // Levels one after the other, each holding every face of every cube.
+    UploadMetalTexture(texture, mtl::kTextureTypeCubeArray, data, dataSize, faceSize, faceSize, cubeCount, format,
+                       mipCount, 0, (uploadFlags & kTextureUploadSRGB) != 0);
 }
 
 void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,
-                                        int width, int height, int slices, int format, int mipCount, size_t faceStride)
+                                        int width, int height, int slices, int format, int mipCount, size_t faceStride,
+                                        bool sRGB)
 {
     UploadFormat f;
     if (width <= 0 || height <= 0 || slices <= 0 || mipCount <= 0 || width > 16384 || height > 16384 || slices > 2048)
         return;
-    if (!GetUploadFormat(format, &f))
+    if (!GetUploadFormat(format, &f) || !mtl::GetFormatInfo(f.pixelFormat))
     {
         ConsolePrintf("Metal: texture format %d is not supported\n", format);
         return;
@@ -2297,13 +2399,15 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     if (!HasMetalClass(kMetalTextureDescriptor))
         return;
     const bool volume = textureType == mtl::kTextureType3D, cube = textureType == mtl::kTextureTypeCube;
-    uint32_t maxLevels = 1;
-    for (int s = std::max({width, height, volume ? slices : 1}); s > 1; s >>= 1)
-        ++maxLevels;
-    mtl::TextureDescriptor d =
-        mtl::TextureDescriptor::Texture2D(f.pixelFormat, uint32_t(width), uint32_t(height), false);
+    // A cube array's `slices` are cubes: six layers each, face by face.
+    const bool cubeArray = textureType == mtl::kTextureTypeCubeArray;
+    if (cubeArray && slices > 2048 / 6)
+        return;
+    const uint32_t pixelFormat = UploadPixelFormat(f, sRGB);
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
     d.textureType = textureType;
-    d.mipmapLevelCount = std::min(uint32_t(mipCount), maxLevels);
+    d.mipmapLevelCount = UploadLevelCount(format, cube || cubeArray, width, height, volume ? slices : 1, mipCount);
+    d.usage = UploadUsage(pixelFormat);
     if (volume)
         d.depth = uint32_t(slices);
     else if (!cube)
@@ -2311,7 +2415,7 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     auto t = m_Device->newTexture(d);
     if (!t)
         return;
-    const mtl::FormatInfo* info = mtl::GetFormatInfo(f.pixelFormat);
+    const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
     // One level of one slice (or, for 3D, all of a level's images) at `at`.
     auto levelBytes = [&](uint32_t w, uint32_t h)
     { return f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h); };
@@ -2332,7 +2436,7 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
         {
             const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
             const uint32_t images = volume ? std::max(1u, uint32_t(slices) >> level) : 1;
-            const uint32_t layers = cube || volume ? 1 : uint32_t(slices);
+            const uint32_t layers = cube || volume ? 1 : cubeArray ? 6 * uint32_t(slices) : uint32_t(slices);
             const size_t bytes = levelBytes(w, h) * images;
             for (uint32_t layer = 0; layer < layers; ++layer)
             {
@@ -2386,6 +2490,26 @@ void GfxDeviceMetal::DeleteTexture(TextureID texture)
     m_Textures.erase(texture.m_ID);
 }
 
+void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension)
+{
+    (void)dimension;
+    if (!texture.IsValid())
+        return;
+    // The texture stays its maker's: the record only points at it. A known
+    // id takes the new texture in place of its old one.
+    auto* native = reinterpret_cast<mtl::Texture*>(nativeTexture);
+    TextureMetal& record = m_Textures[texture.m_ID];
+    record.texture = native ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), native) : nullptr;
+    record.owned = false;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
+{
+    m_Textures.erase(texture.m_ID);
+}
+
 uintptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
 {
     auto it = m_Textures.find(texture.m_ID);
@@ -2411,22 +2535,50 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
     if (createFlags & kSurfaceCreateRandomWrite)
         d.usage |= mtl::kTextureUsageShaderWrite;
-    if (samples > 1)
+    // Volume, cube and array surfaces render into one slice at a time
+    // (the targets' depth slice or cube face); they are single-sampled.
+    const bool layered = s->dimension == kTexDim3D || s->dimension == kTexDimCUBE || s->dimension == kTexDim2DArray;
+    if (s->dimension == kTexDim3D)
+    {
+        d.textureType = mtl::kTextureType3D;
+        d.depth = uint32_t(std::max(1, s->depth));
+        if (createFlags & kSurfaceCreateMipmap)
+        {
+            uint32_t levels = 1;
+            for (uint32_t n = std::max({d.width, d.height, d.depth}); n > 1; n >>= 1)
+                ++levels;
+            d.mipmapLevelCount = levels;
+        }
+    }
+    else if (s->dimension == kTexDimCUBE)
+        d.textureType = mtl::kTextureTypeCube;
+    else if (s->dimension == kTexDim2DArray)
+    {
+        d.textureType = mtl::kTextureType2DArray;
+        d.arrayLength = uint32_t(std::max(1, s->depth));
+    }
+    if (samples > 1 && !layered)
     {
         d.textureType = mtl::kTextureType2DMultisample;
         d.sampleCount = samples == 3 ? 2 : samples;
         d.mipmapLevelCount = 1;
     }
+    // A memoryless surface lives in the pass's tiles only (system 10 and later).
+    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        d.storageMode = mtl::kStorageModeMemoryless;
     auto t = m_Device->newTexture(d);
     if (!t)
         return false;
     m_SurfaceTextures[s] = t;
     s->metalTexture = t.get();
     std::shared_ptr<mtl::Texture> sampled = t;
-    if (samples > 1)
+    if (samples > 1 && !layered)
     {
         mtl::TextureDescriptor r = mtl::TextureDescriptor::Texture2D(d.pixelFormat, d.width, d.height, false);
         r.usage = d.usage;
+        // What it resolves into is kept: private where the surface was memoryless.
+        if (d.storageMode == mtl::kStorageModeMemoryless)
+            r.storageMode = mtl::kStorageModePrivate;
         sampled = m_Device->newTexture(r);
         if (!sampled)
             return false;
@@ -2448,7 +2600,6 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
 
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
-    (void)createFlags;
     if (s->metalTexture || s->backBuffer)
         return true;
     if (s->format == 0)
@@ -2464,6 +2615,8 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         d.textureType = mtl::kTextureType2DMultisample;
         d.sampleCount = s->samples >= 4 ? 4 : 2;
     }
+    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        d.storageMode = mtl::kStorageModeMemoryless;
     auto t = m_Device->newTexture(d);
     if (!t)
         return false;
@@ -2497,6 +2650,16 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
             s->metalResolveTexture = nullptr;
         m_SurfaceResolveTextures.erase(resolveIt);
     }
+}
+
+void GfxDeviceMetal::DiscardContents(RenderSurfaceBase* surface)
+{
+    // A back-buffer record stands for the shell's surface, whose hint the
+    // pass reads.
+    if (!surface)
+        return;
+    surface->loadAction = 2;
+    Real(surface)->loadAction = 2;
 }
 
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)

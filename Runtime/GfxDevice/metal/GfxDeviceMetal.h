@@ -164,10 +164,16 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                               int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    // Textures made outside the device are sampled by their id; the device
+    // never releases them.
+    void RegisterNativeTexture(TextureID texture, uintptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     void DeleteTexture(TextureID texture) override;
     uintptr_t GetNativeTexturePointer(TextureID texture) override;
 
@@ -244,6 +250,8 @@ public:
     bool ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     // The shell's Metal device.
     void* GetNativeDevicePointer() override { return m_Device.get(); }
+    // Wide-colour displays render into the extended-range format (27).
+    int GetDefaultRenderTextureFormat() const override { return GetActiveColorGamut() == 3 ? 27 : kRTFormatARGB32; }
     void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;
     // Draws a surface over a texture with the final-blit program (the
@@ -288,12 +296,16 @@ public:
     size_t PipelineCount() const;
     // The render pipeline the last draw bound (null before one).
     const plat::mtl::RenderPipelineState* LastPipeline() const { return m_LastPipeline; }
+    const RectInt& AppliedViewport() const { return m_AppliedViewport; }
     size_t DepthStencilStateCount() const { return m_DepthStates.size(); }
     uint64_t CommittedFrames() const { return m_FramesCommitted; }
     uint64_t CompletedFrames();
     // The frames that may be in flight: a frame's commit waits until the
     // frame this many before it completed.
     static constexpr uint64_t kMaxFramesInFlight = 4;
+
+    // The next pass over the surface does not load its contents.
+    void DiscardContents(RenderSurfaceBase* surface) override;
 
     // Device-made programs (clear, final blit), in the stand-in's language.
     static const char* BuiltinProgramSource();
@@ -442,7 +454,7 @@ private:
     // (array) or images (3D); cube faces lie `faceStride` apart each with its
     // levels, the other types hold each level's slices one after the other.
     void UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize, int width,
-                            int height, int slices, int format, int mipCount, size_t faceStride);
+                            int height, int slices, int format, int mipCount, size_t faceStride, bool sRGB);
 
     std::shared_ptr<plat::mtl::Device> m_Device;
     // The queue of a host without a shell (no queue hook installed).
@@ -524,7 +536,8 @@ private:
     bool m_StereoSaved = false;
     int m_StereoEyeMask = 3;
     RectInt m_StereoScissor[2] = {};
-    RectInt m_ViewportAsSet = {};
+    // The viewport draws use: the one set, or an eye's in side-by-side stereo.
+    RectInt m_AppliedViewport = {};
     // Compute.
     std::shared_ptr<plat::mtl::ComputeCommandEncoder> m_ComputeEncoder;
     ComputeProgramMetal* m_ComputeProgram = nullptr;

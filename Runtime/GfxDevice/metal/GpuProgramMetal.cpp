@@ -39,9 +39,8 @@ std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& devic
     if (!error.empty())
     {
         ConsolePrintf("%s\n%s\n\n", error.c_str(), "");
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            ConsolePrintf("%s\n", line.c_str());
+        // Line by line, long lines in pieces the console takes.
+        PrintLongTextInLines(text.c_str(), ptrdiff_t(text.size()));
     }
     return library;
 }

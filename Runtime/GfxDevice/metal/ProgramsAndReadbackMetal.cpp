@@ -109,10 +109,13 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     image.height = height;
     image.rowBytes = width * 4;
     image.data = rgba;
-    // The main surface's drawable is what the back buffer shows.
+    // The main surface's drawable is what the back buffer shows; it is read
+    // whatever target is active.
     if (void (*acquire)() = GetGfxDeviceShellHooks().acquireDrawableMetal)
         acquire();
-    return ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, 0, 0);
+    const bool read = ReadSurfaceInto(GetBackBufferColorSurface(), image, x, y, width, height, 0, 0);
+    EnsureCommandBuffer();
+    return read;
 }
 
 bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
@@ -121,7 +124,9 @@ bool GfxDeviceMetal::ReadbackImage(GfxImageReference& image, int x, int y, int w
     if (RenderSurfaceBase* active = Real(m_Targets.color[0]);
         active && (active->flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
         return false;
-    return ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, destX, destY);
+    const bool read = ReadSurfaceInto(m_Targets.color[0], image, x, y, width, height, destX, destY);
+    EnsureCommandBuffer();
+    return read;
 }
 
 bool GfxDeviceMetal::ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReference& image, int x, int y, int width,
@@ -151,9 +156,15 @@ bool GfxDeviceMetal::ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReferen
         return false;
     // Rows are asked for from the bottom; Metal's row 0 is the top one.
     const uint32_t top = t->height() - uint32_t(y + height);
+    // The bound cube face or array slice of the active target.
+    uint32_t slice = 0;
+    if (surface == m_Targets.color[0] && t->textureType() == mtl::kTextureTypeCube)
+        slice = uint32_t(std::clamp(m_Targets.cubemapFace, 0, 5));
+    else if (surface == m_Targets.color[0] && t->textureType() == mtl::kTextureType2DArray)
+        slice = uint32_t(std::clamp(m_Targets.depthSlice, 0, int(t->arrayLength()) - 1));
     std::vector<uint8_t> px(size_t(width) * height * bpp);
     if (!t->getBytes(px.data(), size_t(width) * bpp,
-                     mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0))
+                     mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0, slice))
         return false;
     const bool bgra = pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
     const int outBpp = image.format == kTexFormatRGB24       ? 3

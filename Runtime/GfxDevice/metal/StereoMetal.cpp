@@ -154,7 +154,7 @@ void GfxDeviceMetal::ApplySinglePassStereo(int mode)
     if (mode != 0)
     {
         if (mode == 1)
-            m_Viewport = GetStereoViewport(0);
+            m_AppliedViewport = GetStereoViewport(0);
         m_Stereo.currentEye = 0;
     }
     else
@@ -162,7 +162,7 @@ void GfxDeviceMetal::ApplySinglePassStereo(int mode)
         // Leaving side-by-side eyes restores the viewport last set; leaving
         // the instanced mode leaves it alone.
         if (m_SinglePassStereo == 1)
-            m_Viewport = m_ViewportAsSet;
+            m_AppliedViewport = m_Viewport;
         m_Stereo.currentEye = 2;
     }
     m_SinglePassStereo = mode;
@@ -172,7 +172,7 @@ void GfxDeviceMetal::ApplySinglePassStereo(int mode)
 void GfxDeviceMetal::SwitchEye()
 {
     m_Stereo.currentEye = 1 - m_Stereo.currentEye;
-    m_Viewport = GetStereoViewport(m_Stereo.currentEye);
+    m_AppliedViewport = GetStereoViewport(m_Stereo.currentEye);
     if (m_ScissorEnabled)
         m_Scissor = m_StereoScissor[m_Stereo.currentEye];
     if (mtl::RenderCommandEncoder* e = m_Encoder.get())

@@ -42,8 +42,12 @@ void DrawQuad(GfxDevice& device, const std::array<TestVertex, 4>& quad, uint32_t
 // TestVertexLayout without its colour channel.
 VertexChannelsLayout UncolouredTestVertexLayout();
 
-// The current target's pixel at (x, y), bottom-up.
+// The current target's pixel at (x, y), bottom-up (read with ReadbackImage,
+// so a render texture reads as itself whatever the back buffer holds).
 std::array<int, 4> ReadPixel(GfxDevice& device, int x, int y);
+// A rectangle of the current target as RGBA32, bottom row first; false
+// (and `rgba` untouched) when the device reads nothing.
+bool ReadTarget(GfxDevice& device, int x, int y, int width, int height, uint8_t* rgba);
 // True when every channel is within `tolerance` of the expected one.
 bool Near(const std::array<int, 4>& actual, const std::array<int, 4>& expected, int tolerance = 2);
 std::string ToString(const std::array<int, 4>& c);

@@ -591,6 +591,28 @@ TEST_F(GfxDeviceMetalTest, ProgramsCompileOncePerRemapKeyAndReadTheirBlob)
     EXPECT_NE(console.find("Metal: Failed to get shader entry point 'absent'"), std::string::npos) << console;
 }
 
+// A source that does not compile is printed after the compiler's message
+// line by line, lines longer than 1023 characters in pieces of at most 1023.
+TEST_F(GfxDeviceMetalTest, ASourceThatDoesNotCompileIsPrintedInConsoleLines)
+{
+    auto* mtlDevice = static_cast<mtl::Device*>(device().GetNativeDevicePointer());
+    ASSERT_NE(mtlDevice, nullptr);
+    const std::string longLine = "// " + std::string(1500, 'a');
+    const std::string source = longLine + "\n#pragma orvex_function bogus main\n";
+    std::vector<std::string> pieces;
+    SetConsolePrintHook([](void* user, const char* text, size_t n)
+                        { static_cast<std::vector<std::string>*>(user)->emplace_back(text, n); },
+                        &pieces);
+    CompileMetalLibrary(*mtlDevice, source, true, kMetalNoRemapKey);
+    SetConsolePrintHook(nullptr);
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[0].substr(0, 7), "line 2:");
+    EXPECT_EQ(pieces[0].substr(pieces[0].size() - 3), "\n\n\n") << "message, empty reason, blank line";
+    EXPECT_EQ(pieces[1], longLine.substr(0, 1023) + "\n");
+    EXPECT_EQ(pieces[2], longLine.substr(1023) + "\n");
+    EXPECT_EQ(pieces[3], "#pragma orvex_function bogus main\n");
+}
+
 TEST_F(GfxDeviceMetalTest, ValuesAreConvertedByTheirTypes)
 {
     // An int member truncates toward zero; floats go as they are.
@@ -799,6 +821,45 @@ TEST_F(GfxDeviceMetalTest, StaticBuffersWriteInPlaceAndDynamicOnesSwapWhileTheGp
 // one upload: the descriptor's size for the first two, the bytes the write
 // reports for the last. Vertex buffers count as vertex uploads, index
 // buffers as index uploads; a buffer made without data counts nothing.
+// The storage of a dynamic vertex or index buffer handed out as a native
+// pointer is stamped with the frame: a write in the same frame takes fresh
+// storage; once that frame has completed, writes go in place again.
+TEST_F(GfxDeviceMetalTest, NativeBufferStorageHandedOutIsNotOverwrittenInTheFrame)
+{
+    auto twoFrames = [&]
+    {
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            device().EndFrame();
+            device().PresentFrame(0);
+        }
+    };
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (uint32_t target : {uint32_t(kGfxBufferTargetVertex), uint32_t(kGfxBufferTargetIndex)})
+    {
+        SCOPED_TRACE(target);
+        GfxBuffer* b = device().CreateBuffer(GfxBufferDesc{16, target, kGfxBufferModeDynamic, 4}, bytes);
+        ASSERT_NE(b, nullptr);
+        twoFrames();
+        device().UpdateBuffer(b, bytes);
+        twoFrames();
+        auto native = [&]
+        {
+            return target == kGfxBufferTargetVertex ? device().GetNativeVertexBufferPointer(b)
+                                                    : device().GetNativeIndexBufferPointer(b);
+        };
+        const uintptr_t handed = native();
+        ASSERT_NE(handed, 0u);
+        device().UpdateBuffer(b, bytes);
+        EXPECT_NE(native(), handed) << "handed out this frame: a fresh block";
+        twoFrames();
+        const uintptr_t later = native();
+        twoFrames();
+        EXPECT_EQ(native(), later) << "asked only: nothing moved";
+        device().DeleteBuffer(b);
+    }
+}
+
 TEST_F(GfxDeviceMetalTest, BufferCreationUpdatesAndWritesCountAsUploads)
 {
     uint8_t bytes[24] = {};
@@ -1596,6 +1657,265 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
     }
 }
 
+// sRGB data takes the format's sRGB variant and samples linearised; a
+// format without one, and every volume, keeps the linear format. Expected
+// values: 128 decodes to ((128/255 + 0.055) / 1.055)^2.4 = 0.2159 -> 55,
+// 64 to 0.0513 -> 13.
+TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
+{
+    struct Row
+    {
+        const char* what;
+        int format;
+        uint32_t flags;
+        std::vector<uint8_t> texel;
+        uint32_t pixelFormat;
+        std::array<int, 4> expected;
+    };
+    const Row rows[] = {
+        {"RGBA32 linear", kTexFormatRGBA32, 0, {128, 128, 128, 255}, 70, {128, 128, 128, 255}},
+        {"RGBA32 sRGB", kTexFormatRGBA32, kTextureUploadSRGB, {128, 128, 128, 255}, 71, {55, 55, 55, 255}},
+        {"RGB24 sRGB, widened", kTexFormatRGB24, kTextureUploadSRGB, {128, 64, 255}, 71, {55, 13, 255, 255}},
+        {"ARGB32 sRGB, reordered", kTexFormatARGB32, kTextureUploadSRGB, {255, 128, 64, 255}, 71, {55, 13, 255, 255}},
+        {"BGRA32 sRGB", kTexFormatBGRA32, kTextureUploadSRGB, {255, 64, 128, 255}, 81, {55, 13, 255, 255}},
+        {"R8 sRGB", kTexFormatR8, kTextureUploadSRGB, {128}, 11, {55, 0, 0, 255}},
+        {"RG16 sRGB", kTexFormatRG16, kTextureUploadSRGB, {128, 64}, 31, {55, 13, 0, 255}},
+        {"RHalf has no sRGB variant", kTexFormatRHalf, kTextureUploadSRGB, {0x00, 0x38}, 25, {128, 0, 0, 255}},
+    };
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const float opaque[4] = {1, 1, 1, 1};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), 1, 1, row.format, 1, row.flags);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        device().SetTextureParams(tex, kTexDim2D, nearest);
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+        sheet.SetVector(FastPropertyName("_Tint"), opaque);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), row.expected, 2)) << ToString(ReadPixel(device(), 32, 32));
+        device().DeleteTexture(tex);
+    }
+
+    // Compressed rows (ETC2, EAC RGBA, ASTC), a cube, an array and a volume.
+    struct Made
+    {
+        const char* what;
+        int kind; // 0 2D, 1 cube, 2 array, 3 volume
+        int format;
+        int size;
+        uint32_t pixelFormat;
+    };
+    const Made made[] = {
+        {"ETC2 RGB", 0, kTexFormatETC2RGB, 4, 181},
+        {"ETC2 RGB A1", 0, kTexFormatETC2RGBA1, 4, 183},
+        {"ETC2 RGBA8", 0, kTexFormatETC2RGBA8, 4, 179},
+        {"ASTC 4x4", 0, kTexFormatASTCRGBA4x4, 4, 186},
+        {"ASTC 6x6", 0, kTexFormatASTCRGB6x6, 6, 190},
+        {"ASTC 12x12", 0, kTexFormatASTCRGBA12x12, 12, 200},
+        {"cube", 1, kTexFormatRGBA32, 4, 71},
+        {"array", 2, kTexFormatRGBA32, 4, 71},
+        {"volume, never sRGB", 3, kTexFormatRGBA32, 4, 70},
+    };
+    const std::vector<uint8_t> data(6 * 4 * 4 * 4 * 4, 0x80);
+    for (const Made& m : made)
+    {
+        SCOPED_TRACE(m.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        if (m.kind == 0)
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), m.size, m.size, m.format, 1,
+                                     kTextureUploadSRGB);
+        else if (m.kind == 1)
+            device().UploadTextureCube(tex, data.data(), data.size(), 64, m.size, m.format, 1, kTextureUploadSRGB);
+        else if (m.kind == 2)
+            device().UploadTexture2DArray(tex, data.data(), data.size(), m.size, m.size, 2, m.format, 1,
+                                          kTextureUploadSRGB);
+        else
+            device().UploadTexture3D(tex, data.data(), data.size(), m.size, m.size, 2, m.format, 1, kTextureUploadSRGB);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), m.pixelFormat);
+        device().DeleteTexture(tex);
+    }
+}
+
+// Uploaded textures are made for sampling, rendering and format views
+// (usage 1 + 4 + 16 = 21); a format the device cannot render into
+// (compressed ones) leaves out the render-target bit (1 + 16 = 17).
+TEST_F(GfxDeviceMetalTest, UploadedTexturesAreMadeForSamplingRenderingAndViews)
+{
+    ASSERT_TRUE(GetGfxCaps().metalHasTextureUsage);
+    struct Row
+    {
+        int format, size;
+        bool cube;
+        uint32_t usage;
+    };
+    const Row rows[] = {
+        {kTexFormatRGBA32, 4, false, 21}, {kTexFormatETC2RGB, 4, false, 17}, {kTexFormatRGBA32, 4, true, 21}};
+    const std::vector<uint8_t> data(6 * 4 * 4 * 4, 0x40);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.format << (row.cube ? " cube" : ""));
+        const TextureID tex = GfxDevice::CreateTextureID();
+        if (row.cube)
+            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size, row.format, 1, 0);
+        else
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, 1, 0);
+        auto* t = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->usage(), row.usage);
+        device().DeleteTexture(tex);
+    }
+}
+
+// Levels below a format's smallest size are not made: the mip count less
+// the levels of a smallest x smallest chain after its first, at least one,
+// at most the full chain.
+TEST_F(GfxDeviceMetalTest, LevelsBelowAFormatsSmallestSizeAreNotMade)
+{
+    struct Row
+    {
+        const char* what;
+        bool cube;
+        int format;
+        int size;
+        int mips;
+        uint32_t levels;
+    };
+    const Row rows[] = {
+        // 4 x 4 blocks: 16, 8, 4 (2 and 1 dropped).
+        {"ETC2 16 x 16, 5 mips", false, kTexFormatETC2RGB, 16, 5, 3},
+        {"EAC 8 x 8, 4 mips", false, kTexFormatEACFormat41, 8, 4, 2},
+        {"ETC2 one mip", false, kTexFormatETC2RGB, 16, 1, 1},
+        {"ETC2 cube 16, 5 mips", true, kTexFormatETC2RGBA8, 16, 5, 3},
+        // Smallest size 1: every level.
+        {"ASTC 16 x 16, 5 mips", false, kTexFormatASTCRGBA4x4, 16, 5, 5},
+        {"RGBA32 16 x 16, 5 mips", false, kTexFormatRGBA32, 16, 5, 5},
+        {"RGBA32 more mips than the chain", false, kTexFormatRGBA32, 16, 9, 5},
+    };
+    const std::vector<uint8_t> data(6 * 16 * 16 * 4 * 2, 0x40);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        if (row.cube)
+            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size, row.format, row.mips,
+                                       0);
+        else
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, row.mips,
+                                     0);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->mipmapLevelCount(), row.levels);
+        device().DeleteTexture(tex);
+    }
+}
+
+// Packed 4:2:2 data (bytes Y0 U Y1 V) is sampled with the pair's shared
+// red (V) and blue (U) and each pixel's own green (Y).
+TEST_F(GfxDeviceMetalTest, PackedFourTwoTwoDataSamplesItsPairsChannels)
+{
+    EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(kTexFormatYUY2));
+    const uint8_t pair[4] = {0x40, 0x80, 0xC0, 0x20};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, pair, sizeof pair, 2, 1, kTexFormatYUY2, 1, 0);
+    auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixelFormat(), 240u);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(tex, kTexDim2D, nearest);
+    const float opaque[4] = {1, 1, 1, 1};
+    ClearTo(kBlack);
+    ShaderPropertySheet sheet;
+    sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+    sheet.SetVector(FastPropertyName("_Tint"), opaque);
+    Use(Program(kTextured), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {32, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {32, 192, 128, 255})) << ToString(ReadPixel(device(), 48, 32));
+    device().DeleteTexture(tex);
+}
+
+// A texture made outside the device is sampled by the id it is registered
+// under; registering another under the same id replaces it, and
+// unregistering forgets the id (the textures stay their maker's).
+TEST_F(GfxDeviceMetalTest, ANativeTextureIsSampledByTheIdItIsRegisteredUnder)
+{
+    auto* mtlDevice = static_cast<mtl::Device*>(device().GetNativeDevicePointer());
+    ASSERT_NE(mtlDevice, nullptr);
+    auto make = [&](std::array<uint8_t, 4> texel)
+    {
+        auto t = mtlDevice->newTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 1, 1, false));
+        if (t)
+            t->replaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, texel.data(), 4);
+        return t;
+    };
+    const std::shared_ptr<mtl::Texture> red = make({255, 0, 0, 255}), blue = make({0, 0, 255, 255});
+    ASSERT_TRUE(red && blue);
+    const TextureID id = GfxDevice::CreateTextureID();
+    auto sample = [&]
+    {
+        ClearTo(kBlack);
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), id);
+        sheet.SetVector(FastPropertyName("_Tint"), kWhite);
+        Use(Program(kTextured), &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        return ReadPixel(device(), 32, 32);
+    };
+    device().RegisterNativeTexture(id, reinterpret_cast<uintptr_t>(red.get()), kTexDim2D);
+    EXPECT_EQ(device().GetNativeTexturePointer(id), reinterpret_cast<uintptr_t>(red.get()));
+    EXPECT_TRUE(Near(sample(), {255, 0, 0, 255})) << ToString(sample());
+    device().RegisterNativeTexture(id, reinterpret_cast<uintptr_t>(blue.get()), kTexDim2D);
+    EXPECT_EQ(device().GetNativeTexturePointer(id), reinterpret_cast<uintptr_t>(blue.get()));
+    EXPECT_TRUE(Near(sample(), {0, 0, 255, 255})) << ToString(sample());
+    device().UnregisterNativeTexture(id);
+    EXPECT_EQ(device().GetNativeTexturePointer(id), 0u);
+    EXPECT_EQ(red.use_count(), 1) << "the device held no reference";
+}
+
+// A cube array takes its cubes' faces in order, level by level: two cubes
+// of 2 x 2 texels, face f of cube c filled with (20 c + 10 f, 200 - 10 f,
+// 40 c, 255), read back layer by layer (layer 6 c + f).
+TEST_F(GfxDeviceMetalTest, ACubeArrayTakesEveryFaceOfEveryCube)
+{
+    auto colour = [](int cube, int face) {
+        return std::array<uint8_t, 4>{uint8_t(20 * cube + 10 * face), uint8_t(200 - 10 * face), uint8_t(40 * cube),
+                                      255};
+    };
+    std::vector<uint8_t> data;
+    for (int cube = 0; cube < 2; ++cube)
+        for (int face = 0; face < 6; ++face)
+            for (int texel = 0; texel < 4; ++texel)
+                for (uint8_t c : colour(cube, face))
+                    data.push_back(c);
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTextureCubeArray(tex, data.data(), data.size(), 2, 2, kTexFormatRGBA32, 1, 0);
+    auto* t = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->textureType(), 6u);
+    EXPECT_EQ(t->arrayLength(), 2u);
+    for (int cube = 0; cube < 2; ++cube)
+        for (int face = 0; face < 6; ++face)
+        {
+            uint8_t texel[4] = {};
+            ASSERT_TRUE(t->getBytes(texel, 4, mtl::Region::Make2D(1, 1, 1, 1), 0, uint32_t(6 * cube + face)));
+            const std::array<uint8_t, 4> expected = colour(cube, face);
+            EXPECT_EQ(std::vector<uint8_t>(texel, texel + 4), std::vector<uint8_t>(expected.begin(), expected.end()))
+                << "cube " << cube << " face " << face;
+        }
+    device().DeleteTexture(tex);
+}
+
 // A cross-format copy of a two-level, two-slice array and of a cube face
 // reaches every level and slice: each (slice, level) holds its own colour
 // and is drawn, through a view of it, into a half-float target of its size.
@@ -2374,24 +2694,33 @@ TEST_F(GfxDeviceMetalTest, StereoBlocksAndViewportsFollowTheirOperations)
     device().RestoreStereoConstants();
     EXPECT_EQ(std::memcmp(&before1, &device().MetalStereoBlock(1), sizeof before1), 0);
 
-    // Viewports: mode 1 takes eye 0's, leaving it restores the one set;
-    // leaving mode 2 keeps whatever stands.
+    // Viewports: mode 1 applies eye 0's, leaving it restores the one set;
+    // leaving mode 2 keeps whatever stands. GetViewport answers the
+    // rectangle as set throughout.
     const RectInt set{1, 2, 30, 40}, eye0{0, 0, 32, 64};
     device().SetViewport(set);
     device().SetStereoViewport(0, eye0);
-    EXPECT_EQ(device().GetViewportRect().width, 30) << "no single-pass mode: the stereo viewport waits";
+    EXPECT_EQ(device().AppliedViewport().width, 30) << "no single-pass mode: the stereo viewport waits";
     device().SetSinglePassStereo(1);
-    EXPECT_EQ(device().GetViewportRect().width, 32);
+    EXPECT_EQ(device().AppliedViewport().width, 32);
+    EXPECT_EQ(device().GetViewport().width, 30) << "the rectangle as set";
+    device().SetViewport(RectInt{3, 4, 20, 20});
+    EXPECT_EQ(device().AppliedViewport().width, 32) << "set inside mode 1: it waits";
+    EXPECT_EQ(device().GetViewport().width, 20);
+    EXPECT_EQ(device().GetViewport().x, 3);
     EXPECT_EQ(device().CurrentStereoEye(), 0);
+    device().SetViewport(set);
     device().SetSinglePassStereo(0);
-    EXPECT_EQ(device().GetViewportRect().x, 1);
-    EXPECT_EQ(device().GetViewportRect().width, 30);
+    EXPECT_EQ(device().AppliedViewport().x, 1);
+    EXPECT_EQ(device().AppliedViewport().width, 30);
+    EXPECT_EQ(device().GetViewport().width, 30);
     EXPECT_EQ(device().CurrentStereoEye(), 2);
     device().SetSinglePassStereo(2);
     device().SetViewport(RectInt{5, 5, 10, 10});
     device().SetSinglePassStereo(0);
-    EXPECT_EQ(device().GetViewportRect().x, 5);
-    EXPECT_EQ(device().GetViewportRect().width, 10);
+    EXPECT_EQ(device().AppliedViewport().x, 5);
+    EXPECT_EQ(device().AppliedViewport().width, 10);
+    EXPECT_EQ(device().GetViewport().width, 10);
 }
 
 // ---------------------------------------------------------------- statistics
@@ -3200,6 +3529,44 @@ TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMade
     device().DestroyRenderSurface(colorOnly);
 }
 
+// Each channel format and dimension takes its Metal vertex format (the
+// platform's numbers: UChar2 1 ... UInt4 39); a one-component half reads the
+// default stream instead (four floats, constant step).
+TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
+{
+    struct Row
+    {
+        uint8_t format, dimension;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {kVertexFormatFloat, 3, 30},   {kVertexFormatFloat16, 3, 26}, {kVertexFormatColor, 3, 8},
+        {kVertexFormatUNorm8, 2, 7},   {kVertexFormatSNorm8, 2, 10},  {kVertexFormatSNorm8, 3, 11},
+        {kVertexFormatUNorm16, 3, 20}, {kVertexFormatSNorm16, 3, 23}, {kVertexFormatUInt8, 4, 3},
+        {kVertexFormatSInt8, 2, 4},    {kVertexFormatUInt16, 3, 14},  {kVertexFormatSInt16, 4, 18},
+        {kVertexFormatUInt32, 1, 36},  {kVertexFormatSInt32, 3, 34},  {kVertexFormatFloat16, 1, 31},
+    };
+    Use(Program(kColored));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << int(row.format) << " x " << int(row.dimension));
+        VertexChannelsLayout layout = TestVertexLayout();
+        layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, row.format, row.dimension};
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+        ASSERT_NE(device().LastPipeline(), nullptr);
+        const auto& vd = device().LastPipeline()->descriptor().vertexDescriptor;
+        ASSERT_NE(vd, nullptr);
+        EXPECT_EQ(vd->attributes[kShaderChannelColor].format, row.expected);
+    }
+    // Three normalised bytes of the colour's first float 1.0 (00 00 80 3F):
+    // (0, 0, 128) with alpha 1, the fourth byte unread.
+    ClearTo(kBlack);
+    VertexChannelsLayout layout = TestVertexLayout();
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8, 3};
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 128, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
 // A render pipeline is labelled with its fragment program's name.
 TEST_F(GfxDeviceMetalTest, APipelineTakesItsFragmentProgramsName)
 {
@@ -3316,7 +3683,7 @@ TEST_F(GfxDeviceMetalTest, TwoSubPassesWithAnInputAttachmentMatchTheSceneDrawnWi
         setup.color[0] = surface;
         device().SetRenderTargets(setup);
         std::vector<uint8_t> pixels(64 * 64 * 4);
-        EXPECT_TRUE(device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+        EXPECT_TRUE(ReadTarget(device(), 0, 0, 64, 64, pixels.data()));
         return pixels;
     };
 
@@ -3700,6 +4067,13 @@ TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
     EXPECT_EQ(labelOf(msaa->metalResolveTexture), "scene MSAA resolved");
     EXPECT_EQ(labelOf(device().SurfaceTexture(plain)), "ui");
     EXPECT_EQ(labelOf(device().SurfaceTexture(depth)), "shadow");
+    // Named by its texture id, the multisampled surface labels its own
+    // texture and the resolved one the id samples.
+    device().SetTextureName(TextureID{msaa->textureID}, "grab");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(msaa)), "grab MSAA");
+    EXPECT_EQ(labelOf(msaa->metalResolveTexture), "grab MSAA resolved");
+    device().SetTextureName(TextureID{plain->textureID}, "ui2");
+    EXPECT_EQ(labelOf(device().SurfaceTexture(plain)), "ui2");
     if (depth->metalStencilTexture)
     {
         EXPECT_EQ(labelOf(depth->metalStencilTexture), "shadow");
@@ -3710,35 +4084,113 @@ TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
     device().DeleteTexture(uploaded);
 }
 
+// A framebuffer-only texture is not read back, whether it is the active
+// render target (ReadbackImage) or the back buffer (CaptureScreenshot): the
+// restricted-buffer message, and the caller's pixels untouched.
 TEST_F(GfxDeviceMetalTest, AFramebufferOnlyTargetIsNotReadBack)
 {
     RenderSurfaceBase* surface =
         device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     ASSERT_NE(surface, nullptr);
-    auto* texture = static_cast<mtl::Texture*>(device().SurfaceTexture(surface));
-    ASSERT_NE(texture, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = surface;
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    struct Row
+    {
+        const char* what;
+        mtl::Texture* texture;
+        const RenderTargetSetup* active;
+        bool screenshot;
+    };
+    const Row rows[] = {
+        {"the active render target", static_cast<mtl::Texture*>(device().SurfaceTexture(surface)), &setup, false},
+        {"the back buffer", s_BackBuffer->color.get(), &back, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.texture, nullptr);
+        device().SetRenderTargets(*row.active);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        auto read = [&](uint8_t* pixels) {
+            return row.screenshot ? device().CaptureScreenshot(0, 0, 8, 8, pixels)
+                                  : ReadTarget(device(), 0, 0, 8, 8, pixels);
+        };
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+        EXPECT_TRUE(read(pixels.data())) << "readable";
+        EXPECT_EQ(pixels[0], 255);
+        // As a drawable of a framebuffer-only layer: refused, the pixels untouched.
+        row.texture->setFramebufferOnly(true);
+        std::fill(pixels.begin(), pixels.end(), uint8_t(0xEE));
+        LogCapture log;
+        EXPECT_FALSE(read(pixels.data()));
+        ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+        EXPECT_EQ(log.messages[0],
+                  "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer "
+                  "Use' in PlayerSettings.");
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0xEE)), std::ptrdiff_t(pixels.size()));
+        row.texture->setFramebufferOnly(false);
+    }
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+}
+
+// A screenshot is of the back buffer whatever target is active; reading the
+// active target reads the render texture.
+TEST_F(GfxDeviceMetalTest, AScreenshotReadsTheBackBufferWhileARenderTextureIsActive)
+{
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(surface, nullptr);
+    ClearTo(kBlack);
+    Use(Program(kColored));
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
     RenderTargetSetup setup;
     setup.color[0] = surface;
     device().SetRenderTargets(setup);
     device().Clear(kGfxClearColor, kRed, 1.0f, 0);
-    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
-    EXPECT_TRUE(device().CaptureScreenshot(0, 0, 8, 8, pixels.data())) << "readable";
-    EXPECT_EQ(pixels[0], 255);
-    // As a drawable of a framebuffer-only layer: refused, the pixels untouched.
-    texture->setFramebufferOnly(true);
-    std::fill(pixels.begin(), pixels.end(), uint8_t(0xEE));
-    LogCapture log;
-    EXPECT_FALSE(device().CaptureScreenshot(0, 0, 8, 8, pixels.data()));
-    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
-    EXPECT_EQ(log.messages[0], "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer "
-                               "Use' in PlayerSettings.");
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), uint8_t(0xEE)), std::ptrdiff_t(pixels.size()));
-    texture->setFramebufferOnly(false);
+    uint8_t shot[4] = {};
+    EXPECT_TRUE(device().CaptureScreenshot(10, 20, 1, 1, shot));
+    EXPECT_TRUE(Near({shot[0], shot[1], shot[2], shot[3]}, {0, 255, 0, 255}))
+        << ToString({shot[0], shot[1], shot[2], shot[3]});
+    EXPECT_TRUE(Near(ReadPixel(device(), 10, 20), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 10, 20));
     RenderTargetSetup back;
     back.color[0] = device().GetBackBufferColorSurface();
     back.depth = device().GetBackBufferDepthSurface();
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
+}
+
+int32_t s_Gamut = 0, s_GamutFrame = 0;
+
+// The default render-texture format follows the active colour gamut: 27
+// (extended-range BGR10) for the wide gamut 3, else 0; HDR targets are 2.
+TEST_F(GfxDeviceMetalTest, TheDefaultRenderTextureFormatFollowsTheColourGamut)
+{
+    struct Row
+    {
+        int32_t gamut;
+        bool supported;
+        int expected;
+    };
+    const Row rows[] = {{3, true, 27}, {3, false, 0}, {0, true, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.gamut);
+        s_Gamut = row.gamut;
+        ++s_GamutFrame;
+        GfxColorGamutSources sources;
+        sources.frameCounter = [] { return s_GamutFrame; };
+        sources.gamutCount = [] { return 1; };
+        sources.gamutAt = [](int) { return s_Gamut; };
+        sources.isGamutSupported = row.supported ? +[](int32_t) { return true; } : +[](int32_t g) { return g == 0; };
+        SetGfxColorGamutSources(sources);
+        EXPECT_EQ(device().GetDefaultRenderTextureFormat(), row.expected);
+        EXPECT_EQ(device().GetDefaultHDRRenderTextureFormat(), 2);
+    }
+    SetGfxColorGamutSources(GfxColorGamutSources());
 }
 
 int s_DrawablesAcquired = 0;
@@ -3911,6 +4363,236 @@ TEST_F(GfxDeviceMetalTest, AResolvedSurfaceShowsWhatItsMultisampledSourceDrew)
         device().DestroyRenderSurface(multisampled);
         device().DestroyRenderSurface(resolved);
     }
+}
+
+// Alpha to mask turns alpha to coverage on for multisampled targets only:
+// half alpha over black covers two of four samples, which resolve to half
+// white; without it (or with one sample) the quad covers every sample.
+TEST_F(GfxDeviceMetalTest, AlphaToMaskCoversSamplesByAlphaOnMultisampledTargets)
+{
+    struct Row
+    {
+        int samples;
+        bool alphaToMask;
+        bool enabled;
+        int expected;
+    };
+    const Row rows[] = {{4, true, true, 128}, {4, false, false, 255}, {1, true, false, 255}};
+    const float halfWhite[4] = {1, 1, 1, 0.5f};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.samples << " samples, alpha to mask " << row.alphaToMask);
+        const TextureID sampled = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* target = device().CreateRenderColorSurface(row.samples > 1 ? TextureID() : sampled, 16, 16,
+                                                                      row.samples, 1, kTexDim2D, kRTFormatARGB32, 0);
+        RenderSurfaceBase* resolved =
+            row.samples > 1 ? device().CreateRenderColorSurface(sampled, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0)
+                            : target;
+        ASSERT_TRUE(target && resolved);
+        RenderTargetSetup rt;
+        rt.color[0] = target;
+        device().SetRenderTargets(rt);
+        device().SetViewport(RectInt{0, 0, 16, 16});
+        device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+        SetPlainStates(device());
+        BlendStateDesc blend;
+        blend.alphaToMask = row.alphaToMask;
+        device().SetBlendState(device().CreateBlendState(blend));
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, halfWhite));
+        ASSERT_NE(device().LastPipeline(), nullptr);
+        EXPECT_EQ(device().LastPipeline()->descriptor().alphaToCoverageEnabled, row.enabled);
+        if (row.samples > 1)
+            device().ResolveColorSurface(target, resolved);
+        RenderTargetSetup read;
+        read.color[0] = resolved;
+        device().SetRenderTargets(read);
+        const std::array<int, 4> p = ReadPixel(device(), 8, 8);
+        EXPECT_NEAR(p[0], row.expected, 8) << ToString(p);
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        device().SetBlendState(device().CreateBlendState(BlendStateDesc()));
+        if (resolved != target)
+            device().DestroyRenderSurface(resolved);
+        device().DestroyRenderSurface(target);
+    }
+}
+
+// Discarding a surface's contents marks it don't-care (load hint 2) for
+// its next pass, which consumes the hint; the back buffer's hint is kept
+// on the shell's surface the pass renders into.
+TEST_F(GfxDeviceMetalTest, DiscardedContentsAreNotLoadedByTheNextPass)
+{
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->loadAction, 0);
+    device().DiscardContents(surface);
+    EXPECT_EQ(surface->loadAction, 2);
+    RenderTargetSetup rt;
+    rt.color[0] = surface;
+    device().SetRenderTargets(rt);
+    SetPlainStates(device());
+    Use(Program(kColored));
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
+    EXPECT_EQ(surface->loadAction, 0) << "the pass took the hint";
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DiscardContents(device().GetBackBufferColorSurface());
+    EXPECT_EQ(s_BackBuffer->colorSurface.loadAction, 2);
+    device().DiscardContents(nullptr);
+    device().DestroyRenderSurface(surface);
+}
+
+// A memoryless surface's textures are made memoryless (storage mode 3)
+// where the system has such surfaces; a multisampled one resolves into a
+// private (2) texture; elsewhere they are shared (0).
+TEST_F(GfxDeviceMetalTest, MemorylessSurfacesAreMadeMemorylessWhereTheSystemHasThem)
+{
+    struct Row
+    {
+        const char* what;
+        bool color;
+        int samples;
+        bool systemHasThem;
+        uint32_t main, resolve;
+    };
+    const Row rows[] = {
+        {"colour", true, 1, true, 3, 0},
+        {"multisampled colour", true, 4, true, 3, 2},
+        {"colour, older system", true, 1, false, 0, 0},
+        {"depth", false, 1, true, 3, 0},
+    };
+    const bool had = GetGfxCaps().hasMemorylessSurfaces;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GetGfxCaps().hasMemorylessSurfaces = row.systemHasThem;
+        RenderSurfaceBase* s = row.color
+                                   ? device().CreateRenderColorSurface(TextureID(), 8, 8, row.samples, 1, kTexDim2D,
+                                                                       kRTFormatARGB32, kSurfaceCreateMemoryless)
+                                   : device().CreateRenderDepthSurface(TextureID(), 8, 8, row.samples, kTexDim2D, 1,
+                                                                       kSurfaceCreateMemoryless);
+        ASSERT_NE(s, nullptr);
+        auto* main = static_cast<mtl::Texture*>(s->metalTexture);
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->storageMode(), row.main);
+        if (row.samples > 1)
+        {
+            auto* resolve = static_cast<mtl::Texture*>(s->metalResolveTexture);
+            ASSERT_NE(resolve, nullptr);
+            EXPECT_EQ(resolve->storageMode(), row.resolve);
+        }
+        device().DestroyRenderSurface(s);
+    }
+    GetGfxCaps().hasMemorylessSurfaces = had;
+}
+
+// New targets start with the viewport and the scissor rectangle over the
+// whole of the first target at the bound level (as on OpenGL ES).
+TEST_F(GfxDeviceMetalTest, NewTargetsStartWithAViewportOverTheirWholeLevel)
+{
+    RenderSurfaceBase* s = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 12, 1, 1, kTexDim2D,
+                                                             kRTFormatARGB32, kSurfaceCreateMipmap);
+    ASSERT_NE(s, nullptr);
+    struct Row
+    {
+        int mip;
+        RectInt expected;
+    };
+    for (const Row& row : {Row{0, {0, 0, 16, 12}}, Row{1, {0, 0, 8, 6}}, Row{3, {0, 0, 2, 1}}})
+    {
+        SCOPED_TRACE(row.mip);
+        device().SetViewport(RectInt{3, 3, 40, 40});
+        device().SetScissorRect(RectInt{1, 1, 2, 2});
+        RenderTargetSetup rt;
+        rt.color[0] = s;
+        rt.mipLevel = row.mip;
+        device().SetRenderTargets(rt);
+        auto items = [](const RectInt& r) { return std::array<int, 4>{r.x, r.y, r.width, r.height}; };
+        EXPECT_EQ(items(device().GetViewport()), items(row.expected));
+        EXPECT_EQ(items(device().GetScissorRect()), items(row.expected));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        EXPECT_EQ(device().GetViewport().width, 64);
+    }
+    device().DisableScissor();
+    device().DestroyRenderSurface(s);
+}
+
+// Cube and array surfaces are made as cube and array textures; each face
+// or slice is rendered into on its own (the targets' cube face or depth
+// slice) and read back as the bound one; a volume surface is a 3D texture.
+TEST_F(GfxDeviceMetalTest, CubeAndArraySurfacesRenderIntoEachFaceAndSlice)
+{
+    struct Row
+    {
+        const char* what;
+        int dimension, depth;
+        uint32_t type, slices;
+    };
+    const Row rows[] = {{"cube", kTexDimCUBE, 1, mtl::kTextureTypeCube, 6},
+                        {"array of three", kTexDim2DArray, 3, mtl::kTextureType2DArray, 3}};
+    const float* colours[3] = {kRed, kGreen, kBlue};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RenderSurfaceBase* s = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, row.depth,
+                                                                 row.dimension, kRTFormatARGB32, 0);
+        ASSERT_NE(s, nullptr);
+        auto* t = static_cast<mtl::Texture*>(s->metalTexture);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->textureType(), row.type);
+        EXPECT_EQ(row.dimension == kTexDimCUBE ? 6u : t->arrayLength(), row.slices);
+        // Slices 0, 1 and the last one each take their own colour.
+        const int slices[3] = {0, 1, int(row.slices) - 1};
+        auto bind = [&](int slice)
+        {
+            RenderTargetSetup rt;
+            rt.color[0] = s;
+            if (row.dimension == kTexDimCUBE)
+                rt.cubemapFace = slice;
+            else
+                rt.depthSlice = slice;
+            device().SetRenderTargets(rt);
+        };
+        for (int i = 0; i < 3; ++i)
+        {
+            bind(slices[i]);
+            device().Clear(kGfxClearColor, colours[i], 1.0f, 0);
+            SetPlainStates(device());
+            Use(Program(kColored));
+            DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kWhite)); // the left half white
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            bind(slices[i]);
+            const std::array<int, 4> c = {int(colours[i][0] * 255), int(colours[i][1] * 255), int(colours[i][2] * 255),
+                                          255};
+            EXPECT_TRUE(Near(ReadPixel(device(), 6, 4), c)) << slices[i] << ToString(ReadPixel(device(), 6, 4));
+            EXPECT_TRUE(Near(ReadPixel(device(), 1, 4), {255, 255, 255, 255}))
+                << slices[i] << ToString(ReadPixel(device(), 1, 4));
+        }
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(s);
+    }
+    RenderSurfaceBase* volume =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 4, kTexDim3D, kRTFormatARGB32, 0);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->metalTexture, nullptr);
+    EXPECT_EQ(static_cast<mtl::Texture*>(volume->metalTexture)->textureType(), uint32_t(mtl::kTextureType3D));
+    EXPECT_EQ(static_cast<mtl::Texture*>(volume->metalTexture)->depth(), 4u);
+    device().DestroyRenderSurface(volume);
 }
 
 TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
