@@ -163,6 +163,61 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 // second) drives the controller's float "lean", so the script API's set call
 // on it answers 16; the state entered at 0 as the controller was set, so the
 // frames of 0.1 s give it 1 + 2 x 0.1 = 1.2 and then 1 + 2 x 0.2 = 1.4.
+bool s_PlayModeFlag = true;
+
+TEST_F(AnimatorTest, OutsidePlayModeTheOutputAsksForTheLateFramePhasesAndPlayingAgainMovesItBack)
+{
+    GetDirectorHostServices().isInPlayModeThisFrame = [] { return s_PlayModeFlag; };
+    s_PlayModeFlag = true;
+    auto* output = static_cast<AnimationPlayableOutput*>(animator->GetGraphHandle().Resolve()->GetOutput(0));
+    ASSERT_NE(output, nullptr);
+    struct Case
+    {
+        int32_t updateMode;
+        bool playing;
+        int updatePhase, evaluatePhase;
+    };
+    const Case cases[] = {
+        {kAnimatorUpdateNormal, true, 3, 4},   {kAnimatorUpdatePhysics, true, 0, 1},
+        {kAnimatorUpdateUnscaled, true, 3, 4}, {kAnimatorUpdateNormal, false, 2, 5},
+        {kAnimatorUpdatePhysics, false, 2, 5},
+    };
+    for (const Case& c : cases)
+    {
+        animator->SetUpdateMode(c.updateMode);
+        s_PlayModeFlag = c.playing;
+        dynamic_array<PlayableOutputPhaseRequest> requests(kMemTempAlloc);
+        output->GetPhaseCallbacks(requests);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].phase, c.updatePhase) << c.updateMode << " " << c.playing;
+        EXPECT_EQ(requests[1].phase, c.evaluatePhase) << c.updateMode << " " << c.playing;
+    }
+    animator->SetUpdateMode(kAnimatorUpdateNormal);
+    s_PlayModeFlag = true;
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    // A frame outside play mode runs no phase; the graph started again then
+    // has the lists built for 2 and 5 at its end.
+    s_PlayModeFlag = false;
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    graph->Stop();
+    graph->Play();
+    body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-6f);
+    // Playing again, the output is back in phases 3 and 4: the pose is
+    // written before LateUpdate's phase.
+    s_PlayModeFlag = true;
+    gFrameSteps.directorPreFrame();
+    gFrameSteps.directorStage2();
+    gFrameSteps.directorStage3();
+    gFrameSteps.directorStage4();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    gFrameSteps.directorUpdate();
+    gFrameSteps.directorLateStages();
+}
+
 TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
 {
     AnimationClip* leaning = CreateObjectFromCode<AnimationClip>();
