@@ -890,6 +890,10 @@ void Animator::Bind()
         }
     }
     m_Block.avatar = m_AvatarConstant;
+    // A human avatar has the animation pass make human poses: one when its
+    // frame asks for a single pose, else two.
+    m_Block.human = IsHumanAvatar();
+    m_Block.singleHumanPose = m_Block.human && m_AvatarInput != nullptr && m_AvatarInput->singleHumanPose;
     const Skeleton* avatarSkeleton = m_AvatarConstant ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
     m_BoneSlots.assign(avatarSkeleton ? avatarSkeleton->m_Count : 0, BoneValueSlots());
     if (avatarSkeleton != nullptr)
@@ -1149,6 +1153,11 @@ bool Animator::PrepareUpdatePass()
         playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder, m_Block.defaults))
     {
         m_FinalSizedUnder = playable.GetBindingStamp();
+        // The controller's layers make no human pose, so they pass on no
+        // request for IK on its feet either: the pose at rest, as the pass's
+        // start leaves it.
+        if (m_Block.human)
+            ResetHumanPoses(m_Final, m_Block);
         return;
     }
     m_FinalSizedUnder = 0;

@@ -31,6 +31,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
 #include "tests/animation/director/DirectorTestSupport.h"
+#include "tests/animation/skeleton/HumanRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -163,6 +164,137 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 // second) drives the controller's float "lean", so the script API's set call
 // on it answers 16; the state entered at 0 as the controller was set, so the
 // frames of 0.1 s give it 1 + 2 x 0.1 = 1.2 and then 1 + 2 x 0.2 = 1.4.
+// Writes one muscle of every human pose of the animation pass and raises
+// (or not) the request for IK on the feet.
+class HumanMusclePlayable : public AnimationPlayable
+{
+public:
+    HumanMusclePlayable() : AnimationPlayable(nullptr) {}
+    void BindToAnimator(const AnimatorEvaluationBlock&) override { SetAnimationFlag(kBound, true); }
+    void ReleaseBindings() override { SetAnimationFlag(kBound, false); }
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                           AnimatorPassOutput& out) override
+    {
+        for (int i = 0; i < out.humanPoseCount; ++i)
+            out.humanPoses[i].m_DoFArray[muscle] = value;
+        out.hasHumanPose = true;
+        out.ikOnFeet = out.ikOnFeet || ikOnFeet;
+    }
+    void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) override
+    {
+    }
+    int32_t muscle = 0;
+    float value = 0;
+    bool ikOnFeet = false;
+};
+
+// A human avatar over the small rig (avatar node i + 1 is rig node i) takes
+// the human pose the graph's animation pass wrote, and the IK-on-feet
+// request of the playables that wrote one, into its frame: the head follows
+// the graph's head muscle.
+TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheFeet)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    // "Idle" leaves the feet alone, "Walk" asks for IK on them; its clips
+    // have no muscle curves, so its layer makes no human pose and passes the
+    // request on to nothing.
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine sm;
+    State still, walking;
+    still.name = "Idle";
+    still.tree = {BlendNode{}};
+    still.tree[0].clip = 0;
+    still.ikOnFeet = false;
+    walking.name = "Walk";
+    walking.tree = {BlendNode{}};
+    walking.tree[0].clip = 1;
+    Transition toWalk, toIdle;
+    toWalk.destination = 1;
+    toWalk.conditions = {{kConditionIf, "walk"}};
+    toIdle.destination = 0;
+    toIdle.conditions = {{kConditionIfNot, "walk"}};
+    still.transitions = {toWalk};
+    walking.transitions = {toIdle};
+    sm.states = {still, walking};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* feet = ControllerOf(d, {idle, walk});
+    animator->SetController(feet);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    HumanMusclePlayable* source = AddPlayable<HumanMusclePlayable>(other);
+    source->muscle = 12; // "Head Nod Down-Up"
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Muscles");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    Frame();
+    ASSERT_TRUE(animator->IsHumanAvatar());
+
+    const uint32_t head = kHeadNode + 1;
+    struct Case
+    {
+        float value;
+        bool playableAsks, walking; // the graph's source asks; the controller's state does
+        bool ikOnFeet;
+    };
+    const Case cases[] = {
+        {0.0f, false, false, false}, {0.5f, true, false, true}, {-0.5f, false, false, false},
+        {0.0f, false, true, false},  {0.0f, true, true, true},
+    };
+    float4 turned[5];
+    for (int c = 0; c < 5; ++c)
+    {
+        source->value = cases[c].value;
+        source->ikOnFeet = cases[c].playableAsks;
+        animator->SetBoolById(Id("walk"), cases[c].walking);
+        Frame();
+        Frame();
+        EXPECT_EQ(animator->GetAvatarFrameInput()->ikOnFeet, cases[c].ikOnFeet) << c;
+        const SkeletonPose* local = animator->GetAvatarSkeletonPose();
+        ASSERT_NE(local, nullptr);
+        turned[c] = local->m_X[head].q;
+    }
+    // No muscle: the head at rest; a nod either way turns it, the two ways
+    // by opposite rotations of one axis.
+    EXPECT_NEAR(std::fabs(turned[0].w), 1.0f, 1e-5f);
+    EXPECT_LT(std::fabs(turned[1].w), 0.9999f);
+    const float sign = turned[1].w * turned[2].w < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(turned[1].w, sign * turned[2].w, 1e-4f);
+    EXPECT_NEAR(turned[1].x, -sign * turned[2].x, 1e-4f);
+    EXPECT_NEAR(turned[1].y, -sign * turned[2].y, 1e-4f);
+    EXPECT_NEAR(turned[1].z, -sign * turned[2].z, 1e-4f);
+
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    animator->SetController(controller);
+    Object::DestroyObject(feet);
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
 bool s_PlayModeFlag = true;
 
 TEST_F(AnimatorTest, OutsidePlayModeTheOutputAsksForTheLateFramePhasesAndPlayingAgainMovesItBack)
