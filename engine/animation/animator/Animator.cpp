@@ -730,6 +730,48 @@ void Animator::Unbind()
             if (AnimationPlayable* source = ResolveOutputSource(*output))
                 if (source != m_ControllerPlayable)
                     ReleaseTreeBindings(*source);
+    // The set over every bound source's clips goes last: the playables
+    // above pointed into it.
+    if (m_BoundClipSet != nullptr)
+    {
+        if (m_ControllerPlayable != nullptr)
+            m_ControllerPlayable->AdoptBindingSet(nullptr);
+        DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
+        m_BoundClipSet = nullptr;
+    }
+    m_BoundClips.clear();
+}
+
+const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
+{
+    m_BoundClips.clear();
+    if (m_BoundOutputs.size() <= 1 || m_ControllerPlayable == nullptr)
+        return own;
+    const AnimatorControllerPlayable& controller = *m_ControllerPlayable;
+    m_BoundClips.assign(controller.GetClips(), controller.GetClips() + controller.GetClipCount());
+    const size_t ownCount = m_BoundClips.size();
+    dynamic_array<AnimationClip*> played(kMemTempAlloc);
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (auto* output = entry.output.Resolve())
+            if (AnimationPlayable* source = ResolveOutputSource(*output))
+                if (source != m_ControllerPlayable)
+                    source->CollectAnimationClips(played);
+    for (AnimationClip* clip : played)
+        if (clip != nullptr && std::find(m_BoundClips.begin(), m_BoundClips.end(), clip) == m_BoundClips.end())
+            m_BoundClips.push_back(clip);
+    // Nothing beyond the controller's own clips: its own set serves.
+    if (m_BoundClips.size() == ownCount)
+    {
+        m_BoundClips.clear();
+        return own;
+    }
+    m_BoundClipSet = CreateClipBindingSet(m_BoundClips.data(), uint32_t(m_BoundClips.size()), m_BindingAllocator);
+    if (m_BoundClipSet != nullptr && m_ControllerPlayable->AdoptBindingSet(m_BoundClipSet))
+        return m_BoundClipSet;
+    DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
+    m_BoundClipSet = nullptr;
+    m_BoundClips.clear();
+    return own;
 }
 
 namespace
@@ -790,6 +832,7 @@ void Animator::Bind()
     Transform* own = go->QueryComponent<Transform>();
     if (own == nullptr)
         return;
+    set = BindBoundClips(set);
     // Read before the walk: a change during the rest of the binding moves it.
     const uint64_t epoch = Transform::GetStructureEpoch();
     Transform* root = &BindingRoot(*own);

@@ -455,6 +455,15 @@ private:
     // are then) and collects the controller playables again.
     void RebindOverBoundOutputs();
     dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
+    // With further bound outputs, the clips of every bound source (the own
+    // controller's first, in its order) and the binding set made over them,
+    // which the own controller playable then evaluates into.
+    dynamic_array<AnimationClip*> m_BoundClips{kMemDynamicArray};
+    ClipBindingSet* m_BoundClipSet = nullptr;
+    // The binding set to bind: the own controller playable's (`own`), or,
+    // when further bound outputs play clips it does not have, one over all
+    // their clips.
+    const ClipBindingSet* BindBoundClips(const ClipBindingSet* own);
     dynamic_array<PlayableOutputHandle> m_TargetingOutputs{kMemDynamicArray};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     int32_t m_MaxLayerCount = 0;

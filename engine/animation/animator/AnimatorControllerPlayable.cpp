@@ -236,6 +236,28 @@ dynamic_array<SharedControllerClips*>& SharedClipRecords()
     return s_Records;
 }
 
+// kCoversAllSlots when clip `ci` of the set gives a value for every slot of
+// every kind (its output, of `instance`, has every index its map names).
+uint8_t CoversAllSlots(const ClipBindingSet* set, const ControllerInstance& instance, uint32_t ci)
+{
+    const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
+    const ClipBindingMap* map = set != nullptr ? &set->maps->maps[ci] : nullptr;
+    bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
+    for (int64_t s = 0; all && s < set->floatBindingCount; ++s)
+        all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
+    // The same test as the readers' for each slot of the other kinds.
+    const int32_t count = output != nullptr ? output->count : 0;
+    bool every = map != nullptr && output != nullptr && (all || set->floatBindingCount == 0);
+    for (int32_t s = 0; every && s < set->positionCount; ++s)
+        every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
+    for (int32_t s = 0; every && s < set->scaleCount; ++s)
+        every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
+    for (int32_t s = 0; every && s < set->rotationCount; ++s)
+        every = (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
+                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
+    return uint8_t(every ? kCoversAllSlots : 0);
+}
+
 // The record of these clips, made now when no live one matches; `instance`
 // gives the clips' output sizes.
 SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& clips,
@@ -258,25 +280,7 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
         r->lengths.push_back(clip ? clip->GetLength() : 0.0f);
     r->set = CreateClipBindingSet(r->clips.data(), uint32_t(r->clips.size()), r->allocator);
     for (uint32_t ci = 0; ci < clips.size(); ++ci)
-    {
-        const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
-        const ClipBindingMap* map = r->set != nullptr ? &r->set->maps->maps[ci] : nullptr;
-        bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
-        for (int64_t s = 0; all && s < r->set->floatBindingCount; ++s)
-            all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
-        // The same test as the readers' for each slot of the other kinds.
-        const int32_t count = output != nullptr ? output->count : 0;
-        bool every = map != nullptr && output != nullptr && (all || r->set->floatBindingCount == 0);
-        for (int32_t s = 0; every && s < r->set->positionCount; ++s)
-            every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
-        for (int32_t s = 0; every && s < r->set->scaleCount; ++s)
-            every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
-        for (int32_t s = 0; every && s < r->set->rotationCount; ++s)
-            every =
-                (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
-                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
-        r->coversAllSlots.push_back(uint8_t(every ? kCoversAllSlots : 0));
-    }
+        r->coversAllSlots.push_back(CoversAllSlots(r->set, instance, ci));
     records.push_back(r);
     return r;
 }
@@ -1117,6 +1121,40 @@ bool SameSlots(const ClipBindingSet* a, const ClipBindingSet* b)
     return true;
 }
 } // namespace
+
+bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set)
+{
+    if (!IsReady() || m_Shared == nullptr)
+        return set == nullptr;
+    const ClipBindingSet* target = set != nullptr ? set : m_Shared->set;
+    if (target == m_BindingSet)
+        return true;
+    // The controller's clips index the set's first maps, in their order.
+    if (target == nullptr || target->maps == nullptr || target->maps->clipCount < m_ClipCount)
+        return false;
+    for (uint32_t i = 0; i < m_ClipCount; ++i)
+        if (target->maps->maps[i].clip != m_Clips[i])
+            return false;
+    m_BindingSet = target;
+    if (target == m_Shared->set)
+        m_CoversAllSlots = m_Shared->coversAllSlots.data();
+    else
+    {
+        m_AdoptedCoversAllSlots.clear();
+        for (uint32_t i = 0; i < m_ClipCount; ++i)
+            m_AdoptedCoversAllSlots.push_back(CoversAllSlots(target, *m_Instance, i));
+        m_CoversAllSlots = m_AdoptedCoversAllSlots.data();
+    }
+    BuildParameterCurveMap();
+    BuildLayerMasks();
+    BuildMixValues();
+    // Kept poses of other slots mean nothing over these.
+    BuildLayerPoses();
+    s_BindingStamps.Note();
+    m_BindingStamp = s_BindingStamps.Get();
+    SetAnimationFlag(kNeedsRebinding, true);
+    return true;
+}
 
 void AnimatorControllerPlayable::RebindStateClips()
 {

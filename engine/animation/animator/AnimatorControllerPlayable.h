@@ -104,6 +104,14 @@ public:
     // asks for IK on the feet of the human pose.
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
+    // Evaluates into the slots of `set` (an animator's set over these clips
+    // and more, whose first maps are this controller's clips in their
+    // order) instead of its own clips' set; null goes back to its own. False
+    // (nothing changed) for a set that does not begin with these clips.
+    bool AdoptBindingSet(const ClipBindingSet* set);
+    // The controller's clips, in the order of its clip list.
+    AnimationClip* const* GetClips() const { return m_Clips; }
+    uint32_t GetClipCount() const { return m_ClipCount; }
 
     int32_t SetBool(uint32_t id, bool value);
     int32_t SetTrigger(uint32_t id);
@@ -388,6 +396,8 @@ private:
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
     const uint8_t* m_CoversAllSlots = nullptr;
+    // The same over an adopted set (see AdoptBindingSet).
+    std::vector<uint8_t> m_AdoptedCoversAllSlots;
     uint32_t m_ClipCount = 0;
     // The first-evaluation marker: 0 until an update takes time (states then
     // report updates and their clips give no events), 1 in that update, 2

@@ -164,6 +164,54 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 // second) drives the controller's float "lean", so the script API's set call
 // on it answers 16; the state entered at 0 as the controller was set, so the
 // frames of 0.1 s give it 1 + 2 x 0.1 = 1.2 and then 1 + 2 x 0.2 = 1.4.
+// A clip playable of another graph whose clip animates what the animator's
+// controller does not: the animator binds over the clips of every bound
+// source, so the other output, at weight 0.5 over the controller's pose,
+// moves "Prop" half of its clip's way as well as pulling "Body" half-way
+// from the controller's 5 to its rest at 0; once the other output leaves,
+// the controller plays over its own clips again.
+TEST_F(AnimatorTest, AnotherOutputsClipThatTheControllerLacksIsBoundBesideTheControllersClips)
+{
+    GameObject* propObject = CreateGameObject("Prop", "Transform", nullptr);
+    Transform* prop = propObject->QueryComponent<Transform>();
+    prop->SetParent(hero->QueryComponent<Transform>());
+    // "Prop" slides along y from 0 to 4 over a second.
+    AnimationClip* slide = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "Prop";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(0, 4, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(0, 4, 0), Vector3f(0, 4, 0)));
+    slide->m_PositionCurves.push_back(move);
+    slide->BuildMuscleClipFromCurves(true);
+
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = HeldClip(other, slide, 0.25);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Slide");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(held);
+    output->SetWeight(0.5f);
+    other->Play();
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 0.5f, 1e-5f); // 4 x 0.25, half-way
+    held->SetTime(0.5);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 1.0f, 1e-5f);
+
+    output->SetTarget(nullptr);
+    prop->SetLocalPosition(Vector3f(0, 0, 0));
+    body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 0.0f, 1e-6f);
+
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(slide);
+}
+
 // Writes one muscle of every human pose of the animation pass and raises
 // (or not) the request for IK on the feet.
 class HumanMusclePlayable : public AnimationPlayable
