@@ -124,6 +124,8 @@ Animator::~Animator()
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+    ClearLinks(m_ClipDependencies);
+    DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
     ReleaseDefaultAvatarConstant();
     DestroyAvatarRecords();
 }
@@ -732,6 +734,7 @@ void Animator::Unbind()
                     ReleaseTreeBindings(*source);
     // The set over every bound source's clips goes last: the playables
     // above pointed into it.
+    ClearLinks(m_ClipDependencies);
     if (m_BoundClipSet != nullptr)
     {
         if (m_ControllerPlayable != nullptr)
@@ -767,7 +770,11 @@ const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
     }
     m_BoundClipSet = CreateClipBindingSet(m_BoundClips.data(), uint32_t(m_BoundClips.size()), m_BindingAllocator);
     if (m_BoundClipSet != nullptr && m_ControllerPlayable->AdoptBindingSet(m_BoundClipSet))
+    {
+        for (AnimationClip* clip : m_BoundClips)
+            clip->AddDependency(m_ClipDependencies);
         return m_BoundClipSet;
+    }
     DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
     m_BoundClipSet = nullptr;
     m_BoundClips.clear();

@@ -460,6 +460,9 @@ private:
     // which the own controller playable then evaluates into.
     dynamic_array<AnimationClip*> m_BoundClips{kMemDynamicArray};
     ClipBindingSet* m_BoundClipSet = nullptr;
+    // Links to the clips of that set: a clip changed or deleted unbinds the
+    // animator, which drops the set with its view of the clip.
+    DependencyList m_ClipDependencies{this};
     // The binding set to bind: the own controller playable's (`own`), or,
     // when further bound outputs play clips it does not have, one over all
     // their clips.

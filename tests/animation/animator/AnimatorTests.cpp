@@ -168,8 +168,9 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 // controller does not: the animator binds over the clips of every bound
 // source, so the other output, at weight 0.5 over the controller's pose,
 // moves "Prop" half of its clip's way as well as pulling "Body" half-way
-// from the controller's 5 to its rest at 0; once the other output leaves,
-// the controller plays over its own clips again.
+// from the controller's 5 to its rest at 0; a change of that clip unbinds
+// the animator; bound again after the other output left, the controller
+// plays over its own clips alone.
 TEST_F(AnimatorTest, AnotherOutputsClipThatTheControllerLacksIsBoundBesideTheControllersClips)
 {
     GameObject* propObject = CreateGameObject("Prop", "Transform", nullptr);
@@ -199,10 +200,26 @@ TEST_F(AnimatorTest, AnotherOutputsClipThatTheControllerLacksIsBoundBesideTheCon
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-5f);
     EXPECT_NEAR(prop->GetLocalPosition().y, 1.0f, 1e-5f);
+    // The other clip changing reaches the animator, which binds again,
+    // taking the values the transforms stand at as their rest: "Prop" is
+    // now half-way from 1 to the clip's 2.
+    ASSERT_TRUE(animator->IsBound());
+    slide->SetName("Slide2");
+    EXPECT_FALSE(animator->IsBound());
+    Frame();
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_NEAR(prop->GetLocalPosition().y, 1.5f, 1e-5f);
 
+    // The output leaving keeps the bindings: the controller alone plays
+    // over them, "Prop" back at its rest of 1.
     output->SetTarget(nullptr);
-    prop->SetLocalPosition(Vector3f(0, 0, 0));
     body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 1.0f, 1e-5f);
+    // Bound anew, over the controller's own clips: "Prop" is left alone.
+    animator->Rebind(false);
+    prop->SetLocalPosition(Vector3f(0, 0, 0));
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
     EXPECT_NEAR(prop->GetLocalPosition().y, 0.0f, 1e-6f);
