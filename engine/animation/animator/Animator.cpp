@@ -1198,16 +1198,13 @@ bool Animator::PrepareUpdatePass()
     // flagged) and gives the whole pose itself: the same call the road ends
     // in, without the steps that lead there. Only such calls write the pose
     // while m_FinalSizedUnder stands, and they keep its sizes.
-    if (weight == 1.0f && ControllerPlayableResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+    // A human avatar's pass makes human poses besides: never on this road.
+    if (weight == 1.0f && !m_Block.human && ControllerPlayableResolvesToSelf() &&
+        playable.HasAnimationFlag(AnimationPlayable::kBound) &&
         !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
         playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder, m_Block.defaults))
     {
         m_FinalSizedUnder = playable.GetBindingStamp();
-        // The controller's layers make no human pose, so they pass on no
-        // request for IK on its feet either: the pose at rest, as the pass's
-        // start leaves it.
-        if (m_Block.human)
-            ResetHumanPoses(m_Final, m_Block);
         return;
     }
     m_FinalSizedUnder = 0;

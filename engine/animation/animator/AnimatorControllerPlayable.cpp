@@ -20,6 +20,7 @@
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
@@ -2052,6 +2053,95 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
     m_BaseValues = nullptr;
+    if (state.human)
+        EvaluateHumanPoses(state, output);
+}
+
+void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output)
+{
+    ResetHumanPoses(output, state);
+    if (!IsReady() || m_Instance == nullptr)
+        return;
+    const Human* body = state.avatar != nullptr ? state.avatar->m_AvatarHuman.Get() : nullptr;
+    const int32_t count = output.humanPoseCount;
+    HumanPose layerPose;
+    HumanPose clipPose;
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const float w = LayerWeight(l);
+        if (!(w > 0))
+            continue;
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        if (layer.m_StateMachineIndex >= m_Instance->machineCount)
+            continue;
+        const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (k >= machine.workspace.mixerCount)
+            continue;
+        const bool additive = m_LayerAdditive[l] != 0;
+        // The layer's state machine mixes the human poses of its weighted
+        // clips that have muscle curves by their weights; what the weights
+        // leave short of 1 is the pose at rest.
+        HumanPoseClearForSum(layerPose);
+        float sum = 0;
+        bool valid = false;
+        ForEachWeightedInput(
+            machine.workspace.mixers[k],
+            [&](const StateClipInput& input, float weight)
+            {
+                const uint32_t ci = input.clipIndex;
+                AnimationClip* clip = ci < m_ClipCount ? m_Clips[ci] : nullptr;
+                const ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+                if (muscle == nullptr || muscle->m_Clip.IsNull() || !HasHumanCurves(*muscle))
+                    return;
+                const float length = m_ClipLengths[ci];
+                ClipSampleTimes times;
+                times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
+                times.previousNormalizedTime = times.normalizedTime;
+                times.timeScale = std::signbit(input.timeScale) ? -1.0f : 1.0f;
+                times.cycleOffset = input.cycleOffset;
+                times.mirror = input.mirror ? 1 : 0;
+                ClipOutput& values = *m_Instance->clipOutputs[ci];
+                float whole;
+                const float f = ClipCyclePosition(*muscle, times, times.normalizedTime, whole);
+                SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + (muscle->m_StopTime - muscle->m_StartTime) * f,
+                                 *m_Instance->clipMemories[ci], values);
+                // The pose's root and goals stand where the clip's root is now.
+                MotionRecord motion;
+                EvaluateClipRootMotion(*muscle, times, values.values, values.values, motion, true);
+                HumanPoseInit(clipPose);
+                AnimationEvaluationOutput evaluation;
+                evaluation.motion = &motion;
+                evaluation.humanPose = &clipPose;
+                EvaluateClipPoseForOutput(*muscle, times, values.values, int32_t(values.count), evaluation, additive);
+                HumanPoseWeightedAdd(layerPose, clipPose, weight);
+                sum += weight;
+                valid = true;
+            });
+        if (!valid)
+            continue;
+        HumanPoseAddIdentityRemainder(layerPose, sum);
+        // A hand the avatar's human lacks keeps its values.
+        HumanPoseMask mask = layer.m_BodyMask;
+        if (body == nullptr || !body->hasLeftHand)
+            SetHumanPoseMaskBit(mask, kMaskLeftHandBit, false);
+        if (body == nullptr || !body->hasRightHand)
+            SetHumanPoseMaskBit(mask, kMaskRightHandBit, false);
+        for (int32_t p = 0; p < count; ++p)
+        {
+            // The second pose follows only a layer that moves the root.
+            if (p == 1 && !HumanPoseMaskBit(mask, kMaskRootBit))
+                continue;
+            if (additive)
+                HumanPoseAdditiveMasked(output.humanPoses[p], layerPose, mask, w);
+            else
+                HumanPoseBlendMasked(output.humanPoses[p], layerPose, mask, w);
+        }
+        output.hasHumanPose = true;
+        // Only a layer whose human pose is valid passes its request for IK
+        // on the feet on.
+        output.ikOnFeet = output.ikOnFeet || machine.workspace.ikOnFeet;
+    }
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,

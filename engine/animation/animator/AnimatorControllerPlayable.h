@@ -206,6 +206,12 @@ public:
     bool IsParameterDrivenByCurve(uint32_t id) const;
 
 private:
+    // The human poses of the animation pass for a human avatar: per layer of
+    // some weight, its state machine's weighted clips with muscle curves
+    // mixed by their weights (the rest at rest), laid over the layers below
+    // through the layer's body mask, additive layers added. The held and
+    // frozen poses of the layers are not kept as human poses.
+    void EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output);
     void Release();
     void StartStateMachines();
     // EvaluatePose's layers, laid one over the other into `pose`.

@@ -256,7 +256,8 @@ public:
 // A human avatar over the small rig (avatar node i + 1 is rig node i) takes
 // the human pose the graph's animation pass wrote, and the IK-on-feet
 // request of the playables that wrote one, into its frame: the head follows
-// the graph's head muscle.
+// the graph's head muscle, from another output's playable or from its
+// controller's clip.
 TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheFeet)
 {
     using namespace humanrig;
@@ -352,8 +353,51 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     output->SetTarget(nullptr);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
     GetPlayableGraphRegistry().ProcessCommands();
+
+    // A controller whose one state plays a clip of the head's muscle held
+    // at 0.5: its layer makes the human pose, the same nod as the source
+    // playable's above, and passes the state's IK-on-feet request on.
+    AnimationClip* nod = CreateObjectFromCode<AnimationClip>();
+    FloatCurve curve;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = 0.5f;
+        curve.curve.GetKeysForEditing().push_back(k);
+    }
+    curve.attribute = CoreString("Head Nod Down-Up");
+    curve.classID = kClassID_Animator;
+    nod->m_FloatCurves.push_back(curve);
+    nod->m_PositionCurves = idle->m_PositionCurves; // and "Body" held, a transform to write
+    nod->BuildMuscleClipFromCurves(true);
+    Controller nodDesc;
+    State nodState;
+    nodState.name = "Nod";
+    nodState.tree = {BlendNode{}};
+    nodState.tree[0].clip = 0;
+    StateMachine nodMachine;
+    nodMachine.states = {nodState};
+    nodDesc.stateMachines.push_back(nodMachine);
+    Layer body{"Base", 0, 1, 0};
+    body.bodyMask = FullHumanPoseMask(); // every part of the human pose
+    nodDesc.layers.push_back(body);
+    AnimatorController* nodding = ControllerOf(nodDesc, {nod});
+    animator->SetController(nodding);
+    Frame();
+    Frame();
+    const float4 q = animator->GetAvatarSkeletonPose()->m_X[head].q;
+    const float s = q.w * turned[1].w < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(q.x, s * turned[1].x, 1e-4f);
+    EXPECT_NEAR(q.y, s * turned[1].y, 1e-4f);
+    EXPECT_NEAR(q.z, s * turned[1].z, 1e-4f);
+    EXPECT_NEAR(q.w, s * turned[1].w, 1e-4f);
+    EXPECT_TRUE(animator->GetAvatarFrameInput()->ikOnFeet);
+
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
     animator->SetController(controller);
+    Object::DestroyObject(nodding);
+    Object::DestroyObject(nod);
     Object::DestroyObject(feet);
     DestroyAvatarConstant(constant, rig.allocator);
     DestroySkeletonPose(pose, rig.allocator);
