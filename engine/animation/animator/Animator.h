@@ -130,10 +130,13 @@ public:
     // Whether the bindings to the hierarchy are made.
     bool IsBound() const { return m_Bound; }
     // Whether the bindings found anything for the pose to write (a transform
-    // or a script field); set by binding.
+    // or a script field); set by binding. A human avatar's pose is one in
+    // any case: its IK passes and its skeleton's pose, which skinned meshes
+    // read, come from the evaluation.
     bool HasPoseTargets() const
     {
-        return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects || !m_SkeletonTransforms.empty();
+        return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects ||
+               !m_SkeletonTransforms.empty() || IsHumanAvatar();
     }
 
     // Sends the pending state messages of the masked kinds (StateMachineMessage

@@ -355,8 +355,10 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     GetPlayableGraphRegistry().ProcessCommands();
 
     // A controller whose one state plays a clip of the head's muscle held
-    // at 0.5: its layer makes the human pose, the same nod as the source
-    // playable's above, and passes the state's IK-on-feet request on.
+    // at 0.5 and nothing else: its layer makes the human pose, the same nod
+    // as the source playable's above, and passes the state's IK-on-feet
+    // request on; the human avatar's pose is evaluated though no transform
+    // or field is bound.
     AnimationClip* nod = CreateObjectFromCode<AnimationClip>();
     FloatCurve curve;
     for (float t : {0.0f, 1.0f})
@@ -369,7 +371,6 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     curve.attribute = CoreString("Head Nod Down-Up");
     curve.classID = kClassID_Animator;
     nod->m_FloatCurves.push_back(curve);
-    nod->m_PositionCurves = idle->m_PositionCurves; // and "Body" held, a transform to write
     nod->BuildMuscleClipFromCurves(true);
     Controller nodDesc;
     State nodState;
