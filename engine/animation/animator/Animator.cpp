@@ -739,9 +739,14 @@ void Animator::Unbind()
     {
         if (m_ControllerPlayable != nullptr)
             m_ControllerPlayable->AdoptBindingSet(nullptr);
+        for (const PlayableHandle& handle : m_AdoptingControllers)
+            if (auto* other = dynamic_cast<AnimatorControllerPlayable*>(handle.Resolve()))
+                if (other->GetBindingSet() == m_BoundClipSet)
+                    other->AdoptBindingSet(nullptr);
         DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
         m_BoundClipSet = nullptr;
     }
+    m_AdoptingControllers.clear();
     m_BoundClips.clear();
 }
 
@@ -753,12 +758,31 @@ const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
     const AnimatorControllerPlayable& controller = *m_ControllerPlayable;
     m_BoundClips.assign(controller.GetClips(), controller.GetClips() + controller.GetClipCount());
     const size_t ownCount = m_BoundClips.size();
+    // Controller playables of the other sources with clips of their own take
+    // a run of the set each, their clips in their order; the other sources'
+    // clips follow, each once.
+    std::vector<AnimationPlayable*> controllers;
     dynamic_array<AnimationClip*> played(kMemTempAlloc);
     for (const BoundOutputEntry& entry : m_BoundOutputs)
         if (auto* output = entry.output.Resolve())
             if (AnimationPlayable* source = ResolveOutputSource(*output))
                 if (source != m_ControllerPlayable)
+                {
+                    source->CollectControllerPlayables(controllers);
                     source->CollectAnimationClips(played);
+                }
+    std::vector<std::pair<AnimatorControllerPlayable*, uint32_t>> runs;
+    for (AnimationPlayable* p : controllers)
+    {
+        auto* other = dynamic_cast<AnimatorControllerPlayable*>(p);
+        if (other == nullptr)
+            continue;
+        const bool placed = std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.first == other; });
+        if (other == m_ControllerPlayable || placed || !other->IsReady() || other->GetBindingSet() == own)
+            continue;
+        runs.push_back({other, uint32_t(m_BoundClips.size())});
+        m_BoundClips.insert(m_BoundClips.end(), other->GetClips(), other->GetClips() + other->GetClipCount());
+    }
     for (AnimationClip* clip : played)
         if (clip != nullptr && std::find(m_BoundClips.begin(), m_BoundClips.end(), clip) == m_BoundClips.end())
             m_BoundClips.push_back(clip);
@@ -771,8 +795,12 @@ const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
     m_BoundClipSet = CreateClipBindingSet(m_BoundClips.data(), uint32_t(m_BoundClips.size()), m_BindingAllocator);
     if (m_BoundClipSet != nullptr && m_ControllerPlayable->AdoptBindingSet(m_BoundClipSet))
     {
+        for (const auto& [other, first] : runs)
+            if (other->AdoptBindingSet(m_BoundClipSet, first))
+                m_AdoptingControllers.push_back(other->GetHandle());
         for (AnimationClip* clip : m_BoundClips)
-            clip->AddDependency(m_ClipDependencies);
+            if (clip != nullptr)
+                clip->AddDependency(m_ClipDependencies);
         return m_BoundClipSet;
     }
     DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);

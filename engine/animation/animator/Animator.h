@@ -466,6 +466,10 @@ private:
     // Links to the clips of that set: a clip changed or deleted unbinds the
     // animator, which drops the set with its view of the clip.
     DependencyList m_ClipDependencies{this};
+    // The controller playables of other graphs that evaluate into that set
+    // too (each over its own run of its maps), by handle: their graphs may
+    // go first.
+    dynamic_array<PlayableHandle> m_AdoptingControllers{kMemDynamicArray};
     // The binding set to bind: the own controller playable's (`own`), or,
     // when further bound outputs play clips it does not have, one over all
     // their clips.

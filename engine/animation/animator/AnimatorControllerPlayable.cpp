@@ -237,12 +237,13 @@ dynamic_array<SharedControllerClips*>& SharedClipRecords()
     return s_Records;
 }
 
-// kCoversAllSlots when clip `ci` of the set gives a value for every slot of
-// every kind (its output, of `instance`, has every index its map names).
-uint8_t CoversAllSlots(const ClipBindingSet* set, const ControllerInstance& instance, uint32_t ci)
+// kCoversAllSlots when clip `ci` of `instance`, whose map in the set is
+// `mapIndex`, gives a value for every slot of every kind (its output has
+// every index its map names).
+uint8_t CoversAllSlots(const ClipBindingSet* set, uint32_t mapIndex, const ControllerInstance& instance, uint32_t ci)
 {
     const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
-    const ClipBindingMap* map = set != nullptr ? &set->maps->maps[ci] : nullptr;
+    const ClipBindingMap* map = set != nullptr ? &set->maps->maps[mapIndex] : nullptr;
     bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
     for (int64_t s = 0; all && s < set->floatBindingCount; ++s)
         all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
@@ -281,7 +282,7 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
         r->lengths.push_back(clip ? clip->GetLength() : 0.0f);
     r->set = CreateClipBindingSet(r->clips.data(), uint32_t(r->clips.size()), r->allocator);
     for (uint32_t ci = 0; ci < clips.size(); ++ci)
-        r->coversAllSlots.push_back(CoversAllSlots(r->set, instance, ci));
+        r->coversAllSlots.push_back(CoversAllSlots(r->set, ci, instance, ci));
     records.push_back(r);
     return r;
 }
@@ -341,6 +342,7 @@ void AnimatorControllerPlayable::Release()
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
+    m_MapOffset = 0;
     m_BindingStamp = 0;
     m_Constant = nullptr;
     m_Clips = nullptr;
@@ -503,7 +505,7 @@ void AnimatorControllerPlayable::PrepareMixDefaults()
 
 ClipValueSlots AnimatorControllerPlayable::ClipSlots(uint32_t clipIndex) const
 {
-    return ClipValueSlotsOf(m_BindingSet->maps->maps[clipIndex]);
+    return ClipValueSlotsOf(m_BindingSet->maps->maps[m_MapOffset + clipIndex]);
 }
 
 bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const
@@ -577,7 +579,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
                                  const uint32_t ci = input.clipIndex;
                                  if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
                                      return;
-                                 const int16_t* map = m_BindingSet->maps->maps[ci].pptrMap;
+                                 const int16_t* map = m_BindingSet->maps->maps[m_MapOffset + ci].pptrMap;
                                  for (size_t s = 0; map && s < n; ++s)
                                      if (map[s] >= 0 && w > best[s])
                                          best[s] = w, from[s] = &input;
@@ -597,7 +599,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
                     continue;
             }
             const uint32_t ci = from[s]->clipIndex;
-            const int16_t at = m_BindingSet->maps->maps[ci].pptrMap[s];
+            const int16_t at = m_BindingSet->maps->maps[m_MapOffset + ci].pptrMap[s];
             if (at < 0 || at >= m_Instance->clipOutputs[ci]->count)
                 continue;
             // The clip's values through its slots, read once for all the
@@ -1123,27 +1125,31 @@ bool SameSlots(const ClipBindingSet* a, const ClipBindingSet* b)
 }
 } // namespace
 
-bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set)
+bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set, uint32_t firstMap)
 {
     if (!IsReady() || m_Shared == nullptr)
         return set == nullptr;
     const ClipBindingSet* target = set != nullptr ? set : m_Shared->set;
-    if (target == m_BindingSet)
+    const uint32_t offset = set != nullptr ? firstMap : 0;
+    if (target == m_BindingSet && offset == m_MapOffset)
         return true;
-    // The controller's clips index the set's first maps, in their order.
-    if (target == nullptr || target->maps == nullptr || target->maps->clipCount < m_ClipCount)
+    // The controller's clips index the set's maps from `offset` on, in their
+    // order.
+    if (target == nullptr || target->maps == nullptr || target->maps->clipCount < offset ||
+        target->maps->clipCount - offset < m_ClipCount)
         return false;
     for (uint32_t i = 0; i < m_ClipCount; ++i)
-        if (target->maps->maps[i].clip != m_Clips[i])
+        if (target->maps->maps[offset + i].clip != m_Clips[i])
             return false;
     m_BindingSet = target;
+    m_MapOffset = offset;
     if (target == m_Shared->set)
         m_CoversAllSlots = m_Shared->coversAllSlots.data();
     else
     {
         m_AdoptedCoversAllSlots.clear();
         for (uint32_t i = 0; i < m_ClipCount; ++i)
-            m_AdoptedCoversAllSlots.push_back(CoversAllSlots(target, *m_Instance, i));
+            m_AdoptedCoversAllSlots.push_back(CoversAllSlots(target, offset + i, *m_Instance, i));
         m_CoversAllSlots = m_AdoptedCoversAllSlots.data();
     }
     BuildParameterCurveMap();
@@ -1188,6 +1194,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         m_CoversAllSlots = m_Shared->coversAllSlots.data();
         m_ClipCount = uint32_t(m_Shared->clips.size());
         m_BindingSet = m_Shared->set;
+        m_MapOffset = 0;
         m_AnyClipEvents = anyEvents;
         m_PreviousClipTimes.assign(clips.size(), 0.0f);
         BuildParameterCurveMap();

@@ -105,10 +105,10 @@ public:
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
     // Evaluates into the slots of `set` (an animator's set over these clips
-    // and more, whose first maps are this controller's clips in their
-    // order) instead of its own clips' set; null goes back to its own. False
-    // (nothing changed) for a set that does not begin with these clips.
-    bool AdoptBindingSet(const ClipBindingSet* set);
+    // and more, whose maps from `firstMap` on are this controller's clips in
+    // their order) instead of its own clips' set; null goes back to its own.
+    // False (nothing changed) for a set without these clips there.
+    bool AdoptBindingSet(const ClipBindingSet* set, uint32_t firstMap = 0);
     // The controller's clips, in the order of its clip list.
     AnimationClip* const* GetClips() const { return m_Clips; }
     uint32_t GetClipCount() const { return m_ClipCount; }
@@ -404,6 +404,8 @@ private:
     const uint8_t* m_CoversAllSlots = nullptr;
     // The same over an adopted set (see AdoptBindingSet).
     std::vector<uint8_t> m_AdoptedCoversAllSlots;
+    // The map of the binding set that clip 0 reads through (0 for its own set).
+    uint32_t m_MapOffset = 0;
     uint32_t m_ClipCount = 0;
     // The first-evaluation marker: 0 until an update takes time (states then
     // report updates and their clips give no events), 1 in that update, 2

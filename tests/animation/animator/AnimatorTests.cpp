@@ -1452,10 +1452,13 @@ TEST_F(AnimatorTest, AnAnimatorsOutputsBlendTheSameWhicheverComesFirstInThePass)
 }
 
 // Another graph's controller playable whose clips are not the animator's
-// evaluates into the slots of its own binding set (its one slot is "Arm",
-// held at x 7): it is left out of the blend, so "Body" keeps the own Idle's
-// x 5 and "Arm" is not moved (the animator binds no "Arm").
-TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
+// (its one slot is "Arm", held at x 7): the animator binds over both
+// controllers' clips and the other controller evaluates into that set, its
+// clips through their own run of it. At output weight 0.5 "Arm" goes
+// half-way from its rest at 0 to 7, and "Body" half-way from the own Idle's
+// 5 to the rest at 0 that the other controller leaves it at. Bound anew
+// without that output, the other controller plays over its own clips again.
+TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsEvaluatesIntoTheAnimatorsSet)
 {
     GameObject* armObject = CreateGameObject("Arm", "Transform", nullptr);
     Transform* arm = armObject->QueryComponent<Transform>();
@@ -1472,17 +1475,22 @@ TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
     auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
     other->AddPlayable(second);
     second->SetController(waving);
+    const ClipBindingSet* ownSet = second->GetBindingSet();
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
     output->SetSourcePlayable(second);
     output->SetTarget(animator);
+    output->SetWeight(0.5f);
     other->SetTimeUpdateMode(kDirectorUpdateGameTime);
     other->Play();
     Frame();
     Frame();
     Frame();
-    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
-    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-4f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 3.5f, 1e-4f);
+    EXPECT_NE(second->GetBindingSet(), ownSet);
     output->SetTarget(nullptr);
+    animator->Rebind(false);
+    EXPECT_EQ(second->GetBindingSet(), ownSet);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
     Object::DestroyObject(waving);
     Object::DestroyObject(wave);
