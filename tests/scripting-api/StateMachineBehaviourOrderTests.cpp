@@ -20,6 +20,7 @@
 #include "animation/AnimationPlayables.h"
 #include "animation/Animator.h"
 #include "animation/StateMachineBehaviour.h"
+#include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
@@ -280,6 +281,81 @@ TEST(StateMachineBehaviourOrder, ADisabledBehaviourHearsNothing)
     Object::DestroyObject(controller);
     for (NovaBehaviour* behaviour : behaviours)
         DestroyImmediateChecked(behaviour);
+    DestroyImmediateChecked(script);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    s_Heard.clear();
+}
+
+// A controller playable of another graph that an output hands to the
+// animator: the animator tells that playable's state behaviours too, as its
+// own (which has none): "B" is entered, then updated.
+TEST(StateMachineBehaviourOrder, AnotherGraphsControllerPlayableHasItsStatesBehavioursTold)
+{
+    using namespace controllerdesc;
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->BuildMuscleClipFromCurves(true);
+    auto oneState = [&](const char* name)
+    {
+        Controller d;
+        State a;
+        a.name = name;
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        StateMachine sm;
+        sm.states = {a};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        return animatortest::ControllerOf(d, {clip});
+    };
+    AnimatorController* own = oneState("A");
+    AnimatorController* told = oneState("B");
+    NovaScript* script =
+        CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::OrderRecorder::StaticClass()));
+    Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+        System::Type::GetTypeFromClass(ApiTests::OrderRecorder::StaticClass()));
+    NovaBehaviour* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetScriptObject(script->GetInstanceID(), script, behaviour->GetInstance());
+    told->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+    told->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+    StateRangePair range;
+    range.first.m_StateID = animatortest::Id("B");
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 1;
+    told->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+
+    GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+    CoreString error;
+    Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(own);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(told);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    s_Heard.clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"enter B", "update B"}));
+
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    DestroyImmediateChecked(hero);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(own);
+    Object::DestroyObject(told);
+    DestroyImmediateChecked(behaviour);
     DestroyImmediateChecked(script);
     Object::DestroyObject(clip);
     CleanupPlayableSystem();

@@ -540,6 +540,7 @@ void Animator::NoteTargetingOutput(PlayableOutput* output, bool targets)
 void Animator::CollectControllerPlayables()
 {
     m_ControllerPlayables.clear();
+    m_OtherControllersHaveBehaviours = false;
     dynamic_array<Playable*> pending(kMemTempAlloc), seen(kMemTempAlloc);
     for (const BoundOutputEntry& entry : m_BoundOutputs)
     {
@@ -558,6 +559,9 @@ void Animator::CollectControllerPlayables()
                 m_ControllerPlayables.push_back(controller);
                 if (controller->IsReady())
                     m_MaxLayerCount = std::max(m_MaxLayerCount, int32_t(controller->GetLayerCount()));
+                if (controller != m_ControllerPlayable && controller->GetController() != nullptr &&
+                    !controller->GetController()->GetBehaviourList().empty())
+                    m_OtherControllersHaveBehaviours = true;
             }
             for (int port = p->GetInputCount() - 1; port >= 0; --port)
                 pending.push_back(p->GetInput(port));
@@ -1382,7 +1386,8 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
-    if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
+    if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours ||
+        m_OtherControllersHaveBehaviours)
         work |= kMainThreadEventsAndMessages;
     if (m_RootEvaluated || m_HasRootMotion)
         work |= kMainThreadRootMotion;

@@ -306,7 +306,11 @@ private:
     void WriteRootCurves();
     // The bound transforms and floats from the defaults the binding captured.
     void WriteDefaultValues();
-    bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
+    bool SendToStateBehaviours(AnimatorControllerPlayable* playable, uint32_t bits, const AnimatorStateInfoData& info,
+                               int32_t layer);
+    // The pending state messages of one controller playable's states; `stop`
+    // is set when the animator or the playable went away meanwhile.
+    bool SendPlayableBehaviourMessages(AnimatorControllerPlayable* playable, uint32_t mask, bool& stop);
     // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the
     // behaviours of the nested state machine whose selector has the full path
     // id, on the layer; true when some behaviour received it.
@@ -330,6 +334,9 @@ public:
 private:
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
+    // Some controller playable of the bound outputs other than the own one
+    // plays a controller with state machine behaviours.
+    bool m_OtherControllersHaveBehaviours = false;
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     // The output m_Output resolved to, and whether the controller playable's

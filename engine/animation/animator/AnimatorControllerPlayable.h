@@ -140,6 +140,9 @@ public:
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
     bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && m_FirstEvaluation != 0; }
+    // Whether an update has taken time since the controller was set (the
+    // first-evaluation marker is not 0): its states then have messages due.
+    bool HasBeenUpdated() const { return m_FirstEvaluation != 0; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {

@@ -219,11 +219,36 @@ void StateMachineMessageSender::SendStateMachineMessage(uint32_t message, uint32
 
 bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 {
-    if (!m_HasStateMachineBehaviours)
-        return false;
-    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    bool sent = false, stop = false;
+    if (m_HasStateMachineBehaviours && m_ControllerPlayable != nullptr)
+        sent = SendPlayableBehaviourMessages(m_ControllerPlayable, mask, stop);
+    if (!m_OtherControllersHaveBehaviours || stop)
+        return sent;
+    // Then the controller playables of the other bound outputs, in the
+    // outputs' order, each that has behaviours and has been updated; held
+    // by handle, as a behaviour may take a graph away.
+    dynamic_array<PlayableHandle> others(kMemTempAlloc);
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable != m_ControllerPlayable)
+            others.push_back(playable->GetHandle());
+    for (const PlayableHandle& handle : others)
+    {
+        auto* playable = dynamic_cast<AnimatorControllerPlayable*>(handle.Resolve());
+        if (playable == nullptr || playable == m_ControllerPlayable || playable->GetController() == nullptr ||
+            playable->GetController()->GetBehaviourList().empty() || !playable->HasBeenUpdated())
+            continue;
+        sent = SendPlayableBehaviourMessages(playable, mask, stop) || sent;
+        if (stop || !m_Bound)
+            break;
+    }
+    return sent;
+}
+
+bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playable, uint32_t mask, bool& stop)
+{
     if (playable == nullptr || !playable->IsReady())
         return false;
+    const bool own = playable == m_ControllerPlayable;
     const PlayableHandle handle = playable->GetHandle();
     const ControllerConstant& constant = *playable->GetConstant();
     bool sent = false;
@@ -254,19 +279,23 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
                     continue;
                 AnimatorStateInfoData info;
                 if (playable->ReadLayerStateInfo(int(l), kinds[w], info))
-                    sent = SendToStateBehaviours(bits, info, int32_t(l)) || sent;
-                if (!m_Bound || !handle.IsValid() || m_ControllerPlayable != playable)
+                    sent = SendToStateBehaviours(playable, bits, info, int32_t(l)) || sent;
+                if (!m_Bound || !handle.IsValid() || (own && m_ControllerPlayable != playable))
+                {
+                    stop = true;
                     return sent;
+                }
             }
         }
     }
     return sent;
 }
 
-bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer)
+bool Animator::SendToStateBehaviours(AnimatorControllerPlayable* playable, uint32_t bits,
+                                     const AnimatorStateInfoData& info, int32_t layer)
 {
     BehaviourAudience audience;
-    if (!GatherAudience(*this, m_ControllerPlayable, uint32_t(info.fullPathHash), layer, audience))
+    if (!GatherAudience(*this, playable, uint32_t(info.fullPathHash), layer, audience))
         return false;
     bool sent = false;
     for (uint64_t i = audience.begin; i < audience.end; ++i)
@@ -289,7 +318,7 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
                 continue;
             if (CallBehaviour(audience, *behaviour, method, &info, layer))
                 sent = true;
-            if (!m_Bound || m_ControllerPlayable == nullptr)
+            if (!m_Bound || m_ControllerPlayable == nullptr || !audience.handle.IsValid())
                 return sent;
         }
     }
