@@ -314,7 +314,8 @@ private:
     // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the
     // behaviours of the nested state machine whose selector has the full path
     // id, on the layer; true when some behaviour received it.
-    bool SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer);
+    bool SendToStateMachineBehaviours(AnimatorControllerPlayable& playable, uint32_t message, uint32_t fullPathID,
+                                      int32_t layer);
     friend class StateMachineMessageSender;
 
     // What every update job reads and writes of the animator, together and

@@ -198,21 +198,29 @@ StateMachineMessageSender::StateMachineMessageSender(Animator& animator)
 {
 }
 
+StateMachineMessageSender::StateMachineMessageSender(Animator& animator, AnimatorControllerPlayable& playable)
+    : m_Animator(animator), m_Playable(&playable), m_Own(&playable == animator.GetControllerPlayable())
+{
+}
+
 bool StateMachineMessageSender::IsValid() const
 {
-    return m_Animator.IsBound() && m_Animator.GetControllerPlayable() == m_Playable && m_Playable != nullptr &&
-           m_Playable->GetHandle().IsValid();
+    return m_Animator.IsBound() && (!m_Own || m_Animator.GetControllerPlayable() == m_Playable) &&
+           m_Playable != nullptr && m_Playable->GetHandle().IsValid();
 }
 
 bool StateMachineMessageSender::HasBehaviours() const
 {
-    return m_Animator.StateMachinesRunOnMainThread();
+    if (m_Own)
+        return m_Animator.StateMachinesRunOnMainThread();
+    const AnimatorController* controller = m_Playable != nullptr ? m_Playable->GetController() : nullptr;
+    return controller != nullptr && !controller->GetBehaviourList().empty() && !controller->GetMultiThreadedFlag();
 }
 
 void StateMachineMessageSender::SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
 {
     if (IsValid())
-        m_Animator.SendToStateMachineBehaviours(message, fullPathID, layerIndex);
+        m_Animator.SendToStateMachineBehaviours(*m_Playable, message, fullPathID, layerIndex);
 }
 
 // ---- the animator's sends
@@ -325,9 +333,11 @@ bool Animator::SendToStateBehaviours(AnimatorControllerPlayable* playable, uint3
     return sent;
 }
 
-bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer)
+bool Animator::SendToStateMachineBehaviours(AnimatorControllerPlayable& of, uint32_t message, uint32_t fullPathID,
+                                            int32_t layer)
 {
-    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    AnimatorControllerPlayable* playable = &of;
+    const bool own = playable == m_ControllerPlayable;
     BehaviourAudience audience;
     if (!GatherAudience(*this, playable, fullPathID, layer, audience))
         return false;
@@ -335,7 +345,7 @@ bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathI
     for (uint64_t i = audience.begin; i < audience.end; ++i)
     {
         // A behaviour told before may have ended this controller instance.
-        if (!m_Bound || m_ControllerPlayable != playable || !audience.handle.IsValid())
+        if (!m_Bound || (own && m_ControllerPlayable != playable) || !audience.handle.IsValid())
             return sent;
         NovaBehaviour* behaviour = Listener(audience, i);
         if (behaviour == nullptr)
