@@ -125,6 +125,12 @@ Animator::~Animator()
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
     ClearLinks(m_ClipDependencies);
+    // Playables of other graphs may still evaluate into the set: they go
+    // back to their own first.
+    for (const PlayableHandle& handle : m_AdoptingControllers)
+        if (auto* other = dynamic_cast<AnimatorControllerPlayable*>(handle.Resolve()))
+            if (other->GetBindingSet() == m_BoundClipSet)
+                other->AdoptBindingSet(nullptr);
     DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
     ReleaseDefaultAvatarConstant();
     DestroyAvatarRecords();
