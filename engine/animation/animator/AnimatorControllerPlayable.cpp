@@ -341,6 +341,7 @@ void AnimatorControllerPlayable::Release()
     DestroyMixValues();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
+    m_LayerHumanPoses.clear();
     m_BindingSet = nullptr;
     m_MapOffset = 0;
     m_BindingStamp = 0;
@@ -2057,11 +2058,13 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
     // The animator's values lie below the layers for this pass only: they
     // belong to its bindings, which may go before the next one.
     m_BaseValues = state.defaults;
+    // The human poses first: they take a frozen pose the update asked for
+    // before the values' own taking clears the request.
+    if (state.human)
+        EvaluateHumanPoses(state, output);
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
     m_BaseValues = nullptr;
-    if (state.human)
-        EvaluateHumanPoses(state, output);
 }
 
 void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output)
@@ -2073,6 +2076,7 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
     const int32_t count = output.humanPoseCount;
     HumanPose layerPose;
     HumanPose clipPose;
+    m_LayerHumanPoses.resize(m_Constant->m_LayerArray.count);
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
         const float w = LayerWeight(l);
@@ -2085,15 +2089,47 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
         const uint32_t k = layer.m_StateMachineMotionSetIndex;
         if (k >= machine.workspace.mixerCount)
             continue;
+        const MotionSetMixer& mixer = machine.workspace.mixers[k];
+        // What the layer showed in the last update is its previous pose: a
+        // state that holds its pose shows it, and a cut-in transition
+        // freezes it.
+        LayerHumanPoses& kept = m_LayerHumanPoses[l];
+        if (kept.shownUpdate != m_UpdateSerial)
+        {
+            kept.previous = kept.shown;
+            kept.previousValid = kept.shownValid;
+            kept.shownValid = false;
+            kept.shownUpdate = m_UpdateSerial;
+        }
+        if (mixer.captureFrozenPose)
+        {
+            kept.frozen = kept.previous;
+            kept.frozenValid = kept.previousValid;
+        }
         const bool additive = m_LayerAdditive[l] != 0;
         // The layer's state machine mixes the human poses of its weighted
-        // clips that have muscle curves by their weights; what the weights
-        // leave short of 1 is the pose at rest.
+        // clips that have muscle curves by their weights, and its held or
+        // frozen pose by theirs; what the weights leave short of 1 is the
+        // pose at rest.
         HumanPoseClearForSum(layerPose);
         float sum = 0;
         bool valid = false;
+        auto addKept = [&](const HumanPose& pose, bool poseValid, float weight)
+        {
+            if (!poseValid || !(weight > 0))
+                return;
+            HumanPoseWeightedAdd(layerPose, pose, weight);
+            sum += weight;
+            valid = true;
+        };
+        if (mixer.frozenAtCurrent)
+            addKept(kept.frozen, kept.frozenValid, mixer.weights[0]);
+        else if (mixer.weights[0] > 0)
+            addKept(kept.previous, kept.previousValid, mixer.weights[0] * mixer.sides[0]->holdPoseWeight);
+        if (mixer.weights[1] > 0)
+            addKept(kept.previous, kept.previousValid, mixer.weights[1] * mixer.sides[1]->holdPoseWeight);
         ForEachWeightedInput(
-            machine.workspace.mixers[k],
+            mixer,
             [&](const StateClipInput& input, float weight)
             {
                 const uint32_t ci = input.clipIndex;
@@ -2128,6 +2164,8 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
         if (!valid)
             continue;
         HumanPoseAddIdentityRemainder(layerPose, sum);
+        kept.shown = layerPose;
+        kept.shownValid = true;
         // A hand the avatar's human lacks keeps its values.
         HumanPoseMask mask = layer.m_BodyMask;
         if (body == nullptr || !body->hasLeftHand)

@@ -210,11 +210,21 @@ public:
 
 private:
     // The human poses of the animation pass for a human avatar: per layer of
-    // some weight, its state machine's weighted clips with muscle curves
-    // mixed by their weights (the rest at rest), laid over the layers below
-    // through the layer's body mask, additive layers added. The held and
-    // frozen poses of the layers are not kept as human poses.
+    // some weight, its state machine's weighted clips with muscle curves and
+    // its held or frozen human pose mixed by their weights (the rest at
+    // rest), laid over the layers below through the layer's body mask,
+    // additive layers added.
     void EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output);
+    // Per layer, the human poses it keeps as the values' LayerPoses keep
+    // theirs: what it showed in the last update and in this one, and the
+    // frozen pose of a cut-in transition.
+    struct LayerHumanPoses
+    {
+        HumanPose previous, shown, frozen;
+        uint64_t shownUpdate = 0;
+        bool previousValid = false, shownValid = false, frozenValid = false;
+    };
+    std::vector<LayerHumanPoses> m_LayerHumanPoses;
     void Release();
     void StartStateMachines();
     // EvaluatePose's layers, laid one over the other into `pose`.

@@ -372,13 +372,23 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     curve.classID = kClassID_Animator;
     nod->m_FloatCurves.push_back(curve);
     nod->BuildMuscleClipFromCurves(true);
+    // "Hold" plays no motion and writes no defaults: the layer holds the
+    // nod it showed.
     Controller nodDesc;
-    State nodState;
+    nodDesc.parameters = {{"hold", kValueBool}};
+    State nodState, holdState;
     nodState.name = "Nod";
     nodState.tree = {BlendNode{}};
     nodState.tree[0].clip = 0;
+    holdState.name = "Hold";
+    holdState.writeDefaults = false;
+    Transition toHold;
+    toHold.destination = 1;
+    toHold.duration = 0;
+    toHold.conditions = {{kConditionIf, "hold"}};
+    nodState.transitions = {toHold};
     StateMachine nodMachine;
-    nodMachine.states = {nodState};
+    nodMachine.states = {nodState, holdState};
     nodDesc.stateMachines.push_back(nodMachine);
     Layer body{"Base", 0, 1, 0};
     body.bodyMask = FullHumanPoseMask(); // every part of the human pose
@@ -394,6 +404,16 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     EXPECT_NEAR(q.z, s * turned[1].z, 1e-4f);
     EXPECT_NEAR(q.w, s * turned[1].w, 1e-4f);
     EXPECT_TRUE(animator->GetAvatarFrameInput()->ikOnFeet);
+    animator->SetBoolById(Id("hold"), true);
+    Frame();
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Hold"));
+    const float4 held = animator->GetAvatarSkeletonPose()->m_X[head].q;
+    const float hs = held.w * turned[1].w < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(held.x, hs * turned[1].x, 1e-4f);
+    EXPECT_NEAR(held.y, hs * turned[1].y, 1e-4f);
+    EXPECT_NEAR(held.z, hs * turned[1].z, 1e-4f);
+    EXPECT_NEAR(held.w, hs * turned[1].w, 1e-4f);
 
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
     animator->SetController(controller);
