@@ -425,6 +425,114 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     DestroySkeleton(skeleton, rig.allocator);
 }
 
+// The frozen human pose of an interrupted transition: clips that hold the
+// head's nod muscle at 0.05 (the Idle's), 0.1 (Held) and 1 (Far) give the
+// graph's human pose the same blend as the values' walk through a cut-in
+// (one layer over every part of the body): 0.05 at the start, then 0.055,
+// 0.06, 0.065 of the way to Held; cut in by Far, the frozen 0.065; half-way,
+// 0.5 * 0.065 + 0.5 * 1 = 0.5325; then Far's 1.
+TEST_F(AnimatorTest, AnInterruptedTransitionBlendsItsHumanPoseOnFromTheFrozenOne)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+
+    auto nodding = [](float value)
+    {
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        FloatCurve curve;
+        for (float t : {0.0f, 1.0f})
+        {
+            Keyframe k;
+            k.time = t;
+            k.value = value;
+            curve.curve.GetKeysForEditing().push_back(k);
+        }
+        curve.attribute = CoreString("Head Nod Down-Up");
+        curve.classID = kClassID_Animator;
+        clip->m_FloatCurves.push_back(curve);
+        clip->BuildMuscleClipFromCurves(true);
+        return clip;
+    };
+    AnimationClip* rest = nodding(0.05f);
+    AnimationClip* held = nodding(0.1f);
+    AnimationClip* far = nodding(1.0f);
+    auto state = [](const char* name, int clip)
+    {
+        State st;
+        st.name = name;
+        st.tree.resize(1);
+        st.tree[0].clip = clip;
+        return st;
+    };
+    Controller d;
+    d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State idleState = state("Idle", 0);
+    Transition toHeld, toFar;
+    toHeld.destination = 1;
+    toHeld.duration = 1.0f;
+    toHeld.conditions = {{kConditionIf, "b"}};
+    toHeld.interruptionSource = kInterruptionSource;
+    toFar.destination = 2;
+    toFar.duration = 0.2f;
+    toFar.fixedDuration = true;
+    toFar.conditions = {{kConditionIf, "c"}};
+    idleState.transitions = {toFar, toHeld};
+    sm.states = {idleState, state("Held", 1), state("Far", 2)};
+    d.stateMachines = {sm};
+    Layer base{"Base", 0, 1, 0};
+    base.bodyMask = FullHumanPoseMask();
+    d.layers = {base};
+    AnimatorController* cutIn = ControllerOf(d, {rest, held, far});
+    animator->SetController(cutIn);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    Frame();
+    Frame();
+    ASSERT_NE(animator->GetIKPose(), nullptr);
+    EXPECT_NEAR(animator->GetIKPose()->m_DoFArray[12], 0.05f, 1e-5f);
+    struct Step
+    {
+        const char* set;
+        float nod;
+    };
+    const Step steps[] = {{"b", 0.05f},  {nullptr, 0.055f},  {nullptr, 0.06f}, {nullptr, 0.065f},
+                          {"c", 0.065f}, {nullptr, 0.5325f}, {nullptr, 1.0f},  {nullptr, 1.0f}};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        if (steps[i].set != nullptr)
+        {
+            EXPECT_EQ(animator->SetBoolById(Id(steps[i].set), true), kParameterWritten) << i;
+        }
+        Frame();
+        EXPECT_NEAR(animator->GetIKPose()->m_DoFArray[12], steps[i].nod, 1e-4f) << "frame " << i + 1;
+    }
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    animator->SetController(controller);
+    Object::DestroyObject(cutIn);
+    Object::DestroyObject(rest);
+    Object::DestroyObject(held);
+    Object::DestroyObject(far);
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
 bool s_PlayModeFlag = true;
 
 TEST_F(AnimatorTest, OutsidePlayModeTheOutputAsksForTheLateFramePhasesAndPlayingAgainMovesItBack)
