@@ -2105,6 +2105,9 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
         {
             kept.frozen = kept.previous;
             kept.frozenValid = kept.previousValid;
+            // The frozen pose asks for IK on the feet as the machine's states
+            // did when it was cut in.
+            kept.frozenIKOnFeet = machine.workspace.ikOnFeet;
         }
         const bool additive = m_LayerAdditive[l] != 0;
         // The layer's state machine mixes the human poses of its weighted
@@ -2114,16 +2117,20 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
         HumanPoseClearForSum(layerPose);
         float sum = 0;
         bool valid = false;
+        // Clips ask for IK on the feet as their states do; a held pose does
+        // not, a frozen one as it was taken.
+        bool ikOnFeet = false;
         auto addKept = [&](const HumanPose& pose, bool poseValid, float weight)
         {
             if (!poseValid || !(weight > 0))
-                return;
+                return false;
             HumanPoseWeightedAdd(layerPose, pose, weight);
             sum += weight;
             valid = true;
+            return true;
         };
         if (mixer.frozenAtCurrent)
-            addKept(kept.frozen, kept.frozenValid, mixer.weights[0]);
+            ikOnFeet = addKept(kept.frozen, kept.frozenValid, mixer.weights[0]) && kept.frozenIKOnFeet;
         else if (mixer.weights[0] > 0)
             addKept(kept.previous, kept.previousValid, mixer.weights[0] * mixer.sides[0]->holdPoseWeight);
         if (mixer.weights[1] > 0)
@@ -2160,6 +2167,7 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
                 HumanPoseWeightedAdd(layerPose, clipPose, weight);
                 sum += weight;
                 valid = true;
+                ikOnFeet = ikOnFeet || machine.workspace.ikOnFeet;
             });
         if (!valid)
             continue;
@@ -2185,7 +2193,7 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
         output.hasHumanPose = true;
         // Only a layer whose human pose is valid passes its request for IK
         // on the feet on.
-        output.ikOnFeet = output.ikOnFeet || machine.workspace.ikOnFeet;
+        output.ikOnFeet = output.ikOnFeet || ikOnFeet;
     }
 }
 

@@ -223,6 +223,7 @@ private:
         HumanPose previous, shown, frozen;
         uint64_t shownUpdate = 0;
         bool previousValid = false, shownValid = false, frozenValid = false;
+        bool frozenIKOnFeet = false;
     };
     std::vector<LayerHumanPoses> m_LayerHumanPoses;
     void Release();

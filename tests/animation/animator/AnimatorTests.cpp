@@ -414,6 +414,8 @@ TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheF
     EXPECT_NEAR(held.y, hs * turned[1].y, 1e-4f);
     EXPECT_NEAR(held.z, hs * turned[1].z, 1e-4f);
     EXPECT_NEAR(held.w, hs * turned[1].w, 1e-4f);
+    // A held pose asks for no IK on the feet.
+    EXPECT_FALSE(animator->GetAvatarFrameInput()->ikOnFeet);
 
     ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
     animator->SetController(controller);
