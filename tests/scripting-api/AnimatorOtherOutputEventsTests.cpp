@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/messages/ScriptMessagesMethodCache.h"
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "core/objects/Component.h"
@@ -12,6 +14,7 @@
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorInternalCalls.h"
+#include "engine/animation/clips/AnimationEvent.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
@@ -129,4 +132,34 @@ TEST(AnimatorOtherOutputEvents, AnotherOutputsClipEventsReachTheAnimatorsScripts
     Object::DestroyObject(still);
     CleanupPlayableSystem();
     GetDirectorHostServices() = DirectorHostServices();
+}
+
+// An event's method is looked up once per (script class, name): the answer,
+// a miss included, is kept in the script method cache.
+TEST(AnimatorOtherOutputEvents, AnEventsMethodLookupIsCachedPerClassAndName)
+{
+    Ref<OrvexEngine::GameObject> go = zaltro::New<OrvexEngine::GameObject>(System::String::FromUtf8("Walker"));
+    Ref<ApiTests::StepCounter> counter = go->AddComponent<ApiTests::StepCounter>();
+    auto* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(counter.get()));
+    ASSERT_NE(behaviour, nullptr);
+    ScriptingClassPtr klass = behaviour->GetScriptCacheClass();
+    ASSERT_NE(klass, nullptr);
+    LazyScriptMethodCache& cache = GetLazyScriptMethodCache();
+    cache.Clear();
+    struct Case
+    {
+        const char* name;
+        int32_t steps; // after the event
+    };
+    const Case cases[] = {{"Step", 1}, {"Missing", 1}, {"Step", 2}};
+    for (const Case& c : cases)
+    {
+        AnimationEvent e;
+        e.functionName = c.name;
+        EXPECT_TRUE(FireAnimationEvent(e, *behaviour, nullptr, nullptr, nullptr)) << c.name;
+        EXPECT_EQ(counter->steps, c.steps) << c.name;
+        EXPECT_TRUE(cache.Contains(klass, c.name)) << c.name;
+    }
+    EXPECT_EQ(cache.GetEntryCount(), 2u);
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
 }

@@ -20,6 +20,7 @@
 #include "animation/AnimationPlayables.h"
 #include "animation/Animator.h"
 #include "animation/StateMachineBehaviour.h"
+#include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
@@ -280,6 +281,179 @@ TEST(StateMachineBehaviourOrder, ADisabledBehaviourHearsNothing)
     Object::DestroyObject(controller);
     for (NovaBehaviour* behaviour : behaviours)
         DestroyImmediateChecked(behaviour);
+    DestroyImmediateChecked(script);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    s_Heard.clear();
+}
+
+// A controller playable of another graph that an output hands to the
+// animator: the animator tells that playable's state behaviours too, as its
+// own (which has none): "B" is entered, then updated.
+TEST(StateMachineBehaviourOrder, AnotherGraphsControllerPlayableHasItsStatesBehavioursTold)
+{
+    using namespace controllerdesc;
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->BuildMuscleClipFromCurves(true);
+    auto oneState = [&](const char* name)
+    {
+        Controller d;
+        State a;
+        a.name = name;
+        a.tree.resize(1);
+        a.tree[0].clip = 0;
+        StateMachine sm;
+        sm.states = {a};
+        d.stateMachines = {sm};
+        d.layers = {Layer{"Base", 0, 1, 0}};
+        return animatortest::ControllerOf(d, {clip});
+    };
+    AnimatorController* own = oneState("A");
+    AnimatorController* told = oneState("B");
+    NovaScript* script =
+        CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::OrderRecorder::StaticClass()));
+    Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+        System::Type::GetTypeFromClass(ApiTests::OrderRecorder::StaticClass()));
+    NovaBehaviour* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetScriptObject(script->GetInstanceID(), script, behaviour->GetInstance());
+    told->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+    told->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+    StateRangePair range;
+    range.first.m_StateID = animatortest::Id("B");
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 1;
+    told->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+
+    GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+    CoreString error;
+    Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(own);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(told);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    s_Heard.clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"enter B", "update B"}));
+
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    DestroyImmediateChecked(hero);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(own);
+    Object::DestroyObject(told);
+    DestroyImmediateChecked(behaviour);
+    DestroyImmediateChecked(script);
+    Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    s_Heard.clear();
+}
+
+// Another graph's controller playable whose state machines run on the main
+// thread: its update, which the animator's pass runs, tells the behaviour on
+// its entry selector "In" that the nested machine is entered (A -> In -> B).
+TEST(StateMachineBehaviourOrder, AnotherGraphsMainThreadMachinesTellTheirNestedMachinesBehaviours)
+{
+    using namespace controllerdesc;
+    InitializePlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return 0.25f; };
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->BuildMuscleClipFromCurves(true);
+    Controller d;
+    d.parameters = {{"in", kValueBool}};
+    State a, b;
+    a.name = "A";
+    b.name = "B";
+    for (State* st : {&a, &b})
+    {
+        st->tree.resize(1);
+        st->tree[0].clip = 0;
+    }
+    Transition toIn;
+    toIn.destination = kSelectorStateEncoding + 0;
+    toIn.duration = 0;
+    toIn.conditions = {{kConditionIf, "in"}};
+    a.transitions = {toIn};
+    Selector in;
+    in.name = "In";
+    in.isEntry = true;
+    in.transitions = {SelectorTransition{1, {}}};
+    StateMachine sm;
+    sm.states = {a, b};
+    sm.selectors = {in};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* nested = animatortest::ControllerOf(d, {clip});
+    nested->m_MultiThreadedStateMachine = false;
+    NovaScript* script =
+        CreateNovaScriptForClass(reinterpret_cast<ScriptingClassPtr>(ApiTests::MachineRecorder::StaticClass()));
+    Ref<OrvexEngine::ScriptableObject> asset = OrvexEngine::ScriptableObject::CreateInstance(
+        System::Type::GetTypeFromClass(ApiTests::MachineRecorder::StaticClass()));
+    NovaBehaviour* behaviour = static_cast<NovaBehaviour*>(GetCachedPtrFromScriptingWrapper(asset.get()));
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetScriptObject(script->GetInstanceID(), script, behaviour->GetInstance());
+    nested->m_StateMachineBehaviours.push_back(PPtr<NovaBehaviour>(behaviour));
+    nested->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+    StateRangePair range;
+    range.first.m_StateID = animatortest::Id("In");
+    range.first.m_LayerIndex = 0;
+    range.second.m_StartIndex = 0;
+    range.second.m_Count = 1;
+    nested->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.push_back(range);
+
+    Controller plain;
+    State only;
+    only.name = "A";
+    only.tree.resize(1);
+    only.tree[0].clip = 0;
+    StateMachine one;
+    one.states = {only};
+    plain.stateMachines = {one};
+    plain.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* own = animatortest::ControllerOf(plain, {clip});
+
+    GameObject* hero = CreateGameObject("Hero", "Transform", nullptr);
+    CoreString error;
+    Animator* animator = static_cast<Animator*>(AddComponent(*hero, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(own);
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+    other->AddPlayable(second);
+    second->SetController(nested);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
+    output->SetSourcePlayable(second);
+    output->SetTarget(animator);
+    other->SetTimeUpdateMode(kDirectorUpdateGameTime);
+    other->Play();
+    s_Heard.clear();
+    Frame();
+    second->SetBool(animatortest::Id("in"), true);
+    Frame(); // A -> In -> B
+    EXPECT_EQ(s_Heard, std::vector<std::string>{"machine enter " + std::to_string(animatortest::Id("In"))});
+
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    DestroyImmediateChecked(hero);
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(own);
+    Object::DestroyObject(nested);
+    DestroyImmediateChecked(behaviour);
     DestroyImmediateChecked(script);
     Object::DestroyObject(clip);
     CleanupPlayableSystem();

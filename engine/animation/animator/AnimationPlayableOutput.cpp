@@ -5,6 +5,7 @@
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
 #include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/core/hash/Crc32.h"
 
 namespace
@@ -27,6 +28,14 @@ void AnimatorEvaluateCallback(PlayableOutput* const* outputs, int count)
 
 void AnimationPlayableOutput::GetPhaseCallbacks(dynamic_array<PlayableOutputPhaseRequest>& out)
 {
+    // Outside play mode every animator updates after script Update and
+    // evaluates after LateUpdate, whatever its update mode.
+    if (!DirectorIsInPlayMode())
+    {
+        out.push_back({&AnimatorUpdateCallback, 2, &AnimatorFusedUpdateCallback});
+        out.push_back({&AnimatorEvaluateCallback, 5});
+        return;
+    }
     const bool physics = m_Target != nullptr && m_Target->GetUpdateMode() == kAnimatorUpdatePhysics;
     out.push_back({&AnimatorUpdateCallback, physics ? 0 : 3, &AnimatorFusedUpdateCallback});
     out.push_back({&AnimatorEvaluateCallback, physics ? 1 : 4});

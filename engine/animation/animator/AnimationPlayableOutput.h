@@ -2,7 +2,7 @@
 // The animation output of a playable graph: its target animator runs its
 // update pass and its evaluation pass in the phases its update mode asks for
 // (phases 3 and 4 after script Update, or 0 and 1 inside the fixed-update
-// loop for physics).
+// loop for physics; 2 and 5 outside play mode).
 #include "engine/animation/director/PlayableOutput.h"
 
 class Animator;

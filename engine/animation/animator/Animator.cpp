@@ -124,6 +124,14 @@ Animator::~Animator()
     // must stop calling back into this animator's bindings.
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
+    ClearLinks(m_ClipDependencies);
+    // Playables of other graphs may still evaluate into the set: they go
+    // back to their own first.
+    for (const PlayableHandle& handle : m_AdoptingControllers)
+        if (auto* other = dynamic_cast<AnimatorControllerPlayable*>(handle.Resolve()))
+            if (other->GetBindingSet() == m_BoundClipSet)
+                other->AdoptBindingSet(nullptr);
+    DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
     ReleaseDefaultAvatarConstant();
     DestroyAvatarRecords();
 }
@@ -538,6 +546,7 @@ void Animator::NoteTargetingOutput(PlayableOutput* output, bool targets)
 void Animator::CollectControllerPlayables()
 {
     m_ControllerPlayables.clear();
+    m_OtherControllersHaveBehaviours = false;
     dynamic_array<Playable*> pending(kMemTempAlloc), seen(kMemTempAlloc);
     for (const BoundOutputEntry& entry : m_BoundOutputs)
     {
@@ -556,6 +565,9 @@ void Animator::CollectControllerPlayables()
                 m_ControllerPlayables.push_back(controller);
                 if (controller->IsReady())
                     m_MaxLayerCount = std::max(m_MaxLayerCount, int32_t(controller->GetLayerCount()));
+                if (controller != m_ControllerPlayable && controller->GetController() != nullptr &&
+                    !controller->GetController()->GetBehaviourList().empty())
+                    m_OtherControllersHaveBehaviours = true;
             }
             for (int port = p->GetInputCount() - 1; port >= 0; --port)
                 pending.push_back(p->GetInput(port));
@@ -730,6 +742,81 @@ void Animator::Unbind()
             if (AnimationPlayable* source = ResolveOutputSource(*output))
                 if (source != m_ControllerPlayable)
                     ReleaseTreeBindings(*source);
+    // The set over every bound source's clips goes last: the playables
+    // above pointed into it.
+    ClearLinks(m_ClipDependencies);
+    if (m_BoundClipSet != nullptr)
+    {
+        if (m_ControllerPlayable != nullptr)
+            m_ControllerPlayable->AdoptBindingSet(nullptr);
+        for (const PlayableHandle& handle : m_AdoptingControllers)
+            if (auto* other = dynamic_cast<AnimatorControllerPlayable*>(handle.Resolve()))
+                if (other->GetBindingSet() == m_BoundClipSet)
+                    other->AdoptBindingSet(nullptr);
+        DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
+        m_BoundClipSet = nullptr;
+    }
+    m_AdoptingControllers.clear();
+    m_BoundClips.clear();
+}
+
+const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
+{
+    m_BoundClips.clear();
+    if (m_BoundOutputs.size() <= 1 || m_ControllerPlayable == nullptr)
+        return own;
+    const AnimatorControllerPlayable& controller = *m_ControllerPlayable;
+    m_BoundClips.assign(controller.GetClips(), controller.GetClips() + controller.GetClipCount());
+    const size_t ownCount = m_BoundClips.size();
+    // Controller playables of the other sources with clips of their own take
+    // a run of the set each, their clips in their order; the other sources'
+    // clips follow, each once.
+    std::vector<AnimationPlayable*> controllers;
+    dynamic_array<AnimationClip*> played(kMemTempAlloc);
+    for (const BoundOutputEntry& entry : m_BoundOutputs)
+        if (auto* output = entry.output.Resolve())
+            if (AnimationPlayable* source = ResolveOutputSource(*output))
+                if (source != m_ControllerPlayable)
+                {
+                    source->CollectControllerPlayables(controllers);
+                    source->CollectAnimationClips(played);
+                }
+    std::vector<std::pair<AnimatorControllerPlayable*, uint32_t>> runs;
+    for (AnimationPlayable* p : controllers)
+    {
+        auto* other = dynamic_cast<AnimatorControllerPlayable*>(p);
+        if (other == nullptr)
+            continue;
+        const bool placed = std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.first == other; });
+        if (other == m_ControllerPlayable || placed || !other->IsReady() || other->GetBindingSet() == own)
+            continue;
+        runs.push_back({other, uint32_t(m_BoundClips.size())});
+        m_BoundClips.insert(m_BoundClips.end(), other->GetClips(), other->GetClips() + other->GetClipCount());
+    }
+    for (AnimationClip* clip : played)
+        if (clip != nullptr && std::find(m_BoundClips.begin(), m_BoundClips.end(), clip) == m_BoundClips.end())
+            m_BoundClips.push_back(clip);
+    // Nothing beyond the controller's own clips: its own set serves.
+    if (m_BoundClips.size() == ownCount)
+    {
+        m_BoundClips.clear();
+        return own;
+    }
+    m_BoundClipSet = CreateClipBindingSet(m_BoundClips.data(), uint32_t(m_BoundClips.size()), m_BindingAllocator);
+    if (m_BoundClipSet != nullptr && m_ControllerPlayable->AdoptBindingSet(m_BoundClipSet))
+    {
+        for (const auto& [other, first] : runs)
+            if (other->AdoptBindingSet(m_BoundClipSet, first))
+                m_AdoptingControllers.push_back(other->GetHandle());
+        for (AnimationClip* clip : m_BoundClips)
+            if (clip != nullptr)
+                clip->AddDependency(m_ClipDependencies);
+        return m_BoundClipSet;
+    }
+    DestroyClipBindingSet(m_BoundClipSet, m_BindingAllocator);
+    m_BoundClipSet = nullptr;
+    m_BoundClips.clear();
+    return own;
 }
 
 namespace
@@ -790,6 +877,7 @@ void Animator::Bind()
     Transform* own = go->QueryComponent<Transform>();
     if (own == nullptr)
         return;
+    set = BindBoundClips(set);
     // Read before the walk: a change during the rest of the binding moves it.
     const uint64_t epoch = Transform::GetStructureEpoch();
     Transform* root = &BindingRoot(*own);
@@ -890,6 +978,10 @@ void Animator::Bind()
         }
     }
     m_Block.avatar = m_AvatarConstant;
+    // A human avatar has the animation pass make human poses: one when its
+    // frame asks for a single pose, else two.
+    m_Block.human = IsHumanAvatar();
+    m_Block.singleHumanPose = m_Block.human && m_AvatarInput != nullptr && m_AvatarInput->singleHumanPose;
     const Skeleton* avatarSkeleton = m_AvatarConstant ? m_AvatarConstant->m_AvatarSkeleton.Get() : nullptr;
     m_BoneSlots.assign(avatarSkeleton ? avatarSkeleton->m_Count : 0, BoneValueSlots());
     if (avatarSkeleton != nullptr)
@@ -1144,7 +1236,9 @@ bool Animator::PrepareUpdatePass()
     // flagged) and gives the whole pose itself: the same call the road ends
     // in, without the steps that lead there. Only such calls write the pose
     // while m_FinalSizedUnder stands, and they keep its sizes.
-    if (weight == 1.0f && ControllerPlayableResolvesToSelf() && playable.HasAnimationFlag(AnimationPlayable::kBound) &&
+    // A human avatar's pass makes human poses besides: never on this road.
+    if (weight == 1.0f && !m_Block.human && ControllerPlayableResolvesToSelf() &&
+        playable.HasAnimationFlag(AnimationPlayable::kBound) &&
         !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
         playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder, m_Block.defaults))
     {
@@ -1298,7 +1392,8 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         }
     // What FireEventsAndStateMessages and ApplyRootMotion would find to do.
     uint32_t work = 0;
-    if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours)
+    if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours ||
+        m_OtherControllersHaveBehaviours)
         work |= kMainThreadEventsAndMessages;
     if (m_RootEvaluated || m_HasRootMotion)
         work |= kMainThreadRootMotion;

@@ -130,10 +130,13 @@ public:
     // Whether the bindings to the hierarchy are made.
     bool IsBound() const { return m_Bound; }
     // Whether the bindings found anything for the pose to write (a transform
-    // or a script field); set by binding.
+    // or a script field); set by binding. A human avatar's pose is one in
+    // any case: its IK passes and its skeleton's pose, which skinned meshes
+    // read, come from the evaluation.
     bool HasPoseTargets() const
     {
-        return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects || !m_SkeletonTransforms.empty();
+        return !m_Bindings.transforms.empty() || m_HasBoundFloats || m_HasBoundObjects ||
+               !m_SkeletonTransforms.empty() || IsHumanAvatar();
     }
 
     // Sends the pending state messages of the masked kinds (StateMachineMessage
@@ -303,11 +306,16 @@ private:
     void WriteRootCurves();
     // The bound transforms and floats from the defaults the binding captured.
     void WriteDefaultValues();
-    bool SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer);
+    bool SendToStateBehaviours(AnimatorControllerPlayable* playable, uint32_t bits, const AnimatorStateInfoData& info,
+                               int32_t layer);
+    // The pending state messages of one controller playable's states; `stop`
+    // is set when the animator or the playable went away meanwhile.
+    bool SendPlayableBehaviourMessages(AnimatorControllerPlayable* playable, uint32_t mask, bool& stop);
     // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the
     // behaviours of the nested state machine whose selector has the full path
     // id, on the layer; true when some behaviour received it.
-    bool SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer);
+    bool SendToStateMachineBehaviours(AnimatorControllerPlayable& playable, uint32_t message, uint32_t fullPathID,
+                                      int32_t layer);
     friend class StateMachineMessageSender;
 
     // What every update job reads and writes of the animator, together and
@@ -327,6 +335,9 @@ public:
 private:
     bool m_Bound = false;
     bool m_HasStateMachineBehaviours = false;
+    // Some controller playable of the bound outputs other than the own one
+    // plays a controller with state machine behaviours.
+    bool m_OtherControllersHaveBehaviours = false;
     // Set by the jobs, consumed by the main-thread steps that follow them.
     bool m_RootEvaluated = false;
     // The output m_Output resolved to, and whether the controller playable's
@@ -455,6 +466,22 @@ private:
     // are then) and collects the controller playables again.
     void RebindOverBoundOutputs();
     dynamic_array<BoundOutputEntry> m_BoundOutputs{kMemDynamicArray};
+    // With further bound outputs, the clips of every bound source (the own
+    // controller's first, in its order) and the binding set made over them,
+    // which the own controller playable then evaluates into.
+    dynamic_array<AnimationClip*> m_BoundClips{kMemDynamicArray};
+    ClipBindingSet* m_BoundClipSet = nullptr;
+    // Links to the clips of that set: a clip changed or deleted unbinds the
+    // animator, which drops the set with its view of the clip.
+    DependencyList m_ClipDependencies{this};
+    // The controller playables of other graphs that evaluate into that set
+    // too (each over its own run of its maps), by handle: their graphs may
+    // go first.
+    dynamic_array<PlayableHandle> m_AdoptingControllers{kMemDynamicArray};
+    // The binding set to bind: the own controller playable's (`own`), or,
+    // when further bound outputs play clips it does not have, one over all
+    // their clips.
+    const ClipBindingSet* BindBoundClips(const ClipBindingSet* own);
     dynamic_array<PlayableOutputHandle> m_TargetingOutputs{kMemDynamicArray};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     int32_t m_MaxLayerCount = 0;

@@ -125,9 +125,20 @@ void Animator::PrepareAvatarIK()
     AvatarFrameOutput& output = *m_AvatarOutput;
     input.deltaTime = m_AvatarDeltaTime;
     input.linearVelocityBlending = m_LinearVelocityBlending;
-    // The graph's human pose: no clip of this runtime carries muscle curves,
-    // so it is the pose at rest, with no goals and no look-at.
-    HumanPoseSetIdentity(*output.secondHumanPose);
+    // The graph's human poses and its request for IK on the feet, as the
+    // animation pass left them; without a written pose the pose at rest,
+    // with no goals and no look-at.
+    input.ikOnFeet = m_Final.ikOnFeet;
+    if (m_Final.hasHumanPose && m_Final.humanPoseCount > 0)
+    {
+        HumanPoseCopy(*output.humanPose, m_Final.humanPoses[0], false);
+        HumanPoseCopy(*output.secondHumanPose, m_Final.humanPoses[m_Final.humanPoseCount > 1 ? 1 : 0], false);
+    }
+    else
+    {
+        HumanPoseSetIdentity(*output.humanPose);
+        HumanPoseSetIdentity(*output.secondHumanPose);
+    }
     ResetMotionRecord(*output.motion);
     output.motion->deltaTime = input.deltaTime;
     ClearFirstEval(*m_AvatarMemory, input.deltaTime);

@@ -20,6 +20,7 @@
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/skeleton/HumanPoseOps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/math/Quaternion.h"
@@ -236,6 +237,29 @@ dynamic_array<SharedControllerClips*>& SharedClipRecords()
     return s_Records;
 }
 
+// kCoversAllSlots when clip `ci` of `instance`, whose map in the set is
+// `mapIndex`, gives a value for every slot of every kind (its output has
+// every index its map names).
+uint8_t CoversAllSlots(const ClipBindingSet* set, uint32_t mapIndex, const ControllerInstance& instance, uint32_t ci)
+{
+    const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
+    const ClipBindingMap* map = set != nullptr ? &set->maps->maps[mapIndex] : nullptr;
+    bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
+    for (int64_t s = 0; all && s < set->floatBindingCount; ++s)
+        all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
+    // The same test as the readers' for each slot of the other kinds.
+    const int32_t count = output != nullptr ? output->count : 0;
+    bool every = map != nullptr && output != nullptr && (all || set->floatBindingCount == 0);
+    for (int32_t s = 0; every && s < set->positionCount; ++s)
+        every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
+    for (int32_t s = 0; every && s < set->scaleCount; ++s)
+        every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
+    for (int32_t s = 0; every && s < set->rotationCount; ++s)
+        every = (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
+                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
+    return uint8_t(every ? kCoversAllSlots : 0);
+}
+
 // The record of these clips, made now when no live one matches; `instance`
 // gives the clips' output sizes.
 SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& clips,
@@ -258,25 +282,7 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
         r->lengths.push_back(clip ? clip->GetLength() : 0.0f);
     r->set = CreateClipBindingSet(r->clips.data(), uint32_t(r->clips.size()), r->allocator);
     for (uint32_t ci = 0; ci < clips.size(); ++ci)
-    {
-        const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
-        const ClipBindingMap* map = r->set != nullptr ? &r->set->maps->maps[ci] : nullptr;
-        bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
-        for (int64_t s = 0; all && s < r->set->floatBindingCount; ++s)
-            all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
-        // The same test as the readers' for each slot of the other kinds.
-        const int32_t count = output != nullptr ? output->count : 0;
-        bool every = map != nullptr && output != nullptr && (all || r->set->floatBindingCount == 0);
-        for (int32_t s = 0; every && s < r->set->positionCount; ++s)
-            every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
-        for (int32_t s = 0; every && s < r->set->scaleCount; ++s)
-            every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
-        for (int32_t s = 0; every && s < r->set->rotationCount; ++s)
-            every =
-                (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
-                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
-        r->coversAllSlots.push_back(uint8_t(every ? kCoversAllSlots : 0));
-    }
+        r->coversAllSlots.push_back(CoversAllSlots(r->set, ci, instance, ci));
     records.push_back(r);
     return r;
 }
@@ -335,7 +341,9 @@ void AnimatorControllerPlayable::Release()
     DestroyMixValues();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
+    m_LayerHumanPoses.clear();
     m_BindingSet = nullptr;
+    m_MapOffset = 0;
     m_BindingStamp = 0;
     m_Constant = nullptr;
     m_Clips = nullptr;
@@ -498,7 +506,7 @@ void AnimatorControllerPlayable::PrepareMixDefaults()
 
 ClipValueSlots AnimatorControllerPlayable::ClipSlots(uint32_t clipIndex) const
 {
-    return ClipValueSlotsOf(m_BindingSet->maps->maps[clipIndex]);
+    return ClipValueSlotsOf(m_BindingSet->maps->maps[m_MapOffset + clipIndex]);
 }
 
 bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const
@@ -572,7 +580,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
                                  const uint32_t ci = input.clipIndex;
                                  if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
                                      return;
-                                 const int16_t* map = m_BindingSet->maps->maps[ci].pptrMap;
+                                 const int16_t* map = m_BindingSet->maps->maps[m_MapOffset + ci].pptrMap;
                                  for (size_t s = 0; map && s < n; ++s)
                                      if (map[s] >= 0 && w > best[s])
                                          best[s] = w, from[s] = &input;
@@ -592,7 +600,7 @@ void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID
                     continue;
             }
             const uint32_t ci = from[s]->clipIndex;
-            const int16_t at = m_BindingSet->maps->maps[ci].pptrMap[s];
+            const int16_t at = m_BindingSet->maps->maps[m_MapOffset + ci].pptrMap[s];
             if (at < 0 || at >= m_Instance->clipOutputs[ci]->count)
                 continue;
             // The clip's values through its slots, read once for all the
@@ -1118,6 +1126,44 @@ bool SameSlots(const ClipBindingSet* a, const ClipBindingSet* b)
 }
 } // namespace
 
+bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set, uint32_t firstMap)
+{
+    if (!IsReady() || m_Shared == nullptr)
+        return set == nullptr;
+    const ClipBindingSet* target = set != nullptr ? set : m_Shared->set;
+    const uint32_t offset = set != nullptr ? firstMap : 0;
+    if (target == m_BindingSet && offset == m_MapOffset)
+        return true;
+    // The controller's clips index the set's maps from `offset` on, in their
+    // order.
+    if (target == nullptr || target->maps == nullptr || target->maps->clipCount < offset ||
+        target->maps->clipCount - offset < m_ClipCount)
+        return false;
+    for (uint32_t i = 0; i < m_ClipCount; ++i)
+        if (target->maps->maps[offset + i].clip != m_Clips[i])
+            return false;
+    m_BindingSet = target;
+    m_MapOffset = offset;
+    if (target == m_Shared->set)
+        m_CoversAllSlots = m_Shared->coversAllSlots.data();
+    else
+    {
+        m_AdoptedCoversAllSlots.clear();
+        for (uint32_t i = 0; i < m_ClipCount; ++i)
+            m_AdoptedCoversAllSlots.push_back(CoversAllSlots(target, offset + i, *m_Instance, i));
+        m_CoversAllSlots = m_AdoptedCoversAllSlots.data();
+    }
+    BuildParameterCurveMap();
+    BuildLayerMasks();
+    BuildMixValues();
+    // Kept poses of other slots mean nothing over these.
+    BuildLayerPoses();
+    s_BindingStamps.Note();
+    m_BindingStamp = s_BindingStamps.Get();
+    SetAnimationFlag(kNeedsRebinding, true);
+    return true;
+}
+
 void AnimatorControllerPlayable::RebindStateClips()
 {
     if (!IsReady() || m_Controller == nullptr)
@@ -1149,6 +1195,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         m_CoversAllSlots = m_Shared->coversAllSlots.data();
         m_ClipCount = uint32_t(m_Shared->clips.size());
         m_BindingSet = m_Shared->set;
+        m_MapOffset = 0;
         m_AnyClipEvents = anyEvents;
         m_PreviousClipTimes.assign(clips.size(), 0.0f);
         BuildParameterCurveMap();
@@ -2011,9 +2058,143 @@ void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock
     // The animator's values lie below the layers for this pass only: they
     // belong to its bindings, which may go before the next one.
     m_BaseValues = state.defaults;
+    // The human poses first: they take a frozen pose the update asked for
+    // before the values' own taking clears the request.
+    if (state.human)
+        EvaluateHumanPoses(state, output);
     // The animation pass has just cleared every mark the pose has.
     EvaluatePose(output.pose, context.eventWindows, true);
     m_BaseValues = nullptr;
+}
+
+void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output)
+{
+    ResetHumanPoses(output, state);
+    if (!IsReady() || m_Instance == nullptr)
+        return;
+    const Human* body = state.avatar != nullptr ? state.avatar->m_AvatarHuman.Get() : nullptr;
+    const int32_t count = output.humanPoseCount;
+    HumanPose layerPose;
+    HumanPose clipPose;
+    m_LayerHumanPoses.resize(m_Constant->m_LayerArray.count);
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const float w = LayerWeight(l);
+        if (!(w > 0))
+            continue;
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        if (layer.m_StateMachineIndex >= m_Instance->machineCount)
+            continue;
+        const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (k >= machine.workspace.mixerCount)
+            continue;
+        const MotionSetMixer& mixer = machine.workspace.mixers[k];
+        // What the layer showed in the last update is its previous pose: a
+        // state that holds its pose shows it, and a cut-in transition
+        // freezes it.
+        LayerHumanPoses& kept = m_LayerHumanPoses[l];
+        if (kept.shownUpdate != m_UpdateSerial)
+        {
+            kept.previous = kept.shown;
+            kept.previousValid = kept.shownValid;
+            kept.shownValid = false;
+            kept.shownUpdate = m_UpdateSerial;
+        }
+        if (mixer.captureFrozenPose)
+        {
+            kept.frozen = kept.previous;
+            kept.frozenValid = kept.previousValid;
+            // The frozen pose asks for IK on the feet as the machine's states
+            // did when it was cut in.
+            kept.frozenIKOnFeet = machine.workspace.ikOnFeet;
+        }
+        const bool additive = m_LayerAdditive[l] != 0;
+        // The layer's state machine mixes the human poses of its weighted
+        // clips that have muscle curves by their weights, and its held or
+        // frozen pose by theirs; what the weights leave short of 1 is the
+        // pose at rest.
+        HumanPoseClearForSum(layerPose);
+        float sum = 0;
+        bool valid = false;
+        // Clips ask for IK on the feet as their states do; a held pose does
+        // not, a frozen one as it was taken.
+        bool ikOnFeet = false;
+        auto addKept = [&](const HumanPose& pose, bool poseValid, float weight)
+        {
+            if (!poseValid || !(weight > 0))
+                return false;
+            HumanPoseWeightedAdd(layerPose, pose, weight);
+            sum += weight;
+            valid = true;
+            return true;
+        };
+        if (mixer.frozenAtCurrent)
+            ikOnFeet = addKept(kept.frozen, kept.frozenValid, mixer.weights[0]) && kept.frozenIKOnFeet;
+        else if (mixer.weights[0] > 0)
+            addKept(kept.previous, kept.previousValid, mixer.weights[0] * mixer.sides[0]->holdPoseWeight);
+        if (mixer.weights[1] > 0)
+            addKept(kept.previous, kept.previousValid, mixer.weights[1] * mixer.sides[1]->holdPoseWeight);
+        ForEachWeightedInput(
+            mixer,
+            [&](const StateClipInput& input, float weight)
+            {
+                const uint32_t ci = input.clipIndex;
+                AnimationClip* clip = ci < m_ClipCount ? m_Clips[ci] : nullptr;
+                const ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+                if (muscle == nullptr || muscle->m_Clip.IsNull() || !HasHumanCurves(*muscle))
+                    return;
+                const float length = m_ClipLengths[ci];
+                ClipSampleTimes times;
+                times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
+                times.previousNormalizedTime = times.normalizedTime;
+                times.timeScale = std::signbit(input.timeScale) ? -1.0f : 1.0f;
+                times.cycleOffset = input.cycleOffset;
+                times.mirror = input.mirror ? 1 : 0;
+                ClipOutput& values = *m_Instance->clipOutputs[ci];
+                float whole;
+                const float f = ClipCyclePosition(*muscle, times, times.normalizedTime, whole);
+                SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + (muscle->m_StopTime - muscle->m_StartTime) * f,
+                                 *m_Instance->clipMemories[ci], values);
+                // The pose's root and goals stand where the clip's root is now.
+                MotionRecord motion;
+                EvaluateClipRootMotion(*muscle, times, values.values, values.values, motion, true);
+                HumanPoseInit(clipPose);
+                AnimationEvaluationOutput evaluation;
+                evaluation.motion = &motion;
+                evaluation.humanPose = &clipPose;
+                EvaluateClipPoseForOutput(*muscle, times, values.values, int32_t(values.count), evaluation, additive);
+                HumanPoseWeightedAdd(layerPose, clipPose, weight);
+                sum += weight;
+                valid = true;
+                ikOnFeet = ikOnFeet || machine.workspace.ikOnFeet;
+            });
+        if (!valid)
+            continue;
+        HumanPoseAddIdentityRemainder(layerPose, sum);
+        kept.shown = layerPose;
+        kept.shownValid = true;
+        // A hand the avatar's human lacks keeps its values.
+        HumanPoseMask mask = layer.m_BodyMask;
+        if (body == nullptr || !body->hasLeftHand)
+            SetHumanPoseMaskBit(mask, kMaskLeftHandBit, false);
+        if (body == nullptr || !body->hasRightHand)
+            SetHumanPoseMaskBit(mask, kMaskRightHandBit, false);
+        for (int32_t p = 0; p < count; ++p)
+        {
+            // The second pose follows only a layer that moves the root.
+            if (p == 1 && !HumanPoseMaskBit(mask, kMaskRootBit))
+                continue;
+            if (additive)
+                HumanPoseAdditiveMasked(output.humanPoses[p], layerPose, mask, w);
+            else
+                HumanPoseBlendMasked(output.humanPoses[p], layerPose, mask, w);
+        }
+        output.hasHumanPose = true;
+        // Only a layer whose human pose is valid passes its request for IK
+        // on the feet on.
+        output.ikOnFeet = output.ikOnFeet || ikOnFeet;
+    }
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,

@@ -104,6 +104,14 @@ public:
     // asks for IK on the feet of the human pose.
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
+    // Evaluates into the slots of `set` (an animator's set over these clips
+    // and more, whose maps from `firstMap` on are this controller's clips in
+    // their order) instead of its own clips' set; null goes back to its own.
+    // False (nothing changed) for a set without these clips there.
+    bool AdoptBindingSet(const ClipBindingSet* set, uint32_t firstMap = 0);
+    // The controller's clips, in the order of its clip list.
+    AnimationClip* const* GetClips() const { return m_Clips; }
+    uint32_t GetClipCount() const { return m_ClipCount; }
 
     int32_t SetBool(uint32_t id, bool value);
     int32_t SetTrigger(uint32_t id);
@@ -132,6 +140,9 @@ public:
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
     bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && m_FirstEvaluation != 0; }
+    // Whether an update has taken time since the controller was set (the
+    // first-evaluation marker is not 0): its states then have messages due.
+    bool HasBeenUpdated() const { return m_FirstEvaluation != 0; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {
@@ -198,6 +209,23 @@ public:
     bool IsParameterDrivenByCurve(uint32_t id) const;
 
 private:
+    // The human poses of the animation pass for a human avatar: per layer of
+    // some weight, its state machine's weighted clips with muscle curves and
+    // its held or frozen human pose mixed by their weights (the rest at
+    // rest), laid over the layers below through the layer's body mask,
+    // additive layers added.
+    void EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output);
+    // Per layer, the human poses it keeps as the values' LayerPoses keep
+    // theirs: what it showed in the last update and in this one, and the
+    // frozen pose of a cut-in transition.
+    struct LayerHumanPoses
+    {
+        HumanPose previous, shown, frozen;
+        uint64_t shownUpdate = 0;
+        bool previousValid = false, shownValid = false, frozenValid = false;
+        bool frozenIKOnFeet = false;
+    };
+    std::vector<LayerHumanPoses> m_LayerHumanPoses;
     void Release();
     void StartStateMachines();
     // EvaluatePose's layers, laid one over the other into `pose`.
@@ -388,6 +416,10 @@ private:
     AnimationClip* const* m_Clips = nullptr;
     const float* m_ClipLengths = nullptr;
     const uint8_t* m_CoversAllSlots = nullptr;
+    // The same over an adopted set (see AdoptBindingSet).
+    std::vector<uint8_t> m_AdoptedCoversAllSlots;
+    // The map of the binding set that clip 0 reads through (0 for its own set).
+    uint32_t m_MapOffset = 0;
     uint32_t m_ClipCount = 0;
     // The first-evaluation marker: 0 until an update takes time (states then
     // report updates and their clips give no events), 1 in that update, 2

@@ -331,7 +331,7 @@ void UpdateOtherControllerPlayables(Batch& batch)
     dynamic_array<AnimatorControllerPlayable*> done(kMemTempAlloc);
     for (PlayableOutput* output : batch.others)
     {
-        const Animator* a = static_cast<AnimationPlayableOutput*>(output)->GetTarget();
+        Animator* a = static_cast<AnimationPlayableOutput*>(output)->GetTarget();
         Playable* p = output->GetSourcePlayableIfAlive();
         const int32_t port = output->GetSourceOutputPort();
         while (p != nullptr && p->GetKind() != kPlayableKindAnimation)
@@ -342,7 +342,17 @@ void UpdateOtherControllerPlayables(Batch& batch)
             continue;
         done.push_back(controller);
         const PlayableGraph* graph = output->GetGraph();
-        controller->UpdateStateMachines(graph ? float(graph->GetLastDeltaTime()) : 0.0f, 1.0f, &s_Silent);
+        const float deltaTime = graph ? float(graph->GetLastDeltaTime()) : 0.0f;
+        // State machines that make script calls tell the behaviours of the
+        // nested machines they enter and leave, as the animator's own do.
+        StateMachineMessageSender sender(*a, *controller);
+        if (sender.HasBehaviours())
+        {
+            ForbidImmediateDestroy forbid;
+            controller->UpdateStateMachines(deltaTime, 1.0f, &sender);
+        }
+        else
+            controller->UpdateStateMachines(deltaTime, 1.0f, &s_Silent);
     }
 }
 

@@ -198,32 +198,65 @@ StateMachineMessageSender::StateMachineMessageSender(Animator& animator)
 {
 }
 
+StateMachineMessageSender::StateMachineMessageSender(Animator& animator, AnimatorControllerPlayable& playable)
+    : m_Animator(animator), m_Playable(&playable), m_Own(&playable == animator.GetControllerPlayable())
+{
+}
+
 bool StateMachineMessageSender::IsValid() const
 {
-    return m_Animator.IsBound() && m_Animator.GetControllerPlayable() == m_Playable && m_Playable != nullptr &&
-           m_Playable->GetHandle().IsValid();
+    return m_Animator.IsBound() && (!m_Own || m_Animator.GetControllerPlayable() == m_Playable) &&
+           m_Playable != nullptr && m_Playable->GetHandle().IsValid();
 }
 
 bool StateMachineMessageSender::HasBehaviours() const
 {
-    return m_Animator.StateMachinesRunOnMainThread();
+    if (m_Own)
+        return m_Animator.StateMachinesRunOnMainThread();
+    const AnimatorController* controller = m_Playable != nullptr ? m_Playable->GetController() : nullptr;
+    return controller != nullptr && !controller->GetBehaviourList().empty() && !controller->GetMultiThreadedFlag();
 }
 
 void StateMachineMessageSender::SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
 {
     if (IsValid())
-        m_Animator.SendToStateMachineBehaviours(message, fullPathID, layerIndex);
+        m_Animator.SendToStateMachineBehaviours(*m_Playable, message, fullPathID, layerIndex);
 }
 
 // ---- the animator's sends
 
 bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 {
-    if (!m_HasStateMachineBehaviours)
-        return false;
-    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    bool sent = false, stop = false;
+    if (m_HasStateMachineBehaviours && m_ControllerPlayable != nullptr)
+        sent = SendPlayableBehaviourMessages(m_ControllerPlayable, mask, stop);
+    if (!m_OtherControllersHaveBehaviours || stop)
+        return sent;
+    // Then the controller playables of the other bound outputs, in the
+    // outputs' order, each that has behaviours and has been updated; held
+    // by handle, as a behaviour may take a graph away.
+    dynamic_array<PlayableHandle> others(kMemTempAlloc);
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable != m_ControllerPlayable)
+            others.push_back(playable->GetHandle());
+    for (const PlayableHandle& handle : others)
+    {
+        auto* playable = dynamic_cast<AnimatorControllerPlayable*>(handle.Resolve());
+        if (playable == nullptr || playable == m_ControllerPlayable || playable->GetController() == nullptr ||
+            playable->GetController()->GetBehaviourList().empty() || !playable->HasBeenUpdated())
+            continue;
+        sent = SendPlayableBehaviourMessages(playable, mask, stop) || sent;
+        if (stop || !m_Bound)
+            break;
+    }
+    return sent;
+}
+
+bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playable, uint32_t mask, bool& stop)
+{
     if (playable == nullptr || !playable->IsReady())
         return false;
+    const bool own = playable == m_ControllerPlayable;
     const PlayableHandle handle = playable->GetHandle();
     const ControllerConstant& constant = *playable->GetConstant();
     bool sent = false;
@@ -254,19 +287,23 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
                     continue;
                 AnimatorStateInfoData info;
                 if (playable->ReadLayerStateInfo(int(l), kinds[w], info))
-                    sent = SendToStateBehaviours(bits, info, int32_t(l)) || sent;
-                if (!m_Bound || !handle.IsValid() || m_ControllerPlayable != playable)
+                    sent = SendToStateBehaviours(playable, bits, info, int32_t(l)) || sent;
+                if (!m_Bound || !handle.IsValid() || (own && m_ControllerPlayable != playable))
+                {
+                    stop = true;
                     return sent;
+                }
             }
         }
     }
     return sent;
 }
 
-bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData& info, int32_t layer)
+bool Animator::SendToStateBehaviours(AnimatorControllerPlayable* playable, uint32_t bits,
+                                     const AnimatorStateInfoData& info, int32_t layer)
 {
     BehaviourAudience audience;
-    if (!GatherAudience(*this, m_ControllerPlayable, uint32_t(info.fullPathHash), layer, audience))
+    if (!GatherAudience(*this, playable, uint32_t(info.fullPathHash), layer, audience))
         return false;
     bool sent = false;
     for (uint64_t i = audience.begin; i < audience.end; ++i)
@@ -289,16 +326,18 @@ bool Animator::SendToStateBehaviours(uint32_t bits, const AnimatorStateInfoData&
                 continue;
             if (CallBehaviour(audience, *behaviour, method, &info, layer))
                 sent = true;
-            if (!m_Bound || m_ControllerPlayable == nullptr)
+            if (!m_Bound || m_ControllerPlayable == nullptr || !audience.handle.IsValid())
                 return sent;
         }
     }
     return sent;
 }
 
-bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathID, int32_t layer)
+bool Animator::SendToStateMachineBehaviours(AnimatorControllerPlayable& of, uint32_t message, uint32_t fullPathID,
+                                            int32_t layer)
 {
-    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    AnimatorControllerPlayable* playable = &of;
+    const bool own = playable == m_ControllerPlayable;
     BehaviourAudience audience;
     if (!GatherAudience(*this, playable, fullPathID, layer, audience))
         return false;
@@ -306,7 +345,7 @@ bool Animator::SendToStateMachineBehaviours(uint32_t message, uint32_t fullPathI
     for (uint64_t i = audience.begin; i < audience.end; ++i)
     {
         // A behaviour told before may have ended this controller instance.
-        if (!m_Bound || m_ControllerPlayable != playable || !audience.handle.IsValid())
+        if (!m_Bound || (own && m_ControllerPlayable != playable) || !audience.handle.IsValid())
             return sent;
         NovaBehaviour* behaviour = Listener(audience, i);
         if (behaviour == nullptr)

@@ -48,6 +48,10 @@ class StateMachineMessageSender final : public StateMachineBehaviourSender
 {
 public:
     explicit StateMachineMessageSender(Animator& animator);
+    // The same for another controller playable that a bound output hands
+    // the animator: it stays valid while the animator is bound and the
+    // playable lives.
+    StateMachineMessageSender(Animator& animator, AnimatorControllerPlayable& playable);
     bool IsValid() const override;
     bool HasBehaviours() const override;
     bool IsMultiThreaded() const override { return false; }
@@ -56,4 +60,5 @@ public:
 private:
     Animator& m_Animator;
     AnimatorControllerPlayable* m_Playable;
+    bool m_Own = true;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "Runtime/Nova/classes/ScriptingClassLookup.h"
 #include "Runtime/Nova/messages/ScriptMessages.h"
+#include "Runtime/Nova/messages/ScriptMessagesMethodCache.h"
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/text/FormatString.h"
@@ -139,7 +140,8 @@ bool FireAnimationEvent(AnimationEvent& event, Orvex::Component& component, Obje
         if (behaviour == nullptr)
             continue;
         ScriptingClassPtr klass = behaviour->GetScriptCacheClass();
-        ScriptingMethodPtr method = klass ? FindMethodByName(klass, event.functionName.c_str()) : nullptr;
+        // Looked up once per (class, name), a miss included.
+        ScriptingMethodPtr method = klass ? FindMethodCached(klass, event.functionName.c_str()) : nullptr;
         if (method == nullptr)
             continue;
         ScriptingObjectPtr instance = behaviour->GetInstance();

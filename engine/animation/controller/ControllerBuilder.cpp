@@ -255,6 +255,7 @@ ControllerConstant* BuildControllerConstant(const Controller& desc, Allocator& a
         layer->m_DefaultWeight = desc.layers[l].weight;
         layer->m_IKPass = desc.layers[l].ikPass;
         layer->m_SyncedLayerAffectsTiming = desc.layers[l].syncedAffectsTiming;
+        layer->m_BodyMask = desc.layers[l].bodyMask;
     }
 
     b.Array(c->m_StateMachineArray, desc.stateMachines.size());

@@ -107,6 +107,9 @@ struct Layer
     bool ikPass = true;
     // A synced layer whose motions' lengths count towards the states' time.
     bool syncedAffectsTiming = false;
+    // The parts of a human pose the layer lays over the ones below (none
+    // unless set).
+    HumanPoseMask bodyMask = {};
 };
 
 struct Controller

@@ -256,6 +256,8 @@ void PlayableGraphRegistry::ProcessCommands()
 void PlayableGraphRegistry::RebuildPhaseLists()
 {
     ++m_PhaseListEpoch;
+    // The outputs choose their phases by the play-mode flag of now.
+    m_PhaseListsPlayMode = DirectorIsInPlayMode() ? 1 : 0;
     for (int p = 0; p < kDirectorPhaseCount; ++p)
     {
         m_ThreadedEntries[p].clear();
@@ -464,6 +466,10 @@ void PlayableGraphRegistry::SampleTime()
 {
     GetPlayablePortPool().Refill();
     ::SampleFrameTime(m_FrameTime);
+    // Lists built while the world played (or did not) are built again when
+    // that changes, so that every output asks for its phases anew.
+    if (m_PhaseListsPlayMode != (DirectorIsInPlayMode() ? 1 : 0))
+        RebuildPhaseLists();
     // Every graph of phases 2 to 6 moves its frame counter on.
     PlayableGraph::SampleFrameClock(0);
 }
@@ -582,12 +588,17 @@ ScriptingClassPtr PlayableGraphRegistry::GetPlayableOutputScriptClass() const
 
 // ---- frame steps
 
+bool DirectorIsInPlayMode()
+{
+    const DirectorHostServices& host = GetDirectorHostServices();
+    return host.isInPlayModeThisFrame == nullptr || host.isInPlayModeThisFrame();
+}
+
 namespace
 {
 bool InPlayMode()
 {
-    const DirectorHostServices& host = GetDirectorHostServices();
-    return host.isInPlayModeThisFrame == nullptr || host.isInPlayModeThisFrame();
+    return DirectorIsInPlayMode();
 }
 } // namespace
 

@@ -176,6 +176,8 @@ private:
     uint64_t m_FlushedLifetimeEpoch = 0;
     // Moves on every rebuild of the phase lists (never 0).
     uint64_t m_PhaseListEpoch = 1;
+    // The play-mode flag the phase lists were last built under.
+    uint8_t m_PhaseListsPlayMode = 1;
     // Per phase, whether its evaluation is fused into its callback (see
     // GetFusedRange), found at each rebuild.
     uint8_t m_FusedPhase[kDirectorPhaseCount] = {};
@@ -203,6 +205,9 @@ PlayableGraphRegistry& GetPlayableGraphRegistry();
 // Frame steps (installed into the frame step table at start-up).
 void DirectorSampleTimeStep();
 void DirectorSampleFixedTimeStep();
+// Whether the world plays this frame (the host's flag; true without one).
+// The phase steps run only while it does.
+bool DirectorIsInPlayMode();
 void DirectorPhaseStep0();
 void DirectorPhaseStep1();
 void DirectorPhaseStep2();

@@ -31,6 +31,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
 #include "tests/animation/director/DirectorTestSupport.h"
+#include "tests/animation/skeleton/HumanRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -163,6 +164,432 @@ TEST_F(AnimatorTest, TheAnimatedTransformFollowsTheStateAndItsClip)
 // second) drives the controller's float "lean", so the script API's set call
 // on it answers 16; the state entered at 0 as the controller was set, so the
 // frames of 0.1 s give it 1 + 2 x 0.1 = 1.2 and then 1 + 2 x 0.2 = 1.4.
+// A clip playable of another graph whose clip animates what the animator's
+// controller does not: the animator binds over the clips of every bound
+// source, so the other output, at weight 0.5 over the controller's pose,
+// moves "Prop" half of its clip's way as well as pulling "Body" half-way
+// from the controller's 5 to its rest at 0; a change of that clip unbinds
+// the animator; bound again after the other output left, the controller
+// plays over its own clips alone.
+TEST_F(AnimatorTest, AnotherOutputsClipThatTheControllerLacksIsBoundBesideTheControllersClips)
+{
+    GameObject* propObject = CreateGameObject("Prop", "Transform", nullptr);
+    Transform* prop = propObject->QueryComponent<Transform>();
+    prop->SetParent(hero->QueryComponent<Transform>());
+    // "Prop" slides along y from 0 to 4 over a second.
+    AnimationClip* slide = CreateObjectFromCode<AnimationClip>();
+    Vector3Curve move;
+    move.path = "Prop";
+    move.curve.GetKeysForEditing().push_back(Key(0, Vector3f(0, 0, 0), Vector3f(0, 4, 0)));
+    move.curve.GetKeysForEditing().push_back(Key(1, Vector3f(0, 4, 0), Vector3f(0, 4, 0)));
+    slide->m_PositionCurves.push_back(move);
+    slide->BuildMuscleClipFromCurves(true);
+
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    AnimationClipPlayable* held = HeldClip(other, slide, 0.25);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Slide");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(held);
+    output->SetWeight(0.5f);
+    other->Play();
+    Frame();
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 0.5f, 1e-5f); // 4 x 0.25, half-way
+    held->SetTime(0.5);
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 1.0f, 1e-5f);
+    // The other clip changing reaches the animator, which binds again,
+    // taking the values the transforms stand at as their rest: "Prop" is
+    // now half-way from 1 to the clip's 2.
+    ASSERT_TRUE(animator->IsBound());
+    slide->SetName("Slide2");
+    EXPECT_FALSE(animator->IsBound());
+    Frame();
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_NEAR(prop->GetLocalPosition().y, 1.5f, 1e-5f);
+
+    // The output leaving keeps the bindings: the controller alone plays
+    // over them, "Prop" back at its rest of 1.
+    output->SetTarget(nullptr);
+    body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 1.0f, 1e-5f);
+    // Bound anew, over the controller's own clips: "Prop" is left alone.
+    animator->Rebind(false);
+    prop->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(prop->GetLocalPosition().y, 0.0f, 1e-6f);
+
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(slide);
+}
+
+// Writes one muscle of every human pose of the animation pass and raises
+// (or not) the request for IK on the feet.
+class HumanMusclePlayable : public AnimationPlayable
+{
+public:
+    HumanMusclePlayable() : AnimationPlayable(nullptr) {}
+    void BindToAnimator(const AnimatorEvaluationBlock&) override { SetAnimationFlag(kBound, true); }
+    void ReleaseBindings() override { SetAnimationFlag(kBound, false); }
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                           AnimatorPassOutput& out) override
+    {
+        for (int i = 0; i < out.humanPoseCount; ++i)
+            out.humanPoses[i].m_DoFArray[muscle] = value;
+        out.hasHumanPose = true;
+        out.ikOnFeet = out.ikOnFeet || ikOnFeet;
+    }
+    void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) override
+    {
+    }
+    int32_t muscle = 0;
+    float value = 0;
+    bool ikOnFeet = false;
+};
+
+// A human avatar over the small rig (avatar node i + 1 is rig node i) takes
+// the human pose the graph's animation pass wrote, and the IK-on-feet
+// request of the playables that wrote one, into its frame: the head follows
+// the graph's head muscle, from another output's playable or from its
+// controller's clip.
+TEST_F(AnimatorTest, AHumanAvatarTakesTheGraphsHumanPoseAndItsRequestForIKOnTheFeet)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    // "Idle" leaves the feet alone, "Walk" asks for IK on them; its clips
+    // have no muscle curves, so its layer makes no human pose and passes the
+    // request on to nothing.
+    Controller d;
+    d.parameters = {{"walk", kValueBool}};
+    StateMachine sm;
+    State still, walking;
+    still.name = "Idle";
+    still.tree = {BlendNode{}};
+    still.tree[0].clip = 0;
+    still.ikOnFeet = false;
+    walking.name = "Walk";
+    walking.tree = {BlendNode{}};
+    walking.tree[0].clip = 1;
+    Transition toWalk, toIdle;
+    toWalk.destination = 1;
+    toWalk.conditions = {{kConditionIf, "walk"}};
+    toIdle.destination = 0;
+    toIdle.conditions = {{kConditionIfNot, "walk"}};
+    still.transitions = {toWalk};
+    walking.transitions = {toIdle};
+    sm.states = {still, walking};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorController* feet = ControllerOf(d, {idle, walk});
+    animator->SetController(feet);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    HumanMusclePlayable* source = AddPlayable<HumanMusclePlayable>(other);
+    source->muscle = 12; // "Head Nod Down-Up"
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Muscles");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    Frame();
+    ASSERT_TRUE(animator->IsHumanAvatar());
+
+    const uint32_t head = kHeadNode + 1;
+    struct Case
+    {
+        float value;
+        bool playableAsks, walking; // the graph's source asks; the controller's state does
+        bool ikOnFeet;
+    };
+    const Case cases[] = {
+        {0.0f, false, false, false}, {0.5f, true, false, true}, {-0.5f, false, false, false},
+        {0.0f, false, true, false},  {0.0f, true, true, true},
+    };
+    float4 turned[5];
+    for (int c = 0; c < 5; ++c)
+    {
+        source->value = cases[c].value;
+        source->ikOnFeet = cases[c].playableAsks;
+        animator->SetBoolById(Id("walk"), cases[c].walking);
+        Frame();
+        Frame();
+        EXPECT_EQ(animator->GetAvatarFrameInput()->ikOnFeet, cases[c].ikOnFeet) << c;
+        const SkeletonPose* local = animator->GetAvatarSkeletonPose();
+        ASSERT_NE(local, nullptr);
+        turned[c] = local->m_X[head].q;
+    }
+    // No muscle: the head at rest; a nod either way turns it, the two ways
+    // by opposite rotations of one axis.
+    EXPECT_NEAR(std::fabs(turned[0].w), 1.0f, 1e-5f);
+    EXPECT_LT(std::fabs(turned[1].w), 0.9999f);
+    const float sign = turned[1].w * turned[2].w < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(turned[1].w, sign * turned[2].w, 1e-4f);
+    EXPECT_NEAR(turned[1].x, -sign * turned[2].x, 1e-4f);
+    EXPECT_NEAR(turned[1].y, -sign * turned[2].y, 1e-4f);
+    EXPECT_NEAR(turned[1].z, -sign * turned[2].z, 1e-4f);
+
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+
+    // A controller whose one state plays a clip of the head's muscle held
+    // at 0.5 and nothing else: its layer makes the human pose, the same nod
+    // as the source playable's above, and passes the state's IK-on-feet
+    // request on; the human avatar's pose is evaluated though no transform
+    // or field is bound.
+    AnimationClip* nod = CreateObjectFromCode<AnimationClip>();
+    FloatCurve curve;
+    for (float t : {0.0f, 1.0f})
+    {
+        Keyframe k;
+        k.time = t;
+        k.value = 0.5f;
+        curve.curve.GetKeysForEditing().push_back(k);
+    }
+    curve.attribute = CoreString("Head Nod Down-Up");
+    curve.classID = kClassID_Animator;
+    nod->m_FloatCurves.push_back(curve);
+    nod->BuildMuscleClipFromCurves(true);
+    // "Hold" plays no motion and writes no defaults: the layer holds the
+    // nod it showed.
+    Controller nodDesc;
+    nodDesc.parameters = {{"hold", kValueBool}};
+    State nodState, holdState;
+    nodState.name = "Nod";
+    nodState.tree = {BlendNode{}};
+    nodState.tree[0].clip = 0;
+    holdState.name = "Hold";
+    holdState.writeDefaults = false;
+    Transition toHold;
+    toHold.destination = 1;
+    toHold.duration = 0;
+    toHold.conditions = {{kConditionIf, "hold"}};
+    nodState.transitions = {toHold};
+    StateMachine nodMachine;
+    nodMachine.states = {nodState, holdState};
+    nodDesc.stateMachines.push_back(nodMachine);
+    Layer body{"Base", 0, 1, 0};
+    body.bodyMask = FullHumanPoseMask(); // every part of the human pose
+    nodDesc.layers.push_back(body);
+    AnimatorController* nodding = ControllerOf(nodDesc, {nod});
+    animator->SetController(nodding);
+    Frame();
+    Frame();
+    const float4 q = animator->GetAvatarSkeletonPose()->m_X[head].q;
+    const float s = q.w * turned[1].w < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(q.x, s * turned[1].x, 1e-4f);
+    EXPECT_NEAR(q.y, s * turned[1].y, 1e-4f);
+    EXPECT_NEAR(q.z, s * turned[1].z, 1e-4f);
+    EXPECT_NEAR(q.w, s * turned[1].w, 1e-4f);
+    EXPECT_TRUE(animator->GetAvatarFrameInput()->ikOnFeet);
+    animator->SetBoolById(Id("hold"), true);
+    Frame();
+    Frame();
+    ASSERT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Hold"));
+    const float4 held = animator->GetAvatarSkeletonPose()->m_X[head].q;
+    const float hs = held.w * turned[1].w < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(held.x, hs * turned[1].x, 1e-4f);
+    EXPECT_NEAR(held.y, hs * turned[1].y, 1e-4f);
+    EXPECT_NEAR(held.z, hs * turned[1].z, 1e-4f);
+    EXPECT_NEAR(held.w, hs * turned[1].w, 1e-4f);
+    // A held pose asks for no IK on the feet.
+    EXPECT_FALSE(animator->GetAvatarFrameInput()->ikOnFeet);
+
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    animator->SetController(controller);
+    Object::DestroyObject(nodding);
+    Object::DestroyObject(nod);
+    Object::DestroyObject(feet);
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
+// The frozen human pose of an interrupted transition: clips that hold the
+// head's nod muscle at 0.05 (the Idle's), 0.1 (Held) and 1 (Far) give the
+// graph's human pose the same blend as the values' walk through a cut-in
+// (one layer over every part of the body): 0.05 at the start, then 0.055,
+// 0.06, 0.065 of the way to Held; cut in by Far, the frozen 0.065; half-way,
+// 0.5 * 0.065 + 0.5 * 1 = 0.5325; then Far's 1.
+TEST_F(AnimatorTest, AnInterruptedTransitionBlendsItsHumanPoseOnFromTheFrozenOne)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+
+    auto nodding = [](float value)
+    {
+        AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+        FloatCurve curve;
+        for (float t : {0.0f, 1.0f})
+        {
+            Keyframe k;
+            k.time = t;
+            k.value = value;
+            curve.curve.GetKeysForEditing().push_back(k);
+        }
+        curve.attribute = CoreString("Head Nod Down-Up");
+        curve.classID = kClassID_Animator;
+        clip->m_FloatCurves.push_back(curve);
+        clip->BuildMuscleClipFromCurves(true);
+        return clip;
+    };
+    AnimationClip* rest = nodding(0.05f);
+    AnimationClip* held = nodding(0.1f);
+    AnimationClip* far = nodding(1.0f);
+    auto state = [](const char* name, int clip)
+    {
+        State st;
+        st.name = name;
+        st.tree.resize(1);
+        st.tree[0].clip = clip;
+        return st;
+    };
+    Controller d;
+    d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State idleState = state("Idle", 0);
+    Transition toHeld, toFar;
+    toHeld.destination = 1;
+    toHeld.duration = 1.0f;
+    toHeld.conditions = {{kConditionIf, "b"}};
+    toHeld.interruptionSource = kInterruptionSource;
+    toFar.destination = 2;
+    toFar.duration = 0.2f;
+    toFar.fixedDuration = true;
+    toFar.conditions = {{kConditionIf, "c"}};
+    idleState.transitions = {toFar, toHeld};
+    sm.states = {idleState, state("Held", 1), state("Far", 2)};
+    d.stateMachines = {sm};
+    Layer base{"Base", 0, 1, 0};
+    base.bodyMask = FullHumanPoseMask();
+    d.layers = {base};
+    AnimatorController* cutIn = ControllerOf(d, {rest, held, far});
+    animator->SetController(cutIn);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    Frame();
+    Frame();
+    ASSERT_NE(animator->GetIKPose(), nullptr);
+    EXPECT_NEAR(animator->GetIKPose()->m_DoFArray[12], 0.05f, 1e-5f);
+    struct Step
+    {
+        const char* set;
+        float nod;
+    };
+    const Step steps[] = {{"b", 0.05f},  {nullptr, 0.055f},  {nullptr, 0.06f}, {nullptr, 0.065f},
+                          {"c", 0.065f}, {nullptr, 0.5325f}, {nullptr, 1.0f},  {nullptr, 1.0f}};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        if (steps[i].set != nullptr)
+        {
+            EXPECT_EQ(animator->SetBoolById(Id(steps[i].set), true), kParameterWritten) << i;
+        }
+        Frame();
+        EXPECT_NEAR(animator->GetIKPose()->m_DoFArray[12], steps[i].nod, 1e-4f) << "frame " << i + 1;
+    }
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    animator->SetController(controller);
+    Object::DestroyObject(cutIn);
+    Object::DestroyObject(rest);
+    Object::DestroyObject(held);
+    Object::DestroyObject(far);
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
+bool s_PlayModeFlag = true;
+
+TEST_F(AnimatorTest, OutsidePlayModeTheOutputAsksForTheLateFramePhasesAndPlayingAgainMovesItBack)
+{
+    GetDirectorHostServices().isInPlayModeThisFrame = [] { return s_PlayModeFlag; };
+    s_PlayModeFlag = true;
+    auto* output = static_cast<AnimationPlayableOutput*>(animator->GetGraphHandle().Resolve()->GetOutput(0));
+    ASSERT_NE(output, nullptr);
+    struct Case
+    {
+        int32_t updateMode;
+        bool playing;
+        int updatePhase, evaluatePhase;
+    };
+    const Case cases[] = {
+        {kAnimatorUpdateNormal, true, 3, 4},   {kAnimatorUpdatePhysics, true, 0, 1},
+        {kAnimatorUpdateUnscaled, true, 3, 4}, {kAnimatorUpdateNormal, false, 2, 5},
+        {kAnimatorUpdatePhysics, false, 2, 5},
+    };
+    for (const Case& c : cases)
+    {
+        animator->SetUpdateMode(c.updateMode);
+        s_PlayModeFlag = c.playing;
+        dynamic_array<PlayableOutputPhaseRequest> requests(kMemTempAlloc);
+        output->GetPhaseCallbacks(requests);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].phase, c.updatePhase) << c.updateMode << " " << c.playing;
+        EXPECT_EQ(requests[1].phase, c.evaluatePhase) << c.updateMode << " " << c.playing;
+    }
+    animator->SetUpdateMode(kAnimatorUpdateNormal);
+    s_PlayModeFlag = true;
+    Frame();
+    Frame();
+    ASSERT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    // A frame outside play mode runs no phase; the graph started again then
+    // has the lists built for 2 and 5 at its end.
+    s_PlayModeFlag = false;
+    PlayableGraph* graph = animator->GetGraphHandle().Resolve();
+    graph->Stop();
+    graph->Play();
+    body->SetLocalPosition(Vector3f(0, 0, 0));
+    Frame();
+    EXPECT_NEAR(body->GetLocalPosition().x, 0.0f, 1e-6f);
+    // Playing again, the output is back in phases 3 and 4: the pose is
+    // written before LateUpdate's phase.
+    s_PlayModeFlag = true;
+    gFrameSteps.directorPreFrame();
+    gFrameSteps.directorStage2();
+    gFrameSteps.directorStage3();
+    gFrameSteps.directorStage4();
+    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
+    gFrameSteps.directorUpdate();
+    gFrameSteps.directorLateStages();
+}
+
 TEST_F(AnimatorTest, AClipsAnimatorCurveDrivesItsParameterFrameByFrame)
 {
     AnimationClip* leaning = CreateObjectFromCode<AnimationClip>();
@@ -1155,10 +1582,13 @@ TEST_F(AnimatorTest, AnAnimatorsOutputsBlendTheSameWhicheverComesFirstInThePass)
 }
 
 // Another graph's controller playable whose clips are not the animator's
-// evaluates into the slots of its own binding set (its one slot is "Arm",
-// held at x 7): it is left out of the blend, so "Body" keeps the own Idle's
-// x 5 and "Arm" is not moved (the animator binds no "Arm").
-TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
+// (its one slot is "Arm", held at x 7): the animator binds over both
+// controllers' clips and the other controller evaluates into that set, its
+// clips through their own run of it. At output weight 0.5 "Arm" goes
+// half-way from its rest at 0 to 7, and "Body" half-way from the own Idle's
+// 5 to the rest at 0 that the other controller leaves it at. Bound anew
+// without that output, the other controller plays over its own clips again.
+TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsEvaluatesIntoTheAnimatorsSet)
 {
     GameObject* armObject = CreateGameObject("Arm", "Transform", nullptr);
     Transform* arm = armObject->QueryComponent<Transform>();
@@ -1175,17 +1605,22 @@ TEST_F(AnimatorTest, AnotherControllerPlayableOverOtherClipsIsLeftOutOfTheBlend)
     auto* second = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
     other->AddPlayable(second);
     second->SetController(waving);
+    const ClipBindingSet* ownSet = second->GetBindingSet();
     AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Other");
     output->SetSourcePlayable(second);
     output->SetTarget(animator);
+    output->SetWeight(0.5f);
     other->SetTimeUpdateMode(kDirectorUpdateGameTime);
     other->Play();
     Frame();
     Frame();
     Frame();
-    EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
-    EXPECT_NEAR(arm->GetLocalPosition().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(body->GetLocalPosition().x, 2.5f, 1e-4f);
+    EXPECT_NEAR(arm->GetLocalPosition().x, 3.5f, 1e-4f);
+    EXPECT_NE(second->GetBindingSet(), ownSet);
     output->SetTarget(nullptr);
+    animator->Rebind(false);
+    EXPECT_EQ(second->GetBindingSet(), ownSet);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
     Object::DestroyObject(waving);
     Object::DestroyObject(wave);
