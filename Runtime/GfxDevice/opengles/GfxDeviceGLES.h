@@ -132,6 +132,9 @@ public:
     void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
     void UpdateStereoViewProjection(int eye) override;
     void RestoreStereoConstants() override;
+    // Instanced and multiview eyes drawn alone: the projection and
+    // view-projection of the eye not drawn, zeroed for the draw, come back.
+    void UpdateStereoEyeConstants() override;
 
     int GetDefaultHDRRenderTextureFormat() const override;
     // Debugger labels, when the context has them.
@@ -223,6 +226,9 @@ public:
     uint32_t StereoInstances(uint32_t instanceCount) const;
     // The batch and vertex statistics of a buffer draw's range.
     void CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall);
+    // GL_PROGRAM_POINT_SIZE switched on (or back off) around a point draw
+    // where the context needs it; true when it was.
+    bool ProgramPointSize(int topology, bool enable);
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex = 0);
@@ -262,6 +268,28 @@ private:
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     void MirrorStereoBlocks();
+    // Side-by-side eyes: the other eye's viewport, scissor and constant buffers.
+    void SwitchEye();
+    // The eye whose matrices an instanced or multiview draw leaves out, or -1.
+    int HiddenStereoEye() const;
+    void WriteHiddenEyeMatrices(const float* projection, const float* viewProjection);
+    // Eye viewports and scissors reach the context; the blocks are mirrored by the device.
+    class StereoImplGLES final : public ISinglePassStereoImpl
+    {
+    public:
+        explicit StereoImplGLES(GfxDeviceGLES& device) : m_Device(device) {}
+        void SetViewport(const RectInt& rect) override { m_Device.m_Api.SetViewport(rect); }
+        void SetScissorRects(const RectInt&, const RectInt&) override {}
+        void SetScissorRect(const RectInt& rect) override;
+        void CreateConstantBuffer(int, int, uint32_t, const void*) override {}
+        void UploadConstantBuffer(int, const void*) override {}
+        void UploadMatrix(int, uint32_t, const float*) override {}
+        void UploadVector(int, uint32_t, const float*) override {}
+
+    private:
+        GfxDeviceGLES& m_Device;
+    };
+    StereoImplGLES m_StereoImpl{*this};
     // Drops one record's share of its GL objects; true when it was the last.
     static bool ReleaseSurfaceShare(RenderSurfaceBase* surface);
     // Attachments whose old contents are not needed (load action 2) are
