@@ -2012,6 +2012,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer
                   __LINE__, kLogModeError);
         return;
     }
+    m_Compute.SetRelevantBarriers(ComputeGLES::kIndirectDrawBarriers);
     BeforeDrawCall();
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
@@ -2052,6 +2053,8 @@ void GfxDeviceGLES::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferI
 {
     if (!m_Program || !m_Api.glDrawArraysIndirect)
         return;
+    m_Compute.SetRelevantBarriers(ComputeGLES::kIndirectDrawBarriers);
+    m_Compute.UseIndirectArguments(arguments);
     BeforeDrawCall();
     if (!BindIndirectArguments(arguments, offset, 16, "DrawProceduralIndirect"))
         return;
@@ -2073,6 +2076,8 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     if (!m_Program || !declaration || range.topology == kPrimitiveQuads ||
         !(indexed ? m_Api.glDrawElementsIndirect != nullptr : m_Api.glDrawArraysIndirect != nullptr))
         return;
+    m_Compute.SetRelevantBarriers(ComputeGLES::kIndirectDrawBarriers);
+    m_Compute.UseIndirectArguments(arguments);
     BeforeDrawCall();
     if (!BindIndirectArguments(arguments, offset, indexed ? 20 : 16, "DrawMeshInstancedIndirect"))
         return;
