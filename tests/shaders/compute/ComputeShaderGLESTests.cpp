@@ -711,3 +711,48 @@ TEST_F(ComputeBarrierGLESTest, BarriersFollowTheResourcesClocksAndTheNextCommand
         EXPECT_EQ(values[i], i * i) << "entry " << i;
     device().ClearRandomWriteTargets();
 }
+
+// Compute constant buffers come from the buffer pool under compute-buffer
+// ids; a dirty update of one the GPU may still read (bound in this frame)
+// writes a fresh buffer instead; destroying zeroes only the ids it destroyed.
+TEST_F(ComputeGLESTest, ConstantBuffersStillInUseAreReplacedOnADirtyUpdate)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    auto getIndexed = reinterpret_cast<PFNGLGETINTEGERI_VPROC>(plat::eagl::GetGlProcAddress("glGetIntegeri_v", 3));
+    ASSERT_NE(getIndexed, nullptr);
+    auto boundAt = [&](GLuint index)
+    {
+        GLint name = 0;
+        getIndexed(GL_UNIFORM_BUFFER_BINDING, index, &name);
+        return GLuint(name);
+    };
+    const uint32_t sizes[2] = {16, 32};
+    ComputeConstantBufferID ids[2] = {};
+    device().CreateComputeConstantBuffers(2, sizes, ids);
+    ASSERT_NE(ids[0], 0u);
+    ASSERT_NE(ids[1], 0u);
+    EXPECT_NE(ids[0], ids[1]);
+    const ComputeBufferID next = GfxDevice::CreateComputeBufferID();
+    EXPECT_GT(next, ids[1]) << "the ids are compute-buffer ids";
+
+    const float values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint32_t offsets[2] = {0, 16};
+    const int32_t binds[2] = {3, 4};
+    device().UpdateComputeConstantBuffers(2, ids, 3, reinterpret_cast<const uint8_t*>(values), sizes, offsets, binds);
+    const GLuint first0 = boundAt(3), first1 = boundAt(4);
+    EXPECT_NE(first0, 0u);
+    EXPECT_NE(first1, 0u);
+    EXPECT_NE(first0, first1);
+    // Only the first is dirty now: it moves to a fresh buffer, the second stays.
+    device().UpdateComputeConstantBuffers(2, ids, 1, reinterpret_cast<const uint8_t*>(values), sizes, offsets, binds);
+    EXPECT_NE(boundAt(3), first0) << "written while in use";
+    EXPECT_EQ(boundAt(4), first1) << "not dirty";
+
+    ComputeConstantBufferID destroyed[3] = {ids[0], 987654321u, ids[1]};
+    device().DestroyComputeConstantBuffers(3, destroyed);
+    EXPECT_EQ(destroyed[0], 0u);
+    EXPECT_EQ(destroyed[1], 987654321u) << "not a constant buffer";
+    EXPECT_EQ(destroyed[2], 0u);
+}

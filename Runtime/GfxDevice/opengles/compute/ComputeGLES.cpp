@@ -2,12 +2,14 @@
 // and uniforms, binding and dispatch, barriers.
 #include "Runtime/GfxDevice/opengles/compute/ComputeGLES.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -222,11 +224,9 @@ void ComputeGLES::Release()
         DeleteWithLabel(b, kMemGfxDevice);
     }
     m_Buffers.clear();
-    for (GLuint& name : m_ConstantBuffers)
-        if (name)
-            m_Api.DeleteBuffer(&name);
+    for (auto& entry : m_ConstantBuffers)
+        entry.second->Release();
     m_ConstantBuffers.clear();
-    m_ConstantBufferSizes.clear();
     if (m_SharedCounters)
         m_Api.DeleteBuffer(&m_SharedCounters);
     m_SharedCounters = 0;
@@ -649,14 +649,9 @@ void ComputeGLES::CreateConstantBuffers(int count, const uint32_t* sizes, Comput
         ids[i] = 0;
         if (!Supported())
             continue;
-        GLuint name = 0;
-        m_Api.glGenBuffers(1, &name);
-        m_Api.glBindBuffer(GL_UNIFORM_BUFFER, name);
-        m_Api.glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(sizes[i] ? sizes[i] : 16), nullptr, GL_DYNAMIC_DRAW);
-        m_Api.glBindBuffer(GL_UNIFORM_BUFFER, 0);
-        m_ConstantBuffers.push_back(name);
-        m_ConstantBufferSizes.push_back(sizes[i]);
-        ids[i] = m_ConstantBuffers.size();
+        const ComputeConstantBufferID id = GfxDevice::CreateComputeBufferID();
+        m_ConstantBuffers[id] = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferConstant, false);
+        ids[i] = id;
     }
 }
 
@@ -664,11 +659,11 @@ void ComputeGLES::DestroyConstantBuffers(int count, ComputeConstantBufferID* ids
 {
     for (int i = 0; i < count; ++i)
     {
-        const ComputeConstantBufferID id = ids[i];
-        if (id == 0 || id > m_ConstantBuffers.size() || m_ConstantBuffers[id - 1] == 0)
+        auto it = ids[i] != 0 ? m_ConstantBuffers.find(ids[i]) : m_ConstantBuffers.end();
+        if (it == m_ConstantBuffers.end())
             continue;
-        m_Api.DeleteBuffer(&m_ConstantBuffers[id - 1]);
-        m_ConstantBuffers[id - 1] = 0;
+        it->second->Release();
+        m_ConstantBuffers.erase(it);
         ids[i] = 0;
     }
 }
@@ -679,17 +674,22 @@ void ComputeGLES::UpdateConstantBuffers(int count, const ComputeConstantBufferID
 {
     for (int i = 0; i < count; ++i)
     {
-        const ComputeConstantBufferID id = ids[i];
-        if (bindIndices[i] < 0 || id == 0 || id > m_ConstantBuffers.size() || m_ConstantBuffers[id - 1] == 0)
+        auto it = bindIndices[i] >= 0 && ids[i] != 0 ? m_ConstantBuffers.find(ids[i]) : m_ConstantBuffers.end();
+        if (it == m_ConstantBuffers.end())
             continue;
-        const GLuint name = m_ConstantBuffers[id - 1];
         if (dirtyMask & (1u << (uint32_t(i) % 32)))
         {
-            const uint32_t size = sizes[i] < m_ConstantBufferSizes[id - 1] ? sizes[i] : m_ConstantBufferSizes[id - 1];
-            m_Api.glBindBuffer(GL_UNIFORM_BUFFER, name);
-            m_Api.glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(size), data + offsets[i]);
+            // A buffer the GPU may still read is not written: a fresh one takes its place.
+            if (it->second->IsInFlight())
+            {
+                it->second->Release();
+                it->second = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferConstant, false);
+            }
+            const uint64_t size = std::min<uint64_t>(sizes[i], it->second->GetSize());
+            it->second->Upload(0, size, data + offsets[i]);
         }
-        m_Api.BindUniformBufferBase(bindIndices[i], name);
+        m_Api.BindUniformBufferBase(bindIndices[i], it->second->GetName());
+        it->second->MarkUsed();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/containers/dynamic_array.h"
 
 struct TextureGLES;
+class DataBufferGLES;
 
 class ComputeGLES
 {
@@ -133,8 +134,8 @@ private:
     GLuint m_SharedCounters = 0;
     static constexpr int kCounterSlots = 256;
     Buffer* m_CounterOwners[kCounterSlots] = {};
-    dynamic_array<GLuint> m_ConstantBuffers = dynamic_array<GLuint>(kMemGfxDevice); // id - 1
-    dynamic_array<uint32_t> m_ConstantBufferSizes = dynamic_array<uint32_t>(kMemGfxDevice);
+    // Compute constant buffers by their compute-buffer id, from the buffer pool.
+    std::map<ComputeConstantBufferID, DataBufferGLES*> m_ConstantBuffers;
     GLbitfield m_Pending = 0;
     GLbitfield m_Relevant = kDrawBarriers;
     uint64_t m_Clock = 1;
