@@ -479,10 +479,10 @@ void GLESApi::SetStencilState(const DeviceStencilState* state, int reference)
 
 void GLESApi::UseProgram(GLuint program, bool hasTessellation)
 {
+    m_ProgramHasTessellation = hasTessellation;
     if (m_Valid && m_Program == program)
         return;
     m_Program = program;
-    m_ProgramHasTessellation = hasTessellation;
     glUseProgram(program);
 }
 
@@ -1060,14 +1060,13 @@ void GLESApi::DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GL
 void GLESApi::DrawArraysIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
 {
     BindBuffer(kGLBindingDrawIndirect, buffer);
-    glDrawArraysIndirect(TranslateTopologyGLES(topology), reinterpret_cast<const void*>(byteOffset));
+    glDrawArraysIndirect(DrawMode(topology), reinterpret_cast<const void*>(byteOffset));
 }
 
 void GLESApi::DrawElementsIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
 {
     BindBuffer(kGLBindingDrawIndirect, buffer);
-    glDrawElementsIndirect(TranslateTopologyGLES(topology), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(byteOffset));
+    glDrawElementsIndirect(DrawMode(topology), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
 }
 
 void GLESApi::DispatchCompute(GLuint x, GLuint y, GLuint z)

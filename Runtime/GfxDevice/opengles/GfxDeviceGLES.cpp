@@ -927,6 +927,19 @@ void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByt
     m_Stats.primitives += primitives * instances;
 }
 
+bool GfxDeviceGLES::IsShaderStageActive(int stage) const
+{
+    return m_Program && m_Program->IsStagePresent(stage);
+}
+
+void GfxDeviceGLES::CheckGeometryInput(int topology) const
+{
+    const int32_t expected = m_Program ? m_Program->GetGeometryInputTopology() : -1;
+    if (expected >= 0 && expected != topology)
+        LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry shader",
+                       256);
+}
+
 bool GfxDeviceGLES::ProgramPointSize(int topology, bool enable)
 {
     // Desktop contexts take the point size from the program only when asked
@@ -1032,6 +1045,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                 applied = true;
                 appliedBase = attributeBase;
             }
+            CheckGeometryInput(r.topology);
             const uint32_t instances = StereoInstances(r.instanceCount);
             IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, instances,
                       baseVertexDraws ? base : 0);
@@ -1844,7 +1858,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
         m_ProgramChanged = true;
         glsl->BindConstantBuffers();
     }
-    SetProgramState(m_State, glsl->GetProgramName(), false, 0, glsl->GetClipDistanceMask());
+    SetProgramState(m_State, glsl->GetProgramName(), glsl->HasTessellation(), glsl->GetPatchVertices(),
+                    glsl->GetClipDistanceMask());
     if (valueStream && valueStreamSize)
         glsl->ApplyValues(valueStream, valueStreamSize);
 }
@@ -2084,6 +2099,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     // The argument buffer's counts are the GPU's: no default streams.
     SetVertexStateGLES(BoundProgramChannels(), static_cast<const VertexDeclarationGLES*>(declaration), streams, 0,
                        streamCount, 0);
+    CheckGeometryInput(range.topology);
     const bool programPointSize = ProgramPointSize(range.topology, true);
     if (indexed)
     {

@@ -118,8 +118,9 @@ public:
 
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    // A bound GLSL program holds the vertex and fragment stages.
-    bool IsShaderStageActive(int stage) const override { return m_Program && (stage == 1 || stage == 2); }
+    // A bound GLSL program holds the vertex and fragment stages, and the
+    // geometry, hull and domain stages its source had.
+    bool IsShaderStageActive(int stage) const override;
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
 
@@ -229,6 +230,8 @@ public:
     // GL_PROGRAM_POINT_SIZE switched on (or back off) around a point draw
     // where the context needs it; true when it was.
     bool ProgramPointSize(int topology, bool enable);
+    // Reports once a draw whose topology the bound geometry stage does not take in.
+    void CheckGeometryInput(int topology) const;
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex = 0);

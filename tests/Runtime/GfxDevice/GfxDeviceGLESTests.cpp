@@ -1060,6 +1060,182 @@ void CaptureConsole(void* text, const char* s, size_t n)
 }
 } // namespace
 
+// Geometry, hull and domain stages cut from the one source: a geometry
+// stage passing triangles through, a hull and domain pair drawing each
+// triangle as a patch of three, an adjacency input refused, and a block of
+// at most two characters left out.
+const char* kGeometryPassThrough = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+const char* kTessellated = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef HULL
+layout(vertices = 3) out;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+    gl_TessLevelInner[0] = 1.0;
+}
+#endif
+#ifdef DOMAIN
+layout(triangles) in;
+void main()
+{
+    gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position +
+                  gl_TessCoord.z * gl_in[2].gl_Position;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+const char* kAdjacencyInput = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+layout(triangles_adjacency) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i * 2].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+const char* kEmptyGeometryBlock = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\n"
+                                  "void main() { gl_Position = in_POSITION0; }\n#endif\n#ifdef GEOMETRY\n#endif\n"
+                                  "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(0.0, 0.0, 1.0, 1.0); }\n"
+                                  "#endif\n";
+
+TEST_F(GfxDeviceGLESTest, GeometryAndTessellationStagesAreBuiltFromTheirBlocks)
+{
+    const uint32_t shaderCaps = GetGfxCaps().shaderCaps;
+    if (!(shaderCaps & 0x1000) || (shaderCaps & 0x30000) != 0x30000)
+        GTEST_SKIP() << "no geometry or tessellation stages on this context";
+    SetPlainStates(device());
+    struct Row
+    {
+        const char* name;
+        const char* source;
+        bool supported;
+        std::array<bool, 6> stages; // by stage index
+        int geometryInput, patchVertices;
+        std::array<int, 4> pixel;
+    };
+    const Row rows[] = {
+        {"geometry stage",
+         kGeometryPassThrough,
+         true,
+         {false, true, true, true, false, false},
+         kPrimitiveTriangles,
+         0,
+         {255, 0, 0, 255}},
+        {"hull and domain stages", kTessellated, true, {false, true, true, false, true, true}, -1, 3, {0, 255, 0, 255}},
+        {"a one-character geometry block",
+         kEmptyGeometryBlock,
+         true,
+         {false, true, true, false, false, false},
+         -1,
+         0,
+         {0, 0, 255, 255}},
+        {"adjacency input", kAdjacencyInput, false, {}, -1, 0, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        GpuProgram* program = Program(row.source);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->IsSupported(), row.supported) << log.Take();
+        if (!row.supported)
+        {
+            EXPECT_NE(
+                log.Take().find("GLSL shader program has a geometry shader with unsupported primitive input type"),
+                std::string::npos)
+                << log.Take();
+            continue;
+        }
+        const auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+        EXPECT_EQ(glsl->GetGeometryInputTopology(), row.geometryInput);
+        EXPECT_EQ(glsl->GetPatchVertices(), row.patchVertices);
+        device().SetShaders(program, Params(program), nullptr);
+        for (int stage = 1; stage <= 5; ++stage)
+            EXPECT_EQ(device().IsShaderStageActive(stage), row.stages[stage]) << "stage " << stage;
+        ClearTo(kBlack);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), row.pixel)) << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+}
+
+// A draw whose topology the geometry stage does not take in is reported once.
+TEST_F(GfxDeviceGLESTest, ADrawTheGeometryStageDoesNotTakeInIsReportedOnce)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x1000))
+        GTEST_SKIP() << "no geometry stage on this context";
+    GpuProgram* program = Program(kGeometryPassThrough);
+    ASSERT_TRUE(program->IsSupported());
+    device().SetShaders(program, Params(program), nullptr);
+    std::vector<TestVertex> vertices(3, TestVertex{0, 0, 0, 1, 1, 1, 1, 0, 0});
+    GfxBuffer* vb = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 3), kGfxBufferTargetVertex,
+                                                        kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                          vertices.data());
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    const char* kMismatch =
+        "The given primitive topology does not match with the topology expected by the geometry shader";
+    LogCapture log;
+    for (int topology : {kPrimitiveTriangles, kPrimitiveLines, kPrimitiveLines, kPrimitiveTriangles})
+    {
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.vertexCount = topology == kPrimitiveLines ? 2 : 3;
+        device().DrawBuffers(nullptr, &stream, 1, &range, 1, device().GetVertexDeclaration(TestVertexLayout()));
+    }
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], kMismatch);
+    device().DeleteBuffer(vb);
+}
+
 TEST_F(GfxDeviceGLESTest, CompileAndLinkFailuresAreReportedAndTheProgramIsRefused)
 {
     std::string console;
