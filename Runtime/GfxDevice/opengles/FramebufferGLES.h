@@ -83,9 +83,9 @@ private:
     struct Entry
     {
         FramebufferKeyGLES key;
-        GLuint framebuffer;
+        GLESContextName framebuffer;
     };
-    GLuint Make(const RenderTargetSetup& setup);
+    GLESContextName Make(const RenderTargetSetup& setup);
     void AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceBase* surface, GLenum attachment,
                        const FramebufferTextureInfoGLES& texture);
     void TakeApart(const SurfaceObjectsGLES& objects);
@@ -104,7 +104,7 @@ struct ContextDataGLES
 {
     void* identity;
     FramebufferManagerGLES* framebuffers;
-    GLuint vertexArray;
+    GLESContextName vertexArray;
 };
 
 class ContextTableGLES
