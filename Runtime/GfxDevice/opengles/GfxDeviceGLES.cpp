@@ -1447,7 +1447,11 @@ void GfxDeviceGLES::SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID
 
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
-    const TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
+    TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
+    // The sRGB partner of the format where it has one (8-bit RGBA only).
+    if ((createFlags & kSurfaceCreateSRGB) && m_Level >= kGLESApiLevelES30 && GetGfxCaps().hasSRGBTextures &&
+        f.internalFormat == GL_RGBA8)
+        f.internalFormat = GL_SRGB8_ALPHA8;
     if (f.internalFormat == 0 || !GetGfxCaps().SupportsRenderTextureFormat(s->format))
     {
         LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);

@@ -472,31 +472,44 @@ void main() { c = v; }
 
 // A render texture with normalized channels is drawn into the grab's
 // destination (through the destination's framebuffer), a sub-rectangle
-// landing at its origin; the back buffer, which has no texture, is copied
-// (no framebuffer for the destination).
+// landing at its origin, so it arrives as sampling it gives: grey 128 of an
+// sRGB source is stored as 188 and arrives as 128 in a linear destination,
+// as 188 again in an sRGB one. The back buffer, which has no texture, is
+// copied (no framebuffer for the destination).
 TEST_F(TexturesGLESTest, GrabsOfNormalizedTexturesAreDrawnIntoTheDestination)
 {
-    const TextureID sourceId = GfxDevice::CreateTextureID();
-    RenderSurfaceBase* source = device().CreateRenderColorSurface(sourceId, 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
-    ASSERT_NE(source, nullptr);
     struct Row
     {
         const char* name;
         bool fromBackBuffer;
+        uint32_t sourceFlags, destinationFlags;
         int x, y, size;
         std::array<int, 4> inside;
         size_t framebuffersMade;
     };
     const Row rows[] = {
-        {"a whole render texture", false, 0, 0, 8, {128, 128, 128, 255}, 1},
-        {"the green quarter of a render texture", false, 4, 4, 4, {0, 128, 0, 255}, 1},
-        {"the green quarter of the back buffer", true, 4, 4, 4, {0, 128, 0, 255}, 0},
+        {"a whole render texture", false, 0, 0, 0, 0, 8, {128, 128, 128, 255}, 1},
+        {"the green quarter of a render texture", false, 0, 0, 4, 4, 4, {0, 128, 0, 255}, 1},
+        {"the green quarter of the back buffer", true, 0, 0, 4, 4, 4, {0, 128, 0, 255}, 0},
+        {"an sRGB render texture into a linear one", false, kSurfaceCreateSRGB, 0, 0, 0, 8, {128, 128, 128, 255}, 1},
+        {"an sRGB render texture into an sRGB one",
+         false,
+         kSurfaceCreateSRGB,
+         kSurfaceCreateSRGB,
+         0,
+         0,
+         8,
+         {188, 188, 188, 255},
+         1},
     };
     const float grey[4] = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1.0f};
     const float green[4] = {0.0f, 128 / 255.0f, 0.0f, 1.0f};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
+        RenderSurfaceBase* source = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1,
+                                                                      kTexDim2D, kRTFormatARGB32, row.sourceFlags);
+        ASSERT_NE(source, nullptr);
         if (row.fromBackBuffer)
             ToBackBuffer();
         else
@@ -510,8 +523,8 @@ TEST_F(TexturesGLESTest, GrabsOfNormalizedTexturesAreDrawnIntoTheDestination)
         device().Clear(kGfxClearColor, green, 1.0f, 0);
         device().DisableScissor();
         const TextureID destinationId = GfxDevice::CreateTextureID();
-        RenderSurfaceBase* destination =
-            device().CreateRenderColorSurface(destinationId, row.size, row.size, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        RenderSurfaceBase* destination = device().CreateRenderColorSurface(
+            destinationId, row.size, row.size, 1, 1, kTexDim2D, kRTFormatARGB32, row.destinationFlags);
         ASSERT_NE(destination, nullptr);
         const size_t cached = device().GetContextTable().GetFramebufferManager().GetCachedCount();
         device().GrabIntoRenderTexture(destination, nullptr, row.x, row.y, row.size, row.size);
@@ -522,8 +535,8 @@ TEST_F(TexturesGLESTest, GrabsOfNormalizedTexturesAreDrawnIntoTheDestination)
         EXPECT_TRUE(Near(ReadPixel(device(), 1, 1), row.inside)) << ToString(ReadPixel(device(), 1, 1));
         ToBackBuffer();
         device().DestroyRenderSurface(destination);
+        device().DestroyRenderSurface(source);
     }
-    device().DestroyRenderSurface(source);
 }
 
 TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClassesGoThroughBytes)
