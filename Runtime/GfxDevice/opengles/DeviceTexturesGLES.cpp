@@ -336,8 +336,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
         const GLuint into = framebuffers.GetFramebufferForColor(destination);
         m_Api.BindFramebuffer(0, into);
         m_Api.BindFramebuffer(1, into);
-        m_Blitter.DrawRegion(*this, from->width, from->height, fromId, RectInt{x, y, width, height},
-                             RectInt{0, 0, width, height});
+        framebuffers.GetBlitter().DrawRegion(*this, from->width, from->height, fromId, RectInt{x, y, width, height},
+                                             RectInt{0, 0, width, height});
         m_Api.BindFramebuffer(0, savedDraw);
     }
     else if (sourceFloat == destinationFloat && !sourceFloat)

@@ -296,6 +296,7 @@ void FramebufferManagerGLES::Destroy()
         m_Api.DeleteFramebuffer(&e.framebuffer, m_DefaultFramebuffer);
     m_Entries.clear();
     m_Queued.clear();
+    m_Blitter.Release(m_Api);
 }
 
 // ---------------------------------------------------------------- contexts

@@ -434,7 +434,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Compute.Release();
     ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
-    m_Blitter.Release(m_Api);
     // The base releases the back-buffer records without knowing their shares.
     for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})
         if (back)

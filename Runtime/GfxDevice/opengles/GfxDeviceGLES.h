@@ -198,7 +198,8 @@ public:
     // The per-context framebuffer caches and vertex arrays.
     ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
-    BlitterGLES& GetBlitter() { return m_Blitter; }
+    // The current context's blitter.
+    BlitterGLES& GetBlitter() { return m_ContextTable.GetFramebufferManager().GetBlitter(); }
     // Outside code bound its own program and attributes: the next program
     // set goes out in full.
     void ForgetBoundProgram()
@@ -338,7 +339,6 @@ private:
     };
     dynamic_array<SparseTextureGLES> m_SparseTextures = dynamic_array<SparseTextureGLES>(kMemGfxDevice);
     void DropSparseTexture(TextureID texture);
-    BlitterGLES m_Blitter;
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
     GLuint m_QuadIndexBuffer = 0;
