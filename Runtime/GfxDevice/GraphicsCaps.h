@@ -156,6 +156,11 @@ struct GraphicsCaps
     bool hasShadowSamplers = false;
     bool hasNativeShadowMaps = false;
     bool hasNativeShadowFiltering = false;
+    // Two feature flags every back-end sets: the first is consulted where the
+    // OpenGL ES framebuffer cache picks a store action, the second by the
+    // render loops.
+    bool hasStoreActions = false;
+    bool hasRenderLoopFeatures = false;
     // Soft (filtered) shadows are off on this device whatever the quality
     // level asks; the soft-shadow capability itself is bit 7 of `shaderCaps`.
     bool disableSoftShadows = false;
@@ -208,6 +213,10 @@ struct GraphicsCaps
     // leaves them at these defaults).
     int32_t defaultStreamChannels = 0;
     float physicalMemoryValue = 0.0f;
+    // Written as 0 by both back-ends; the device report reads it.
+    uint64_t reservedValue = 0;
+    // Written as 1 by both back-ends.
+    int32_t reservedLimit = 0;
     // How far from 1 the sky's infinite projection keeps its depth, in
     // millionths.
     float projectionEpsilon = 1.0f;

@@ -479,10 +479,10 @@ void GLESApi::SetStencilState(const DeviceStencilState* state, int reference)
 
 void GLESApi::UseProgram(GLuint program, bool hasTessellation)
 {
+    m_ProgramHasTessellation = hasTessellation;
     if (m_Valid && m_Program == program)
         return;
     m_Program = program;
-    m_ProgramHasTessellation = hasTessellation;
     glUseProgram(program);
 }
 
@@ -875,9 +875,41 @@ GLenum GLESApi::FramebufferTarget(int which) const
     return target ? target : which == 0 ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_READ_FRAMEBUFFER);
 }
 
-void GLESApi::BindFramebuffer(int which, GLuint framebuffer)
+bool GLESApi::SetCurrentContext(uint64_t identity)
 {
-    if (m_Valid && m_Framebuffer[which] == framebuffer)
+    if (identity == kGLESDeadContext)
+        return false;
+    m_CurrentContext = identity;
+    return true;
+}
+
+GLESContextName GLESApi::GenFramebuffer()
+{
+    GLESContextName n{0, m_CurrentContext};
+    glGenFramebuffers(1, &n.name);
+    return n;
+}
+
+GLESContextName GLESApi::GenVertexArray()
+{
+    GLESContextName n{0, m_CurrentContext};
+    if (glGenVertexArrays)
+        glGenVertexArrays(1, &n.name);
+    return n;
+}
+
+namespace
+{
+// Name 0 is the same object on every context.
+bool SameBinding(const GLESContextName& a, const GLESContextName& b)
+{
+    return (a.name == 0 && b.name == 0) || a == b;
+}
+} // namespace
+
+void GLESApi::BindFramebuffer(int which, const GLESContextName& framebuffer)
+{
+    if (m_Valid && SameBinding(m_Framebuffer[which], framebuffer))
         return;
     const GLenum target = FramebufferTarget(which);
     // Without separate targets one binding serves both.
@@ -885,31 +917,55 @@ void GLESApi::BindFramebuffer(int which, GLuint framebuffer)
         m_Framebuffer[0] = m_Framebuffer[1] = framebuffer;
     else
         m_Framebuffer[which] = framebuffer;
-    glBindFramebuffer(target, framebuffer);
+    glBindFramebuffer(target, ContextualName(framebuffer));
 }
 
 void GLESApi::DeleteFramebuffer(GLuint* framebuffer, GLuint fallback)
 {
     if (!framebuffer || *framebuffer == 0 || *framebuffer == GLuint(-1))
         return;
-    const GLuint replacement = fallback == *framebuffer ? 0 : fallback;
+    const GLESContextName deleted{*framebuffer, m_CurrentContext};
+    const GLESContextName replacement{fallback == *framebuffer ? 0 : fallback, m_CurrentContext};
     for (int which = 0; which < 2; ++which)
-        if (m_Framebuffer[which] == *framebuffer)
+        if (m_Framebuffer[which] == deleted)
         {
             m_Framebuffer[which] = replacement;
-            glBindFramebuffer(FramebufferTarget(which), replacement);
+            glBindFramebuffer(FramebufferTarget(which), replacement.name);
         }
     glDeleteFramebuffers(1, framebuffer);
     *framebuffer = GLuint(-1);
 }
 
-void GLESApi::BindVertexArray(GLuint vao)
+void GLESApi::DeleteFramebuffer(GLESContextName* framebuffer, GLuint fallback)
 {
-    if (!glBindVertexArray || (m_Valid && m_VertexArray == vao))
+    if (!framebuffer || framebuffer->name == 0 || *framebuffer == kGLESDeadName)
+        return;
+    const GLESContextName replacement = fallback == framebuffer->name && framebuffer->context == m_CurrentContext
+                                            ? GLESContextName{0, m_CurrentContext}
+                                            : GLESContextName{fallback, m_CurrentContext};
+    for (int which = 0; which < 2; ++which)
+        if (m_Framebuffer[which] == *framebuffer)
+        {
+            m_Framebuffer[which] = replacement;
+            glBindFramebuffer(FramebufferTarget(which), replacement.name);
+        }
+    const GLuint name = ContextualName(*framebuffer);
+    glDeleteFramebuffers(1, &name);
+    *framebuffer = kGLESDeadName;
+}
+
+void GLESApi::BindVertexArray(const GLESContextName& vao)
+{
+    if (!glBindVertexArray || (m_Valid && SameBinding(m_VertexArray, vao)))
         return;
     m_VertexArray = vao;
     m_AttribSourcesKnown = 0;
-    glBindVertexArray(vao);
+    glBindVertexArray(ContextualName(vao));
+}
+
+bool GLESApi::IsVertexArray(const GLESContextName& vao) const
+{
+    return glIsVertexArray && glIsVertexArray(ContextualName(vao)) == GL_TRUE;
 }
 
 void GLESApi::VertexAttribPointer(int index, GLint size, GLenum type, bool normalized, bool integer, GLsizei stride,
@@ -1060,14 +1116,13 @@ void GLESApi::DrawElements(int topology, uintptr_t byteOffset, GLsizei count, GL
 void GLESApi::DrawArraysIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
 {
     BindBuffer(kGLBindingDrawIndirect, buffer);
-    glDrawArraysIndirect(TranslateTopologyGLES(topology), reinterpret_cast<const void*>(byteOffset));
+    glDrawArraysIndirect(DrawMode(topology), reinterpret_cast<const void*>(byteOffset));
 }
 
 void GLESApi::DrawElementsIndirect(int topology, GLuint buffer, uintptr_t byteOffset)
 {
     BindBuffer(kGLBindingDrawIndirect, buffer);
-    glDrawElementsIndirect(TranslateTopologyGLES(topology), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(byteOffset));
+    glDrawElementsIndirect(DrawMode(topology), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(byteOffset));
 }
 
 void GLESApi::DispatchCompute(GLuint x, GLuint y, GLuint z)
@@ -1149,8 +1204,8 @@ void GLESApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination,
 {
     if (!glBlitFramebuffer)
         return;
-    const GLuint previousDraw = m_Framebuffer[0];
-    const GLuint previousRead = m_Framebuffer[1];
+    const GLESContextName previousDraw = m_Framebuffer[0];
+    const GLESContextName previousRead = m_Framebuffer[1];
     BindFramebuffer(0, source);
     const int samples = GetInteger(GL_SAMPLES);
     const bool sameSize = sw == dw && sh == dh;

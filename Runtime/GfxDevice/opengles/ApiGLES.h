@@ -98,6 +98,18 @@ struct GLESFramebufferInfo
     int32_t coverageSamples = 0, coverageBuffers = 0;
 };
 
+// A framebuffer or vertex array name with the identity of the GL context
+// that made it (such objects are not shared between contexts).
+struct GLESContextName
+{
+    GLuint name = 0;
+    uint64_t context = 0;
+    bool operator==(const GLESContextName&) const = default;
+};
+// The identity of no context, and the handle of a deleted object.
+constexpr uint64_t kGLESDeadContext = 0xdeaddeaddeaddeadull;
+constexpr GLESContextName kGLESDeadName{0xFFFFFFFFu, kGLESDeadContext};
+
 class GLESApi
 {
 public:
@@ -282,14 +294,47 @@ public:
     // Whether the texture bound to `target` on the active unit already has
     // immutable storage (never, where texture storage is missing).
     bool HasImmutableStorage(GLenum target) const;
-    // 0 draw, 1 read.
-    void BindFramebuffer(int which, GLuint framebuffer);
+    // The GL context whose framebuffers and vertex arrays are bound now
+    // (false, nothing recorded, for the dead identity).
+    bool SetCurrentContext(uint64_t identity);
+    uint64_t GetCurrentContext() const
+    {
+        return m_CurrentContext;
+    }
+    // New names, tagged with the current context.
+    GLESContextName GenFramebuffer();
+    GLESContextName GenVertexArray();
+    // 0 draw, 1 read. A name made on another context binds as 0xFFFFFFFF;
+    // a plain name is the current context's.
+    void BindFramebuffer(int which, const GLESContextName& framebuffer);
+    void BindFramebuffer(int which, GLuint framebuffer)
+    {
+        BindFramebuffer(which, GLESContextName{framebuffer, m_CurrentContext});
+    }
+    // The binding's name (as the current context knows it) and its tagged form.
     GLuint GetFramebufferBinding(int which) const
+    {
+        return ContextualName(m_Framebuffer[which]);
+    }
+    const GLESContextName& GetFramebufferBindingName(int which) const
     {
         return m_Framebuffer[which];
     }
     void DeleteFramebuffer(GLuint* framebuffer, GLuint fallback);
-    void BindVertexArray(GLuint vao);
+    // Deletes by the context rule; the handle becomes dead.
+    void DeleteFramebuffer(GLESContextName* framebuffer, GLuint fallback);
+    void BindVertexArray(const GLESContextName& vao);
+    void BindVertexArray(GLuint vao)
+    {
+        BindVertexArray(GLESContextName{vao, m_CurrentContext});
+    }
+    bool IsVertexArray(const GLESContextName& vao) const;
+    // The name GL is given for a tagged one: itself on its own context, 0
+    // always, 0xFFFFFFFF from any other context.
+    GLuint ContextualName(const GLESContextName& n) const
+    {
+        return n.name == 0 || n.context == m_CurrentContext ? n.name : GLuint(0xFFFFFFFFu);
+    }
     void EnableVertexAttrib(int index);
     void DisableVertexAttrib(int index);
     // Points an attribute at the bound array buffer; sent only when the
@@ -408,8 +453,9 @@ private:
     int m_TextureUnits = 0;
     GLuint m_Buffers[kGLBindingCount] = {};
     GLuint m_UniformBuffers[64] = {};
-    GLuint m_Framebuffer[2] = {};
-    GLuint m_VertexArray = 0;
+    GLESContextName m_Framebuffer[2] = {};
+    GLESContextName m_VertexArray = {};
+    uint64_t m_CurrentContext = 0;
     uint32_t m_AttribMask = 0;
     int m_VertexAttributes = 0;
     // What each attribute of the bound vertex array reads, where known.

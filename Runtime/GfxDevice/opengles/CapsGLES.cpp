@@ -89,6 +89,8 @@ void ReadStrings(GLESApi& api, GraphicsCaps& caps)
         caps.fixedVersionString += v;
     }
     caps.usesOpenGLDepthRange = true;
+    caps.reservedValue = 0;
+    caps.reservedLimit = 1;
 }
 
 void ReadFamilies(GLESApi& api, GraphicsCaps& caps)
@@ -430,6 +432,8 @@ void FillGraphicsCapsGLES(GLESApi& api, int* levelInOut, GraphicsCaps& caps)
     g.hasNVCoverageSample = O("GL_NV_coverage_sample");
     caps.maxRandomWriteTargets = 0;
     g.hasRenderToMipLevels = true;
+    caps.hasStoreActions = true;
+    caps.hasRenderLoopFeatures = true;
 
     // Features in evaluation order; later rules read earlier results.
     bool compute;

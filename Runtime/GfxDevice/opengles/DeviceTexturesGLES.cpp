@@ -14,6 +14,33 @@
 
 namespace
 {
+// Colour storage whose channels are normalized integers (sRGB included):
+// neither floating point nor integer.
+bool IsNormalizedColorStorage(GLenum f)
+{
+    switch (f)
+    {
+    case GL_R8:
+    case GL_RG8:
+    case GL_RGB8:
+    case GL_RGBA8:
+    case GL_SRGB8:
+    case GL_SRGB8_ALPHA8:
+    case GL_RGB565:
+    case GL_RGBA4:
+    case GL_RGB5_A1:
+    case GL_RGB10_A2:
+    case GL_R8_SNORM:
+    case GL_RG8_SNORM:
+    case GL_RGBA8_SNORM:
+    case GL_RGBA:
+    case GL_RGB:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsFloatStorage(GLenum f)
 {
     switch (f)
@@ -297,7 +324,23 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     GLuint read = savedDraw;
     RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
     m_Api.BindFramebuffer(1, read);
-    if (sourceFloat == destinationFloat && !sourceFloat)
+    // A texture with normalized channels is drawn into the destination, so
+    // that it arrives as sampling it gives (an sRGB source decoded).
+    RenderSurfaceBase* from = temporary ? temporary : source;
+    TextureID fromId;
+    fromId.m_ID = from->textureID;
+    const TextureGLES* fromTexture = from->backBuffer ? nullptr : LookupTexture(fromId);
+    if (fromTexture && fromTexture->name != 0 && fromTexture->target == GL_TEXTURE_2D &&
+        IsNormalizedColorStorage(GLenum(from->storageFormat)))
+    {
+        const GLuint into = framebuffers.GetFramebufferForColor(destination);
+        m_Api.BindFramebuffer(0, into);
+        m_Api.BindFramebuffer(1, into);
+        framebuffers.GetBlitter().DrawRegion(*this, from->width, from->height, fromId, RectInt{x, y, width, height},
+                                             RectInt{0, 0, width, height});
+        m_Api.BindFramebuffer(0, savedDraw);
+    }
+    else if (sourceFloat == destinationFloat && !sourceFloat)
     {
         m_Api.BindTexture(0, destinationTexture, GL_TEXTURE_2D);
         m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);

@@ -115,10 +115,10 @@ GLuint FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup)
             hi = mid;
     }
     if (lo < m_Entries.size() && m_Entries[lo].key == key)
-        return m_Entries[lo].framebuffer;
-    const GLuint framebuffer = Make(setup);
+        return m_Api.ContextualName(m_Entries[lo].framebuffer);
+    const GLESContextName framebuffer = Make(setup);
     m_Entries.insert(m_Entries.begin() + lo, Entry{key, framebuffer});
-    return framebuffer;
+    return m_Api.ContextualName(framebuffer);
 }
 
 GLuint FramebufferManagerGLES::GetFramebufferForColor(RenderSurfaceBase* color)
@@ -165,11 +165,11 @@ void FramebufferManagerGLES::AttachTexture(const RenderTargetSetup& setup, const
     }
 }
 
-GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
+GLESContextName FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
 {
-    GLuint framebuffer = 0;
-    m_Api.glGenFramebuffers(1, &framebuffer);
-    const GLuint previous = m_Api.GetFramebufferBinding(0);
+    const GLESContextName tagged = m_Api.GenFramebuffer();
+    const GLuint framebuffer = tagged.name;
+    const GLESContextName previous = m_Api.GetFramebufferBindingName(0);
     m_Api.BindFramebuffer(0, framebuffer);
     const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
     GLenum drawBuffers[8];
@@ -252,7 +252,7 @@ GLuint FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
         LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
     }
     m_Api.BindFramebuffer(0, previous);
-    return framebuffer;
+    return tagged;
 }
 
 // ---------------------------------------------------------------- taking framebuffers apart
@@ -296,6 +296,7 @@ void FramebufferManagerGLES::Destroy()
         m_Api.DeleteFramebuffer(&e.framebuffer, m_DefaultFramebuffer);
     m_Entries.clear();
     m_Queued.clear();
+    m_Blitter.Release(m_Api);
 }
 
 // ---------------------------------------------------------------- contexts
@@ -318,6 +319,8 @@ ContextDataGLES* ContextTableGLES::MakeCurrent(void* identity)
 {
     if (identity == reinterpret_cast<void*>(uintptr_t(1)) && m_Main)
         identity = m_Main->identity;
+    // Names made and bound from now on belong to this context.
+    m_Api.SetCurrentContext(uint64_t(reinterpret_cast<uintptr_t>(identity)));
     if (!m_Current || m_Current->identity != identity)
     {
         ContextDataGLES* found = nullptr;
@@ -329,12 +332,12 @@ ContextDataGLES* ContextTableGLES::MakeCurrent(void* identity)
             found = NewWithLabel(ContextDataGLES, kMemGfxDevice);
             found->identity = identity;
             found->framebuffers = NewWithLabel(FramebufferManagerGLES, kMemGfxDevice, m_Api, m_Lookup, m_User);
-            found->vertexArray = 0;
+            found->vertexArray = GLESContextName{0, uint64_t(reinterpret_cast<uintptr_t>(identity))};
             if (m_Api.glGenVertexArrays)
             {
-                m_Api.glGenVertexArrays(1, &found->vertexArray);
+                found->vertexArray = m_Api.GenVertexArray();
                 // A name exists as a vertex array once bound; the caller resynchronises after this.
-                m_Api.glBindVertexArray(found->vertexArray);
+                m_Api.glBindVertexArray(found->vertexArray.name);
             }
             m_Records.push_back(found);
             if (!m_Main)
@@ -352,13 +355,13 @@ GLuint ContextTableGLES::GetVertexArray()
         return 0;
     // A recreated context no longer knows the name: make it again.
     if (m_Api.glGenVertexArrays && m_Api.glIsVertexArray &&
-        (m_Current->vertexArray == 0 || !m_Api.glIsVertexArray(m_Current->vertexArray)))
+        (m_Current->vertexArray.name == 0 || !m_Api.IsVertexArray(m_Current->vertexArray)))
     {
-        m_Api.glGenVertexArrays(1, &m_Current->vertexArray);
+        m_Current->vertexArray = m_Api.GenVertexArray();
         // glIsVertexArray answers false until the name was bound once.
-        m_Api.glBindVertexArray(m_Current->vertexArray);
+        m_Api.glBindVertexArray(m_Current->vertexArray.name);
     }
-    return m_Current->vertexArray;
+    return m_Api.ContextualName(m_Current->vertexArray);
 }
 
 void ContextTableGLES::DestroySurface(const RenderSurfaceBase* surface)
@@ -377,8 +380,8 @@ void ContextTableGLES::ReleaseAll()
     if (!m_Current)
         return;
     m_Current->framebuffers->Destroy();
-    if (m_Current->vertexArray && m_Api.glDeleteVertexArrays)
-        m_Api.glDeleteVertexArrays(1, &m_Current->vertexArray);
-    m_Current->vertexArray = 0;
+    if (m_Current->vertexArray.name && m_Api.glDeleteVertexArrays)
+        m_Api.glDeleteVertexArrays(1, &m_Current->vertexArray.name);
+    m_Current->vertexArray.name = 0;
     m_Current = nullptr;
 }

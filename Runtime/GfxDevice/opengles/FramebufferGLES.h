@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "engine/core/containers/dynamic_array.h"
 
 // What a framebuffer is made of: the attachments' GL objects, mip level, layer and face.
@@ -75,6 +76,8 @@ public:
     void Destroy();
     // The GL framebuffer to fall back on when a bound one is deleted.
     void SetDefaultFramebuffer(GLuint framebuffer) { m_DefaultFramebuffer = framebuffer; }
+    // The context's own blitter (its program is made on first use, alpha kept).
+    BlitterGLES& GetBlitter() { return m_Blitter; }
 
     size_t GetCachedCount() const { return m_Entries.size(); }
     size_t GetQueuedCount() const { return m_Queued.size(); }
@@ -83,9 +86,9 @@ private:
     struct Entry
     {
         FramebufferKeyGLES key;
-        GLuint framebuffer;
+        GLESContextName framebuffer;
     };
-    GLuint Make(const RenderTargetSetup& setup);
+    GLESContextName Make(const RenderTargetSetup& setup);
     void AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceBase* surface, GLenum attachment,
                        const FramebufferTextureInfoGLES& texture);
     void TakeApart(const SurfaceObjectsGLES& objects);
@@ -94,6 +97,7 @@ private:
     FramebufferTextureLookupGLES m_Lookup;
     void* m_User;
     GLuint m_DefaultFramebuffer = 0;
+    BlitterGLES m_Blitter;
     // Sorted by key: a setup costs one binary search.
     dynamic_array<Entry> m_Entries;
     dynamic_array<SurfaceObjectsGLES> m_Queued;
@@ -104,7 +108,7 @@ struct ContextDataGLES
 {
     void* identity;
     FramebufferManagerGLES* framebuffers;
-    GLuint vertexArray;
+    GLESContextName vertexArray;
 };
 
 class ContextTableGLES

@@ -420,7 +420,7 @@ bool GfxDeviceGLES::Init(int level)
     {
         // The stereo blocks first: the eye-index links of the initialisation point at them.
         MirrorStereoBlocks();
-        m_Stereo.Initialize(*this);
+        m_Stereo.Initialize(*this, &m_StereoImpl);
         MirrorStereoBlocks();
     }
     CheckGLError(m_Api, "device initialisation", __FILE__, __LINE__);
@@ -434,7 +434,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Compute.Release();
     ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
-    m_Blitter.Release(m_Api);
     // The base releases the back-buffer records without knowing their shares.
     for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})
         if (back)
@@ -912,16 +911,46 @@ GLenum GfxDeviceGLES::PrimitiveToGL(int topology) const
 void GfxDeviceGLES::IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount,
                               uint32_t firstVertex, uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex)
 {
+    const bool programPointSize = ProgramPointSize(topology, true);
     if (indexed)
         m_Api.DrawElements(topology, uintptr_t(firstIndexByte), GLsizei(indexCount), GLint(baseVertex),
                            GLsizei(instanceCount));
     else
         m_Api.DrawArrays(topology, GLint(firstVertex), GLsizei(vertexCount), GLsizei(instanceCount));
+    if (programPointSize)
+        ProgramPointSize(topology, false);
     ++m_Stats.drawCalls;
     const uint32_t instances = instanceCount < 1 ? 1 : instanceCount;
     const uint32_t primitives = GfxDeviceFrameStats::PrimitiveCount(topology, indexed ? indexCount : vertexCount);
     m_Stats.triangles += primitives * instances;
     m_Stats.primitives += primitives * instances;
+}
+
+bool GfxDeviceGLES::IsShaderStageActive(int stage) const
+{
+    return m_Program && m_Program->IsStagePresent(stage);
+}
+
+void GfxDeviceGLES::CheckGeometryInput(int topology) const
+{
+    const int32_t expected = m_Program ? m_Program->GetGeometryInputTopology() : -1;
+    if (expected >= 0 && expected != topology)
+        LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry shader",
+                       256);
+}
+
+bool GfxDeviceGLES::ProgramPointSize(int topology, bool enable)
+{
+    // Desktop contexts take the point size from the program only when asked
+    // to; OpenGL ES always does, and has no such switch.
+    const GraphicsCapsGLES& gles = GetGfxCaps().gles;
+    if (topology != kPrimitivePoints || !gles.needsProgramPointSize || gles.isGLESLevel)
+        return false;
+    if (enable)
+        m_Api.Enable(kGLCapProgramPointSize);
+    else
+        m_Api.Disable(kGLCapProgramPointSize);
+    return true;
 }
 
 void GfxDeviceGLES::BeforeDrawCall()
@@ -947,9 +976,15 @@ void GfxDeviceGLES::BeforeDrawCall()
         ComputeBuiltinMatrices(matrices);
         m_Program->ApplyBuiltinMatrices(matrices);
     }
+    // Instances of an eye not drawn make no primitives.
+    if (HiddenStereoEye() >= 0)
+    {
+        const float zero[16] = {};
+        WriteHiddenEyeMatrices(zero, zero);
+    }
     if (m_Program && !m_Program->GetUniformBlocks().empty())
     {
-        m_ConstantBuffers.Apply(2, false);
+        m_ConstantBuffers.Apply(m_Stereo.currentEye, false);
         m_ConstantBuffers.MarkUsed();
     }
     m_StateDirty = false;
@@ -992,27 +1027,48 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     bool applied = false;
     int32_t appliedBase = 0;
     bool firstDrawn = true;
-    for (int i = 0; i < rangeCount; ++i)
+    auto drawRanges = [&]()
     {
-        const DrawBuffersRange& r = ranges[i];
-        if (r.topology == kPrimitiveQuads)
-            continue; // quads come as triangle lists from the mesh code
-        const bool indexed = indexBuffer != nullptr && r.indexCount > 0;
-        const int32_t base = indexed ? r.baseVertex : 0;
-        const int32_t attributeBase = baseVertexDraws ? 0 : base;
-        if (!applied || attributeBase != appliedBase)
+        for (int i = 0; i < rangeCount; ++i)
         {
-            SetVertexStateGLES(channels, gles, streams, attributeBase, streamCount,
-                               uint32_t(std::min<uint64_t>(uint64_t(vertexRange) + baseReach, 0xFFFFFFFFu)));
-            applied = true;
-            appliedBase = attributeBase;
+            const DrawBuffersRange& r = ranges[i];
+            if (r.topology == kPrimitiveQuads)
+                continue; // quads come as triangle lists from the mesh code
+            const bool indexed = indexBuffer != nullptr && r.indexCount > 0;
+            const int32_t base = indexed ? r.baseVertex : 0;
+            const int32_t attributeBase = baseVertexDraws ? 0 : base;
+            if (!applied || attributeBase != appliedBase)
+            {
+                SetVertexStateGLES(channels, gles, streams, attributeBase, streamCount,
+                                   uint32_t(std::min<uint64_t>(uint64_t(vertexRange) + baseReach, 0xFFFFFFFFu)));
+                applied = true;
+                appliedBase = attributeBase;
+            }
+            CheckGeometryInput(r.topology);
+            const uint32_t instances = StereoInstances(r.instanceCount);
+            IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, instances,
+                      baseVertexDraws ? base : 0);
+            CountRangeVertices(r.vertexCount, instances, firstDrawn);
+            firstDrawn = false;
         }
-        const uint32_t instances = StereoInstances(r.instanceCount);
-        IssueDraw(r.topology, indexed, r.firstIndexByte, r.indexCount, r.firstVertex, r.vertexCount, instances,
-                  baseVertexDraws ? base : 0);
-        CountRangeVertices(r.vertexCount, instances, firstDrawn);
-        firstDrawn = false;
+    };
+    const int eye = m_Stereo.currentEye;
+    if (GetSinglePassStereo() == 1 && (eye == 0 || eye == 1))
+    {
+        // Both eyes side by side: the current eye first, then the other one,
+        // which stays current (the next draw starts from it).
+        const int mask = GetStereoActiveEye();
+        if (mask & (1 << eye))
+            drawRanges();
+        if (mask & (1 << (1 - eye)))
+        {
+            SwitchEye();
+            drawRanges();
+        }
     }
+    else
+        drawRanges();
+    UpdateStereoEyeConstants();
 }
 
 uint32_t GfxDeviceGLES::StereoInstances(uint32_t instanceCount) const
@@ -1055,6 +1111,7 @@ void GfxDeviceGLES::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexStr
     IssueDraw(range.topology, indexBuffer != nullptr && range.indexCount > 0, range.firstIndexByte, range.indexCount,
               range.firstVertex, range.vertexCount, instances);
     CountRangeVertices(range.vertexCount, instances, true);
+    UpdateStereoEyeConstants();
 }
 
 // ---------------------------------------------------------------- dynamic geometry
@@ -1389,7 +1446,11 @@ void GfxDeviceGLES::SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID
 
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
-    const TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
+    TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
+    // The sRGB partner of the format where it has one (8-bit RGBA only).
+    if ((createFlags & kSurfaceCreateSRGB) && m_Level >= kGLESApiLevelES30 && GetGfxCaps().hasSRGBTextures &&
+        f.internalFormat == GL_RGBA8)
+        f.internalFormat = GL_SRGB8_ALPHA8;
     if (f.internalFormat == 0 || !GetGfxCaps().SupportsRenderTextureFormat(s->format))
     {
         LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);
@@ -1801,7 +1862,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
         m_ProgramChanged = true;
         glsl->BindConstantBuffers();
     }
-    SetProgramState(m_State, glsl->GetProgramName(), false, 0, glsl->GetClipDistanceMask());
+    SetProgramState(m_State, glsl->GetProgramName(), glsl->HasTessellation(), glsl->GetPatchVertices(),
+                    glsl->GetClipDistanceMask());
     if (valueStream && valueStreamSize)
         glsl->ApplyValues(valueStream, valueStreamSize);
 }
@@ -1866,6 +1928,51 @@ void GfxDeviceGLES::RestoreStereoConstants()
     MirrorStereoBlocks();
 }
 
+void GfxDeviceGLES::StereoImplGLES::SetScissorRect(const RectInt& rect)
+{
+    m_Device.m_ScissorEnabled = true;
+    m_Device.m_Api.Enable(kGLCapScissorTest);
+    m_Device.m_Api.SetScissor(rect);
+}
+
+void GfxDeviceGLES::SwitchEye()
+{
+    m_Stereo.currentEye = 1 - m_Stereo.currentEye;
+    m_Api.SetViewport(m_Stereo.eyeViewport[m_Stereo.currentEye]);
+    if (m_ScissorEnabled)
+        m_Api.SetScissor(m_Stereo.eyeScissor[m_Stereo.currentEye]);
+    if (m_Program && !m_Program->GetUniformBlocks().empty())
+        m_ConstantBuffers.Apply(m_Stereo.currentEye, true);
+}
+
+int GfxDeviceGLES::HiddenStereoEye() const
+{
+    const int mode = GetSinglePassStereo();
+    const int mask = GetStereoActiveEye();
+    return (mode == 2 || mode == 3) && mask != 3 ? (mask & 1) : -1;
+}
+
+void GfxDeviceGLES::WriteHiddenEyeMatrices(const float* projection, const float* viewProjection)
+{
+    const int eye = HiddenStereoEye();
+    const int index =
+        m_ConstantBuffers.Find(FastPropertyName(kStereoGlobalsLeftRightName).index, sizeof(StereoGlobalsBlock));
+    if (eye < 0 || index < 0)
+        return;
+    const uint32_t matrixBytes = 16 * sizeof(float);
+    m_ConstantBuffers.Update(index, uint32_t(offsetof(StereoGlobalsBlock, projection)) + eye * matrixBytes, projection,
+                             matrixBytes);
+    m_ConstantBuffers.Update(index, uint32_t(offsetof(StereoGlobalsBlock, viewProjection)) + eye * matrixBytes,
+                             viewProjection, matrixBytes);
+}
+
+void GfxDeviceGLES::UpdateStereoEyeConstants()
+{
+    const int eye = HiddenStereoEye();
+    if (eye >= 0)
+        WriteHiddenEyeMatrices(m_Stereo.block[1].projection[eye], m_Stereo.block[1].viewProjection[eye]);
+}
+
 // ---------------------------------------------------------------- queries, hints and attribute-less draws
 
 int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat() const
@@ -1924,13 +2031,17 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, GfxBuffer* argsBuffer
                   __LINE__, kLogModeError);
         return;
     }
+    m_Compute.SetRelevantBarriers(ComputeGLES::kIndirectDrawBarriers);
     BeforeDrawCall();
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
             m_Api.DisableVertexAttrib(i);
     BufferGLES* args = static_cast<BufferGLES*>(argsBuffer);
     args->MarkUsed();
+    const bool programPointSize = ProgramPointSize(topology, true);
     m_Api.DrawArraysIndirect(topology, args->GetName(), uintptr_t(argsOffset));
+    if (programPointSize)
+        ProgramPointSize(topology, false);
     ++m_Stats.drawCalls;
 }
 
@@ -1961,13 +2072,18 @@ void GfxDeviceGLES::DrawNullGeometryFromComputeArgs(int topology, ComputeBufferI
 {
     if (!m_Program || !m_Api.glDrawArraysIndirect)
         return;
+    m_Compute.SetRelevantBarriers(ComputeGLES::kIndirectDrawBarriers);
+    m_Compute.UseIndirectArguments(arguments);
     BeforeDrawCall();
     if (!BindIndirectArguments(arguments, offset, 16, "DrawProceduralIndirect"))
         return;
     for (int i = 0; i < 16; ++i)
         if (m_Api.GetEnabledVertexAttribs() & (1u << i))
             m_Api.DisableVertexAttrib(i);
+    const bool programPointSize = ProgramPointSize(topology, true);
     m_Api.DrawArraysIndirect(topology, m_Api.GetBufferBinding(kGLBindingDrawIndirect), uintptr_t(offset));
+    if (programPointSize)
+        ProgramPointSize(topology, false);
     ++m_Stats.drawCalls;
 }
 
@@ -1979,12 +2095,16 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     if (!m_Program || !declaration || range.topology == kPrimitiveQuads ||
         !(indexed ? m_Api.glDrawElementsIndirect != nullptr : m_Api.glDrawArraysIndirect != nullptr))
         return;
+    m_Compute.SetRelevantBarriers(ComputeGLES::kIndirectDrawBarriers);
+    m_Compute.UseIndirectArguments(arguments);
     BeforeDrawCall();
     if (!BindIndirectArguments(arguments, offset, indexed ? 20 : 16, "DrawMeshInstancedIndirect"))
         return;
     // The argument buffer's counts are the GPU's: no default streams.
     SetVertexStateGLES(BoundProgramChannels(), static_cast<const VertexDeclarationGLES*>(declaration), streams, 0,
                        streamCount, 0);
+    CheckGeometryInput(range.topology);
+    const bool programPointSize = ProgramPointSize(range.topology, true);
     if (indexed)
     {
         BufferGLES* ib = static_cast<BufferGLES*>(indexBuffer);
@@ -1994,7 +2114,10 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     }
     else
         m_Api.DrawArraysIndirect(range.topology, m_Api.GetBufferBinding(kGLBindingDrawIndirect), uintptr_t(offset));
+    if (programPointSize)
+        ProgramPointSize(range.topology, false);
     ++m_Stats.drawCalls;
+    UpdateStereoEyeConstants();
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount,

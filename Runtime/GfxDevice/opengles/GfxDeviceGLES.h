@@ -118,8 +118,9 @@ public:
 
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    // A bound GLSL program holds the vertex and fragment stages.
-    bool IsShaderStageActive(int stage) const override { return m_Program && (stage == 1 || stage == 2); }
+    // A bound GLSL program holds the vertex and fragment stages, and the
+    // geometry, hull and domain stages its source had.
+    bool IsShaderStageActive(int stage) const override;
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
 
@@ -132,6 +133,9 @@ public:
     void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
     void UpdateStereoViewProjection(int eye) override;
     void RestoreStereoConstants() override;
+    // Instanced and multiview eyes drawn alone: the projection and
+    // view-projection of the eye not drawn, zeroed for the draw, come back.
+    void UpdateStereoEyeConstants() override;
 
     int GetDefaultHDRRenderTextureFormat() const override;
     // Debugger labels, when the context has them.
@@ -194,7 +198,8 @@ public:
     // The per-context framebuffer caches and vertex arrays.
     ContextTableGLES& GetContextTable() { return m_ContextTable; }
     // Textured full-screen copies onto the bound target.
-    BlitterGLES& GetBlitter() { return m_Blitter; }
+    // The current context's blitter.
+    BlitterGLES& GetBlitter() { return m_ContextTable.GetFramebufferManager().GetBlitter(); }
     // Outside code bound its own program and attributes: the next program
     // set goes out in full.
     void ForgetBoundProgram()
@@ -223,6 +228,11 @@ public:
     uint32_t StereoInstances(uint32_t instanceCount) const;
     // The batch and vertex statistics of a buffer draw's range.
     void CountRangeVertices(uint32_t vertexCount, uint32_t instanceCount, bool firstOfCall);
+    // GL_PROGRAM_POINT_SIZE switched on (or back off) around a point draw
+    // where the context needs it; true when it was.
+    bool ProgramPointSize(int topology, bool enable);
+    // Reports once a draw whose topology the bound geometry stage does not take in.
+    void CheckGeometryInput(int topology) const;
     // Issues one draw of the bound index buffer (or none) with the given topology.
     void IssueDraw(int topology, bool indexed, uint32_t firstIndexByte, uint32_t indexCount, uint32_t firstVertex,
                    uint32_t vertexCount, uint32_t instanceCount, int32_t baseVertex = 0);
@@ -262,6 +272,28 @@ private:
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     void MirrorStereoBlocks();
+    // Side-by-side eyes: the other eye's viewport, scissor and constant buffers.
+    void SwitchEye();
+    // The eye whose matrices an instanced or multiview draw leaves out, or -1.
+    int HiddenStereoEye() const;
+    void WriteHiddenEyeMatrices(const float* projection, const float* viewProjection);
+    // Eye viewports and scissors reach the context; the blocks are mirrored by the device.
+    class StereoImplGLES final : public ISinglePassStereoImpl
+    {
+    public:
+        explicit StereoImplGLES(GfxDeviceGLES& device) : m_Device(device) {}
+        void SetViewport(const RectInt& rect) override { m_Device.m_Api.SetViewport(rect); }
+        void SetScissorRects(const RectInt&, const RectInt&) override {}
+        void SetScissorRect(const RectInt& rect) override;
+        void CreateConstantBuffer(int, int, uint32_t, const void*) override {}
+        void UploadConstantBuffer(int, const void*) override {}
+        void UploadMatrix(int, uint32_t, const float*) override {}
+        void UploadVector(int, uint32_t, const float*) override {}
+
+    private:
+        GfxDeviceGLES& m_Device;
+    };
+    StereoImplGLES m_StereoImpl{*this};
     // Drops one record's share of its GL objects; true when it was the last.
     static bool ReleaseSurfaceShare(RenderSurfaceBase* surface);
     // Attachments whose old contents are not needed (load action 2) are
@@ -307,7 +339,6 @@ private:
     };
     dynamic_array<SparseTextureGLES> m_SparseTextures = dynamic_array<SparseTextureGLES>(kMemGfxDevice);
     void DropSparseTexture(TextureID texture);
-    BlitterGLES m_Blitter;
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
     GLuint m_QuadIndexBuffer = 0;

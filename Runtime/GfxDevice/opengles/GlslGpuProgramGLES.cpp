@@ -256,20 +256,39 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
     if (source.empty())
         return;
     m_NotSupported = true;
+    // Each stage is cut from what the one before left; the rest is shared.
     CoreString rest(kMemGfxDevice), shared(kMemGfxDevice);
     const CoreString vertexBlock = ExtractShaderStageBlock(CoreString("VERTEX", kMemGfxDevice), source, &rest);
     const CoreString fragmentBlock = ExtractShaderStageBlock(CoreString("FRAGMENT", kMemGfxDevice), rest, &shared);
+    rest = shared;
+    const CoreString geometryBlock = ExtractShaderStageBlock(CoreString("GEOMETRY", kMemGfxDevice), rest, &shared);
+    rest = shared;
+    const CoreString domainBlock = ExtractShaderStageBlock(CoreString("DOMAIN", kMemGfxDevice), rest, &shared);
+    rest = shared;
+    const CoreString hullBlock = ExtractShaderStageBlock(CoreString("HULL", kMemGfxDevice), rest, &shared);
     CoreString vertex = shared;
     vertex += vertexBlock;
     CoreString fragment = shared;
     fragment += fragmentBlock;
+    // The optional stages take the shared text only when they have a block of their own.
+    auto optional = [&](const CoreString& block)
+    {
+        if (block.size() <= 2)
+            return Trim(block);
+        CoreString text = shared;
+        text += block;
+        return Trim(text);
+    };
+    const CoreString geometry = optional(geometryBlock);
+    const CoreString domain = optional(domainBlock);
+    const CoreString hull = optional(hullBlock);
     vertex = Trim(vertex);
     fragment = Trim(fragment);
     const GraphicsCaps& caps = GetGfxCaps();
     if (caps.gles.hasClipDistance)
         m_ClipDistanceMask = ClipDistanceMaskOfVertexSource(vertex);
     fragment = PrepareFragmentSourceGLES(fragment, caps);
-    if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment))
+    if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment, geometry, hull, domain))
     {
         ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n",
                       output.shaderName ? output.shaderName : "<unknown>");
@@ -295,19 +314,37 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
 
 // ---------------------------------------------------------------- compile, link, attributes
 
-bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const CoreString& fragmentSource)
+bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const CoreString& fragmentSource,
+                                        const CoreString& geometrySource, const CoreString& hullSource,
+                                        const CoreString& domainSource)
 {
+    const uint32_t shaderCaps = GetGfxCaps().shaderCaps;
+    if (!geometrySource.empty() && !(shaderCaps & 0x1000))
+        return false;
+    if ((!hullSource.empty() || !domainSource.empty()) && (shaderCaps & 0x30000) != 0x30000)
+        return false;
     GLuint vertex = vertexSource.empty() ? 0 : m_Api.CompileShader(0, vertexSource.c_str());
     GLuint fragment = fragmentSource.empty() ? 0 : m_Api.CompileShader(4, fragmentSource.c_str());
+    GLuint geometry = geometrySource.empty() ? 0 : m_Api.CompileShader(3, geometrySource.c_str());
+    GLuint hull = hullSource.empty() ? 0 : m_Api.CompileShader(1, hullSource.c_str());
+    GLuint domain = domainSource.empty() ? 0 : m_Api.CompileShader(2, domainSource.c_str());
     const bool vertexOk = m_Api.CheckShader(&vertex);
     const bool fragmentOk = m_Api.CheckShader(&fragment);
-    if (!vertexOk || !fragmentOk)
+    bool optionalOk = true;
+    for (GLuint* shader : {&geometry, &hull, &domain})
+        if (*shader && !m_Api.CheckShader(shader))
+            optionalOk = false;
+    auto deleteShaders = [&]
     {
-        m_Api.DeleteShader(&vertex);
-        m_Api.DeleteShader(&fragment);
+        for (GLuint* shader : {&vertex, &fragment, &geometry, &hull, &domain})
+            m_Api.DeleteShader(shader);
+    };
+    if (!vertexOk || !fragmentOk || !optionalOk)
+    {
+        deleteShaders();
         return false;
     }
-    GLuint program = m_Api.CreateProgramWithShaders(vertex, 0, 0, 0, fragment);
+    GLuint program = m_Api.CreateProgramWithShaders(vertex, hull, domain, geometry, fragment);
     const int maxAttributes = GetGfxCaps().gles.maxVertexAttributes;
     int location = 0;
     bool ok = true;
@@ -335,10 +372,47 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
     else
         m_Api.DeleteProgram(&program);
     // The program keeps the compiled stages alive while it lives.
-    m_Api.DeleteShader(&vertex);
-    m_Api.DeleteShader(&fragment);
+    deleteShaders();
     if (!ok)
         return false;
+    if (!geometrySource.empty())
+    {
+        GLint input = 0;
+        m_Api.glGetProgramiv(program, GL_GEOMETRY_INPUT_TYPE, &input);
+        switch (input)
+        {
+        case GL_POINTS:
+            m_GeometryTopology = kPrimitivePoints;
+            break;
+        case GL_LINES:
+            m_GeometryTopology = kPrimitiveLines;
+            break;
+        case GL_LINE_STRIP:
+            m_GeometryTopology = kPrimitiveLineStrip;
+            break;
+        case GL_TRIANGLES:
+            m_GeometryTopology = kPrimitiveTriangles;
+            break;
+        case GL_TRIANGLE_STRIP:
+            m_GeometryTopology = kPrimitiveTriangleStrip;
+            break;
+        default:
+            LogReport("GLSL shader program has a geometry shader with unsupported primitive input type", 0, __FILE__,
+                      __LINE__, kLogModeError | kLogModeDontExtractStacktrace);
+            m_Api.DeleteProgram(&program);
+            return false;
+        }
+    }
+    if (!hullSource.empty())
+    {
+        GLint vertices = 0;
+        m_Api.glGetProgramiv(program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
+        m_PatchVertices = vertices;
+    }
+    m_StagePresent[1] = m_StagePresent[2] = true;
+    m_StagePresent[3] = !geometrySource.empty();
+    m_StagePresent[4] = !hullSource.empty();
+    m_StagePresent[5] = !domainSource.empty();
     m_Program = program;
     return true;
 }

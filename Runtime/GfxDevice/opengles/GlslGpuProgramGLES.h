@@ -23,6 +23,13 @@ public:
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     // Vertex channels the program reads (bit i = channel i), in attribute order.
     uint32_t GetChannelMask() const { return m_ChannelMask; }
+    // By stage index: 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain.
+    bool IsStagePresent(int stage) const { return stage >= 1 && stage <= 5 && m_StagePresent[stage]; }
+    bool HasTessellation() const { return m_StagePresent[4] || m_StagePresent[5]; }
+    // Vertices per patch the hull stage makes (0 without one).
+    int32_t GetPatchVertices() const { return m_PatchVertices; }
+    // The engine topology the geometry stage takes in, -1 without one.
+    int32_t GetGeometryInputTopology() const { return m_GeometryTopology; }
     const GpuProgramParameters& GetParameters() const { return m_Params; }
     // Sets the uniforms from a value stream of these parameters; values equal
     // to the last ones sent are skipped.
@@ -46,7 +53,9 @@ public:
     static const char* StageName(GLenum shaderType);
 
 private:
-    bool CompileAndLink(const CoreString& vertex, const CoreString& fragment);
+    // Stages with empty sources are left out.
+    bool CompileAndLink(const CoreString& vertex, const CoreString& fragment, const CoreString& geometry,
+                        const CoreString& hull, const CoreString& domain);
     void Reflect();
     void ReflectStorageBlocks();
     void SetUniform(size_t parameter, const float* values, int32_t floats);
@@ -68,6 +77,9 @@ private:
     GLuint m_Program = 0;
     uint32_t m_ChannelMask = 0;
     uint32_t m_ClipDistanceMask = 0;
+    bool m_StagePresent[6] = {};
+    int32_t m_PatchVertices = 0;
+    int32_t m_GeometryTopology = -1;
     bool m_UsesBuiltins = false;
     GpuProgramParameters m_Params;
     dynamic_array<GLenum> m_UniformTypes = dynamic_array<GLenum>(kMemGfxDevice);

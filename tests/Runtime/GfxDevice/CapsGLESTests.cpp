@@ -351,6 +351,10 @@ const std::map<std::string, CapsField>& CapsFields()
         CAPS_FIELD(gles.hasFenceSync),
         CAPS_FIELD(gles.needsProgramPointSize),
         CAPS_FIELD(gles.hasRenderToMipLevels),
+        CAPS_FIELD(reservedValue),
+        CAPS_FIELD(reservedLimit),
+        CAPS_FIELD(hasStoreActions),
+        CAPS_FIELD(hasRenderLoopFeatures),
     };
 #undef CAPS_FIELD
     return fields;
@@ -425,7 +429,10 @@ TEST(CapsGLES, FeaturesFollowLevelExtensionsAndSwitches)
                                                                     {"gles.isGLESLevel", 1},
                                                                     {"gles.hasDesktopContext", 0},
                                                                     {"gles.defaultRenderTextureFormat", 0},
-                                                                    {"gles.hasHighPrecisionFragment", 1}};
+                                                                    {"gles.hasHighPrecisionFragment", 1},
+                                                                    {"reservedLimit", 1},
+                                                                    {"hasStoreActions", 1},
+                                                                    {"hasRenderLoopFeatures", 1}};
     auto join =
         [](std::vector<std::pair<const char*, int64_t>> a, const std::vector<std::pair<const char*, int64_t>>& b)
     {
@@ -581,6 +588,10 @@ TEST(CapsGLES, FeaturesFollowLevelExtensionsAndSwitches)
           {"gles.hasFenceSync", 0},
           {"gles.needsProgramPointSize", 0},
           {"gles.hasRenderToMipLevels", 1},
+          {"reservedValue", 0},
+          {"reservedLimit", 1},
+          {"hasStoreActions", 1},
+          {"hasRenderLoopFeatures", 1},
           {"singlePassStereoSupport", 0},
           {"formatUsage[13]", 0}, // no integer formats on level 1
           {"formatUsage[56]", 0}, // 10-10-10-2 only with its extension

@@ -243,6 +243,45 @@ TEST_F(FramebufferGLESTest, DestroyingTheActiveTargetWarnsAndRendersToTheBackBuf
     EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
 }
 
+// Each context's framebuffer cache owns a blitter of its own: the second
+// context draws with its own, which copies the shared texture into its target.
+TEST_F(FramebufferGLESTest, EachContextHasItsOwnBlitter)
+{
+    plat::eagl::Context* main = plat::eagl::Context::Current();
+    ASSERT_NE(main, nullptr);
+    std::unique_ptr<plat::eagl::Context> second =
+        plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3, main->sharegroup());
+    ASSERT_NE(second, nullptr);
+    const TextureID source = GfxDevice::CreateTextureID(), copy = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* from = Target(source);
+    RenderSurfaceBase* into = Target(copy);
+    device().SetRenderTargets(Setup(from));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    BlitterGLES* mainBlitter = &device().GetBlitter();
+
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    const GfxDeviceShellHooks saved = hooks;
+    hooks.getBackBufferGLES = BackBufferHook;
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
+    device().BeginFrame();
+    BlitterGLES* secondBlitter = &device().GetBlitter();
+    EXPECT_NE(secondBlitter, mainBlitter);
+    device().SetRenderTargets(Setup(into));
+    device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    secondBlitter->DrawFull(device(), source);
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    device().SetRenderTargets(Setup(from));
+    device().DestroyRenderSurface(into);
+
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
+    SetGfxDeviceShellHooks(saved);
+    device().BeginFrame();
+    EXPECT_EQ(&device().GetBlitter(), mainBlitter);
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(from);
+}
+
 TEST_F(FramebufferGLESTest, FramebuffersAreKeptApartPerContext)
 {
     plat::eagl::Context* main = plat::eagl::Context::Current();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -855,6 +856,202 @@ TEST_F(GfxDeviceGLESTest, BufferDrawsCountTheirBatchAndVerticesPerInstance)
     device().DeleteBuffer(ib);
 }
 
+// Side-by-side eyes: the left eye draws into the left half, the right eye
+// into the right half, each eye only when the eye mask holds it; the eye
+// switched to stays current, so the next draw starts from it.
+TEST_F(GfxDeviceGLESTest, SideBySideStereoDrawsEachMaskedEyeInItsViewport)
+{
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    device().SetShaders(colored, Params(colored), nullptr);
+    SetPlainStates(device());
+    device().SetStereoViewport(0, RectInt{0, 0, 32, 64});
+    device().SetStereoViewport(1, RectInt{32, 0, 32, 64});
+    const std::array<int, 4> red = {255, 0, 0, 255}, black = {0, 0, 0, 255};
+    struct Row
+    {
+        const char* name;
+        int mask;
+        uint32_t drawCalls;
+        std::array<int, 4> left, right;
+        int eyeAfter; // eye current after the first draw; a second draw ends on the other
+    };
+    const Row rows[] = {
+        {"both eyes", 3, 2, red, red, 1},
+        {"left eye only", 1, 1, red, black, 0},
+        {"right eye only", 2, 1, black, red, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device().SetSinglePassStereo(0);
+        ClearTo(kBlack);
+        device().SetSinglePassStereo(1); // starts on the left eye
+        device().SetStereoActiveEye(row.mask);
+        const GfxDeviceFrameStats before = device().GetFrameStats();
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+        EXPECT_EQ(device().GetFrameStats().drawCalls - before.drawCalls, row.drawCalls);
+        EXPECT_EQ(device().GetStereoSupport().currentEye, row.eyeAfter);
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), row.left)) << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), row.right)) << ToString(ReadPixel(device(), 48, 32));
+        if (row.mask == 3)
+        {
+            // Right eye first this time, then back to the left.
+            DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+            EXPECT_EQ(device().GetStereoSupport().currentEye, 0);
+        }
+    }
+    device().SetStereoActiveEye(3);
+    device().SetSinglePassStereo(0);
+    // Leaving the mode restores the whole viewport.
+    ClearTo(kBlack);
+    device().SetViewport(RectInt{0, 0, 64, 64});
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), red));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), red));
+}
+
+// Reads the per-eye stereo block: red is the right eye's projection [0][0],
+// green its view-projection [0][0], blue the left eye's projection [0][0].
+const char* kStereoBlockShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+layout(std140) uniform OrvexStereoGlobals_LeftRight { mat4 _StereoMatrices[16]; vec4 _StereoVectors[4]; };
+out highp vec4 fragColor;
+void main()
+{
+    fragColor = vec4(_StereoMatrices[1][0][0], _StereoMatrices[7][0][0], _StereoMatrices[0][0][0], 1.0);
+}
+#endif
+)";
+
+// Instanced eyes with one eye masked out: that eye's projection and
+// view-projection read zero while the draw runs and are back afterwards.
+TEST_F(GfxDeviceGLESTest, InstancedStereoZeroesTheHiddenEyesMatricesForTheDraw)
+{
+    if (!GetGfxCaps().gles.hasUniformBuffers)
+        GTEST_SKIP() << "no uniform buffers";
+    GpuProgram* reader = Program(kStereoBlockShader);
+    ASSERT_TRUE(reader->IsSupported());
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device().SetStereoMatrix(eye, kStereoMatrixProjection, Matrix4x4f::identity);
+        // View-projection = projection x view = identity.
+        device().SetStereoMatrix(eye, kStereoMatrixView, Matrix4x4f::identity);
+    }
+    device().SetStereoViewport(0, RectInt{0, 0, 32, 64});
+    device().SetStereoViewport(1, RectInt{32, 0, 32, 64});
+    SetPlainStates(device());
+    struct Row
+    {
+        const char* name;
+        int mode, mask;
+        std::array<int, 4> pixel;
+    };
+    const Row rows[] = {
+        {"instanced, both eyes", 2, 3, {255, 255, 255, 255}},
+        {"instanced, left eye only", 2, 1, {0, 0, 255, 255}},
+        {"instanced, right eye only (left zeroed)", 2, 2, {255, 255, 0, 255}},
+        {"multiview, left eye only", 3, 1, {0, 0, 255, 255}},
+        {"after the masked draws, both eyes again", 2, 3, {255, 255, 255, 255}},
+        {"side by side never zeroes", 1, 1, {255, 255, 255, 255}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device().SetSinglePassStereo(0);
+        device().SetSinglePassStereo(row.mode);
+        device().SetStereoActiveEye(row.mask);
+        device().SetShaders(reader, Params(reader), nullptr);
+        ClearTo(kBlack);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), row.pixel)) << ToString(ReadPixel(device(), 16, 32));
+        // What the draw zeroed is the mirror's again.
+        const StereoGlobalsBlock& mirror = device().GetStereoSupport().block[1];
+        EXPECT_EQ(mirror.projection[1][0], 1.0f);
+        EXPECT_EQ(mirror.viewProjection[0][0], 1.0f);
+    }
+    device().SetStereoActiveEye(3);
+    device().SetSinglePassStereo(0);
+}
+
+// Program point size switched on and off, recorded (and kept from the
+// driver: the OpenGL ES context has no such switch).
+constexpr GLenum kProgramPointSize = 0x8642; // a desktop enum
+std::vector<int> g_PointSizeSwitches;        // +1 enable, -1 disable
+PFNGLENABLEPROC g_RealEnable;
+PFNGLDISABLEPROC g_RealDisable;
+void GL_APIENTRY RecordEnable(GLenum cap)
+{
+    if (cap == kProgramPointSize)
+        g_PointSizeSwitches.push_back(1);
+    else
+        g_RealEnable(cap);
+}
+void GL_APIENTRY RecordDisable(GLenum cap)
+{
+    if (cap == kProgramPointSize)
+        g_PointSizeSwitches.push_back(-1);
+    else
+        g_RealDisable(cap);
+}
+const GlProcHook kPointSizeHooks[] = {
+    {"glEnable", WrapInto<g_RealEnable, &RecordEnable>},
+    {"glDisable", WrapInto<g_RealDisable, &RecordDisable>},
+};
+
+class PointSizeGLESTest : public GfxDeviceGLESTest
+{
+protected:
+    GLProcResolver Resolver() override { return HookedResolver<kPointSizeHooks>; }
+};
+
+// A desktop context needing it has program point size on around each point
+// draw and only then; an OpenGL ES context never switches it.
+TEST_F(PointSizeGLESTest, ProgramPointSizeIsOnAroundPointDrawsOfContextsThatNeedIt)
+{
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    device().SetShaders(colored, Params(colored), nullptr);
+    GraphicsCapsGLES& gles = GetGfxCaps().gles;
+    const GraphicsCapsGLES kept = gles;
+    struct Row
+    {
+        const char* name;
+        bool esLevel, needs;
+        int topology;
+        std::vector<int> switches;
+    };
+    const Row rows[] = {
+        {"desktop context, points", false, true, kPrimitivePoints, {1, -1}},
+        {"desktop context, triangles", false, true, kPrimitiveTriangles, {}},
+        {"desktop context without the need, points", false, false, kPrimitivePoints, {}},
+        {"OpenGL ES context, points", true, true, kPrimitivePoints, {}},
+    };
+    std::vector<TestVertex> vertices(3, TestVertex{0, 0, 0, 1, 1, 1, 1, 0, 0});
+    GfxBuffer* vb = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 3), kGfxBufferTargetVertex,
+                                                        kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                          vertices.data());
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        gles.isGLESLevel = row.esLevel;
+        gles.needsProgramPointSize = row.needs;
+        g_PointSizeSwitches.clear();
+        DrawBuffersRange range;
+        range.topology = row.topology;
+        range.vertexCount = 3;
+        device().DrawBuffers(nullptr, &stream, 1, &range, 1, device().GetVertexDeclaration(TestVertexLayout()));
+        EXPECT_EQ(g_PointSizeSwitches, row.switches);
+    }
+    gles = kept;
+    device().DeleteBuffer(vb);
+}
+
 namespace
 {
 void CaptureConsole(void* text, const char* s, size_t n)
@@ -862,6 +1059,182 @@ void CaptureConsole(void* text, const char* s, size_t n)
     static_cast<std::string*>(text)->append(s, n);
 }
 } // namespace
+
+// Geometry, hull and domain stages cut from the one source: a geometry
+// stage passing triangles through, a hull and domain pair drawing each
+// triangle as a patch of three, an adjacency input refused, and a block of
+// at most two characters left out.
+const char* kGeometryPassThrough = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+const char* kTessellated = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef HULL
+layout(vertices = 3) out;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+    gl_TessLevelInner[0] = 1.0;
+}
+#endif
+#ifdef DOMAIN
+layout(triangles) in;
+void main()
+{
+    gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position +
+                  gl_TessCoord.z * gl_in[2].gl_Position;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+const char* kAdjacencyInput = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+layout(triangles_adjacency) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i * 2].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+const char* kEmptyGeometryBlock = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\n"
+                                  "void main() { gl_Position = in_POSITION0; }\n#endif\n#ifdef GEOMETRY\n#endif\n"
+                                  "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(0.0, 0.0, 1.0, 1.0); }\n"
+                                  "#endif\n";
+
+TEST_F(GfxDeviceGLESTest, GeometryAndTessellationStagesAreBuiltFromTheirBlocks)
+{
+    const uint32_t shaderCaps = GetGfxCaps().shaderCaps;
+    if (!(shaderCaps & 0x1000) || (shaderCaps & 0x30000) != 0x30000)
+        GTEST_SKIP() << "no geometry or tessellation stages on this context";
+    SetPlainStates(device());
+    struct Row
+    {
+        const char* name;
+        const char* source;
+        bool supported;
+        std::array<bool, 6> stages; // by stage index
+        int geometryInput, patchVertices;
+        std::array<int, 4> pixel;
+    };
+    const Row rows[] = {
+        {"geometry stage",
+         kGeometryPassThrough,
+         true,
+         {false, true, true, true, false, false},
+         kPrimitiveTriangles,
+         0,
+         {255, 0, 0, 255}},
+        {"hull and domain stages", kTessellated, true, {false, true, true, false, true, true}, -1, 3, {0, 255, 0, 255}},
+        {"a one-character geometry block",
+         kEmptyGeometryBlock,
+         true,
+         {false, true, true, false, false, false},
+         -1,
+         0,
+         {0, 0, 255, 255}},
+        {"adjacency input", kAdjacencyInput, false, {}, -1, 0, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        GpuProgram* program = Program(row.source);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->IsSupported(), row.supported) << log.Take();
+        if (!row.supported)
+        {
+            EXPECT_NE(
+                log.Take().find("GLSL shader program has a geometry shader with unsupported primitive input type"),
+                std::string::npos)
+                << log.Take();
+            continue;
+        }
+        const auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+        EXPECT_EQ(glsl->GetGeometryInputTopology(), row.geometryInput);
+        EXPECT_EQ(glsl->GetPatchVertices(), row.patchVertices);
+        device().SetShaders(program, Params(program), nullptr);
+        for (int stage = 1; stage <= 5; ++stage)
+            EXPECT_EQ(device().IsShaderStageActive(stage), row.stages[stage]) << "stage " << stage;
+        ClearTo(kBlack);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+        EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), row.pixel)) << ToString(ReadPixel(device(), 16, 32));
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+}
+
+// A draw whose topology the geometry stage does not take in is reported once.
+TEST_F(GfxDeviceGLESTest, ADrawTheGeometryStageDoesNotTakeInIsReportedOnce)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x1000))
+        GTEST_SKIP() << "no geometry stage on this context";
+    GpuProgram* program = Program(kGeometryPassThrough);
+    ASSERT_TRUE(program->IsSupported());
+    device().SetShaders(program, Params(program), nullptr);
+    std::vector<TestVertex> vertices(3, TestVertex{0, 0, 0, 1, 1, 1, 1, 0, 0});
+    GfxBuffer* vb = device().CreateBuffer(GfxBufferDesc{uint32_t(sizeof(TestVertex) * 3), kGfxBufferTargetVertex,
+                                                        kGfxBufferModeImmutable, sizeof(TestVertex)},
+                                          vertices.data());
+    VertexStreamSource stream{vb, sizeof(TestVertex), 0};
+    const char* kMismatch =
+        "The given primitive topology does not match with the topology expected by the geometry shader";
+    LogCapture log;
+    for (int topology : {kPrimitiveTriangles, kPrimitiveLines, kPrimitiveLines, kPrimitiveTriangles})
+    {
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.vertexCount = topology == kPrimitiveLines ? 2 : 3;
+        device().DrawBuffers(nullptr, &stream, 1, &range, 1, device().GetVertexDeclaration(TestVertexLayout()));
+    }
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], kMismatch);
+    device().DeleteBuffer(vb);
+}
 
 TEST_F(GfxDeviceGLESTest, CompileAndLinkFailuresAreReportedAndTheProgramIsRefused)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -634,5 +635,81 @@ TEST_F(StateCacheBindingsGLESTest, ATextureMadeOutsideTheDeviceBindsWithItsDimen
     m_Device->UnregisterNativeTexture(id);
     api.DeleteTexture(&cube);
     EXPECT_TRUE(CheckGLError(api, "native texture", __FILE__, __LINE__));
+}
+} // namespace
+
+namespace
+{
+// Framebuffers and vertex arrays belong to the context that made them: made
+// under one identity and bound under another they bind as 0xFFFFFFFF (a
+// framebuffer name OpenGL ES makes on first bind; a vertex array name it
+// refuses, the binding staying as it was); name 0 binds as 0 under any
+// identity; back on its own identity the name binds as itself.
+TEST_F(StateCacheBindingsGLESTest, NamesMadeOnAnotherContextBindAsNoName)
+{
+    GLESApi& api = m_Device->GetApi();
+    const uint64_t own = api.GetCurrentContext();
+    const uint64_t other = own + 0x1000;
+    const GLESContextName framebuffer = api.GenFramebuffer();
+    const GLESContextName vertexArray = api.GenVertexArray();
+    EXPECT_EQ(framebuffer.context, own);
+    EXPECT_EQ(vertexArray.context, own);
+    ASSERT_NE(framebuffer.name, 0u);
+    const GLint drawBefore = api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING);
+    const GLint arrayBefore = api.GetInteger(GL_VERTEX_ARRAY_BINDING);
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+
+    EXPECT_FALSE(api.SetCurrentContext(kGLESDeadContext)) << "the dead identity is refused";
+    EXPECT_EQ(api.GetCurrentContext(), own);
+    ASSERT_TRUE(api.SetCurrentContext(other));
+    struct Row
+    {
+        const char* name;
+        std::function<void()> bind;
+        GLenum query;
+        GLint expected;
+        GLenum error;
+    };
+    const Row rows[] = {
+        {"another context's framebuffer", [&] { api.BindFramebuffer(0, framebuffer); }, GL_DRAW_FRAMEBUFFER_BINDING,
+         GLint(0xFFFFFFFFu), GL_NO_ERROR},
+        {"another context's vertex array", [&] { api.BindVertexArray(vertexArray); }, GL_VERTEX_ARRAY_BINDING,
+         arrayBefore, GL_INVALID_OPERATION},
+        {"framebuffer 0 of another context",
+         [&] {
+             api.BindFramebuffer(0, GLESContextName{0, own});
+         },
+         GL_DRAW_FRAMEBUFFER_BINDING, 0, GL_NO_ERROR},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.bind();
+        EXPECT_EQ(api.glGetError(), row.error);
+        EXPECT_EQ(api.GetInteger(row.query), row.expected);
+    }
+    EXPECT_FALSE(api.IsVertexArray(vertexArray)) << "tested as 0xFFFFFFFF";
+
+    ASSERT_TRUE(api.SetCurrentContext(own));
+    // A context switch comes with a resynchronisation of the cache; here the
+    // bindings go through name 0 instead.
+    api.BindVertexArray(GLESContextName{0, own});
+    api.BindFramebuffer(0, framebuffer);
+    api.BindVertexArray(vertexArray);
+    EXPECT_EQ(api.glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), GLint(framebuffer.name));
+    EXPECT_EQ(api.GetInteger(GL_VERTEX_ARRAY_BINDING), GLint(vertexArray.name));
+    EXPECT_TRUE(api.IsVertexArray(vertexArray));
+    GLESContextName doomed = framebuffer;
+    api.DeleteFramebuffer(&doomed, GLuint(drawBefore));
+    EXPECT_EQ(doomed, kGLESDeadName);
+    EXPECT_EQ(api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), drawBefore) << "the fallback is bound again";
+    api.BindVertexArray(GLuint(arrayBefore));
+    GLuint array = vertexArray.name;
+    api.glDeleteVertexArrays(1, &array);
+    GLuint stray = 0xFFFFFFFFu; // the one the foreign bind made
+    api.glDeleteFramebuffers(1, &stray);
 }
 } // namespace

@@ -448,8 +448,9 @@ void main() { c = v; }
     uint8_t pixels[4 * 4 * 4] = {};
     GfxImageReference image{kTexFormatRGBA32, 4, 4, 16, pixels};
     EXPECT_TRUE(device().ReadbackImage(image, 4, 4, 2, 2, 1, 2));
-    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), cachedBefore + 1)
-        << "the grab's destination has a framebuffer; temporary surfaces leave none";
+    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), cachedBefore + 2)
+        << "both grabs' destinations have a framebuffer (the second is drawn into from the resolved copy); "
+           "temporary surfaces leave none";
     EXPECT_EQ(pixels[(2 * 4 + 1) * 4 + 0], 255);
     EXPECT_EQ(pixels[(2 * 4 + 1) * 4 + 1], 0);
     EXPECT_EQ(pixels[(3 * 4 + 2) * 4 + 0], 255);
@@ -467,6 +468,75 @@ void main() { c = v; }
     device().DestroyRenderSurface(msaa);
     device().DestroyRenderSurface(whole);
     device().DestroyRenderSurface(part);
+}
+
+// A render texture with normalized channels is drawn into the grab's
+// destination (through the destination's framebuffer), a sub-rectangle
+// landing at its origin, so it arrives as sampling it gives: grey 128 of an
+// sRGB source is stored as 188 and arrives as 128 in a linear destination,
+// as 188 again in an sRGB one. The back buffer, which has no texture, is
+// copied (no framebuffer for the destination).
+TEST_F(TexturesGLESTest, GrabsOfNormalizedTexturesAreDrawnIntoTheDestination)
+{
+    struct Row
+    {
+        const char* name;
+        bool fromBackBuffer;
+        uint32_t sourceFlags, destinationFlags;
+        int x, y, size;
+        std::array<int, 4> inside;
+        size_t framebuffersMade;
+    };
+    const Row rows[] = {
+        {"a whole render texture", false, 0, 0, 0, 0, 8, {128, 128, 128, 255}, 1},
+        {"the green quarter of a render texture", false, 0, 0, 4, 4, 4, {0, 128, 0, 255}, 1},
+        {"the green quarter of the back buffer", true, 0, 0, 4, 4, 4, {0, 128, 0, 255}, 0},
+        {"an sRGB render texture into a linear one", false, kSurfaceCreateSRGB, 0, 0, 0, 8, {128, 128, 128, 255}, 1},
+        {"an sRGB render texture into an sRGB one",
+         false,
+         kSurfaceCreateSRGB,
+         kSurfaceCreateSRGB,
+         0,
+         0,
+         8,
+         {188, 188, 188, 255},
+         1},
+    };
+    const float grey[4] = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1.0f};
+    const float green[4] = {0.0f, 128 / 255.0f, 0.0f, 1.0f};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RenderSurfaceBase* source = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1,
+                                                                      kTexDim2D, kRTFormatARGB32, row.sourceFlags);
+        ASSERT_NE(source, nullptr);
+        if (row.fromBackBuffer)
+            ToBackBuffer();
+        else
+        {
+            RenderTargetSetup rt;
+            rt.color[0] = source;
+            device().SetRenderTargets(rt);
+        }
+        device().Clear(kGfxClearColor, grey, 1.0f, 0);
+        device().SetScissorRect(RectInt{4, 4, 4, 4});
+        device().Clear(kGfxClearColor, green, 1.0f, 0);
+        device().DisableScissor();
+        const TextureID destinationId = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* destination = device().CreateRenderColorSurface(
+            destinationId, row.size, row.size, 1, 1, kTexDim2D, kRTFormatARGB32, row.destinationFlags);
+        ASSERT_NE(destination, nullptr);
+        const size_t cached = device().GetContextTable().GetFramebufferManager().GetCachedCount();
+        device().GrabIntoRenderTexture(destination, nullptr, row.x, row.y, row.size, row.size);
+        EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount() - cached, row.framebuffersMade);
+        RenderTargetSetup read;
+        read.color[0] = destination;
+        device().SetRenderTargets(read);
+        EXPECT_TRUE(Near(ReadPixel(device(), 1, 1), row.inside)) << ToString(ReadPixel(device(), 1, 1));
+        ToBackBuffer();
+        device().DestroyRenderSurface(destination);
+        device().DestroyRenderSurface(source);
+    }
 }
 
 TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClassesGoThroughBytes)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -625,4 +626,133 @@ TEST_F(ComputeGLESTest, AMemorylessTextureLeavesTheKernelsBindingAsItWas)
     device.SetRenderTargets(back);
     device.DestroyRenderSurface(surface);
     device.DestroyRenderSurface(other);
+}
+
+namespace
+{
+// Every memory barrier the device issues, in order.
+std::vector<GLbitfield> g_Barriers;
+PFNGLMEMORYBARRIERPROC g_RealMemoryBarrier;
+void GL_APIENTRY RecordMemoryBarrier(GLbitfield bits)
+{
+    g_Barriers.push_back(bits);
+    g_RealMemoryBarrier(bits);
+}
+const GlProcHook kBarrierHooks[] = {{"glMemoryBarrier", WrapInto<g_RealMemoryBarrier, &RecordMemoryBarrier>}};
+
+class ComputeBarrierGLESTest : public ComputeGLESTest
+{
+protected:
+    GLProcResolver Resolver() override { return HookedResolver<kBarrierHooks>; }
+};
+} // namespace
+
+// A buffer carries the clock of its last write: a readback issues the
+// buffer-update barrier only while a kernel's write is newer than the last
+// one, and a kernel binding it again waits for the storage writes. Draws
+// issue only what a draw needs (0x3C2F), dispatches what a kernel needs
+// (0x382C), indirect draws the command barrier too (0x3C6F); what a command
+// does not need stays pending for the next that does.
+TEST_F(ComputeBarrierGLESTest, BarriersFollowTheResourcesClocksAndTheNextCommandsNeeds)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    ComputeBuffer result(1024, 4, 0);
+    ComputeBuffer target(16, 4, 0);
+    ComputeBuffer arguments(16, 4, kComputeBufferIndirectArgs);
+    ASSERT_TRUE(shader.SetBufferParam(0, Id("Result"), result.GetHandle()));
+    const uint32_t args[4] = {3, 1, 0, 0};
+    arguments.SetData(args, sizeof args);
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    std::vector<uint32_t> values(1024);
+    auto dispatch = [&] { ASSERT_TRUE(shader.Dispatch(0, 1024 / 64, 1, 1)); };
+    auto readBack = [&] { result.GetData(values.data(), 4096); };
+    auto draw = [&]
+    {
+        device().SetShaders(colored, nullptr, nullptr);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    };
+    auto drawIndirect = [&]
+    {
+        device().SetShaders(colored, nullptr, nullptr);
+        device().DrawNullGeometryFromComputeArgs(kPrimitiveTriangles, arguments.GetHandle(), 0);
+    };
+    auto drawWritingTarget = [&] { device().SetRandomWriteTargetBuffer(1, target.GetHandle()); };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+        std::vector<GLbitfield> barriers;
+    };
+    const Step steps[] = {
+        {"a first kernel writes the buffer", dispatch, {}},
+        {"reading it back waits for the write", readBack, {GL_BUFFER_UPDATE_BARRIER_BIT}},
+        {"a second readback has nothing to wait for", readBack, {}},
+        {"a kernel binding it again waits for the storage writes", dispatch, {GL_SHADER_STORAGE_BARRIER_BIT}},
+        {"its write is newer than the last buffer-update barrier", readBack, {GL_BUFFER_UPDATE_BARRIER_BIT}},
+        {"a random-write buffer makes draws writers", drawWritingTarget, {}},
+        {"the first such draw has nothing pending", draw, {}},
+        {"the next draw issues what draws need", draw, {0x3C2F}},
+        {"an indirect draw adds the command barrier", drawIndirect, {0x3C6F}},
+        {"a kernel issues what kernels need", dispatch, {0x382C}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        g_Barriers.clear();
+        step.run();
+        EXPECT_EQ(g_Barriers, step.barriers);
+    }
+    for (uint32_t i = 0; i < 1024; i += 100)
+        EXPECT_EQ(values[i], i * i) << "entry " << i;
+    device().ClearRandomWriteTargets();
+}
+
+// Compute constant buffers come from the buffer pool under compute-buffer
+// ids; a dirty update of one the GPU may still read (bound in this frame)
+// writes a fresh buffer instead; destroying zeroes only the ids it destroyed.
+TEST_F(ComputeGLESTest, ConstantBuffersStillInUseAreReplacedOnADirtyUpdate)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    auto getIndexed = reinterpret_cast<PFNGLGETINTEGERI_VPROC>(plat::eagl::GetGlProcAddress("glGetIntegeri_v", 3));
+    ASSERT_NE(getIndexed, nullptr);
+    auto boundAt = [&](GLuint index)
+    {
+        GLint name = 0;
+        getIndexed(GL_UNIFORM_BUFFER_BINDING, index, &name);
+        return GLuint(name);
+    };
+    const uint32_t sizes[2] = {16, 32};
+    ComputeConstantBufferID ids[2] = {};
+    device().CreateComputeConstantBuffers(2, sizes, ids);
+    ASSERT_NE(ids[0], 0u);
+    ASSERT_NE(ids[1], 0u);
+    EXPECT_NE(ids[0], ids[1]);
+    const ComputeBufferID next = GfxDevice::CreateComputeBufferID();
+    EXPECT_GT(next, ids[1]) << "the ids are compute-buffer ids";
+
+    const float values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint32_t offsets[2] = {0, 16};
+    const int32_t binds[2] = {3, 4};
+    device().UpdateComputeConstantBuffers(2, ids, 3, reinterpret_cast<const uint8_t*>(values), sizes, offsets, binds);
+    const GLuint first0 = boundAt(3), first1 = boundAt(4);
+    EXPECT_NE(first0, 0u);
+    EXPECT_NE(first1, 0u);
+    EXPECT_NE(first0, first1);
+    // Only the first is dirty now: it moves to a fresh buffer, the second stays.
+    device().UpdateComputeConstantBuffers(2, ids, 1, reinterpret_cast<const uint8_t*>(values), sizes, offsets, binds);
+    EXPECT_NE(boundAt(3), first0) << "written while in use";
+    EXPECT_EQ(boundAt(4), first1) << "not dirty";
+
+    ComputeConstantBufferID destroyed[3] = {ids[0], 987654321u, ids[1]};
+    device().DestroyComputeConstantBuffers(3, destroyed);
+    EXPECT_EQ(destroyed[0], 0u);
+    EXPECT_EQ(destroyed[1], 987654321u) << "not a constant buffer";
+    EXPECT_EQ(destroyed[2], 0u);
 }

@@ -2,26 +2,26 @@
 // and uniforms, binding and dispatch, barriers.
 #include "Runtime/GfxDevice/opengles/compute/ComputeGLES.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 
 namespace
 {
-// Kernel writes reach every later reader: storage and uniform reads, fetches,
-// image access, indirect arguments, buffer and texture transfers,
-// framebuffers and counters.
-constexpr GLbitfield kKernelWriteBarriers =
-    GL_SHADER_STORAGE_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
-    GL_COMMAND_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT |
-    GL_ATOMIC_COUNTER_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT |
-    GL_ELEMENT_ARRAY_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT;
+// A kernel's image writes reach every later reader of the texture: fetches,
+// image access, texture transfers and framebuffers. (Buffers carry the clock
+// of their last write and raise what their readers need.)
+constexpr GLbitfield kKernelImageWriteBarriers = GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
+                                                 GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT |
+                                                 GL_PIXEL_BUFFER_BARRIER_BIT;
 
 // The suffix that names a storage buffer's hidden counter among the atomic counters.
 constexpr const char* kCounterSuffix = "_counter";
@@ -224,11 +224,9 @@ void ComputeGLES::Release()
         DeleteWithLabel(b, kMemGfxDevice);
     }
     m_Buffers.clear();
-    for (GLuint& name : m_ConstantBuffers)
-        if (name)
-            m_Api.DeleteBuffer(&name);
+    for (auto& entry : m_ConstantBuffers)
+        entry.second->Release();
     m_ConstantBuffers.clear();
-    m_ConstantBufferSizes.clear();
     if (m_SharedCounters)
         m_Api.DeleteBuffer(&m_SharedCounters);
     m_SharedCounters = 0;
@@ -293,9 +291,12 @@ void ComputeGLES::SetBufferData(ComputeBufferID id, const void* data, uint32_t s
     }
     if (offset > b->size || size > b->size - offset)
         return;
-    IssuePendingBarriers();
+    IssueIfBefore(GL_BUFFER_UPDATE_BARRIER_BIT, b->lastWrite);
     m_Api.BindBuffer(kGLBindingCopyWrite, b->name);
     m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), data);
+    b->lastWrite = m_Clock;
+    if (IssuedBefore(GL_BUFFER_UPDATE_BARRIER_BIT, b->lastWrite))
+        Raise(GL_BUFFER_UPDATE_BARRIER_BIT);
 }
 
 void ComputeGLES::GetBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset)
@@ -303,7 +304,7 @@ void ComputeGLES::GetBufferData(ComputeBufferID id, void* destination, uint32_t 
     Buffer* b = Find(id);
     if (!b || destination == nullptr || size == 0 || offset > b->size || size > b->size - offset)
         return;
-    IssuePendingBarriers();
+    IssueIfBefore(GL_BUFFER_UPDATE_BARRIER_BIT, b->lastWrite);
     m_Api.BindBuffer(kGLBindingCopyRead, b->name);
     if (const void* mapped =
             m_Api.glMapBufferRange(GL_COPY_READ_BUFFER, GLintptr(offset), GLsizeiptr(size), GL_MAP_READ_BIT))
@@ -318,7 +319,6 @@ void ComputeGLES::SetCounterValue(ComputeBufferID id, uint32_t value)
     Buffer* b = Find(id);
     if (!b || !b->counter)
         return;
-    IssuePendingBarriers();
     m_Api.BindBuffer(kGLBindingCopyWrite, b->counter);
     m_Api.glBufferSubData(GL_COPY_WRITE_BUFFER, 0, 4, &value);
     if (b->counterSlot >= 0 && m_SharedCounters)
@@ -336,7 +336,9 @@ void ComputeGLES::CopyCount(ComputeBufferID source, ComputeBufferID destination,
     if (!s || !d || !s->counter || s->counterBinding < 0 || !m_SharedCounters || offset > d->size ||
         d->size - offset < 4)
         return;
-    IssuePendingBarriers();
+    IssueIfBefore(GL_BUFFER_UPDATE_BARRIER_BIT, s->lastWrite);
+    IssueIfBefore(GL_ATOMIC_COUNTER_BARRIER_BIT, s->lastWrite);
+    IssueIfBefore(GL_BUFFER_UPDATE_BARRIER_BIT, d->lastWrite);
     // While a kernel holds the counter it lives in the shared buffer's slot.
     const bool inSlot = s->counterSlot >= 0 && m_SharedCounters && m_CounterOwners[s->counterSlot] == s;
     m_Api.BindBuffer(kGLBindingCopyRead, inSlot ? m_SharedCounters : s->counter);
@@ -371,11 +373,16 @@ void ComputeGLES::TakeCounterSlot(Buffer& b, const ComputeKernelResources::Count
         return;
     Buffer* owner = m_CounterOwners[slot];
     if (owner == &b)
+    {
+        if (IssuedBefore(GL_ATOMIC_COUNTER_BARRIER_BIT, b.lastCounterUse))
+            Raise(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        b.lastCounterUse = m_Clock;
         return;
-    IssueNow(GL_ATOMIC_COUNTER_BARRIER_BIT);
+    }
     // The slot's previous holder gets its value back into its own storage.
     if (owner)
     {
+        IssueIfBefore(GL_ATOMIC_COUNTER_BARRIER_BIT, owner->lastCounterUse);
         m_Api.BindBuffer(kGLBindingCopyRead, m_SharedCounters);
         m_Api.BindBuffer(kGLBindingCopyWrite, owner->counter);
         m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(slot) * 4, 0, 4);
@@ -383,6 +390,7 @@ void ComputeGLES::TakeCounterSlot(Buffer& b, const ComputeKernelResources::Count
     }
     // This buffer's value moves in: from the slot it held before, or from its storage.
     const bool fromSlot = b.counterSlot >= 0 && m_CounterOwners[b.counterSlot] == &b;
+    IssueIfBefore(GL_ATOMIC_COUNTER_BARRIER_BIT, b.lastCounterUse);
     if (fromSlot)
     {
         // Read and written in one buffer: go through the buffer's own storage.
@@ -396,6 +404,7 @@ void ComputeGLES::TakeCounterSlot(Buffer& b, const ComputeKernelResources::Count
     m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, GLintptr(slot) * 4, 4);
     m_CounterOwners[slot] = &b;
     b.counterSlot = slot;
+    b.lastCounterUse = m_Clock;
 }
 
 // ---- programs and reflection
@@ -640,14 +649,9 @@ void ComputeGLES::CreateConstantBuffers(int count, const uint32_t* sizes, Comput
         ids[i] = 0;
         if (!Supported())
             continue;
-        GLuint name = 0;
-        m_Api.glGenBuffers(1, &name);
-        m_Api.glBindBuffer(GL_UNIFORM_BUFFER, name);
-        m_Api.glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(sizes[i] ? sizes[i] : 16), nullptr, GL_DYNAMIC_DRAW);
-        m_Api.glBindBuffer(GL_UNIFORM_BUFFER, 0);
-        m_ConstantBuffers.push_back(name);
-        m_ConstantBufferSizes.push_back(sizes[i]);
-        ids[i] = m_ConstantBuffers.size();
+        const ComputeConstantBufferID id = GfxDevice::CreateComputeBufferID();
+        m_ConstantBuffers[id] = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferConstant, false);
+        ids[i] = id;
     }
 }
 
@@ -655,11 +659,11 @@ void ComputeGLES::DestroyConstantBuffers(int count, ComputeConstantBufferID* ids
 {
     for (int i = 0; i < count; ++i)
     {
-        const ComputeConstantBufferID id = ids[i];
-        if (id == 0 || id > m_ConstantBuffers.size() || m_ConstantBuffers[id - 1] == 0)
+        auto it = ids[i] != 0 ? m_ConstantBuffers.find(ids[i]) : m_ConstantBuffers.end();
+        if (it == m_ConstantBuffers.end())
             continue;
-        m_Api.DeleteBuffer(&m_ConstantBuffers[id - 1]);
-        m_ConstantBuffers[id - 1] = 0;
+        it->second->Release();
+        m_ConstantBuffers.erase(it);
         ids[i] = 0;
     }
 }
@@ -670,17 +674,22 @@ void ComputeGLES::UpdateConstantBuffers(int count, const ComputeConstantBufferID
 {
     for (int i = 0; i < count; ++i)
     {
-        const ComputeConstantBufferID id = ids[i];
-        if (bindIndices[i] < 0 || id == 0 || id > m_ConstantBuffers.size() || m_ConstantBuffers[id - 1] == 0)
+        auto it = bindIndices[i] >= 0 && ids[i] != 0 ? m_ConstantBuffers.find(ids[i]) : m_ConstantBuffers.end();
+        if (it == m_ConstantBuffers.end())
             continue;
-        const GLuint name = m_ConstantBuffers[id - 1];
         if (dirtyMask & (1u << (uint32_t(i) % 32)))
         {
-            const uint32_t size = sizes[i] < m_ConstantBufferSizes[id - 1] ? sizes[i] : m_ConstantBufferSizes[id - 1];
-            m_Api.glBindBuffer(GL_UNIFORM_BUFFER, name);
-            m_Api.glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(size), data + offsets[i]);
+            // A buffer the GPU may still read is not written: a fresh one takes its place.
+            if (it->second->IsInFlight())
+            {
+                it->second->Release();
+                it->second = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferConstant, false);
+            }
+            const uint64_t size = std::min<uint64_t>(sizes[i], it->second->GetSize());
+            it->second->Upload(0, size, data + offsets[i]);
         }
-        m_Api.BindUniformBufferBase(bindIndices[i], name);
+        m_Api.BindUniformBufferBase(bindIndices[i], it->second->GetName());
+        it->second->MarkUsed();
     }
 }
 
@@ -827,8 +836,13 @@ void ComputeGLES::BindBuffer(ComputeBufferID id, int32_t binding, const ComputeK
     // kernels read their buffers as storage.
     if (binding != 0x7FFFFFFF && (uint32_t(binding) & 0xC0000000u) == 0)
         m_Api.BindShaderStorageBufferBase(int(binding), b->name);
+    // What the GPU wrote into it before lands before this use.
+    if (IssuedBefore(GL_SHADER_STORAGE_BARRIER_BIT, b->lastWrite))
+        Raise(GL_SHADER_STORAGE_BARRIER_BIT);
+    if ((b->flags & kComputeBufferIndirectArgs) && IssuedBefore(GL_COMMAND_BARRIER_BIT, b->lastWrite))
+        Raise(GL_COMMAND_BARRIER_BIT);
     if (written)
-        Raise(kKernelWriteBarriers);
+        b->lastWrite = m_Clock + 1;
     if (counter.binding >= 0 && counter.offset >= 0 && b->counter)
     {
         TakeCounterSlot(*b, counter);
@@ -847,7 +861,7 @@ void ComputeGLES::BindImage(TextureID texture, uint32_t unit, int32_t mip)
     GLenum format = 0;
     if (!ImageOf(m_Api, *t, &name, &format))
         return;
-    Raise(kKernelWriteBarriers);
+    m_KernelWritesImages = true;
     m_Api.glBindImageTexture(unit, name, GLint(mip), GL_TRUE, 0, GL_READ_WRITE, format);
 }
 
@@ -896,6 +910,7 @@ void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
     IssuePendingBarriers();
     m_Api.BindShaderStorageBufferBase(slot, b->name);
     m_RandomWriteSlots |= 1u << (slot + 8);
+    m_RandomWriteBuffers[slot] = id;
 }
 
 void ComputeGLES::ClearRandomWrites()
@@ -943,11 +958,12 @@ void ComputeGLES::Dispatch(ComputeProgramHandle handle, uint32_t x, uint32_t y, 
     if (!handle)
         return;
     m_Api.UseProgram(*static_cast<GLuint*>(handle));
-    const GLbitfield pending = m_Pending;
-    m_Pending = 0;
-    IssueNow(pending);
+    m_Relevant = kDispatchBarriers;
+    IssuePendingBarriers();
     m_Api.DispatchCompute(x, y, z);
-    Raise(kKernelWriteBarriers);
+    if (m_KernelWritesImages)
+        Raise(kKernelImageWriteBarriers);
+    m_KernelWritesImages = false;
 }
 
 void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID arguments, uint32_t offset)
@@ -956,23 +972,52 @@ void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID 
     if (!handle || !b || offset % 4 != 0 || offset > b->size || b->size - offset < 12)
         return;
     m_Api.UseProgram(*static_cast<GLuint*>(handle));
-    const GLbitfield pending = m_Pending;
-    m_Pending = 0;
-    IssueNow(pending);
+    // The group counts a kernel wrote are read as commands.
+    IssueIfBefore(GL_COMMAND_BARRIER_BIT, b->lastWrite);
+    m_Relevant = kDispatchBarriers;
+    IssuePendingBarriers();
     m_Api.DispatchComputeIndirect(b->name, uintptr_t(offset));
-    Raise(kKernelWriteBarriers);
+    if (m_KernelWritesImages)
+        Raise(kKernelImageWriteBarriers);
+    m_KernelWritesImages = false;
 }
 
 // ---- barriers
 
-void ComputeGLES::IssueNow(GLbitfield bits)
+bool ComputeGLES::IssuedBefore(GLbitfield kind, uint64_t clock) const
 {
-    if (bits != 0 && m_Api.glMemoryBarrier)
-        m_Api.glMemoryBarrier(bits);
-    m_Pending &= ~bits;
+    return m_IssuedAt[__builtin_ctz(kind)] < clock;
+}
+
+void ComputeGLES::IssueNow(GLbitfield kind)
+{
+    if (m_Api.glMemoryBarrier)
+        m_Api.glMemoryBarrier(kind);
+    m_IssuedAt[__builtin_ctz(kind)] = m_Clock;
+    ++m_Clock;
+    m_Pending &= ~kind;
 }
 
 void ComputeGLES::IssuePendingBarriers()
 {
-    IssueNow(m_Pending);
+    if (m_Pending == 0)
+        return;
+    const GLbitfield issued = m_Pending & m_Relevant;
+    if (issued != 0)
+    {
+        if (m_Api.glMemoryBarrier)
+            m_Api.glMemoryBarrier(issued);
+        for (int bit = 0; bit < 32; ++bit)
+            if (issued & (1u << bit))
+                m_IssuedAt[bit] = m_Clock;
+        m_Pending &= ~issued;
+    }
+    ++m_Clock;
+    m_Relevant = kDrawBarriers;
+}
+
+void ComputeGLES::UseIndirectArguments(ComputeBufferID id)
+{
+    if (Buffer* b = Find(id); b && IssuedBefore(GL_COMMAND_BARRIER_BIT, b->lastWrite))
+        Raise(GL_COMMAND_BARRIER_BIT);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/containers/dynamic_array.h"
 
 struct TextureGLES;
+class DataBufferGLES;
 
 class ComputeGLES
 {
@@ -65,13 +66,27 @@ public:
     {
         if (m_RandomWriteSlots != 0 || m_DrawStorage)
             Raise(kDrawWriteBarriers);
+        // Buffers the draw writes are newer than every barrier it issues.
+        for (int slot = 0; slot < kRandomWriteSlots; ++slot)
+            if (Buffer* b = (m_RandomWriteSlots & (1u << (slot + 8))) ? Find(m_RandomWriteBuffers[slot]) : nullptr)
+                b->lastWrite = m_Clock + 1;
     }
+    // The barriers the next GPU command needs: draws 0x3C2F (the default),
+    // indirect draws 0x3C6F, dispatches 0x382C.
+    void SetRelevantBarriers(GLbitfield mask) { m_Relevant = mask; }
+    // An indirect draw's argument buffer: a kernel's writes to it must land first.
+    void UseIndirectArguments(ComputeBufferID id);
     // The GL name of a buffer (0: none) and its byte size.
     GLuint BufferName(ComputeBufferID id, uint32_t* size);
 
     // Writes of kernels become visible to what reads next (draws, copies,
-    // readbacks): the device calls this before any of them.
+    // readbacks): the device calls this before any of them. Only the
+    // pending barriers the next command needs are issued; the clock then
+    // advances and the default draw mask is back.
     void IssuePendingBarriers();
+    static constexpr GLbitfield kDrawBarriers = 0x3C2F;
+    static constexpr GLbitfield kIndirectDrawBarriers = 0x3C6F;
+    static constexpr GLbitfield kDispatchBarriers = 0x382C;
     // Frees every GL object (the context is current).
     void Release();
 
@@ -87,6 +102,10 @@ private:
         int32_t counterBinding = -1;
         int32_t counterOffset = 0;
         int32_t counterSlot = -1;
+        // Barrier clock of the last write (a CPU upload the clock, a binding
+        // for GPU writing the clock + 1) and of the counter's last use.
+        uint64_t lastWrite = 0;
+        uint64_t lastCounterUse = 0;
     };
     Buffer* Find(ComputeBufferID id);
     void EnsureSharedCounters();
@@ -96,7 +115,16 @@ private:
     // Takes the counter of `buffer` into the slot at `offset` of the shared buffer.
     void TakeCounterSlot(Buffer& buffer, const ComputeKernelResources::Counter& counter);
     void Raise(GLbitfield bits) { m_Pending |= bits; }
-    void IssueNow(GLbitfield bits);
+    // True when the barrier `kind` (one bit) was last issued before `clock`.
+    bool IssuedBefore(GLbitfield kind, uint64_t clock) const;
+    // Issues one barrier kind at once: it records the clock, which advances.
+    void IssueNow(GLbitfield kind);
+    // Issues `kind` at once when it was last issued before `clock`.
+    void IssueIfBefore(GLbitfield kind, uint64_t clock)
+    {
+        if (IssuedBefore(kind, clock))
+            IssueNow(kind);
+    }
 
     GLESApi& m_Api;
     TextureGLES* (*m_LookupTexture)(void*, TextureID);
@@ -106,9 +134,16 @@ private:
     GLuint m_SharedCounters = 0;
     static constexpr int kCounterSlots = 256;
     Buffer* m_CounterOwners[kCounterSlots] = {};
-    dynamic_array<GLuint> m_ConstantBuffers = dynamic_array<GLuint>(kMemGfxDevice); // id - 1
-    dynamic_array<uint32_t> m_ConstantBufferSizes = dynamic_array<uint32_t>(kMemGfxDevice);
+    // Compute constant buffers by their compute-buffer id, from the buffer pool.
+    std::map<ComputeConstantBufferID, DataBufferGLES*> m_ConstantBuffers;
     GLbitfield m_Pending = 0;
+    GLbitfield m_Relevant = kDrawBarriers;
+    uint64_t m_Clock = 1;
+    // Clock at which each barrier kind (by bit position) was last issued.
+    uint64_t m_IssuedAt[32] = {};
+    // Image writes of the kernels bound since the last dispatch.
+    bool m_KernelWritesImages = false;
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
     bool m_DrawStorage = false;
     static constexpr GLbitfield kDrawWriteBarriers = 0xFFFFFFFFu; // GL_ALL_BARRIER_BITS
     static constexpr int kRandomWriteSlots = 8;
