@@ -640,6 +640,8 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     caps.defaultStreamChannels = 134;
     caps.physicalMemoryValue = float(hooks.physicalMemoryRoundedMB ? hooks.physicalMemoryRoundedMB() : 0);
     caps.usesReverseZ = true;
+    caps.reservedValue = 0;
+    caps.reservedLimit = 1;
     caps.usesOpenGLDepthRange = false;
     caps.maxAnisotropy = 16;
     caps.maxTextureUnits = 31;
@@ -724,6 +726,8 @@ void FillMetalCaps(GraphicsCaps& caps, const mtl::Device& d)
     caps.has2DArrayTextures = true;
     caps.maxTextureArraySlices = 2048;
     caps.hasShadowSamplers = true;
+    caps.hasStoreActions = true;
+    caps.hasRenderLoopFeatures = true;
     caps.hasInstancing = true;
     // Indirect draws read their counts on the GPU from family 3 on and from
     // the buffer's contents when encoded below it.

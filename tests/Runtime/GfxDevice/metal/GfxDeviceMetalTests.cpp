@@ -1383,6 +1383,9 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
         EXPECT_EQ(caps->max3DTextureSize, 2048);
         EXPECT_EQ(caps->maxMRTs, 4);
         EXPECT_EQ(caps->maxRandomWriteTargets, 8);
+        EXPECT_EQ(caps->reservedValue, 0u);
+        EXPECT_EQ(caps->reservedLimit, 1);
+        EXPECT_TRUE(caps->hasStoreActions && caps->hasRenderLoopFeatures);
         EXPECT_TRUE(caps->hasAnisoFilter && caps->hasMipMaxLevel && caps->hasMultisampleBlit &&
                     caps->hasSeparateMRTBlend);
         EXPECT_FALSE(caps->hasTimerQuery);
