@@ -39,7 +39,8 @@ uint32_t DynamicVBO::GetMainFrame()
 DynamicVBO::DynamicVBO()
     : m_QuadScratch(kMemTempAlloc), m_MainRecords{dynamic_array<DynamicVBOChunkInfo>(kMemRenderer),
                                                   dynamic_array<DynamicVBOChunkInfo>(kMemRenderer)},
-      m_SecondRecords(kMemRenderer), m_UsesSecondIdSet(!CurrentThreadIsMainThread())
+      m_SecondRecords(kMemRenderer), m_UsesSecondIdSet(!CurrentThreadIsMainThread()),
+      m_Frame(s_MainSet.frame.load(std::memory_order_acquire))
 {
     for (auto* records : {&m_MainRecords[0], &m_MainRecords[1], &m_SecondRecords})
         records->reserve(64);
@@ -51,21 +52,22 @@ void DynamicVBO::NewFrame(uint32_t frame)
 {
     s_SecondSet.counter.store(0, std::memory_order_relaxed);
     s_SecondSet.frame.store(frame + 1, std::memory_order_release);
+    m_Frame = frame + 1;
 }
 
 bool DynamicVBO::IsHandleValid(const DynamicVBOChunkHandle& handle) const
 {
     if (handle.chunkIndex == -1)
         return false;
-    const IdSet& set = (handle.frameId & kSecondSetBit) ? s_SecondSet : s_MainSet;
-    return (handle.frameId & ~kSecondSetBit) == set.frame.load(std::memory_order_acquire);
+    // Both id sets carry the main set's frame number.
+    return (handle.frameId & ~kSecondSetBit) == m_Frame;
 }
 
 void DynamicVBO::AllocateChunkHandle(DynamicVBOChunkHandle& handle) const
 {
     IdSet& set = m_UsesSecondIdSet ? s_SecondSet : s_MainSet;
     handle.chunkIndex = static_cast<int32_t>(set.counter.fetch_add(1, std::memory_order_relaxed));
-    handle.frameId = set.frame.load(std::memory_order_acquire) | (m_UsesSecondIdSet ? kSecondSetBit : 0u);
+    handle.frameId = m_Frame | (m_UsesSecondIdSet ? kSecondSetBit : 0u);
     handle.vertices = nullptr;
     handle.indices = nullptr;
 }

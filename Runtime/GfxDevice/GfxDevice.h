@@ -143,9 +143,9 @@ struct RenderTargetSetup
 };
 
 // A chunk of per-frame transient geometry, kept by its producer across the
-// get, release and draws of one frame. Valid while its chunk index is set
-// and its frame id (bit 31: the second id set) names the current frame of
-// its id set.
+// get, release and draws of one frame. Valid in a store while its chunk
+// index is set and its frame id (bit 31: the second id set) names the frame
+// that store is on.
 struct DynamicVBOChunkHandle
 {
     void* vertices = nullptr;    // where the producer writes vertices
@@ -221,13 +221,18 @@ public:
     // ---- chunks named by handles
     // Quads become triangle lists on the way (at release) when the device
     // cannot draw them. False (pointers null) when no space was given.
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
-                  DynamicVBOChunkHandle& handle);
-    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices);
+    virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
+                          DynamicVBOChunkHandle& handle);
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices);
     // Without ranges, one range covers the chunk. Empty chunks draw nothing.
-    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
-                   VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount);
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                           VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount);
+    // A handle names a chunk of the frame this store is on: the frame of
+    // its id set when the store was made, then the one each NewFrame
+    // starts. A store behind the main thread (the threaded worker's) so
+    // keeps the chunks of the frame its commands belong to.
     bool IsHandleValid(const DynamicVBOChunkHandle& handle) const;
+    uint32_t GetFrame() const { return m_Frame; }
     // The record of a handle's chunk (made, with zeros and primitive -1, when asked).
     virtual DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create);
     bool LastGetSucceeded() const { return m_LastGetSucceeded; }
@@ -256,15 +261,16 @@ protected:
     virtual void CompletePendingGeometryJob() {}
     void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunkInfo& info);
     dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunkHandle& handle);
-
-private:
+    // A new handle: the next chunk number of this store's id set, this store's frame.
     void AllocateChunkHandle(DynamicVBOChunkHandle& handle) const;
 
+private:
     dynamic_array<uint16_t> m_QuadScratch;
     dynamic_array<DynamicVBOChunkInfo> m_MainRecords[2];
     dynamic_array<DynamicVBOChunkInfo> m_SecondRecords;
     bool m_LastGetSucceeded = false;
     bool m_UsesSecondIdSet = false;
+    uint32_t m_Frame = 0;
 };
 
 // The store over ordinary device buffers: chunks are written through the

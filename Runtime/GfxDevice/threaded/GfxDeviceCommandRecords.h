@@ -3,6 +3,7 @@
 // both sides are built from these definitions.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ThreadedBuffer;
@@ -95,3 +96,28 @@ struct ChunkDrawRecord
     VertexChannelsLayout layout;
     uint32_t instanceCount;
 };
+
+// A chunk named by a handle, released: its vertex bytes (and index bytes
+// when it has indices) follow as data blocks.
+struct HandleChunkReleaseRecord
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    int32_t topology;
+    DynamicVBOChunkHandle handle;
+};
+static_assert(sizeof(HandleChunkReleaseRecord) == 40, "the chunk request is 40 bytes");
+
+// A draw of a chunk named by a handle: `rangeCount` ranges follow (none:
+// the whole chunk as its store recorded it).
+struct HandleChunkDrawRecord
+{
+    uint32_t shaderChannels;
+    uint32_t chunkChannels;
+    VertexDeclaration* declaration;
+    DynamicVBOChunkHandle handle;
+    uint32_t rangeCount;
+    uint32_t padding;
+};
+static_assert(sizeof(HandleChunkDrawRecord) == 48, "the draw request is 48 bytes");

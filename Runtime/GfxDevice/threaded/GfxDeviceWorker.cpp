@@ -783,6 +783,51 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdDynamicVBOReleaseChunk:
     {
+        HandleChunkReleaseRecord r = Get<HandleChunkReleaseRecord>(s);
+        DynamicVBO& vbo = d.GetDynamicVBO();
+        // A lost device takes no geometry: the bytes are only consumed. The
+        // store keeps the handle's chunk number, so the client's later draws
+        // of the handle find the chunk.
+        const bool ok = d.IsValidState() && vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, r.handle);
+        if (!ok)
+            r.handle.vertices = r.handle.indices = nullptr;
+        if (r.vertexCount)
+        {
+            const void* bytes = ReadData(s, ring, r.stride * r.vertexCount);
+            if (r.handle.vertices)
+                std::memcpy(r.handle.vertices, bytes, size_t(r.stride) * r.vertexCount);
+        }
+        if (r.indexCount)
+        {
+            const void* bytes = ReadData(s, ring, r.indexCount * 2);
+            if (r.handle.indices)
+                std::memcpy(r.handle.indices, bytes, size_t(r.indexCount) * 2);
+        }
+        if (ok)
+            vbo.ReleaseChunk(r.handle, r.vertexCount, r.indexCount);
+        break;
+    }
+    case GfxCmdDynamicVBODrawChunk:
+    {
+        const HandleChunkDrawRecord r = Get<HandleChunkDrawRecord>(s);
+        DynamicVBODrawRange stackRanges[16];
+        dynamic_array<DynamicVBODrawRange> many(kMemTempAlloc);
+        DynamicVBODrawRange* ranges = stackRanges;
+        if (r.rangeCount > 16)
+        {
+            many.resize_uninitialized(r.rangeCount);
+            ranges = many.data();
+        }
+        for (uint32_t i = 0; i < r.rangeCount; ++i)
+            ranges[i] = Get<DynamicVBODrawRange>(s);
+        if (d.IsValidState())
+            d.GetDynamicVBO().DrawChunk(r.handle, r.shaderChannels, r.chunkChannels,
+                                        ResolveAPIDeclaration(d, r.declaration), r.rangeCount ? ranges : nullptr,
+                                        int(r.rangeCount));
+        break;
+    }
+    case GfxCmdDynamicVBOReleaseOpenChunk:
+    {
         const ChunkReleaseRecord r = Get<ChunkReleaseRecord>(s);
         DynamicVBO& vbo = d.GetDynamicVBO();
         void* vertices = nullptr;
@@ -803,7 +848,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             vbo.ReleaseChunk(r.vertexCount, r.indexCount);
         break;
     }
-    case GfxCmdDynamicVBODrawChunk:
+    case GfxCmdDynamicVBODrawOpenChunk:
     {
         const ChunkDrawRecord r = Get<ChunkDrawRecord>(s);
         if (d.IsValidState())
