@@ -339,4 +339,111 @@ TEST(RenderNodeBatchingHelpers, ChannelMasksAndBatchableMeshes)
     layout.channels[kShaderChannelVertex].format = kVertexFormatFloat16;
     EXPECT_FALSE(IsVertexLayoutBatchable(layout)) << "half-float positions";
 }
+TEST(RenderNodeBatchingHelpers, DynamicBatchesTakeTheirEntriesInChunksOf88)
+{
+    // 100 quads of 4 vertices and 6 indices in one run: the first 88 entries
+    // are one draw (352 vertices, 528 indices), the other 12 a second one.
+    alignas(8) static uint8_t bufferBytes[8];
+    static const float positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    static const uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    RenderNodeMesh mesh;
+    mesh.vertexBuffer = reinterpret_cast<GfxBuffer*>(bufferBytes);
+    mesh.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    mesh.stride = 12;
+    mesh.vertexCount = 4;
+    mesh.indexCount = 6;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions);
+    mesh.indexData = quadIndices;
+    mesh.batchableLayout = IsVertexLayoutBatchable(mesh.layout);
+    std::vector<BatchRenderNode> nodes(100);
+    std::vector<BatchEntry> entries(100);
+    for (uint32_t n = 0; n < 100; ++n)
+    {
+        nodes[n].mesh = &mesh;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        nodes[n].worldMatrix.m_Data[12] = float(n);
+        entries[n].nodeIndex = n;
+    }
+    DrawLogDevice device;
+    BatchRun run;
+    run.entries = entries.data();
+    run.count = 100;
+    run.dynamicBatching = true;
+    DrawBatchedRenderNodes(device, nodes.data(), run, 1u << kShaderChannelVertex);
+    ASSERT_EQ(device.draws.size(), 2u);
+    const uint32_t expected[2][2] = {{352, 528}, {48, 72}};
+    for (int d = 0; d < 2; ++d)
+    {
+        ASSERT_EQ(device.draws[d].records.size(), 1u);
+        EXPECT_EQ(device.draws[d].records[0].vertexCount, int32_t(expected[d][0])) << d;
+        EXPECT_EQ(device.draws[d].records[0].indexCount, int32_t(expected[d][1])) << d;
+        EXPECT_EQ(device.draws[d].batchingMode, 2) << d;
+        EXPECT_EQ(device.draws[d].worldX, 0.0f) << "the vertices are in world space";
+    }
+    EXPECT_EQ(device.GetBatchingMode(), 0);
+}
+
+TEST(RenderNodeBatchingHelpers, BatchVerticesAreInWorldSpaceWithTheDefaultsTheMeshLacks)
+{
+    // Source vertex: position (1, 2, 3) at 0, normal (1, 1, 0) at 12 (only
+    // in the mesh with normals), colour bytes 10 20 30 40, texture coordinate
+    // (0.5, 0.25). World: x scaled by 2, then moved by 10 in x.
+    struct Source
+    {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+        float uv[2];
+    };
+    const Source vertex = {{1, 2, 3}, {1, 1, 0}, {10, 20, 30, 40}, {0.5f, 0.25f}};
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 0) = 2;
+    world.Get(0, 3) = 10;
+    const uint32_t all = 0b11111111u & ~(0b1110000u); // position, normal, colour, uv0, tangent
+    struct Case
+    {
+        const char* name;
+        bool meshNormal, meshColor;
+        uint32_t flags;
+        float normal[3];
+        uint8_t color[4];
+    } cases[] = {
+        {"normal and tangent made from the matrix", false, true, 1 | 8, {0, 0, 1}, {10, 20, 30, 40}},
+        {"the mesh's normal turned by the matrix", true, true, 8, {2, 1, 0}, {10, 20, 30, 40}},
+        {"non-uniform scale: the inverse transpose", true, true, 8 | 0x10, {0.5f, 1, 0}, {10, 20, 30, 40}},
+        {"a missing colour is white", false, false, 1 | 2 | 8, {0, 0, 1}, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BatchVertexDataDesc source;
+        source.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        if (c.meshNormal)
+            source.layout.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+        if (c.meshColor)
+            source.layout.channels[kShaderChannelColor] = ChannelInfo{0, 24, kVertexFormatColor, 4};
+        source.layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 28, kVertexFormatFloat, 2};
+        source.data = reinterpret_cast<const uint8_t*>(&vertex);
+        source.vertexCount = 1;
+        source.stride = sizeof(Source);
+        // Position 0, normal 12, colour 24 (4 bytes), uv 28 (8), tangent 36 (16).
+        const BatchVertexLayout output = MakeBatchVertexLayout(all, source.layout);
+        ASSERT_EQ(output.stride, 52u);
+        EXPECT_EQ(output.layout.channels[kShaderChannelColor].offset, 24);
+        EXPECT_EQ(output.layout.channels[kShaderChannelColor].format, kVertexFormatColor);
+        EXPECT_EQ(output.layout.channels[kShaderChannelTangent].offset, 36);
+        uint8_t out[52] = {};
+        ASSERT_EQ(TransformBatchVertices(out, world, source, 0, 1, all, c.flags, output), 1u);
+        float f[13];
+        std::memcpy(f, out, sizeof f);
+        EXPECT_EQ(std::vector<float>(f, f + 3), (std::vector<float>{12, 2, 3}));
+        EXPECT_EQ(std::vector<float>(f + 3, f + 6), std::vector<float>(c.normal, c.normal + 3));
+        EXPECT_EQ(std::vector<uint8_t>(out + 24, out + 28), std::vector<uint8_t>(c.color, c.color + 4));
+        EXPECT_EQ(std::vector<float>(f + 7, f + 9), (std::vector<float>{0.5f, 0.25f}));
+        EXPECT_EQ(std::vector<float>(f + 9, f + 13), (std::vector<float>{2, 0, 0, 1})) << "the tangent made";
+    }
+    uint8_t out[52];
+    BatchVertexDataDesc empty;
+    EXPECT_EQ(TransformBatchVertices(out, world, empty, 0, 1, all, 0, BatchVertexLayout()), 0u) << "no vertex data";
+}
 } // namespace
