@@ -124,9 +124,9 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
     const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
     bool ok = vertexBytes <= 0xFFFFFFFFu && indexBytes <= 0xFFFFFFFFu;
     if (ok && vertexBytes != 0)
-        ok = (handle.vertices = GetVertexSpace(static_cast<uint32_t>(vertexBytes), handle)) != nullptr;
+        ok = (handle.vertices = AllocateVertexSpace(static_cast<uint32_t>(vertexBytes), handle)) != nullptr;
     if (ok && indexBytes != 0)
-        ok = (handle.indices = static_cast<uint16_t*>(GetIndexSpace(static_cast<uint32_t>(indexBytes), handle))) !=
+        ok = (handle.indices = static_cast<uint16_t*>(AllocateIndexSpace(static_cast<uint32_t>(indexBytes), handle))) !=
              nullptr;
     if (!ok)
     {
@@ -146,7 +146,7 @@ void DynamicVBO::ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicV
     const uint32_t quads = n / 4;
     uint16_t* out = nullptr;
     if (quads > 0)
-        out = static_cast<uint16_t*>(GetIndexSpace(quads * 12, handle));
+        out = static_cast<uint16_t*>(AllocateIndexSpace(quads * 12, handle));
     handle.indices = out;
     for (uint32_t q = 0; out && q < quads; ++q)
     {
@@ -258,13 +258,13 @@ void* GenericDynamicVBO::NextSpace(BufferList& list, uint32_t bytes, uint32_t ta
     return m_Device.BeginBufferWrite(out, list.writeOffset, bytes);
 }
 
-void* GenericDynamicVBO::GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
     return NextSpace(m_Vertices, bytes, kGfxBufferTargetVertex, info->vertexBuffer);
 }
 
-void* GenericDynamicVBO::GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
     return NextSpace(m_Indices, bytes, kGfxBufferTargetIndex, info->indexBuffer);

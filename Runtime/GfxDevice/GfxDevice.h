@@ -246,8 +246,8 @@ public:
 
 protected:
     // Storage of the chunks; the base has none, so every get fails.
-    virtual void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
-    virtual void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
+    virtual void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
+    virtual void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
     virtual void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
                                VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
                                uint32_t vertexStride)
@@ -284,8 +284,8 @@ public:
     void NewFrame(uint32_t frame) override;
 
 protected:
-    void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
-    void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
     void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
                        VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
                        uint32_t vertexStride) override;
