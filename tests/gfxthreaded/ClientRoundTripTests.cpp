@@ -827,6 +827,48 @@ std::size_t Occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+TEST(DisplayLists, IndirectDrawsAreQueuedAndRecordedLikeOtherDraws)
+{
+    // An indirect draw has no result: it is recorded into a list, and the
+    // list's replays draw it again with the world matrix of the recording.
+    for (int mode = kClientHere; mode <= kClientThreaded; ++mode)
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        Rig rig{Mode(mode)};
+        GfxDeviceClient& c = *rig.client;
+        GfxBufferDesc vd;
+        vd.size = 36;
+        vd.stride = 12;
+        GfxBuffer* vb = c.CreateBuffer(vd, nullptr);
+        GfxBufferDesc id;
+        id.size = 6;
+        id.target = kGfxBufferTargetIndex;
+        GfxBuffer* ib = c.CreateBuffer(id, nullptr);
+        const VertexStreamSource stream{vb, 12, 0};
+        DrawBuffersRange range;
+        range.indexCount = 3;
+        range.vertexCount = 3;
+        LogCatcher log;
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        c.SetWorldMatrix(Translation(4, 5, 6));
+        c.DrawBuffersIndirect(ib, &stream, 1, range, c.GetVertexDeclaration(PositionLayout()), 7, 16);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndDisplayListRecording(&list));
+        ASSERT_NE(list, nullptr);
+        c.CallDisplayList(list);
+        list->Release();
+        c.FinishCommands();
+        EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+        // Index buffer ordinal 1, one stream, arguments 7 at offset 16.
+        EXPECT_EQ(Occurrences(rig.real.log, "DrawBuffersIndirect(01000000010000000700000010000000)\n"
+                                            "  stream(000000000c00000000000000)"),
+                  2u)
+            << rig.real.log;
+        c.DeleteBuffer(vb);
+        c.DeleteBuffer(ib);
+    }
+}
+
 TEST(DisplayLists, ReplayedListsAndListsThatRunOnce)
 {
     for (int mode = kClientHere; mode <= kClientThreaded; ++mode)

@@ -95,6 +95,7 @@ enum GfxCommand : int32_t
     GfxCmdUpdateBuffer = 10116,
     GfxCmdEndBufferWrite = 10117,
     GfxCmdDrawBuffers = 10119,
+    GfxCmdDrawBuffersIndirect = 10120,
     GfxCmdDynamicVBOReleaseChunk = 10121,
     GfxCmdDynamicVBODrawChunk = 10122,
     GfxCmdAdvanceDynamicVBOFrame = 10123,

@@ -67,6 +67,20 @@ struct DrawRecord
     uint32_t instanceChannels;
 };
 
+// An indirect draw: the stream records and the draw record follow; the
+// arguments are read from the compute buffer at the offset.
+struct DrawIndirectRecord
+{
+    ThreadedBuffer* indexBuffer;
+    int32_t streamCount;
+    int32_t padding;
+    VertexDeclaration* declaration;
+    uint32_t arguments;
+    uint32_t offset;
+    int32_t reserved[2];
+};
+static_assert(sizeof(DrawIndirectRecord) == 40, "the indirect draw record is 40 bytes");
+
 // Texture uploads: the operation's integer arguments in order.
 struct TextureUploadRecord
 {

@@ -781,6 +781,21 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             d.DrawBuffersInstanced(index, streams, r.streamCount, rangeData[0], declaration, r.instanceChannels);
         break;
     }
+    case GfxCmdDrawBuffersIndirect:
+    {
+        const DrawIndirectRecord r = Get<DrawIndirectRecord>(s);
+        VertexStreamSource streams[16];
+        const int32_t count = r.streamCount < 0 ? 0 : r.streamCount > 16 ? 16 : r.streamCount;
+        for (int i = 0; i < count; ++i)
+        {
+            streams[i] = Get<VertexStreamSource>(s);
+            streams[i].buffer = RealBuffer(streams[i].buffer);
+        }
+        const DrawBuffersRange range = Get<DrawBuffersRange>(s);
+        d.DrawBuffersIndirect(RealBuffer(reinterpret_cast<GfxBuffer*>(r.indexBuffer)), streams, count, range,
+                              ResolveAPIDeclaration(d, r.declaration), r.arguments, r.offset);
+        break;
+    }
     case GfxCmdDynamicVBOReleaseChunk:
     {
         HandleChunkReleaseRecord r = Get<HandleChunkReleaseRecord>(s);
