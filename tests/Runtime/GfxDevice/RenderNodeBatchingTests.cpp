@@ -446,4 +446,63 @@ TEST(RenderNodeBatchingHelpers, BatchVerticesAreInWorldSpaceWithTheDefaultsTheMe
     BatchVertexDataDesc empty;
     EXPECT_EQ(TransformBatchVertices(out, world, empty, 0, 1, all, 0, BatchVertexLayout()), 0u) << "no vertex data";
 }
+int g_OwnDraws = 0;
+void CountOwnDraw(const BatchRenderNode*, uint32_t, uint32_t, uint32_t)
+{
+    ++g_OwnDraws;
+}
+
+TEST(RenderNodeBatchingHelpers, ABatchStopsBeforeItsVerticesPass65535)
+{
+    // 218 meshes of 300 vertices make 65400; one of 136 more would make
+    // 65536, so it is drawn alone by its own draw function. The batch of 218
+    // is drawn in chunks of 88, 88 and 42 entries.
+    alignas(8) static uint8_t bufferBytes[8];
+    static std::vector<float> positions(300 * 3, 0.0f);
+    static const uint16_t triangle[3] = {0, 1, 2};
+    RenderNodeMesh big, small;
+    for (RenderNodeMesh* m : {&big, &small})
+    {
+        m->vertexBuffer = reinterpret_cast<GfxBuffer*>(bufferBytes);
+        m->layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        m->stride = 12;
+        m->indexCount = 3;
+        m->vertexData = reinterpret_cast<const uint8_t*>(positions.data());
+        m->indexData = triangle;
+        m->batchableLayout = true;
+    }
+    big.vertexCount = 300;
+    small.vertexCount = 136;
+    std::vector<BatchRenderNode> nodes(219);
+    std::vector<BatchEntry> entries(219);
+    for (uint32_t n = 0; n < 219; ++n)
+    {
+        nodes[n].mesh = n < 218 ? &big : &small;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        nodes[n].drawFunction = CountOwnDraw;
+        entries[n].nodeIndex = n;
+    }
+    DrawLogDevice device;
+    BatchRun run;
+    run.entries = entries.data();
+    run.count = 219;
+    run.dynamicBatching = true;
+    g_OwnDraws = 0;
+    DrawBatchedRenderNodes(device, nodes.data(), run, 1u << kShaderChannelVertex);
+    EXPECT_EQ(g_OwnDraws, 1) << "the 219th node alone";
+    ASSERT_EQ(device.draws.size(), 3u);
+    const int32_t vertices[3] = {88 * 300, 88 * 300, 42 * 300};
+    for (int d = 0; d < 3; ++d)
+    {
+        EXPECT_EQ(device.draws[d].records[0].vertexCount, vertices[d]) << d;
+        EXPECT_EQ(device.draws[d].records[0].indexCount, vertices[d] / 100) << d;
+    }
+    // A run with nothing to merge: one candidate goes through its own draw.
+    g_OwnDraws = 0;
+    run.entries = entries.data() + 218;
+    run.count = 1;
+    DrawBatchedRenderNodes(device, nodes.data(), run, 1u << kShaderChannelVertex);
+    EXPECT_EQ(g_OwnDraws, 1);
+    EXPECT_EQ(device.draws.size(), 3u);
+}
 } // namespace
