@@ -394,6 +394,50 @@ struct LogCatcher
     }
 };
 
+TEST(ClientRules, ABufferWriteIsStagedInItsProxy)
+{
+    // The proxy holds the staging and its range while the write is open:
+    // offset and size 0 stage the whole buffer; ending it frees the staging,
+    // and only the bytes written travel.
+    struct Case
+    {
+        const char* name;
+        uint32_t offset, size, written;
+        uint64_t stagedOffset, stagedSize;
+        const char* reaches; // the device's log of the write, or null
+    } cases[] = {
+        {"the whole buffer", 0, 0, 2, 0, 8, "WriteBuffer(000000000000000002000000)"},
+        {"the middle", 2, 4, 4, 2, 4, "WriteBuffer(000000000200000004000000)"},
+        {"nothing written", 0, 8, 0, 0, 8, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded);
+        GfxDeviceClient& client = *rig.client;
+        GfxBufferDesc desc;
+        desc.size = 8;
+        GfxBuffer* buffer = client.CreateBuffer(desc, nullptr);
+        ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+        void* staging = client.BeginBufferWrite(buffer, c.offset, c.size);
+        ASSERT_NE(staging, nullptr);
+        EXPECT_EQ(proxy->stagingData, staging);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(staging) % 32, 0u);
+        EXPECT_EQ(proxy->stagingOffset, c.stagedOffset);
+        EXPECT_EQ(proxy->stagingSize, c.stagedSize);
+        std::memset(staging, 0x5A, size_t(c.stagedSize));
+        client.EndBufferWrite(buffer, c.written);
+        EXPECT_EQ(proxy->stagingData, nullptr);
+        EXPECT_EQ(proxy->stagingSize, 0u);
+        client.FinishCommands();
+        if (c.reaches)
+            EXPECT_NE(rig.real.log.find(c.reaches), std::string::npos) << rig.real.log;
+        else
+            EXPECT_EQ(rig.real.log.find("WriteBuffer("), std::string::npos) << rig.real.log;
+        client.DeleteBuffer(buffer);
+    }
+}
+
 TEST(ClientRules, EdgeCases)
 {
     struct Case

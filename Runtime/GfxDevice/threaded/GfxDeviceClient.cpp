@@ -1026,10 +1026,48 @@ void GfxDeviceClient::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint
     Done(true);
 }
 
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (!buffer || uint64_t(offset) + size > buffer->GetSize())
+        return nullptr;
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    // Offset and size 0: the whole buffer; size 0 elsewhere: to its end.
+    if (size == 0)
+        size = uint32_t(buffer->GetSize() - offset);
+    if (proxy->stagingData)
+        ORVEX_FREE(kMemGfxThread, proxy->stagingData);
+    proxy->stagingData = size ? ORVEX_MALLOC_ALIGNED(kMemGfxThread, size, 32) : nullptr;
+    proxy->stagingOffset = offset;
+    proxy->stagingSize = proxy->stagingData ? size : 0;
+    return proxy->stagingData;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    if (!buffer)
+        return;
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    if (!proxy->stagingData)
+        return;
+    const uint32_t size = uint32_t(std::min<uint64_t>(bytesWritten, proxy->stagingSize));
+    if (size)
+        UpdateBufferRange(buffer, uint32_t(proxy->stagingOffset), size, proxy->stagingData);
+    ORVEX_FREE(kMemGfxThread, proxy->stagingData);
+    proxy->stagingData = nullptr;
+    proxy->stagingOffset = 0;
+    proxy->stagingSize = 0;
+}
+
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (!buffer)
         return;
+    // A write still open goes with the buffer.
+    if (ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer); proxy->stagingData)
+    {
+        ORVEX_FREE(kMemGfxThread, proxy->stagingData);
+        proxy->stagingData = nullptr;
+    }
     PutCommand(GfxCmdDeleteBuffer);
     Put(static_cast<ThreadedBuffer*>(buffer));
     Done(true);
