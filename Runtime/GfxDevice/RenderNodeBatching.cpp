@@ -373,7 +373,7 @@ void DynamicBatchJob(void* data, unsigned index)
             count = quads * 6;
         }
         if (source)
-            indices += CopyBatchIndices(indices, source, count, node.firstVertex, base, strip && base != 0);
+            indices += CopyBatchIndices(indices, source, 0, count, node.firstVertex, base, strip && base != 0);
         TransformBatchVertices(vertices, node.world, node.vertexData, node.firstVertex, node.vertexCount,
                                job.channelMask, node.flags, block.output);
         base += node.vertexCount;
@@ -656,11 +656,12 @@ uint32_t FillChannelMask(uint32_t mask)
     return mask | filled;
 }
 
-uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t count, uint32_t firstVertex,
-                          uint32_t baseVertex, bool strip)
+uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t sourceByteOffset, uint32_t count,
+                          uint32_t firstVertex, uint32_t baseVertex, bool strip)
 {
     if (count == 0 || !destination || !source)
         return 0;
+    source = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(source) + sourceByteOffset);
     uint32_t written = 0;
     const uint16_t delta = uint16_t(baseVertex - firstVertex);
     if (strip && baseVertex != 0)

@@ -153,10 +153,11 @@ bool HaveSameTexcoordFormats(const RenderNodeMesh& mesh, uint32_t channelMask, c
 // Among the colour and texture-coordinate bits (2 to 6), every bit from the
 // lowest set one to the highest set one is set.
 uint32_t FillChannelMask(uint32_t mask);
-// Indices rebased by (base - first vertex); strips after the first node get
-// two degenerate indices first and an odd strip ends with its last index
-// twice. Returns the indices written.
-uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t count, uint32_t firstVertex,
-                          uint32_t baseVertex, bool strip);
+// The `count` indices from `sourceByteOffset` bytes into `source`, rebased
+// by (base - first vertex); strips after the first node get two degenerate
+// indices first and an odd strip ends with its last index twice. Returns
+// the indices written.
+uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t sourceByteOffset, uint32_t count,
+                          uint32_t firstVertex, uint32_t baseVertex, bool strip);
 bool IsVertexLayoutBatchable(const VertexChannelsLayout& layout);
 bool IsDynamicBatchable(const RenderNodeMesh& mesh, uint32_t filledMask, uint32_t vertexCount);

@@ -293,25 +293,28 @@ TEST(RenderNodeBatchingHelpers, StripIndicesGetDegenerateJoins)
     struct Case
     {
         std::vector<uint16_t> source;
+        uint32_t byteOffset; // the indices copied start here
         uint32_t firstVertex, baseVertex;
         bool strip;
         std::vector<uint16_t> expected; // after a previous index 7
     };
     const std::vector<Case> cases = {
-        {{0, 1, 2}, 0, 4, false, {4, 5, 6}},
-        {{10, 11, 12, 13}, 10, 4, true, {7, 4, 4, 5, 6, 7}},
-        {{0, 1, 2}, 0, 4, true, {7, 4, 4, 5, 6, 6}},
-        {{0, 1, 2}, 0, 0, true, {0, 1, 2, 2}},
+        {{0, 1, 2}, 0, 0, 4, false, {4, 5, 6}},
+        {{10, 11, 12, 13}, 0, 10, 4, true, {7, 4, 4, 5, 6, 7}},
+        {{0, 1, 2}, 0, 0, 4, true, {7, 4, 4, 5, 6, 6}},
+        {{0, 1, 2}, 0, 0, 0, true, {0, 1, 2, 2}},
+        {{90, 91, 20, 21, 22}, 4, 20, 1, false, {1, 2, 3}},
     };
     for (const Case& c : cases)
     {
         std::vector<uint16_t> out(16, 0);
         out[0] = 7;
-        const uint32_t n = CopyBatchIndices(out.data() + 1, c.source.data(), uint32_t(c.source.size()), c.firstVertex,
-                                            c.baseVertex, c.strip);
+        const uint32_t n =
+            CopyBatchIndices(out.data() + 1, c.source.data(), c.byteOffset,
+                             uint32_t(c.source.size()) - c.byteOffset / 2, c.firstVertex, c.baseVertex, c.strip);
         EXPECT_EQ(std::vector<uint16_t>(out.begin() + 1, out.begin() + 1 + n), c.expected);
     }
-    EXPECT_EQ(CopyBatchIndices(nullptr, nullptr, 0, 0, 0, false), 0u);
+    EXPECT_EQ(CopyBatchIndices(nullptr, nullptr, 0, 0, 0, 0, false), 0u);
 }
 
 TEST(RenderNodeBatchingHelpers, ChannelMasksAndBatchableMeshes)
