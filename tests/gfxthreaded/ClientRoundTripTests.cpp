@@ -394,6 +394,28 @@ struct LogCatcher
     }
 };
 
+TEST(ClientRules, BeforeADrawTheChangedTransformsReachTheDevice)
+{
+    // The client sends transforms lazily; its BeforeDrawCall sends those
+    // that changed, in both client modes.
+    for (int mode = kClientHere; mode <= kClientThreaded; ++mode)
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        Rig rig{Mode(mode)};
+        GfxDeviceClient& client = *rig.client;
+        client.SetWorldMatrix(Translation(3, 4, 5));
+        client.SetViewMatrix(Translation(0, 0, -2));
+        client.SetWorldMatrix(Translation(3, 4, 5));
+        client.FinishCommands();
+        EXPECT_NE(rig.real.GetWorldMatrix().m_Data[12], 3.0f) << "not sent before a draw";
+        client.BeforeDrawCall();
+        client.FinishCommands();
+        EXPECT_EQ(rig.real.GetWorldMatrix().m_Data[12], 3.0f);
+        EXPECT_EQ(rig.real.GetWorldMatrix().m_Data[14], 5.0f);
+        EXPECT_EQ(rig.real.GetViewMatrix().m_Data[14], -2.0f);
+    }
+}
+
 TEST(ClientRules, ABufferWriteIsStagedInItsProxy)
 {
     // The proxy holds the staging and its range while the write is open:

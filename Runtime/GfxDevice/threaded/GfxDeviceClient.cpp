@@ -163,7 +163,7 @@ public:
                                           ResolveAPIDeclaration(api, declaration), ranges, rangeCount);
             return;
         }
-        m_Client.SendDrawState();
+        m_Client.BeforeDrawCall();
         if (!ranges || rangeCount <= 0)
         {
             // The whole of the last released chunk, as the API device's store recorded it.

@@ -326,6 +326,9 @@ public:
     void CopyStateFrom(const GfxDevice& other) override;
     // Publishes the declarations made since the last sync point.
     void OnFrameSyncPoint() override;
+    // Writes the draw state (transforms, depth bias, builtin values) that
+    // changed since it was last sent, ahead of a draw.
+    void BeforeDrawCall() override { SendDrawState(); }
     ThreadedVertexDeclarationCache& GetThreadedDeclarations() const { return *m_ThreadedDeclarations; }
 
 protected:
