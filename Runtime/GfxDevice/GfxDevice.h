@@ -33,6 +33,7 @@ class ShaderPropertySheet;
 struct AsyncUploadRequest;
 struct JobTicket;
 class DynamicVBO;
+struct BatchVertexDataDesc;
 class GfxDevice;
 
 struct OrvexFrameStats;
@@ -396,6 +397,20 @@ public:
     // Waits for the geometry jobs of the last scheduling call and releases
     // their chunk with the counts laid out.
     void FinishDynamicVBOGeometryJob();
+    // Meshes copied into one chunk of the dynamic store and drawn by one call
+    // (RenderNodeBatching.cpp): the begin opens a chunk of the given size
+    // (quads ask for 6 indices per 4 and draw as triangles) and answers
+    // whether it was obtained; each add copies a mesh's indices rebased
+    // (strips joined by degenerate indices) and its vertices transformed into
+    // `layout` (flags as TransformBatchVertices takes them); geometry beyond
+    // the chunk's size is left out. The end draws the chunk with an identity
+    // world matrix of the given transform type and counts the batch.
+    bool BeginBatchedGeometry(uint32_t channelMask, const VertexChannelsLayout& layout, uint32_t stride,
+                              VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices,
+                              int32_t topology);
+    void AddBatchedGeometry(const Matrix4x4f& transform, const BatchVertexDataDesc& vertexData, uint32_t firstVertex,
+                            uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t copyFlags);
+    void EndBatchedGeometry(uint32_t transformType);
     // A change flips the device projection's y and sets the x of the
     // builtin "_ProjectionParams" to -1 (flipped) or 1.
     virtual void SetInvertProjectionMatrix(bool invert);
@@ -1123,6 +1138,26 @@ protected:
         JobTicket ticket;
         bool pending = false;
     } m_PendingGeometryJob;
+    // The batch of BeginBatchedGeometry .. EndBatchedGeometry.
+    struct BatchedGeometry
+    {
+        bool active = false;
+        uint64_t startTicks = 0;
+        uint32_t channelMask = 0;
+        VertexChannelsLayout layout;
+        uint32_t stride = 0;
+        VertexDeclaration* declaration = nullptr;
+        uint32_t maxVertices = 0;
+        uint32_t maxIndices = 0;
+        uint32_t meshes = 0;
+        uint32_t indicesWritten = 0;
+        uint32_t verticesWritten = 0;
+        int32_t topology = kPrimitiveTriangles;
+        bool quads = false;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertices = nullptr;
+        uint16_t* indices = nullptr;
+    } m_BatchedGeometry;
     GfxBuffer* m_DefaultStreams[3] = {};
     GfxBuffer* m_InstanceBuffer = nullptr;
     struct PendingBufferWrite

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/time/EngineClock.h"
 
 namespace
 {
@@ -373,7 +374,7 @@ void DynamicBatchJob(void* data, unsigned index)
             count = quads * 6;
         }
         if (source)
-            indices += CopyBatchIndices(indices, source, 0, count, node.firstVertex, base, strip && base != 0);
+            indices += CopyBatchIndices(indices, source, 0, count, node.firstVertex, base, strip);
         TransformBatchVertices(vertices, node.world, node.vertexData, node.firstVertex, node.vertexCount,
                                job.channelMask, node.flags, block.output);
         base += node.vertexCount;
@@ -641,6 +642,97 @@ bool HaveSameTexcoordFormats(const RenderNodeMesh& mesh, uint32_t channelMask, c
             return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- batched geometry
+
+bool GfxDevice::BeginBatchedGeometry(uint32_t channelMask, const VertexChannelsLayout& layout, uint32_t stride,
+                                     VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices,
+                                     int32_t topology)
+{
+    BatchedGeometry& b = m_BatchedGeometry;
+    b = BatchedGeometry();
+    b.startTicks = GetMonotonicTicks();
+    b.channelMask = channelMask;
+    b.layout = layout;
+    b.stride = stride;
+    b.declaration = declaration;
+    b.maxVertices = maxVertices;
+    b.maxIndices = topology == kPrimitiveQuads ? maxIndices / 4 * 6 : maxIndices;
+    b.quads = topology == kPrimitiveQuads;
+    b.topology = b.quads ? kPrimitiveTriangles : topology;
+    if (stride == 0 || maxVertices == 0)
+        return false;
+    DynamicVBO& vbo = GetDynamicVBO();
+    if (!vbo.GetChunk(stride, maxVertices, b.maxIndices, b.topology, b.chunk) || !b.chunk.vertices ||
+        (b.maxIndices != 0 && !b.chunk.indices))
+        return false;
+    b.vertices = static_cast<uint8_t*>(b.chunk.vertices);
+    b.indices = b.chunk.indices;
+    b.active = true;
+    return true;
+}
+
+void GfxDevice::AddBatchedGeometry(const Matrix4x4f& transform, const BatchVertexDataDesc& vertexData,
+                                   uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                                   uint32_t indexCount, uint32_t copyFlags)
+{
+    BatchedGeometry& b = m_BatchedGeometry;
+    if (!b.active)
+        return;
+    const bool strip = b.topology == kPrimitiveTriangleStrip;
+    // What this mesh writes: quads as two triangles each, a strip after the
+    // first mesh two joining indices more and an odd strip one.
+    dynamic_array<uint16_t> rewritten(kMemTempAlloc);
+    const uint16_t* source = indices;
+    uint32_t count = indexCount;
+    if (b.quads && indices)
+    {
+        const uint32_t n = indexCount / 4;
+        rewritten.resize_uninitialized(size_t(n) * 6);
+        for (uint32_t q = 0; q < n; ++q)
+        {
+            const uint16_t* i = indices + q * 4;
+            const uint16_t triangles[6] = {i[0], i[1], i[2], i[0], i[2], i[3]};
+            std::memcpy(&rewritten[size_t(q) * 6], triangles, sizeof triangles);
+        }
+        source = rewritten.data();
+        count = n * 6;
+    }
+    const uint32_t cost = count + (strip ? (b.meshes > 0 ? 2 : 0) + (count & 1) : 0);
+    // Geometry the chunk cannot take is left out rather than written past it.
+    if (uint64_t(b.verticesWritten) + vertexCount > b.maxVertices || uint64_t(b.indicesWritten) + cost > b.maxIndices)
+        return;
+    BatchVertexLayout output;
+    output.layout = b.layout;
+    output.stride = b.stride;
+    if (TransformBatchVertices(b.vertices, transform, vertexData, firstVertex, vertexCount, b.channelMask, copyFlags,
+                               output) != vertexCount)
+        return;
+    const uint32_t written = CopyBatchIndices(b.indices, source, 0, count, firstVertex, b.verticesWritten, strip);
+    b.indices += written;
+    b.indicesWritten += written;
+    b.vertices += size_t(vertexCount) * b.stride;
+    b.verticesWritten += vertexCount;
+    ++b.meshes;
+}
+
+void GfxDevice::EndBatchedGeometry(uint32_t transformType)
+{
+    BatchedGeometry& b = m_BatchedGeometry;
+    if (!b.active)
+        return;
+    b.active = false;
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.ReleaseChunk(b.chunk, b.verticesWritten, b.indicesWritten);
+    SetWorldMatrixAndType(Matrix4x4f::identity, transformType);
+    vbo.DrawChunk(b.chunk, b.channelMask, b.channelMask, b.declaration, nullptr, 0);
+    ++m_Stats.dynamicBatches;
+    m_Stats.dynamicBatchedPrimitives += GfxDeviceFrameStats::PrimitiveCount(b.topology, b.indicesWritten);
+    m_Stats.dynamicBatchedVertices += b.verticesWritten;
+    m_Stats.dynamicBatchedMeshes += b.meshes;
+    m_Stats.dynamicBatchingTime += TicksToNanoseconds(GetMonotonicTicks() - b.startTicks);
+    b.chunk = DynamicVBOChunkHandle();
 }
 
 // ---------------------------------------------------------------- helpers

@@ -508,4 +508,117 @@ TEST(RenderNodeBatchingHelpers, ABatchStopsBeforeItsVerticesPass65535)
     EXPECT_EQ(g_OwnDraws, 1);
     EXPECT_EQ(device.draws.size(), 3u);
 }
+// Keeps the index bytes that reach index buffers and every draw.
+class BatchLogDevice final : public GfxDevice
+{
+public:
+    std::vector<uint16_t> indices;
+    std::vector<DrawBuffersRange> draws;
+    float worldX = -1;
+    uint32_t worldType = 99;
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration*) override
+    {
+        draws.insert(draws.end(), ranges, ranges + rangeCount);
+        worldX = GetWorldMatrix().m_Data[12];
+    }
+
+protected:
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t, uint32_t size, const void* data) override
+    {
+        if (buffer->GetDesc().target == kGfxBufferTargetIndex)
+            indices.assign(static_cast<const uint16_t*>(data), static_cast<const uint16_t*>(data) + size / 2);
+    }
+};
+
+TEST(RenderNodeBatchingHelpers, BatchedGeometryCopiesMeshesIntoOneDraw)
+{
+    // Two meshes from one vertex array: vertices 0-3 and 10-13. Triangles:
+    // the second mesh's indices 10 11 12 become 4 5 6; quads become two
+    // triangles each; a strip is joined by the last and first indices and
+    // an odd one ends twice on its last.
+    static float positions[14][3] = {};
+    BatchVertexDataDesc source;
+    source.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    source.data = reinterpret_cast<const uint8_t*>(positions);
+    source.vertexCount = 14;
+    source.stride = 12;
+    struct Case
+    {
+        const char* name;
+        int32_t topology;
+        std::vector<uint16_t> first, second;
+        std::vector<uint16_t> expected;
+        uint32_t primitives;
+    } cases[] = {
+        {"triangles", kPrimitiveTriangles, {0, 1, 2}, {10, 11, 12}, {0, 1, 2, 4, 5, 6}, 2},
+        {"quads", kPrimitiveQuads, {0, 1, 2, 3}, {10, 11, 12, 13}, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}, 4},
+        {"strips", kPrimitiveTriangleStrip, {0, 1, 2}, {10, 11, 12, 13}, {0, 1, 2, 2, 2, 4, 4, 5, 6, 7}, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BatchLogDevice device;
+        VertexChannelsLayout layout = source.layout;
+        ASSERT_TRUE(device.BeginBatchedGeometry(1u << kShaderChannelVertex, layout, 12,
+                                                device.GetVertexDeclaration(layout), 8, 16, c.topology));
+        Matrix4x4f moved = Matrix4x4f::identity;
+        moved.m_Data[12] = 2;
+        device.AddBatchedGeometry(moved, source, 0, 4, c.first.data(), uint32_t(c.first.size()), 0);
+        device.AddBatchedGeometry(moved, source, 10, 4, c.second.data(), uint32_t(c.second.size()), 0);
+        // A third mesh does not fit the 8 vertices: left out.
+        device.AddBatchedGeometry(moved, source, 0, 4, c.first.data(), uint32_t(c.first.size()), 0);
+        device.SetWorldMatrix(moved);
+        device.EndBatchedGeometry(0);
+        EXPECT_EQ(device.indices, c.expected);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].indexCount, int32_t(c.expected.size()));
+        EXPECT_EQ(device.draws[0].topology, c.topology == kPrimitiveQuads ? kPrimitiveTriangles : c.topology);
+        EXPECT_EQ(device.worldX, 0.0f) << "drawn with an identity world matrix";
+        const GfxDeviceFrameStats& stats = device.GetFrameStats();
+        EXPECT_EQ(stats.dynamicBatches, 1u);
+        EXPECT_EQ(stats.dynamicBatchedMeshes, 2u);
+        EXPECT_EQ(stats.dynamicBatchedVertices, 8u);
+        EXPECT_EQ(stats.dynamicBatchedPrimitives, c.primitives);
+        // Ended: a second end and adds do nothing.
+        device.EndBatchedGeometry(0);
+        EXPECT_EQ(device.GetFrameStats().dynamicBatches, 1u);
+    }
+}
+TEST(RenderNodeBatchingHelpers, DynamicStripBatchesJoinTheirNodes)
+{
+    // Two strip meshes of 3 indices (odd): the first ends twice on its last
+    // index, the second starts with the previous last and its own first.
+    alignas(8) static uint8_t bufferBytes[8];
+    static const float positions[3][3] = {};
+    static const uint16_t strip[3] = {0, 1, 2};
+    RenderNodeMesh mesh;
+    mesh.vertexBuffer = reinterpret_cast<GfxBuffer*>(bufferBytes);
+    mesh.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    mesh.stride = 12;
+    mesh.vertexCount = 3;
+    mesh.indexCount = 3;
+    mesh.topology = kPrimitiveTriangleStrip;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions);
+    mesh.indexData = strip;
+    mesh.batchableLayout = true;
+    BatchRenderNode nodes[2];
+    BatchEntry entries[2];
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        nodes[n].mesh = &mesh;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        entries[n].nodeIndex = n;
+    }
+    BatchLogDevice device;
+    BatchRun run;
+    run.entries = entries;
+    run.count = 2;
+    run.dynamicBatching = true;
+    DrawBatchedRenderNodes(device, nodes, run, 1u << kShaderChannelVertex);
+    EXPECT_EQ(device.indices, (std::vector<uint16_t>{0, 1, 2, 2, 2, 3, 3, 4, 5, 5}));
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].indexCount, 10);
+    EXPECT_EQ(device.draws[0].topology, kPrimitiveTriangleStrip);
+}
 } // namespace
