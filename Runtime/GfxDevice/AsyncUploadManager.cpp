@@ -378,8 +378,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         }
         return true;
     case kTexDimCubeArray:
-        // Cube arrays ride on the array texture support of the device.
-        if (caps.has2DArrayTextures)
+        if (caps.hasCubeArrayTextures)
         {
             device.UploadTextureCubeArray(request.textureID, data, size_t(size), request.width, request.imageCount / 6,
                                           request.format, mips, 0);

@@ -39,7 +39,8 @@ uint32_t DynamicVBO::GetMainFrame()
 DynamicVBO::DynamicVBO()
     : m_QuadScratch(kMemTempAlloc), m_MainRecords{dynamic_array<DynamicVBOChunkInfo>(kMemRenderer),
                                                   dynamic_array<DynamicVBOChunkInfo>(kMemRenderer)},
-      m_SecondRecords(kMemRenderer), m_UsesSecondIdSet(!CurrentThreadIsMainThread())
+      m_SecondRecords(kMemRenderer), m_UsesSecondIdSet(!CurrentThreadIsMainThread()),
+      m_Frame(s_MainSet.frame.load(std::memory_order_acquire))
 {
     for (auto* records : {&m_MainRecords[0], &m_MainRecords[1], &m_SecondRecords})
         records->reserve(64);
@@ -51,21 +52,22 @@ void DynamicVBO::NewFrame(uint32_t frame)
 {
     s_SecondSet.counter.store(0, std::memory_order_relaxed);
     s_SecondSet.frame.store(frame + 1, std::memory_order_release);
+    m_Frame = frame + 1;
 }
 
 bool DynamicVBO::IsHandleValid(const DynamicVBOChunkHandle& handle) const
 {
     if (handle.chunkIndex == -1)
         return false;
-    const IdSet& set = (handle.frameId & kSecondSetBit) ? s_SecondSet : s_MainSet;
-    return (handle.frameId & ~kSecondSetBit) == set.frame.load(std::memory_order_acquire);
+    // Both id sets carry the main set's frame number.
+    return (handle.frameId & ~kSecondSetBit) == m_Frame;
 }
 
 void DynamicVBO::AllocateChunkHandle(DynamicVBOChunkHandle& handle) const
 {
     IdSet& set = m_UsesSecondIdSet ? s_SecondSet : s_MainSet;
     handle.chunkIndex = static_cast<int32_t>(set.counter.fetch_add(1, std::memory_order_relaxed));
-    handle.frameId = set.frame.load(std::memory_order_acquire) | (m_UsesSecondIdSet ? kSecondSetBit : 0u);
+    handle.frameId = m_Frame | (m_UsesSecondIdSet ? kSecondSetBit : 0u);
     handle.vertices = nullptr;
     handle.indices = nullptr;
 }
@@ -122,9 +124,9 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexC
     const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
     bool ok = vertexBytes <= 0xFFFFFFFFu && indexBytes <= 0xFFFFFFFFu;
     if (ok && vertexBytes != 0)
-        ok = (handle.vertices = GetVertexSpace(static_cast<uint32_t>(vertexBytes), handle)) != nullptr;
+        ok = (handle.vertices = AllocateVertexSpace(static_cast<uint32_t>(vertexBytes), handle)) != nullptr;
     if (ok && indexBytes != 0)
-        ok = (handle.indices = static_cast<uint16_t*>(GetIndexSpace(static_cast<uint32_t>(indexBytes), handle))) !=
+        ok = (handle.indices = static_cast<uint16_t*>(AllocateIndexSpace(static_cast<uint32_t>(indexBytes), handle))) !=
              nullptr;
     if (!ok)
     {
@@ -144,7 +146,7 @@ void DynamicVBO::ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicV
     const uint32_t quads = n / 4;
     uint16_t* out = nullptr;
     if (quads > 0)
-        out = static_cast<uint16_t*>(GetIndexSpace(quads * 12, handle));
+        out = static_cast<uint16_t*>(AllocateIndexSpace(quads * 12, handle));
     handle.indices = out;
     for (uint32_t q = 0; out && q < quads; ++q)
     {
@@ -256,13 +258,13 @@ void* GenericDynamicVBO::NextSpace(BufferList& list, uint32_t bytes, uint32_t ta
     return m_Device.BeginBufferWrite(out, list.writeOffset, bytes);
 }
 
-void* GenericDynamicVBO::GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
     return NextSpace(m_Vertices, bytes, kGfxBufferTargetVertex, info->vertexBuffer);
 }
 
-void* GenericDynamicVBO::GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
+void* GenericDynamicVBO::AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
     return NextSpace(m_Indices, bytes, kGfxBufferTargetIndex, info->indexBuffer);

@@ -33,6 +33,7 @@ class ShaderPropertySheet;
 struct AsyncUploadRequest;
 struct JobTicket;
 class DynamicVBO;
+struct BatchVertexDataDesc;
 class GfxDevice;
 
 struct OrvexFrameStats;
@@ -143,9 +144,9 @@ struct RenderTargetSetup
 };
 
 // A chunk of per-frame transient geometry, kept by its producer across the
-// get, release and draws of one frame. Valid while its chunk index is set
-// and its frame id (bit 31: the second id set) names the current frame of
-// its id set.
+// get, release and draws of one frame. Valid in a store while its chunk
+// index is set and its frame id (bit 31: the second id set) names the frame
+// that store is on.
 struct DynamicVBOChunkHandle
 {
     void* vertices = nullptr;    // where the producer writes vertices
@@ -221,13 +222,18 @@ public:
     // ---- chunks named by handles
     // Quads become triangle lists on the way (at release) when the device
     // cannot draw them. False (pointers null) when no space was given.
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
-                  DynamicVBOChunkHandle& handle);
-    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices);
+    virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t primitive,
+                          DynamicVBOChunkHandle& handle);
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices);
     // Without ranges, one range covers the chunk. Empty chunks draw nothing.
-    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
-                   VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount);
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                           VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount);
+    // A handle names a chunk of the frame this store is on: the frame of
+    // its id set when the store was made, then the one each NewFrame
+    // starts. A store behind the main thread (the threaded worker's) so
+    // keeps the chunks of the frame its commands belong to.
     bool IsHandleValid(const DynamicVBOChunkHandle& handle) const;
+    uint32_t GetFrame() const { return m_Frame; }
     // The record of a handle's chunk (made, with zeros and primitive -1, when asked).
     virtual DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create);
     bool LastGetSucceeded() const { return m_LastGetSucceeded; }
@@ -241,8 +247,8 @@ public:
 
 protected:
     // Storage of the chunks; the base has none, so every get fails.
-    virtual void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
-    virtual void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
+    virtual void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
+    virtual void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) { return nullptr; }
     virtual void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
                                VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
                                uint32_t vertexStride)
@@ -256,15 +262,16 @@ protected:
     virtual void CompletePendingGeometryJob() {}
     void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunkInfo& info);
     dynamic_array<DynamicVBOChunkInfo>& RecordsOf(const DynamicVBOChunkHandle& handle);
-
-private:
+    // A new handle: the next chunk number of this store's id set, this store's frame.
     void AllocateChunkHandle(DynamicVBOChunkHandle& handle) const;
 
+private:
     dynamic_array<uint16_t> m_QuadScratch;
     dynamic_array<DynamicVBOChunkInfo> m_MainRecords[2];
     dynamic_array<DynamicVBOChunkInfo> m_SecondRecords;
     bool m_LastGetSucceeded = false;
     bool m_UsesSecondIdSet = false;
+    uint32_t m_Frame = 0;
 };
 
 // The store over ordinary device buffers: chunks are written through the
@@ -278,8 +285,8 @@ public:
     void NewFrame(uint32_t frame) override;
 
 protected:
-    void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
-    void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override;
     void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
                        VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
                        uint32_t vertexStride) override;
@@ -390,6 +397,20 @@ public:
     // Waits for the geometry jobs of the last scheduling call and releases
     // their chunk with the counts laid out.
     void FinishDynamicVBOGeometryJob();
+    // Meshes copied into one chunk of the dynamic store and drawn by one call
+    // (RenderNodeBatching.cpp): the begin opens a chunk of the given size
+    // (quads ask for 6 indices per 4 and draw as triangles) and answers
+    // whether it was obtained; each add copies a mesh's indices rebased
+    // (strips joined by degenerate indices) and its vertices transformed into
+    // `layout` (flags as TransformBatchVertices takes them); geometry beyond
+    // the chunk's size is left out. The end draws the chunk with an identity
+    // world matrix of the given transform type and counts the batch.
+    bool BeginBatchedGeometry(uint32_t channelMask, const VertexChannelsLayout& layout, uint32_t stride,
+                              VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices,
+                              int32_t topology);
+    void AddBatchedGeometry(const Matrix4x4f& transform, const BatchVertexDataDesc& vertexData, uint32_t firstVertex,
+                            uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t copyFlags);
+    void EndBatchedGeometry(uint32_t transformType);
     // A change flips the device projection's y and sets the x of the
     // builtin "_ProjectionParams" to -1 (flipped) or 1.
     virtual void SetInvertProjectionMatrix(bool invert);
@@ -1117,6 +1138,26 @@ protected:
         JobTicket ticket;
         bool pending = false;
     } m_PendingGeometryJob;
+    // The batch of BeginBatchedGeometry .. EndBatchedGeometry.
+    struct BatchedGeometry
+    {
+        bool active = false;
+        uint64_t startTicks = 0;
+        uint32_t channelMask = 0;
+        VertexChannelsLayout layout;
+        uint32_t stride = 0;
+        VertexDeclaration* declaration = nullptr;
+        uint32_t maxVertices = 0;
+        uint32_t maxIndices = 0;
+        uint32_t meshes = 0;
+        uint32_t indicesWritten = 0;
+        uint32_t verticesWritten = 0;
+        int32_t topology = kPrimitiveTriangles;
+        bool quads = false;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertices = nullptr;
+        uint16_t* indices = nullptr;
+    } m_BatchedGeometry;
     GfxBuffer* m_DefaultStreams[3] = {};
     GfxBuffer* m_InstanceBuffer = nullptr;
     struct PendingBufferWrite

@@ -120,13 +120,17 @@ CoreString GraphicsCaps::CheckGPURequirements(int renderer, int activeColorSpace
 
 void GraphicsCaps::InitDeferredPathSupport(int renderer, int32_t physicalMemoryMB)
 {
+    for (int format = 0; format < kTexFormatCount; ++format)
+        supportsTextureFormat[format] = SupportsTextureFormat(format);
+    for (int format = 0; format < kRenderTextureFormatValues; ++format)
+        supportsRenderTextureFormat[format] = SupportsRenderTextureFormat(format);
     // Any shader capability from bit 7 upward is enough on the shader side;
     // the low bits alone describe too small a shader level.
-    supportsDeferredLighting = (shaderCaps & ~0x7Fu) != 0 && SupportsRenderTextureFormat(kRTFormatDepth) &&
-                               (physicalMemoryMB == 0 || physicalMemoryMB >= 450);
-    supportsDeferredShading = supportsDeferredLighting && maxMRTs > 3;
+    renderPath2Supported = (shaderCaps & ~0x7Fu) != 0 && SupportsRenderTextureFormat(kRTFormatDepth) &&
+                           (physicalMemoryMB == 0 || physicalMemoryMB >= 450);
+    renderPath3Supported = renderPath2Supported && maxMRTs > 3;
     if (renderer == 16)
-        supportsDeferredShading = supportsDeferredShading && hasMetalFeatureSet1;
+        renderPath3Supported = renderPath3Supported && hasMetalFeatureSet1;
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
     // The engine's own listeners (the crash report's renderer copy among
     // them) hear it too.

@@ -196,8 +196,17 @@ struct GraphicsCaps
     // Rendering paths 2 (deferred lighting) and 3 (deferred shading) fall
     // back to forward rendering while these are false; derived once the
     // back-end filled the record (InitDeferredPathSupport).
-    bool supportsDeferredLighting = false;
-    bool supportsDeferredShading = false;
+    bool renderPath2Supported = false;
+    bool renderPath3Supported = false;
+    // Per texture format (0 to 63) and per render-texture format (the 28
+    // values): whether it can be created; derived from the usage tables
+    // below by InitDeferredPathSupport.
+    static constexpr int kRenderTextureFormatValues = 28;
+    bool supportsTextureFormat[kTexFormatCount] = {};
+    bool supportsRenderTextureFormat[kRenderTextureFormatValues] = {};
+    // Kept for the device report: 0 and 1 on both back-ends.
+    uint64_t reservedValue = 0;
+    int32_t reservedLimit = 1;
     // Metal devices: feature set 1, which deferred shading also needs.
     bool hasMetalFeatureSet1 = false;
     // Usage bits (sample 2, random write 4, render 8) per texture format and

@@ -107,17 +107,57 @@ void DrawStaticBatch(GfxDevice& device, const BatchRenderNode* nodes, const Batc
 // A mesh's sub-mesh by index (clamped to the last one); the whole mesh when it
 // lists none.
 RenderNodeSubMesh GetRenderNodeSubMesh(const RenderNodeMesh& mesh, uint32_t index);
-// Transforms the nodes' meshes into world space into one dynamic chunk and draws it.
+// Transforms the nodes' sub-meshes into world space into the dynamic store
+// on job workers and draws them: the entries are taken in chunks of 88, each
+// drawn by one call (sooner when its indices would reach 32000, and after
+// each job for strips); a job takes up to 64 nodes or its index budget
+// (max(4000, 32000 / job workers)). The vertices carry the common channels
+// (`commonMask`, in the formats of `formats`, the first mesh's) and the ones
+// the shader needs that the device fills by default. Quads are drawn as
+// triangles.
 void DrawDynamicBatch(GfxDevice& device, const BatchRenderNode* nodes, const BatchEntry* entries, uint32_t count,
-                      uint32_t channelMask);
+                      uint32_t channelMask, uint32_t commonMask, const VertexChannelsLayout& formats, int32_t topology);
+
+// A mesh's vertices as the batch jobs read them.
+struct BatchVertexDataDesc
+{
+    VertexChannelsLayout layout;
+    const uint8_t* data = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t stride = 0;
+};
+void GetMeshVertexDataDesc(const RenderNodeMesh& mesh, BatchVertexDataDesc& desc, uint32_t& stride);
+// The vertex of a dynamic batch: position, normal, colour, texture
+// coordinates 0 to 3 and tangent, those of `channels` in this order, one
+// stream; colour and texture coordinates in the formats of `formats` (a
+// missing colour as a 32-bit colour).
+struct BatchVertexLayout
+{
+    VertexChannelsLayout layout;
+    uint32_t stride = 0;
+};
+BatchVertexLayout MakeBatchVertexLayout(uint32_t channels, const VertexChannelsLayout& formats);
+// Writes `vertexCount` vertices from `firstVertex` in `output`'s layout: the
+// position transformed by `world`, the normal (mask bit 1) and tangent (bit
+// 7) turned with it, the colour and texture-coordinate channels copied.
+// Flags: 1 normal, 2 colour (white), 4 texture coordinate 0, 8 tangent made
+// where the mesh lacks them; 0x10 normals through the inverse transpose.
+// Returns the vertices written.
+uint32_t TransformBatchVertices(uint8_t* destination, const Matrix4x4f& world, const BatchVertexDataDesc& source,
+                                uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags,
+                                const BatchVertexLayout& output);
+// Whether the mesh's colour and texture-coordinate channels of the mask
+// (bits 2 to 6) have the formats and dimensions of `formats`.
+bool HaveSameTexcoordFormats(const RenderNodeMesh& mesh, uint32_t channelMask, const VertexChannelsLayout& formats);
 
 // Among the colour and texture-coordinate bits (2 to 6), every bit from the
 // lowest set one to the highest set one is set.
 uint32_t FillChannelMask(uint32_t mask);
-// Indices rebased by (base - first vertex); strips after the first node get
-// two degenerate indices first and an odd strip ends with its last index
-// twice. Returns the indices written.
-uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t count, uint32_t firstVertex,
-                          uint32_t baseVertex, bool strip);
+// The `count` indices from `sourceByteOffset` bytes into `source`, rebased
+// by (base - first vertex); strips after the first node get two degenerate
+// indices first and an odd strip ends with its last index twice. Returns
+// the indices written.
+uint32_t CopyBatchIndices(uint16_t* destination, const uint16_t* source, uint32_t sourceByteOffset, uint32_t count,
+                          uint32_t firstVertex, uint32_t baseVertex, bool strip);
 bool IsVertexLayoutBatchable(const VertexChannelsLayout& layout);
 bool IsDynamicBatchable(const RenderNodeMesh& mesh, uint32_t filledMask, uint32_t vertexCount);

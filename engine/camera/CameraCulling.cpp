@@ -126,7 +126,7 @@ int32_t Camera::GetRenderingPath() const
     // under an oblique projection (terms of x and y in clip z), whose depth
     // the light passes cannot turn back into positions. Orthographic cameras
     // keep them: the deferred shaders rebuild their positions as well.
-    const bool supported = p == 2 ? GetGfxCaps().supportsDeferredLighting : GetGfxCaps().supportsDeferredShading;
+    const bool supported = p == 2 ? GetGfxCaps().renderPath2Supported : GetGfxCaps().renderPath3Supported;
     const Matrix4x4f& projection = GetProjectionMatrix();
     if (!supported || projection.m_Data[2] != 0.0f || projection.m_Data[6] != 0.0f)
         return 1;

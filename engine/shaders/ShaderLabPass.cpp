@@ -47,7 +47,7 @@ void ShaderLabPass::Release()
 ShaderLabPass* ShaderLabPass::CreateNormal(const SerializedPass& parsed, const Shader* shader)
 {
     // Without deferred shading its passes are left out.
-    if (!GetGfxCaps().supportsDeferredShading &&
+    if (!GetGfxCaps().renderPath3Supported &&
         parsed.m_State.m_Tags.tags.Find(kShaderTagLightMode) == GetLightModeTagID(kPassDeferred) &&
         GetLightModeTagID(kPassDeferred) != 0)
         return nullptr;

@@ -207,9 +207,9 @@ TEST_F(CameraCulling, DeferredPathsFallBackToForwardWithoutTheDeviceOrUnderAnObl
     const GraphicsCaps saved = caps;
     Camera* camera = MakeOrthographicCamera("Eye");
     camera->SetRenderingPath(3);
-    caps.supportsDeferredShading = false;
+    caps.renderPath3Supported = false;
     EXPECT_EQ(camera->GetRenderingPath(), 1) << "no deferred shading on the device";
-    caps.supportsDeferredShading = true;
+    caps.renderPath3Supported = true;
     EXPECT_EQ(camera->GetRenderingPath(), 3);
     // An oblique near plane: clip z takes a part of view x.
     Matrix4x4f oblique = camera->GetProjectionMatrix();

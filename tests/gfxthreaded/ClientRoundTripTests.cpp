@@ -394,6 +394,72 @@ struct LogCatcher
     }
 };
 
+TEST(ClientRules, BeforeADrawTheChangedTransformsReachTheDevice)
+{
+    // The client sends transforms lazily; its BeforeDrawCall sends those
+    // that changed, in both client modes.
+    for (int mode = kClientHere; mode <= kClientThreaded; ++mode)
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        Rig rig{Mode(mode)};
+        GfxDeviceClient& client = *rig.client;
+        client.SetWorldMatrix(Translation(3, 4, 5));
+        client.SetViewMatrix(Translation(0, 0, -2));
+        client.SetWorldMatrix(Translation(3, 4, 5));
+        client.FinishCommands();
+        EXPECT_NE(rig.real.GetWorldMatrix().m_Data[12], 3.0f) << "not sent before a draw";
+        client.BeforeDrawCall();
+        client.FinishCommands();
+        EXPECT_EQ(rig.real.GetWorldMatrix().m_Data[12], 3.0f);
+        EXPECT_EQ(rig.real.GetWorldMatrix().m_Data[14], 5.0f);
+        EXPECT_EQ(rig.real.GetViewMatrix().m_Data[14], -2.0f);
+    }
+}
+
+TEST(ClientRules, ABufferWriteIsStagedInItsProxy)
+{
+    // The proxy holds the staging and its range while the write is open:
+    // offset and size 0 stage the whole buffer; ending it frees the staging,
+    // and only the bytes written travel.
+    struct Case
+    {
+        const char* name;
+        uint32_t offset, size, written;
+        uint64_t stagedOffset, stagedSize;
+        const char* reaches; // the device's log of the write, or null
+    } cases[] = {
+        {"the whole buffer", 0, 0, 2, 0, 8, "WriteBuffer(000000000000000002000000)"},
+        {"the middle", 2, 4, 4, 2, 4, "WriteBuffer(000000000200000004000000)"},
+        {"nothing written", 0, 8, 0, 0, 8, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded);
+        GfxDeviceClient& client = *rig.client;
+        GfxBufferDesc desc;
+        desc.size = 8;
+        GfxBuffer* buffer = client.CreateBuffer(desc, nullptr);
+        ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+        void* staging = client.BeginBufferWrite(buffer, c.offset, c.size);
+        ASSERT_NE(staging, nullptr);
+        EXPECT_EQ(proxy->stagingData, staging);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(staging) % 32, 0u);
+        EXPECT_EQ(proxy->stagingOffset, c.stagedOffset);
+        EXPECT_EQ(proxy->stagingSize, c.stagedSize);
+        std::memset(staging, 0x5A, size_t(c.stagedSize));
+        client.EndBufferWrite(buffer, c.written);
+        EXPECT_EQ(proxy->stagingData, nullptr);
+        EXPECT_EQ(proxy->stagingSize, 0u);
+        client.FinishCommands();
+        if (c.reaches)
+            EXPECT_NE(rig.real.log.find(c.reaches), std::string::npos) << rig.real.log;
+        else
+            EXPECT_EQ(rig.real.log.find("WriteBuffer("), std::string::npos) << rig.real.log;
+        client.DeleteBuffer(buffer);
+    }
+}
+
 TEST(ClientRules, EdgeCases)
 {
     struct Case
@@ -825,6 +891,48 @@ std::size_t Occurrences(const std::string& text, const std::string& what)
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+TEST(DisplayLists, IndirectDrawsAreQueuedAndRecordedLikeOtherDraws)
+{
+    // An indirect draw has no result: it is recorded into a list, and the
+    // list's replays draw it again with the world matrix of the recording.
+    for (int mode = kClientHere; mode <= kClientThreaded; ++mode)
+    {
+        SCOPED_TRACE(mode == kClientHere ? "client here" : "threaded client");
+        Rig rig{Mode(mode)};
+        GfxDeviceClient& c = *rig.client;
+        GfxBufferDesc vd;
+        vd.size = 36;
+        vd.stride = 12;
+        GfxBuffer* vb = c.CreateBuffer(vd, nullptr);
+        GfxBufferDesc id;
+        id.size = 6;
+        id.target = kGfxBufferTargetIndex;
+        GfxBuffer* ib = c.CreateBuffer(id, nullptr);
+        const VertexStreamSource stream{vb, 12, 0};
+        DrawBuffersRange range;
+        range.indexCount = 3;
+        range.vertexCount = 3;
+        LogCatcher log;
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        c.SetWorldMatrix(Translation(4, 5, 6));
+        c.DrawBuffersIndirect(ib, &stream, 1, range, c.GetVertexDeclaration(PositionLayout()), 7, 16);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndDisplayListRecording(&list));
+        ASSERT_NE(list, nullptr);
+        c.CallDisplayList(list);
+        list->Release();
+        c.FinishCommands();
+        EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+        // Index buffer ordinal 1, one stream, arguments 7 at offset 16.
+        EXPECT_EQ(Occurrences(rig.real.log, "DrawBuffersIndirect(01000000010000000700000010000000)\n"
+                                            "  stream(000000000c00000000000000)"),
+                  2u)
+            << rig.real.log;
+        c.DeleteBuffer(vb);
+        c.DeleteBuffer(ib);
+    }
 }
 
 TEST(DisplayLists, ReplayedListsAndListsThatRunOnce)

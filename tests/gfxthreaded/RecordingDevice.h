@@ -136,6 +136,21 @@ public:
         NoteValue("  view", GetViewMatrix());
         NoteValue("  projection", GetProjectionMatrix());
     }
+    void DrawBuffersIndirect(GfxBuffer* index, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
+                             uint32_t offset) override
+    {
+        const int v[4] = {Ordinal(index), streamCount, int(arguments), int(offset)};
+        Note("DrawBuffersIndirect", v, sizeof v);
+        for (int i = 0; i < streamCount; ++i)
+        {
+            const int w[3] = {Ordinal(streams[i].buffer), int(streams[i].stride), int(streams[i].offset)};
+            Note("  stream", w, sizeof w);
+        }
+        Note("  range", &range, sizeof range);
+        Note("  layout", &declaration->layout, sizeof(declaration->layout));
+        NoteValue("  world", GetWorldMatrix());
+    }
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
                          int format, int mipCount, uint32_t flags) override
     {

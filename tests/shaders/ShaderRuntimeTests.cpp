@@ -430,7 +430,7 @@ TEST_F(ShaderRuntimeTest, SubShadersAreChosenPerRenderPathAndLevelOfDetail)
 TEST_F(ShaderRuntimeTest, DeferredPassesStayOnlyOnADeviceWithDeferredShading)
 {
     GraphicsCaps& caps = GetGfxCaps();
-    const bool saved = caps.supportsDeferredShading;
+    const bool saved = caps.renderPath3Supported;
     struct Case
     {
         bool supported;
@@ -444,7 +444,7 @@ TEST_F(ShaderRuntimeTest, DeferredPassesStayOnlyOnADeviceWithDeferredShading)
     const Case cases[] = {{true, 2, 0, 1}, {false, 1, -1, 0}};
     for (const Case& c : cases)
     {
-        caps.supportsDeferredShading = c.supported;
+        caps.renderPath3Supported = c.supported;
         ObjectPtr<Shader> shader = ShaderWith({{"Deferred", 0}, {"ForwardBase", 0}});
         ShaderLabShader* lab = shader->GetShaderLabShader();
         ASSERT_NE(lab, nullptr) << c.supported;
@@ -452,7 +452,7 @@ TEST_F(ShaderRuntimeTest, DeferredPassesStayOnlyOnADeviceWithDeferredShading)
         EXPECT_EQ(lab->pathSubShaders[4], c.deferredPath) << c.supported;
         EXPECT_EQ(lab->pathSubShaders[2], c.forwardPath) << c.supported;
     }
-    caps.supportsDeferredShading = saved;
+    caps.renderPath3Supported = saved;
 }
 
 TEST_F(ShaderRuntimeTest, ShaderWithoutSupportedSubShadersPrintsBothLines)

@@ -544,12 +544,12 @@ public:
 protected:
     // Chunks named by handles are carved from the device's scratch ring and
     // drawn from where they landed in it: nothing is copied at release.
-    void* GetVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
+    void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
         return Carve(bytes, kGfxBufferTargetVertex, info->vertexBuffer, info->vertexByteOffset);
     }
-    void* GetIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
+    void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
         return Carve(bytes, kGfxBufferTargetIndex, info->indexBuffer, info->indexByteOffset);

@@ -7,15 +7,6 @@
 #include <cstddef>
 #include <cstring>
 
-namespace
-{
-// The real device's buffer behind a client buffer (read on the device's thread).
-GfxBuffer* RealBuffer(GfxBuffer* buffer)
-{
-    return buffer ? static_cast<ThreadedBuffer*>(buffer)->real : nullptr;
-}
-} // namespace
-
 ComputeBufferID GfxDeviceClient::CreateComputeBuffer(uint32_t size, uint32_t stride, uint32_t flags)
 {
     ComputeBufferID id = 0;
@@ -248,19 +239,17 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
 {
     if (streamCount < 0 || streamCount > 16)
         return;
+    // A draw like the others: queued (and recordable), its arguments read by
+    // the API device when it runs; the compute work that fills them has run
+    // by then, since compute calls wait for the worker.
     SendDrawState();
-    RunOnRealDevice(
-        [&](GfxDevice& d)
-        {
-            VertexStreamSource real[16];
-            for (int i = 0; i < streamCount; ++i)
-            {
-                real[i] = streams[i];
-                real[i].buffer = RealBuffer(streams[i].buffer);
-            }
-            d.DrawBuffersIndirect(RealBuffer(indexBuffer), real, streamCount, range,
-                                  ResolveAPIDeclaration(d, declaration), arguments, offset);
-        });
+    PutCommand(GfxCmdDrawBuffersIndirect);
+    Put(DrawIndirectRecord{
+        static_cast<ThreadedBuffer*>(indexBuffer), streamCount, 0, declaration, arguments, offset, {0, 0}});
+    for (int i = 0; i < streamCount; ++i)
+        Put(streams[i]);
+    Put(range);
+    Done(true);
 }
 
 void GfxDeviceClient::RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)

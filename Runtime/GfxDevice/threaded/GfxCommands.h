@@ -95,6 +95,7 @@ enum GfxCommand : int32_t
     GfxCmdUpdateBuffer = 10116,
     GfxCmdEndBufferWrite = 10117,
     GfxCmdDrawBuffers = 10119,
+    GfxCmdDrawBuffersIndirect = 10120,
     GfxCmdDynamicVBOReleaseChunk = 10121,
     GfxCmdDynamicVBODrawChunk = 10122,
     GfxCmdAdvanceDynamicVBOFrame = 10123,
@@ -138,4 +139,8 @@ enum GfxCommand : int32_t
     // A function run on the real device, the client waiting for it (compute work).
     GfxCmdRunOnRealDevice = 10210,
     GfxCmdSetShaderBuffers = 10211,
+    // The single open chunk of the device's own batching and immediate mode
+    // (chunks named by handles travel as 10121 and 10122).
+    GfxCmdDynamicVBOReleaseOpenChunk = 10212,
+    GfxCmdDynamicVBODrawOpenChunk = 10213,
 };

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -35,14 +36,16 @@ void RingWaitHook(void* user, int waiting);
 // ---------------------------------------------------------------- the client's dynamic geometry
 
 // The open chunk is written into scratch memory here and travels with its
-// release; chunks named by handles go through the client's own buffers.
-class ThreadedDynamicVBO final : public GenericDynamicVBO
+// release. Chunks named by handles are written into scratch memory too and
+// travel with their handle: the API device's store keeps the client's chunk
+// number (both take numbers from the same id set and the worker's store is
+// on the frame of the commands it runs), so a later draw finds the chunk.
+// While the client does not serialize, both kinds go straight to the API
+// device's store.
+class ThreadedDynamicVBO final : public DynamicVBO
 {
 public:
-    explicit ThreadedDynamicVBO(GfxDeviceClient& client) : GenericDynamicVBO(client), m_Client(client) {}
-    using DynamicVBO::DrawChunk;
-    using DynamicVBO::GetChunk;
-    using DynamicVBO::ReleaseChunk;
+    explicit ThreadedDynamicVBO(GfxDeviceClient& client) : m_Client(client) {}
 
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology, void** vertices,
                   uint16_t** indices) override
@@ -50,15 +53,15 @@ public:
         const uint64_t bytes = uint64_t(stride) * vertexCount + uint64_t(indexCount) * 2;
         if (stride == 0 || vertexCount == 0 || bytes > (64u << 20))
             return false;
-        m_Stride = stride;
-        m_Topology = topology;
+        m_OpenStride = stride;
+        m_OpenTopology = topology;
         m_MaxVertices = vertexCount;
         m_MaxIndices = indexCount;
-        m_Scratch.resize_uninitialized(size_t(bytes));
-        *vertices = m_Scratch.data();
+        m_OpenScratch.resize_uninitialized(size_t(bytes));
+        *vertices = m_OpenScratch.data();
         if (indices)
-            *indices =
-                indexCount ? reinterpret_cast<uint16_t*>(m_Scratch.data() + uint64_t(stride) * vertexCount) : nullptr;
+            *indices = indexCount ? reinterpret_cast<uint16_t*>(m_OpenScratch.data() + uint64_t(stride) * vertexCount)
+                                  : nullptr;
         m_Open = true;
         return true;
     }
@@ -69,31 +72,137 @@ public:
         m_Open = false;
         actualVertices = actualVertices > m_MaxVertices ? m_MaxVertices : actualVertices;
         actualIndices = actualIndices > m_MaxIndices ? m_MaxIndices : actualIndices;
-        ChunkReleaseRecord r{m_Stride, actualVertices, actualIndices, m_Topology};
-        m_Client.PutCommand(GfxCmdDynamicVBOReleaseChunk);
+        ChunkReleaseRecord r{m_OpenStride, actualVertices, actualIndices, m_OpenTopology};
+        m_Client.PutCommand(GfxCmdDynamicVBOReleaseOpenChunk);
         m_Client.Put(r);
-        m_Client.WriteBufferData(m_Scratch.data(), m_Stride * actualVertices);
+        m_Client.WriteBufferData(m_OpenScratch.data(), m_OpenStride * actualVertices);
         if (actualIndices)
-            m_Client.WriteBufferData(m_Scratch.data() + uint64_t(m_Stride) * m_MaxVertices, actualIndices * 2);
+            m_Client.WriteBufferData(m_OpenScratch.data() + uint64_t(m_OpenStride) * m_MaxVertices, actualIndices * 2);
         m_Client.Done(true);
     }
     void DrawChunk(const VertexChannelsLayout& layout, uint32_t instanceCount) override
     {
         m_Client.SendDrawState();
-        m_Client.PutCommand(GfxCmdDynamicVBODrawChunk);
+        m_Client.PutCommand(GfxCmdDynamicVBODrawOpenChunk);
         ChunkDrawRecord r{layout, instanceCount};
         m_Client.Put(r);
         m_Client.Done(true);
     }
 
+    // ---- chunks named by handles
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
+                  DynamicVBOChunkHandle& handle) override
+    {
+        CompletePendingGeometryJob();
+        if (!m_Client.IsSerializing())
+            return m_Client.m_Real->GetDynamicVBO().GetChunk(stride, vertexCount, indexCount, topology, handle);
+        m_Stride = stride;
+        m_Topology = topology;
+        AllocateChunkHandle(handle);
+        m_IndicesAsked = indexCount != 0;
+        const uint64_t vertexBytes = uint64_t(stride) * vertexCount;
+        bool ok = vertexBytes <= 0xFFFFFFFFu && uint64_t(indexCount) * 2 <= 0xFFFFFFFFu;
+        if (ok && vertexCount != 0)
+        {
+            m_VertexScratch.resize_uninitialized(size_t(vertexBytes));
+            handle.vertices = m_VertexScratch.data();
+        }
+        if (ok && indexCount != 0)
+        {
+            m_IndexScratch.resize_uninitialized(indexCount);
+            handle.indices = m_IndexScratch.data();
+        }
+        if (!ok)
+        {
+            handle.vertices = nullptr;
+            handle.indices = nullptr;
+        }
+        m_ChunkValid = ok;
+        return ok;
+    }
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
+    {
+        if (!m_Client.IsSerializing())
+        {
+            m_Client.m_Real->GetDynamicVBO().ReleaseChunk(handle, vertexCount, indexCount);
+            return;
+        }
+        // A producer cannot have written more than it was given.
+        vertexCount = std::min<uint64_t>(vertexCount, m_Stride ? m_VertexScratch.size() / m_Stride : 0);
+        indexCount = std::min<uint64_t>(indexCount, m_IndexScratch.size());
+        m_WrittenVertices = vertexCount;
+        m_WrittenIndices = indexCount;
+        const bool valid = m_ChunkValid;
+        m_ChunkValid = false;
+        if (valid && vertexCount != 0 && !(indexCount == 0 && m_IndicesAsked))
+        {
+            const HandleChunkReleaseRecord r{m_Stride, vertexCount, indexCount, m_Topology, handle};
+            m_Client.PutCommand(GfxCmdDynamicVBOReleaseChunk);
+            m_Client.Put(r);
+            m_Client.WriteBufferData(m_VertexScratch.data(), vertexCount * m_Stride);
+            if (indexCount != 0)
+                m_Client.WriteBufferData(m_IndexScratch.data(), indexCount * 2);
+            m_Client.Done(true);
+        }
+        m_VertexScratch.clear();
+        m_VertexScratch.shrink_to_fit();
+        m_IndexScratch.clear();
+        m_IndexScratch.shrink_to_fit();
+    }
+    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                   VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount) override
+    {
+        CompletePendingGeometryJob();
+        if (!m_Client.IsSerializing())
+        {
+            // The transforms the draw is made under reach the API device first.
+            m_Client.SendDrawState();
+            m_Client.SubmitCommands();
+            GfxDevice& api = *m_Client.m_Real;
+            api.GetDynamicVBO().DrawChunk(handle, shaderChannels, chunkChannels,
+                                          ResolveAPIDeclaration(api, declaration), ranges, rangeCount);
+            return;
+        }
+        m_Client.BeforeDrawCall();
+        if (!ranges || rangeCount <= 0)
+        {
+            // The whole of the last released chunk, as the API device's store recorded it.
+            if (m_WrittenVertices == 0)
+                return;
+            ranges = nullptr;
+            rangeCount = 0;
+        }
+        else if (ranges[0].vertexCount == 0)
+            return;
+        const HandleChunkDrawRecord r{shaderChannels, chunkChannels, declaration, handle, uint32_t(rangeCount), 0};
+        m_Client.PutCommand(GfxCmdDynamicVBODrawChunk);
+        m_Client.Put(r);
+        for (int i = 0; i < rangeCount; ++i)
+            m_Client.Put(ranges[i]);
+        m_Client.Done(true);
+    }
+
+protected:
+    void CompletePendingGeometryJob() override { m_Client.FinishDynamicVBOGeometryJob(); }
+
 private:
     GfxDeviceClient& m_Client;
-    dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemGfxThread);
-    uint32_t m_Stride = 0;
-    int32_t m_Topology = 0;
+    // The open chunk.
+    dynamic_array<uint8_t> m_OpenScratch = dynamic_array<uint8_t>(kMemGfxThread);
+    uint32_t m_OpenStride = 0;
+    int32_t m_OpenTopology = 0;
     uint32_t m_MaxVertices = 0;
     uint32_t m_MaxIndices = 0;
     bool m_Open = false;
+    // The chunk named by a handle being written, and the counts of the last one released.
+    dynamic_array<uint8_t, 32> m_VertexScratch = dynamic_array<uint8_t, 32>(kMemTempAlloc);
+    dynamic_array<uint16_t, 32> m_IndexScratch = dynamic_array<uint16_t, 32>(kMemTempAlloc);
+    uint32_t m_WrittenVertices = 0;
+    uint32_t m_WrittenIndices = 0;
+    uint32_t m_Stride = 0;
+    int32_t m_Topology = 0;
+    bool m_IndicesAsked = false;
+    bool m_ChunkValid = false;
 };
 
 // ---------------------------------------------------------------- creation
@@ -262,6 +371,9 @@ void GfxDeviceClient::SetRealDevice(GfxDevice* device, bool owned)
     m_ProjectionMatrix = m_SentProjection;
     m_BuiltinValues = device->GetBuiltinValues();
     m_DrawStateSent = true;
+    // The API device's store starts on the frame the client is on; from then
+    // on it follows the frames its commands carry.
+    device->GetDynamicVBO();
     if (m_Threaded)
         m_Worker->StartThread();
 }
@@ -296,6 +408,8 @@ void GfxDeviceClient::PutCommand(GfxCommand id)
     case GfxCmdSetRenderSurfaceName:
     case GfxCmdSetBufferName:
     case GfxCmdSetGpuProgramName:
+    // A chunk named by a handle lapses with its frame.
+    case GfxCmdDynamicVBOReleaseChunk:
         if (m_RecordingDepth > 0)
             m_RecordedOneTimeCommands = true;
         break;
@@ -912,10 +1026,48 @@ void GfxDeviceClient::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint
     Done(true);
 }
 
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+{
+    if (!buffer || uint64_t(offset) + size > buffer->GetSize())
+        return nullptr;
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    // Offset and size 0: the whole buffer; size 0 elsewhere: to its end.
+    if (size == 0)
+        size = uint32_t(buffer->GetSize() - offset);
+    if (proxy->stagingData)
+        ORVEX_FREE(kMemGfxThread, proxy->stagingData);
+    proxy->stagingData = size ? ORVEX_MALLOC_ALIGNED(kMemGfxThread, size, 32) : nullptr;
+    proxy->stagingOffset = offset;
+    proxy->stagingSize = proxy->stagingData ? size : 0;
+    return proxy->stagingData;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+{
+    if (!buffer)
+        return;
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    if (!proxy->stagingData)
+        return;
+    const uint32_t size = uint32_t(std::min<uint64_t>(bytesWritten, proxy->stagingSize));
+    if (size)
+        UpdateBufferRange(buffer, uint32_t(proxy->stagingOffset), size, proxy->stagingData);
+    ORVEX_FREE(kMemGfxThread, proxy->stagingData);
+    proxy->stagingData = nullptr;
+    proxy->stagingOffset = 0;
+    proxy->stagingSize = 0;
+}
+
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (!buffer)
         return;
+    // A write still open goes with the buffer.
+    if (ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer); proxy->stagingData)
+    {
+        ORVEX_FREE(kMemGfxThread, proxy->stagingData);
+        proxy->stagingData = nullptr;
+    }
     PutCommand(GfxCmdDeleteBuffer);
     Put(static_cast<ThreadedBuffer*>(buffer));
     Done(true);

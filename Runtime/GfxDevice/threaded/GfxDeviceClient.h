@@ -36,6 +36,11 @@ class ThreadedBuffer final : public GfxBuffer
 {
 public:
     explicit ThreadedBuffer(const GfxBufferDesc& desc) : GfxBuffer(desc) {}
+    // What the client's BeginBufferWrite handed out ("GfxThread", aligned to
+    // 32; null when no write is open), and its range.
+    void* stagingData = nullptr;
+    uint64_t stagingOffset = 0;
+    uint64_t stagingSize = 0;
     GfxBuffer* real = nullptr;
 };
 
@@ -167,6 +172,10 @@ public:
     // ---- buffers and draws
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    // Staged in the proxy; the ended write travels with the bytes written
+    // (none: no command) and the staging is freed either way.
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
@@ -317,6 +326,9 @@ public:
     void CopyStateFrom(const GfxDevice& other) override;
     // Publishes the declarations made since the last sync point.
     void OnFrameSyncPoint() override;
+    // Writes the draw state (transforms, depth bias, builtin values) that
+    // changed since it was last sent, ahead of a draw.
+    void BeforeDrawCall() override { SendDrawState(); }
     ThreadedVertexDeclarationCache& GetThreadedDeclarations() const { return *m_ThreadedDeclarations; }
 
 protected:

@@ -3,6 +3,7 @@
 // both sides are built from these definitions.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ThreadedBuffer;
@@ -66,6 +67,20 @@ struct DrawRecord
     uint32_t instanceChannels;
 };
 
+// An indirect draw: the stream records and the draw record follow; the
+// arguments are read from the compute buffer at the offset.
+struct DrawIndirectRecord
+{
+    ThreadedBuffer* indexBuffer;
+    int32_t streamCount;
+    int32_t padding;
+    VertexDeclaration* declaration;
+    uint32_t arguments;
+    uint32_t offset;
+    int32_t reserved[2];
+};
+static_assert(sizeof(DrawIndirectRecord) == 40, "the indirect draw record is 40 bytes");
+
 // Texture uploads: the operation's integer arguments in order.
 struct TextureUploadRecord
 {
@@ -95,3 +110,28 @@ struct ChunkDrawRecord
     VertexChannelsLayout layout;
     uint32_t instanceCount;
 };
+
+// A chunk named by a handle, released: its vertex bytes (and index bytes
+// when it has indices) follow as data blocks.
+struct HandleChunkReleaseRecord
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    int32_t topology;
+    DynamicVBOChunkHandle handle;
+};
+static_assert(sizeof(HandleChunkReleaseRecord) == 40, "the chunk request is 40 bytes");
+
+// A draw of a chunk named by a handle: `rangeCount` ranges follow (none:
+// the whole chunk as its store recorded it).
+struct HandleChunkDrawRecord
+{
+    uint32_t shaderChannels;
+    uint32_t chunkChannels;
+    VertexDeclaration* declaration;
+    DynamicVBOChunkHandle handle;
+    uint32_t rangeCount;
+    uint32_t padding;
+};
+static_assert(sizeof(HandleChunkDrawRecord) == 48, "the draw request is 48 bytes");

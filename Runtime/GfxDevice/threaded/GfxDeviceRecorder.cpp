@@ -38,6 +38,7 @@ enum CommandKind : uint32_t
     kCmdTextures,
     kCmdShaders,
     kCmdDepthBias,
+    kCmdHandleChunk,
 };
 
 struct PointerBody
@@ -102,6 +103,16 @@ struct ChunkBody
     uint32_t indexCount;
     int32_t topology;
 };
+// A draw of a chunk of the real device's store that only that store can
+// draw (the threaded client's): `rangeCount` ranges follow.
+struct HandleChunkBody
+{
+    DynamicVBOChunkHandle handle;
+    VertexDeclaration* declaration;
+    uint32_t shaderChannels;
+    uint32_t chunkChannels;
+    int32_t rangeCount;
+};
 struct TexturesBody
 {
     int32_t stage;
@@ -165,7 +176,21 @@ public:
     }
 
     // Chunks named by handles belong to the real device's store (geometry
-    // jobs filled them there): their draws are recorded with its buffers.
+    // jobs filled them there): their draws are recorded with its buffers,
+    // or, where that store keeps no record of its own (the threaded
+    // client's, whose chunks live behind it), as draws of the handle.
+    using DynamicVBO::DrawChunk;
+    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                   VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount) override
+    {
+        if (handle.chunkIndex < 0 || DynamicVBO::GetChunkInfo(handle, false) ||
+            m_Recorder.GetRealDevice().GetDynamicVBO().GetChunkInfo(handle, false))
+        {
+            DynamicVBO::DrawChunk(handle, shaderChannels, chunkChannels, declaration, ranges, rangeCount);
+            return;
+        }
+        m_Recorder.RecordHandleChunkDraw(handle, shaderChannels, chunkChannels, declaration, ranges, rangeCount);
+    }
     DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create) override
     {
         if (DynamicVBOChunkInfo* own = DynamicVBO::GetChunkInfo(handle, create); own || create)
@@ -508,6 +533,17 @@ void GfxDeviceRecorder::RecordChunkDraw(const VertexChannelsLayout& layout, uint
         ChunkBody{layout, instanceCount, stride, vertexOffset, vertexCount, indexOffset, indexCount, topology});
 }
 
+void GfxDeviceRecorder::RecordHandleChunkDraw(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels,
+                                              uint32_t chunkChannels, VertexDeclaration* declaration,
+                                              const DynamicVBODrawRange* ranges, int rangeCount)
+{
+    if (!ranges || rangeCount < 0)
+        rangeCount = 0;
+    RecordDrawState();
+    Put(kCmdHandleChunk, HandleChunkBody{handle, declaration, shaderChannels, chunkChannels, rangeCount}, ranges,
+        uint32_t(rangeCount) * uint32_t(sizeof(DynamicVBODrawRange)));
+}
+
 DynamicVBO* GfxDeviceRecorder::CreateDynamicVBO()
 {
     return NewWithLabel(RecordingDynamicVBO, m_Label, *this);
@@ -660,6 +696,18 @@ void GfxDeviceRecorder::Replay(GfxDevice& target)
                 std::memcpy(indices, m_ChunkBytes.data() + b.indexOffset, size_t(b.indexCount) * 2);
             vbo.ReleaseChunk(b.vertexCount, b.indexCount);
             vbo.DrawChunk(b.layout, b.instanceCount);
+            break;
+        }
+        case kCmdHandleChunk:
+        {
+            const HandleChunkBody b = Read<HandleChunkBody>(body);
+            dynamic_array<DynamicVBODrawRange> ranges(kMemTempJobAlloc);
+            ranges.resize_uninitialized(size_t(b.rangeCount));
+            if (b.rangeCount)
+                std::memcpy(static_cast<void*>(ranges.data()), at + Padded(bodyAt + uint32_t(sizeof(HandleChunkBody))),
+                            size_t(b.rangeCount) * sizeof(DynamicVBODrawRange));
+            target.GetDynamicVBO().DrawChunk(b.handle, b.shaderChannels, b.chunkChannels, b.declaration,
+                                             b.rangeCount ? ranges.data() : nullptr, b.rangeCount);
             break;
         }
         case kCmdTextures:

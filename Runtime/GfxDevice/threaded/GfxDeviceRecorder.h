@@ -63,6 +63,9 @@ public:
                          uint32_t vertexOffset, uint32_t vertexCount, uint32_t indexOffset, uint32_t indexCount,
                          int32_t topology);
     dynamic_array<uint8_t>& GetChunkBytes() { return m_ChunkBytes; }
+    // A draw of a chunk of the real device's store, played as that draw.
+    void RecordHandleChunkDraw(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels, uint32_t chunkChannels,
+                               VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int rangeCount);
 
 protected:
     DynamicVBO* CreateDynamicVBO() override;

@@ -781,7 +781,67 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             d.DrawBuffersInstanced(index, streams, r.streamCount, rangeData[0], declaration, r.instanceChannels);
         break;
     }
+    case GfxCmdDrawBuffersIndirect:
+    {
+        const DrawIndirectRecord r = Get<DrawIndirectRecord>(s);
+        VertexStreamSource streams[16];
+        const int32_t count = r.streamCount < 0 ? 0 : r.streamCount > 16 ? 16 : r.streamCount;
+        for (int i = 0; i < count; ++i)
+        {
+            streams[i] = Get<VertexStreamSource>(s);
+            streams[i].buffer = RealBuffer(streams[i].buffer);
+        }
+        const DrawBuffersRange range = Get<DrawBuffersRange>(s);
+        d.DrawBuffersIndirect(RealBuffer(reinterpret_cast<GfxBuffer*>(r.indexBuffer)), streams, count, range,
+                              ResolveAPIDeclaration(d, r.declaration), r.arguments, r.offset);
+        break;
+    }
     case GfxCmdDynamicVBOReleaseChunk:
+    {
+        HandleChunkReleaseRecord r = Get<HandleChunkReleaseRecord>(s);
+        DynamicVBO& vbo = d.GetDynamicVBO();
+        // A lost device takes no geometry: the bytes are only consumed. The
+        // store keeps the handle's chunk number, so the client's later draws
+        // of the handle find the chunk.
+        const bool ok = d.IsValidState() && vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, r.handle);
+        if (!ok)
+            r.handle.vertices = r.handle.indices = nullptr;
+        if (r.vertexCount)
+        {
+            const void* bytes = ReadData(s, ring, r.stride * r.vertexCount);
+            if (r.handle.vertices)
+                std::memcpy(r.handle.vertices, bytes, size_t(r.stride) * r.vertexCount);
+        }
+        if (r.indexCount)
+        {
+            const void* bytes = ReadData(s, ring, r.indexCount * 2);
+            if (r.handle.indices)
+                std::memcpy(r.handle.indices, bytes, size_t(r.indexCount) * 2);
+        }
+        if (ok)
+            vbo.ReleaseChunk(r.handle, r.vertexCount, r.indexCount);
+        break;
+    }
+    case GfxCmdDynamicVBODrawChunk:
+    {
+        const HandleChunkDrawRecord r = Get<HandleChunkDrawRecord>(s);
+        DynamicVBODrawRange stackRanges[16];
+        dynamic_array<DynamicVBODrawRange> many(kMemTempAlloc);
+        DynamicVBODrawRange* ranges = stackRanges;
+        if (r.rangeCount > 16)
+        {
+            many.resize_uninitialized(r.rangeCount);
+            ranges = many.data();
+        }
+        for (uint32_t i = 0; i < r.rangeCount; ++i)
+            ranges[i] = Get<DynamicVBODrawRange>(s);
+        if (d.IsValidState())
+            d.GetDynamicVBO().DrawChunk(r.handle, r.shaderChannels, r.chunkChannels,
+                                        ResolveAPIDeclaration(d, r.declaration), r.rangeCount ? ranges : nullptr,
+                                        int(r.rangeCount));
+        break;
+    }
+    case GfxCmdDynamicVBOReleaseOpenChunk:
     {
         const ChunkReleaseRecord r = Get<ChunkReleaseRecord>(s);
         DynamicVBO& vbo = d.GetDynamicVBO();
@@ -803,7 +863,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             vbo.ReleaseChunk(r.vertexCount, r.indexCount);
         break;
     }
-    case GfxCmdDynamicVBODrawChunk:
+    case GfxCmdDynamicVBODrawOpenChunk:
     {
         const ChunkDrawRecord r = Get<ChunkDrawRecord>(s);
         if (d.IsValidState())

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
 #include "engine/files/AsyncReadManager.h"
@@ -233,6 +234,65 @@ TEST_F(AsyncUploadManagerTest, FailedReadsAndFailedUploadsFinishTheRequest)
         << console;
     // The cube and the huge request; the missing file is the read's own message.
     EXPECT_EQ(std::count(log.messages.begin(), log.messages.end(), "AsyncResourceUpload failed."), 2) << log.Take();
+}
+
+TEST_F(AsyncUploadManagerTest, ArraysUploadOnlyWhereTheDeviceHasTheirKind)
+{
+    // A cube array needs the cube-array capability, a 2D array the array
+    // one; unsupported, the request finishes without an upload or a message.
+    struct CountingDevice : GfxDevice
+    {
+        void UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) override
+        {
+            ++arrays;
+        }
+        void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t) override
+        {
+            ++cubeArrays;
+        }
+        int arrays = 0, cubeArrays = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool arrays, cubeArrays;
+        int expectArrays, expectCubeArrays;
+    } cases[] = {
+        {"both kinds", true, true, 1, 1},
+        {"2D arrays only", true, false, 1, 0},
+        {"cube arrays only", false, true, 0, 1},
+    };
+    dir.write("tex.res", PatternBytes(96));
+    GraphicsCaps& caps = GetGfxCaps();
+    const GraphicsCaps saved = caps;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.has2DArrayTextures = c.arrays;
+        caps.hasCubeArrayTextures = c.cubeArrays;
+        CountingDevice counting;
+        AsyncUploadManager manager;
+        LogCapture log;
+        Ticket array = Queue(manager, 61, "tex.res", 0, 24);
+        array.request->packedDescription = 1u | (uint32_t(kTexDim2DArray) << 8);
+        array.request->imageCount = 2;
+        Ticket cubes = Queue(manager, 62, "tex.res", 0, 12);
+        cubes.request->packedDescription = 1u | (uint32_t(kTexDimCubeArray) << 8);
+        cubes.request->imageCount = 6;
+        bool done = false;
+        for (int round = 0; round < 1000 && !done; ++round)
+        {
+            manager.Update(counting, 10000, 1, TextureID());
+            manager.WaitForOldestRead();
+            done = manager.IsRequestDone(array.request, array.counter) &&
+                   manager.IsRequestDone(cubes.request, cubes.counter);
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(counting.arrays, c.expectArrays);
+        EXPECT_EQ(counting.cubeArrays, c.expectCubeArrays);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+    }
+    caps = saved;
 }
 
 // A conversion that inverts every byte. Off the test's thread it is held until

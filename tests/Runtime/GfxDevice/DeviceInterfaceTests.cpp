@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "tests/support/LogCapture.h"
@@ -548,3 +549,49 @@ TEST(GfxDeviceInterface, InvertingTheProjectionSetsTheProjectionParamsSign)
     EXPECT_FLOAT_EQ(device.GetDeviceProjectionMatrix().m_Data[5], 1.0f);
 }
 } // namespace
+
+namespace
+{
+// Keeps the initial bytes of every buffer made.
+class StreamDevice final : public GfxDevice
+{
+public:
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data) override
+    {
+        made.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + desc.size);
+        return GfxDevice::CreateBuffer(desc, data);
+    }
+    std::vector<std::vector<uint8_t>> made;
+};
+} // namespace
+
+TEST(GfxDeviceInterface, DefaultVertexStreamsGrowByPowersOfTwoAndAreReused)
+{
+    StreamDevice device;
+    // Kind 2: 28-byte elements; 5 vertices make a buffer for 8 (224 bytes).
+    GfxBuffer* a = device.GetDefaultVertexStream(2, 5);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetSize(), 224u);
+    EXPECT_EQ(device.GetDefaultVertexStream(2, 8), a) << "8 vertices fit";
+    GfxBuffer* b = device.GetDefaultVertexStream(2, 9);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetSize(), 16u * 28u) << "9 vertices: made again for 16";
+    ASSERT_EQ(device.made.size(), 2u);
+    float element[7];
+    std::memcpy(element, device.made[1].data() + 15 * 28, sizeof element);
+    EXPECT_EQ(std::vector<float>(element, element + 7), (std::vector<float>{0, 0, -1, 1, 0, 0, -1}));
+    // Kinds 0 and 1: 8-byte elements; 0 vertices count as 1.
+    struct Case
+    {
+        int kind;
+        std::vector<uint8_t> element;
+    } cases[] = {{0, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}}, {1, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0}}};
+    for (const Case& c : cases)
+    {
+        GfxBuffer* s = device.GetDefaultVertexStream(c.kind, 0);
+        ASSERT_NE(s, nullptr) << c.kind;
+        EXPECT_EQ(s->GetSize(), 8u) << c.kind;
+        EXPECT_EQ(device.made.back(), c.element) << c.kind;
+    }
+    EXPECT_EQ(device.GetDefaultVertexStream(3, 4), nullptr) << "no fourth kind";
+}

@@ -69,7 +69,7 @@ GraphicsCaps* s_ReadyCaps = nullptr;
 void OnCapsReady()
 {
     ++s_ReadyCalls;
-    s_ReadySawShading = s_ReadyCaps->supportsDeferredShading;
+    s_ReadySawShading = s_ReadyCaps->renderPath3Supported;
 }
 
 struct DeferredCase
@@ -108,13 +108,32 @@ TEST(GpuRequirements, DeferredPathsFollowMemoryDepthTargetsAndFeatureSet)
         caps.maxMRTs = c.renderTargets;
         caps.hasMetalFeatureSet1 = c.metalFeatureSet1;
         caps.InitDeferredPathSupport(c.renderer, c.memoryMB);
-        EXPECT_EQ(caps.supportsDeferredLighting, c.lighting) << c.renderer << " " << c.memoryMB;
-        EXPECT_EQ(caps.supportsDeferredShading, c.shading) << c.renderer << " " << c.memoryMB;
+        EXPECT_EQ(caps.renderPath2Supported, c.lighting) << c.renderer << " " << c.memoryMB;
+        EXPECT_EQ(caps.renderPath3Supported, c.shading) << c.renderer << " " << c.memoryMB;
         ++calls;
         EXPECT_EQ(s_ReadyCalls, calls) << "the ready callbacks run once per derivation";
         EXPECT_EQ(s_ReadySawShading, c.shading) << "callbacks read the final record";
     }
     GetGlobalCallbacks().graphicsCapsReady.Unregister(OnCapsReady);
+}
+
+TEST(GpuRequirements, FormatSupportFlagsFollowTheUsageTables)
+{
+    // Texture format 4 samples, 5 renders only; render-texture format 0
+    // renders, 2 samples only, 27 (the last value) renders.
+    GraphicsCaps caps;
+    EXPECT_EQ(caps.reservedValue, 0u);
+    EXPECT_EQ(caps.reservedLimit, 1);
+    caps.textureFormatCaps[4] = kFormatUsageSample;
+    caps.textureFormatCaps[5] = kFormatUsageRender;
+    caps.renderTextureFormatCaps[0] = kFormatUsageRender;
+    caps.renderTextureFormatCaps[2] = kFormatUsageSample;
+    caps.renderTextureFormatCaps[27] = kFormatUsageRender | kFormatUsageSample;
+    caps.InitDeferredPathSupport(11, 0);
+    for (int f = 0; f < 64; ++f)
+        EXPECT_EQ(caps.supportsTextureFormat[f], f == 4) << f;
+    for (int f = 0; f < 28; ++f)
+        EXPECT_EQ(caps.supportsRenderTextureFormat[f], f == 0 || f == 27) << f;
 }
 
 // Any requirement bit from 0x80 upward is enough for the deferred paths'
@@ -133,8 +152,8 @@ TEST(GpuRequirements, DeferredPathsTakeAnyShaderBitFrom0x80Up)
         caps.renderTextureFormatCaps[kRTFormatDepth] = kFormatUsageRender;
         caps.maxMRTs = 4;
         caps.InitDeferredPathSupport(11, 512);
-        EXPECT_EQ(caps.supportsDeferredLighting, c.lighting) << std::hex << c.shaderCaps;
-        EXPECT_EQ(caps.supportsDeferredShading, c.lighting) << std::hex << c.shaderCaps;
+        EXPECT_EQ(caps.renderPath2Supported, c.lighting) << std::hex << c.shaderCaps;
+        EXPECT_EQ(caps.renderPath3Supported, c.lighting) << std::hex << c.shaderCaps;
     }
 }
 } // namespace

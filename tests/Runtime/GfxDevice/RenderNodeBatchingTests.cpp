@@ -293,25 +293,28 @@ TEST(RenderNodeBatchingHelpers, StripIndicesGetDegenerateJoins)
     struct Case
     {
         std::vector<uint16_t> source;
+        uint32_t byteOffset; // the indices copied start here
         uint32_t firstVertex, baseVertex;
         bool strip;
         std::vector<uint16_t> expected; // after a previous index 7
     };
     const std::vector<Case> cases = {
-        {{0, 1, 2}, 0, 4, false, {4, 5, 6}},
-        {{10, 11, 12, 13}, 10, 4, true, {7, 4, 4, 5, 6, 7}},
-        {{0, 1, 2}, 0, 4, true, {7, 4, 4, 5, 6, 6}},
-        {{0, 1, 2}, 0, 0, true, {0, 1, 2, 2}},
+        {{0, 1, 2}, 0, 0, 4, false, {4, 5, 6}},
+        {{10, 11, 12, 13}, 0, 10, 4, true, {7, 4, 4, 5, 6, 7}},
+        {{0, 1, 2}, 0, 0, 4, true, {7, 4, 4, 5, 6, 6}},
+        {{0, 1, 2}, 0, 0, 0, true, {0, 1, 2, 2}},
+        {{90, 91, 20, 21, 22}, 4, 20, 1, false, {1, 2, 3}},
     };
     for (const Case& c : cases)
     {
         std::vector<uint16_t> out(16, 0);
         out[0] = 7;
-        const uint32_t n = CopyBatchIndices(out.data() + 1, c.source.data(), uint32_t(c.source.size()), c.firstVertex,
-                                            c.baseVertex, c.strip);
+        const uint32_t n =
+            CopyBatchIndices(out.data() + 1, c.source.data(), c.byteOffset,
+                             uint32_t(c.source.size()) - c.byteOffset / 2, c.firstVertex, c.baseVertex, c.strip);
         EXPECT_EQ(std::vector<uint16_t>(out.begin() + 1, out.begin() + 1 + n), c.expected);
     }
-    EXPECT_EQ(CopyBatchIndices(nullptr, nullptr, 0, 0, 0, false), 0u);
+    EXPECT_EQ(CopyBatchIndices(nullptr, nullptr, 0, 0, 0, 0, false), 0u);
 }
 
 TEST(RenderNodeBatchingHelpers, ChannelMasksAndBatchableMeshes)
@@ -338,5 +341,284 @@ TEST(RenderNodeBatchingHelpers, ChannelMasksAndBatchableMeshes)
     layout.channels[kShaderChannelTexCoord0].dimension = 4;
     layout.channels[kShaderChannelVertex].format = kVertexFormatFloat16;
     EXPECT_FALSE(IsVertexLayoutBatchable(layout)) << "half-float positions";
+}
+TEST(RenderNodeBatchingHelpers, DynamicBatchesTakeTheirEntriesInChunksOf88)
+{
+    // 100 quads of 4 vertices and 6 indices in one run: the first 88 entries
+    // are one draw (352 vertices, 528 indices), the other 12 a second one.
+    alignas(8) static uint8_t bufferBytes[8];
+    static const float positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    static const uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    RenderNodeMesh mesh;
+    mesh.vertexBuffer = reinterpret_cast<GfxBuffer*>(bufferBytes);
+    mesh.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    mesh.stride = 12;
+    mesh.vertexCount = 4;
+    mesh.indexCount = 6;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions);
+    mesh.indexData = quadIndices;
+    mesh.batchableLayout = IsVertexLayoutBatchable(mesh.layout);
+    std::vector<BatchRenderNode> nodes(100);
+    std::vector<BatchEntry> entries(100);
+    for (uint32_t n = 0; n < 100; ++n)
+    {
+        nodes[n].mesh = &mesh;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        nodes[n].worldMatrix.m_Data[12] = float(n);
+        entries[n].nodeIndex = n;
+    }
+    DrawLogDevice device;
+    BatchRun run;
+    run.entries = entries.data();
+    run.count = 100;
+    run.dynamicBatching = true;
+    DrawBatchedRenderNodes(device, nodes.data(), run, 1u << kShaderChannelVertex);
+    ASSERT_EQ(device.draws.size(), 2u);
+    const uint32_t expected[2][2] = {{352, 528}, {48, 72}};
+    for (int d = 0; d < 2; ++d)
+    {
+        ASSERT_EQ(device.draws[d].records.size(), 1u);
+        EXPECT_EQ(device.draws[d].records[0].vertexCount, int32_t(expected[d][0])) << d;
+        EXPECT_EQ(device.draws[d].records[0].indexCount, int32_t(expected[d][1])) << d;
+        EXPECT_EQ(device.draws[d].batchingMode, 2) << d;
+        EXPECT_EQ(device.draws[d].worldX, 0.0f) << "the vertices are in world space";
+    }
+    EXPECT_EQ(device.GetBatchingMode(), 0);
+}
+
+TEST(RenderNodeBatchingHelpers, BatchVerticesAreInWorldSpaceWithTheDefaultsTheMeshLacks)
+{
+    // Source vertex: position (1, 2, 3) at 0, normal (1, 1, 0) at 12 (only
+    // in the mesh with normals), colour bytes 10 20 30 40, texture coordinate
+    // (0.5, 0.25). World: x scaled by 2, then moved by 10 in x.
+    struct Source
+    {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+        float uv[2];
+    };
+    const Source vertex = {{1, 2, 3}, {1, 1, 0}, {10, 20, 30, 40}, {0.5f, 0.25f}};
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 0) = 2;
+    world.Get(0, 3) = 10;
+    const uint32_t all = 0b11111111u & ~(0b1110000u); // position, normal, colour, uv0, tangent
+    struct Case
+    {
+        const char* name;
+        bool meshNormal, meshColor;
+        uint32_t flags;
+        float normal[3];
+        uint8_t color[4];
+    } cases[] = {
+        {"normal and tangent made from the matrix", false, true, 1 | 8, {0, 0, 1}, {10, 20, 30, 40}},
+        {"the mesh's normal turned by the matrix", true, true, 8, {2, 1, 0}, {10, 20, 30, 40}},
+        {"non-uniform scale: the inverse transpose", true, true, 8 | 0x10, {0.5f, 1, 0}, {10, 20, 30, 40}},
+        {"a missing colour is white", false, false, 1 | 2 | 8, {0, 0, 1}, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BatchVertexDataDesc source;
+        source.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        if (c.meshNormal)
+            source.layout.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+        if (c.meshColor)
+            source.layout.channels[kShaderChannelColor] = ChannelInfo{0, 24, kVertexFormatColor, 4};
+        source.layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 28, kVertexFormatFloat, 2};
+        source.data = reinterpret_cast<const uint8_t*>(&vertex);
+        source.vertexCount = 1;
+        source.stride = sizeof(Source);
+        // Position 0, normal 12, colour 24 (4 bytes), uv 28 (8), tangent 36 (16).
+        const BatchVertexLayout output = MakeBatchVertexLayout(all, source.layout);
+        ASSERT_EQ(output.stride, 52u);
+        EXPECT_EQ(output.layout.channels[kShaderChannelColor].offset, 24);
+        EXPECT_EQ(output.layout.channels[kShaderChannelColor].format, kVertexFormatColor);
+        EXPECT_EQ(output.layout.channels[kShaderChannelTangent].offset, 36);
+        uint8_t out[52] = {};
+        ASSERT_EQ(TransformBatchVertices(out, world, source, 0, 1, all, c.flags, output), 1u);
+        float f[13];
+        std::memcpy(f, out, sizeof f);
+        EXPECT_EQ(std::vector<float>(f, f + 3), (std::vector<float>{12, 2, 3}));
+        EXPECT_EQ(std::vector<float>(f + 3, f + 6), std::vector<float>(c.normal, c.normal + 3));
+        EXPECT_EQ(std::vector<uint8_t>(out + 24, out + 28), std::vector<uint8_t>(c.color, c.color + 4));
+        EXPECT_EQ(std::vector<float>(f + 7, f + 9), (std::vector<float>{0.5f, 0.25f}));
+        EXPECT_EQ(std::vector<float>(f + 9, f + 13), (std::vector<float>{2, 0, 0, 1})) << "the tangent made";
+    }
+    uint8_t out[52];
+    BatchVertexDataDesc empty;
+    EXPECT_EQ(TransformBatchVertices(out, world, empty, 0, 1, all, 0, BatchVertexLayout()), 0u) << "no vertex data";
+}
+int g_OwnDraws = 0;
+void CountOwnDraw(const BatchRenderNode*, uint32_t, uint32_t, uint32_t)
+{
+    ++g_OwnDraws;
+}
+
+TEST(RenderNodeBatchingHelpers, ABatchStopsBeforeItsVerticesPass65535)
+{
+    // 218 meshes of 300 vertices make 65400; one of 136 more would make
+    // 65536, so it is drawn alone by its own draw function. The batch of 218
+    // is drawn in chunks of 88, 88 and 42 entries.
+    alignas(8) static uint8_t bufferBytes[8];
+    static std::vector<float> positions(300 * 3, 0.0f);
+    static const uint16_t triangle[3] = {0, 1, 2};
+    RenderNodeMesh big, small;
+    for (RenderNodeMesh* m : {&big, &small})
+    {
+        m->vertexBuffer = reinterpret_cast<GfxBuffer*>(bufferBytes);
+        m->layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        m->stride = 12;
+        m->indexCount = 3;
+        m->vertexData = reinterpret_cast<const uint8_t*>(positions.data());
+        m->indexData = triangle;
+        m->batchableLayout = true;
+    }
+    big.vertexCount = 300;
+    small.vertexCount = 136;
+    std::vector<BatchRenderNode> nodes(219);
+    std::vector<BatchEntry> entries(219);
+    for (uint32_t n = 0; n < 219; ++n)
+    {
+        nodes[n].mesh = n < 218 ? &big : &small;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        nodes[n].drawFunction = CountOwnDraw;
+        entries[n].nodeIndex = n;
+    }
+    DrawLogDevice device;
+    BatchRun run;
+    run.entries = entries.data();
+    run.count = 219;
+    run.dynamicBatching = true;
+    g_OwnDraws = 0;
+    DrawBatchedRenderNodes(device, nodes.data(), run, 1u << kShaderChannelVertex);
+    EXPECT_EQ(g_OwnDraws, 1) << "the 219th node alone";
+    ASSERT_EQ(device.draws.size(), 3u);
+    const int32_t vertices[3] = {88 * 300, 88 * 300, 42 * 300};
+    for (int d = 0; d < 3; ++d)
+    {
+        EXPECT_EQ(device.draws[d].records[0].vertexCount, vertices[d]) << d;
+        EXPECT_EQ(device.draws[d].records[0].indexCount, vertices[d] / 100) << d;
+    }
+    // A run with nothing to merge: one candidate goes through its own draw.
+    g_OwnDraws = 0;
+    run.entries = entries.data() + 218;
+    run.count = 1;
+    DrawBatchedRenderNodes(device, nodes.data(), run, 1u << kShaderChannelVertex);
+    EXPECT_EQ(g_OwnDraws, 1);
+    EXPECT_EQ(device.draws.size(), 3u);
+}
+// Keeps the index bytes that reach index buffers and every draw.
+class BatchLogDevice final : public GfxDevice
+{
+public:
+    std::vector<uint16_t> indices;
+    std::vector<DrawBuffersRange> draws;
+    float worldX = -1;
+    uint32_t worldType = 99;
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration*) override
+    {
+        draws.insert(draws.end(), ranges, ranges + rangeCount);
+        worldX = GetWorldMatrix().m_Data[12];
+    }
+
+protected:
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t, uint32_t size, const void* data) override
+    {
+        if (buffer->GetDesc().target == kGfxBufferTargetIndex)
+            indices.assign(static_cast<const uint16_t*>(data), static_cast<const uint16_t*>(data) + size / 2);
+    }
+};
+
+TEST(RenderNodeBatchingHelpers, BatchedGeometryCopiesMeshesIntoOneDraw)
+{
+    // Two meshes from one vertex array: vertices 0-3 and 10-13. Triangles:
+    // the second mesh's indices 10 11 12 become 4 5 6; quads become two
+    // triangles each; a strip is joined by the last and first indices and
+    // an odd one ends twice on its last.
+    static float positions[14][3] = {};
+    BatchVertexDataDesc source;
+    source.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    source.data = reinterpret_cast<const uint8_t*>(positions);
+    source.vertexCount = 14;
+    source.stride = 12;
+    struct Case
+    {
+        const char* name;
+        int32_t topology;
+        std::vector<uint16_t> first, second;
+        std::vector<uint16_t> expected;
+        uint32_t primitives;
+    } cases[] = {
+        {"triangles", kPrimitiveTriangles, {0, 1, 2}, {10, 11, 12}, {0, 1, 2, 4, 5, 6}, 2},
+        {"quads", kPrimitiveQuads, {0, 1, 2, 3}, {10, 11, 12, 13}, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}, 4},
+        {"strips", kPrimitiveTriangleStrip, {0, 1, 2}, {10, 11, 12, 13}, {0, 1, 2, 2, 2, 4, 4, 5, 6, 7}, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BatchLogDevice device;
+        VertexChannelsLayout layout = source.layout;
+        ASSERT_TRUE(device.BeginBatchedGeometry(1u << kShaderChannelVertex, layout, 12,
+                                                device.GetVertexDeclaration(layout), 8, 16, c.topology));
+        Matrix4x4f moved = Matrix4x4f::identity;
+        moved.m_Data[12] = 2;
+        device.AddBatchedGeometry(moved, source, 0, 4, c.first.data(), uint32_t(c.first.size()), 0);
+        device.AddBatchedGeometry(moved, source, 10, 4, c.second.data(), uint32_t(c.second.size()), 0);
+        // A third mesh does not fit the 8 vertices: left out.
+        device.AddBatchedGeometry(moved, source, 0, 4, c.first.data(), uint32_t(c.first.size()), 0);
+        device.SetWorldMatrix(moved);
+        device.EndBatchedGeometry(0);
+        EXPECT_EQ(device.indices, c.expected);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].indexCount, int32_t(c.expected.size()));
+        EXPECT_EQ(device.draws[0].topology, c.topology == kPrimitiveQuads ? kPrimitiveTriangles : c.topology);
+        EXPECT_EQ(device.worldX, 0.0f) << "drawn with an identity world matrix";
+        const GfxDeviceFrameStats& stats = device.GetFrameStats();
+        EXPECT_EQ(stats.dynamicBatches, 1u);
+        EXPECT_EQ(stats.dynamicBatchedMeshes, 2u);
+        EXPECT_EQ(stats.dynamicBatchedVertices, 8u);
+        EXPECT_EQ(stats.dynamicBatchedPrimitives, c.primitives);
+        // Ended: a second end and adds do nothing.
+        device.EndBatchedGeometry(0);
+        EXPECT_EQ(device.GetFrameStats().dynamicBatches, 1u);
+    }
+}
+TEST(RenderNodeBatchingHelpers, DynamicStripBatchesJoinTheirNodes)
+{
+    // Two strip meshes of 3 indices (odd): the first ends twice on its last
+    // index, the second starts with the previous last and its own first.
+    alignas(8) static uint8_t bufferBytes[8];
+    static const float positions[3][3] = {};
+    static const uint16_t strip[3] = {0, 1, 2};
+    RenderNodeMesh mesh;
+    mesh.vertexBuffer = reinterpret_cast<GfxBuffer*>(bufferBytes);
+    mesh.layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    mesh.stride = 12;
+    mesh.vertexCount = 3;
+    mesh.indexCount = 3;
+    mesh.topology = kPrimitiveTriangleStrip;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions);
+    mesh.indexData = strip;
+    mesh.batchableLayout = true;
+    BatchRenderNode nodes[2];
+    BatchEntry entries[2];
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        nodes[n].mesh = &mesh;
+        nodes[n].worldMatrix = Matrix4x4f::identity;
+        entries[n].nodeIndex = n;
+    }
+    BatchLogDevice device;
+    BatchRun run;
+    run.entries = entries;
+    run.count = 2;
+    run.dynamicBatching = true;
+    DrawBatchedRenderNodes(device, nodes, run, 1u << kShaderChannelVertex);
+    EXPECT_EQ(device.indices, (std::vector<uint16_t>{0, 1, 2, 2, 2, 3, 3, 4, 5, 5}));
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].indexCount, 10);
+    EXPECT_EQ(device.draws[0].topology, kPrimitiveTriangleStrip);
 }
 } // namespace

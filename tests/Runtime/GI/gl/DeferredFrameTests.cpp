@@ -549,7 +549,7 @@ TEST_F(DeferredFrameTest, ALightLeavesOutTheLayersItsMaskExcludes)
 TEST_F(DeferredFrameTest, ADeviceWithoutThePathsDrawsForward)
 {
     GraphicsCaps& caps = GetGfxCaps();
-    const bool savedShading = caps.supportsDeferredShading, savedLighting = caps.supportsDeferredLighting;
+    const bool savedShading = caps.renderPath3Supported, savedLighting = caps.renderPath2Supported;
     ASSERT_TRUE(savedShading && savedLighting) << "llvmpipe offers both deferred paths";
     struct Case
     {
@@ -569,8 +569,8 @@ TEST_F(DeferredFrameTest, ADeviceWithoutThePathsDrawsForward)
     MakeSun(60.0f, 0.5f);
     for (const Case& c : cases)
     {
-        caps.supportsDeferredShading = c.shading;
-        caps.supportsDeferredLighting = c.lighting;
+        caps.renderPath3Supported = c.shading;
+        caps.renderPath2Supported = c.lighting;
         m_Camera->SetRenderingPath(3);
         EXPECT_EQ(m_Camera->GetRenderingPath(), c.asShading) << c.name;
         m_Camera->SetRenderingPath(2);
@@ -583,8 +583,8 @@ TEST_F(DeferredFrameTest, ADeviceWithoutThePathsDrawsForward)
                 << c.name << " path " << path << ": " << ToString(PixelAt(0, 0));
         }
     }
-    caps.supportsDeferredShading = savedShading;
-    caps.supportsDeferredLighting = savedLighting;
+    caps.renderPath3Supported = savedShading;
+    caps.renderPath2Supported = savedLighting;
 }
 
 TEST_F(DeferredFrameTest, AnObjectWithoutDeferredPassesIsDrawnForwardAfterThePath)
