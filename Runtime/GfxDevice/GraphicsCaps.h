@@ -204,9 +204,6 @@ struct GraphicsCaps
     static constexpr int kRenderTextureFormatValues = 28;
     bool supportsTextureFormat[kTexFormatCount] = {};
     bool supportsRenderTextureFormat[kRenderTextureFormatValues] = {};
-    // Kept for the device report: 0 and 1 on both back-ends.
-    uint64_t reservedValue = 0;
-    int32_t reservedLimit = 1;
     // Metal devices: feature set 1, which deferred shading also needs.
     bool hasMetalFeatureSet1 = false;
     // Usage bits (sample 2, random write 4, render 8) per texture format and
@@ -224,8 +221,8 @@ struct GraphicsCaps
     float physicalMemoryValue = 0.0f;
     // Written as 0 by both back-ends; the device report reads it.
     uint64_t reservedValue = 0;
-    // Written as 1 by both back-ends.
-    int32_t reservedLimit = 0;
+    // Written as 1 by both back-ends (and 1 from the start).
+    int32_t reservedLimit = 1;
     // How far from 1 the sky's infinite projection keeps its depth, in
     // millionths.
     float projectionEpsilon = 1.0f;
