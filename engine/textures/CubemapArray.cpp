@@ -104,26 +104,12 @@ void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
 
 bool CubemapArray::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
 {
-    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
-        return false;
-    *request = m_AsyncRequest;
-    *ticket = m_AsyncTicket;
-    return true;
+    return PendingTextureUpload(m_AsyncRequest, m_AsyncTicket, request, ticket);
 }
 
 bool CubemapArray::WaitForAsyncUpload()
 {
-    if (m_StreamData.size == 0)
-        return false;
-    AsyncUploadRequest* request = nullptr;
-    int32_t ticket = 0;
-    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
-    }
-    m_AsyncRequest = nullptr;
-    return true;
+    return WaitForTextureUpload(m_StreamData.size, m_TexID, m_AsyncRequest, m_AsyncTicket);
 }
 
 bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)

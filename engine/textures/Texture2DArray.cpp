@@ -192,26 +192,12 @@ void Texture2DArray::SetStreamData(uint32_t offset, uint32_t size, const char* p
 
 bool Texture2DArray::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
 {
-    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
-        return false;
-    *request = m_AsyncRequest;
-    *ticket = m_AsyncTicket;
-    return true;
+    return PendingTextureUpload(m_AsyncRequest, m_AsyncTicket, request, ticket);
 }
 
 bool Texture2DArray::WaitForAsyncUpload()
 {
-    if (m_StreamData.size == 0)
-        return false;
-    AsyncUploadRequest* request = nullptr;
-    int32_t ticket = 0;
-    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
-    }
-    m_AsyncRequest = nullptr;
-    return true;
+    return WaitForTextureUpload(m_StreamData.size, m_TexID, m_AsyncRequest, m_AsyncTicket);
 }
 
 uint64_t Texture2DArray::StreamedBytes() const
