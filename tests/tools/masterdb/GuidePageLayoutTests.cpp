@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -177,6 +178,16 @@ float VisibleRight(const TextRendering::NativeTextGenerator& generator)
             for (size_t v = q; v < q + 4; ++v)
                 right = std::max(right, generator.vertices[v].position.x);
     return right;
+}
+
+float VisibleLeft(const TextRendering::NativeTextGenerator& generator)
+{
+    float left = std::numeric_limits<float>::max();
+    for (size_t q = 0; q + 3 < generator.vertexCount; q += 4)
+        if (generator.vertices[q].position.y != generator.vertices[q + 2].position.y)
+            for (size_t v = q; v < q + 4; ++v)
+                left = std::min(left, generator.vertices[v].position.x);
+    return left;
 }
 
 // The printed text, markup left out.
@@ -485,6 +496,13 @@ TEST(NewGameLabels, TheConfirmButtonsWordFitsOnItsFaceInEveryLanguage)
         EXPECT_EQ(generator.lines.size(), size_t(1)) << text << ": the word on one line, whole";
         EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
         EXPECT_GE(generator.fontSizeUsed, minSize) << text;
+        // The word leaves room on the face a side: drawn from one edge of
+        // the face to the other it reads as cramped into the button.
+        // The label centres its word on the box's middle, x.
+        constexpr float kRoom = 12.f;
+        const float wordWidth = VisibleRight(generator) - VisibleLeft(generator);
+        EXPECT_GE(x - wordWidth / 2.f, -buttonWidth / 2.f + kRim + kRoom) << text;
+        EXPECT_LE(x + wordWidth / 2.f, buttonWidth / 2.f - kRim - kRoom) << text;
     }
 }
 
