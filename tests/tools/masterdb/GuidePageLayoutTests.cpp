@@ -822,3 +822,75 @@ TEST(AreaPanel, ItsWordBeforeARunKeepsInsideItsBoxInEveryLanguage)
             }
     EXPECT_EQ(checked, 4);
 }
+
+TEST(RosterRows, EveryWorkPlaceNameKeepsInsideItsRowInEveryLanguage)
+{
+    // A working member's row shows "Works at" (its caption, above) and the
+    // workshop's name below it at best fit; the name wraps at most onto two
+    // lines inside its box, and the box stands clear of the row's lower edge
+    // and under the caption ("Travaille à / Établi de / cueillette" ran down
+    // to the row's foot). The rows are 48 units high; a workshop's names
+    // are the items' rows 1100 to 1119 (four levels of five workshops).
+    constexpr float kRowHeight = 48.f, kFoot = 4.f;
+    const GuideBox box = SceneTextBox("lists/ListPrefabs.json", "Row Work");
+    ASSERT_GT(box.width, 0.f);
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/ListPrefabs.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string prefabs = all.str();
+    auto bottomOf = [&](const char* name)
+    {
+        std::smatch m;
+        EXPECT_TRUE(
+            std::regex_search(prefabs, m,
+                              std::regex(std::string("\"name\": \"") + name +
+                                         R"re(", "rect": \{[^}]*"anchoredPosition": \[-?[0-9.]+, (-?[0-9.]+)\])re")))
+            << name;
+        return m.empty() ? 0.f : std::stof(m[1]);
+    };
+    const float nameBottom = bottomOf("Row Work"), captionBottom = bottomOf("Row Work Caption");
+    EXPECT_GE(nameBottom, kFoot) << "the name's box stands clear of the row's foot";
+    EXPECT_LE(nameBottom + box.height, captionBottom) << "the name's box stands under the caption";
+    EXPECT_LE(captionBottom + SceneTextBox("lists/ListPrefabs.json", "Row Work Caption").height, kRowHeight);
+
+    const std::string file = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(file, m, std::regex(R"re("name": "Row Work", [^]*?"autoSizeMax": ([0-9]+))re")));
+    const int32_t maxSize = std::stoi(m[1]);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* items = Find(tables, "items");
+    ASSERT_NE(items, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : items->rows)
+    {
+        if (row.empty() || std::atoi(row[0].c_str()) < 1100 || std::atoi(row[0].c_str()) > 1119)
+            continue;
+        for (size_t language = 2; language <= 5; ++language)
+        {
+            const std::string& text = row[language];
+            TextGenerationSettings s = Settings(font, box.width, box.height, maxSize);
+            s.bestFit = true;
+            s.minSize = box.size;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            ASSERT_FALSE(generator.lines.empty()) << text;
+            EXPECT_LE(generator.lines.size(), size_t(2)) << text;
+            const UILineInfo& first = generator.lines.front();
+            const UILineInfo& last = generator.lines.back();
+            EXPECT_LE(first.topY - (last.topY - float(last.height)), box.height)
+                << text << " at " << generator.fontSizeUsed << " on " << generator.lines.size() << " lines";
+            EXPECT_LE(VisibleRight(generator), box.width + 1.f) << text;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 20 * 4);
+}
