@@ -166,9 +166,12 @@ void GuidePager::UpdateButtons()
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
 }
 
-OrvexEngine::Vector2 GuidePager::BandPlace(bool topTaken, bool pauseMenuOpen)
+OrvexEngine::Vector2 GuidePager::BandPlace(bool topTaken, bool pauseMenuOpen, bool workshopOpen)
 {
-    return {kBandX, pauseMenuOpen ? kBandBottomY : topTaken ? kBandLowY : kBandTopY};
+    const bool alongTheTop = !pauseMenuOpen && !topTaken;
+    return {alongTheTop && workshopOpen ? kBandBesideTitleX : kBandX, pauseMenuOpen ? kBandBottomY
+                                                                      : topTaken    ? kBandLowY
+                                                                                    : kBandTopY};
 }
 
 void GuidePager::LateUpdate()
@@ -184,7 +187,7 @@ void GuidePager::LateUpdate()
     // band; a run's result panel stands over the view with its Close and
     // Repeat along its foot, where the low band would hide them.
     const bool topTaken = taskList || (GameState::battleMode && !open(ui->battleResultWindow));
-    const OrvexEngine::Vector2 place = BandPlace(topTaken, open(ui->pauseMenu));
+    const OrvexEngine::Vector2 place = BandPlace(topTaken, open(ui->pauseMenu), open(ui->menuWindow));
     Ref<OrvexEngine::Transform> band = get_transform();
     const OrvexEngine::Vector2 now = OrvexEngine::UI::RectGeometry::AnchoredPosition(band);
     if (now.x != place.x || now.y != place.y)

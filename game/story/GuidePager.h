@@ -46,8 +46,12 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // along the top again over a run's result panel (its buttons low); at
     // the very bottom while the pause menu (its speed row at the top, its
     // messages' buttons low) is up, which hides the HUD's log box there.
-    static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen);
+    // Over a workshop's window the top band stands right of the window's
+    // title (the piece in making, at the window's top left) and left of its
+    // close.
+    static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen, bool workshopOpen = false);
     static constexpr float kBandX = 340, kBandTopY = 630, kBandLowY = 58, kBandBottomY = 0;
+    static constexpr float kBandBesideTitleX = 440;
     // The guided start has ended (its last pages shown): the on arrow then
     // closes the guide from its last page.
     static bool RoadDone();

@@ -1107,6 +1107,20 @@ LOW_TEXTS = {
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
     28: ["Mastered", "Maîtrisée", "Gemeistert", "Dominada"],
 }
+# Text 26's part 28, after the gate's worker's name: another member's Status
+# tapped on the guide's equip step says which member the step means. The
+# parts between the list above and it are other screens' words.
+GATE_WORKER_MEANT = [
+    " stands at the gate: the new piece is for this worker. Tap the marked Status in their row.",
+    " garde la porte : la nouvelle pièce est pour cet ouvrier. Touchez le bouton État marqué sur sa ligne.",
+    " steht am Tor: Das neue Stück ist für diesen Arbeiter. Tippe in seiner Zeile auf den markierten Status.",
+    " está en la puerta: la pieza nueva es para ese trabajador. Toca el Estado marcado de su fila.",
+]
+for _l, _line in enumerate(GATE_WORKER_MEANT):
+    _parts = LOW_TEXTS[26][_l].split("|")
+    _parts += [""] * (28 - len(_parts))
+    _parts[28:29] = [_line]
+    LOW_TEXTS[26][_l] = "|".join(_parts)
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
@@ -1183,14 +1197,16 @@ GUIDE_PAGES = {
          "Zieh den Arbeiter von der Werkbank aufs " + R % "Tor" + ", dann tipp wieder auf den " + R % "Pfeil" + ".",
          "Arrastra al trabajador del banco a la " + R % "puerta" + " y toca otra vez la " + R % "flecha" +
          " marcada."],
-    15: ["Open the " + R % "members" + " list: your worker gets the new piece.",
-         "Ouvrez les " + R % "membres" + " : votre ouvrier reçoit la pièce.",
-         "Öffne die " + R % "Mitglieder" + ": dein Arbeiter bekommt das Stück.",
-         "Abre los " + R % "miembros" + ": tu trabajador recibe la pieza."],
-    16: ["Tap " + R % "Status" + ", then an equipment place.",
-         "Touchez " + R % "État" + ", puis une place d'équipement.",
-         "Tippe auf " + R % "Status" + ", dann auf einen Platz.",
-         "Toca " + R % "Estado" + " y luego un hueco de equipo."],
+    # The new piece is for the worker at the gate: its row's Status is the
+    # marked one (a member who joined since may stand first in the list).
+    15: ["Open the " + R % "members" + " list: your worker at the gate gets the new piece.",
+         "Ouvrez les " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
+         "Öffne die " + R % "Mitglieder" + ": dein Arbeiter am Tor bekommt das Stück.",
+         "Abre los " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
+    16: ["Tap the marked " + R % "Status" + " (your worker at the gate), then an equipment place.",
+         "Touchez l'" + R % "État" + " marqué (l'ouvrier à la porte), puis une place d'équipement.",
+         "Tippe auf den markierten " + R % "Status" + " (Arbeiter am Tor), dann auf einen Platz.",
+         "Toca el " + R % "Estado" + " marcado (tu trabajador de la puerta) y luego un hueco de equipo."],
     17: ["Tap the " + R % "first place" + ": the blade is held there.",
          "Touchez la " + R % "première place" + " : la lame s'y tient.",
          "Tippe auf den " + R % "ersten Platz" + ": dort liegt die Klinge.",

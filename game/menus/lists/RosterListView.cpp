@@ -105,6 +105,15 @@ Ref<RecordList> RosterListView::Records(int32_t mode)
     return out;
 }
 
+int32_t RosterListView::GateWorker()
+{
+    Ref<SaveTables::Rows> facilities = SaveTables::FacilityRows();
+    for (int32_t k = 0; k < 4; ++k)
+        if (const int32_t member = RowValues::ParsedOr((*facilities)[k], 6 + 4, 0); member != 0)
+            return member;
+    return 0;
+}
+
 void RosterListView::Rebuild(int32_t mode)
 {
     DestroyAll(cells);
@@ -161,6 +170,12 @@ RunState RunOf(int32_t member)
         }
     return state;
 }
+// The guide's equip step: the gate's worker gets the new piece, so its row's
+// Status is the one the step leads to.
+bool OnTheEquipStep()
+{
+    return SaveTables::StoryProgress() == 7 && !GuidePager::SwitchedOff();
+}
 } // namespace
 
 void PartyMemberView::Refresh()
@@ -183,6 +198,8 @@ void PartyMemberView::Refresh()
     (*labels)[5]->SetText(GameState::Text(TextIds::kFree));
     (*labels)[6]->SetText(GameState::Text(TextIds::kResting));
     isAssigned = record->isAssigned;
+    if (OrvexEngine::Object::IsAlive(guideMarker))
+        guideMarker->SetActive(OnTheEquipStep() && memberIndex == RosterListView::GateWorker());
     if (!record->isAssigned)
         return;
     assignedKind = record->assignedKind;
@@ -203,9 +220,24 @@ void PartyMemberView::Refresh()
 
 void PartyMemberView::Setup()
 {
+    // On the equip step another member's Status would equip the wrong one
+    // and send the gate's worker out bare: the list names the member meant.
+    if (const int32_t gate = RosterListView::GateWorker(); OnTheEquipStep() && gate != 0 && gate != memberIndex)
+    {
+        Ref<TextList> row = (*SaveTables::MemberRows())[gate];
+        Ref<String> name = row != nullptr && row->Count() > 0 ? (*row)[0] : String::Empty();
+        if (GameState::gameSystem != nullptr)
+            GameState::gameSystem->ShowMessageWindow(
+                GameState::Text(TextIds::kNotice),
+                String::Concat(name, GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideMeansTheGateWorker)),
+                GameState::Text(TextIds::kClose));
+        return;
+    }
     Ref<UIManager> ui = GameState::uiManager;
-    ui->statusWindow->SetActive(true);
     Ref<UIStatusPanel> panel = ui->statusWindow->GetComponent<UIStatusPanel>();
+    if (panel == nullptr)
+        return;
+    ui->statusWindow->SetActive(true);
     panel->memberIndex = memberIndex;
     panel->Refresh();
 }
@@ -289,6 +321,7 @@ ZALTRO_CLASS(PartyMemberView, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("labels", &PartyMemberView::labels);
     c.Field("record", &PartyMemberView::record);
     c.Field("captionObject", &PartyMemberView::captionObject);
+    c.Field("guideMarker", &PartyMemberView::guideMarker);
     c.Field("isAssigned", &PartyMemberView::isAssigned);
     c.Field("assignedKind", &PartyMemberView::assignedKind);
     c.Method<&PartyMemberView::Refresh>("Refresh");

@@ -33,6 +33,9 @@ class RosterListView final : public OrvexEngine::NovaBehaviour
     // rows' tests and the benchmark's plain loop).
     static Ref<System::Collections::Generic::List<Ref<RosterEntry>>> Records(int32_t mode);
     static constexpr int32_t kVisibleRows = 7;
+    // The member at a workshop's gate place (the first one found), 0 for
+    // none: the worker the guide's equip step means.
+    static int32_t GateWorker();
 };
 
 class PartyMemberView final : public OrvexEngine::NovaBehaviour
@@ -44,6 +47,9 @@ class PartyMemberView final : public OrvexEngine::NovaBehaviour
     Ref<System::Collections::Generic::List<Ref<OrvexEngine::UI::UIText>>> labels;
     Ref<RosterEntry> record;
     Ref<OrvexEngine::GameObject> captionObject;
+    // The guide's marker on the Status button, up on the equip step's row of
+    // the gate's worker.
+    Ref<OrvexEngine::GameObject> guideMarker;
     bool isAssigned;
     int32_t assignedKind;
 

@@ -509,7 +509,13 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // log box, whole over the list, and the list's own face shows at the top
     // (600, 660).
     const Picture menu = run.At("menu"), tasks = run.At("tasks");
-    EXPECT_TRUE(GuideShown(menu)) << "the band over the menu";
+    // Over the workshop's window the band stands right of the window's
+    // title (x 440), whole on its dark ground, and the title's place at the
+    // window's top left (207 to 439) shows no band.
+    EXPECT_GT(menu.Count(440, kGuideY, kGuideW, kGuideH, kGroundR, kGroundG, kGroundB, 6), 30000)
+        << "the band over the menu";
+    EXPECT_LT(menu.Count(207, kGuideY, 232, kGuideH, kGroundR, kGroundG, kGroundB, 6), 1000)
+        << "the workshop's title clear of the band";
     EXPECT_FALSE(tasks.Near(600, 660, kGroundR, kGroundG, kGroundB, 6)) << "the task list";
     EXPECT_GT(tasks.Count(kGuideX, 58, kGuideW, kGuideH, kGroundR, kGroundG, kGroundB, 6), 30000)
         << "the band low over the list";

@@ -187,6 +187,7 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
     Ref<UIManager> ui = stack->AddComponent<UIManager>();
     ui->pauseMenu = Make("Pause");
     ui->battleResultWindow = Make("Result");
+    ui->menuWindow = Make("Workshop");
     // The band is a laid-out box: its place is its anchored position.
     Ref<OrvexEngine::GameObject> band = Ref<OrvexEngine::GameObject>(reinterpret_cast<OrvexEngine::GameObject*>(
         GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(CreateGameObject("Band", "RectTransform", nullptr)))));
@@ -194,16 +195,22 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
     GameState::uiManager = ui;
     struct Case
     {
-        bool battleView, result, pause, taskList;
-        float y;
+        bool battleView, result, pause, taskList, workshop;
+        float x, y;
     } cases[] = {
-        {false, false, false, false, 630}, // the yard
-        {true, false, false, false, 58},   // the battle view: its close and first lane at the top
-        {true, true, false, false, 630},   // a run's result over the view: Close and Repeat at its foot
-        {false, false, true, false, 0},    // the pause menu
-        {true, true, true, false, 0},
-        {false, false, false, true, 58}, // the task list: its tabs and close at the top
-        {false, true, false, true, 58},  // ... even while a result taken at the gate is up
+        {false, false, false, false, false, 340, 630}, // the yard
+        {true, false, false, false, false, 340, 58},   // the battle view: its close and first lane at the top
+        {true, true, false, false, false, 340, 630},   // a run's result over the view: Close and Repeat at its foot
+        {false, false, true, false, false, 340, 0},    // the pause menu
+        {true, true, true, false, false, 340, 0},
+        {false, false, false, true, false, 340, 58}, // the task list: its tabs and close at the top
+        {false, true, false, true, false, 340, 58},  // ... even while a result taken at the gate is up
+        // A workshop's window: its title at its top left (window x 207 to
+        // 439 on the 1334-pixel screen) and its close at its top right (1095
+        // to 1135) stay clear of the 600-pixel band; its Make, Upgrade and
+        // Status buttons stand below the band's 120 pixels.
+        {false, false, false, false, true, 440, 630},
+        {false, false, true, false, true, 340, 0}, // the pause menu over it
     };
     Ref<OrvexEngine::GameObject> taskList = Make("Entry List");
     for (const Case& c : cases)
@@ -212,10 +219,11 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
         ui->battleResultWindow->SetActive(c.result);
         ui->pauseMenu->SetActive(c.pause);
         taskList->SetActive(c.taskList);
+        ui->menuWindow->SetActive(c.workshop);
         placed->LateUpdate();
         const OrvexEngine::Vector2 at = OrvexEngine::UI::RectGeometry::AnchoredPosition(band->get_transform());
-        EXPECT_EQ(at.x, 340) << c.battleView << c.result << c.pause << c.taskList;
-        EXPECT_EQ(at.y, c.y) << c.battleView << c.result << c.pause << c.taskList;
+        EXPECT_EQ(at.x, c.x) << c.battleView << c.result << c.pause << c.taskList << c.workshop;
+        EXPECT_EQ(at.y, c.y) << c.battleView << c.result << c.pause << c.taskList << c.workshop;
     }
     GameState::battleMode = false;
     GameState::uiManager = nullptr;

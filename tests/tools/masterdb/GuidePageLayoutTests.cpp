@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -178,6 +179,16 @@ float VisibleRight(const TextRendering::NativeTextGenerator& generator)
             for (size_t v = q; v < q + 4; ++v)
                 right = std::max(right, generator.vertices[v].position.x);
     return right;
+}
+
+float VisibleLeft(const TextRendering::NativeTextGenerator& generator)
+{
+    float left = std::numeric_limits<float>::max();
+    for (size_t q = 0; q + 3 < generator.vertexCount; q += 4)
+        if (generator.vertices[q].position.y != generator.vertices[q + 2].position.y)
+            for (size_t v = q; v < q + 4; ++v)
+                left = std::min(left, generator.vertices[v].position.x);
+    return left;
 }
 
 // The printed text, markup left out.
@@ -486,6 +497,13 @@ TEST(NewGameLabels, TheConfirmButtonsWordFitsOnItsFaceInEveryLanguage)
         EXPECT_EQ(generator.lines.size(), size_t(1)) << text << ": the word on one line, whole";
         EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
         EXPECT_GE(generator.fontSizeUsed, minSize) << text;
+        // The word leaves room on the face a side: drawn from one edge of
+        // the face to the other it reads as cramped into the button.
+        // The label centres its word on the box's middle, x.
+        constexpr float kRoom = 12.f;
+        const float wordWidth = VisibleRight(generator) - VisibleLeft(generator);
+        EXPECT_GE(x - wordWidth / 2.f, -buttonWidth / 2.f + kRim + kRoom) << text;
+        EXPECT_LE(x + wordWidth / 2.f, buttonWidth / 2.f - kRim - kRoom) << text;
     }
 }
 
@@ -898,4 +916,76 @@ TEST(AreaPanel, ItsWordBeforeARunKeepsInsideItsBoxInEveryLanguage)
                 ++checked;
             }
     EXPECT_EQ(checked, 4);
+}
+
+TEST(RosterRows, EveryWorkPlaceNameKeepsInsideItsRowInEveryLanguage)
+{
+    // A working member's row shows "Works at" (its caption, above) and the
+    // workshop's name below it at best fit; the name wraps at most onto two
+    // lines inside its box, and the box stands clear of the row's lower edge
+    // and under the caption ("Travaille à / Établi de / cueillette" ran down
+    // to the row's foot). The rows are 48 units high; a workshop's names
+    // are the items' rows 1100 to 1119 (four levels of five workshops).
+    constexpr float kRowHeight = 48.f, kFoot = 4.f;
+    const GuideBox box = SceneTextBox("lists/ListPrefabs.json", "Row Work");
+    ASSERT_GT(box.width, 0.f);
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/ListPrefabs.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string prefabs = all.str();
+    auto bottomOf = [&](const char* name)
+    {
+        std::smatch m;
+        EXPECT_TRUE(
+            std::regex_search(prefabs, m,
+                              std::regex(std::string("\"name\": \"") + name +
+                                         R"re(", "rect": \{[^}]*"anchoredPosition": \[-?[0-9.]+, (-?[0-9.]+)\])re")))
+            << name;
+        return m.empty() ? 0.f : std::stof(m[1]);
+    };
+    const float nameBottom = bottomOf("Row Work"), captionBottom = bottomOf("Row Work Caption");
+    EXPECT_GE(nameBottom, kFoot) << "the name's box stands clear of the row's foot";
+    EXPECT_LE(nameBottom + box.height, captionBottom) << "the name's box stands under the caption";
+    EXPECT_LE(captionBottom + SceneTextBox("lists/ListPrefabs.json", "Row Work Caption").height, kRowHeight);
+
+    const std::string file = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(file, m, std::regex(R"re("name": "Row Work", [^]*?"autoSizeMax": ([0-9]+))re")));
+    const int32_t maxSize = std::stoi(m[1]);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* items = Find(tables, "items");
+    ASSERT_NE(items, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : items->rows)
+    {
+        if (row.empty() || std::atoi(row[0].c_str()) < 1100 || std::atoi(row[0].c_str()) > 1119)
+            continue;
+        for (size_t language = 2; language <= 5; ++language)
+        {
+            const std::string& text = row[language];
+            TextGenerationSettings s = Settings(font, box.width, box.height, maxSize);
+            s.bestFit = true;
+            s.minSize = box.size;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            ASSERT_FALSE(generator.lines.empty()) << text;
+            EXPECT_LE(generator.lines.size(), size_t(2)) << text;
+            const UILineInfo& first = generator.lines.front();
+            const UILineInfo& last = generator.lines.back();
+            EXPECT_LE(first.topY - (last.topY - float(last.height)), box.height)
+                << text << " at " << generator.fontSizeUsed << " on " << generator.lines.size() << " lines";
+            EXPECT_LE(VisibleRight(generator), box.width + 1.f) << text;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 20 * 4);
 }

@@ -294,6 +294,65 @@ TEST_F(Roster, WorkOnAWorkingMemberWhoMustStaySaysWhy)
     }
 }
 
+// The guide's equip step (step 7) is for the worker at the gate: that row's
+// Status carries the guide's marker, and another member's Status (a member
+// who joined since may stand first in the list) opens nothing and says,
+// after the gate worker's name (text 26's part 28), which member is meant.
+TEST_F(Roster, TheEquipStepMarksTheGateWorkersStatusAndAnotherMembersStatusNamesIt)
+{
+    std::string parts = "Top";
+    for (int p = 1; p < 28; ++p)
+        parts += "|p" + std::to_string(p);
+    parts += "| is the one meant";
+    Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    for (int l = 0; l < 4; ++l)
+        text->set_Item(l, System::String::FromUtf8(parts.c_str()));
+    prefab->GetComponent<PartyMemberView>()->guideMarker = Make("Marker", prefab);
+    SetMember(3, {1, 1, 1, 1, 1, 1});
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    Name(3, "Aro");
+    Name(5, "Velsin");
+    struct Case
+    {
+        const char* what;
+        int step;
+        bool guideOff;
+        int gateWorker; // 0: nobody at the gate
+        int tapped;
+        const char* message; // "" = none
+        bool markerOn3, markerOn5;
+    } cases[] = {
+        {"the new member first in the list", 7, false, 5, 3, "Velsin is the one meant", false, true},
+        {"the gate's worker itself", 7, false, 5, 5, "", false, true},
+        {"the step after", 8, false, 5, 3, "", false, false},
+        {"the guide switched off", 7, true, 5, 3, "", false, false},
+        {"nobody at the gate", 7, false, 0, 3, "", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        system->messageWindow->SetActive(false);
+        ui->statusWindow->SetActive(false);
+        for (int k = 0; k < 4; ++k)
+            SetFacility(k, {});
+        SetFacility(2, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, c.gateWorker});
+        Save()->storyStep = c.step;
+        SetGuideOff(c.guideOff);
+        list->Rebuild(0);
+        ASSERT_EQ(Order(), (std::vector<int>{3, 5}));
+        EXPECT_EQ(RowOf(3)->guideMarker->get_activeSelf(), c.markerOn3);
+        EXPECT_EQ(RowOf(5)->guideMarker->get_activeSelf(), c.markerOn5);
+        RowOf(c.tapped)->Setup();
+        EXPECT_EQ(MessageShown(), *c.message != 0);
+        if (*c.message)
+        {
+            EXPECT_EQ(MessageBody(), c.message);
+            EXPECT_FALSE(ui->statusWindow->get_activeSelf());
+        }
+    }
+    SetGuideOff(false);
+}
+
 TEST_F(Roster, TheTabBarKeepsItsTabDisabledAndTheOpenerStartsOnTabZero)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});
