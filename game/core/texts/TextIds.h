@@ -124,6 +124,10 @@ inline constexpr int32_t kLookFree = 15;
 inline constexpr int32_t kOneBlowFells = 16;
 // The gate's area panel before any run met a foe or a find of its stage.
 inline constexpr int32_t kAreaNothingMetYet = 17;
+// After a worker's name, on Set out with neither hand holding a weapon: the
+// worker strikes no blow, where a blade comes from, and that Set out again
+// goes all the same.
+inline constexpr int32_t kEmptyHandsStrikeNot = 23;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"
