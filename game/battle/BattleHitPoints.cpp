@@ -15,6 +15,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/effects/Movers.h"
@@ -145,7 +146,7 @@ Ref<BattleController::String> BattleController::DamageLine(Ref<BattlerData> atta
 {
     if (damage != 0)
         return String::Concat(String::Concat(target->displayName, Text(TextIds::kTakes)),
-                              System::Int32::ToString(damage),
+                              GroupedDigits::Of(damage, GameState::languageIndex),
                               Text(critical ? TextIds::kCriticalDamage : TextIds::kDamage));
     if (SameBattler(attacker, target))
         return String::Concat(target->displayName, Text(TextIds::kHurtsItself));
@@ -205,7 +206,8 @@ zaltro::Iterator BattleController::HealRoutine(Ref<GameObject> target, Ref<Battl
     co_yield Run(HpChangeRoutine(battler, amount, target));
     Tint(target, Color{0.0f, 0.5f, 0.0f, 1.0f});
     co_yield Run(MessageRoutine(String::Concat(
-        String::Concat(battler->displayName, Text(TextIds::kHeals)), System::Int32::ToString(amount),
+        String::Concat(battler->displayName, Text(TextIds::kHeals)),
+        GroupedDigits::Of(amount, GameState::languageIndex),
         String::Concat(String::FromUtf8(kAmountUnit), Text(TextIds::kHitPoints), String::FromUtf8(kHealClose)))));
     Tint(target, Color{1.0f, 1.0f, 1.0f, 1.0f});
     co_yield zaltro::New<WaitForSeconds>(0.5f);

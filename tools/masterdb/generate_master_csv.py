@@ -1028,7 +1028,9 @@ LOW_TEXTS = {
     # name, the warning of a stage whose foes fell that worker with one blow;
     # then what the gate's area panel says before a run met anything there;
     # then, after a storehouse's name and number, the lead to its level step;
-    # then the picker's first place's word over the pieces held.
+    # then the picker's first place's word over the pieces held; parts 20
+    # to 22 are kept; then, after a worker's name, the warning of a worker
+    # who sets out with empty hands.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
          "Not enough materials for this upgrade: the grey lines show what is missing.",
@@ -1046,7 +1048,9 @@ LOW_TEXTS = {
          "Nothing to choose here yet. A technique comes with a held piece that teaches it: fight with the piece to "
          "master the technique and keep it.", "In use", "Free",
          " would fall to a single blow of the foes met here. Tap Set out again to go all the same.",
-         "Foes and finds show here once a run has met them.", ": level ", "Pieces"],
+         "Foes and finds show here once a run has met them.", ": level ", "Pieces", "", "", "",
+         " holds no weapon and strikes no blow in a fight. Make a blade at the workbench and equip it from the "
+         "members list (Status, then the first place), or tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1064,7 +1068,9 @@ LOW_TEXTS = {
          "Rien à choisir ici pour l'instant. Une technique vient d'une pièce tenue qui l'enseigne : combattez avec "
          "la pièce pour maîtriser la technique et la garder.", "Utilisée", "Gratuite",
          " tomberait au premier coup des ennemis d'ici. Touchez encore « En route » pour partir quand même.",
-         "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés.", " : niveau ", "Pièces"],
+         "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés.", " : niveau ", "Pièces", "", "", "",
+         " n'a aucune arme et ne porte aucun coup en combat. Faites une lame à l'établi et équipez-la depuis la "
+         "liste des membres (État, puis la première place), ou touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1083,7 +1089,10 @@ LOW_TEXTS = {
          "Hier gibt es noch nichts zu wählen. Eine Technik kommt mit einem gehaltenen Stück, das sie lehrt: Kämpfe "
          "mit dem Stück, um die Technik zu meistern und zu behalten.", "In Gebrauch", "Gratis",
          " fiele schon beim ersten Schlag der Gegner hier. Tippe noch einmal auf „Aufbrechen“, um trotzdem "
-         "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist.", ": Stufe ", "Stücke"],
+         "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist.", ": Stufe ", "Stücke", "", "", "",
+         " trägt keine Waffe und landet im Kampf keinen Schlag. Fertige an der Werkbank eine Klinge und rüste sie "
+         "in der Mitgliederliste aus (Status, dann der erste Platz), oder tippe noch einmal auf „Aufbrechen“, um "
+         "trotzdem loszuziehen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1101,7 +1110,10 @@ LOW_TEXTS = {
          "Aquí aún no hay nada que elegir. Una técnica llega con una pieza equipada que la enseña: lucha con la "
          "pieza para dominar la técnica y conservarla.", "En uso", "Gratis",
          " caería al primer golpe de los enemigos de aquí. Toca otra vez «Partir» para ir de todos modos.",
-         "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado.", ": nivel ", "Piezas"],
+         "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado.", ": nivel ", "Piezas", "", "", "",
+         " no lleva ningún arma y no da ningún golpe en combate. Haz una hoja en el banco de trabajo y equípala "
+         "desde la lista de miembros (Estado y luego el primer hueco), o toca otra vez «Partir» para ir de todos "
+         "modos."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -2022,10 +2034,37 @@ FOE_GOALS = {10: 7, 11: 8, 12: 18, 18: 21, 13: 25, 19: 28, 14: 32, 20: 35, 15: 3
 FOE_AWARD = ["Bane of {}", "Fléau : {}", "Bezwinger: {}", "Azote: {}"]
 TECHNIQUE_AWARD = ["Adept: {}", "Adepte : {}", "Meister: {}", "Adepto: {}"]
 FOE_GOAL = ["Defeat the foe {}.", "Vaincre l'ennemi {}.", "Besiege den Gegner {}.", "Derrota al enemigo {}."]
+FOE_GOAL_OF_LEVEL = ["Defeat the level-{1} foe {0}.", "Vaincre l'ennemi {0} de niveau {1}.",
+                     "Besiege den Gegner {0} der Stufe {1}.", "Derrota al enemigo {0} de nivel {1}."]
 TECHNIQUE_GOALS = {51: 201, 54: 202, 55: 203, 53: 204, 50: 206, 52: 107, 56: 123, 58: 269, 60: 293, 59: 298,
                    57: 431}
 TECHNIQUE_GOAL = ["Master the technique {}.", "Maîtriser la technique {}.", "Meistere die Technik {}.",
                   "Domina la técnica {}."]
+
+
+# The award of each task whose completion unlocks one (award: task).
+TASK_AWARDS = {119: 10, 93: 17, 78: 24, 79: 28, 84: 34, 80: 50, 87: 55, 114: 64, 109: 79, 89: 87, 97: 95, 92: 99,
+               88: 110, 115: 114, 101: 121, 83: 127, 77: 130, 91: 136, 85: 141, 116: 146, 113: 152, 90: 165,
+               81: 169, 75: 182, 112: 185, 102: 192, 74: 205, 111: 208, 103: 211, 76: 214, 95: 217, 118: 221,
+               108: 225, 105: 234, 104: 239, 98: 244, 99: 247, 117: 251, 100: 255, 106: 259, 94: 265, 86: 269,
+               82: 273, 107: 277, 110: 281, 96: 285, 120: 291, 121: 304, 122: 307}
+
+
+def french_of(name):
+    """ "de" before a name, elided before a vowel: "de Tatas", "d'Ulmo"."""
+    return ("d'" if name[0] in "AEIOUÉ" else "de ") + name
+
+
+def german_genitive(name):
+    """A German name's genitive: "Velsins", "Tatas'"."""
+    return name + ("'" if name[-1] in "sxzß" else "s")
+
+
+THANKS = [lambda n: n + "'s Thanks", lambda n: "Merci " + french_of(n), lambda n: german_genitive(n) + " Dank",
+          lambda n: "Gratitud de " + n]
+TASK_GOAL = ['Finish "{}" for {}.', "Terminer « {} » pour {}.", "Erledige „{}“ für {}.", "Termina «{}» para {}."]
+TASK_GOAL_AGAIN = ['Finish "{}" for {} once more.', "Terminer encore « {} » pour {}.",
+                   "Erledige „{}“ für {} noch einmal.", "Termina otra vez «{}» para {}."]
 
 
 def achievements():
@@ -2034,30 +2073,53 @@ def achievements():
         for k, n in enumerate(thresholds):
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
                               [desc[l].format(n=grouped(n, l)) for l in range(4)] + [n]
-    groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"]), (66, ["Scholar", "Érudit", "Gelehrter", "Erudito"])]
-    for first, stem in groups:
+    # The master of each group: its name and the four steps it crowns, each
+    # language naming the group's stem.
+    groups = [(61, ["Smith", "Forgeron", "Schmied", "Herrero"],
+               ["Smith Master", "Maître Forgeron", "Schmiedemeister", "Maestro Herrero"],
+               ["All four Smith steps done.", "Les quatre étapes de Forgeron faites.",
+                "Alle vier Schmied-Stufen geschafft.", "Los cuatro pasos de Herrero hechos."]),
+              (66, ["Scholar", "Érudit", "Gelehrter", "Erudito"],
+               ["Scholar Master", "Maître Érudit", "Gelehrtenmeister", "Maestro Erudito"],
+               ["All four Scholar steps done.", "Les quatre étapes d'Érudit faites.",
+                "Alle vier Gelehrten-Stufen geschafft.", "Los cuatro pasos de Erudito hechos."])]
+    for first, stem, master, crowned in groups:
         for k in range(4):
             piece = WRITTEN["items"][MADE_GOALS[first + k]]
             rows[first + k] = [stem[l] + " " + ROMAN[k] for l in range(4)] + \
                               [MADE_GOAL[l].format(piece[2 + l]) for l in range(4)] + [1]
-        rows[first + 4] = [w.format(stem[l]) for l, w in enumerate(["{} Master", "Maître {}", "{}meister", "Maestro {}"])] + \
-                          ["All four " + stem[0] + " steps done.", "Les quatre étapes faites.",
-                           "Alle vier Stufen geschafft.", "Los cuatro pasos hechos."] + [4]
-    for i in range(74, 123):
-        rows[i] = ["Task Keeper %d" % (i - 73), "Gardien des tâches %d" % (i - 73), "Aufgabenhüter %d" % (i - 73),
-                   "Guardián de tareas %d" % (i - 73)] + \
-                  ["Finish a special task.", "Terminer une tâche spéciale.", "Beende eine besondere Aufgabe.",
-                   "Termina una tarea especial."] + [1]
+        rows[first + 4] = list(master) + list(crowned) + [4]
+    # A task's award thanks the one who asks for the task and names the
+    # task; a later award of an asker of the same name counts on (II,
+    # III...), and the same task of that name again says so.
+    asked = {}
+    for award in sorted(TASK_AWARDS, key=lambda a: TASK_AWARDS[a]):
+        task = WRITTEN["entries"][TASK_AWARDS[award]]
+        asker = WRITTEN["characters"][int(task[1])]
+        titles = [task[2 + l] for l in range(4)]
+        seen = asked.setdefault(asker[1], [])
+        again = titles[0] in seen
+        seen.append(titles[0])
+        count = "" if len(seen) == 1 else " " + (ROMAN + ["VI", "VII", "VIII", "IX", "X"])[len(seen) - 1]
+        rows[award] = [THANKS[l](asker[1 + l]) + count for l in range(4)] + \
+                      [(TASK_GOAL_AGAIN if again else TASK_GOAL)[l].format(titles[l], asker[1 + l]) for l in range(4)] + [1]
     for k, n in enumerate([50, 100, 200, 500, 999]):
         rows[4 + k] = [w + " " + ROMAN[k] for w in ["Trainer", "Entraîneur", "Trainer", "Entrenador"]] + \
                       [STAT_GOAL[l].format(grouped(n, l)) for l in range(4)] + [1]
     rows[9] = ["Peak of Form", "Forme parfaite", "Bestform", "Plena forma"] + list(ALL_STATS_GOAL) + [1]
     # A single goal's award is named after what it asks: the foe's bane,
     # the technique's adept.
+    # Foes of one name (a far stronger one of a later level) keep awards
+    # apart: the stronger one's counts on and names its level.
     for goal, foe in FOE_GOALS.items():
         unit = WRITTEN["units"][foe]
-        rows[goal] = [FOE_AWARD[l].format(unit[1 + l]) for l in range(4)] + \
-                     [FOE_GOAL[l].format(unit[1 + l]) for l in range(4)] + [1]
+        namesakes = sorted(int(WRITTEN["units"][f][9]) for f in FOE_GOALS.values()
+                           if WRITTEN["units"][f][1] == unit[1])
+        rank = namesakes.index(int(unit[9]))
+        count = " " + ROMAN[rank] if rank else ""
+        goals = FOE_GOAL_OF_LEVEL if rank else FOE_GOAL
+        rows[goal] = [FOE_AWARD[l].format(unit[1 + l]) + count for l in range(4)] + \
+                     [goals[l].format(unit[1 + l], unit[9]) for l in range(4)] + [1]
     for goal, technique in TECHNIQUE_GOALS.items():
         trait = WRITTEN["traits"][technique]
         rows[goal] = [TECHNIQUE_AWARD[l].format(trait[1 + l]) for l in range(4)] + \

@@ -41,7 +41,8 @@ inline constexpr const char* kCountLetter = "N";
 inline constexpr const char* kUnitLetter = "W";
 // The completion message.
 inline constexpr const char* kMoneyLabel = " G";
-inline constexpr const char* kItemJoin = " x";
+// A count after a piece's name reads with the sign the tasks' texts use ("×3").
+inline constexpr const char* kItemJoin = " \u00d7";
 inline constexpr const char* kMemberJoin = " ";
 inline constexpr const char* kLineBreak = "\n";
 inline constexpr const char* kRecruitOpen = "\n\u2605 ";
@@ -59,7 +60,7 @@ inline constexpr const char* kRewardSeparator = ", ";
 inline constexpr const char* kRewardPrefixSeparator = " ";
 // After a reward line's money, as the task-done window and the result write it.
 inline constexpr const char* kMoneyUnit = " G";
-inline constexpr const char* kRewardItemJoin = " x";
+inline constexpr const char* kRewardItemJoin = " \u00d7";
 inline constexpr const char* kTimerSeparator = ":";
 // An offer's description: the piece's name framed, each condition but the element
 // behind a comma, and a full stop in every language.

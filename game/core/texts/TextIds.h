@@ -132,6 +132,10 @@ inline constexpr int32_t kAreaNothingMetYet = 17;
 inline constexpr int32_t kStorehouseLevelLead = 18;
 // The picker's first place: the word over the pieces held and the room.
 inline constexpr int32_t kPickerPiecesHeld = 19;
+// After a worker's name, on Set out with neither hand holding a weapon: the
+// worker strikes no blow, where a blade comes from, and that Set out again
+// goes all the same.
+inline constexpr int32_t kEmptyHandsStrikeNot = 23;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

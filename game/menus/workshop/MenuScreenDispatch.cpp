@@ -10,6 +10,7 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/TraitIds.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -90,6 +91,24 @@ bool OneBlowFells(int32_t worker, Ref<TextList> stage)
             return true;
     }
     return false;
+}
+
+// Whether a worker goes out with nothing to strike with: neither hand holds
+// a weapon (as the battle reads a hand) and no trait strikes with the
+// shields held. Such a member's attacks and weapon techniques land no blow.
+bool StrikesWithEmptyHands(int32_t worker)
+{
+    Ref<SaveTables::Rows> equipment = SaveTables::EquipRows();
+    for (int32_t hand = 0; hand < 2; ++hand)
+    {
+        const int32_t index = worker * 5 + hand;
+        if (index >= 0 && index < equipment->get_Length() && (*equipment)[index] != nullptr &&
+            RowValues::Int((*equipment)[index], 0) < (*GameState::IdBounds())[7])
+            return false;
+    }
+    Ref<BattlerData> member = zaltro::New<BattlerData>();
+    BattlerFactory::Fill(member, worker);
+    return !(member->HasTrait(TraitIds::kStrikesWithShields) && (member->mainHandShield || member->offHandShield));
 }
 } // namespace
 
@@ -209,15 +228,24 @@ void MenuScreen::RunDispatch(bool record)
     const int32_t r = AreaRow(selectedEntry, (*SaveTables::CategoryTiers())[selectedEntry]);
     // A stage whose foes fell the worker with one blow is named before the
     // fee is paid; Set out again there goes all the same.
-    if (r != warnedStage && OneBlowFells(slot->workerIndex, (*GameState::masterData->GetRows40())[r]))
+    // So is a worker with empty hands, who strikes no blow at any stage.
+    if (r != warnedStage)
     {
-        warnedStage = r;
-        GameState::gameSystem->ShowMessageWindow(
-            Text(TextIds::kNotice),
-            String::Concat((*(*SaveTables::MemberRows())[slot->workerIndex])[0],
-                           GameState::TextPart(TextIds::kTopLevel, TextIds::kOneBlowFells)),
-            Text(TextIds::kClose));
-        return;
+        int32_t warning = -1;
+        if (StrikesWithEmptyHands(slot->workerIndex))
+            warning = TextIds::kEmptyHandsStrikeNot;
+        else if (OneBlowFells(slot->workerIndex, (*GameState::masterData->GetRows40())[r]))
+            warning = TextIds::kOneBlowFells;
+        if (warning >= 0)
+        {
+            warnedStage = r;
+            GameState::gameSystem->ShowMessageWindow(
+                Text(TextIds::kNotice),
+                String::Concat((*(*SaveTables::MemberRows())[slot->workerIndex])[0],
+                               GameState::TextPart(TextIds::kTopLevel, warning)),
+                Text(TextIds::kClose));
+            return;
+        }
     }
     warnedStage = -1;
     // The fee buys a run that starts: a slot that cannot send its worker out

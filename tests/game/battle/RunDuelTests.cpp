@@ -116,7 +116,7 @@ TEST_F(RunHitPoints, DamageModifiersCapAndMessages)
     const Case cases[] = {
         {"the cap", Battler("A", 1, 10, 10, {}), Battler("T", 2, 2000, 2000, {}), 1500, 999, "TT83L0999T84L0"},
         {"trait 205 lifts it", Battler("A", 1, 10, 10, {205}), Battler("T", 2, 2000, 2000, {}), 1500, 1500,
-         "TT83L01500T84L0"},
+         "TT83L01,500T84L0"},
         {"class 45 on a normal enemy", Battler("A", 45, 10, 10, {}, true), Battler("T", 2, 50, 50, {}), 10, 11,
          "TT83L011T84L0"},
         {"an enemy on class 19", Battler("A", 2, 10, 10, {}), Battler("T", 19, 50, 50, {}, true), 1, 1, "TT83L01T84L0"},
@@ -151,6 +151,31 @@ TEST_F(RunHitPoints, ZeroDamageLines)
     Draw({132});
     EXPECT_EQ(Play(C()->DamageRoutine(target, Battler("S", 5, 1, 1, {}), self, false, 0, false), 2.0),
               std::vector<std::string>{"ST129L0\nST132L0"});
+}
+
+// A damage line and a heal line read their number in groups of three by
+// the language's mark: 12,345 / 12 345 (a no-break space) / 12.345.
+TEST_F(RunHitPoints, DamageAndHealLinesGroupTheirNumberByTheLanguagesMark)
+{
+    const struct
+    {
+        int language;
+        const char *damage, *heal;
+    } cases[] = {{0, "TT83L012,345T84L0", "TT127L01,500 T314L0"},
+                 {1, "TT83L112\u00a0345T84L1", "TT127L11\u00a0500 T314L1"},
+                 {2, "TT83L212.345T84L2", "TT127L21.500 T314L2"},
+                 {3, "TT83L312.345T84L3", "TT127L31.500 T314L3"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        GameState::languageIndex = c.language;
+        Ref<BattlerData> foe = Battler("T", 2, 20000, 20000, {});
+        C()->enemy = foe;
+        EXPECT_EQ(Play(C()->DamageRoutine(target, Battler("A", 1, 10, 10, {205}), foe, false, 12345, false), 2.0),
+                  std::vector<std::string>{c.damage});
+        EXPECT_EQ(Play(C()->HealRoutine(target, foe, 1500, false), 2.0), std::vector<std::string>{c.heal});
+    }
+    GameState::languageIndex = 0;
 }
 
 TEST_F(RunHitPoints, TheReversalTurnsDamageAndHealOnceEachWay)

@@ -37,6 +37,12 @@ std::string BusySlots()
     s.replace(s.find(rows), rows.size(),
               rows + "\"5\": " + gametest::BattleLaneMember("Eda", 50, 10) +
                   ", \"6\": " + gametest::BattleLaneMember("Fen", 50, 10) + ", ");
+    // Bo (2) and Di (4) hold a blade in hand A: a worker with empty hands
+    // is warned at Set out before it goes.
+    const std::string hands = "\"state290\": {";
+    s.replace(s.find(hands), hands.size(),
+              hands + "\"10\": [\"120\", \"1\", \"0\", \"12\", \"13\", \"0\", \"0\", \"0\"], "
+                      "\"20\": [\"120\", \"1\", \"0\", \"12\", \"13\", \"0\", \"0\", \"0\"], ");
     for (int column : {0, 1})
     {
         // The column's facility row: its gate worker is cell 10; cell 6 takes the plot's.

@@ -293,4 +293,77 @@ TEST(DispatchRun, ARunIsNeverSentToATierWhoseAreaRowIsNotOpen)
     EXPECT_NE(run.When("log", "Ada cleared the area."), -1);
     fs::remove_all(run.root);
 }
+
+// A member as fresh as after the guide, sent to the first field's day (the
+// stage tasks 4 opens after the guide): Nonesu (member 3) at his character
+// row's levels (HP 19, strike 1, aim 2, spirit 3, guard 3, luck 3) with a
+// workbench blade in hand A (kind 120, attack 12 to 12), on the gate of
+// column 0; area 0 open at its morning and day rows (0 and 1), its stored
+// tier the day's (1). Set out costs his five stat levels / 5 = 12 / 5 = 2.
+std::string FreshDaySlots()
+{
+    std::ostringstream s;
+    s << R"({"slots": [{"slot": 0, "slotLabel": "Day", "money": 1000, "storyStep": 50,)"
+      << R"( "ints": {"intsB": {"0": -1}, "intsC": {"0": 1}}, "rows": {)";
+    s << "\"state60\": {\"3\": "
+      << gametest::BattleMemberRow("Nonesu", {19, 1, 2, 3, 3, 3}, {0, 0, 0, 0, 0, 0}, {999, 999, 999, 999, 999})
+      << "}, ";
+    s << R"("state290": {"15": ["120", "1", "0", "12", "12", "0", "0", "0"]}, )";
+    s << R"("state4": {"0": ["0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "3", "0", "0", "0"]}, )";
+    s << "\"state40\": {\"0\": " << gametest::BattleLaneZeros(22) << ", \"1\": " << gametest::BattleLaneZeros(22)
+      << "}, \"state300a\": {";
+    for (int e = 0; e < 300; ++e)
+        s << (e ? ", " : "") << "\"" << e << "\": " << gametest::BattleLaneZeros(4);
+    s << "}, \"state300b\": {";
+    for (int e = 0; e < 300; ++e)
+        s << (e ? ", " : "") << "\"" << e << "\": " << gametest::BattleLaneZeros(60);
+    s << "}}}]}";
+    return s.str();
+}
+
+// Set out, the battle view, and once the run is through the lane's stop
+// button takes its result.
+const std::string kFreshDay = kToAreaPanel + kSetOutNow +
+                              "+2 key press 3\n"
+                              "+10 touch down 0 545 87\n" // the gate again: the battle view
+                              "+2 touch up 0 545 87\n"
+                              "wait \"battle view\" open\n"
+                              "wait \"lane 0 position\" 10\n"
+                              "+30 touch down 0 588 95\n" // lane 0's stop button
+                              "+2 touch up 0 588 95\n"
+                              "wait \"lane 0 run\" \"3 in 1 idle\"\n"
+                              "+30 terminate\n";
+
+// The day run goes through to its end and the member stands: the area is
+// cleared and its result applies the run's points to the blade's stat
+// (Strength, cell 3, from level 1); the money never falls below what the
+// fee left, and a run that beat the guided foe (Sod Mite) is paid its bags,
+// each one draw of 10,000 to 99,999. (With this seed Nonesu beats a Dusk
+// Mordul, a Dawn Kragik and the Sod Mite, Strength 1 -> 10, 998 -> 271,763 G.)
+TEST(DispatchRun, AFreshMemberWithAWorkbenchBladeClearsTheFieldsDay)
+{
+    const ProbeRun run = RunPlayer("fresh-day", kFreshDay, FreshDaySlots());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    using List = std::vector<std::string>;
+    EXPECT_EQ(run.Of("lane 0 run").front(), "3 in 1 busy");
+    const List money = run.Of("money");
+    ASSERT_GE(money.size(), 2u) << run.log;
+    EXPECT_EQ(money[0], "1000");
+    EXPECT_EQ(money[1], "998");
+    for (const std::string& m : money)
+        EXPECT_GE(std::stoi(m), 998) << m;
+    EXPECT_NE(run.When("log", "Nonesu cleared the area."), -1) << run.log;
+    EXPECT_EQ(run.log.find("Nonesu was defeated."), std::string::npos);
+    const List strength = run.Of("member 3 cell 3");
+    ASSERT_FALSE(strength.empty());
+    EXPECT_EQ(strength.front(), "1");
+    EXPECT_GT(std::stoi(strength.back()), 1) << "the run's points grew the blade's stat";
+    if (run.When("log", "Nonesu beat <b>Sod Mite</b>") != -1)
+    {
+        EXPECT_GE(std::stoi(money.back()), 998 + 10000) << "the guided foe's bags";
+    }
+    fs::remove_all(run.root);
+}
 } // namespace

@@ -100,6 +100,46 @@ TEST(MasterReach, TheRaisedForgesStoryTaskPaysAWorkshopsThanks)
               "Die Stadt zählt jetzt auf deine Werkstatt; hier ist ihr Dank für die Schmiede.");
 }
 
+// The road to that story task after the great task (which opens it, E10):
+// the forge from the shop (offer 1, 300,000 G), then its second level from
+// the forge's own Upgrade (row 1100 + 2 + 4 x 1, "Forge II": 150,000 G and
+// Wyrond Ore (15) x 2 and Ulmald Ore (14) x 3), 450,000 G in all, about
+// half of what the guided bags leave after the great task. Wyrond Ore the
+// gathering bench makes once the first news (task 5, opened by task 0)
+// teaches it; both ores lie among the finds of the first field's day (area
+// 1, kinds 4 to 17), and Ulmald Ore among the morning's (area 0, 1 to 14).
+TEST(MasterReach, TheRaisedForgesRoadIsOpenAfterTheGreatTask)
+{
+    const Tables t;
+    EXPECT_EQ(t.Cell("entries", 2, "opens"), "E10");
+    EXPECT_EQ(t.Cell("offers", 1, "price"), "300000");
+    EXPECT_EQ(t.Cell("items", 1106, "name_en"), "Forge II");
+    EXPECT_EQ(t.Cell("items", 1106, "price"), "150000");
+    const struct
+    {
+        const char *material, *count, *kind;
+    } needs[] = {{"material1", "count1", "15"}, {"material2", "count2", "14"}};
+    EXPECT_EQ(t.Cell("items", 1106, "count1"), "2");
+    EXPECT_EQ(t.Cell("items", 1106, "count2"), "3");
+    for (const auto& n : needs)
+        EXPECT_EQ(t.Cell("items", 1106, n.material), n.kind);
+    const std::vector<std::string> teaches = Tokens(t.Cell("entries", 5, "reward"));
+    EXPECT_NE(std::find(teaches.begin(), teaches.end(), "R15"), teaches.end());
+    const std::vector<std::string> opened = Tokens(t.Cell("entries", 0, "opens"));
+    EXPECT_NE(std::find(opened.begin(), opened.end(), "E5"), opened.end());
+    auto finds = [&](int area)
+    {
+        std::vector<std::string> out;
+        for (int k = 0; k < 14; ++k)
+            out.push_back(t.Cell("areas", area, "kind" + std::to_string(k)));
+        return out;
+    };
+    const std::vector<std::string> day = finds(1), morning = finds(0);
+    for (const char* kind : {"14", "15"})
+        EXPECT_NE(std::find(day.begin(), day.end(), kind), day.end()) << kind;
+    EXPECT_NE(std::find(morning.begin(), morning.end(), "14"), morning.end());
+}
+
 // The technique window's title (text 56) says what the window holds.
 TEST(MasterReach, TheTechniqueWindowIsTitledByWhatItHolds)
 {
@@ -165,6 +205,75 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         ++en;
     for (const std::vector<std::string>& r : awards.rows)
         EXPECT_NE(r[en], "A goal of the workshop.") << r[0];
+}
+
+// A task's award (74 to 122, each unlocked by one task) thanks the one who
+// asks for the task and names it; the asker's later awards count on by the
+// tasks' order, and the same task of the same asker again says so. Award 74
+// is task 205, Velsin's (character 2) "Hunt: Gnarug", after his tasks 79,
+// 114 and 121: the fourth. Award 99 is task 247, his sixth and his second
+// "News from town" (79 the first). Award 119 is task 10, the first of Tatas
+// (character 1); award 114 is task 64, asked by character 65, who is named
+// Tatas too: the second award of that name.
+TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {74, "name_en", "Velsin's Thanks IV"},
+        {74, "description_en", "Finish \"Hunt: Gnarug\" for Velsin."},
+        {99, "name_de", "Velsins Dank VI"},
+        {99, "description_fr", "Terminer encore « Nouvelles de la ville » pour Velsin."},
+        {119, "name_de", "Tatas' Dank"},
+        {119, "description_es", "Termina «Noticias del pueblo» para Tatas."},
+        {114, "name_fr", "Merci de Tatas II"},
+        {114, "description_de", "Erledige „Stadtkasse“ für Tatas."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id << " " << c.column;
+}
+
+// No two awards share a name or a line in any language: the two masters
+// name their group's steps (65 the Smith's, 70 the Scholar's), and of two
+// foes of one name the far stronger one's award counts on and names its
+// level (goal 127 is foe 242, a level-81 Stone Vornax; goal 12 foe 18, the
+// level-7 one).
+TEST(MasterReach, NoTwoAwardsReadAlike)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {65, "description_fr", "Les quatre étapes de Forgeron faites."},
+        {65, "name_de", "Schmiedemeister"},
+        {70, "description_de", "Alle vier Gelehrten-Stufen geschafft."},
+        {70, "description_es", "Los cuatro pasos de Erudito hechos."},
+        {127, "name_en", "Bane of Stone Vornax II"},
+        {127, "description_fr", "Vaincre l'ennemi Vornax de pierre de niveau 81."},
+        {12, "description_en", "Defeat the foe Stone Vornax."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id << " " << c.column;
+    const masterdb::Table& awards = t.Find("achievements");
+    for (const char* column : {"name_en", "name_fr", "name_de", "name_es", "description_en", "description_fr",
+                               "description_de", "description_es"})
+    {
+        size_t c = 0;
+        while (c < awards.columns.size() && awards.columns[c] != column)
+            ++c;
+        ASSERT_LT(c, awards.columns.size()) << column;
+        for (size_t a = 0; a < awards.rows.size(); ++a)
+            for (size_t b = a + 1; b < awards.rows.size(); ++b)
+                EXPECT_NE(awards.rows[a][c], awards.rows[b][c])
+                    << column << " of " << awards.rows[a][0] << " and " << awards.rows[b][0];
+    }
 }
 
 // Setting out names the area with its article: every area is a plural of
@@ -263,6 +372,122 @@ TEST(MasterReach, AFreshMemberBeatsEachFirstAreaFoeWithBareHands)
     {
         EXPECT_GT(at("units", unit, "hp"), at("units", unit - 3, "hp"));
         EXPECT_GT(at("units", unit, "attack"), at("units", unit - 3, "attack"));
+    }
+}
+
+// A fresh member (the character row's stats, level 1) who holds a blade
+// from the workbench wins the fights of the first field's day (area 1) and
+// evening (area 2), which tasks 4 and 8 open after the guide. Empty hands
+// strike no blow at all (the gate warns of that before Set out), so the
+// member holds the first blade, kind 120, of base 15: a worker factor of at
+// least 0.85 (all but the rare flops) makes its attack at least
+// trunc(15 x 0.85) = 12. By the battle's damage rule at the member's least
+// (floor 0.2) and the foe's most (floor 0.4):
+//   member's blow = max(strike + 12 - defence - guard, trunc((strike + 12) x 0.2), 1)
+//   foe's blow = max(strike + attack - member's guard, trunc((strike + attack) x 0.4), 1)
+//                + max(0, element power + power - member's spirit) (no worn resistance)
+// the member lands with the chance (aim + luck / 4) / (foe's aim / 2), at
+// most sure; a foe of aim and luck 0 never lands. The rounds a fight takes
+// are the blows needed over that chance, rounded up; each round the foe
+// lands its blow. A place is a fight with the chance 10 in 34 (the run's
+// first weights 10, 10, 10, 1, 1, 2), against one of the stage's five foes
+// alike: nine places take 9 x 10 / 34 x the mean of the five fights.
+TEST(MasterReach, AFreshMemberWithAWorkbenchBladeWinsTheFirstFieldsDayAndEvening)
+{
+    const Tables t;
+    auto at = [&](const char* table, int id, const char* column) { return std::stoi(t.Cell(table, id, column)); };
+    struct Fight
+    {
+        int unit, least, blows, rounds, foeBlow;
+    };
+    struct Case
+    {
+        int member, area, hp;
+        Fight fights[5];
+        float runCost; // 9 x 10 / 34 x the mean HP a fight costs
+        float share;   // of the member's HP that a run costs at most on the average
+    };
+    // Velsin (2): strike 3, aim 1, spirit 2, guard 2, luck 2; Nonesu (3):
+    // strike 1, aim 2, spirit 3, guard 3, luck 3. Unit 2 (the guided foe):
+    // 2 HP, aim 0. Units 3, 4, 5: 9 HP, guard 1, aim 6, strike 1 + 1, element
+    // power 1. Units 6, 7, 8: 12 HP, defence 1, guard 2, aim 7, strike 2 + 2,
+    // element power 2 (unit 7 has none).
+    const Case cases[] = {
+        {2,
+         1,
+         18,
+         {{2, 15, 1, 1, 0}, {3, 14, 1, 2, 1}, {4, 14, 1, 2, 1}, {5, 14, 1, 2, 1}, {6, 12, 1, 3, 2}},
+         9.0f * 10.0f / 34.0f * (0 + 2 + 2 + 2 + 6) / 5.0f,
+         0.5f},
+        {3,
+         1,
+         19,
+         {{2, 13, 1, 1, 0}, {3, 12, 1, 2, 1}, {4, 12, 1, 2, 1}, {5, 12, 1, 2, 1}, {6, 10, 2, 3, 1}},
+         9.0f * 10.0f / 34.0f * (0 + 2 + 2 + 2 + 3) / 5.0f,
+         0.5f},
+        {2,
+         2,
+         18,
+         {{4, 14, 1, 2, 1}, {5, 14, 1, 2, 1}, {6, 12, 1, 3, 2}, {7, 12, 1, 3, 2}, {8, 12, 1, 3, 2}},
+         9.0f * 10.0f / 34.0f * (2 + 2 + 6 + 6 + 6) / 5.0f,
+         0.7f},
+        {3,
+         2,
+         19,
+         {{4, 12, 1, 2, 1}, {5, 12, 1, 2, 1}, {6, 10, 2, 3, 1}, {7, 10, 2, 3, 1}, {8, 10, 2, 3, 1}},
+         9.0f * 10.0f / 34.0f * (2 + 2 + 3 + 3 + 3) / 5.0f,
+         0.5f},
+    };
+    const int blade = 12;
+    EXPECT_EQ(int(15.0f * 0.85f), blade);
+    EXPECT_EQ(t.Cell("items", 120, "base"), "15");
+    for (const Case& c : cases)
+    {
+        const int strike = at("characters", c.member, "speed");
+        const int aim = at("characters", c.member, "size");
+        const int spirit = at("characters", c.member, "voice");
+        const int guard = at("characters", c.member, "kind");
+        const int luck = at("characters", c.member, "mood");
+        EXPECT_EQ(at("characters", c.member, "sprite"), c.hp);
+        float cost = 0.0f;
+        for (int k = 0; k < 5; ++k)
+        {
+            const Fight& f = c.fights[k];
+            SCOPED_TRACE("member " + std::to_string(c.member) + " area " + std::to_string(c.area) + " unit " +
+                         std::to_string(f.unit));
+            EXPECT_EQ(at("areas", c.area, ("opponent" + std::to_string(k)).c_str()), f.unit);
+            const int g = strike + blade;
+            const int least =
+                std::max(std::max(g - at("units", f.unit, "defence") - at("units", f.unit, "defence_stat"),
+                                  int(float(g) * 0.2f)),
+                         1);
+            EXPECT_EQ(least, f.least);
+            const int blows = (at("units", f.unit, "hp") + least - 1) / least;
+            EXPECT_EQ(blows, f.blows);
+            const int foeAim = at("units", f.unit, "accuracy");
+            const float chance =
+                foeAim == 0 ? 1.0f : std::min(1.0f, (float(aim) + 0.25f * float(luck)) / (0.5f * float(foeAim)));
+            EXPECT_EQ(int(std::ceil(float(blows) / chance - 0.001f)), f.rounds);
+            const int foeStrike = at("units", f.unit, "attack_stat") + at("units", f.unit, "attack");
+            const int element =
+                at("units", f.unit, "element") == 0
+                    ? 0
+                    : std::max(0, at("units", f.unit, "element_power") + at("units", f.unit, "power") - spirit);
+            const bool lands = foeAim + at("units", f.unit, "luck") > 0;
+            const int foeBlow =
+                lands ? std::max(std::max(foeStrike - guard, int(float(foeStrike) * 0.4f)), 1) + element : 0;
+            EXPECT_EQ(foeBlow, f.foeBlow);
+            // Each fight alone leaves the member standing.
+            EXPECT_LT(f.rounds * f.foeBlow, c.hp);
+            cost += float(f.rounds * f.foeBlow);
+        }
+        const float run = 9.0f * 10.0f / 34.0f * cost / 5.0f;
+        EXPECT_FLOAT_EQ(run, c.runCost);
+        // A day run of nine places costs on the average less than half the
+        // HP (the day pays: its first foe drops the bags); the evening's three
+        // level-3 foes take Velsin, who lands only 3 blows in 7 on them, to
+        // under 0.7 (11.6 of 18).
+        EXPECT_LT(run, c.share * float(c.hp));
     }
 }
 

@@ -66,7 +66,7 @@ TEST_F(Completion, StatesOpenersAndDoneMarksMoveOnlyUp)
         EXPECT_EQ(MoneyText(), "200");
         EXPECT_EQ((*Save()->counts1002)[5], 3);
         EXPECT_TRUE(messageWindow->get_activeSelf());
-        EXPECT_EQ(Window(), (std::vector<std::string>{"T179L0", "100 G\nItem5 x3", "T74L0"}));
+        EXPECT_EQ(Window(), (std::vector<std::string>{"T179L0", "100 G\nItem5 ×3", "T74L0"}));
         TearDown();
     }
 }
@@ -112,8 +112,8 @@ TEST_F(Completion, EachRewardGivesItsChangeAndMessagePiece)
     };
     // Entry 40: C5, S7, R130, A6, I (member 3), G5^2, D1.
     const Case cases[] = {
-        {0, "5 G\nItem130T269L0\nT182L0 Area6L0 (T37L0)\nMember3 T186L0\nItem5 x2\nT285L0\n★ T178L0"},
-        {1, "5 G\nItem130_frT269L1\nT182L1 Area6L1 (T37L1)\nMember3T186L1\nItem5_fr x2\nT285L1\n★ T178L1"},
+        {0, "5 G\nItem130T269L0\nT182L0 Area6L0 (T37L0)\nMember3 T186L0\nItem5 ×2\nT285L0\n★ T178L0"},
+        {1, "5 G\nItem130_frT269L1\nT182L1 Area6L1 (T37L1)\nMember3T186L1\nItem5_fr ×2\nT285L1\n★ T178L1"},
     };
     for (const Case& c : cases)
     {
@@ -218,7 +218,7 @@ TEST_F(Completion, AStoryOutcomeGivesItsEntryWithoutPayingForIt)
          50,
          150,
          {{20, 2}, {21, 1}, {22, 2}, {23, 1}, {76, 0}},
-         {"T179L0", "100 G\nItem5 x3", "T74L0"},
+         {"T179L0", "100 G\nItem5 ×3", "T74L0"},
          0,
          -2,
          {},

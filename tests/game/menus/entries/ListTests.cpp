@@ -153,11 +153,11 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
     const Case cases[] = {
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "60 / 10", "T183L2 5 G"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
-         "T183L0 5 G, T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0"},
+         "T183L0 5 G, T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
-         "T183L0 5 G, Member3 T186L0, Item5 x2, T284L0, T180L0, T184L0, T185L0", true},
+         "T183L0 5 G, Member3 T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0", true},
         {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
-         "T183L1 5 G, Member3T186L1, Item5_fr x2, T284L1, T180L1, T184L1, T185L1", true},
+         "T183L1 5 G, Member3T186L1, Item5_fr ×2, T284L1, T180L1, T184L1, T185L1", true},
         // What the player has, grouped in threes by the language's mark.
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "1.234.567 / 10", "T183L2 5 G", false, 1234567},
         {0, 43, "Name7L0 - Sub43L0", "Desc43L0", "625,711 / 10", "T183L0 5 G", false, 625711},

@@ -22,8 +22,10 @@ protected:
     Ref<SlotGridController> OpenGate(int worker = 5)
     {
         Ref<SlotGridController> slot = MakeSlot(4, 1, 0, worker, 1);
-        // HP 500: no foe of the fixture's stages fells the worker with one blow.
+        // HP 500: no foe of the fixture's stages fells the worker with one
+        // blow; a blade of 10 in hand A: the worker can strike.
         SetMember(5, {500, 2, 3, 4, 5, 6}); // fee 4
+        SetEquipment(5, 0, {130, 0, 0, 10, 10});
         OpenMenu(slot);
         return slot;
     }
@@ -259,6 +261,7 @@ TEST_F(Dispatch, AStageWhoseFoesFellTheWorkerWithOneBlowIsNamedFirst)
         // The lane of column 1 for HP 10, of column 2 for HP 11.
         Ref<SlotGridController> slot = MakeSlot(4, hp - 9, 0, 5, 1);
         SetMember(5, {hp, 2, 3, 4, 5, 6}); // fee 4
+        SetEquipment(5, 0, {130, 0, 0, 10, 10});
         OpenMenu(slot);
         Ref<BattleController> run = slot->get_gameObject()->AddComponent<BattleController>();
         run->areaId = -1;
@@ -304,6 +307,58 @@ TEST_F(Dispatch, TheGuidedDispatchsBattlePagesBeginWhenTheRunSetsOut)
     switches->currentPage = 25;
     OpenMenu(MakeSlot(4, 2, 0, 5, 1));
     EXPECT_EQ(PagesOpened(), (std::vector<int>{24, 25}));
+}
+
+// A worker whose hands hold no weapon strikes no blow in a fight, so Set
+// out names it first; a second Set out goes all the same. A hand strikes
+// with a kind below 660 (130 a blade); 700, a guard piece, strikes only for
+// a member whose trait strikes with shields.
+TEST_F(Dispatch, AWorkerWithEmptyHandsIsNamedBeforeSettingOut)
+{
+    struct Case
+    {
+        const char* name;
+        int handA, handB; // the kinds held, -1 for an empty hand
+        bool warned;
+    } cases[] = {{"both hands empty", -1, -1, true},
+                 {"a blade in hand A", 130, -1, false},
+                 {"a blade in hand B", -1, 130, false},
+                 {"a guard piece in hand A", 700, -1, true}};
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    (*(*texts)[26])[0] = S("p0|p1|p2|p3|p4|p5|p6|p7|p8|p9|p10|p11|p12|p13|p14|p15|p16|p17|p18|p19|p20|p21|p22|p23");
+    int column = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        column = column % 2 + 1; // the lanes of columns 1 and 2 in turn
+        Reach(8);
+        SaveTables::StoryProgress() = 20;
+        SaveTables::Money() = 10;
+        message->get_gameObject()->SetActive(false);
+        Ref<SlotGridController> slot = MakeSlot(4, column, 0, 5, 1);
+        SetMember(5, {500, 2, 3, 4, 5, 6}); // fee 4
+        (*Save()->state290)[25] = nullptr;
+        (*Save()->state290)[26] = nullptr;
+        if (c.handA >= 0)
+            SetEquipment(5, 0, {c.handA, 0, 0, 10, 10});
+        if (c.handB >= 0)
+            SetEquipment(5, 1, {c.handB, 0, 0, 10, 10});
+        OpenMenu(slot);
+        Ref<BattleController> run = slot->get_gameObject()->AddComponent<BattleController>();
+        run->areaId = -1;
+        menu->ShowArea(2);
+        menu->Dispatch();
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), c.warned ? "T47L0|Member5p23|T18L0" : "");
+        EXPECT_EQ(SaveTables::Money(), c.warned ? 10 : 6);
+        EXPECT_EQ(run->areaId, c.warned ? -1 : 8);
+        if (c.warned)
+        {
+            message->get_gameObject()->SetActive(false);
+            menu->Dispatch();
+            EXPECT_EQ(SaveTables::Money(), 6);
+            EXPECT_EQ(run->areaId, 8);
+        }
+    }
 }
 
 TEST_F(Dispatch, DispatchRefusalsLeaveMoneyAndTiers)
