@@ -1056,10 +1056,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (GetSinglePassStereo() == 1 && (eye == 0 || eye == 1))
     {
         // Both eyes side by side: the current eye first, then the other one,
-        // which stays current (the next draw starts from it).
+        // which stays current (the next draw starts from it). The viewport
+        // may have been set over the whole target since the last draw (a
+        // target change, the caller's own rectangle), so the current eye's
+        // half is made the viewport first.
         const int mask = GetStereoActiveEye();
         if (mask & (1 << eye))
+        {
+            m_Api.SetViewport(m_Stereo.eyeViewport[eye]);
             drawRanges();
+        }
         if (mask & (1 << (1 - eye)))
         {
             SwitchEye();

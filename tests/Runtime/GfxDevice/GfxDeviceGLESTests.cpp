@@ -901,6 +901,26 @@ TEST_F(GfxDeviceGLESTest, SideBySideStereoDrawsEachMaskedEyeInItsViewport)
             EXPECT_EQ(device().GetStereoSupport().currentEye, 0);
         }
     }
+    {
+        // A viewport over the whole target set since (as a target change
+        // sets it): the first eye still draws in its own half. A quad over
+        // the left half of the view covers x 0..15 for the left eye and
+        // 32..47 for the right; pixel 24 ((24.5 / 32) x 2 - 1 = 0.53 in the
+        // left eye's view) stays black (drawn over the whole target, the
+        // quad would cover 0..31 and it would be red), pixel 40 is red,
+        // pixel 56 black.
+        SCOPED_TRACE("both eyes after a whole-target viewport");
+        device().SetSinglePassStereo(0);
+        ClearTo(kBlack);
+        device().SetSinglePassStereo(1);
+        device().SetStereoActiveEye(3);
+        device().SetViewport(RectInt{0, 0, 64, 64});
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kRed));
+        EXPECT_TRUE(Near(ReadPixel(device(), 8, 32), red)) << ToString(ReadPixel(device(), 8, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 24, 32), black)) << ToString(ReadPixel(device(), 24, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 40, 32), red)) << ToString(ReadPixel(device(), 40, 32));
+        EXPECT_TRUE(Near(ReadPixel(device(), 56, 32), black)) << ToString(ReadPixel(device(), 56, 32));
+    }
     device().SetStereoActiveEye(3);
     device().SetSinglePassStereo(0);
     // Leaving the mode restores the whole viewport.

@@ -2336,19 +2336,22 @@ protected:
 };
 
 // An HDR stereo camera side by side (single-pass mode 1) adds each light
-// into its target. The device draws the objects' G-buffer once over the
-// whole target; a light drawn as a quad is drawn once per eye, over that
-// eye's half, where each pixel reads the G-buffer at its place in the eye's
-// view (the half squeezes the whole view): pixel 15 of the left half reads
-// G-buffer pixel 31 (floor x = (31.5 / 64 x 2 - 1) x 5 = -0.078), pixel 48
-// (the right half's 16) G-buffer pixel 33 (x = 0.234). A point light of
-// range 100 at (0, 0, -2) reaches past both planes and draws as a quad:
-// 0.8 x 1 / (1 + 25 x 4.006 / 10000) x 2 / 2.0015 = 0.791 and 0.8 x 0.98996
-// x 0.9932 = 0.787. (Drawn once over the whole target, pixel 15 would read
-// x = -2.578: 0.478; twice, double that.) A point light of range 10 there
-// reaches only the near plane and draws as a volume, once, over the whole
-// target: pixels 15 and 48 are floor x = -2.578 and 2.578, d^2 = 10.646,
-// 0.8 x 1 / (1 + 25 x 10.646 / 100) x 2 / 3.2628 = 0.134 on both sides.
+// into its target. Every draw lands in each eye's half, and each half
+// squeezes the whole view: the floor fills the G-buffer in both halves (the
+// same albedo, normal and depth everywhere), and a light's pixel finds its
+// floor point from its place in its eye's view: pixel 15 of the left half
+// is at x = (15.5 / 32 x 2 - 1) x 5 = -0.156, pixel 48 (the right half's
+// 16) at x = (16.5 / 32 x 2 - 1) x 5 = 0.156; with the light at (0, 0, -2)
+// both have d^2 = 0.156^2 + 4 = 4.0244 and N.L = 2 / 2.0061 = 0.99696. A
+// point light of range 100 reaches past both planes and draws as a quad,
+// once per eye: 0.8 x 1 / (1 + 25 x 4.0244 / 10000) x 0.99696 = 0.790 on
+// both sides. A point light of range 10 reaches only the near plane and
+// draws as a volume, one draw that the device draws in both halves:
+// 0.8 x 1 / (1 + 25 x 4.0244 / 100) x 0.99696 = 0.398 on both sides. (Drawn
+// over the whole target, pixels 15 and 48 would be at x = -2.578 and
+// 2.578, d^2 = 10.646: 0.8 x 1 / (1 + 25 x 10.646 / 100) x 2 / 3.2628 =
+// 0.134; the right half drawn once that way and once as its eye, the sum
+// 0.134 + 0.398 = 0.53.)
 TEST_F(DeferredStereoFrameTest, AStereoCamerasPointLightLightsBothEyesHalves)
 {
     MakeFloor({0, 0, 0}, NewMesh("quad", 12.0f));
@@ -2358,7 +2361,7 @@ TEST_F(DeferredStereoFrameTest, AStereoCamerasPointLightLightsBothEyesHalves)
         float range;
         float left, right;
     };
-    const Case cases[] = {{"as a quad", 100.0f, 0.791f, 0.787f}, {"as a volume", 10.0f, 0.134f, 0.134f}};
+    const Case cases[] = {{"as a quad", 100.0f, 0.790f, 0.790f}, {"as a volume", 10.0f, 0.398f, 0.398f}};
     for (const Case& c : cases)
     {
         Light* light = MakeLight(kLightPoint, {0, 0, -2}, c.range);
