@@ -1,6 +1,7 @@
 #include "game/scene/GameSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -443,11 +444,14 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             windowCalls.guidedMenuState(kGuideBattleViewMarked);
             // The pages that speak of a finished lane wait for one: while no
             // lane has finished the others go first.
-            std::vector<int32_t> pages;
-            for (int32_t p = first + 1; p <= last; ++p)
-                pages.push_back(p);
+            // Kept in the routine's frame, not on the heap: a routine still
+            // waiting when the game ends is dropped without its destructors.
+            std::array<int32_t, 16> pages{};
+            size_t count = 0;
+            for (int32_t p = first + 1; p <= last && count < pages.size(); ++p)
+                pages[count++] = p;
             auto finished = [] { return fieldCalls.finishedRun != nullptr && fieldCalls.finishedRun(); };
-            for (size_t i = 0; i < pages.size(); ++i)
+            for (size_t i = 0; i < count; ++i)
             {
                 for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
                 {
@@ -457,7 +461,7 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
                 }
                 if (NamesAFinishedRun(pages[i]) && !finished())
                 {
-                    std::stable_partition(pages.begin() + std::ptrdiff_t(i), pages.end(),
+                    std::stable_partition(pages.begin() + std::ptrdiff_t(i), pages.begin() + std::ptrdiff_t(count),
                                           [](int32_t p) { return !NamesAFinishedRun(p); });
                     while (NamesAFinishedRun(pages[i]) && !finished())
                     {

@@ -1925,12 +1925,11 @@ TEST_F(ShadowFrameTest, TheOpenGLESRendererKeepsShallowShadowMapsWhateverTheTier
     MakeShadowSun(0.6f);
     auto mapDepthFormats = []
     {
-        dynamic_array<Object*> textures(kMemTempAlloc);
-        Object::FindAllObjectsOfType(&RenderTexture::s_TypeRecord, textures, false);
+        // The render textures' own list (the live ones, newest first).
         std::set<int32_t> formats;
-        for (Object* o : textures)
-            if (o->GetName() && std::string(o->GetName()) == "Shadowmap")
-                formats.insert(static_cast<RenderTexture*>(o)->GetDepthFormat());
+        for (RenderTexture* t = RenderTexture::GetFirstInList(); t; t = t->GetNextInList())
+            if (t->GetName() && std::string(t->GetName()) == "Shadowmap")
+                formats.insert(t->GetDepthFormat());
         return formats;
     };
     struct Case
