@@ -448,13 +448,17 @@ def refining_gem(i):
     return names, descs, ["7", count, "15", count, "", ""]
 
 
-# Ores and herbs are not made: the gathering bench brings them in (short
-# enough for the detail's one line).
+# Ores and herbs are not made: the gathering bench brings them in, and the
+# foes of the fields drop them (short enough for the detail's one line).
 GATHERED = {
-    1: ["Dug up at the gathering bench.", "Extrait à l'établi de cueillette.", "An der Sammelbank gefördert.",
-        "Sale del banco de recolección."],
-    2: ["Grown at the gathering bench.", "Cueillie à l'établi de cueillette.", "An der Sammelbank gezogen.",
-        "Crece en el banco de recolección."],
+    1: ["Dug up at the gathering bench; foes drop it too.",
+        "Extrait à l'établi de cueillette ; des ennemis en laissent aussi.",
+        "An der Sammelbank gefördert; auch Gegner lassen es fallen.",
+        "Sale del banco de recolección; también lo sueltan enemigos."],
+    2: ["Grown at the gathering bench; foes drop it too.",
+        "Cueillie à l'établi de cueillette ; des ennemis en laissent aussi.",
+        "An der Sammelbank gezogen; auch Gegner lassen es fallen.",
+        "Crece en el banco de recolección; también la sueltan enemigos."],
 }
 
 

@@ -152,7 +152,7 @@ TEST(MasterReach, TheTechniqueWindowIsTitledByWhatItHolds)
 
 // Ores and herbs are not made in the workshop: their descriptions say the
 // gathering bench brings them in (kinds 1-59 ores, 60-119 herbs).
-TEST(MasterReach, OresAndHerbsSayTheGatheringBenchBringsThemIn)
+TEST(MasterReach, OresAndHerbsSayWhereTheyComeFrom)
 {
     const Tables t;
     const struct
@@ -161,15 +161,31 @@ TEST(MasterReach, OresAndHerbsSayTheGatheringBenchBringsThemIn)
         const char* column;
         const char* text;
     } cases[] = {
-        {1, "description_en", "Dug up at the gathering bench."},
-        {59, "description_de", "An der Sammelbank gefördert."},
-        {60, "description_en", "Grown at the gathering bench."},
-        {119, "description_es", "Crece en el banco de recolección."},
+        {1, "description_en", "Dug up at the gathering bench; foes drop it too."},
+        {59, "description_de", "An der Sammelbank gefördert; auch Gegner lassen es fallen."},
+        {30, "description_fr", "Extrait à l'établi de cueillette ; des ennemis en laissent aussi."},
+        {60, "description_en", "Grown at the gathering bench; foes drop it too."},
+        {119, "description_es", "Crece en el banco de recolección; también la sueltan enemigos."},
         // A made piece keeps its own words.
         {120, "description_en", "A Riquilsa Blade made in the workshop."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.Cell("items", c.id, c.column), c.text) << c.id;
+    // Every ore or herb a foe drops says so (a player meets it in a field
+    // before owning a gathering bench).
+    const masterdb::Table& units = t.Find("units");
+    int dropped = 0;
+    for (const std::vector<std::string>& r : units.rows)
+        for (const char* cell : {"drop1", "drop2", "drop3"})
+        {
+            const int item = std::stoi(t.Cell("units", std::stoi(r[0]), cell));
+            // 112 among the herbs' ids is the money bag.
+            if (item < 1 || item >= 120 || item == 112)
+                continue;
+            ++dropped;
+            EXPECT_NE(t.Cell("items", item, "description_en").find("foes drop it"), std::string::npos) << item;
+        }
+    EXPECT_GT(dropped, 0);
 }
 
 // Every award says what its goal is; counts read in groups of three by the
