@@ -77,7 +77,7 @@ void BattleController::ShowNumber(Ref<GameObject> target, int32_t amount, float 
     number->get_transform()->SetParent((*menu->messageLabels)[slotIndex]->get_transform()->get_parent(), true);
     if (Ref<OrvexEngine::UI::UIText> text = number->GetComponent<OrvexEngine::UI::UIText>(); text != nullptr)
     {
-        text->SetText(System::Int32::ToString(amount));
+        text->SetText(GroupedDigits::Of(amount, GameState::languageIndex));
         text->SetFontSize(fontSize);
     }
     if (Ref<OrvexEngine::UI::UIShadow> shadow = number->GetComponent<OrvexEngine::UI::UIShadow>(); shadow != nullptr)

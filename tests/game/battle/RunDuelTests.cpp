@@ -157,14 +157,25 @@ TEST_F(RunHitPoints, ZeroDamageLines)
 // the language's mark: 12,345 / 12 345 (a no-break space) / 12.345.
 TEST_F(RunHitPoints, DamageAndHealLinesGroupTheirNumberByTheLanguagesMark)
 {
+    // The floating number over the target reads as the line does.
+    GameState::assets->hpNumberPrefab->AddComponent<OrvexEngine::UI::UIText>();
+    const auto lastNumber = [&]
+    {
+        for (int i = C()->spawnedObjects->get_Count() - 1; i >= 0; --i)
+            if (Ref<OrvexEngine::UI::UIText> text =
+                    (*C()->spawnedObjects)[i]->GetComponent<OrvexEngine::UI::UIText>();
+                text != nullptr)
+                return U(text->GetText());
+        return std::string("(no number)");
+    };
     const struct
     {
         int language;
-        const char *damage, *heal;
-    } cases[] = {{0, "TT83L012,345T84L0", "TT127L01,500 T314L0"},
-                 {1, "TT83L112\u00a0345T84L1", "TT127L11\u00a0500 T314L1"},
-                 {2, "TT83L212.345T84L2", "TT127L21.500 T314L2"},
-                 {3, "TT83L312.345T84L3", "TT127L31.500 T314L3"}};
+        const char *damage, *heal, *damageNumber, *healNumber;
+    } cases[] = {{0, "TT83L012,345T84L0", "TT127L01,500 T314L0", "12,345", "1,500"},
+                 {1, "TT83L112\u00a0345T84L1", "TT127L11\u00a0500 T314L1", "12\u00a0345", "1\u00a0500"},
+                 {2, "TT83L212.345T84L2", "TT127L21.500 T314L2", "12.345", "1.500"},
+                 {3, "TT83L312.345T84L3", "TT127L31.500 T314L3", "12.345", "1.500"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.language);
@@ -173,7 +184,9 @@ TEST_F(RunHitPoints, DamageAndHealLinesGroupTheirNumberByTheLanguagesMark)
         C()->enemy = foe;
         EXPECT_EQ(Play(C()->DamageRoutine(target, Battler("A", 1, 10, 10, {205}), foe, false, 12345, false), 2.0),
                   std::vector<std::string>{c.damage});
+        EXPECT_EQ(lastNumber(), c.damageNumber);
         EXPECT_EQ(Play(C()->HealRoutine(target, foe, 1500, false), 2.0), std::vector<std::string>{c.heal});
+        EXPECT_EQ(lastNumber(), c.healNumber);
     }
     GameState::languageIndex = 0;
 }
