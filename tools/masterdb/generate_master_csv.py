@@ -726,9 +726,13 @@ LIST_TEXTS = {
     188: ["Works at", "Travaille à", "Arbeitet bei", "Trabaja en"],
     189: ["Resting", "Au repos", "Ruht", "Descansando"],
     282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
-    283: ["Tap the name, type a new one and press the pen.", "Touchez le nom, tapez-en un autre et appuyez sur la plume.",
-          "Tippe auf den Namen, gib einen neuen ein und druck die Feder.",
-          "Toca el nombre, escribe otro y pulsa la pluma."],
+    283: ["Once the shop's Upgrades sell you the Name cards, tap the name, type a new one and press the pen.",
+          "Une fois les Cartes de nom achetées dans les Améliorations de la boutique, touchez le nom, "
+          "tapez-en un autre et appuyez sur la plume.",
+          "Sobald du im Laden unter Ausbauten die Namenskarten gekauft hast, tippe auf den Namen, "
+          "gib einen neuen ein und drück die Feder.",
+          "Cuando compres las Tarjetas de nombre en las Mejoras de la tienda, toca el nombre, escribe otro "
+          "y pulsa la pluma."],
     320: [" attack", " attaque", " Angriff", " ataque"],
     321: [" resistance", " résistance", " Widerstand", " resistencia"],
     322: ["Weapon", "Arme", "Waffe", "Arma"],

@@ -590,3 +590,19 @@ TEST(MasterReach, TheFirstFieldsDayAndEveningOpenWithTasksOfMorningFinds)
             opened += token == "A1" || token == "A2";
     EXPECT_EQ(opened, 2);
 }
+
+// Renaming is bought: the renaming help names the offer that sells it, by
+// the offer's own name in each language.
+TEST(MasterReach, TheRenamingHelpNamesTheOfferThatAllowsIt)
+{
+    const Tables t;
+    for (const char* language : {"en", "fr", "de", "es"})
+    {
+        const std::string offer = t.Cell("upgrades", 20, std::string("name_") + language);
+        std::string help = t.Cell("texts", 283, std::string("text_") + language);
+        std::transform(help.begin(), help.end(), help.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        std::string lower = offer;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        EXPECT_NE(help.find(lower), std::string::npos) << language << ": " << help;
+    }
+}
