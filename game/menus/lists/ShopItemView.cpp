@@ -49,9 +49,10 @@ void ShopItemView::Refresh()
     if (v == 1)
         (*optionPanels)[0]->SetActive(true);
     else if (v == 2)
-        // Level 3 is a category's top row: the row after it belongs to the
-        // next category, so the third panel has nothing of this slot to offer.
+    {
         (*optionPanels)[1]->SetActive(true);
+        (*optionPanels)[2]->SetActive(true);
+    }
     else
     {
         // No level to reach from here: say so rather than stand empty.

@@ -1,8 +1,8 @@
 #pragma once
 // ShopItemView: the add-on window of the work slot chosen on the menu
-// screen. A slot at level 1 offers its level 2, a slot at level 2 its level
-// 3, the top of the category's four level rows; each is paid with two
-// stocked materials and money. ShopItemSelector is the button of one option.
+// screen. A slot at level 1 offers one add-on (level 2), a slot at level 2
+// two alternatives (levels 3 and 4); each is paid with two stocked
+// materials and money. ShopItemSelector is the button of one option.
 
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"
