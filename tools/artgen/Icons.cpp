@@ -132,11 +132,12 @@ Sprite8 GroupShape(int32_t group, Ramp tint, int variant)
     return p.Render(true);
 }
 
-// The item table's workshop rows (1100 + 4 x category + level) are the
+// The item table's workshop rows (1100 + 4 x category + level, levels 1 to
+// 4, so 1101 to 1120; 1100 is the first category with none built) are the
 // workshops themselves: a gathering bench's basket, a forge's anvil and
 // flame, a workbench with its hammer, a refinery's flask, the gate's arch;
 // the level in gold edges.
-constexpr int32_t kFirstWorkshopKind = 1100, kWorkshopKinds = 20;
+constexpr int32_t kFirstWorkshopKind = 1100, kLastWorkshopKind = 1120;
 
 Sprite8 WorkshopIcon(int32_t category, int32_t level)
 {
@@ -178,23 +179,28 @@ Sprite8 WorkshopIcon(int32_t category, int32_t level)
     }
     Sprite8 out = p.Render(true);
     // The level in gold edges: a built workshop stands on a gold line,
-    // level II adds a line above, level III one down its left side.
+    // level II adds a line above; the two ends a level-II workshop may take
+    // add one down a side, III its left and IV its right.
     for (int32_t i = 0; i < 24; ++i)
     {
         if (level >= 1)
             out.Set(i, 23, kGold);
         if (level >= 2)
             out.Set(i, 0, kGold);
-        if (level >= 3)
+        if (level == 3)
             out.Set(0, i, kGold);
+        if (level == 4)
+            out.Set(23, i, kGold);
     }
     return out;
 }
 
 Sprite8 ItemIcon(int32_t kind)
 {
-    if (kind >= kFirstWorkshopKind && kind < kFirstWorkshopKind + kWorkshopKinds)
-        return WorkshopIcon((kind - kFirstWorkshopKind) / 4, (kind - kFirstWorkshopKind) % 4);
+    if (kind == kFirstWorkshopKind)
+        return WorkshopIcon(0, 0);
+    if (kind > kFirstWorkshopKind && kind <= kLastWorkshopKind)
+        return WorkshopIcon((kind - kFirstWorkshopKind - 1) / 4, (kind - kFirstWorkshopKind - 1) % 4 + 1);
     const int32_t group = ItemGroup(kind);
     const Ramp tint = group == kGem ? KindRamp(1 + kind % 6) : kTints[kind % kTintCount];
     Sprite8 out = GroupShape(group, tint, (kind / kTintCount) % 3);

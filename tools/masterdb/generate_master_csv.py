@@ -193,16 +193,40 @@ def group_of(i):
 
 # The rows from 1100 name the work slots themselves, row 1100 + 4 x category
 # + level: the roster's Work column, the menus' add-on line and the gate's
-# menu read them. Levels run from 1 (a column's first slot) to 3, each level
-# past the first with its numeral; a level-0 row (a place not built yet)
-# carries the plain name. The level-1 rows of categories 0, 1 and 2 (1101,
-# 1105, 1109) are also the kind texts of the things those slots make: where
-# a thing comes from. The names are the shop's offers of the slots, written
-# below with the shop's tables.
+# menu read them. Levels run from 1 (a column's first slot) to 4, each level
+# past the first with its numeral, so a category's rows are 1101 + 4 x
+# category to 1104 + 4 x category (the gate's level IV is 1120); row 1100 (no
+# slot built) carries the plain name of the first category. Levels III and
+# IV are the two ends a level-II slot may take. The level-1 rows of
+# categories 0, 1 and 2 (1101, 1105, 1109) are also the kind texts of the
+# things those slots make: where a thing comes from. The names are the
+# shop's offers of the slots, written below with the shop's tables.
+FIRST_WORK_SLOT_ROW, LAST_WORK_SLOT_ROW = 1100, 1120
+
+
+def work_slot_level(i):
+    return (0, 0) if i == FIRST_WORK_SLOT_ROW else ((i - 1101) // 4, (i - 1101) % 4 + 1)
+
+
+# What the two ends of a making workshop give (the job rolls' tables by
+# level): III stocks more of each job, IV rolls higher values and extras.
+LEVEL_ENDS = {
+    3: ["Its jobs stock more pieces than level IV's.", "Ses travaux rangent plus de pièces qu'au niveau IV.",
+        "Seine Aufträge bringen mehr Stücke ins Lager als Stufe IV.",
+        "Sus trabajos guardan más piezas que en el nivel IV."],
+    4: ["Its pieces roll higher values and more extras than level III's.",
+        "Ses pièces tirent de plus hautes valeurs et plus de bonus qu'au niveau III.",
+        "Seine Stücke erhalten höhere Werte und mehr Extras als auf Stufe III.",
+        "Sus piezas salen con valores más altos y más extras que en el nivel III."],
+}
+
+
 def work_slot_names(i):
-    category, level = (i - 1100) // 4, (i - 1100) % 4
+    category, level = work_slot_level(i)
     names, descs, _ = SHOP_OFFERS[category]
     suffix = " " + LEVEL_WORDS[level - 1] if level >= 2 else ""
+    if category < 4 and level in LEVEL_ENDS:
+        descs = LEVEL_ENDS[level]
     return [n + suffix for n in names], list(descs)
 
 
@@ -211,7 +235,7 @@ def work_slot_names(i):
 # grows materials, consumables and gems, the forge (1) weapons, rings and
 # goods, the bench (2) guards, charms, special kinds and relics. The rows from
 # 1100 name the work slots themselves (1100 + 4 x category + level), so each
-# carries the category it names; the storehouse rows past 1119 stay in 4.
+# carries the category it names; the storehouse rows past 1120 stay in 4.
 # The first blade (FIRST_BLADE) is the bench's one weapon: the workbench is
 # the only workshop of the guided start, and its first dispatch needs a
 # weapon in the worker's hand.
@@ -220,8 +244,10 @@ FIRST_CONSUMABLE, LAST_CONSUMABLE = 701, 748
 
 
 def item_category(i):
-    if i >= 1100:
-        return min((i - 1100) // 4, 4)
+    if FIRST_WORK_SLOT_ROW <= i <= LAST_WORK_SLOT_ROW:
+        return work_slot_level(i)[0]
+    if i > LAST_WORK_SLOT_ROW:
+        return 4
     if i == FIRST_BLADE:
         return 2
     if FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
@@ -405,9 +431,10 @@ TECHNIQUE_NAMES = [
     ["Deadeye Strike", "Frappe d'œil sûr", "Meisterstoß", "Golpe infalible"],
     ["Pilfering Strike", "Frappe chapardeuse", "Diebesstoß", "Golpe ladrón"],
 ]
-# The price of a work slot's row by its level (0-3): levels II and III are
-# bought in the workshop's menu; the level-0 row is that menu's third offer.
-WORK_SLOT_LEVEL_PRICES = [300000, 100000, 150000, 300000]
+# The price of a work slot's row by its level (1-4): level II is bought in
+# the workshop's menu at level 1, and at level II the menu offers the two
+# last steps side by side, III and the dearer IV.
+WORK_SLOT_LEVEL_PRICES = [0, 100000, 150000, 300000, 450000]
 
 
 def byproduct_or_growth(i):
@@ -476,7 +503,7 @@ def items():
             descs = list(GATHERED[g])
         if i == 0:
             descs = ["Nothing at all.", "Rien du tout.", "Gar nichts.", "Nada de nada."]
-        if 1100 <= i < 1120:
+        if FIRST_WORK_SLOT_ROW <= i <= LAST_WORK_SLOT_ROW:
             names, descs = work_slot_names(i)
         if i == MONEY_BAG:
             names, descs = MONEY_BAG_TEXTS
@@ -493,10 +520,10 @@ def items():
         price = base * 3 + tier * 5
         if FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
             names, descs, price = battle_consumable(i)
-        if 1100 <= i < 1120:
+        if FIRST_WORK_SLOT_ROW <= i <= LAST_WORK_SLOT_ROW:
             # A workshop's next level is bought from its menu after the
             # guided start, so it is priced against the first dispatch's bags.
-            price = WORK_SLOT_LEVEL_PRICES[(i - 1100) % 4]
+            price = WORK_SLOT_LEVEL_PRICES[work_slot_level(i)[1]]
         job = 20 + tier * 6
         mats = ["", "", "", "", "", ""]
         if i >= 60:

@@ -771,9 +771,21 @@ TEST(ArtSheets, EachWorkshopHasAnIconOfItsOwnShapeAndNoneIsTheMoneyBag)
         EXPECT_GE(ShapeDifference(*own, *bag), 40) << "workshop " << c << " looks like the money bag";
         for (int32_t d = 0; d < c; ++d)
             EXPECT_GE(ShapeDifference(*own, *icon(1101 + 4 * d)), 40) << "workshops " << d << " and " << c;
-        // Each level of a workshop differs from the one below it.
-        for (int32_t level = 1; level < 4; ++level)
-            EXPECT_GE(Difference(*icon(1100 + 4 * c + level), *icon(1100 + 4 * c + level - 1)), 12)
+        // Each level of a workshop (rows 1101 + 4 x category to 1104 + 4 x
+        // category) differs from the one below it, and the two ends a
+        // level-II workshop may take (III and IV) from each other; each
+        // level keeps the workshop's own shape.
+        for (int32_t level = 2; level <= 4; ++level)
+            EXPECT_GE(Difference(*icon(1100 + 4 * c + level), *icon(1100 + 4 * c + (level == 4 ? 2 : level - 1))), 12)
                 << "workshop " << c << " level " << level;
+        EXPECT_GE(Difference(*icon(1104 + 4 * c), *icon(1103 + 4 * c)), 12) << "workshop " << c;
+        for (int32_t level = 2; level <= 4; ++level)
+            for (int32_t d = 0; d < 5; ++d)
+            {
+                if (d == c)
+                    continue;
+                EXPECT_GE(ShapeDifference(*icon(1100 + 4 * c + level), *icon(1101 + 4 * d)), 40)
+                    << "workshop " << c << " level " << level << " looks like workshop " << d;
+            }
     }
 }

@@ -925,7 +925,7 @@ TEST(RosterRows, EveryWorkPlaceNameKeepsInsideItsRowInEveryLanguage)
     // lines inside its box, and the box stands clear of the row's lower edge
     // and under the caption ("Travaille à / Établi de / cueillette" ran down
     // to the row's foot). The rows are 48 units high; a workshop's names
-    // are the items' rows 1100 to 1119 (four levels of five workshops).
+    // are the items' rows 1100 to 1120 (four levels of five workshops).
     constexpr float kRowHeight = 48.f, kFoot = 4.f;
     const GuideBox box = SceneTextBox("lists/ListPrefabs.json", "Row Work");
     ASSERT_GT(box.width, 0.f);
@@ -964,7 +964,7 @@ TEST(RosterRows, EveryWorkPlaceNameKeepsInsideItsRowInEveryLanguage)
     int checked = 0;
     for (const std::vector<std::string>& row : items->rows)
     {
-        if (row.empty() || std::atoi(row[0].c_str()) < 1100 || std::atoi(row[0].c_str()) > 1119)
+        if (row.empty() || std::atoi(row[0].c_str()) < 1100 || std::atoi(row[0].c_str()) > 1120)
             continue;
         for (size_t language = 2; language <= 5; ++language)
         {
@@ -987,5 +987,5 @@ TEST(RosterRows, EveryWorkPlaceNameKeepsInsideItsRowInEveryLanguage)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 20 * 4);
+    EXPECT_EQ(checked, 21 * 4); // rows 1100 to 1120 in four languages
 }

@@ -127,10 +127,11 @@ TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
         later.push_back({upgrades, id});
     later.push_back({upgrades, 20});
     later.push_back({upgrades, 21});
-    // A workshop's levels, bought from its menu: the rows 1100 + 4 x category + level.
+    // A workshop's levels I to IV, bought from its menu: the rows 1100 + 4 x
+    // category + level, 1101 to 1120.
     const masterdb::Table* items = t.Find("items");
     ASSERT_NE(items, nullptr);
-    for (int id = 1100; id < 1120; ++id)
+    for (int id = 1101; id <= 1120; ++id)
         later.push_back({items, id});
     for (const Case& c : later)
     {

@@ -606,3 +606,22 @@ TEST(MasterReach, TheRenamingHelpNamesTheOfferThatAllowsIt)
         EXPECT_NE(help.find(lower), std::string::npos) << language << ": " << help;
     }
 }
+
+// A workshop's rows are its levels I to IV (1101 + 4 x category to 1104 + 4 x
+// category): each names the workshop with its level's numeral, so the two
+// ends offered at level II (III and IV) are both the same workshop's.
+TEST(MasterReach, EachWorkshopsFourLevelRowsNameThatWorkshop)
+{
+    const Tables t;
+    const char* workshops[] = {"Gathering bench", "Forge", "Workbench", "Refinery", "Gate to the areas"};
+    const char* numerals[] = {"", " II", " III", " IV"};
+    for (int c = 0; c < 5; ++c)
+        for (int level = 1; level <= 4; ++level)
+        {
+            const int row = 1100 + 4 * c + level;
+            EXPECT_EQ(t.Cell("items", row, "name_en"), std::string(workshops[c]) + numerals[level - 1]) << row;
+            EXPECT_EQ(t.Cell("items", row, "category"), std::to_string(c)) << row;
+        }
+    // The two ends say how they differ.
+    EXPECT_NE(t.Cell("items", 1107, "description_en"), t.Cell("items", 1108, "description_en"));
+}

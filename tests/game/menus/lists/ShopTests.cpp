@@ -303,6 +303,16 @@ TEST_F(AddOns, ASlotAtLevelOneOffersOneAddOnAtLevelTwoTwoAndOtherwiseNone)
         view->Refresh();
         EXPECT_EQ(Panels(), panels) << level;
     }
+    // At level II the two ends are the slot's own rows of levels III and IV
+    // (1100 + 4 x category + level), for the gate (category 4) 1119 and 1120.
+    for (int category = 0; category < 5; ++category)
+    {
+        menu->category = category;
+        SetFacility(2, {2, 2, 2, 2, 2});
+        view->Refresh();
+        EXPECT_EQ((*view->optionButtons)[1]->GetComponent<ShopItemSelector>()->kindId, 1103 + 4 * category);
+        EXPECT_EQ((*view->optionButtons)[2]->GetComponent<ShopItemSelector>()->kindId, 1104 + 4 * category);
+    }
 }
 
 TEST_F(AddOns, AnOptionShowsItsKindMaterialsHeldOfNeededAndThePrice)
