@@ -99,6 +99,11 @@ Ref<GuidePager> GameSystem::OpenPopup(int32_t index)
     return popupWindow;
 }
 
+int32_t GameSystem::ShownGuidePage()
+{
+    return storyCalls.shownPage(popupWindow);
+}
+
 void GameSystem::GuidePieceMadeAtTheEquipStep()
 {
     if (storyCalls.shownPage(popupWindow) != kGuideNoBladePage)

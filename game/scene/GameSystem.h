@@ -81,6 +81,8 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     Ref<String> GetText(int32_t id);
     void ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer);
     Ref<GuidePager> OpenPopup(int32_t index);
+    // The guide page shown in the band.
+    int32_t ShownGuidePage();
     // A piece was made at the equip step: where the guide said no blade was
     // owned yet (its page 22), it goes back to the equip step's first page
     // (15, the members list, its button marked), since the worker now has

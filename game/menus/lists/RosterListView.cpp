@@ -114,6 +114,15 @@ int32_t RosterListView::GateWorker()
     return 0;
 }
 
+void RosterListView::RefreshOpenList()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->rosterWindow) || !ui->rosterWindow->get_activeSelf())
+        return;
+    if (Ref<RosterTabBar> bar = ui->rosterWindow->GetComponent<RosterTabBar>(); bar != nullptr && bar->rosterList != nullptr)
+        bar->rosterList->RefreshRows();
+}
+
 void RosterListView::Rebuild(int32_t mode)
 {
     DestroyAll(cells);
@@ -176,6 +185,13 @@ bool OnTheEquipStep()
 {
     return SaveTables::StoryProgress() == 7 && !GuidePager::SwitchedOff();
 }
+
+// The equip step's page for a player with no blade: a free member is to
+// work at the workbench and make one.
+bool OnTheNoBladePage()
+{
+    return GameState::gameSystem != nullptr && GameState::gameSystem->ShownGuidePage() == GameSystem::kGuideNoBladePage;
+}
 } // namespace
 
 void PartyMemberView::Refresh()
@@ -199,7 +215,9 @@ void PartyMemberView::Refresh()
     (*labels)[6]->SetText(GameState::Text(TextIds::kResting));
     isAssigned = record->isAssigned;
     if (OrvexEngine::Object::IsAlive(guideMarker))
-        guideMarker->SetActive(OnTheEquipStep() && memberIndex == RosterListView::GateWorker());
+        guideMarker->SetActive(OnTheEquipStep() && !OnTheNoBladePage() && memberIndex == RosterListView::GateWorker());
+    if (OrvexEngine::Object::IsAlive(workMarker))
+        workMarker->SetActive(OnTheEquipStep() && OnTheNoBladePage() && !record->isAssigned);
     if (!record->isAssigned)
         return;
     assignedKind = record->assignedKind;
@@ -322,6 +340,7 @@ ZALTRO_CLASS(PartyMemberView, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("record", &PartyMemberView::record);
     c.Field("captionObject", &PartyMemberView::captionObject);
     c.Field("guideMarker", &PartyMemberView::guideMarker);
+    c.Field("workMarker", &PartyMemberView::workMarker);
     c.Field("isAssigned", &PartyMemberView::isAssigned);
     c.Field("assignedKind", &PartyMemberView::assignedKind);
     c.Method<&PartyMemberView::Refresh>("Refresh");

@@ -36,6 +36,8 @@ class RosterListView final : public OrvexEngine::NovaBehaviour
     // The member at a workshop's gate place (the first one found), 0 for
     // none: the worker the guide's equip step means.
     static int32_t GateWorker();
+    // The open members list's rows again (the guide's page changed under it).
+    static void RefreshOpenList();
 };
 
 class PartyMemberView final : public OrvexEngine::NovaBehaviour
@@ -48,8 +50,10 @@ class PartyMemberView final : public OrvexEngine::NovaBehaviour
     Ref<RosterEntry> record;
     Ref<OrvexEngine::GameObject> captionObject;
     // The guide's marker on the Status button, up on the equip step's row of
-    // the gate's worker.
+    // the gate's worker; the one on the Work button, up on a free member's
+    // row while the step's page says to set one to work for a new blade.
     Ref<OrvexEngine::GameObject> guideMarker;
+    Ref<OrvexEngine::GameObject> workMarker;
     bool isAssigned;
     int32_t assignedKind;
 

@@ -9,6 +9,7 @@
 #include "game/core/texts/FieldTexts.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/lists/InventoryViews.h"
+#include "game/menus/lists/RosterListView.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/menus/workshop/MenuScreen.h"
@@ -175,7 +176,12 @@ void EntryPickerWindow::Show(int32_t selection)
             GameState::gameSystem->OpenPopup(18);
         }
         else
+        {
             GameState::gameSystem->OpenPopup(kPageNoBlade);
+            // Its marker moves from the gate worker's Status to a free
+            // member's Work in the members list under this window.
+            RosterListView::RefreshOpenList();
+        }
     }
     if (mode == 10)
     {

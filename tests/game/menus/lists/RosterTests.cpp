@@ -353,6 +353,41 @@ TEST_F(Roster, TheEquipStepMarksTheGateWorkersStatusAndAnotherMembersStatusNames
     SetGuideOff(false);
 }
 
+// With no blade to hold, the equip step's page (22) says to set a free
+// member to work at the workbench: the marker leaves the gate worker's
+// Status for the Work button of each free member, and comes back with the
+// step's other pages.
+TEST_F(Roster, TheNoBladePageMarksAFreeMembersWorkInsteadOfTheGateWorkersStatus)
+{
+    prefab->GetComponent<PartyMemberView>()->guideMarker = Make("Marker", prefab);
+    prefab->GetComponent<PartyMemberView>()->workMarker = Make("Work Marker", prefab);
+    SetMember(3, {1, 1, 1, 1, 1, 1});
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    for (int k = 0; k < 4; ++k)
+        SetFacility(k, {});
+    SetFacility(2, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 5});
+    struct Case
+    {
+        int step, page;
+        bool status3, status5, work3, work5;
+    } cases[] = {
+        {7, 15, false, true, false, false},
+        {7, 22, false, false, true, false},
+        {8, 22, false, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.step) + " " + std::to_string(c.page));
+        Save()->storyStep = c.step;
+        switches->currentPage = c.page;
+        list->Rebuild(0);
+        EXPECT_EQ(RowOf(3)->guideMarker->get_activeSelf(), c.status3);
+        EXPECT_EQ(RowOf(5)->guideMarker->get_activeSelf(), c.status5);
+        EXPECT_EQ(RowOf(3)->workMarker->get_activeSelf(), c.work3);
+        EXPECT_EQ(RowOf(5)->workMarker->get_activeSelf(), c.work5);
+    }
+}
+
 TEST_F(Roster, TheTabBarKeepsItsTabDisabledAndTheOpenerStartsOnTabZero)
 {
     SetMember(1, {1, 1, 1, 1, 1, 1});
