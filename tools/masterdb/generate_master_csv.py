@@ -1168,6 +1168,19 @@ for _l, _line in enumerate(GATE_WORKER_MEANT):
     _parts += [""] * (28 - len(_parts))
     _parts[28:29] = [_line]
     LOW_TEXTS[26][_l] = "|".join(_parts)
+# Text 26's part 29: the gate's time-of-day arrows with no other time open
+# that way.
+NO_OTHER_TIME = [
+    "Nothing is open that way yet: tasks open the other times of day.",
+    "Rien n'est encore ouvert de ce côté : des tâches ouvrent les autres moments de la journée.",
+    "In diese Richtung ist noch nichts offen: Aufträge öffnen die anderen Tageszeiten.",
+    "Aún no hay nada abierto hacia ese lado: las tareas abren los otros momentos del día.",
+]
+for _l, _line in enumerate(NO_OTHER_TIME):
+    _parts = LOW_TEXTS[26][_l].split("|")
+    _parts += [""] * (29 - len(_parts))
+    _parts[29:30] = [_line]
+    LOW_TEXTS[26][_l] = "|".join(_parts)
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

@@ -125,6 +125,8 @@ inline constexpr int32_t kOneBlowFells = 16;
 // After the gate's worker's name, on another member's Status at the guide's
 // equip step: which member the step means.
 inline constexpr int32_t kGuideMeansTheGateWorker = 28;
+// The gate's time-of-day arrows with no other time open that way.
+inline constexpr int32_t kNoOtherTimeOpen = 29;
 // The gate's area panel before any run met a foe or a find of its stage.
 inline constexpr int32_t kAreaNothingMetYet = 17;
 // After a storehouse's name and number in the shop: the lead to the level

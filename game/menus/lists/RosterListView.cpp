@@ -119,7 +119,8 @@ void RosterListView::RefreshOpenList()
     Ref<UIManager> ui = GameState::uiManager;
     if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->rosterWindow) || !ui->rosterWindow->get_activeSelf())
         return;
-    if (Ref<RosterTabBar> bar = ui->rosterWindow->GetComponent<RosterTabBar>(); bar != nullptr && bar->rosterList != nullptr)
+    if (Ref<RosterTabBar> bar = ui->rosterWindow->GetComponent<RosterTabBar>();
+        bar != nullptr && bar->rosterList != nullptr)
         bar->rosterList->RefreshRows();
 }
 

@@ -1,7 +1,10 @@
 #include "game/menus/workshop/MenuButtons.h"
 
+#include "game/core/GameState.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/workshop/MenuScreen.h"
+#include "game/scene/GameSystem.h"
 #include "zaltro/register.h"
 
 void MenuButtonA::OnPressed()
@@ -21,14 +24,21 @@ void MenuButtonA::OnPressed()
         return r >= 0 && r < rows->get_Length() && (*rows)[r] != nullptr;
     };
     int32_t next = open(t) ? t : 0;
+    bool moved = false;
     for (int32_t k = t + step; step != 0 && k >= 0 && k <= 4; k += step)
         if (open(k))
         {
             next = k;
+            moved = true;
             break;
         }
     (*tiers)[a] = next;
     menu->ShowArea(a);
+    // An arrow that finds nothing open says so rather than do nothing.
+    if (step != 0 && !moved && GameState::gameSystem != nullptr)
+        GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                                 GameState::TextPart(TextIds::kTopLevel, TextIds::kNoOtherTimeOpen),
+                                                 GameState::Text(TextIds::kClose));
 }
 
 void MenuButtonB::OnPressed()

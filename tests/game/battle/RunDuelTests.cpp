@@ -162,8 +162,7 @@ TEST_F(RunHitPoints, DamageAndHealLinesGroupTheirNumberByTheLanguagesMark)
     const auto lastNumber = [&]
     {
         for (int i = C()->spawnedObjects->get_Count() - 1; i >= 0; --i)
-            if (Ref<OrvexEngine::UI::UIText> text =
-                    (*C()->spawnedObjects)[i]->GetComponent<OrvexEngine::UI::UIText>();
+            if (Ref<OrvexEngine::UI::UIText> text = (*C()->spawnedObjects)[i]->GetComponent<OrvexEngine::UI::UIText>();
                 text != nullptr)
                 return U(text->GetText());
         return std::string("(no number)");

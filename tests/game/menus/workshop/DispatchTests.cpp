@@ -149,16 +149,19 @@ TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyed)
 // rows 8 to 11, final stage 34); a tier whose row is closed is passed over,
 // and a stored tier whose row is closed is shown as tier 0. With only the
 // final stage open besides the first (a task opens it), the up arrow goes
-// from tier 0 straight to tier 4.
+// from tier 0 straight to tier 4. An arrow with nothing open that way says
+// so (text 26's part 29, here the fixture's whole row).
 TEST_F(Dispatch, TierArrowsStepOnlyToTiersWhoseRowIsOpen)
 {
     struct Case
     {
         std::vector<int> rows;
         int from, step, to;
-    } cases[] = {{{9, 10}, 2, 1, 2}, {{9, 10}, 0, -1, 0}, {{9, 10, 11, 34}, 3, 1, 4}, {{11}, 0, 1, 3},
-                 {{11}, 1, 1, 3},    {{11}, 3, -1, 0},    {{9, 10, 11, 34}, 4, 1, 4}, {{34}, 0, 1, 4},
-                 {{34}, 4, -1, 0},   {{34}, 1, 1, 4},     {{10, 34}, 4, -1, 2}};
+        bool said;
+    } cases[] = {{{9, 10}, 2, 1, 2, true},         {{9, 10}, 0, -1, 0, true},  {{9, 10, 11, 34}, 3, 1, 4, false},
+                 {{11}, 0, 1, 3, false},           {{11}, 1, 1, 3, false},     {{11}, 3, -1, 0, false},
+                 {{9, 10, 11, 34}, 4, 1, 4, true}, {{34}, 0, 1, 4, false},     {{34}, 4, -1, 0, false},
+                 {{34}, 1, 1, 4, false},           {{10, 34}, 4, -1, 2, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.rows.size()) + ":" + std::to_string(c.from));
@@ -172,8 +175,10 @@ TEST_F(Dispatch, TierArrowsStepOnlyToTiersWhoseRowIsOpen)
         menu->ShowArea(2);
         Ref<MenuButtonA> arrow = Rect("Arrow")->AddComponent<MenuButtonA>();
         arrow->step = c.step;
+        system->messageWindow->SetActive(false);
         arrow->OnPressed();
         EXPECT_EQ((*SaveTables::CategoryTiers())[2], c.to);
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), c.said ? "T47L0|T26L0|T18L0" : "");
     }
 }
 
