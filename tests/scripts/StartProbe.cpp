@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "platform/core/ScriptBoard.h"
 
@@ -229,6 +230,16 @@ void StartProbe::LateUpdate()
         }
     if (Ref<AchievementManager> achievements = GameState::achievements; Object::IsAlive(achievements))
     {
+        // How many awards have a picture of their own.
+        if (achievements->icons != nullptr)
+        {
+            std::set<const void*> distinct;
+            for (int32_t i = 0; i < achievements->icons->Count(); ++i)
+                if (Ref<OrvexEngine::Sprite> icon = (*achievements->icons)[i]; icon != nullptr)
+                    distinct.insert(icon.get());
+            Watch("award badges",
+                  std::to_string(distinct.size()) + " of " + std::to_string(achievements->icons->Count()));
+        }
         Watch("achievement popup", achievements->popupShowing && Object::IsAlive(achievements->nameText)
                                        ? Text(achievements->nameText->GetText())
                                        : "hidden");

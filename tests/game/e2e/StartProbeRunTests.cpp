@@ -489,6 +489,10 @@ TEST(StartProbeRun, AchievementsPopUpOneAfterAnotherReachGameCenterAndTheShareGo
                   "--gamecenter='" + gameCenter + "'");
     fs::remove(gameCenter);
     ExpectClean(run);
+    // Each of the 131 awards has a badge of its own (the pop-up's and the
+    // awards list's picture).
+    ASSERT_FALSE(run.Of("award badges").empty());
+    EXPECT_EQ(run.Of("award badges").front().value, "131 of 131");
     // The first pop-up shows in the game scene's first frame.
     std::vector<ProbeLine> popups = run.Of("achievement popup");
     ASSERT_GE(popups.size(), 5u);
