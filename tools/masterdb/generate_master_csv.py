@@ -773,26 +773,27 @@ add_role_texts(LIST_TEXTS)
 # column already open), 5 builds a storehouse, 6 raises one a level (times its
 # level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
 # The guided start pays for the workbench, the storehouse and the gate out of
-# the first tasks' rewards, so those keep small prices; everything bought
-# later is priced against the first dispatch's bags, so that
-# a bench or an upgrade still asks for a good part of that money: the
-# dispatch leaves on the average 18 x 55,000 - 180,000, about 810,000 G
-# after the great task, less than the gathering bench, the forge and the
-# refinery cost together (900,000 G); past the guided start bags come from
-# the second area, whose five foes include the guided one.
+# the first tasks' rewards, so those keep small prices. Once the guide is
+# over a bag pays nothing (it starts a story event), so the guided dispatch's
+# bags are the workshop's money: at their least (GUIDED_LEAST, 180,000 G)
+# less the great task (GREAT_TASK_PRICE) they still buy the gathering bench,
+# the forge and the refinery (120,000 G together), so every player can make
+# something in each workshop right after the guide; what the bags bring
+# beyond their least (on the average 18 x 55,000 - 180,000, about
+# 810,000 G) goes to the workshops' levels and the permanent upgrades.
 SHOP_OFFERS = [
     (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
      ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",
-      "Un banco para hierbas y mineral."], 200000),
+      "Un banco para hierbas y mineral."], 30000),
     (["Forge", "Forge", "Schmiede", "Forja"],
      ["Blades and guards are made here.", "On y forge lames et gardes.", "Hier entstehen Klingen und Schilde.",
-      "Aquí se forjan hojas y guardias."], 300000),
+      "Aquí se forjan hojas y guardias."], 40000),
     (["Workbench", "Établi", "Werkbank", "Banco de trabajo"],
      ["The first bench of every workshop.", "Le premier établi de tout atelier.", "Die erste Bank jeder Werkstatt.",
       "El primer banco de todo taller."], 200),
     (["Refinery", "Raffinerie", "Veredelung", "Refinería"],
      ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
-      "Las piezas salen más finas."], 400000),
+      "Las piezas salen más finas."], 50000),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
      ["Members set out to fight in the areas.", "D'ici, les membres partent au combat.",
       "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
@@ -1647,10 +1648,10 @@ def battle_names():
 # bag: the first dispatch meets it at the six fighting places of the guided
 # lineup (places 0, 2, 4, 6, 8 and 9 of ten), three rolls each, eighteen bags,
 # which a result pays as eighteen times one draw of 10000 to 99999: at least
-# GUIDED_LEAST, which the
-# great task that follows asks for in full, so it is always within reach of
-# the guided road and takes the least of what the bags can bring; past the great task a
-# bag it drops starts the next story event instead. Its own name, so that no
+# GUIDED_LEAST, of which the great task that follows asks a third, so it is
+# always within reach of the guided road and leaves the rest to build the
+# workshop with; past the great task a bag it drops starts the next story
+# event instead. Its own name, so that no
 # member shares it.
 GUIDED_FOE = 2
 # The levels of the foes made for members fresh from the guide: the first
@@ -1658,6 +1659,9 @@ GUIDED_FOE = 2
 # level 4 too, the areas beyond stronger ones).
 FIELD_LEVELS = 3
 GUIDED_LEAST = 6 * 3 * 10000
+# The great task's price: a third of the bags' least, so that what is left
+# at the least still buys the three workshops the guide does not.
+GREAT_TASK_PRICE = GUIDED_LEAST // 3
 GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
 
@@ -1831,13 +1835,13 @@ FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C%d" % GUIDED_LEAST, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
+    2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     # The first field's day and evening open with two of the first tasks
     # after the guide, each asking for what its morning foes drop (Holast Ore
     # from the Stone Zulung, Hutho Herb from the Ember Skarub): no other task
-    # opens them, and the day's first foe is the guided one, whose bags pay
-    # the runs there once the guide is over.
+    # opens them; the day's first foe is the guided one, whose bags start a
+    # story event once the guide is over.
     4: (5, "G5@N3", "", "E12", "", "A1@R61", 0),
     5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
     8: (2, "G61@N10", "", "E76", "", "C300@I@A2", 1),

@@ -15,7 +15,7 @@
 // area (step 10, page 32), the pause menu saves again and the gate's tap
 // takes what the run found: the money bags the guided foe carries, paid with
 // their message. Then the guide's road to its end: the great task (entry 2)
-// handed in from the task list's story tab for its 180000 (step 11: pages 33
+// handed in from the task list's story tab for its 60000 (step 11: pages 33
 // and 34 three seconds apart, then step 99), Nonesu put to work at the
 // workbench, a blade made from the materials the task paid, and sold from
 // the storehouse: a visitor comes and pays its price. The guide's close
@@ -40,7 +40,7 @@
 // pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
 // the next step, opens the first area (0) for the gate's dispatch and lists
 // the great task (entry 2); the second job takes 3 (1435) and the gate
-// costs 1 x 1200: 235. Past the dispatch: the great task asks 180000 and
+// costs 1 x 1200: 235. Past the dispatch: the great task asks 60000 and
 // pays area 32 and 2 each of kinds 7 and 15, what kind 120 needs; Nonesu's
 // fee is his levels' mean (3, 1, 2, 3, 3: 12 / 5 = 2).
 //
@@ -646,13 +646,13 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
 
     // The save once the blade is made, by hand: step 99 (11, then 99 after
     // the two pages); entry 2 done and entry 10 listed; area 32 open; the
-    // money less the task's 180000 (the eighteen bags' least) and Nonesu's fee
+    // money less the task's 60000 (a third of the eighteen bags' least) and Nonesu's fee
     // 2; the task's 2 of kind 7 and 15 used up by the job, the stock
     // otherwise as the bags left it; one owned piece, kind 120, with its
     // price in cell 9.
     const std::string made = Dump(run.root + "/made");
     EXPECT_EQ(Field(made, "storyStep"), 99);
-    EXPECT_EQ(Field(made, "money"), money - 180000 - 2);
+    EXPECT_EQ(Field(made, "money"), money - 60000 - 2);
     const std::vector<long> states = Ints(made, "counts350");
     ASSERT_GT(states.size(), 10u);
     EXPECT_EQ(states[2], 2);
@@ -671,7 +671,7 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // gone, its price paid, and the slot keeps the guide closed.
     const std::string last = Dump(slotFile);
     EXPECT_EQ(Field(last, "storyStep"), 99);
-    EXPECT_EQ(Field(last, "money"), money - 180000 - 2 + price);
+    EXPECT_EQ(Field(last, "money"), money - 60000 - 2 + price);
     EXPECT_NE(last.find("\n  stateList = list(0) []"), std::string::npos);
     EXPECT_NE(last.find("\n  guideOff = true\n"), std::string::npos);
     EXPECT_NE(made.find("\n  guideOff = false\n"), std::string::npos);

@@ -84,22 +84,23 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
     const std::string requirement = (*great)[size_t(Column(*entries, "requirement"))];
     ASSERT_EQ(requirement.substr(0, 1), "C");
     const long price = std::stol(requirement.substr(1));
-    // The least the bags bring, whatever the draw: every guided road pays it.
-    EXPECT_EQ(price, kGuidedLeast);
+    // A third of the least the bags bring, whatever the draw: every guided
+    // road pays it and keeps the rest.
+    EXPECT_EQ(price, kGuidedLeast / 3);
     // Its body names that price as the money box reads it, grouped.
-    EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find("180,000 G"), std::string::npos);
+    EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find("60,000 G"), std::string::npos);
 }
 
-// On the average the bags bring 18 x 54,999.5 = 989,991 G, which leaves
-// 809,991 G once the great task is paid: not enough for the gathering bench,
-// the forge and the refinery at once, so right after the guide a player
-// still chooses what to raise first.
-TEST(MasterPrices, TheGuidedBagsLeaveTooLittleForEveryLaterBuildingAtOnce)
+// Once the guide is over a bag pays nothing (it starts a story event), so
+// what the guided bags leave is the money the workshop is built with: at
+// their least (180,000 G) less the great task (60,000 G) they still buy the
+// gathering bench, the forge and the refinery (offers 0, 1 and 3), and every
+// player can make something in each workshop right after the guide.
+TEST(MasterPrices, AtTheirLeastTheGuidedBagsBuyEveryWorkshopAfterTheGreatTask)
 {
     const Tables t = Read();
     const masterdb::Table* offers = t.Find("offers");
     ASSERT_NE(offers, nullptr);
-    constexpr long kMeanLeft = 809991;
     long together = 0;
     for (int id : {0, 1, 3})
     {
@@ -107,7 +108,7 @@ TEST(MasterPrices, TheGuidedBagsLeaveTooLittleForEveryLaterBuildingAtOnce)
         ASSERT_NE(r, nullptr);
         together += std::stol((*r)[size_t(Column(*offers, "price"))]);
     }
-    EXPECT_GT(together, kMeanLeft);
+    EXPECT_LE(together, kGuidedLeast - 60000);
 }
 
 TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)

@@ -101,10 +101,10 @@ TEST(MasterReach, TheRaisedForgesStoryTaskPaysAWorkshopsThanks)
 }
 
 // The road to that story task after the great task (which opens it, E10):
-// the forge from the shop (offer 1, 300,000 G), then its second level from
+// the forge from the shop (offer 1, 40,000 G), then its second level from
 // the forge's own Upgrade (row 1100 + 2 + 4 x 1, "Forge II": 150,000 G and
-// Wyrond Ore (15) x 2 and Ulmald Ore (14) x 3), 450,000 G in all, about
-// half of what the guided bags leave after the great task. Wyrond Ore the
+// Wyrond Ore (15) x 2 and Ulmald Ore (14) x 3), 190,000 G in all, about a
+// quarter of what the guided bags leave on the average after the great task. Wyrond Ore the
 // gathering bench makes once the first news (task 5, opened by task 0)
 // teaches it; both ores lie among the finds of the first field's day (area
 // 1, kinds 4 to 17), and Ulmald Ore among the morning's (area 0, 1 to 14).
@@ -112,7 +112,7 @@ TEST(MasterReach, TheRaisedForgesRoadIsOpenAfterTheGreatTask)
 {
     const Tables t;
     EXPECT_EQ(t.Cell("entries", 2, "opens"), "E10");
-    EXPECT_EQ(t.Cell("offers", 1, "price"), "300000");
+    EXPECT_EQ(t.Cell("offers", 1, "price"), "40000");
     EXPECT_EQ(t.Cell("items", 1106, "name_en"), "Forge II");
     EXPECT_EQ(t.Cell("items", 1106, "price"), "150000");
     const struct
