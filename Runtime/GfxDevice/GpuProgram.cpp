@@ -38,6 +38,8 @@ void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet, dyna
             continue;
         GfxBufferParam b;
         b.binding = p.binding;
+        b.counterBinding = p.counterBinding;
+        b.counterOffset = p.counterOffset;
         std::memcpy(&b.buffer, sheet->GetValueBytesAt(index), sizeof b.buffer);
         if (notes)
             notes->buffers.push_back(ValuePatchNote{uint32_t(buffers.size()), 0, uint32_t(p.nameId),

@@ -36,6 +36,10 @@ struct GfxBufferParam
 {
     int32_t binding = 0;
     uint32_t buffer = 0; // compute buffer id
+    // The buffer's hidden counter at this atomic-counter binding and byte
+    // offset (-1: no counter).
+    int32_t counterBinding = -1;
+    int32_t counterOffset = -1;
 };
 
 // Where a value the writer put into a value stream came from, noted while

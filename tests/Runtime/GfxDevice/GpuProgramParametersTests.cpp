@@ -419,3 +419,27 @@ TEST(GpuProgramParameters, OverridingValuesHoldOnlyWhatTheSheetHas)
     EXPECT_EQ(Words(out), w);
 }
 } // namespace
+
+namespace
+{
+TEST(GpuProgramParameters, DrawBindingsCarryTheBuffersCounters)
+{
+    InitFastPropertyNames();
+    GpuProgramParameters params;
+    params.AddBufferParam("_Hits", 2, nullptr, 1, 4);
+    params.AddBufferParam("_Plain", 0);
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetBuffer(FastPropertyName("_Hits"), 5);
+    sheet.SetBuffer(FastPropertyName("_Plain"), 6);
+    dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
+    params.PrepareBuffers(&sheet, buffers);
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(buffers[0].binding, 2);
+    EXPECT_EQ(buffers[0].buffer, 5u);
+    EXPECT_EQ(buffers[0].counterBinding, 1);
+    EXPECT_EQ(buffers[0].counterOffset, 4);
+    EXPECT_EQ(buffers[1].binding, 0);
+    EXPECT_EQ(buffers[1].counterBinding, -1);
+    EXPECT_EQ(buffers[1].counterOffset, -1);
+}
+} // namespace

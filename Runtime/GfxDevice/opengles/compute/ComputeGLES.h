@@ -57,9 +57,9 @@ public:
     bool HasRandomWrites() const { return m_RandomWriteSlots != 0; }
     // A buffer a draw's program reads or writes as shader storage; such
     // draws count as writers from then on.
-    void BindDrawBuffer(ComputeBufferID id, int32_t binding)
+    void BindDrawBuffer(ComputeBufferID id, int32_t binding, const ComputeKernelResources::Counter& counter)
     {
-        BindBuffer(id, binding, ComputeKernelResources::Counter{-1, 0}, true);
+        BindBuffer(id, binding, counter, true);
         m_DrawStorage = true;
     }
     void NoteDraw()
