@@ -1590,4 +1590,70 @@ TEST_F(GfxDeviceGLES31Test, StorageResourcesAreReflectedIntoTheirParameterEntrie
     EXPECT_EQ(images, (std::map<int32_t, int32_t>{{FastPropertyName("_Target").index, 3},
                                                   {FastPropertyName("_Lookup").index, 5 | 0x40000000}}));
 }
+
+// Marks the storage block at binding 0 and counts its fragments on the
+// block's counter.
+const char* kMarksStorage = R"(#version 310 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 0) buffer Marks { uint marks[]; };
+layout(binding = 0, offset = 0) uniform atomic_uint Marks_counter;
+out vec4 c;
+void main()
+{
+    atomicCounterIncrement(Marks_counter);
+    marks[0] = 7u;
+    c = vec4(1.0);
+}
+#endif
+)";
+
+TEST_F(GfxDeviceGLES31Test, RandomWriteTargetsAreBoundByEachDrawWithTheProgramsCounter)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x8000u))
+        GTEST_SKIP() << "no random-write targets on this context";
+    SetPlainStates(device());
+    GpuProgram* program = Program(kMarksStorage);
+    ASSERT_TRUE(program->IsSupported());
+    const ComputeBufferID marks = device().CreateComputeBuffer(16, 4, kComputeBufferCounter);
+    const ComputeBufferID count = device().CreateComputeBuffer(4, 4, 0);
+    ASSERT_NE(marks, 0u);
+    ASSERT_NE(count, 0u);
+    const uint32_t zeros[4] = {};
+    device().SetComputeBufferData(marks, zeros, 16, 0);
+    device().SetComputeBufferCounterValue(marks, 0);
+    const GLuint name = GLuint(device().GetNativeComputeBufferPointer(marks));
+    using GetIntegeri = void (*)(GLenum, GLuint, GLint*);
+    const GetIntegeri getIntegeri = reinterpret_cast<GetIntegeri>(plat::eagl::GetGlProcAddress("glGetIntegeri_v", 3));
+    ASSERT_NE(getIntegeri, nullptr);
+    auto storageBinding = [&]
+    {
+        GLint bound = -1;
+        getIntegeri(GL_SHADER_STORAGE_BUFFER_BINDING, 0, &bound);
+        return GLuint(bound);
+    };
+    device().SetRandomWriteTargetBuffer(0, marks);
+    EXPECT_TRUE(device().HasRandomWriteTargets());
+    EXPECT_NE(storageBinding(), name) << "setting a target binds nothing";
+    device().SetShaders(program, Params(program), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_EQ(storageBinding(), name);
+    uint32_t written[4] = {};
+    device().GetComputeBufferData(marks, written, 16, 0);
+    EXPECT_EQ(written[0], 7u);
+    // One count per fragment of the whole target, on the buffer's own counter.
+    device().CopyComputeBufferCount(marks, count, 0);
+    uint32_t fragments = 0;
+    device().GetComputeBufferData(count, &fragments, 4, 0);
+    EXPECT_EQ(fragments, uint32_t(device().GetCurrentTargetWidth() * device().GetCurrentTargetHeight()));
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    EXPECT_EQ(storageBinding(), 0u) << "a cleared target is not written by later draws";
+    device().DestroyComputeBuffer(marks);
+    device().DestroyComputeBuffer(count);
+}
 } // namespace
