@@ -991,6 +991,8 @@ void GfxDeviceGLES::BeforeDrawCall()
         ComputeBuiltinMatrices(matrices);
         m_Program->ApplyBuiltinMatrices(matrices);
     }
+    // Every draw's program takes the matrices it reads (above), so nothing is left for the change bits.
+    ClearMatrixChangeBits();
     // Instances of an eye not drawn make no primitives.
     if (HiddenStereoEye() >= 0)
     {

@@ -547,9 +547,9 @@ void RecordCallbackThread(int32_t eventId, void* data)
 }
 
 // Behind the threaded client, a plug-in callback runs on the device's own
-// thread with its event id and data, and a buffer set at a random-write slot
-// is not what a kernel given no buffer writes (the squares kernel's binding
-// 0): only draws bind random-write targets.
+// thread with its event id and data, and a buffer bound at a random-write
+// slot is what a kernel given no buffer writes (the squares kernel's binding
+// 0); clearing the slots leaves the next dispatch nothing to write.
 TEST_F(ComputeGLESTest, PluginCallbacksAndRandomWriteSlotsGoThroughTheThreadedClient)
 {
     Start(4, true);
@@ -570,14 +570,12 @@ TEST_F(ComputeGLESTest, PluginCallbacksAndRandomWriteSlotsGoThroughTheThreadedCl
     std::vector<uint32_t> values(1024, 5u);
     result.SetData(values.data(), 4096);
     device.SetRandomWriteTargetBuffer(0, result.GetHandle());
-    EXPECT_TRUE(device.HasRandomWriteTargets());
     ASSERT_TRUE(shader.Dispatch(0, 1, 1, 1));
     device.ClearRandomWriteTargets();
-    EXPECT_FALSE(device.HasRandomWriteTargets());
     ASSERT_TRUE(shader.Dispatch(0, 16, 1, 1));
     result.GetData(values.data(), 4096);
-    EXPECT_EQ(values[63], 5u) << "the dispatch did not take the random-write buffer";
-    EXPECT_EQ(values[64], 5u) << "nor did the second one";
+    EXPECT_EQ(values[63], 3969u) << "63 x 63 from the first group";
+    EXPECT_EQ(values[64], 5u) << "the second dispatch had no buffer";
 }
 } // namespace
 

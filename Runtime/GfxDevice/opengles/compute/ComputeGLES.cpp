@@ -942,6 +942,9 @@ GLuint ComputeGLES::BufferName(ComputeBufferID id, uint32_t* size)
 
 void ComputeGLES::UpdateResources(const ComputeResourceBindings& r)
 {
+    // Kernels also see the random-write targets set before them, under
+    // their own resources (callers dispatch kernels that write those slots).
+    BindRandomWrites(nullptr, 0);
     for (int i = 0; i < r.textureCount && i < ComputeResourceBindings::kMax; ++i)
     {
         if (!r.textures[i].IsValid())

@@ -49,8 +49,9 @@ public:
     void DispatchIndirect(ComputeProgramHandle program, ComputeBufferID arguments, uint32_t offset);
 
     // Random-write targets: a texture (as an image) or a compute buffer (as
-    // shader storage) per index, kept until cleared. Only draws bind them,
-    // each draw anew (BindRandomWrites); dispatches do not.
+    // shader storage) per index, kept until cleared. Each draw binds them
+    // anew (BindRandomWrites), and so does each kernel's resource update,
+    // before the kernel's own resources.
     void SetRandomWriteTexture(int slot, TextureID texture);
     void SetRandomWriteBuffer(int slot, ComputeBufferID buffer);
     void ClearRandomWrites();
