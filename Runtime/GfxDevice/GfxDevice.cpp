@@ -337,6 +337,11 @@ GfxDevice* GetRealGfxDevicePtr()
 
 // ---------------------------------------------------------------- construction
 
+namespace
+{
+constexpr int32_t kFirstLightPosition = 8; // "orvex_LightPosition0"
+} // namespace
+
 GfxDevice::GfxDevice(MemoryLabel label)
     : m_Label(label), m_BlendStates(label), m_DepthStates(label), m_StencilStates(label), m_RasterStates(label),
       m_BasicDeclarations(label), m_ImmediateVertices(label)
@@ -349,6 +354,9 @@ GfxDevice::GfxDevice(MemoryLabel label)
     std::memset(&m_ViewMatrix, 0, sizeof(m_ViewMatrix));
     std::memset(&m_ProjectionMatrix, 0, sizeof(m_ProjectionMatrix));
     std::memset(&m_WorldViewMatrix, 0, sizeof(m_WorldViewMatrix));
+    // The eight light positions start as (1, 0, 0, 0); nothing has written them.
+    for (int32_t i = kFirstLightPosition; i < kFirstLightPosition + 8; ++i)
+        m_BuiltinValues.vectors[i].x = 1.0f;
     std::memset(&m_ImmediateCurrent, 0, sizeof(m_ImmediateCurrent));
     for (float& c : m_ImmediateCurrent.color)
         c = 1.0f;
@@ -677,6 +685,12 @@ void GfxDevice::SetDepthBias(float bias, float slopeBias)
 
 // ---------------------------------------------------------------- transforms
 
+GfxDeviceState::GfxDeviceState()
+{
+    for (int32_t i = kFirstLightPosition; i < kFirstLightPosition + 8; ++i)
+        builtins.vectors[i].x = 1.0f;
+}
+
 void GfxDevice::SetWorldMatrix(const Matrix4x4f& m)
 {
     m_WorldMatrix = m;
@@ -695,6 +709,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
     m_ViewMatrix = m;
     m_WorldViewDirty = true;
     m_StateDirty = true;
+    m_MatrixChangeBits |= kMatrixChangeView;
     if (m_Stereo.enabled)
     {
         SetStereoMatrix(0, kStereoMatrixView, m);
@@ -716,6 +731,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
 {
     m_ProjectionMatrix = m;
     m_StateDirty = true;
+    m_MatrixChangeBits |= kMatrixChangeProjection;
     if (m_Stereo.enabled)
     {
         SetStereoMatrix(0, kStereoMatrixProjection, m);
@@ -734,6 +750,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     Vector4f params = GetBuiltinVectorParam(kProjectionParams);
     params.x = invert ? -1.0f : 1.0f;
     SetBuiltinVectorParam(kProjectionParams, params);
+    m_MatrixChangeBits |= kMatrixChangeProjection;
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
@@ -1278,6 +1295,9 @@ void GfxDevice::AliasRenderSurface(RenderSurfaceBase* destination, const RenderS
 
 void GfxDevice::SaveDeviceState(GfxDeviceState& state) const
 {
+    state.builtins = m_BuiltinValues;
+    state.worldView = m_WorldViewMatrix;
+    state.worldViewStale = m_WorldViewDirty;
     state.world = m_WorldMatrix;
     state.view = m_ViewMatrix;
     state.projection = m_ProjectionMatrix;
@@ -1294,10 +1314,12 @@ void GfxDevice::SaveDeviceState(GfxDeviceState& state) const
 
 void GfxDevice::RestoreDeviceState(const GfxDeviceState& state)
 {
+    m_BuiltinValues = state.builtins;
     m_WorldMatrix = state.world;
     m_ViewMatrix = state.view;
     m_ProjectionMatrix = state.projection;
-    m_WorldViewDirty = true;
+    m_WorldViewMatrix = state.worldView;
+    m_WorldViewDirty = state.worldViewStale;
     m_InsideFrame = state.insideFrame;
     m_SinglePassStereo = state.singlePassStereo;
     m_StereoActiveEye = state.stereoActiveEye;

@@ -93,9 +93,14 @@ struct GfxDeviceFrameStats
     static uint32_t PrimitiveCount(int topology, uint32_t count);
 };
 
-// What SaveDeviceState keeps: the transforms and the device's render-state flags.
+// What SaveDeviceState keeps: the builtin values, the transforms and the
+// device's render-state flags.
 struct GfxDeviceState
 {
+    GfxDeviceState();
+    BuiltinShaderValues builtins;
+    Matrix4x4f worldView;
+    bool worldViewStale = false;
     Matrix4x4f world;
     Matrix4x4f view;
     Matrix4x4f projection;
@@ -493,6 +498,16 @@ public:
     bool IsBuiltinParamsChanged() const { return m_BuiltinValues.changed; }
     void ClearBuiltinParamsChanged() { m_BuiltinValues.changed = false; }
     const Matrix4x4f& GetWorldViewMatrix() const;
+    // Bit 0: the view and inverse view changed; bit 1: the projection. A
+    // back-end uploads the changed builtin matrices before its next draw and
+    // clears the bits.
+    enum MatrixChangeBits : int32_t
+    {
+        kMatrixChangeView = 1,
+        kMatrixChangeProjection = 2,
+    };
+    int32_t GetMatrixChangeBits() const { return m_MatrixChangeBits; }
+    void ClearMatrixChangeBits() { m_MatrixChangeBits = 0; }
     // The six per-draw matrices (object-to-world, world-to-object, view,
     // inverse view, projection, view-projection), in slot order.
     void ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) const;
@@ -1071,6 +1086,7 @@ protected:
     bool m_StateDirty = true;
     bool m_ScissorEnabled = false;
     mutable bool m_WorldViewDirty = false;
+    int32_t m_MatrixChangeBits = 0;
     int m_ForcedCullMode = -1;
     float m_DepthBias = 0.0f;
     float m_SlopeDepthBias = 0.0f;

@@ -10,6 +10,8 @@
 #include "engine/core/strings/CoreString.h"
 
 class ShaderPropertySheet;
+struct BuiltinShaderValues;
+struct DisplayListPatchInfo;
 
 // 0 invalid; 1 no GPU code; 2 to 8 the GLSL kinds (5 GLSL ES 1.00 on an
 // OpenGL ES 2 context; 4, 3, 2 on OpenGL ES 3.x contexts); 23, 24 Metal.
@@ -34,6 +36,10 @@ struct GfxBufferParam
 {
     int32_t binding = 0;
     uint32_t buffer = 0; // compute buffer id
+    // The buffer's hidden counter at this atomic-counter binding and byte
+    // offset (-1: no counter).
+    int32_t counterBinding = -1;
+    int32_t counterOffset = -1;
 };
 
 // Where a value the writer put into a value stream came from, noted while
@@ -81,13 +87,38 @@ public:
         int32_t builtinSlot = -1;
         // The uniform block holding the value (index into GetConstantBuffers), or -1.
         int32_t constantBuffer = -1;
+        int32_t type = kValueFloat;
+        uint8_t flags = 0; // kValueFlag*
         int32_t FloatsPerElement() const { return rows * cols; }
+        bool IsMatrix() const { return (flags & kValueFlagMatrix) != 0; }
+    };
+    enum ValueType : int32_t
+    {
+        kValueFloat = 0,
+        kValueInt = 1,
+        kValueBool = 2,
+        kValueUInt = 5,
+    };
+    enum ValueFlags : uint8_t
+    {
+        kValueFlagMatrix = 1,
+        // A matrix declared as an array of row vectors, set as vectors.
+        kValueFlagRowVectors = 2,
     };
     struct TextureParameter
     {
         int32_t nameId = -1;
         int32_t unit = 0;
         int32_t dimension = kTexDim2D;
+        int32_t samplerIndex = -1; // -1: none
+    };
+
+    // A random-write texture; `originalIndex` is the slot the shader data gave.
+    struct UAVParameter
+    {
+        int32_t nameId = -1;
+        int32_t index = 0;
+        int32_t originalIndex = 0;
     };
 
     // A storage buffer of the program, bound from a buffer property.
@@ -95,6 +126,35 @@ public:
     {
         int32_t nameId = -1;
         int32_t binding = 0;
+        int32_t counterBinding = -1; // -1: no counter
+        int32_t counterOffset = -1;
+    };
+
+    // Copied into the value stream as these 8 bytes.
+    struct SamplerParameter
+    {
+        int32_t bindPoint = 0;
+        uint32_t samplerState = 0;
+    };
+
+    // An image uniform found by reflection; bit 30 of the unit marks the
+    // image kinds that need it.
+    struct ImageParameter
+    {
+        int32_t nameId = -1;
+        int32_t unit = 0;
+    };
+
+    // Where the program wants one of the six builtin matrices: `index` -1
+    // when it does not use it; the block key is the block's name id in the
+    // low 16 bits with its size above, 0 for a loose uniform.
+    struct BuiltinMatrixParam
+    {
+        int32_t index = -1;
+        int16_t rows = 0;
+        int16_t cols = 0;
+        int32_t blockKey = 0;
+        uint8_t vectorForm = 0;
     };
 
     // A uniform block of the program. The per-instance block (its name
@@ -103,6 +163,7 @@ public:
     {
         kConstantBufferOther = 0,
         kConstantBufferPerInstance = 1,
+        kConstantBufferBuiltin = 2, // the device supplies its contents
     };
     struct ConstantBufferInfo
     {
@@ -110,13 +171,65 @@ public:
         uint32_t size = 0;
         int32_t bindPoint = -1; // the stored binding's slot, -1 when none names the buffer
         int32_t kind = kConstantBufferOther;
+        // Its members (the lists AddValueParam fills) and their group counts.
+        dynamic_array<ValueParameter> values{kMemDynamicArray};
+        int32_t floatCount = 0;
+        int32_t vectorCount = 0;
+        int32_t matrixCount = 0;
     };
     static int32_t ConstantBufferKindOf(const char* blockName);
 
     GpuProgramParameters()
-        : m_Values(kMemGfxDevice), m_Textures(kMemGfxDevice), m_Buffers(kMemGfxDevice), m_ConstantBuffers(kMemGfxDevice)
+        : m_Values(kMemDynamicArray), m_Textures(kMemGfxDevice), m_Buffers(kMemDynamicArray),
+          m_ConstantBuffers(kMemGfxDevice)
     {
     }
+
+    // ---- building from the shader data. `names`, when given, is a sorted
+    // set receiving each ordinary name id (and -1), without duplicates.
+    void AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t cols,
+                        int32_t constantBuffer, dynamic_array<int32_t>* names = nullptr);
+    void AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows, int32_t cols,
+                        int32_t constantBuffer, dynamic_array<int32_t>* names = nullptr);
+    // Behind both: one of the six builtin matrices also fills its slot (the
+    // object-to-world pair only that); the rest go to the loose list when
+    // `constantBuffer` is negative, else to that buffer's list.
+    void AddValueParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rows, int32_t cols,
+                       int32_t constantBuffer, uint8_t flags, dynamic_array<int32_t>* names = nullptr);
+    void AddTextureParam(const char* name, int32_t index, int32_t samplerIndex, int32_t dimension,
+                         dynamic_array<int32_t>* names = nullptr);
+    void AddUAVParam(const char* name, int32_t index, int32_t originalIndex, dynamic_array<int32_t>* names = nullptr);
+    void AddBufferParam(const char* name, int32_t index, dynamic_array<int32_t>* names = nullptr,
+                        int32_t counterBinding = -1, int32_t counterOffset = -1);
+    void AddSamplerParam(const SamplerParameter& p) { m_Samplers.push_back(p); }
+    void AddImageParam(const ImageParameter& p) { m_Images.push_back(p); }
+    void AddCounterBufferBinding(int32_t binding) { m_CounterBufferBindings.push_back(binding); }
+    // Sorts every value list into floats, vectors and matrices, counts the
+    // groups and sets the values size; after the last Add, before the first
+    // value stream.
+    void CalculateBufferSize();
+
+    int32_t GetFloatCount() const { return m_FloatCount; }
+    int32_t GetVectorCount() const { return m_VectorCount; }
+    int32_t GetMatrixCount() const { return m_MatrixCount; }
+    int32_t GetValuesSize() const { return m_ValuesSize; }
+    const dynamic_array<UAVParameter>& GetUAVParams() const { return m_UAVs; }
+    const dynamic_array<SamplerParameter>& GetSamplerParams() const { return m_Samplers; }
+    const dynamic_array<ImageParameter>& GetImageParams() const { return m_Images; }
+    const dynamic_array<int32_t>& GetCounterBufferBindings() const { return m_CounterBufferBindings; }
+    const BuiltinMatrixParam& GetBuiltinMatrixParam(int32_t slot) const { return m_BuiltinMatrices[slot]; }
+
+    // Appends one value stream to `output`: the loose values, each constant
+    // buffer's values, the texture bindings, the buffers and the samplers,
+    // looked up in the local sheet, then the global one, and the builtin
+    // values. With `patches`, every value not from the local sheet gets a
+    // patch record at `baseOffset` + its place in `output`; a texture found
+    // nowhere sets `missingTexture`.
+    void PrepareValues(const ShaderPropertySheet* localSheet, const ShaderPropertySheet* globalSheet,
+                       dynamic_array<uint8_t>& output, int64_t baseOffset, DisplayListPatchInfo* patches,
+                       bool* missingTexture, const BuiltinShaderValues* builtins) const;
+    // Appends a value stream of only what `sheet` holds.
+    void PrepareOverridingValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output) const;
     void AddConstantBuffer(const ConstantBufferInfo& b) { m_ConstantBuffers.push_back(b); }
     const dynamic_array<ConstantBufferInfo>& GetConstantBuffers() const { return m_ConstantBuffers; }
     void AddBufferParameter(const BufferParameter& p) { m_Buffers.push_back(p); }
@@ -143,10 +256,19 @@ public:
                        const struct BuiltinShaderValues* builtins = nullptr, ValuePatchNotes* notes = nullptr) const;
 
 private:
+    int32_t m_FloatCount = 0;
+    int32_t m_VectorCount = 0;
+    int32_t m_MatrixCount = 0;
+    int32_t m_ValuesSize = 0;
     dynamic_array<ValueParameter> m_Values;
     dynamic_array<TextureParameter> m_Textures;
+    dynamic_array<UAVParameter> m_UAVs{kMemGfxDevice};
     dynamic_array<BufferParameter> m_Buffers;
+    dynamic_array<SamplerParameter> m_Samplers{kMemDynamicArray};
     dynamic_array<ConstantBufferInfo> m_ConstantBuffers;
+    dynamic_array<ImageParameter> m_Images{kMemDynamicArray};
+    dynamic_array<int32_t> m_CounterBufferBindings = dynamic_array<int32_t>(kMemGfxDevice);
+    BuiltinMatrixParam m_BuiltinMatrices[kBuiltinMatrixSlotCount];
 };
 
 // Filled by a program that reflects its own parameters.

@@ -360,14 +360,15 @@ TEST(ClientRoundTrip, HandWorkedValuesReachTheDevice)
 
 TEST(ClientRoundTrip, ProgramsBindOnlyTheBuffersTheirSheetHolds)
 {
-    // {binding 3, buffer 42} as two little-endian int32, once.
+    // {binding 3, buffer 42, no counter binding, no counter offset} as four
+    // little-endian int32, once.
     Rig rig(kClientThreaded);
     std::vector<uint8_t> unused;
     for (const Family& family : kFamilies)
         if (std::string(family.name) == "the storage buffers a program's sheet names")
             family.run(rig.Device(), unused);
     rig.Stop();
-    const std::string bound = "SetShaderBuffers(030000002a000000)\n";
+    const std::string bound = "SetShaderBuffers(030000002a000000ffffffffffffffff)\n";
     const size_t first = rig.real.log.find(bound);
     ASSERT_NE(first, std::string::npos) << rig.real.log;
     EXPECT_EQ(rig.real.log.find("SetShaderBuffers", first + 1), std::string::npos) << rig.real.log;

@@ -955,6 +955,21 @@ bool GfxDeviceGLES::ProgramPointSize(int topology, bool enable)
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    // Random-write targets are bound for each draw, a buffer with the
+    // counter of the bound program's buffer parameter at its index.
+    if ((GetGfxCaps().shaderCaps & 0x8000u) && m_Compute.HasRandomWrites())
+    {
+        ComputeKernelResources::Counter counters[8];
+        size_t counterCount = 0;
+        if (m_Program)
+            for (const GpuProgramParameters::BufferParameter& b : m_Program->GetParameters().GetBufferParams())
+            {
+                if (counterCount == std::size(counters))
+                    break;
+                counters[counterCount++] = ComputeKernelResources::Counter{b.counterBinding, b.counterOffset};
+            }
+        m_Compute.BindRandomWrites(counters, counterCount);
+    }
     m_Compute.IssuePendingBarriers();
     m_Compute.NoteDraw();
     if (m_Program && m_BuiltinValues.changed)
@@ -976,6 +991,8 @@ void GfxDeviceGLES::BeforeDrawCall()
         ComputeBuiltinMatrices(matrices);
         m_Program->ApplyBuiltinMatrices(matrices);
     }
+    // Every draw's program takes the matrices it reads (above), so nothing is left for the change bits.
+    ClearMatrixChangeBits();
     // Instances of an eye not drawn make no primitives.
     if (HiddenStereoEye() >= 0)
     {

@@ -121,6 +121,38 @@ int SamplerDimension(GLenum type)
         return kTexDimNone;
     }
 }
+
+// Image uniforms: 0 not an image, 1 an image, 2 a buffer image (its unit
+// carries bit 30).
+int ImageKind(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return 1;
+    case GL_IMAGE_BUFFER:
+    case GL_INT_IMAGE_BUFFER:
+    case GL_UNSIGNED_INT_IMAGE_BUFFER:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+constexpr int kTexDimBuffer = 7;
+constexpr uint32_t kBufferTextureBinding = 0x80000000u;
+constexpr uint32_t kBufferImageUnit = 0x40000000u;
 } // namespace
 
 const char* GlslGpuProgramGLES::StageName(GLenum shaderType)
@@ -427,6 +459,22 @@ void GlslGpuProgramGLES::Reflect()
     if (!AreFastPropertyNamesInitialized())
         InitFastPropertyNames();
     ReflectUniformBlocks();
+    const bool compute = (GetGfxCaps().shaderCaps & 0x4000u) != 0 && m_Api.glGetProgramInterfaceiv &&
+                         m_Api.glGetProgramResourceiv && m_Api.glGetActiveUniformsiv;
+    if (compute)
+    {
+        GLint buffers = 0;
+        m_Api.glGetProgramInterfaceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &buffers);
+        const GLenum bindingProp = GL_BUFFER_BINDING;
+        for (GLint b = 0; b < buffers; ++b)
+        {
+            GLint binding = 0;
+            m_Api.glGetProgramResourceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GLuint(b), 1, &bindingProp, 1, nullptr,
+                                         &binding);
+            m_Params.AddCounterBufferBinding(binding);
+        }
+    }
+    dynamic_array<StorageCounter> counters(kMemTempAlloc);
     const bool blocks = !m_Blocks.empty() && m_Api.glGetActiveUniformsiv;
     GLint count = 0;
     m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
@@ -446,7 +494,38 @@ void GlslGpuProgramGLES::Reflect()
         const bool arrayName = length >= 4 && std::strcmp(name + length - 3, "[0]") == 0;
         if (char* bracket = std::strchr(name, '['))
             *bracket = '\0';
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            static const char kSuffix[] = "_counter";
+            const size_t nameLength = std::strlen(name);
+            const size_t suffixLength = sizeof kSuffix - 1;
+            if (!compute || nameLength <= suffixLength || std::strcmp(name + nameLength - suffixLength, kSuffix) != 0)
+                continue;
+            // Uniform indices are the uniform interface's resource indices.
+            const GLenum props[2] = {GL_ATOMIC_COUNTER_BUFFER_INDEX, GL_OFFSET};
+            GLint values[2] = {-1, -1};
+            m_Api.glGetProgramResourceiv(m_Program, GL_UNIFORM, GLuint(i), 2, props, 2, nullptr, values);
+            const GLint buffer = values[0], offset = values[1];
+            const auto& bindings = m_Params.GetCounterBufferBindings();
+            if (buffer < 0 || size_t(buffer) >= bindings.size())
+                continue;
+            name[nameLength - suffixLength] = '\0';
+            counters.push_back(StorageCounter{FastPropertyName(name).index, bindings[size_t(buffer)], offset});
+            continue;
+        }
         GLint location = m_Api.glGetUniformLocation(m_Program, name);
+        if (const int image = ImageKind(type))
+        {
+            // The shader's layout gives the unit; the program keeps it.
+            GLint unit = 0;
+            if (location >= 0)
+                m_Api.glGetUniformiv(m_Program, location, &unit);
+            GpuProgramParameters::ImageParameter entry;
+            entry.nameId = FastPropertyName(name).index;
+            entry.unit = int32_t(uint32_t(unit) | (image == 2 ? kBufferImageUnit : 0u));
+            m_Params.AddImageParam(entry);
+            continue;
+        }
         BlockMember member{-1, 0, 0};
         if (location < 0 && blocks)
         {
@@ -508,6 +587,18 @@ void GlslGpuProgramGLES::Reflect()
         int dimension = m_Api.GetTranslation().GetSamplerDimension(type);
         if (dimension < 0)
             dimension = SamplerDimension(type);
+        if (dimension == kTexDimBuffer)
+        {
+            // A buffer sampled as a texture: bound from a buffer property at
+            // its unit, flagged as a texture view of the buffer.
+            const int32_t unit = nextUnit++;
+            m_Api.glUniform1i(location, unit);
+            GpuProgramParameters::BufferParameter b;
+            b.nameId = propertyName.index;
+            b.binding = int32_t(uint32_t(unit) | kBufferTextureBinding);
+            m_Params.AddBufferParameter(b);
+            continue;
+        }
         if (dimension != kTexDimNone)
         {
             GpuProgramParameters::TextureParameter t;
@@ -536,10 +627,10 @@ void GlslGpuProgramGLES::Reflect()
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
-    ReflectStorageBlocks();
+    ReflectStorageBlocks(counters);
 }
 
-void GlslGpuProgramGLES::ReflectStorageBlocks()
+void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& counters)
 {
     // Storage blocks exist from OpenGL ES 3.1 on (the level that runs
     // compute); their buffers come from buffer properties at each draw.
@@ -548,6 +639,8 @@ void GlslGpuProgramGLES::ReflectStorageBlocks()
         return;
     GLint count = 0;
     m_Api.glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+    // By binding; bindings no block uses stay unset entries.
+    dynamic_array<GpuProgramParameters::BufferParameter> table(kMemTempAlloc);
     for (GLint i = 0; i < count; ++i)
     {
         char name[256] = {};
@@ -556,9 +649,38 @@ void GlslGpuProgramGLES::ReflectStorageBlocks()
         GLint binding = 0;
         m_Api.glGetProgramResourceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &bindingProp, 1, nullptr,
                                      &binding);
+        if (binding < 0)
+            continue;
         GpuProgramParameters::BufferParameter b;
         b.nameId = FastPropertyName(name).index;
         b.binding = binding;
+        for (size_t c = 0; c < counters.size(); ++c)
+            if (counters[c].nameId == b.nameId)
+            {
+                b.counterBinding = counters[c].binding;
+                b.counterOffset = counters[c].offset;
+                counters.erase(counters.begin() + c);
+                break;
+            }
+        if (size_t(binding) >= table.size())
+        {
+            GpuProgramParameters::BufferParameter unset;
+            unset.nameId = -1;
+            unset.binding = 0;
+            table.resize_initialized(size_t(binding) + 1, unset);
+        }
+        table[size_t(binding)] = b;
+    }
+    for (const GpuProgramParameters::BufferParameter& b : table)
+        m_Params.AddBufferParameter(b);
+    // Counters no block took still reach their buffers' counters.
+    for (const StorageCounter& c : counters)
+    {
+        GpuProgramParameters::BufferParameter b;
+        b.nameId = c.nameId;
+        b.binding = -1;
+        b.counterBinding = c.binding;
+        b.counterOffset = c.offset;
         m_Params.AddBufferParameter(b);
     }
 }

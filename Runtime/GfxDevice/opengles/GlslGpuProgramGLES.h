@@ -57,7 +57,15 @@ private:
     bool CompileAndLink(const CoreString& vertex, const CoreString& fragment, const CoreString& geometry,
                         const CoreString& hull, const CoreString& domain);
     void Reflect();
-    void ReflectStorageBlocks();
+    // An atomic counter named "<block>_counter": the storage block of that
+    // name takes its binding and offset.
+    struct StorageCounter
+    {
+        int32_t nameId;
+        int32_t binding;
+        int32_t offset;
+    };
+    void ReflectStorageBlocks(dynamic_array<StorageCounter>& counters);
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
     void ReflectUniformBlocks();

@@ -185,14 +185,17 @@ void GfxDeviceClient::SetShaderBuffers(int count, const GfxBufferParam* buffers)
     // the buffer values its sheet gave).
     PutCommand(GfxCmdSetShaderBuffers);
     Put<int32_t>(count);
-    static_assert(sizeof(GfxBufferParam) == 8 && alignof(GfxBufferParam) <= 4);
-    uint8_t* at = count ? static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(count) * 8, 4)) : nullptr;
+    static_assert(sizeof(GfxBufferParam) % 4 == 0 && alignof(GfxBufferParam) <= 4);
+    uint8_t* at =
+        count ? static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(count * sizeof(GfxBufferParam)), 4))
+              : nullptr;
     if (at)
-        std::memcpy(at, buffers, size_t(count) * 8);
+        std::memcpy(at, buffers, size_t(count) * sizeof(GfxBufferParam));
     if (at && m_RecordingDepth > 0)
         for (const ValuePatchNote& note : m_RecordingNotes.buffers)
             if (note.position < uint32_t(count))
-                m_Patches.Add(kPatchBuffer, MakePatch(note, at + note.position * 8 + offsetof(GfxBufferParam, buffer)));
+                m_Patches.Add(kPatchBuffer, MakePatch(note, at + note.position * sizeof(GfxBufferParam) +
+                                                                offsetof(GfxBufferParam, buffer)));
     m_RecordingNotes.buffers.clear();
     Done(false);
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -1508,5 +1510,150 @@ TEST_F(GfxDeviceGLESTest, TheDeviceDepthBiasIsAddedBeforeTheSumIsTruncated)
     }
     m_Device->SetDepthBias(0.0f, 0.0f);
     m_Device->SetRasterState(m_Device->CreateRasterState(RasterStateDesc{}));
+}
+
+// Storage blocks at bindings 0 and 2 (1 unused), a counter of the second by
+// its "_counter" name and one of no block, two images (one of a buffer), a
+// buffer sampled as a texture and an ordinary texture.
+const char* kStorageResources = R"(#version 320 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 0) buffer Colors { vec4 colors[]; };
+layout(std430, binding = 2) buffer Hits { uint hits[]; };
+layout(binding = 1, offset = 4) uniform atomic_uint Hits_counter;
+layout(binding = 0, offset = 0) uniform atomic_uint Lonely_counter;
+layout(rgba8, binding = 3) uniform writeonly highp image2D _Target;
+layout(r32f, binding = 5) uniform readonly highp imageBuffer _Lookup;
+uniform highp samplerBuffer _Table;
+uniform sampler2D _MainTex;
+out vec4 c;
+void main()
+{
+    uint n = atomicCounterIncrement(Hits_counter);
+    atomicCounterIncrement(Lonely_counter);
+    hits[0] = n;
+    imageStore(_Target, ivec2(0), vec4(1.0));
+    c = colors[0] + texelFetch(_Table, 0) + texture(_MainTex, vec2(0.5)) + imageLoad(_Lookup, 0);
+}
+#endif
+)";
+
+// At OpenGL ES 3.1 and above, where storage blocks, images and counters exist.
+class GfxDeviceGLES31Test : public GfxDeviceGLESTest
+{
+protected:
+    int SelectedApi() override { return 4; }
+};
+
+TEST_F(GfxDeviceGLES31Test, StorageResourcesAreReflectedIntoTheirParameterEntries)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x4000u) || !GetGfxCaps().gles.hasTextureBuffer)
+        GTEST_SKIP() << "no storage blocks, images or buffer textures on this context";
+    GpuProgram* program = Program(kStorageResources);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *Params(program);
+
+    const auto& counterBuffers = params.GetCounterBufferBindings();
+    EXPECT_EQ(std::set<int32_t>(counterBuffers.begin(), counterBuffers.end()), (std::set<int32_t>{0, 1}));
+    EXPECT_EQ(counterBuffers.size(), 2u);
+
+    ASSERT_EQ(params.GetTextureParams().size(), 1u);
+    const int32_t textureUnit = params.GetTextureParams()[0].unit;
+    const auto& buffers = params.GetBufferParams();
+    ASSERT_EQ(buffers.size(), 5u);
+    // The sampled buffer, at the texture unit _MainTex does not take.
+    EXPECT_EQ(buffers[0].nameId, FastPropertyName("_Table").index);
+    EXPECT_EQ(uint32_t(buffers[0].binding) & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(int32_t(uint32_t(buffers[0].binding) & 0xFFFFu), 1 - textureUnit);
+    struct Row
+    {
+        const char* name; // null: the unused binding
+        int32_t binding, counterBinding, counterOffset;
+    };
+    const Row rows[] = {{"Colors", 0, -1, -1}, {nullptr, 0, -1, -1}, {"Hits", 2, 1, 4}, {"Lonely", -1, 0, 0}};
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const auto& b = buffers[i + 1];
+        EXPECT_EQ(b.nameId, rows[i].name ? FastPropertyName(rows[i].name).index : -1) << i;
+        EXPECT_EQ(b.binding, rows[i].binding) << i;
+        EXPECT_EQ(b.counterBinding, rows[i].counterBinding) << i;
+        EXPECT_EQ(b.counterOffset, rows[i].counterOffset) << i;
+    }
+
+    std::map<int32_t, int32_t> images;
+    for (const auto& image : params.GetImageParams())
+        images[image.nameId] = image.unit;
+    EXPECT_EQ(images, (std::map<int32_t, int32_t>{{FastPropertyName("_Target").index, 3},
+                                                  {FastPropertyName("_Lookup").index, 5 | 0x40000000}}));
+}
+
+// Marks the storage block at binding 0 and counts its fragments on the
+// block's counter.
+const char* kMarksStorage = R"(#version 310 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 0) buffer Marks { uint marks[]; };
+layout(binding = 0, offset = 0) uniform atomic_uint Marks_counter;
+out vec4 c;
+void main()
+{
+    atomicCounterIncrement(Marks_counter);
+    marks[0] = 7u;
+    c = vec4(1.0);
+}
+#endif
+)";
+
+TEST_F(GfxDeviceGLES31Test, RandomWriteTargetsAreBoundByEachDrawWithTheProgramsCounter)
+{
+    if (!(GetGfxCaps().shaderCaps & 0x8000u))
+        GTEST_SKIP() << "no random-write targets on this context";
+    SetPlainStates(device());
+    GpuProgram* program = Program(kMarksStorage);
+    ASSERT_TRUE(program->IsSupported());
+    const ComputeBufferID marks = device().CreateComputeBuffer(16, 4, kComputeBufferCounter);
+    const ComputeBufferID count = device().CreateComputeBuffer(4, 4, 0);
+    ASSERT_NE(marks, 0u);
+    ASSERT_NE(count, 0u);
+    const uint32_t zeros[4] = {};
+    device().SetComputeBufferData(marks, zeros, 16, 0);
+    device().SetComputeBufferCounterValue(marks, 0);
+    const GLuint name = GLuint(device().GetNativeComputeBufferPointer(marks));
+    using GetIntegeri = void (*)(GLenum, GLuint, GLint*);
+    const GetIntegeri getIntegeri = reinterpret_cast<GetIntegeri>(plat::eagl::GetGlProcAddress("glGetIntegeri_v", 3));
+    ASSERT_NE(getIntegeri, nullptr);
+    auto storageBinding = [&]
+    {
+        GLint bound = -1;
+        getIntegeri(GL_SHADER_STORAGE_BUFFER_BINDING, 0, &bound);
+        return GLuint(bound);
+    };
+    device().SetRandomWriteTargetBuffer(0, marks);
+    EXPECT_TRUE(device().HasRandomWriteTargets());
+    EXPECT_NE(storageBinding(), name) << "setting a target binds nothing";
+    device().SetShaders(program, Params(program), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_EQ(storageBinding(), name);
+    uint32_t written[4] = {};
+    device().GetComputeBufferData(marks, written, 16, 0);
+    EXPECT_EQ(written[0], 7u);
+    // One count per fragment of the whole target, on the buffer's own counter.
+    device().CopyComputeBufferCount(marks, count, 0);
+    uint32_t fragments = 0;
+    device().GetComputeBufferData(count, &fragments, 4, 0);
+    EXPECT_EQ(fragments, uint32_t(device().GetCurrentTargetWidth() * device().GetCurrentTargetHeight()));
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasRandomWriteTargets());
+    EXPECT_EQ(storageBinding(), 0u) << "a cleared target is not written by later draws";
+    device().DestroyComputeBuffer(marks);
+    device().DestroyComputeBuffer(count);
 }
 } // namespace

@@ -246,4 +246,62 @@ TEST(GfxDeviceCreation, TheFrameStepSyncsTheRenderJobsBeforeItAdvances)
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
     SetGfxThreadingMode(mode);
 }
+
+TEST(NullGfxDevice, BuiltinValuesStartWithTheLightPositionsAndTravelWithTheSavedState)
+{
+    // Light positions 8 to 15 start with x = 1; their neighbours at 0; nothing written.
+    GfxDevice a;
+    EXPECT_EQ(a.GetBuiltinVectorParam(7).x, 0.0f);
+    for (int32_t i = 8; i < 16; ++i)
+        EXPECT_EQ(a.GetBuiltinVectorParam(i).x, 1.0f) << i;
+    EXPECT_EQ(a.GetBuiltinVectorParam(16).x, 0.0f);
+    EXPECT_EQ(a.GetBuiltinValues().vectorWritten[8], 0);
+    GfxDeviceState fresh;
+    EXPECT_EQ(fresh.builtins.vectors[12].x, 1.0f);
+    EXPECT_EQ(fresh.builtins.vectors[16].x, 0.0f);
+    EXPECT_FALSE(fresh.builtins.changed);
+    EXPECT_FALSE(fresh.stateDirty);
+
+    // A saved state carries the builtin vectors, matrices and textures.
+    a.SetBuiltinVectorParam(20, Vector4f(1, 2, 3, 4));
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 3) = 6.0f;
+    a.SetBuiltinMatrixParam(5, m);
+    TextureID texture;
+    texture.m_ID = 33;
+    a.SetBuiltinTextureParam(3, texture, kTexDimCUBE);
+    GfxDevice b;
+    b.CopyStateFrom(a);
+    EXPECT_EQ(b.GetBuiltinVectorParam(20).z, 3.0f);
+    EXPECT_EQ(b.GetBuiltinMatrixParam(5).Get(0, 3), 6.0f);
+    EXPECT_EQ(b.GetBuiltinTextureParam(3).texture.m_ID, 33);
+    EXPECT_EQ(b.GetBuiltinTextureParam(3).dimension, kTexDimCUBE);
+    EXPECT_TRUE(b.IsBuiltinParamsChanged());
+}
+
+TEST(NullGfxDevice, TransformsRaiseTheMatrixChangeBits)
+{
+    struct Row
+    {
+        const char* what;
+        void (*change)(GfxDevice&);
+        int32_t bits;
+    };
+    const Row rows[] = {
+        {"view", [](GfxDevice& d) { d.SetViewMatrix(Matrix4x4f::identity); }, 1},
+        {"projection", [](GfxDevice& d) { d.SetProjectionMatrix(Matrix4x4f::identity); }, 2},
+        {"inverted projection", [](GfxDevice& d) { d.SetInvertProjectionMatrix(true); }, 2},
+        {"world", [](GfxDevice& d) { d.SetWorldMatrix(Matrix4x4f::identity); }, 0},
+        {"the same inversion again", [](GfxDevice& d) { d.SetInvertProjectionMatrix(false); }, 0},
+    };
+    for (const Row& row : rows)
+    {
+        GfxDevice device;
+        EXPECT_EQ(device.GetMatrixChangeBits(), 0);
+        row.change(device);
+        EXPECT_EQ(device.GetMatrixChangeBits(), row.bits) << row.what;
+        device.ClearMatrixChangeBits();
+        EXPECT_EQ(device.GetMatrixChangeBits(), 0);
+    }
+}
 } // namespace

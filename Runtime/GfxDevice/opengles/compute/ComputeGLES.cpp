@@ -874,27 +874,10 @@ void ComputeGLES::SetRandomWriteTexture(int slot, TextureID texture)
         LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
         return;
     }
-    if (!m_Api.glBindImageTexture)
-        return;
-    // Texture 0 empties the slot.
-    if (!texture.IsValid())
-    {
-        if (m_RandomWriteSlots & (1u << slot))
-            m_Api.glBindImageTexture(GLuint(slot), 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
-        m_RandomWriteSlots &= ~(1u << slot);
-        return;
-    }
-    TextureGLES* t = m_LookupTexture(m_Device, texture);
-    if (!t || t->name == 0 || t->internalFormat == 0)
-        return;
-    GLuint name = 0;
-    GLenum format = 0;
-    if (!ImageOf(m_Api, *t, &name, &format))
-        return;
-    // Whatever the pixels held before the binding is read by the writes.
-    IssuePendingBarriers();
-    m_Api.glBindImageTexture(GLuint(slot), name, 0, GL_TRUE, 0, GL_READ_WRITE, format);
-    m_RandomWriteSlots |= 1u << slot;
+    if (slot > m_RandomWriteHighest)
+        m_RandomWriteHighest = slot;
+    m_RandomWriteTextures[slot] = texture;
+    m_RandomWriteBuffers[slot] = 0;
 }
 
 void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
@@ -904,25 +887,50 @@ void ComputeGLES::SetRandomWriteBuffer(int slot, ComputeBufferID id)
         LogReport("Random write target index out of bounds", 0, "", 0, kLogModeScriptingWarning);
         return;
     }
-    Buffer* b = Find(id);
-    if (!b || !m_Api.glBindBufferBase)
-        return;
-    IssuePendingBarriers();
-    m_Api.BindShaderStorageBufferBase(slot, b->name);
-    m_RandomWriteSlots |= 1u << (slot + 8);
+    if (slot > m_RandomWriteHighest)
+        m_RandomWriteHighest = slot;
     m_RandomWriteBuffers[slot] = id;
+    m_RandomWriteTextures[slot] = TextureID();
 }
 
 void ComputeGLES::ClearRandomWrites()
 {
+    for (int slot = 0; slot <= m_RandomWriteHighest; ++slot)
+    {
+        m_RandomWriteTextures[slot] = TextureID();
+        m_RandomWriteBuffers[slot] = 0;
+    }
+    m_RandomWriteHighest = -1;
+    // What draws bound stops being written by the draws after.
     for (int slot = 0; slot < kRandomWriteSlots; ++slot)
     {
-        if ((m_RandomWriteSlots & (1u << slot)) && m_Api.glBindImageTexture)
+        if ((m_RandomWriteBound & (1u << slot)) && m_Api.glBindImageTexture)
             m_Api.glBindImageTexture(GLuint(slot), 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
-        if ((m_RandomWriteSlots & (1u << (slot + 8))) && m_Api.glBindBufferBase)
+        if (m_RandomWriteBound & (1u << (slot + 8)))
             m_Api.BindShaderStorageBufferBase(slot, 0);
     }
-    m_RandomWriteSlots = 0;
+    m_RandomWriteBound = 0;
+}
+
+void ComputeGLES::BindRandomWrites(const ComputeKernelResources::Counter* counters, size_t counterCount)
+{
+    for (int slot = 0; slot <= m_RandomWriteHighest; ++slot)
+    {
+        if (m_RandomWriteTextures[slot].IsValid())
+        {
+            if (m_Api.glBindImageTexture)
+            {
+                BindImage(m_RandomWriteTextures[slot], uint32_t(slot));
+                m_RandomWriteBound |= 1u << slot;
+            }
+        }
+        else if (m_RandomWriteBuffers[slot] != 0)
+        {
+            const ComputeKernelResources::Counter none{-1, -1};
+            BindBuffer(m_RandomWriteBuffers[slot], slot, size_t(slot) < counterCount ? counters[slot] : none, true);
+            m_RandomWriteBound |= 1u << (slot + 8);
+        }
+    }
 }
 
 GLuint ComputeGLES::BufferName(ComputeBufferID id, uint32_t* size)
@@ -934,6 +942,9 @@ GLuint ComputeGLES::BufferName(ComputeBufferID id, uint32_t* size)
 
 void ComputeGLES::UpdateResources(const ComputeResourceBindings& r)
 {
+    // Kernels also see the random-write targets set before them, under
+    // their own resources (callers dispatch kernels that write those slots).
+    BindRandomWrites(nullptr, 0);
     for (int i = 0; i < r.textureCount && i < ComputeResourceBindings::kMax; ++i)
     {
         if (!r.textures[i].IsValid())

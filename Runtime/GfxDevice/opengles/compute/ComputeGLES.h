@@ -48,27 +48,33 @@ public:
     void Dispatch(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z);
     void DispatchIndirect(ComputeProgramHandle program, ComputeBufferID arguments, uint32_t offset);
 
-    // Random-write targets: a texture as an image or a buffer as shader
-    // storage at a slot, kept until cleared. Draws while any is bound write
-    // them, so what reads next waits for those writes as for a kernel's.
+    // Random-write targets: a texture (as an image) or a compute buffer (as
+    // shader storage) per index, kept until cleared. Each draw binds them
+    // anew (BindRandomWrites), and so does each kernel's resource update,
+    // before the kernel's own resources.
     void SetRandomWriteTexture(int slot, TextureID texture);
     void SetRandomWriteBuffer(int slot, ComputeBufferID buffer);
     void ClearRandomWrites();
-    bool HasRandomWrites() const { return m_RandomWriteSlots != 0; }
+    bool HasRandomWrites() const { return m_RandomWriteHighest != -1; }
+    // Binds every set target up to the highest used index for the next
+    // draw: a texture as an image at unit i, else a buffer for writing at
+    // binding i with the counter of the program's buffer parameter i (of
+    // `counters`, when i is below `counterCount`).
+    void BindRandomWrites(const ComputeKernelResources::Counter* counters, size_t counterCount);
     // A buffer a draw's program reads or writes as shader storage; such
     // draws count as writers from then on.
-    void BindDrawBuffer(ComputeBufferID id, int32_t binding)
+    void BindDrawBuffer(ComputeBufferID id, int32_t binding, const ComputeKernelResources::Counter& counter)
     {
-        BindBuffer(id, binding, ComputeKernelResources::Counter{-1, 0}, true);
+        BindBuffer(id, binding, counter, true);
         m_DrawStorage = true;
     }
     void NoteDraw()
     {
-        if (m_RandomWriteSlots != 0 || m_DrawStorage)
+        if (HasRandomWrites() || m_DrawStorage)
             Raise(kDrawWriteBarriers);
         // Buffers the draw writes are newer than every barrier it issues.
-        for (int slot = 0; slot < kRandomWriteSlots; ++slot)
-            if (Buffer* b = (m_RandomWriteSlots & (1u << (slot + 8))) ? Find(m_RandomWriteBuffers[slot]) : nullptr)
+        for (int slot = 0; slot <= m_RandomWriteHighest; ++slot)
+            if (Buffer* b = m_RandomWriteTextures[slot].IsValid() ? nullptr : Find(m_RandomWriteBuffers[slot]))
                 b->lastWrite = m_Clock + 1;
     }
     // The barriers the next GPU command needs: draws 0x3C2F (the default),
@@ -143,10 +149,13 @@ private:
     uint64_t m_IssuedAt[32] = {};
     // Image writes of the kernels bound since the last dispatch.
     bool m_KernelWritesImages = false;
+    // At most one of the two ids is set per index.
+    TextureID m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int32_t m_RandomWriteHighest = -1;
+    // Bit i: draws bound an image at unit i (low byte) or a buffer at binding i (second byte).
+    uint32_t m_RandomWriteBound = 0;
     bool m_DrawStorage = false;
     static constexpr GLbitfield kDrawWriteBarriers = 0xFFFFFFFFu; // GL_ALL_BARRIER_BITS
     static constexpr int kRandomWriteSlots = 8;
-    // Bit i: slot i holds an image (low byte) or a buffer (second byte).
-    uint32_t m_RandomWriteSlots = 0;
 };

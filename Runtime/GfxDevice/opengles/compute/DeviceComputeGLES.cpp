@@ -100,7 +100,8 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
 void GfxDeviceGLES::SetShaderBuffers(int count, const GfxBufferParam* buffers)
 {
     for (int i = 0; i < count; ++i)
-        m_Compute.BindDrawBuffer(buffers[i].buffer, buffers[i].binding);
+        m_Compute.BindDrawBuffer(buffers[i].buffer, buffers[i].binding,
+                                 ComputeKernelResources::Counter{buffers[i].counterBinding, buffers[i].counterOffset});
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetTexture(int slot, TextureID texture)
