@@ -706,6 +706,8 @@ void GLESApi::BindBuffer(GLESBufferBinding binding, GLuint buffer)
         return;
     m_Buffers[binding] = buffer;
     glBindBuffer(kBufferTargets[binding], buffer);
+    if (binding == kGLBindingElementArray && m_StateDirtyFlag)
+        *m_StateDirtyFlag = true;
 }
 
 void GLESApi::DeleteBuffer(GLuint* buffer)
@@ -717,6 +719,8 @@ void GLESApi::DeleteBuffer(GLuint* buffer)
         {
             m_Buffers[b] = 0;
             glBindBuffer(kBufferTargets[b], 0);
+            if (b == kGLBindingElementArray && m_StateDirtyFlag)
+                *m_StateDirtyFlag = true;
         }
     for (GLuint& u : m_UniformBuffers)
         if (u == *buffer)

@@ -347,6 +347,7 @@ GfxDeviceGLES::GfxDeviceGLES()
     : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this)
 {
     m_DeclarationCache = &m_Declarations;
+    m_Api.SetStateDirtyFlag(&m_State.dirty);
 }
 
 bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
@@ -970,12 +971,22 @@ void GfxDeviceGLES::BeforeDrawCall()
             SetTextures(kShaderFragment, int(textures.size()), textures.data());
         m_BuiltinValues.changed = false;
     }
+    // The object's matrices go out only when the device state is dirty; a
+    // world matrix put back by a state restore counts as a change too.
+    if (m_StateDirty || std::memcmp(GetWorldMatrix().m_Data, m_SentWorldMatrix.m_Data, sizeof m_SentWorldMatrix) != 0)
+        m_State.dirty = true;
     if (m_Program && m_Program->UsesBuiltinMatrices())
     {
         float matrices[kBuiltinMatrixSlotCount][16];
         ComputeBuiltinMatrices(matrices);
-        m_Program->ApplyBuiltinMatrices(matrices);
+        uint32_t slots =
+            (1u << kBuiltinMatrixV) | (1u << kBuiltinMatrixInvV) | (1u << kBuiltinMatrixP) | (1u << kBuiltinMatrixVP);
+        if (m_State.dirty)
+            slots |= (1u << kBuiltinObjectToWorld) | (1u << kBuiltinWorldToObject);
+        m_Program->ApplyBuiltinMatrices(matrices, slots);
     }
+    m_SentWorldMatrix = GetWorldMatrix();
+    m_State.dirty = false;
     // Instances of an eye not drawn make no primitives.
     if (HiddenStereoEye() >= 0)
     {

@@ -31,6 +31,7 @@ public:
     bool Init(int level);
 
     GLESApi& GetApi() { return m_Api; }
+    DeviceStateGLES& GetDeviceState() { return m_State; }
     int GetAPILevel() const override { return m_Level; }
 
     void InvalidateState() override;
@@ -328,6 +329,8 @@ private:
     GLuint m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_Program = nullptr;
     bool m_ProgramChanged = true;
+    // The world matrix the last draw's state was made with.
+    Matrix4x4f m_SentWorldMatrix{};
     const DeviceRasterState* m_RequestedRaster = nullptr;
     const DeviceRasterState* m_DefaultRaster = nullptr;
     dynamic_array<TextureGLES*> m_Textures = dynamic_array<TextureGLES*>(kMemGfxDevice);

@@ -435,6 +435,51 @@ void main() { fragColor = vec4(_Color.rgb * _Scale, 1.0); }
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
 }
 
+// The object's matrices follow the device's dirty flag; a world matrix put
+// back by a state restore (which restores the base flag as it was saved)
+// still reaches the next draw.
+TEST_F(GfxDeviceGLESTest, AWorldMatrixPutBackByARestoreReachesTheNextDraw)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorld * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    Matrix4x4f up = Matrix4x4f::identity, down = Matrix4x4f::identity;
+    up.Get(1, 3) = 0.5f;
+    down.Get(1, 3) = -0.5f;
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(up);
+    device().SetShaders(program, Params(program), nullptr);
+    // The centre quarter moved up covers x 16..48, y 32..64; moved down y 0..32.
+    const auto drawAndExpect = [&](bool upper)
+    {
+        ClearTo(kBlack);
+        DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
+        const std::array<int, 4> green = {0, 255, 0, 255}, black = {0, 0, 0, 255};
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 48), upper ? green : black)) << ToString(ReadPixel(device(), 32, 48));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 16), upper ? black : green)) << ToString(ReadPixel(device(), 32, 16));
+    };
+    drawAndExpect(true);
+    GfxDeviceState saved;
+    device().SaveDeviceState(saved);
+    device().SetWorldMatrix(down);
+    drawAndExpect(false);
+    device().RestoreDeviceState(saved);
+    device().GetDeviceState().dirty = false;
+    drawAndExpect(true);
+}
+
 int s_TestColorSpace = 0;
 int TestColorSpace()
 {
