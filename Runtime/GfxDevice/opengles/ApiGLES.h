@@ -118,6 +118,7 @@ public:
     // Entry points; null when the name did not resolve.
 #define GLES_DECLARE_ENTRY(name, type) type name = nullptr;
     GLES_ENTRY_POINTS(GLES_DECLARE_ENTRY)
+    GLES_EXTENSION_ENTRY_POINTS(GLES_DECLARE_ENTRY)
 #undef GLES_DECLARE_ENTRY
 
     void LoadEntryPoints(int level);

@@ -173,6 +173,9 @@ TEST_F(TextureStorageGLESTest, SparseStorageMustBeAWholeNumberOfPages)
     GLESApi& api = m_Device->GetApi();
     GraphicsCaps sparse = GetGfxCaps();
     sparse.hasSparseTextures = 1;
+    // The driver advertises no sparse extension, so the loader leaves the
+    // commitment entry empty: the fake takes it here.
+    api.glTexPageCommitmentEXT = &FakeTexPageCommitment;
     api.InitTranslation(sparse, api.GetLevel());
     GLuint texture = api.GenTexture();
     api.BindTexture(0, texture, GL_TEXTURE_2D);
@@ -211,6 +214,9 @@ TEST_F(TextureStorageGLESTest, SparseTexturesCommitTheirTilesOneByOne)
     GLESApi& api = m_Device->GetApi();
     GraphicsCaps sparse = GetGfxCaps();
     sparse.hasSparseTextures = 1;
+    // The driver advertises no sparse extension, so the loader leaves the
+    // commitment entry empty: the fake takes it here.
+    api.glTexPageCommitmentEXT = &FakeTexPageCommitment;
     api.InitTranslation(sparse, api.GetLevel());
     const uint64_t oneByOne = 1ull | (1ull << 32);
     {
