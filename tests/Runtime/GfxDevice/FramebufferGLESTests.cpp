@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/Context.h"
+#include "platform/eagl/GlHost.h"
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
@@ -469,4 +470,226 @@ TEST_F(FramebufferGLESTest, OnlyBindsThatChangeTheTargetsAreCounted)
     device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
     device().DestroyRenderSurface(a);
     device().DestroyRenderSurface(b);
+}
+
+namespace
+{
+// Attachment calls the driver here cannot make, recorded and sent on as the
+// plain attachment of the same texture so the framebuffer stays complete.
+struct AttachCall
+{
+    const char* entry;
+    GLuint texture;
+    GLint level;
+    GLsizei samples, views;
+};
+std::vector<AttachCall> g_Attachments;
+PFNGLFRAMEBUFFERTEXTURELAYERPROC g_RealLayer = nullptr;
+PFNGLFRAMEBUFFERTEXTURE2DPROC g_Real2D = nullptr;
+void GL_APIENTRY RecordMultiview(GLenum target, GLenum attachment, GLuint texture, GLint level, GLint base,
+                                 GLsizei views)
+{
+    g_Attachments.push_back({"multiview", texture, level, 1, views});
+    g_RealLayer(target, attachment, texture, level, base);
+}
+void GL_APIENTRY RecordMultiviewMultisampled(GLenum target, GLenum attachment, GLuint texture, GLint level,
+                                             GLsizei samples, GLint base, GLsizei views)
+{
+    g_Attachments.push_back({"multisampled multiview", texture, level, samples, views});
+    g_RealLayer(target, attachment, texture, level, base);
+}
+void GL_APIENTRY RecordRenderToTexture(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level,
+                                       GLsizei samples)
+{
+    g_Attachments.push_back({"render to texture", texture, level, samples, 1});
+    g_Real2D(target, attachment, textarget, texture, level);
+}
+} // namespace
+
+// Depth slice -1 binds every layer of an array and every face of a cube at
+// once: a clear reaches all of them.
+TEST_F(FramebufferGLESTest, AllSlicesAttachEveryLayerAtOnce)
+{
+    // The platform's loader offers OpenGL ES 3.0 names only; the layered
+    // attachment of OpenGL ES 3.2 comes from the driver itself here.
+    GLESApi& api = device().GetApi();
+    const auto savedLayered = api.glFramebufferTexture;
+    if (!api.glFramebufferTexture)
+        api.glFramebufferTexture = reinterpret_cast<PFNGLFRAMEBUFFERTEXTUREPROC>(
+            plat::eagl::CurrentGlHost().getProcAddress("glFramebufferTexture"));
+    if (!api.glFramebufferTexture)
+        GTEST_SKIP() << "no layered attachments on this driver";
+    struct Case
+    {
+        const char* name;
+        int dimension, depth, layers;
+    } cases[] = {{"a 2D array of three", kTexDim2DArray, 3, 3}, {"a cube", kTexDimCUBE, 1, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* s =
+            device().CreateRenderColorSurface(id, 16, 16, 1, c.depth, c.dimension, kRTFormatARGB32, 0);
+        ASSERT_NE(s, nullptr);
+        const auto bindLayer = [&](int layer)
+        {
+            RenderTargetSetup setup = Setup(s);
+            if (c.dimension == kTexDimCUBE)
+            {
+                setup.cubemapFace = layer < 0 ? 0 : layer;
+                setup.depthSlice = layer < 0 ? -1 : 0;
+            }
+            else
+                setup.depthSlice = layer;
+            device().SetRenderTargets(setup);
+            device().SetViewport(RectInt{0, 0, 16, 16});
+        };
+        for (int layer = 0; layer < c.layers; ++layer)
+        {
+            bindLayer(layer);
+            device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+        }
+        bindLayer(-1);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        for (int layer = 0; layer < c.layers; ++layer)
+        {
+            bindLayer(layer);
+            EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255}))
+                << "layer " << layer << ": " << ToString(ReadPixel(device(), 4, 4));
+        }
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        device().DestroyRenderSurface(s);
+    }
+    EXPECT_TRUE(CheckGLError(api, "layered", __FILE__, __LINE__));
+    api.glFramebufferTexture = savedLayered;
+}
+
+// Multiview arrays (all slices, one view per layer) and multisampled surfaces
+// over a texture take the attachment calls their capabilities allow.
+TEST_F(FramebufferGLESTest, MultiviewAndMultisampledTexturesTakeTheirOwnAttachments)
+{
+    GLESApi& api = device().GetApi();
+    g_RealLayer = api.glFramebufferTextureLayer;
+    g_Real2D = api.glFramebufferTexture2D;
+    ASSERT_TRUE(g_RealLayer && g_Real2D);
+    const auto savedMultiview = api.glFramebufferTextureMultiviewOVR;
+    const auto savedMultiviewMultisampled = api.glFramebufferTextureMultisampleMultiviewOVR;
+    const auto savedRenderToTexture = api.glFramebufferTexture2DMultisampleEXT;
+    api.glFramebufferTextureMultiviewOVR = &RecordMultiview;
+    api.glFramebufferTextureMultisampleMultiviewOVR = &RecordMultiviewMultisampled;
+    api.glFramebufferTexture2DMultisampleEXT = &RecordRenderToTexture;
+    GraphicsCaps& caps = GetGfxCaps();
+    const GraphicsCaps saved = caps;
+    struct Case
+    {
+        const char* name;
+        int dimension, depth, samples, slice;
+        uint32_t flags;
+        bool multiview, multiviewMultisampled, renderToTexture;
+        const char* entry; // null: a plain attachment
+        GLsizei samplesSent, viewsSent;
+    } cases[] = {
+        {"a multiview array", kTexDim2DArray, 2, 1, -1, 0x200, true, false, false, "multiview", 1, 2},
+        {"multisampled with multisampled multiview", kTexDim2DArray, 4, 2, -1, 0x200, true, true, false,
+         "multisampled multiview", 2, 4},
+        {"multisampled without it", kTexDim2DArray, 2, 2, -1, 0x200, true, false, false, "multiview", 1, 2},
+        {"one slice of it", kTexDim2DArray, 2, 1, 1, 0x200, true, false, false, nullptr, 0, 0},
+        {"without the multiview flag", kTexDim2DArray, 2, 1, 0, 0, true, false, false, nullptr, 0, 0},
+        {"without multiview", kTexDim2DArray, 2, 1, 0, 0x200, false, false, false, nullptr, 0, 0},
+        {"a multisampled 2D texture", kTexDim2D, 1, 4, 0, 0, false, false, true, "render to texture", 4, 1},
+        {"without render to texture", kTexDim2D, 1, 4, 0, 0, false, false, false, nullptr, 0, 0},
+        {"a single-sampled 2D texture", kTexDim2D, 1, 1, 0, 0, false, false, true, nullptr, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.hasMultiview = c.multiview;
+        caps.hasMultiviewMSAA = c.multiviewMultisampled;
+        caps.gles.hasMultisampleAutoResolve = c.renderToTexture;
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* s =
+            device().CreateRenderColorSurface(id, 16, 16, 1, c.depth, c.dimension, kRTFormatARGB32, 0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->glRenderbuffer, 0u);
+        // Made single-sampled over its texture; the attachment reads these.
+        s->samples = c.samples;
+        s->flags |= c.flags;
+        RenderTargetSetup setup = Setup(s);
+        setup.depthSlice = c.slice;
+        g_Attachments.clear();
+        device().SetRenderTargets(setup);
+        if (c.entry)
+        {
+            ASSERT_EQ(g_Attachments.size(), 1u);
+            EXPECT_STREQ(g_Attachments[0].entry, c.entry);
+            EXPECT_EQ(g_Attachments[0].level, 0);
+            EXPECT_EQ(g_Attachments[0].samples, c.samplesSent);
+            EXPECT_EQ(g_Attachments[0].views, c.viewsSent);
+        }
+        else
+            EXPECT_TRUE(g_Attachments.empty());
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        s->samples = 1;
+        device().DestroyRenderSurface(s);
+    }
+    caps = saved;
+    api.glFramebufferTextureMultiviewOVR = savedMultiview;
+    api.glFramebufferTextureMultisampleMultiviewOVR = savedMultiviewMultisampled;
+    api.glFramebufferTexture2DMultisampleEXT = savedRenderToTexture;
+}
+
+// A depth surface with stencil is attached at the depth point and, unless
+// the device avoids depth textures, at the stencil point too; without
+// stencil the stencil point stays empty.
+TEST_F(FramebufferGLESTest, TheStencilPointTakesTheDepthObjectWhenItHasStencil)
+{
+    GLESApi& api = device().GetApi();
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.gles.avoidDepthTextures;
+    struct Case
+    {
+        const char* name;
+        int format;
+        bool avoid, stencilAttached;
+    } cases[] = {
+        {"depth and stencil", kDepthFormatMin24bits_Stencil, false, true},
+        {"depth and stencil, depth textures avoided", kDepthFormatMin24bits_Stencil, true, false},
+        {"depth only", kDepthFormatMin16bits_NoStencil, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.gles.avoidDepthTextures = c.avoid;
+        const TextureID colorId = GfxDevice::CreateTextureID(), depthId = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color = Target(colorId);
+        RenderSurfaceBase* depth = device().CreateRenderDepthSurface(depthId, 16, 16, 1, kTexDim2D, c.format, 0, 1);
+        ASSERT_NE(depth, nullptr);
+        RenderTargetSetup setup = Setup(color);
+        setup.depth = depth;
+        device().SetRenderTargets(setup);
+        GLint depthType = 0, depthName = 0, stencilType = 0, stencilName = 0;
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthName);
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+        if (stencilType != GL_NONE)
+            api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencilName);
+        EXPECT_NE(depthType, GL_NONE);
+        EXPECT_NE(depthName, 0);
+        if (c.stencilAttached)
+        {
+            EXPECT_EQ(stencilType, depthType);
+            EXPECT_EQ(stencilName, depthName);
+        }
+        else
+            EXPECT_EQ(stencilType, GL_NONE);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+    }
+    caps.gles.avoidDepthTextures = saved;
+    EXPECT_TRUE(CheckGLError(api, "stencil points", __FILE__, __LINE__));
 }
