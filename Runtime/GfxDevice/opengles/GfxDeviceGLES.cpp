@@ -1284,6 +1284,11 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (!t)
         return;
     DropSparseTexture(texture);
+    // The units holding it are unbound (the API layer rebinds 0 there).
+    const int units = GetGfxCaps().maxTextureUnits < 32 ? GetGfxCaps().maxTextureUnits : 32;
+    for (int i = 0; i < units; ++i)
+        if (t->name != 0 && m_State.units[i].texture == t->name)
+            m_State.units[i].texture = 0;
     TextureIdMap::Remove(texture);
     m_Api.DeleteTexture(&t->linearView);
     m_Api.DeleteTexture(&t->name);
@@ -1464,10 +1469,16 @@ void GfxDeviceGLES::SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
     TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
-    // The sRGB partner of the format where it has one (8-bit RGBA only).
-    if ((createFlags & kSurfaceCreateSRGB) && m_Level >= kGLESApiLevelES30 && GetGfxCaps().hasSRGBTextures &&
-        f.internalFormat == GL_RGBA8)
-        f.internalFormat = GL_SRGB8_ALPHA8;
+    // The sRGB partner of the format where it has one (8-bit RGBA only): the
+    // sized format from OpenGL ES 3, the unsized extension format before,
+    // where it is also the external format.
+    if ((createFlags & kSurfaceCreateSRGB) && GetGfxCaps().hasSRGBTextures)
+    {
+        if (m_Level >= kGLESApiLevelES30 && f.internalFormat == GL_RGBA8)
+            f.internalFormat = GL_SRGB8_ALPHA8;
+        else if (m_Level == kGLESApiLevelES20 && f.internalFormat == GL_RGBA && f.format == GL_RGBA)
+            f.internalFormat = f.format = GL_SRGB_ALPHA_EXT;
+    }
     if (f.internalFormat == 0 || !GetGfxCaps().SupportsRenderTextureFormat(s->format))
     {
         LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);

@@ -646,4 +646,32 @@ TEST_F(TexturesGLESTest, SurfaceRecordsSharingGLObjectsDeleteThemWithTheLastRele
     EXPECT_EQ(device().GetTextureRecord(aliasId), nullptr);
     EXPECT_FALSE(isTexture(name));
 }
+
+// Deleting a texture unbinds it from the device's unit records that hold it;
+// the other units keep theirs.
+TEST_F(TexturesGLESTest, DeletingATextureUnbindsItsUnits)
+{
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    const TextureID doomed = GfxDevice::CreateTextureID(), kept = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(doomed, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(kept, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    GfxTextureParam bindings[3];
+    bindings[0].samplerUnit = 3;
+    bindings[0].textureID = doomed;
+    bindings[1].samplerUnit = 5;
+    bindings[1].textureID = kept;
+    bindings[2].samplerUnit = 7;
+    bindings[2].textureID = doomed;
+    device().SetTextures(kShaderFragment, 3, bindings);
+    const DeviceStateGLES& state = device().GetDeviceState();
+    const GLuint doomedName = state.units[3].texture, keptName = state.units[5].texture;
+    ASSERT_NE(doomedName, 0u);
+    ASSERT_EQ(state.units[7].texture, doomedName);
+    device().DeleteTexture(doomed);
+    EXPECT_EQ(state.units[3].texture, 0u);
+    EXPECT_EQ(state.units[7].texture, 0u);
+    EXPECT_EQ(state.units[5].texture, keptName);
+    device().DeleteTexture(kept);
+}
+
 } // namespace
