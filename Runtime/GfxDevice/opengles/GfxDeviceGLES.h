@@ -270,6 +270,9 @@ private:
     // The framebuffer reading the current colour target, resolved into a
     // temporary single-sample surface first when it is multisampled.
     RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer);
+    // Whether a grab between these storage formats copies into the texture
+    // (glCopyTexSubImage2D) rather than blitting or going through bytes.
+    bool CopiesByTexture(GLenum source, GLenum destination) const;
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     void MirrorStereoBlocks();

@@ -15,6 +15,7 @@
 #include "engine/core/log/Console.h"
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -674,4 +675,98 @@ TEST_F(TexturesGLESTest, DeletingATextureUnbindsItsUnits)
     device().DeleteTexture(kept);
 }
 
+// Grabs from a source that is not a normalized texture copy into the texture
+// when the formats allow it, blit between formats of one class, and go
+// through bytes between classes.
+int g_Copies = 0, g_Blits = 0, g_Reads = 0;
+PFNGLCOPYTEXSUBIMAGE2DPROC g_RealCopy = nullptr;
+PFNGLBLITFRAMEBUFFERPROC g_RealBlit = nullptr;
+PFNGLREADPIXELSPROC g_RealRead = nullptr;
+void GL_APIENTRY CountCopy(GLenum t, GLint l, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    ++g_Copies;
+    g_RealCopy(t, l, xo, yo, x, y, w, h);
+}
+void GL_APIENTRY CountBlit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield m,
+                           GLenum filter)
+{
+    ++g_Blits;
+    g_RealBlit(a, b, c, d, e, f, g, h, m, filter);
+}
+void GL_APIENTRY CountRead(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)
+{
+    ++g_Reads;
+    g_RealRead(x, y, w, h, format, type, pixels);
+}
+
+TEST_F(TexturesGLESTest, GrabsChooseCopyBlitOrBytesByTheirFormats)
+{
+    if (!GetGfxCaps().gles.hasFramebufferBlit || !GetGfxCaps().SupportsRenderTextureFormat(kRTFormatARGBHalf) ||
+        !GetGfxCaps().SupportsRenderTextureFormat(kRTFormatARGBFloat))
+        GTEST_SKIP() << "no blits or float render textures";
+    GLESApi& api = device().GetApi();
+    g_RealCopy = api.glCopyTexSubImage2D;
+    g_RealBlit = api.glBlitFramebuffer;
+    g_RealRead = api.glReadPixels;
+    api.glCopyTexSubImage2D = &CountCopy;
+    api.glBlitFramebuffer = &CountBlit;
+    api.glReadPixels = &CountRead;
+    struct Row
+    {
+        const char* name;
+        int source; // -1: the back buffer
+        int destination;
+        int copies, blits, reads;
+    } rows[] = {
+        {"half into half", kRTFormatARGBHalf, kRTFormatARGBHalf, 1, 0, 0},
+        {"half into float", kRTFormatARGBHalf, kRTFormatARGBFloat, 0, 1, 0},
+        {"half into two-channel half", kRTFormatARGBHalf, kRTFormatRGHalf, 0, 1, 0},
+        {"back buffer into 565", -1, kRTFormatRGB565, 1, 0, 0},
+        {"back buffer into half", -1, kRTFormatARGBHalf, 0, 0, 1},
+        {"half into 8-bit", kRTFormatARGBHalf, kRTFormatARGB32, 0, 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RenderSurfaceBase* source =
+            row.source < 0
+                ? nullptr
+                : device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, row.source, 0);
+        RenderSurfaceBase* destination =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, row.destination, 0);
+        ASSERT_NE(destination, nullptr);
+        if (source)
+        {
+            RenderTargetSetup rt;
+            rt.color[0] = source;
+            device().SetRenderTargets(rt);
+        }
+        else
+            ToBackBuffer();
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        g_Copies = g_Blits = g_Reads = 0;
+        LogCapture log;
+        device().GrabIntoRenderTexture(destination, nullptr, 0, 0, 8, 8);
+        EXPECT_EQ(log.Take(), "") << "the grab reports no GL error";
+        EXPECT_EQ(g_Copies, row.copies);
+        EXPECT_EQ(g_Blits, row.blits);
+        EXPECT_EQ(g_Reads, row.reads);
+        EXPECT_TRUE(CheckGLError(api, row.name, __FILE__, __LINE__));
+        if (row.destination == kRTFormatRGB565 || row.destination == kRTFormatARGB32)
+        {
+            // The red arrived (byte destinations read back as bytes).
+            RenderTargetSetup rt;
+            rt.color[0] = destination;
+            device().SetRenderTargets(rt);
+            EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+        }
+        ToBackBuffer();
+        device().DestroyRenderSurface(destination);
+        if (source)
+            device().DestroyRenderSurface(source);
+    }
+    api.glCopyTexSubImage2D = g_RealCopy;
+    api.glBlitFramebuffer = g_RealBlit;
+    api.glReadPixels = g_RealRead;
+}
 } // namespace
