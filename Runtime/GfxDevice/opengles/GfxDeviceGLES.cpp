@@ -433,6 +433,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Compute.Release();
+    ReleasePresentBlitterGLES(m_Api);
     ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
     // The base releases the back-buffer records without knowing their shares.

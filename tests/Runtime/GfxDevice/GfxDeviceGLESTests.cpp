@@ -382,6 +382,56 @@ TEST_F(GfxDeviceGLESTest, TheBlitterKeepsItsFirstProgramUntilReleased)
     device().DeleteTexture(tex);
 }
 
+int s_PresentColorSpace = 0;
+int PresentColorSpace()
+{
+    return s_PresentColorSpace;
+}
+
+// The presenting blitter forces alpha to 1 and converts to sRGB exactly when
+// the player renders in linear colour space on a device with sRGB textures;
+// it is made once until released.
+TEST_F(GfxDeviceGLESTest, ThePresentingBlitterFollowsTheColourSpace)
+{
+    // Grey 128 at half alpha; 128/255 in sRGB is 0.7367: 188.
+    const uint8_t texel[4] = {128, 128, 128, 128};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    SetShaderColorSpaceQuery(&PresentColorSpace);
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool savedSRGB = caps.hasSRGBTextures;
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        bool srgbTextures;
+        int grey;
+    } cases[] = {
+        {"gamma", 0, true, 128},
+        {"linear", 1, true, 188},
+        {"linear without sRGB textures", 1, false, 128},
+        {"unknown", -1, true, 128},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_PresentColorSpace = c.colorSpace;
+        caps.hasSRGBTextures = c.srgbTextures;
+        BlitterGLES& blitter = GetPresentBlitterGLES(device());
+        // Asked again under another colour space it is the same blitter.
+        s_PresentColorSpace = 1 - c.colorSpace;
+        EXPECT_EQ(&GetPresentBlitterGLES(device()), &blitter);
+        ClearTo(kBlack);
+        blitter.DrawFull(device(), tex);
+        const auto pixel = ReadPixel(device(), 32, 32);
+        EXPECT_TRUE(Near(pixel, {c.grey, c.grey, c.grey, 255})) << ToString(pixel);
+        ReleasePresentBlitterGLES(device().GetApi());
+    }
+    caps.hasSRGBTextures = savedSRGB;
+    SetShaderColorSpaceQuery(nullptr);
+    device().DeleteTexture(tex);
+}
+
 TEST(BlitterGLES, ProgramTextFollowsTheContextLevel)
 {
     const CoreString es2 = BlitterGLES::MakeFragmentSource(1, false, false);
