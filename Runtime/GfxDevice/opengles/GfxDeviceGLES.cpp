@@ -550,14 +550,32 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
-    if (GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer && IsRenderingToBackBuffer() &&
-        m_BackBufferFramebuffer != 0)
-    {
-        const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
-    }
+    if (IsRenderingToBackBuffer())
+        InvalidateDefaultDepthStencil(true, false);
     DataBufferPoolGLES::Get().EndFrame();
     GfxDevice::EndFrame();
+}
+
+void GfxDeviceGLES::InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil)
+{
+    if (!GetGfxCaps().gles.hasInvalidateFramebuffer || !m_Api.glInvalidateFramebuffer)
+        return;
+    const GLuint bound = m_Api.GetFramebufferBinding(0);
+    if (onlyWhenBound && bound != m_BackBufferFramebuffer)
+        return;
+    // The default framebuffer of the platform (name 0) names its buffers;
+    // framebuffer objects name attachment points.
+    const bool named = bound == 0;
+    const GLenum depth = named ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+    const GLenum stencil = named ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+    if (separateStencil)
+    {
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &stencil);
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+        return;
+    }
+    const GLenum both[2] = {depth, stencil};
+    m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, both);
 }
 
 void GfxDeviceGLES::PresentFrame(int displayIndex)

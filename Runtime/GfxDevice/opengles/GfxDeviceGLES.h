@@ -42,6 +42,10 @@ public:
     void AfterPluginEvent() override;
     void BeginFrame() override;
     void EndFrame() override;
+    // Invalidates the depth and stencil of the bound framebuffer (with
+    // `onlyWhenBound`, only while it is the back buffer's); a separate
+    // stencil goes first, in a call of its own.
+    void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;

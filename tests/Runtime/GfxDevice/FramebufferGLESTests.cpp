@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
@@ -692,4 +693,58 @@ TEST_F(FramebufferGLESTest, TheStencilPointTakesTheDepthObjectWhenItHasStencil)
     }
     caps.gles.avoidDepthTextures = saved;
     EXPECT_TRUE(CheckGLError(api, "stencil points", __FILE__, __LINE__));
+}
+
+namespace
+{
+std::vector<std::vector<GLenum>> g_InvalidateLists;
+void GL_APIENTRY RecordInvalidate(GLenum, GLsizei n, const GLenum* attachments)
+{
+    g_InvalidateLists.emplace_back(attachments, attachments + n);
+}
+} // namespace
+
+// The back buffer's depth and stencil are invalidated in one call, or the
+// stencil first in a call of its own; the platform's framebuffer 0 names
+// its buffers, a framebuffer object its attachment points.
+TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStencilFirst)
+{
+    GLESApi& api = device().GetApi();
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.gles.hasInvalidateFramebuffer;
+    caps.gles.hasInvalidateFramebuffer = true;
+    const auto real = api.glInvalidateFramebuffer;
+    api.glInvalidateFramebuffer = &RecordInvalidate;
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* texture = Target(id);
+    const GLuint backBuffer = api.GetFramebufferBinding(0);
+    using List = std::vector<std::vector<GLenum>>;
+    struct Case
+    {
+        const char* name;
+        int bound; // 0 the back buffer, 1 a render texture, 2 framebuffer 0
+        bool onlyWhenBound, separateStencil;
+        List expected;
+    } cases[] = {
+        {"together", 0, true, false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
+        {"stencil first", 0, true, true, {{GL_STENCIL_ATTACHMENT}, {GL_DEPTH_ATTACHMENT}}},
+        {"not while a render texture is bound", 1, true, false, {}},
+        {"whatever is bound", 1, false, false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
+        {"framebuffer 0 names its buffers", 2, false, true, {{GL_STENCIL}, {GL_DEPTH}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device().SetRenderTargets(Setup(c.bound == 1 ? texture : device().GetBackBufferColorSurface()));
+        if (c.bound == 2)
+            api.BindFramebuffer(0, GLuint(0));
+        g_InvalidateLists.clear();
+        device().InvalidateDefaultDepthStencil(c.onlyWhenBound, c.separateStencil);
+        EXPECT_EQ(g_InvalidateLists, c.expected);
+        api.BindFramebuffer(0, backBuffer);
+    }
+    api.glInvalidateFramebuffer = real;
+    caps.gles.hasInvalidateFramebuffer = saved;
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(texture);
 }
