@@ -781,12 +781,32 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
 
 // ---------------------------------------------------------------- buffers and draws
 
+// Storage of at least `bytes` that the GPU is done with: smaller storage, or
+// storage still in flight, goes back to the pool and other storage is taken,
+// so a write never waits. Vertex data of the fourth mode has its storage
+// reserved at once.
+namespace
+{
+void ObtainBufferStorage(BufferGLES& b, uint32_t bytes)
+{
+    const int kind = BufferUsageKind(b.GetDesc());
+    if (!b.data || b.data->IsInFlight() || b.data->GetSize() < bytes)
+    {
+        if (b.data)
+            b.data->Release();
+        b.data = DataBufferPoolGLES::Get().Acquire(bytes, kind, false);
+    }
+    if (kind == kDataBufferVertexReserved)
+        b.data->Reserve(bytes);
+}
+} // namespace
+
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
     if (desc.size == 0)
         return nullptr;
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
-    buffer->data = DataBufferPoolGLES::Get().Acquire(desc.size, BufferUsageKind(desc), false);
+    ObtainBufferStorage(*buffer, desc.size);
     buffer->data->Upload(0, desc.size, initialData);
     if (initialData)
         CountBufferUpload(*buffer, desc.size);
@@ -800,11 +820,7 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
         return;
     const uint32_t size = b->GetDesc().size;
     // A buffer the GPU may still read is swapped for another rather than written: no stall.
-    if (b->data->IsInFlight() || b->data->GetSize() < size)
-    {
-        b->data->Release();
-        b->data = DataBufferPoolGLES::Get().Acquire(size, BufferUsageKind(b->GetDesc()), false);
-    }
+    ObtainBufferStorage(*b, size);
     b->data->Upload(0, size, data);
     CountBufferUpload(*b, size);
 }
@@ -838,16 +854,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
         size = total - offset;
     if (size == 0)
         return nullptr;
-    // Storage of at least `bytes` that the GPU is done with: other storage is
-    // given back and fresh storage taken, so the write never waits.
-    auto ensure = [&](uint32_t bytes)
-    {
-        if (b->data->IsInFlight() || b->data->GetSize() < bytes)
-        {
-            b->data->Release();
-            b->data = DataBufferPoolGLES::Get().Acquire(bytes, BufferUsageKind(b->GetDesc()), false);
-        }
-    };
+    auto ensure = [&](uint32_t bytes) { ObtainBufferStorage(*b, bytes); };
     GLbitfield access = 0;
     switch (b->GetDesc().mode)
     {
