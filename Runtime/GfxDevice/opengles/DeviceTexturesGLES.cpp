@@ -290,23 +290,37 @@ uintptr_t GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
 
 // ---------------------------------------------------------------- transfers
 
-RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary(GLuint* readFramebuffer)
+int GfxDeviceGLES::SurfaceSamples(const RenderSurfaceBase* surface)
+{
+    if (!surface->backBuffer)
+        return surface->samples;
+    GLint backSamples = 0;
+    m_Api.glGetIntegerv(GL_SAMPLES, &backSamples);
+    return backSamples > 0 ? backSamples : 1;
+}
+
+bool GfxDeviceGLES::NeedsTemporaryResolve(const RenderSurfaceBase* source, GLenum sourceFormat, GLenum otherFormat)
+{
+    // Only where multisampled surfaces resolve by blits (not by themselves):
+    // a multisampled source, or a float format on one side only, goes
+    // through a single-sample copy of the source.
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    if (!source || !g.hasMultisampleBlit || g.hasMultisampleAutoResolve || !m_Api.glBlitFramebuffer)
+        return false;
+    if (g.hasFramebufferBlit && IsFloatStorage(sourceFormat) != IsFloatStorage(otherFormat))
+        return true;
+    return SurfaceSamples(source) > 1;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary(GLuint* readFramebuffer, bool needed)
 {
     const GLuint current = m_Api.GetFramebufferBinding(0);
     *readFramebuffer = current;
     RenderSurfaceBase* source = m_ActiveColor[0];
-    if (!source || !m_Api.glBlitFramebuffer)
+    if (!source || !needed)
         return nullptr;
-    int samples = source->samples;
-    if (source->backBuffer)
-    {
-        GLint backSamples = 0;
-        m_Api.glGetIntegerv(GL_SAMPLES, &backSamples);
-        samples = backSamples > 0 ? backSamples : 1;
-    }
-    if (samples <= 1)
-        return nullptr;
-    // Multisampled pixels cannot be copied or read: resolve them into a single-sample surface first.
+    // Multisampled pixels cannot be copied or read, nor float pixels blitted
+    // into other classes: a single-sample copy in the source's format first.
     const int format = source->backBuffer ? int(kRTFormatARGB32) : source->format;
     RenderSurfaceBase* temporary =
         CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 1, kTexDim2D, format, 0);
@@ -380,12 +394,16 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     const GLenum destinationFormat = destination->storageFormat;
     FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
 
-    const bool multisampled = source->backBuffer ? false : source->samples > 1;
-    if (multisampled && x == 0 && y == 0 && width == source->width && height == source->height &&
-        sourceFormat == destinationFormat && destination->width == width && destination->height == height &&
-        m_Api.glBlitFramebuffer)
+    const bool needsResolve = NeedsTemporaryResolve(source, sourceFormat, destinationFormat);
+    int sourceColor, sourceAlpha, destinationColor, destinationAlpha;
+    StorageChannels(sourceFormat, &sourceColor, &sourceAlpha);
+    StorageChannels(destinationFormat, &destinationColor, &destinationAlpha);
+    if (needsResolve && x == 0 && y == 0 && width == source->width && height == source->height &&
+        (sourceFormat == destinationFormat || (sourceColor >= destinationColor && sourceAlpha >= destinationAlpha)) &&
+        destination->width == width && destination->height == height)
     {
-        // The whole surface in the same format: the resolve is the grab.
+        // The whole surface into a format that takes all it holds: the
+        // resolve is the grab.
         const GLuint into = framebuffers.GetFramebufferForColor(destination);
         m_Api.BindFramebuffer(1, savedDraw);
         m_Api.BindFramebuffer(0, into);
@@ -399,7 +417,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
         return;
     }
     GLuint read = savedDraw;
-    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
+    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read, needsResolve);
     m_Api.BindFramebuffer(1, read);
     // A texture with normalized channels is drawn into the destination, so
     // that it arrives as sampling it gives (an sRGB source decoded).
@@ -477,7 +495,8 @@ bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int wi
     const bool sourceFloat = !source->backBuffer && IsFloatStorage(GLenum(source->storageFormat));
     const GLuint savedRead = m_Api.GetFramebufferBinding(1);
     GLuint read = 0;
-    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
+    const GLenum format = source->backBuffer ? GLenum(GL_RGBA8) : GLenum(source->storageFormat);
+    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read, NeedsTemporaryResolve(source, format, format));
     m_Api.BindFramebuffer(1, read);
     // Always through scratch: four floats per pixel from a float surface, four bytes otherwise.
     dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * (sourceFloat ? 16 : 4), uint8_t(0), kMemTempAlloc);

@@ -273,7 +273,12 @@ private:
     bool CheckCopy(TextureID source, TextureID destination, TextureGLES** s, TextureGLES** d);
     // The framebuffer reading the current colour target, resolved into a
     // temporary single-sample surface first when it is multisampled.
-    RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer);
+    // The samples of a surface (the back buffer's as the context reports them).
+    int SurfaceSamples(const RenderSurfaceBase* surface);
+    // Whether a grab or readback of `source` into `otherFormat` goes through a
+    // single-sample copy of it first.
+    bool NeedsTemporaryResolve(const RenderSurfaceBase* source, GLenum sourceFormat, GLenum otherFormat);
+    RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer, bool needed);
     // Whether a grab between these storage formats copies into the texture
     // (glCopyTexSubImage2D) rather than blitting or going through bytes.
     bool CopiesByTexture(GLenum source, GLenum destination) const;

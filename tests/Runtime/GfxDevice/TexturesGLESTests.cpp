@@ -561,11 +561,16 @@ TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClasses
     EXPECT_FALSE(device().ReadbackImage(unknown, 0, 0, 1, 1, 0, 0));
     EXPECT_FALSE(device().ReadbackImage(image, 7, 7, 2, 2, 0, 0)) << "the rectangle leaves the target";
 
-    // A grab of the (normalized) back buffer into the float surface reads
-    // bytes and gives its level 0 the rectangle's size.
+    // A grab of the (normalized) back buffer into the float surface, on a
+    // device without framebuffer blits, reads bytes and gives its level 0
+    // the rectangle's size (with blits the back buffer would first be copied
+    // into a single-sample surface of its own format).
     ToBackBuffer();
     device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    const bool blits = GetGfxCaps().gles.hasFramebufferBlit;
+    GetGfxCaps().gles.hasFramebufferBlit = false;
     device().GrabIntoRenderTexture(hdr, nullptr, 0, 0, 4, 2);
+    GetGfxCaps().gles.hasFramebufferBlit = blits;
     const TextureGLES* record = device().GetTextureRecord(floatId);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->width, 4);
@@ -716,14 +721,19 @@ TEST_F(TexturesGLESTest, GrabsChooseCopyBlitOrBytesByTheirFormats)
         const char* name;
         int source; // -1: the back buffer
         int destination;
+        int size; // of the grabbed square at (0, 0)
         int copies, blits, reads;
     } rows[] = {
-        {"half into half", kRTFormatARGBHalf, kRTFormatARGBHalf, 1, 0, 0},
-        {"half into float", kRTFormatARGBHalf, kRTFormatARGBFloat, 0, 1, 0},
-        {"half into two-channel half", kRTFormatARGBHalf, kRTFormatRGHalf, 0, 1, 0},
-        {"back buffer into 565", -1, kRTFormatRGB565, 1, 0, 0},
-        {"back buffer into half", -1, kRTFormatARGBHalf, 0, 0, 1},
-        {"half into 8-bit", kRTFormatARGBHalf, kRTFormatARGB32, 0, 0, 1},
+        {"half into half", kRTFormatARGBHalf, kRTFormatARGBHalf, 8, 1, 0, 0},
+        {"half into float", kRTFormatARGBHalf, kRTFormatARGBFloat, 8, 0, 1, 0},
+        {"half into two-channel half", kRTFormatARGBHalf, kRTFormatRGHalf, 8, 0, 1, 0},
+        {"back buffer into 565", -1, kRTFormatRGB565, 8, 1, 0, 0},
+        // A float format on one side only: the whole surface resolves
+        // straight into the destination; a part goes through a single-sample
+        // copy of the source (one blit), then through bytes.
+        {"back buffer into half", -1, kRTFormatARGBHalf, 8, 0, 1, 0},
+        {"half into 8-bit", kRTFormatARGBHalf, kRTFormatARGB32, 8, 0, 1, 0},
+        {"a corner of half into 8-bit", kRTFormatARGBHalf, kRTFormatARGB32, 4, 0, 1, 1},
     };
     for (const Row& row : rows)
     {
@@ -746,7 +756,7 @@ TEST_F(TexturesGLESTest, GrabsChooseCopyBlitOrBytesByTheirFormats)
         device().Clear(kGfxClearColor, kRed, 1.0f, 0);
         g_Copies = g_Blits = g_Reads = 0;
         LogCapture log;
-        device().GrabIntoRenderTexture(destination, nullptr, 0, 0, 8, 8);
+        device().GrabIntoRenderTexture(destination, nullptr, 0, 0, row.size, row.size);
         EXPECT_EQ(log.Take(), "") << "the grab reports no GL error";
         EXPECT_EQ(g_Copies, row.copies);
         EXPECT_EQ(g_Blits, row.blits);
@@ -758,7 +768,7 @@ TEST_F(TexturesGLESTest, GrabsChooseCopyBlitOrBytesByTheirFormats)
             RenderTargetSetup rt;
             rt.color[0] = destination;
             device().SetRenderTargets(rt);
-            EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+            EXPECT_TRUE(Near(ReadPixel(device(), 1, 1), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 1, 1));
         }
         ToBackBuffer();
         device().DestroyRenderSurface(destination);
