@@ -1296,6 +1296,8 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
     m_TextureUnits = textureUnits < 32 ? textureUnits : 32;
     m_VertexAttributes = vertexAttributes < 16 ? vertexAttributes : 16;
 
+    // Off first without the mask; the depth rule below turns it on again.
+    glDisable(GL_DEPTH_TEST);
     Disable(kGLCapBlend);
     Disable(kGLCapAlphaToCoverage);
     Disable(kGLCapStencilTest);
@@ -1346,9 +1348,11 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
         BindBuffer(kGLBindingCopyRead, 0);
         BindBuffer(kGLBindingCopyWrite, 0);
     }
-    // Indexed uniform bindings are sent again on their next use.
     for (GLuint& u : m_UniformBuffers)
         u = GLuint(-1);
+    if (m_Features.uniformBuffers)
+        for (int i = 0; i < m_Features.uniformBufferBindings; ++i)
+            BindUniformBufferBase(i, 0);
     for (GLuint& b : m_TransformFeedbackBuffers)
         b = GLuint(-1);
     m_PatchVertices = -1;

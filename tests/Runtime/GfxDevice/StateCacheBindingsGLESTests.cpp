@@ -749,4 +749,28 @@ TEST_F(StateCacheBindingsGLESTest, ElementArrayAndProgramBindsDirtyTheDeviceStat
     m_Device->InvalidateState();
     EXPECT_TRUE(state.dirty) << "a resynchronisation dirties it";
 }
+
+// A resynchronisation unbinds every indexed uniform-buffer binding in the
+// driver, so no block reads a buffer bound before it.
+TEST_F(StateCacheBindingsGLESTest, AResynchronisationUnbindsTheUniformBufferBindings)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!GetGfxCaps().gles.hasUniformBuffers || !api.glGetIntegeri_v)
+        GTEST_SKIP() << "no uniform buffers";
+    const uint8_t zeros[64] = {};
+    GLuint buffer = api.CreateBuffer(kGLBindingCopyWrite, 64, zeros, GL_DYNAMIC_DRAW);
+    for (GLuint index : {0u, 2u, 5u})
+        api.BindUniformBufferBase(int(index), buffer);
+    GLint bound = 0;
+    api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &bound);
+    ASSERT_EQ(GLuint(bound), buffer);
+    m_Device->InvalidateState();
+    for (GLuint index : {0u, 2u, 5u})
+    {
+        bound = -1;
+        api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, index, &bound);
+        EXPECT_EQ(bound, 0) << "index " << index;
+    }
+    api.DeleteBuffer(&buffer);
+}
 } // namespace
