@@ -382,7 +382,7 @@ ContextDataGLES* ContextTableGLES::MakeCurrent(void* identity)
             found = NewWithLabel(ContextDataGLES, kMemGfxDevice);
             found->identity = identity;
             found->framebuffers = NewWithLabel(FramebufferManagerGLES, kMemGfxDevice, m_Api, m_Lookup, m_User);
-            found->vertexArray = GLESContextName{0, uint64_t(reinterpret_cast<uintptr_t>(identity))};
+            found->vertexArray = GLESContextName{0, ~uint64_t(0)};
             if (m_Api.glGenVertexArrays)
             {
                 found->vertexArray = m_Api.GenVertexArray();
@@ -427,11 +427,16 @@ void ContextTableGLES::DestroySurface(const RenderSurfaceBase* surface)
 
 void ContextTableGLES::ReleaseAll()
 {
-    if (!m_Current)
-        return;
-    m_Current->framebuffers->Destroy();
-    if (m_Current->vertexArray.name && m_Api.glDeleteVertexArrays)
+    // Every manager lets its cache go: framebuffers of other contexts are
+    // deleted by the context rule (as name 0xFFFFFFFF, which deletes
+    // nothing here; they go with their contexts), the blitters' shared
+    // programs and buffers for real.
+    for (ContextDataGLES* r : m_Records)
+        r->framebuffers->Destroy();
+    if (m_Current && m_Current->vertexArray.name && m_Api.glDeleteVertexArrays)
+    {
         m_Api.glDeleteVertexArrays(1, &m_Current->vertexArray.name);
-    m_Current->vertexArray.name = 0;
+        m_Current->vertexArray.name = 0;
+    }
     m_Current = nullptr;
 }

@@ -748,3 +748,39 @@ TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStenci
     device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
     device().DestroyRenderSurface(texture);
 }
+
+// Releasing the table lets every context's cache go, not only the current
+// one's (another context's framebuffer is deleted by the context rule).
+TEST_F(FramebufferGLESTest, ReleasingTheTableEmptiesEveryContextsCache)
+{
+    plat::eagl::Context* main = plat::eagl::Context::Current();
+    ASSERT_NE(main, nullptr);
+    std::unique_ptr<plat::eagl::Context> second =
+        plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3, main->sharegroup());
+    ASSERT_NE(second, nullptr);
+    const TextureID t = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* target = Target(t);
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    const GfxDeviceShellHooks saved = hooks;
+    hooks.getBackBufferGLES = BackBufferHook;
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
+    device().BeginFrame();
+    device().SetRenderTargets(Setup(target));
+    ContextTableGLES& table = device().GetContextTable();
+    EXPECT_EQ(table.GetFramebufferManager().GetCachedCount(), 1u);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
+    SetGfxDeviceShellHooks(saved);
+    device().BeginFrame();
+    device().SetRenderTargets(Setup(target));
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+
+    g_DeleteFramebuffers = 0;
+    table.ReleaseAll();
+    EXPECT_EQ(table.GetCurrent(), nullptr);
+    EXPECT_EQ(g_DeleteFramebuffers, 2) << "one framebuffer of each context";
+    EXPECT_EQ(table.MakeCurrent(second.get())->framebuffers->GetCachedCount(), 0u);
+    EXPECT_EQ(table.MakeCurrent(main)->framebuffers->GetCachedCount(), 0u);
+    device().InvalidateState();
+    device().DestroyRenderSurface(target);
+}
