@@ -754,8 +754,13 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
 {
     GLbitfield mask = 0;
-    const bool hasColor = m_ActiveColor[0] != nullptr;
-    const bool hasDepth = m_ActiveDepth != nullptr;
+    // Surfaces whose creation failed are not attached; stencil is cleared
+    // only where the depth surface has it (the back buffer's always does).
+    const bool hasColor = m_ActiveColor[0] && !(m_ActiveColor[0]->flags & kSurfaceCreateNeverUsed);
+    const bool hasDepth = m_ActiveDepth && !(m_ActiveDepth->flags & kSurfaceCreateNeverUsed);
+    const bool hasStencil =
+        hasDepth && (m_ActiveDepth->backBuffer || m_ActiveDepth->storageFormat == GL_DEPTH24_STENCIL8 ||
+                     m_ActiveDepth->storageFormat == GL_DEPTH32F_STENCIL8);
     if ((flags & kGfxClearColor) && hasColor)
     {
         // A clear writes every channel; the next blend state is applied afresh.
@@ -769,7 +774,7 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
         m_CurrentDepth = nullptr;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
-    if ((flags & kGfxClearStencil) && hasDepth)
+    if ((flags & kGfxClearStencil) && hasStencil)
     {
         m_Api.glStencilMask(0xFF);
         m_CurrentStencil = nullptr;

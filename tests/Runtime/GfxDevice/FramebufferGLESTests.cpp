@@ -40,8 +40,16 @@ void GL_APIENTRY CountDelete(GLsizei n, const GLuint* names)
     g_DeleteFramebuffers += n;
     g_Delete(n, names);
 }
+std::vector<GLbitfield> g_ClearMasks;
+PFNGLCLEARPROC g_Clear = nullptr;
+void GL_APIENTRY RecordClear(GLbitfield mask)
+{
+    g_ClearMasks.push_back(mask);
+    g_Clear(mask);
+}
 // The entry points the suite counts (or fakes).
 const GlProcHook kCounted[] = {
+    {"glClear", WrapInto<g_Clear, &RecordClear>},
     {"glGenFramebuffers", WrapInto<g_Gen, &CountGen>},
     {"glInvalidateFramebuffer", WrapInto<g_Invalidate, &CountInvalidate>},
     {"glDeleteFramebuffers", WrapInto<g_Delete, &CountDelete>},
@@ -783,4 +791,44 @@ TEST_F(FramebufferGLESTest, ReleasingTheTableEmptiesEveryContextsCache)
     EXPECT_EQ(table.MakeCurrent(main)->framebuffers->GetCachedCount(), 0u);
     device().InvalidateState();
     device().DestroyRenderSurface(target);
+}
+
+// A clear reaches only what the target has: no colour when colour surface 0
+// failed, no stencil on a depth surface without it.
+TEST_F(FramebufferGLESTest, ClearsReachOnlyTheBuffersTheTargetHas)
+{
+    struct Case
+    {
+        const char* name;
+        bool colorFailed;
+        int depthFormat;
+        GLbitfield mask;
+    } cases[] = {
+        {"colour, depth and stencil", false, kDepthFormatMin24bits_Stencil,
+         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {"a depth surface without stencil", false, kDepthFormatMin16bits_NoStencil,
+         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT},
+        {"a failed colour surface", true, kDepthFormatMin24bits_Stencil, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceBase* color = Target(GfxDevice::CreateTextureID());
+        RenderSurfaceBase* depth =
+            device().CreateRenderDepthSurface(GfxDevice::CreateTextureID(), 16, 16, 1, kTexDim2D, c.depthFormat, 0, 1);
+        ASSERT_NE(depth, nullptr);
+        if (c.colorFailed)
+            color->flags |= kSurfaceCreateNeverUsed;
+        RenderTargetSetup setup = Setup(color);
+        setup.depth = depth;
+        device().SetRenderTargets(setup);
+        g_ClearMasks.clear();
+        device().Clear(kGfxClearAll, kRed, 1.0f, 0);
+        ASSERT_EQ(g_ClearMasks.size(), 1u);
+        EXPECT_EQ(g_ClearMasks[0], c.mask);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        color->flags &= ~uint32_t(kSurfaceCreateNeverUsed);
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+    }
 }
