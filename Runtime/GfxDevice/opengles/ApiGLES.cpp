@@ -88,6 +88,12 @@ void GLESApi::LoadEntryPoints(int level)
     };
     const bool es = level >= kGLESApiLevelES20 && level <= kGLESApiLevelES31AEP;
     const bool desktop43 = level >= 10 && level <= kGLESApiLevelGL45; // OpenGL 4.3 and later
+    if (QueryExtension("GL_ARB_draw_buffers_blend"))
+    {
+        tryName(glBlendFuncSeparatei, "glBlendFuncSeparateiARB");
+        tryName(glBlendEquationi, "glBlendEquationiARB");
+        tryName(glBlendEquationSeparatei, "glBlendEquationSeparateiARB");
+    }
     // The EXT multisampled renderbuffer storage replaces the core one
     // whenever it resolves; the vendor names only fill an empty entry.
     if (void* ext = LookupGLProc("glRenderbufferStorageMultisampleEXT", level))
@@ -95,20 +101,35 @@ void GLESApi::LoadEntryPoints(int level)
     for (const char* name : {"glRenderbufferStorageMultisampleIMG", "glRenderbufferStorageMultisampleAPPLE",
                              "glRenderbufferStorageMultisampleNV"})
         tryName(glRenderbufferStorageMultisample, name);
-    // Debug labels: the KHR names on OpenGL ES, the plain ones on desktop.
-    if (es)
-    {
-        tryName(glObjectLabel, "glObjectLabelKHR");
-        tryName(glGetObjectLabel, "glGetObjectLabelKHR");
-    }
-    else
-    {
-        tryName(glObjectLabel, "glObjectLabel");
-        tryName(glGetObjectLabel, "glGetObjectLabel");
-    }
-    // Buffer textures: the EXT name at OpenGL ES 3.1.
+    tryName(glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleEXT");
+    tryName(glFramebufferTexture2DMultisampleEXT, "glFramebufferTexture2DMultisampleIMG");
+    tryName(glResolveMultisampleFramebufferAPPLE, "glResolveMultisampleFramebufferAPPLE");
+    // Debug output: the KHR names on OpenGL ES, the plain ones on desktop.
+    const char* debugSuffix = es ? "KHR" : "";
+    const auto tryDebug = [&](auto& entry, const char* name)
+    { tryName(entry, (CoreString(name) + debugSuffix).c_str()); };
+    tryDebug(glDebugMessageControl, "glDebugMessageControl");
+    tryDebug(glDebugMessageCallback, "glDebugMessageCallback");
+    tryDebug(glDebugMessageInsert, "glDebugMessageInsert");
+    tryDebug(glObjectLabel, "glObjectLabel");
+    tryDebug(glGetObjectLabel, "glGetObjectLabel");
+    tryDebug(glPushDebugGroup, "glPushDebugGroup");
+    tryDebug(glPopDebugGroup, "glPopDebugGroup");
+    tryName(glPushGroupMarkerEXT, "glPushGroupMarkerEXT");
+    tryName(glPopGroupMarkerEXT, "glPopGroupMarkerEXT");
+    tryName(glLabelObjectEXT, "glLabelObjectEXT");
+    tryName(glGetObjectLabelEXT, "glGetObjectLabelEXT");
+    tryName(glGenQueries, "glGenQueriesEXT");
+    tryName(glDeleteQueries, "glDeleteQueriesEXT");
+    tryName(glGetQueryObjectui64v, "glGetQueryObjectui64vEXT");
+    tryName(glBeginQuery, "glBeginQueryEXT");
+    tryName(glEndQuery, "glEndQueryEXT");
+    tryName(glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
+    // Buffer textures: the EXT name at OpenGL ES 3.1, core at desktop 4.3.
     if (level == kGLESApiLevelES31 || level == kGLESApiLevelES31AEP)
         tryName(glTexBuffer, "glTexBufferEXT");
+    else if (desktop43)
+        tryName(glTexBuffer, "glTexBuffer");
     // Texture views: core at desktop 4.3 and later, else by extension.
     if (desktop43 || QueryExtension("GL_ARB_texture_view"))
         tryName(glTextureViewOES, "glTextureView");
@@ -144,6 +165,11 @@ void GLESApi::LoadEntryPoints(int level)
         tryName(glUnmapBuffer, "glUnmapBufferOES");
         tryName(glUnmapBuffer, "glUnmapBufferEXT");
     }
+    if (QueryExtension("GL_OES_get_program_binary"))
+    {
+        tryName(glGetProgramBinary, "glGetProgramBinaryOES");
+        tryName(glProgramBinary, "glProgramBinaryOES");
+    }
     if (QueryExtension("GL_OES_copy_image"))
         tryName(glCopyImageSubData, "glCopyImageSubDataOES");
     else if (QueryExtension("GL_EXT_copy_image"))
@@ -163,11 +189,27 @@ void GLESApi::LoadEntryPoints(int level)
         tryName(glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT");
         tryName(glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
     }
+    if (QueryExtension("GL_ARB_sparse_texture"))
+        tryName(glTexPageCommitmentEXT, "glTexPageCommitmentARB");
+    else if (QueryExtension("GL_EXT_sparse_texture"))
+        tryName(glTexPageCommitmentEXT, "glTexPageCommitmentEXT");
     if (QueryExtension("GL_EXT_texture_storage"))
     {
         tryName(glTexStorage2D, "glTexStorage2DEXT");
         tryName(glTexStorage3D, "glTexStorage3DEXT");
     }
+    if (QueryExtension("GL_KHR_blend_equation_advanced"))
+        tryName(glBlendBarrier, "glBlendBarrierKHR");
+    else if (QueryExtension("GL_NV_blend_equation_advanced"))
+        tryName(glBlendBarrier, "glBlendBarrierNV");
+    if (level >= kGLESApiLevelES30 && level <= kGLESApiLevelES31AEP && QueryExtension("GL_OVR_multiview"))
+    {
+        tryName(glFramebufferTextureMultiviewOVR, "glFramebufferTextureMultiviewOVR");
+        if (QueryExtension("GL_OVR_multiview_multisampled_render_to_texture"))
+            tryName(glFramebufferTextureMultisampleMultiviewOVR, "glFramebufferTextureMultisampleMultiviewOVR");
+    }
+    if (QueryExtension("GL_ARB_direct_state_access"))
+        tryName(glGetTextureParameteriv, "glGetTextureParameteriv");
 }
 
 // ---------------------------------------------------------------- queries
@@ -706,6 +748,8 @@ void GLESApi::BindBuffer(GLESBufferBinding binding, GLuint buffer)
         return;
     m_Buffers[binding] = buffer;
     glBindBuffer(kBufferTargets[binding], buffer);
+    if (binding == kGLBindingElementArray && m_StateDirtyFlag)
+        *m_StateDirtyFlag = true;
 }
 
 void GLESApi::DeleteBuffer(GLuint* buffer)
@@ -717,6 +761,8 @@ void GLESApi::DeleteBuffer(GLuint* buffer)
         {
             m_Buffers[b] = 0;
             glBindBuffer(kBufferTargets[b], 0);
+            if (b == kGLBindingElementArray && m_StateDirtyFlag)
+                *m_StateDirtyFlag = true;
         }
     for (GLuint& u : m_UniformBuffers)
         if (u == *buffer)
@@ -1250,6 +1296,8 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
     m_TextureUnits = textureUnits < 32 ? textureUnits : 32;
     m_VertexAttributes = vertexAttributes < 16 ? vertexAttributes : 16;
 
+    // Off first without the mask; the depth rule below turns it on again.
+    glDisable(GL_DEPTH_TEST);
     Disable(kGLCapBlend);
     Disable(kGLCapAlphaToCoverage);
     Disable(kGLCapStencilTest);
@@ -1300,9 +1348,11 @@ void GLESApi::InvalidateState(GLuint defaultFramebuffer, GLuint vao, int texture
         BindBuffer(kGLBindingCopyRead, 0);
         BindBuffer(kGLBindingCopyWrite, 0);
     }
-    // Indexed uniform bindings are sent again on their next use.
     for (GLuint& u : m_UniformBuffers)
         u = GLuint(-1);
+    if (m_Features.uniformBuffers)
+        for (int i = 0; i < m_Features.uniformBufferBindings; ++i)
+            BindUniformBufferBase(i, 0);
     for (GLuint& b : m_TransformFeedbackBuffers)
         b = GLuint(-1);
     m_PatchVertices = -1;

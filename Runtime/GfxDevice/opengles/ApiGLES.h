@@ -118,6 +118,7 @@ public:
     // Entry points; null when the name did not resolve.
 #define GLES_DECLARE_ENTRY(name, type) type name = nullptr;
     GLES_ENTRY_POINTS(GLES_DECLARE_ENTRY)
+    GLES_EXTENSION_ENTRY_POINTS(GLES_DECLARE_ENTRY)
 #undef GLES_DECLARE_ENTRY
 
     void LoadEntryPoints(int level);
@@ -211,7 +212,14 @@ public:
     void BindTexture(int unit, GLuint texture, GLenum target);
     // Unbinds it wherever bound, deletes it, and sets the name to -1 (0 and -1 are ignored).
     void DeleteTexture(GLuint* texture);
+    // An element-array binding that reaches the driver (a bind, or the
+    // unbind of a deleted buffer) raises the device's state-dirty flag, so
+    // its next draw sends the object's matrices again.
     void BindBuffer(GLESBufferBinding binding, GLuint buffer);
+    void SetStateDirtyFlag(bool* flag)
+    {
+        m_StateDirtyFlag = flag;
+    }
     GLuint GetBufferBinding(GLESBufferBinding binding) const
     {
         return m_Buffers[binding];
@@ -435,6 +443,7 @@ private:
     GLuint m_AtomicCounterBuffers[8] = {};
     int m_Level = 0;
     bool m_Valid = false;
+    bool* m_StateDirtyFlag = nullptr;
     uint32_t m_CapMask = 0;
     GLenum m_DepthFunc = 0;
     int m_DepthMask = -1;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
@@ -156,4 +158,29 @@ void BlitterGLES::Release(GLESApi& api)
     api.DeleteBuffer(&m_VertexBuffer);
     api.DeleteBuffer(&m_IndexBuffer);
     *this = BlitterGLES();
+}
+
+namespace
+{
+BlitterGLES* s_PresentBlitter = nullptr;
+}
+
+BlitterGLES& GetPresentBlitterGLES(GfxDeviceGLES& device)
+{
+    if (!s_PresentBlitter)
+    {
+        s_PresentBlitter = NewWithLabel(BlitterGLES, kMemGfxDevice);
+        const bool convert = QueryShaderColorSpace() == 1 && GetGfxCaps().hasSRGBTextures;
+        s_PresentBlitter->Prepare(device, false, convert);
+    }
+    return *s_PresentBlitter;
+}
+
+void ReleasePresentBlitterGLES(GLESApi& api)
+{
+    if (!s_PresentBlitter)
+        return;
+    s_PresentBlitter->Release(api);
+    DeleteWithLabel(s_PresentBlitter, kMemGfxDevice);
+    s_PresentBlitter = nullptr;
 }

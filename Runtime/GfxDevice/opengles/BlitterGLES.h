@@ -35,3 +35,10 @@ private:
     const DeviceBlendState* m_Blend = nullptr;
     const DeviceRasterState* m_Raster = nullptr;
 };
+
+// The one blitter that presents an offscreen image on the view, made on
+// first use with alpha forced to 1 and, when the player renders in linear
+// colour space on a device with sRGB textures, converted to sRGB.
+BlitterGLES& GetPresentBlitterGLES(GfxDeviceGLES& device);
+// Frees its GL objects (at device shutdown, while the context is current).
+void ReleasePresentBlitterGLES(GLESApi& api);

@@ -7,6 +7,7 @@ void ResetDeviceState(DeviceStateGLES& state, GLuint defaultFramebuffer, GLuint 
         unit = DeviceTextureUnitGLES();
     state.unitsInUse = 0;
     state.activeUnit = -1;
+    state.dirty = true;
     state.api.InvalidateState(defaultFramebuffer, vertexArray, textureUnits, vertexAttributes);
 }
 
@@ -18,6 +19,7 @@ void SetProgramState(DeviceStateGLES& state, GLuint program, bool hasTessellatio
     if (hasTessellation && api.GetFeatures().tessellation)
         api.SetPatchVertices(patchVertices);
     api.SetClipDistances(clipDistances);
+    state.dirty = true;
 }
 
 GLuint GetDeviceSampler(DeviceStateGLES& state, int key)

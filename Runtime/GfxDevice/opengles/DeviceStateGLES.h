@@ -30,6 +30,9 @@ struct DeviceStateGLES
     int activeUnit = -1;
     int unitsInUse = 0;
     GLuint samplers[kGLESSamplerKeyCount] = {}; // 0: not made yet
+    // Raised by program and element-array binds, world-matrix changes and
+    // invalidation; the next draw sends the object's matrices and clears it.
+    bool dirty = true;
 };
 
 // Forgets every unit record and resynchronises the API's cache (binding
@@ -37,7 +40,7 @@ struct DeviceStateGLES
 void ResetDeviceState(DeviceStateGLES& state, GLuint defaultFramebuffer, GLuint vertexArray, int textureUnits,
                       int vertexAttributes);
 // Binds the program (with its tessellation flag), its patch vertex count
-// where tessellation exists, and its clip distances.
+// where tessellation exists, and its clip distances; raises `dirty`.
 void SetProgramState(DeviceStateGLES& state, GLuint program, bool hasTessellation, int patchVertices,
                      uint32_t clipDistances);
 // Binds a texture and the sampler object of `samplerKey` on a unit.

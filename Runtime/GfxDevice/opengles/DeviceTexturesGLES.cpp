@@ -59,6 +59,67 @@ bool IsFloatStorage(GLenum f)
     }
 }
 
+// Colour and alpha channels of a storage format (depth formats have none).
+void StorageChannels(GLenum f, int* color, int* alpha)
+{
+    *color = 0;
+    *alpha = 0;
+    switch (f)
+    {
+    case GL_RGBA8:
+    case GL_SRGB8_ALPHA8:
+    case GL_RGBA4:
+    case GL_RGB5_A1:
+    case GL_RGB10_A2:
+    case GL_RGBA8_SNORM:
+    case GL_RGBA:
+    case GL_RGBA16F:
+    case GL_RGBA32F:
+    case GL_RGBA8UI:
+    case GL_RGBA8I:
+    case GL_RGBA16UI:
+    case GL_RGBA16I:
+    case GL_RGBA32UI:
+    case GL_RGBA32I:
+        *color = 3;
+        *alpha = 1;
+        break;
+    case GL_RGB8:
+    case GL_SRGB8:
+    case GL_RGB565:
+    case GL_RGB:
+    case GL_R11F_G11F_B10F:
+    case GL_RGB9_E5:
+    case GL_RGB16F:
+    case GL_RGB32F:
+        *color = 3;
+        break;
+    case GL_RG8:
+    case GL_RG8_SNORM:
+    case GL_RG16F:
+    case GL_RG32F:
+    case GL_RG8UI:
+    case GL_RG16UI:
+    case GL_RG32UI:
+        *color = 2;
+        break;
+    case GL_R8:
+    case GL_R8_SNORM:
+    case GL_R16F:
+    case GL_R32F:
+    case GL_R8UI:
+    case GL_R16UI:
+    case GL_R32UI:
+        *color = 1;
+        break;
+    case GL_ALPHA:
+        *alpha = 1;
+        break;
+    default:
+        break;
+    }
+}
+
 int LevelSize(int size, int level)
 {
     return level < 0 || level > 30 || size >> level < 1 ? 1 : size >> level;
@@ -229,23 +290,37 @@ uintptr_t GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
 
 // ---------------------------------------------------------------- transfers
 
-RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary(GLuint* readFramebuffer)
+int GfxDeviceGLES::SurfaceSamples(const RenderSurfaceBase* surface)
+{
+    if (!surface->backBuffer)
+        return surface->samples;
+    GLint backSamples = 0;
+    m_Api.glGetIntegerv(GL_SAMPLES, &backSamples);
+    return backSamples > 0 ? backSamples : 1;
+}
+
+bool GfxDeviceGLES::NeedsTemporaryResolve(const RenderSurfaceBase* source, GLenum sourceFormat, GLenum otherFormat)
+{
+    // Only where multisampled surfaces resolve by blits (not by themselves):
+    // a multisampled source, or a float format on one side only, goes
+    // through a single-sample copy of the source.
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    if (!source || !g.hasMultisampleBlit || g.hasMultisampleAutoResolve || !m_Api.glBlitFramebuffer)
+        return false;
+    if (g.hasFramebufferBlit && IsFloatStorage(sourceFormat) != IsFloatStorage(otherFormat))
+        return true;
+    return SurfaceSamples(source) > 1;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary(GLuint* readFramebuffer, bool needed)
 {
     const GLuint current = m_Api.GetFramebufferBinding(0);
     *readFramebuffer = current;
     RenderSurfaceBase* source = m_ActiveColor[0];
-    if (!source || !m_Api.glBlitFramebuffer)
+    if (!source || !needed)
         return nullptr;
-    int samples = source->samples;
-    if (source->backBuffer)
-    {
-        GLint backSamples = 0;
-        m_Api.glGetIntegerv(GL_SAMPLES, &backSamples);
-        samples = backSamples > 0 ? backSamples : 1;
-    }
-    if (samples <= 1)
-        return nullptr;
-    // Multisampled pixels cannot be copied or read: resolve them into a single-sample surface first.
+    // Multisampled pixels cannot be copied or read, nor float pixels blitted
+    // into other classes: a single-sample copy in the source's format first.
     const int format = source->backBuffer ? int(kRTFormatARGB32) : source->format;
     RenderSurfaceBase* temporary =
         CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 1, kTexDim2D, format, 0);
@@ -270,6 +345,24 @@ void GfxDeviceGLES::ReleaseTemporary(RenderSurfaceBase* temporary)
 {
     if (temporary)
         DestroyRenderSurface(temporary);
+}
+
+bool GfxDeviceGLES::CopiesByTexture(GLenum source, GLenum destination) const
+{
+    // The same format, or formats of one class (both normalized or both not)
+    // at a desktop level, or one class where a non-float source has every
+    // channel the destination has.
+    if (source == destination)
+        return true;
+    if (IsNormalizedColorStorage(source) != IsNormalizedColorStorage(destination))
+        return false;
+    if (m_Level >= kGLESApiLevelGL32 && m_Level <= kGLESApiLevelGL45)
+        return true;
+    int sourceColor, sourceAlpha, destinationColor, destinationAlpha;
+    StorageChannels(source, &sourceColor, &sourceAlpha);
+    StorageChannels(destination, &destinationColor, &destinationAlpha);
+    return !IsFloatStorage(source) && sourceColor + sourceAlpha > 0 && destinationColor + destinationAlpha > 0 &&
+           sourceColor >= destinationColor && sourceAlpha >= destinationAlpha;
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* resolve, int x, int y,
@@ -299,16 +392,18 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     const GLuint savedRead = m_Api.GetFramebufferBinding(1);
     const GLenum sourceFormat = source->backBuffer ? GLenum(GL_RGBA8) : GLenum(source->storageFormat);
     const GLenum destinationFormat = destination->storageFormat;
-    const bool sourceFloat = IsFloatStorage(sourceFormat);
-    const bool destinationFloat = IsFloatStorage(destinationFormat);
     FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
 
-    const bool multisampled = source->backBuffer ? false : source->samples > 1;
-    if (multisampled && x == 0 && y == 0 && width == source->width && height == source->height &&
-        sourceFormat == destinationFormat && destination->width == width && destination->height == height &&
-        m_Api.glBlitFramebuffer)
+    const bool needsResolve = NeedsTemporaryResolve(source, sourceFormat, destinationFormat);
+    int sourceColor, sourceAlpha, destinationColor, destinationAlpha;
+    StorageChannels(sourceFormat, &sourceColor, &sourceAlpha);
+    StorageChannels(destinationFormat, &destinationColor, &destinationAlpha);
+    if (needsResolve && x == 0 && y == 0 && width == source->width && height == source->height &&
+        (sourceFormat == destinationFormat || (sourceColor >= destinationColor && sourceAlpha >= destinationAlpha)) &&
+        destination->width == width && destination->height == height)
     {
-        // The whole surface in the same format: the resolve is the grab.
+        // The whole surface into a format that takes all it holds: the
+        // resolve is the grab.
         const GLuint into = framebuffers.GetFramebufferForColor(destination);
         m_Api.BindFramebuffer(1, savedDraw);
         m_Api.BindFramebuffer(0, into);
@@ -322,7 +417,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
         return;
     }
     GLuint read = savedDraw;
-    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
+    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read, needsResolve);
     m_Api.BindFramebuffer(1, read);
     // A texture with normalized channels is drawn into the destination, so
     // that it arrives as sampling it gives (an sRGB source decoded).
@@ -340,12 +435,14 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
                                              RectInt{0, 0, width, height});
         m_Api.BindFramebuffer(0, savedDraw);
     }
-    else if (sourceFloat == destinationFloat && !sourceFloat)
+    else if (CopiesByTexture(GLenum(from->backBuffer ? GLenum(GL_RGBA8) : GLenum(from->storageFormat)),
+                             destinationFormat))
     {
         m_Api.BindTexture(0, destinationTexture, GL_TEXTURE_2D);
         m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     }
-    else if (sourceFloat == destinationFloat && m_Api.glBlitFramebuffer)
+    else if (IsNormalizedColorStorage(sourceFormat) == IsNormalizedColorStorage(destinationFormat) &&
+             GetGfxCaps().gles.hasFramebufferBlit && m_Api.glBlitFramebuffer)
     {
         const GLuint into = framebuffers.GetFramebufferForColor(destination);
         m_Api.BindFramebuffer(0, into);
@@ -359,7 +456,19 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     {
         // Different format classes: through 8-bit RGBA, which becomes the destination's level 0.
         dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * 4, uint8_t(0), kMemTempAlloc);
-        m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        if (!from->backBuffer && IsFloatStorage(GLenum(from->storageFormat)))
+        {
+            // A float framebuffer is read only as floats: clamped to bytes here.
+            dynamic_array<float> floats(pixels.size(), 0.0f, kMemTempAlloc);
+            m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_FLOAT, floats.data());
+            for (size_t i = 0; i < floats.size(); ++i)
+            {
+                const float v = floats[i] < 0.0f ? 0.0f : floats[i] > 1.0f ? 1.0f : floats[i];
+                pixels[i] = uint8_t(v * 255.0f + 0.5f);
+            }
+        }
+        else
+            m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         m_Api.BindTexture(0, destinationTexture, GL_TEXTURE_2D);
         const GLenum internal = m_Level == kGLESApiLevelES20 ? GLenum(GL_RGBA) : GLenum(GL_RGBA8);
         m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -386,7 +495,8 @@ bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int wi
     const bool sourceFloat = !source->backBuffer && IsFloatStorage(GLenum(source->storageFormat));
     const GLuint savedRead = m_Api.GetFramebufferBinding(1);
     GLuint read = 0;
-    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read);
+    const GLenum format = source->backBuffer ? GLenum(GL_RGBA8) : GLenum(source->storageFormat);
+    RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read, NeedsTemporaryResolve(source, format, format));
     m_Api.BindFramebuffer(1, read);
     // Always through scratch: four floats per pixel from a float surface, four bytes otherwise.
     dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * (sourceFloat ? 16 : 4), uint8_t(0), kMemTempAlloc);

@@ -14,6 +14,9 @@
 typedef void(GL_APIENTRYP PFNGLPOLYGONMODEPROC_DESKTOP)(GLenum face, GLenum mode);
 typedef void(GL_APIENTRYP PFNGLDRAWBUFFERPROC_DESKTOP)(GLenum buffer);
 typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
+typedef void(GL_APIENTRYP PFNGLGETTEXTUREPARAMETERIVPROC_DESKTOP)(GLuint texture, GLenum pname, GLint* params);
+typedef void(GL_APIENTRYP PFNGLGETTEXTURELEVELPARAMETERIVPROC_DESKTOP)(GLuint texture, GLint level, GLenum pname,
+                                                                       GLint* params);
 
 #define GLES_ENTRY_POINTS(X)                                                                                           \
     X(glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                                         \
@@ -106,8 +109,6 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glGetError, PFNGLGETERRORPROC)                                                                                   \
     X(glGetInternalformativ, PFNGLGETINTERNALFORMATIVPROC)                                                             \
     X(glGetIntegerv, PFNGLGETINTEGERVPROC)                                                                             \
-    X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)                                                                 \
-    X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
     X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                 \
     X(glGetProgramInterfaceiv, PFNGLGETPROGRAMINTERFACEIVPROC)                                                         \
     X(glGetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                           \
@@ -127,11 +128,9 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glIsBuffer, PFNGLISBUFFERPROC)                                                                                   \
     X(glIsEnabled, PFNGLISENABLEDPROC)                                                                                 \
     X(glIsVertexArray, PFNGLISVERTEXARRAYPROC)                                                                         \
-    X(glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC)                                                                       \
     X(glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                             \
     X(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC)                                                                       \
     X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                         \
-    X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
     X(glPatchParameteri, PFNGLPATCHPARAMETERIPROC)                                                                     \
     X(glPixelStorei, PFNGLPIXELSTOREIPROC)                                                                             \
     X(glPolygonMode, PFNGLPOLYGONMODEPROC_DESKTOP)                                                                     \
@@ -169,9 +168,6 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC)                                                                 \
     X(glTexImage2D, PFNGLTEXIMAGE2DPROC)                                                                               \
     X(glTexImage3D, PFNGLTEXIMAGE3DPROC)                                                                               \
-    X(glTexBuffer, PFNGLTEXBUFFERPROC)                                                                                 \
-    X(glTexPageCommitmentEXT, PFNGLTEXPAGECOMMITMENTEXTPROC)                                                           \
-    X(glTextureViewOES, PFNGLTEXTUREVIEWOESPROC)                                                                       \
     X(glTexParameterf, PFNGLTEXPARAMETERFPROC)                                                                         \
     X(glTexParameteri, PFNGLTEXPARAMETERIPROC)                                                                         \
     X(glTexStorage2D, PFNGLTEXSTORAGE2DPROC)                                                                           \
@@ -201,4 +197,52 @@ typedef void(GL_APIENTRYP PFNGLCLEARDEPTHPROC_DESKTOP)(double depth);
     X(glVertexAttribDivisor, PFNGLVERTEXATTRIBDIVISORPROC)                                                             \
     X(glVertexAttribIPointer, PFNGLVERTEXATTRIBIPOINTERPROC)                                                           \
     X(glVertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                                                             \
+    X(glBeginQuery, PFNGLBEGINQUERYPROC)                                                                               \
+    X(glBlendEquationSeparatei, PFNGLBLENDEQUATIONSEPARATEIPROC)                                                       \
+    X(glBlendEquationi, PFNGLBLENDEQUATIONIPROC)                                                                       \
+    X(glBlendFuncSeparatei, PFNGLBLENDFUNCSEPARATEIPROC)                                                               \
+    X(glColorMaski, PFNGLCOLORMASKIPROC)                                                                               \
+    X(glCopyTexImage2D, PFNGLCOPYTEXIMAGE2DPROC)                                                                       \
+    X(glDeleteQueries, PFNGLDELETEQUERIESPROC)                                                                         \
+    X(glEndQuery, PFNGLENDQUERYPROC)                                                                                   \
+    X(glFramebufferTexture, PFNGLFRAMEBUFFERTEXTUREPROC)                                                               \
+    X(glFramebufferTexture3D, PFNGLFRAMEBUFFERTEXTURE3DOESPROC)                                                        \
+    X(glGenQueries, PFNGLGENQUERIESPROC)                                                                               \
+    X(glGetActiveAttrib, PFNGLGETACTIVEATTRIBPROC)                                                                     \
+    X(glGetAttribLocation, PFNGLGETATTRIBLOCATIONPROC)                                                                 \
+    X(glGetFramebufferAttachmentParameteriv, PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC)                             \
+    X(glGetIntegeri_v, PFNGLGETINTEGERI_VPROC)                                                                         \
+    X(glGetProgramBinary, PFNGLGETPROGRAMBINARYPROC)                                                                   \
+    X(glGetQueryObjectui64v, PFNGLGETQUERYOBJECTUI64VEXTPROC)                                                          \
+    X(glGetRenderbufferParameteriv, PFNGLGETRENDERBUFFERPARAMETERIVPROC)                                               \
+    X(glGetTextureLevelParameteriv, PFNGLGETTEXTURELEVELPARAMETERIVPROC_DESKTOP)                                       \
+    X(glGetTextureParameteriv, PFNGLGETTEXTUREPARAMETERIVPROC_DESKTOP)                                                 \
+    X(glGetVertexAttribiv, PFNGLGETVERTEXATTRIBIVPROC)                                                                 \
+    X(glProgramBinary, PFNGLPROGRAMBINARYPROC)                                                                         \
+    X(glProgramParameteri, PFNGLPROGRAMPARAMETERIPROC)                                                                 \
+    X(glTexParameteriv, PFNGLTEXPARAMETERIVPROC)                                                                       \
+    X(glValidateProgram, PFNGLVALIDATEPROGRAMPROC)                                                                     \
     X(glViewport, PFNGLVIEWPORTPROC)
+
+// Entry points with no core name: only the fallbacks of LoadEntryPoints
+// fill them, by level and extension.
+#define GLES_EXTENSION_ENTRY_POINTS(X)                                                                                 \
+    X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)                                                                 \
+    X(glGetObjectLabel, PFNGLGETOBJECTLABELPROC)                                                                       \
+    X(glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC)                                                                       \
+    X(glObjectLabel, PFNGLOBJECTLABELPROC)                                                                             \
+    X(glTexBuffer, PFNGLTEXBUFFERPROC)                                                                                 \
+    X(glTexPageCommitmentEXT, PFNGLTEXPAGECOMMITMENTEXTPROC)                                                           \
+    X(glTextureViewOES, PFNGLTEXTUREVIEWOESPROC)                                                                       \
+    X(glFramebufferTexture2DMultisampleEXT, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)                               \
+    X(glResolveMultisampleFramebufferAPPLE, PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC)                               \
+    X(glDebugMessageControl, PFNGLDEBUGMESSAGECONTROLPROC)                                                             \
+    X(glDebugMessageCallback, PFNGLDEBUGMESSAGECALLBACKPROC)                                                           \
+    X(glDebugMessageInsert, PFNGLDEBUGMESSAGEINSERTPROC)                                                               \
+    X(glPushDebugGroup, PFNGLPUSHDEBUGGROUPPROC)                                                                       \
+    X(glPopDebugGroup, PFNGLPOPDEBUGGROUPPROC)                                                                         \
+    X(glPushGroupMarkerEXT, PFNGLPUSHGROUPMARKEREXTPROC)                                                               \
+    X(glPopGroupMarkerEXT, PFNGLPOPGROUPMARKEREXTPROC)                                                                 \
+    X(glBlendBarrier, PFNGLBLENDBARRIERPROC)                                                                           \
+    X(glFramebufferTextureMultiviewOVR, PFNGLFRAMEBUFFERTEXTUREMULTIVIEWOVRPROC)                                       \
+    X(glFramebufferTextureMultisampleMultiviewOVR, PFNGLFRAMEBUFFERTEXTUREMULTISAMPLEMULTIVIEWOVRPROC)

@@ -16,6 +16,9 @@ bool Attachable(const RenderSurfaceBase* s)
 }
 
 // A colour surface renders into its renderbuffer when multisampled, else into its texture.
+// A 2D-array surface rendered as one view per layer.
+constexpr uint32_t kSurfaceMultiviewFlag = 0x200;
+
 bool UsesRenderbuffer(const RenderSurfaceBase* s)
 {
     return s->samples > 1 && s->glRenderbuffer != 0;
@@ -143,24 +146,63 @@ void FramebufferManagerGLES::AttachTexture(const RenderTargetSetup& setup, const
         level = texture.mipCount > 0 ? texture.mipCount - 1 : 0;
     if (level < 0)
         level = 0;
+    // Depth slice -1 attaches every layer (or face) at once where the driver
+    // has layered attachments.
+    const bool allLayers = setup.depthSlice == -1 && m_Api.glFramebufferTexture;
+    const GraphicsCaps& caps = GetGfxCaps();
     switch (surface->dimension)
     {
     case kTexDimCUBE:
     {
+        if (allLayers)
+        {
+            m_Api.glFramebufferTexture(GL_DRAW_FRAMEBUFFER, attachment, texture.name, level);
+            break;
+        }
         const int face = setup.cubemapFace < 0 ? 0 : setup.cubemapFace > 5 ? 5 : setup.cubemapFace;
         m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face),
                                      texture.name, level);
         break;
     }
-    case kTexDim3D:
     case kTexDim2DArray:
+        // Multiview surfaces render one view per layer.
+        if (setup.depthSlice == -1 && (surface->flags & kSurfaceMultiviewFlag) && caps.hasMultiview)
+        {
+            const GLsizei views = GLsizei(surface->depth);
+            if (surface->samples > 1 && caps.hasMultiviewMSAA && m_Api.glFramebufferTextureMultisampleMultiviewOVR)
+            {
+                for (GLenum a : {attachment, GLenum(GL_DEPTH_STENCIL_ATTACHMENT)})
+                    if (a == attachment || attachment == GL_STENCIL_ATTACHMENT)
+                        m_Api.glFramebufferTextureMultisampleMultiviewOVR(GL_DRAW_FRAMEBUFFER, a, texture.name, level,
+                                                                          GLsizei(surface->samples), 0, views);
+                break;
+            }
+            if (m_Api.glFramebufferTextureMultiviewOVR)
+            {
+                // A stencil attachment is made at the depth-stencil point too.
+                for (GLenum a : {attachment, GLenum(GL_DEPTH_STENCIL_ATTACHMENT)})
+                    if (a == attachment || attachment == GL_STENCIL_ATTACHMENT)
+                        m_Api.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, a, texture.name, level, 0, views);
+                break;
+            }
+        }
+        [[fallthrough]];
+    case kTexDim3D:
     case kTexDimCubeArray:
-        if (m_Api.glFramebufferTextureLayer)
+        if (allLayers)
+            m_Api.glFramebufferTexture(GL_DRAW_FRAMEBUFFER, attachment, texture.name, level);
+        else if (m_Api.glFramebufferTextureLayer)
             m_Api.glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, attachment, texture.name, level,
                                             setup.depthSlice < 0 ? 0 : setup.depthSlice);
         break;
     default:
-        m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.name, level);
+        // Multisampled render to texture: the samples live in tile memory and
+        // resolve into the texture itself.
+        if (surface->samples > 1 && caps.gles.hasMultisampleAutoResolve && m_Api.glFramebufferTexture2DMultisampleEXT)
+            m_Api.glFramebufferTexture2DMultisampleEXT(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.name,
+                                                       level, GLsizei(surface->samples));
+        else
+            m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.name, level);
         break;
     }
 }
@@ -204,17 +246,25 @@ GLESContextName FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
     const RenderSurfaceBase* d = setup.depth;
     if (Attachable(d))
     {
-        const bool stencil = d->storageFormat == GL_DEPTH24_STENCIL8;
-        const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        const bool stencil = d->storageFormat == GL_DEPTH24_STENCIL8 || d->storageFormat == GL_DEPTH32F_STENCIL8;
+        // The records keep no separate stencil renderbuffer: the stencil is
+        // the depth object's own.
         FramebufferTextureInfoGLES texture{0, GL_TEXTURE_2D, 1};
         if (d->textureID != 0 && !d->glRenderbuffer && m_Lookup(m_User, d->textureID, &texture) && texture.name)
         {
-            AttachTexture(setup, d, attachment, texture);
+            AttachTexture(setup, d, GL_DEPTH_ATTACHMENT, texture);
+            if (stencil && !GetGfxCaps().gles.avoidDepthTextures)
+                AttachTexture(setup, d, GL_STENCIL_ATTACHMENT, texture);
+            else
+                m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
             attached[attachedCount++] = {7, texture.name};
         }
         else if (d->glRenderbuffer)
         {
-            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, d->glRenderbuffer);
+            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                            d->glRenderbuffer);
+            m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                            stencil ? d->glRenderbuffer : 0);
             attached[attachedCount++] = {8, d->glRenderbuffer};
         }
     }
@@ -332,7 +382,7 @@ ContextDataGLES* ContextTableGLES::MakeCurrent(void* identity)
             found = NewWithLabel(ContextDataGLES, kMemGfxDevice);
             found->identity = identity;
             found->framebuffers = NewWithLabel(FramebufferManagerGLES, kMemGfxDevice, m_Api, m_Lookup, m_User);
-            found->vertexArray = GLESContextName{0, uint64_t(reinterpret_cast<uintptr_t>(identity))};
+            found->vertexArray = GLESContextName{0, ~uint64_t(0)};
             if (m_Api.glGenVertexArrays)
             {
                 found->vertexArray = m_Api.GenVertexArray();
@@ -377,11 +427,16 @@ void ContextTableGLES::DestroySurface(const RenderSurfaceBase* surface)
 
 void ContextTableGLES::ReleaseAll()
 {
-    if (!m_Current)
-        return;
-    m_Current->framebuffers->Destroy();
-    if (m_Current->vertexArray.name && m_Api.glDeleteVertexArrays)
+    // Every manager lets its cache go: framebuffers of other contexts are
+    // deleted by the context rule (as name 0xFFFFFFFF, which deletes
+    // nothing here; they go with their contexts), the blitters' shared
+    // programs and buffers for real.
+    for (ContextDataGLES* r : m_Records)
+        r->framebuffers->Destroy();
+    if (m_Current && m_Current->vertexArray.name && m_Api.glDeleteVertexArrays)
+    {
         m_Api.glDeleteVertexArrays(1, &m_Current->vertexArray.name);
-    m_Current->vertexArray.name = 0;
+        m_Current->vertexArray.name = 0;
+    }
     m_Current = nullptr;
 }

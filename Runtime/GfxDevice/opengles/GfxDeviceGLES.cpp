@@ -347,6 +347,7 @@ GfxDeviceGLES::GfxDeviceGLES()
     : GfxThreadableDevice(kMemGfxDevice), m_ContextTable(m_Api, &LookupFramebufferTexture, this)
 {
     m_DeclarationCache = &m_Declarations;
+    m_Api.SetStateDirtyFlag(&m_State.dirty);
 }
 
 bool GfxDeviceGLES::LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info)
@@ -432,6 +433,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     // GL objects go while the context is still current.
     ReleaseDeviceHeldResources();
     m_Compute.Release();
+    ReleasePresentBlitterGLES(m_Api);
     ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
     // The base releases the back-buffer records without knowing their shares.
@@ -548,14 +550,32 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
-    if (GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer && IsRenderingToBackBuffer() &&
-        m_BackBufferFramebuffer != 0)
-    {
-        const GLenum attachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 2, attachments);
-    }
+    if (IsRenderingToBackBuffer())
+        InvalidateDefaultDepthStencil(true, false);
     DataBufferPoolGLES::Get().EndFrame();
     GfxDevice::EndFrame();
+}
+
+void GfxDeviceGLES::InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil)
+{
+    if (!GetGfxCaps().gles.hasInvalidateFramebuffer || !m_Api.glInvalidateFramebuffer)
+        return;
+    const GLuint bound = m_Api.GetFramebufferBinding(0);
+    if (onlyWhenBound && bound != m_BackBufferFramebuffer)
+        return;
+    // The default framebuffer of the platform (name 0) names its buffers;
+    // framebuffer objects name attachment points.
+    const bool named = bound == 0;
+    const GLenum depth = named ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+    const GLenum stencil = named ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+    if (separateStencil)
+    {
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &stencil);
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+        return;
+    }
+    const GLenum both[2] = {depth, stencil};
+    m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, both);
 }
 
 void GfxDeviceGLES::PresentFrame(int displayIndex)
@@ -734,8 +754,13 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
 {
     GLbitfield mask = 0;
-    const bool hasColor = m_ActiveColor[0] != nullptr;
-    const bool hasDepth = m_ActiveDepth != nullptr;
+    // Surfaces whose creation failed are not attached; stencil is cleared
+    // only where the depth surface has it (the back buffer's always does).
+    const bool hasColor = m_ActiveColor[0] && !(m_ActiveColor[0]->flags & kSurfaceCreateNeverUsed);
+    const bool hasDepth = m_ActiveDepth && !(m_ActiveDepth->flags & kSurfaceCreateNeverUsed);
+    const bool hasStencil =
+        hasDepth && (m_ActiveDepth->backBuffer || m_ActiveDepth->storageFormat == GL_DEPTH24_STENCIL8 ||
+                     m_ActiveDepth->storageFormat == GL_DEPTH32F_STENCIL8);
     if ((flags & kGfxClearColor) && hasColor)
     {
         // A clear writes every channel; the next blend state is applied afresh.
@@ -749,7 +774,7 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
         m_CurrentDepth = nullptr;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
-    if ((flags & kGfxClearStencil) && hasDepth)
+    if ((flags & kGfxClearStencil) && hasStencil)
     {
         m_Api.glStencilMask(0xFF);
         m_CurrentStencil = nullptr;
@@ -761,12 +786,32 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
 
 // ---------------------------------------------------------------- buffers and draws
 
+// Storage of at least `bytes` that the GPU is done with: smaller storage, or
+// storage still in flight, goes back to the pool and other storage is taken,
+// so a write never waits. Vertex data of the fourth mode has its storage
+// reserved at once.
+namespace
+{
+void ObtainBufferStorage(BufferGLES& b, uint32_t bytes)
+{
+    const int kind = BufferUsageKind(b.GetDesc());
+    if (!b.data || b.data->IsInFlight() || b.data->GetSize() < bytes)
+    {
+        if (b.data)
+            b.data->Release();
+        b.data = DataBufferPoolGLES::Get().Acquire(bytes, kind, false);
+    }
+    if (kind == kDataBufferVertexReserved)
+        b.data->Reserve(bytes);
+}
+} // namespace
+
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
     if (desc.size == 0)
         return nullptr;
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
-    buffer->data = DataBufferPoolGLES::Get().Acquire(desc.size, BufferUsageKind(desc), false);
+    ObtainBufferStorage(*buffer, desc.size);
     buffer->data->Upload(0, desc.size, initialData);
     if (initialData)
         CountBufferUpload(*buffer, desc.size);
@@ -780,11 +825,7 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
         return;
     const uint32_t size = b->GetDesc().size;
     // A buffer the GPU may still read is swapped for another rather than written: no stall.
-    if (b->data->IsInFlight() || b->data->GetSize() < size)
-    {
-        b->data->Release();
-        b->data = DataBufferPoolGLES::Get().Acquire(size, BufferUsageKind(b->GetDesc()), false);
-    }
+    ObtainBufferStorage(*b, size);
     b->data->Upload(0, size, data);
     CountBufferUpload(*b, size);
 }
@@ -818,16 +859,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
         size = total - offset;
     if (size == 0)
         return nullptr;
-    // Storage of at least `bytes` that the GPU is done with: other storage is
-    // given back and fresh storage taken, so the write never waits.
-    auto ensure = [&](uint32_t bytes)
-    {
-        if (b->data->IsInFlight() || b->data->GetSize() < bytes)
-        {
-            b->data->Release();
-            b->data = DataBufferPoolGLES::Get().Acquire(bytes, BufferUsageKind(b->GetDesc()), false);
-        }
-    };
+    auto ensure = [&](uint32_t bytes) { ObtainBufferStorage(*b, bytes); };
     GLbitfield access = 0;
     switch (b->GetDesc().mode)
     {
@@ -985,14 +1017,24 @@ void GfxDeviceGLES::BeforeDrawCall()
             SetTextures(kShaderFragment, int(textures.size()), textures.data());
         m_BuiltinValues.changed = false;
     }
+    // The object's matrices go out only when the device state is dirty; a
+    // world matrix put back by a state restore counts as a change too.
+    if (m_StateDirty || std::memcmp(GetWorldMatrix().m_Data, m_SentWorldMatrix.m_Data, sizeof m_SentWorldMatrix) != 0)
+        m_State.dirty = true;
     if (m_Program && m_Program->UsesBuiltinMatrices())
     {
         float matrices[kBuiltinMatrixSlotCount][16];
         ComputeBuiltinMatrices(matrices);
-        m_Program->ApplyBuiltinMatrices(matrices);
+        uint32_t slots =
+            (1u << kBuiltinMatrixV) | (1u << kBuiltinMatrixInvV) | (1u << kBuiltinMatrixP) | (1u << kBuiltinMatrixVP);
+        if (m_State.dirty)
+            slots |= (1u << kBuiltinObjectToWorld) | (1u << kBuiltinWorldToObject);
+        m_Program->ApplyBuiltinMatrices(matrices, slots);
     }
     // Every draw's program takes the matrices it reads (above), so nothing is left for the change bits.
     ClearMatrixChangeBits();
+    m_SentWorldMatrix = GetWorldMatrix();
+    m_State.dirty = false;
     // Instances of an eye not drawn make no primitives.
     if (HiddenStereoEye() >= 0)
     {
@@ -1290,6 +1332,11 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (!t)
         return;
     DropSparseTexture(texture);
+    // The units holding it are unbound (the API layer rebinds 0 there).
+    const int units = GetGfxCaps().maxTextureUnits < 32 ? GetGfxCaps().maxTextureUnits : 32;
+    for (int i = 0; i < units; ++i)
+        if (t->name != 0 && m_State.units[i].texture == t->name)
+            m_State.units[i].texture = 0;
     TextureIdMap::Remove(texture);
     m_Api.DeleteTexture(&t->linearView);
     m_Api.DeleteTexture(&t->name);
@@ -1470,10 +1517,16 @@ void GfxDeviceGLES::SetSurfaceTextureLevel(RenderSurfaceBase* surface, TextureID
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
     TextureFormatGLES f = GetRenderTextureFormatGLES(s->format, m_Level);
-    // The sRGB partner of the format where it has one (8-bit RGBA only).
-    if ((createFlags & kSurfaceCreateSRGB) && m_Level >= kGLESApiLevelES30 && GetGfxCaps().hasSRGBTextures &&
-        f.internalFormat == GL_RGBA8)
-        f.internalFormat = GL_SRGB8_ALPHA8;
+    // The sRGB partner of the format where it has one (8-bit RGBA only): the
+    // sized format from OpenGL ES 3, the unsized extension format before,
+    // where it is also the external format.
+    if ((createFlags & kSurfaceCreateSRGB) && GetGfxCaps().hasSRGBTextures)
+    {
+        if (m_Level >= kGLESApiLevelES30 && f.internalFormat == GL_RGBA8)
+            f.internalFormat = GL_SRGB8_ALPHA8;
+        else if (m_Level == kGLESApiLevelES20 && f.internalFormat == GL_RGBA && f.format == GL_RGBA)
+            f.internalFormat = f.format = GL_SRGB_ALPHA_EXT;
+    }
     if (f.internalFormat == 0 || !GetGfxCaps().SupportsRenderTextureFormat(s->format))
     {
         LogReport("RenderTexture color format is not supported on this device", 0, __FILE__, __LINE__, kLogModeError);

@@ -31,6 +31,7 @@ public:
     bool Init(int level);
 
     GLESApi& GetApi() { return m_Api; }
+    DeviceStateGLES& GetDeviceState() { return m_State; }
     int GetAPILevel() const override { return m_Level; }
 
     void InvalidateState() override;
@@ -41,6 +42,10 @@ public:
     void AfterPluginEvent() override;
     void BeginFrame() override;
     void EndFrame() override;
+    // Invalidates the depth and stencil of the bound framebuffer (with
+    // `onlyWhenBound`, only while it is the back buffer's); a separate
+    // stencil goes first, in a call of its own.
+    void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;
@@ -268,7 +273,15 @@ private:
     bool CheckCopy(TextureID source, TextureID destination, TextureGLES** s, TextureGLES** d);
     // The framebuffer reading the current colour target, resolved into a
     // temporary single-sample surface first when it is multisampled.
-    RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer);
+    // The samples of a surface (the back buffer's as the context reports them).
+    int SurfaceSamples(const RenderSurfaceBase* surface);
+    // Whether a grab or readback of `source` into `otherFormat` goes through a
+    // single-sample copy of it first.
+    bool NeedsTemporaryResolve(const RenderSurfaceBase* source, GLenum sourceFormat, GLenum otherFormat);
+    RenderSurfaceBase* ResolveCurrentIntoTemporary(GLuint* readFramebuffer, bool needed);
+    // Whether a grab between these storage formats copies into the texture
+    // (glCopyTexSubImage2D) rather than blitting or going through bytes.
+    bool CopiesByTexture(GLenum source, GLenum destination) const;
     void ReleaseTemporary(RenderSurfaceBase* temporary);
     bool CreateDepthTexture(RenderSurfaceBase* surface, GLenum format, uint32_t createFlags);
     void MirrorStereoBlocks();
@@ -328,6 +341,8 @@ private:
     GLuint m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_Program = nullptr;
     bool m_ProgramChanged = true;
+    // The world matrix the last draw's state was made with.
+    Matrix4x4f m_SentWorldMatrix{};
     const DeviceRasterState* m_RequestedRaster = nullptr;
     const DeviceRasterState* m_DefaultRaster = nullptr;
     dynamic_array<TextureGLES*> m_Textures = dynamic_array<TextureGLES*>(kMemGfxDevice);

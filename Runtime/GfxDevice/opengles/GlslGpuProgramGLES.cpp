@@ -828,11 +828,12 @@ void GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size)
     }
 }
 
-void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16])
+void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16], uint32_t slots)
 {
     const auto& params = m_Params.GetValueParams();
     for (size_t i = 0; i < params.size(); ++i)
-        if (params[i].builtinSlot >= 0 && params[i].builtinSlot < kBuiltinMatrixSlotCount)
+        if (params[i].builtinSlot >= 0 && params[i].builtinSlot < kBuiltinMatrixSlotCount &&
+            (slots & (1u << params[i].builtinSlot)))
             SetUniform(i, matrices[params[i].builtinSlot], 16);
 }
 

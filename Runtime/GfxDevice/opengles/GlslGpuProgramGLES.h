@@ -35,7 +35,8 @@ public:
     // to the last ones sent are skipped.
     void ApplyValues(const uint8_t* stream, size_t size);
     // Sends the builtin matrices the program reads.
-    void ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16]);
+    // Only the slots whose bit is set in `slots`.
+    void ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16], uint32_t slots = ~0u);
     bool UsesBuiltinMatrices() const { return m_UsesBuiltins; }
     // Points the set's binding indices at this program's blocks (on bind).
     void BindConstantBuffers() const;

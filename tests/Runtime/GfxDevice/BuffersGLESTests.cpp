@@ -280,6 +280,34 @@ TEST_F(BuffersGLESTest, AWriteOfSizeZeroReachesTheEndOfTheBuffer)
 // unsynchronised on storage the GPU is done with; a streamed buffer's later
 // writes in a frame append to the same storage; other buffers are not
 // opened. Without mapping every write goes through a CPU copy.
+// Vertex data of the fourth mode has its storage reserved when the storage
+// is obtained, so its first upload is a sub-data write into it; other modes
+// make their storage with the data in one call.
+TEST_F(BuffersGLESTest, FourthModeVertexBuffersReserveTheirStorageAtOnce)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t mode, size;
+        int bufferData, bufferSubData;
+    } rows[] = {
+        {"static", kGfxBufferModeImmutable, 1000, 1, 0},
+        {"fourth mode", 3, 1100, 1, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes(row.size, 7);
+        g_Calls = BufferCalls();
+        GfxBuffer* b =
+            device().CreateBuffer(GfxBufferDesc{row.size, kGfxBufferTargetVertex, row.mode, 4}, bytes.data());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(g_Calls.bufferData, row.bufferData);
+        EXPECT_EQ(g_Calls.bufferSubData, row.bufferSubData);
+        device().DeleteBuffer(b);
+    }
+}
+
 TEST_F(BuffersGLESTest, UploadsAreCountedPerBufferKindWithTheirBytes)
 {
     // The same traffic with mapped writes and through the CPU copy: a vertex

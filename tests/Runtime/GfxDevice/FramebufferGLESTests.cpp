@@ -4,11 +4,13 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/Context.h"
+#include "platform/eagl/GlHost.h"
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
@@ -38,8 +40,16 @@ void GL_APIENTRY CountDelete(GLsizei n, const GLuint* names)
     g_DeleteFramebuffers += n;
     g_Delete(n, names);
 }
+std::vector<GLbitfield> g_ClearMasks;
+PFNGLCLEARPROC g_Clear = nullptr;
+void GL_APIENTRY RecordClear(GLbitfield mask)
+{
+    g_ClearMasks.push_back(mask);
+    g_Clear(mask);
+}
 // The entry points the suite counts (or fakes).
 const GlProcHook kCounted[] = {
+    {"glClear", WrapInto<g_Clear, &RecordClear>},
     {"glGenFramebuffers", WrapInto<g_Gen, &CountGen>},
     {"glInvalidateFramebuffer", WrapInto<g_Invalidate, &CountInvalidate>},
     {"glDeleteFramebuffers", WrapInto<g_Delete, &CountDelete>},
@@ -469,4 +479,356 @@ TEST_F(FramebufferGLESTest, OnlyBindsThatChangeTheTargetsAreCounted)
     device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
     device().DestroyRenderSurface(a);
     device().DestroyRenderSurface(b);
+}
+
+namespace
+{
+// Attachment calls the driver here cannot make, recorded and sent on as the
+// plain attachment of the same texture so the framebuffer stays complete.
+struct AttachCall
+{
+    const char* entry;
+    GLuint texture;
+    GLint level;
+    GLsizei samples, views;
+};
+std::vector<AttachCall> g_Attachments;
+PFNGLFRAMEBUFFERTEXTURELAYERPROC g_RealLayer = nullptr;
+PFNGLFRAMEBUFFERTEXTURE2DPROC g_Real2D = nullptr;
+void GL_APIENTRY RecordMultiview(GLenum target, GLenum attachment, GLuint texture, GLint level, GLint base,
+                                 GLsizei views)
+{
+    g_Attachments.push_back({"multiview", texture, level, 1, views});
+    g_RealLayer(target, attachment, texture, level, base);
+}
+void GL_APIENTRY RecordMultiviewMultisampled(GLenum target, GLenum attachment, GLuint texture, GLint level,
+                                             GLsizei samples, GLint base, GLsizei views)
+{
+    g_Attachments.push_back({"multisampled multiview", texture, level, samples, views});
+    g_RealLayer(target, attachment, texture, level, base);
+}
+void GL_APIENTRY RecordRenderToTexture(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level,
+                                       GLsizei samples)
+{
+    g_Attachments.push_back({"render to texture", texture, level, samples, 1});
+    g_Real2D(target, attachment, textarget, texture, level);
+}
+} // namespace
+
+// Depth slice -1 binds every layer of an array and every face of a cube at
+// once: a clear reaches all of them.
+TEST_F(FramebufferGLESTest, AllSlicesAttachEveryLayerAtOnce)
+{
+    // The platform's loader offers OpenGL ES 3.0 names only; the layered
+    // attachment of OpenGL ES 3.2 comes from the driver itself here.
+    GLESApi& api = device().GetApi();
+    const auto savedLayered = api.glFramebufferTexture;
+    if (!api.glFramebufferTexture)
+        api.glFramebufferTexture = reinterpret_cast<PFNGLFRAMEBUFFERTEXTUREPROC>(
+            plat::eagl::CurrentGlHost().getProcAddress("glFramebufferTexture"));
+    if (!api.glFramebufferTexture)
+        GTEST_SKIP() << "no layered attachments on this driver";
+    struct Case
+    {
+        const char* name;
+        int dimension, depth, layers;
+    } cases[] = {{"a 2D array of three", kTexDim2DArray, 3, 3}, {"a cube", kTexDimCUBE, 1, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* s =
+            device().CreateRenderColorSurface(id, 16, 16, 1, c.depth, c.dimension, kRTFormatARGB32, 0);
+        ASSERT_NE(s, nullptr);
+        const auto bindLayer = [&](int layer)
+        {
+            RenderTargetSetup setup = Setup(s);
+            if (c.dimension == kTexDimCUBE)
+            {
+                setup.cubemapFace = layer < 0 ? 0 : layer;
+                setup.depthSlice = layer < 0 ? -1 : 0;
+            }
+            else
+                setup.depthSlice = layer;
+            device().SetRenderTargets(setup);
+            device().SetViewport(RectInt{0, 0, 16, 16});
+        };
+        for (int layer = 0; layer < c.layers; ++layer)
+        {
+            bindLayer(layer);
+            device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+        }
+        bindLayer(-1);
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        for (int layer = 0; layer < c.layers; ++layer)
+        {
+            bindLayer(layer);
+            EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255}))
+                << "layer " << layer << ": " << ToString(ReadPixel(device(), 4, 4));
+        }
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        device().DestroyRenderSurface(s);
+    }
+    EXPECT_TRUE(CheckGLError(api, "layered", __FILE__, __LINE__));
+    api.glFramebufferTexture = savedLayered;
+}
+
+// Multiview arrays (all slices, one view per layer) and multisampled surfaces
+// over a texture take the attachment calls their capabilities allow.
+TEST_F(FramebufferGLESTest, MultiviewAndMultisampledTexturesTakeTheirOwnAttachments)
+{
+    GLESApi& api = device().GetApi();
+    g_RealLayer = api.glFramebufferTextureLayer;
+    g_Real2D = api.glFramebufferTexture2D;
+    ASSERT_TRUE(g_RealLayer && g_Real2D);
+    const auto savedMultiview = api.glFramebufferTextureMultiviewOVR;
+    const auto savedMultiviewMultisampled = api.glFramebufferTextureMultisampleMultiviewOVR;
+    const auto savedRenderToTexture = api.glFramebufferTexture2DMultisampleEXT;
+    api.glFramebufferTextureMultiviewOVR = &RecordMultiview;
+    api.glFramebufferTextureMultisampleMultiviewOVR = &RecordMultiviewMultisampled;
+    api.glFramebufferTexture2DMultisampleEXT = &RecordRenderToTexture;
+    GraphicsCaps& caps = GetGfxCaps();
+    const GraphicsCaps saved = caps;
+    struct Case
+    {
+        const char* name;
+        int dimension, depth, samples, slice;
+        uint32_t flags;
+        bool multiview, multiviewMultisampled, renderToTexture;
+        const char* entry; // null: a plain attachment
+        GLsizei samplesSent, viewsSent;
+    } cases[] = {
+        {"a multiview array", kTexDim2DArray, 2, 1, -1, 0x200, true, false, false, "multiview", 1, 2},
+        {"multisampled with multisampled multiview", kTexDim2DArray, 4, 2, -1, 0x200, true, true, false,
+         "multisampled multiview", 2, 4},
+        {"multisampled without it", kTexDim2DArray, 2, 2, -1, 0x200, true, false, false, "multiview", 1, 2},
+        {"one slice of it", kTexDim2DArray, 2, 1, 1, 0x200, true, false, false, nullptr, 0, 0},
+        {"without the multiview flag", kTexDim2DArray, 2, 1, 0, 0, true, false, false, nullptr, 0, 0},
+        {"without multiview", kTexDim2DArray, 2, 1, 0, 0x200, false, false, false, nullptr, 0, 0},
+        {"a multisampled 2D texture", kTexDim2D, 1, 4, 0, 0, false, false, true, "render to texture", 4, 1},
+        {"without render to texture", kTexDim2D, 1, 4, 0, 0, false, false, false, nullptr, 0, 0},
+        {"a single-sampled 2D texture", kTexDim2D, 1, 1, 0, 0, false, false, true, nullptr, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.hasMultiview = c.multiview;
+        caps.hasMultiviewMSAA = c.multiviewMultisampled;
+        caps.gles.hasMultisampleAutoResolve = c.renderToTexture;
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* s =
+            device().CreateRenderColorSurface(id, 16, 16, 1, c.depth, c.dimension, kRTFormatARGB32, 0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->glRenderbuffer, 0u);
+        // Made single-sampled over its texture; the attachment reads these.
+        s->samples = c.samples;
+        s->flags |= c.flags;
+        RenderTargetSetup setup = Setup(s);
+        setup.depthSlice = c.slice;
+        g_Attachments.clear();
+        device().SetRenderTargets(setup);
+        if (c.entry)
+        {
+            ASSERT_EQ(g_Attachments.size(), 1u);
+            EXPECT_STREQ(g_Attachments[0].entry, c.entry);
+            EXPECT_EQ(g_Attachments[0].level, 0);
+            EXPECT_EQ(g_Attachments[0].samples, c.samplesSent);
+            EXPECT_EQ(g_Attachments[0].views, c.viewsSent);
+        }
+        else
+            EXPECT_TRUE(g_Attachments.empty());
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        s->samples = 1;
+        device().DestroyRenderSurface(s);
+    }
+    caps = saved;
+    api.glFramebufferTextureMultiviewOVR = savedMultiview;
+    api.glFramebufferTextureMultisampleMultiviewOVR = savedMultiviewMultisampled;
+    api.glFramebufferTexture2DMultisampleEXT = savedRenderToTexture;
+}
+
+// A depth surface with stencil is attached at the depth point and, unless
+// the device avoids depth textures, at the stencil point too; without
+// stencil the stencil point stays empty.
+TEST_F(FramebufferGLESTest, TheStencilPointTakesTheDepthObjectWhenItHasStencil)
+{
+    GLESApi& api = device().GetApi();
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.gles.avoidDepthTextures;
+    struct Case
+    {
+        const char* name;
+        int format;
+        bool avoid, stencilAttached;
+    } cases[] = {
+        {"depth and stencil", kDepthFormatMin24bits_Stencil, false, true},
+        {"depth and stencil, depth textures avoided", kDepthFormatMin24bits_Stencil, true, false},
+        {"depth only", kDepthFormatMin16bits_NoStencil, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.gles.avoidDepthTextures = c.avoid;
+        const TextureID colorId = GfxDevice::CreateTextureID(), depthId = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color = Target(colorId);
+        RenderSurfaceBase* depth = device().CreateRenderDepthSurface(depthId, 16, 16, 1, kTexDim2D, c.format, 0, 1);
+        ASSERT_NE(depth, nullptr);
+        RenderTargetSetup setup = Setup(color);
+        setup.depth = depth;
+        device().SetRenderTargets(setup);
+        GLint depthType = 0, depthName = 0, stencilType = 0, stencilName = 0;
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthName);
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+        if (stencilType != GL_NONE)
+            api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencilName);
+        EXPECT_NE(depthType, GL_NONE);
+        EXPECT_NE(depthName, 0);
+        if (c.stencilAttached)
+        {
+            EXPECT_EQ(stencilType, depthType);
+            EXPECT_EQ(stencilName, depthName);
+        }
+        else
+            EXPECT_EQ(stencilType, GL_NONE);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+    }
+    caps.gles.avoidDepthTextures = saved;
+    EXPECT_TRUE(CheckGLError(api, "stencil points", __FILE__, __LINE__));
+}
+
+namespace
+{
+std::vector<std::vector<GLenum>> g_InvalidateLists;
+void GL_APIENTRY RecordInvalidate(GLenum, GLsizei n, const GLenum* attachments)
+{
+    g_InvalidateLists.emplace_back(attachments, attachments + n);
+}
+} // namespace
+
+// The back buffer's depth and stencil are invalidated in one call, or the
+// stencil first in a call of its own; the platform's framebuffer 0 names
+// its buffers, a framebuffer object its attachment points.
+TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStencilFirst)
+{
+    GLESApi& api = device().GetApi();
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.gles.hasInvalidateFramebuffer;
+    caps.gles.hasInvalidateFramebuffer = true;
+    const auto real = api.glInvalidateFramebuffer;
+    api.glInvalidateFramebuffer = &RecordInvalidate;
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* texture = Target(id);
+    const GLuint backBuffer = api.GetFramebufferBinding(0);
+    using List = std::vector<std::vector<GLenum>>;
+    struct Case
+    {
+        const char* name;
+        int bound; // 0 the back buffer, 1 a render texture, 2 framebuffer 0
+        bool onlyWhenBound, separateStencil;
+        List expected;
+    } cases[] = {
+        {"together", 0, true, false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
+        {"stencil first", 0, true, true, {{GL_STENCIL_ATTACHMENT}, {GL_DEPTH_ATTACHMENT}}},
+        {"not while a render texture is bound", 1, true, false, {}},
+        {"whatever is bound", 1, false, false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
+        {"framebuffer 0 names its buffers", 2, false, true, {{GL_STENCIL}, {GL_DEPTH}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device().SetRenderTargets(Setup(c.bound == 1 ? texture : device().GetBackBufferColorSurface()));
+        if (c.bound == 2)
+            api.BindFramebuffer(0, GLuint(0));
+        g_InvalidateLists.clear();
+        device().InvalidateDefaultDepthStencil(c.onlyWhenBound, c.separateStencil);
+        EXPECT_EQ(g_InvalidateLists, c.expected);
+        api.BindFramebuffer(0, backBuffer);
+    }
+    api.glInvalidateFramebuffer = real;
+    caps.gles.hasInvalidateFramebuffer = saved;
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(texture);
+}
+
+// Releasing the table lets every context's cache go, not only the current
+// one's (another context's framebuffer is deleted by the context rule).
+TEST_F(FramebufferGLESTest, ReleasingTheTableEmptiesEveryContextsCache)
+{
+    plat::eagl::Context* main = plat::eagl::Context::Current();
+    ASSERT_NE(main, nullptr);
+    std::unique_ptr<plat::eagl::Context> second =
+        plat::eagl::Context::Create(plat::eagl::kRenderingAPIOpenGLES3, main->sharegroup());
+    ASSERT_NE(second, nullptr);
+    const TextureID t = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* target = Target(t);
+    GfxDeviceShellHooks hooks = GetGfxDeviceShellHooks();
+    const GfxDeviceShellHooks saved = hooks;
+    hooks.getBackBufferGLES = BackBufferHook;
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(second.get()));
+    device().BeginFrame();
+    device().SetRenderTargets(Setup(target));
+    ContextTableGLES& table = device().GetContextTable();
+    EXPECT_EQ(table.GetFramebufferManager().GetCachedCount(), 1u);
+    ASSERT_TRUE(plat::eagl::Context::SetCurrent(main));
+    SetGfxDeviceShellHooks(saved);
+    device().BeginFrame();
+    device().SetRenderTargets(Setup(target));
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+
+    g_DeleteFramebuffers = 0;
+    table.ReleaseAll();
+    EXPECT_EQ(table.GetCurrent(), nullptr);
+    EXPECT_EQ(g_DeleteFramebuffers, 2) << "one framebuffer of each context";
+    EXPECT_EQ(table.MakeCurrent(second.get())->framebuffers->GetCachedCount(), 0u);
+    EXPECT_EQ(table.MakeCurrent(main)->framebuffers->GetCachedCount(), 0u);
+    device().InvalidateState();
+    device().DestroyRenderSurface(target);
+}
+
+// A clear reaches only what the target has: no colour when colour surface 0
+// failed, no stencil on a depth surface without it.
+TEST_F(FramebufferGLESTest, ClearsReachOnlyTheBuffersTheTargetHas)
+{
+    struct Case
+    {
+        const char* name;
+        bool colorFailed;
+        int depthFormat;
+        GLbitfield mask;
+    } cases[] = {
+        {"colour, depth and stencil", false, kDepthFormatMin24bits_Stencil,
+         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {"a depth surface without stencil", false, kDepthFormatMin16bits_NoStencil,
+         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT},
+        {"a failed colour surface", true, kDepthFormatMin24bits_Stencil, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceBase* color = Target(GfxDevice::CreateTextureID());
+        RenderSurfaceBase* depth =
+            device().CreateRenderDepthSurface(GfxDevice::CreateTextureID(), 16, 16, 1, kTexDim2D, c.depthFormat, 0, 1);
+        ASSERT_NE(depth, nullptr);
+        if (c.colorFailed)
+            color->flags |= kSurfaceCreateNeverUsed;
+        RenderTargetSetup setup = Setup(color);
+        setup.depth = depth;
+        device().SetRenderTargets(setup);
+        g_ClearMasks.clear();
+        device().Clear(kGfxClearAll, kRed, 1.0f, 0);
+        ASSERT_EQ(g_ClearMasks.size(), 1u);
+        EXPECT_EQ(g_ClearMasks[0], c.mask);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        color->flags &= ~uint32_t(kSurfaceCreateNeverUsed);
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+    }
 }

@@ -384,6 +384,56 @@ TEST_F(GfxDeviceGLESTest, TheBlitterKeepsItsFirstProgramUntilReleased)
     device().DeleteTexture(tex);
 }
 
+int s_PresentColorSpace = 0;
+int PresentColorSpace()
+{
+    return s_PresentColorSpace;
+}
+
+// The presenting blitter forces alpha to 1 and converts to sRGB exactly when
+// the player renders in linear colour space on a device with sRGB textures;
+// it is made once until released.
+TEST_F(GfxDeviceGLESTest, ThePresentingBlitterFollowsTheColourSpace)
+{
+    // Grey 128 at half alpha; 128/255 in sRGB is 0.7367: 188.
+    const uint8_t texel[4] = {128, 128, 128, 128};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    SetShaderColorSpaceQuery(&PresentColorSpace);
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool savedSRGB = caps.hasSRGBTextures;
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        bool srgbTextures;
+        int grey;
+    } cases[] = {
+        {"gamma", 0, true, 128},
+        {"linear", 1, true, 188},
+        {"linear without sRGB textures", 1, false, 128},
+        {"unknown", -1, true, 128},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_PresentColorSpace = c.colorSpace;
+        caps.hasSRGBTextures = c.srgbTextures;
+        BlitterGLES& blitter = GetPresentBlitterGLES(device());
+        // Asked again under another colour space it is the same blitter.
+        s_PresentColorSpace = 1 - c.colorSpace;
+        EXPECT_EQ(&GetPresentBlitterGLES(device()), &blitter);
+        ClearTo(kBlack);
+        blitter.DrawFull(device(), tex);
+        const auto pixel = ReadPixel(device(), 32, 32);
+        EXPECT_TRUE(Near(pixel, {c.grey, c.grey, c.grey, 255})) << ToString(pixel);
+        ReleasePresentBlitterGLES(device().GetApi());
+    }
+    caps.hasSRGBTextures = savedSRGB;
+    SetShaderColorSpaceQuery(nullptr);
+    device().DeleteTexture(tex);
+}
+
 TEST(BlitterGLES, ProgramTextFollowsTheContextLevel)
 {
     const CoreString es2 = BlitterGLES::MakeFragmentSource(1, false, false);
@@ -435,6 +485,51 @@ void main() { fragColor = vec4(_Color.rgb * _Scale, 1.0); }
     DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
     EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {128, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 48));
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 16), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 16));
+}
+
+// The object's matrices follow the device's dirty flag; a world matrix put
+// back by a state restore (which restores the base flag as it was saved)
+// still reaches the next draw.
+TEST_F(GfxDeviceGLESTest, AWorldMatrixPutBackByARestoreReachesTheNextDraw)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 orvex_MatrixVP;
+void main() { gl_Position = orvex_MatrixVP * orvex_ObjectToWorld * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    Matrix4x4f up = Matrix4x4f::identity, down = Matrix4x4f::identity;
+    up.Get(1, 3) = 0.5f;
+    down.Get(1, 3) = -0.5f;
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(up);
+    device().SetShaders(program, Params(program), nullptr);
+    // The centre quarter moved up covers x 16..48, y 32..64; moved down y 0..32.
+    const auto drawAndExpect = [&](bool upper)
+    {
+        ClearTo(kBlack);
+        DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
+        const std::array<int, 4> green = {0, 255, 0, 255}, black = {0, 0, 0, 255};
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 48), upper ? green : black)) << ToString(ReadPixel(device(), 32, 48));
+        EXPECT_TRUE(Near(ReadPixel(device(), 32, 16), upper ? black : green)) << ToString(ReadPixel(device(), 32, 16));
+    };
+    drawAndExpect(true);
+    GfxDeviceState saved;
+    device().SaveDeviceState(saved);
+    device().SetWorldMatrix(down);
+    drawAndExpect(false);
+    device().RestoreDeviceState(saved);
+    device().GetDeviceState().dirty = false;
+    drawAndExpect(true);
 }
 
 int s_TestColorSpace = 0;

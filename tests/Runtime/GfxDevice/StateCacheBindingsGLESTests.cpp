@@ -712,4 +712,65 @@ TEST_F(StateCacheBindingsGLESTest, NamesMadeOnAnotherContextBindAsNoName)
     GLuint stray = 0xFFFFFFFFu; // the one the foreign bind made
     api.glDeleteFramebuffers(1, &stray);
 }
+
+// The device's state-dirty flag: raised by the element-array binds that
+// reach the driver (a bind, the unbind of a deleted buffer) and by program
+// binds; a draw consumes it.
+TEST_F(StateCacheBindingsGLESTest, ElementArrayAndProgramBindsDirtyTheDeviceState)
+{
+    GLESApi& api = m_Device->GetApi();
+    DeviceStateGLES& state = m_Device->GetDeviceState();
+    const uint8_t zeros[16] = {};
+    GLuint indices = api.CreateBuffer(kGLBindingCopyWrite, 16, zeros, GL_STATIC_DRAW);
+    GLuint vertices = api.CreateBuffer(kGLBindingCopyWrite, 16, zeros, GL_STATIC_DRAW);
+    struct Row
+    {
+        const char* name;
+        std::function<void()> step;
+        bool dirty;
+    };
+    const Row rows[] = {
+        {"a new element-array buffer", [&] { api.BindBuffer(kGLBindingElementArray, indices); }, true},
+        {"the same one again (skipped)", [&] { api.BindBuffer(kGLBindingElementArray, indices); }, false},
+        {"an array buffer", [&] { api.BindBuffer(kGLBindingArray, vertices); }, false},
+        {"deleting a buffer not bound as element array", [&] { api.DeleteBuffer(&vertices); }, false},
+        {"deleting the bound element-array buffer", [&] { api.DeleteBuffer(&indices); }, true},
+        {"binding a program", [&] { SetProgramState(state, 0, false, 0, 0); }, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        state.dirty = false;
+        row.step();
+        EXPECT_EQ(state.dirty, row.dirty);
+    }
+    EXPECT_EQ(indices, GLuint(-1));
+    EXPECT_EQ(vertices, GLuint(-1));
+    m_Device->InvalidateState();
+    EXPECT_TRUE(state.dirty) << "a resynchronisation dirties it";
+}
+
+// A resynchronisation unbinds every indexed uniform-buffer binding in the
+// driver, so no block reads a buffer bound before it.
+TEST_F(StateCacheBindingsGLESTest, AResynchronisationUnbindsTheUniformBufferBindings)
+{
+    GLESApi& api = m_Device->GetApi();
+    if (!GetGfxCaps().gles.hasUniformBuffers || !api.glGetIntegeri_v)
+        GTEST_SKIP() << "no uniform buffers";
+    const uint8_t zeros[64] = {};
+    GLuint buffer = api.CreateBuffer(kGLBindingCopyWrite, 64, zeros, GL_DYNAMIC_DRAW);
+    for (GLuint index : {0u, 2u, 5u})
+        api.BindUniformBufferBase(int(index), buffer);
+    GLint bound = 0;
+    api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &bound);
+    ASSERT_EQ(GLuint(bound), buffer);
+    m_Device->InvalidateState();
+    for (GLuint index : {0u, 2u, 5u})
+    {
+        bound = -1;
+        api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, index, &bound);
+        EXPECT_EQ(bound, 0) << "index " << index;
+    }
+    api.DeleteBuffer(&buffer);
+}
 } // namespace

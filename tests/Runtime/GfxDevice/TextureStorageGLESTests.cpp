@@ -165,6 +165,43 @@ TEST_F(TextureStorageGLESTest, AtLevelOneAnRGBATextureTakesItsExternalFormatAsIn
     api.DeleteTexture(&texture);
 }
 
+// At OpenGL ES 2 an sRGB render texture is made with the unsized extension
+// format (the 8-bit RGBA format's sRGB partner); without the flag it stays
+// linear.
+TEST_F(TextureStorageGLESTest, AtLevelOneAnSRGBRenderTextureTakesTheExtensionFormat)
+{
+    Start(8);
+    if (!m_Device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    if (m_Device->GetAPILevel() != 1)
+        GTEST_SKIP() << "not an OpenGL ES 2 context";
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.hasSRGBTextures;
+    // The driver here has no sRGB extension at this level: the format sent is what is checked.
+    caps.hasSRGBTextures = true;
+    struct Row
+    {
+        const char* name;
+        uint32_t flags;
+        GLint internalFormat;
+    } rows[] = {{"linear", 0, GL_RGBA}, {"sRGB", kSurfaceCreateSRGB, GL_SRGB_ALPHA_EXT}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        g_TexImageInternalFormats.clear();
+        RenderSurfaceBase* s = m_Device->CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                                  kRTFormatARGB32, row.flags);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(g_TexImageInternalFormats.size(), 1u);
+        EXPECT_EQ(g_TexImageInternalFormats[0], row.internalFormat);
+        m_Device->DestroyRenderSurface(s);
+    }
+    caps.hasSRGBTextures = saved;
+    while (m_Device->GetApi().glGetError() != GL_NO_ERROR)
+    {
+    }
+}
+
 TEST_F(TextureStorageGLESTest, SparseStorageMustBeAWholeNumberOfPages)
 {
     Start(11);
@@ -173,6 +210,9 @@ TEST_F(TextureStorageGLESTest, SparseStorageMustBeAWholeNumberOfPages)
     GLESApi& api = m_Device->GetApi();
     GraphicsCaps sparse = GetGfxCaps();
     sparse.hasSparseTextures = 1;
+    // The driver advertises no sparse extension, so the loader leaves the
+    // commitment entry empty: the fake takes it here.
+    api.glTexPageCommitmentEXT = &FakeTexPageCommitment;
     api.InitTranslation(sparse, api.GetLevel());
     GLuint texture = api.GenTexture();
     api.BindTexture(0, texture, GL_TEXTURE_2D);
@@ -211,6 +251,9 @@ TEST_F(TextureStorageGLESTest, SparseTexturesCommitTheirTilesOneByOne)
     GLESApi& api = m_Device->GetApi();
     GraphicsCaps sparse = GetGfxCaps();
     sparse.hasSparseTextures = 1;
+    // The driver advertises no sparse extension, so the loader leaves the
+    // commitment entry empty: the fake takes it here.
+    api.glTexPageCommitmentEXT = &FakeTexPageCommitment;
     api.InitTranslation(sparse, api.GetLevel());
     const uint64_t oneByOne = 1ull | (1ull << 32);
     {

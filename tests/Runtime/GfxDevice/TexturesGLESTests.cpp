@@ -15,6 +15,7 @@
 #include "engine/core/log/Console.h"
 #include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -560,11 +561,16 @@ TEST_F(TexturesGLESTest, FloatTargetsReadBackAsFloatsAndGrabsAcrossFormatClasses
     EXPECT_FALSE(device().ReadbackImage(unknown, 0, 0, 1, 1, 0, 0));
     EXPECT_FALSE(device().ReadbackImage(image, 7, 7, 2, 2, 0, 0)) << "the rectangle leaves the target";
 
-    // A grab of the (normalized) back buffer into the float surface reads
-    // bytes and gives its level 0 the rectangle's size.
+    // A grab of the (normalized) back buffer into the float surface, on a
+    // device without framebuffer blits, reads bytes and gives its level 0
+    // the rectangle's size (with blits the back buffer would first be copied
+    // into a single-sample surface of its own format).
     ToBackBuffer();
     device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    const bool blits = GetGfxCaps().gles.hasFramebufferBlit;
+    GetGfxCaps().gles.hasFramebufferBlit = false;
     device().GrabIntoRenderTexture(hdr, nullptr, 0, 0, 4, 2);
+    GetGfxCaps().gles.hasFramebufferBlit = blits;
     const TextureGLES* record = device().GetTextureRecord(floatId);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->width, 4);
@@ -645,5 +651,132 @@ TEST_F(TexturesGLESTest, SurfaceRecordsSharingGLObjectsDeleteThemWithTheLastRele
     device().DestroyRenderSurface(alias);
     EXPECT_EQ(device().GetTextureRecord(aliasId), nullptr);
     EXPECT_FALSE(isTexture(name));
+}
+
+// Deleting a texture unbinds it from the device's unit records that hold it;
+// the other units keep theirs.
+TEST_F(TexturesGLESTest, DeletingATextureUnbindsItsUnits)
+{
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    const TextureID doomed = GfxDevice::CreateTextureID(), kept = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(doomed, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(kept, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    GfxTextureParam bindings[3];
+    bindings[0].samplerUnit = 3;
+    bindings[0].textureID = doomed;
+    bindings[1].samplerUnit = 5;
+    bindings[1].textureID = kept;
+    bindings[2].samplerUnit = 7;
+    bindings[2].textureID = doomed;
+    device().SetTextures(kShaderFragment, 3, bindings);
+    const DeviceStateGLES& state = device().GetDeviceState();
+    const GLuint doomedName = state.units[3].texture, keptName = state.units[5].texture;
+    ASSERT_NE(doomedName, 0u);
+    ASSERT_EQ(state.units[7].texture, doomedName);
+    device().DeleteTexture(doomed);
+    EXPECT_EQ(state.units[3].texture, 0u);
+    EXPECT_EQ(state.units[7].texture, 0u);
+    EXPECT_EQ(state.units[5].texture, keptName);
+    device().DeleteTexture(kept);
+}
+
+// Grabs from a source that is not a normalized texture copy into the texture
+// when the formats allow it, blit between formats of one class, and go
+// through bytes between classes.
+int g_Copies = 0, g_Blits = 0, g_Reads = 0;
+PFNGLCOPYTEXSUBIMAGE2DPROC g_RealCopy = nullptr;
+PFNGLBLITFRAMEBUFFERPROC g_RealBlit = nullptr;
+PFNGLREADPIXELSPROC g_RealRead = nullptr;
+void GL_APIENTRY CountCopy(GLenum t, GLint l, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    ++g_Copies;
+    g_RealCopy(t, l, xo, yo, x, y, w, h);
+}
+void GL_APIENTRY CountBlit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield m,
+                           GLenum filter)
+{
+    ++g_Blits;
+    g_RealBlit(a, b, c, d, e, f, g, h, m, filter);
+}
+void GL_APIENTRY CountRead(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)
+{
+    ++g_Reads;
+    g_RealRead(x, y, w, h, format, type, pixels);
+}
+
+TEST_F(TexturesGLESTest, GrabsChooseCopyBlitOrBytesByTheirFormats)
+{
+    if (!GetGfxCaps().gles.hasFramebufferBlit || !GetGfxCaps().SupportsRenderTextureFormat(kRTFormatARGBHalf) ||
+        !GetGfxCaps().SupportsRenderTextureFormat(kRTFormatARGBFloat))
+        GTEST_SKIP() << "no blits or float render textures";
+    GLESApi& api = device().GetApi();
+    g_RealCopy = api.glCopyTexSubImage2D;
+    g_RealBlit = api.glBlitFramebuffer;
+    g_RealRead = api.glReadPixels;
+    api.glCopyTexSubImage2D = &CountCopy;
+    api.glBlitFramebuffer = &CountBlit;
+    api.glReadPixels = &CountRead;
+    struct Row
+    {
+        const char* name;
+        int source; // -1: the back buffer
+        int destination;
+        int size; // of the grabbed square at (0, 0)
+        int copies, blits, reads;
+    } rows[] = {
+        {"half into half", kRTFormatARGBHalf, kRTFormatARGBHalf, 8, 1, 0, 0},
+        {"half into float", kRTFormatARGBHalf, kRTFormatARGBFloat, 8, 0, 1, 0},
+        {"half into two-channel half", kRTFormatARGBHalf, kRTFormatRGHalf, 8, 0, 1, 0},
+        {"back buffer into 565", -1, kRTFormatRGB565, 8, 1, 0, 0},
+        // A float format on one side only: the whole surface resolves
+        // straight into the destination; a part goes through a single-sample
+        // copy of the source (one blit), then through bytes.
+        {"back buffer into half", -1, kRTFormatARGBHalf, 8, 0, 1, 0},
+        {"half into 8-bit", kRTFormatARGBHalf, kRTFormatARGB32, 8, 0, 1, 0},
+        {"a corner of half into 8-bit", kRTFormatARGBHalf, kRTFormatARGB32, 4, 0, 1, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RenderSurfaceBase* source =
+            row.source < 0
+                ? nullptr
+                : device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, row.source, 0);
+        RenderSurfaceBase* destination =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, row.destination, 0);
+        ASSERT_NE(destination, nullptr);
+        if (source)
+        {
+            RenderTargetSetup rt;
+            rt.color[0] = source;
+            device().SetRenderTargets(rt);
+        }
+        else
+            ToBackBuffer();
+        device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+        g_Copies = g_Blits = g_Reads = 0;
+        LogCapture log;
+        device().GrabIntoRenderTexture(destination, nullptr, 0, 0, row.size, row.size);
+        EXPECT_EQ(log.Take(), "") << "the grab reports no GL error";
+        EXPECT_EQ(g_Copies, row.copies);
+        EXPECT_EQ(g_Blits, row.blits);
+        EXPECT_EQ(g_Reads, row.reads);
+        EXPECT_TRUE(CheckGLError(api, row.name, __FILE__, __LINE__));
+        if (row.destination == kRTFormatRGB565 || row.destination == kRTFormatARGB32)
+        {
+            // The red arrived (byte destinations read back as bytes).
+            RenderTargetSetup rt;
+            rt.color[0] = destination;
+            device().SetRenderTargets(rt);
+            EXPECT_TRUE(Near(ReadPixel(device(), 1, 1), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 1, 1));
+        }
+        ToBackBuffer();
+        device().DestroyRenderSurface(destination);
+        if (source)
+            device().DestroyRenderSurface(source);
+    }
+    api.glCopyTexSubImage2D = g_RealCopy;
+    api.glBlitFramebuffer = g_RealBlit;
+    api.glReadPixels = g_RealRead;
 }
 } // namespace
