@@ -352,6 +352,7 @@ GfxDevice::GfxDevice(MemoryLabel label)
     std::memset(&m_ImmediateCurrent, 0, sizeof(m_ImmediateCurrent));
     for (float& c : m_ImmediateCurrent.color)
         c = 1.0f;
+    m_BufferList = NewWithLabel(ListElement, m_Label);
     // Back-ends run it again once their own constant buffers exist.
     m_Stereo.Initialize(*this);
 }
@@ -371,6 +372,10 @@ GfxDevice::~GfxDevice()
         DeallocRenderSurface(m_BackBufferColor);
     if (m_BackBufferDepth)
         DeallocRenderSurface(m_BackBufferDepth);
+    // Buffers a caller never deleted outlive the device unlinked.
+    while (m_BufferList->IsInList())
+        m_BufferList->GetNext()->RemoveFromList();
+    DeleteWithLabel(m_BufferList, m_Label);
 }
 
 void GfxDevice::ReleaseDeviceHeldResources()
@@ -769,13 +774,29 @@ GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initia
 {
     if (desc.size == 0)
         return nullptr;
-    return NewWithLabel(NullBuffer, m_Label, desc);
+    GfxBuffer* buffer = NewWithLabel(NullBuffer, m_Label, desc);
+    RegisterBuffer(buffer);
+    return buffer;
 }
 
 void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
 {
+    if (!buffer)
+        return;
+    UnregisterBuffer(buffer);
+    DeleteWithLabel(buffer, m_Label);
+}
+
+void GfxDevice::RegisterBuffer(GfxBuffer* buffer)
+{
     if (buffer)
-        DeleteWithLabel(buffer, m_Label);
+        m_BufferList->InsertAfter(*buffer);
+}
+
+void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer)
+        buffer->RemoveFromList();
 }
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)

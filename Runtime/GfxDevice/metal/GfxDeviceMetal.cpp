@@ -2040,6 +2040,7 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* i
     // Contents given at creation are an upload of the whole buffer.
     if (b && initialData)
         CountBufferUpload(*b, desc.size);
+    RegisterBuffer(b);
     return b;
 }
 
@@ -2083,8 +2084,10 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
-    if (buffer)
-        DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
+    if (!buffer)
+        return;
+    UnregisterBuffer(buffer);
+    DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
 }
 
 uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)

@@ -770,6 +770,7 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     buffer->data->Upload(0, desc.size, initialData);
     if (initialData)
         CountBufferUpload(*buffer, desc.size);
+    RegisterBuffer(buffer);
     return buffer;
 }
 
@@ -874,6 +875,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b)
         return;
+    UnregisterBuffer(b);
     if (b->data)
     {
         b->data->Release();

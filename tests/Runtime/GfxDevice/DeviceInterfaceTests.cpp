@@ -296,6 +296,31 @@ void main() { c = vec4(1.0, 1.0, 0.0, 1.0); }
     device->DestroyGpuProgram(program);
     DestroyTestDeviceGLES(device);
 }
+// What the OpenGL ES device makes and deletes goes in and out of its list.
+TEST(GfxDeviceInterfaceGLES, LiveBuffersAreListedNewestFirst)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    const std::vector<const GfxBuffer*> before = LiveBuffers(*device);
+    GfxBufferDesc vertices, indices;
+    vertices.size = 64;
+    indices.size = 12;
+    indices.target = kGfxBufferTargetIndex;
+    const uint8_t zeros[64] = {};
+    GfxBuffer* a = device->CreateBuffer(vertices, zeros);
+    GfxBuffer* b = device->CreateBuffer(indices, nullptr);
+    std::vector<const GfxBuffer*> expected = {b, a};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(LiveBuffers(*device), expected);
+    device->DeleteBuffer(a);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(LiveBuffers(*device), expected);
+    device->DeleteBuffer(b);
+    EXPECT_EQ(LiveBuffers(*device), before);
+    DestroyTestDeviceGLES(device);
+}
+
 // The triangle of the test above with its counts read by the GPU from a buffer, at a
 // 16-byte offset; argument blocks outside the buffer or off a 4-byte
 // boundary are refused with an error and draw nothing.

@@ -189,6 +189,28 @@ protected:
 };
 } // namespace
 
+// What the Metal device makes and deletes goes in and out of its list.
+TEST_F(GfxDeviceMetalTest, LiveBuffersAreListedNewestFirst)
+{
+    const std::vector<const GfxBuffer*> before = LiveBuffers(*m_Device);
+    GfxBufferDesc vertices, indices;
+    vertices.size = 64;
+    vertices.mode = kGfxBufferModeDynamic;
+    indices.size = 12;
+    indices.target = kGfxBufferTargetIndex;
+    const uint8_t zeros[64] = {};
+    GfxBuffer* a = m_Device->CreateBuffer(vertices, zeros);
+    GfxBuffer* b = m_Device->CreateBuffer(indices, nullptr);
+    std::vector<const GfxBuffer*> expected = {b, a};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(LiveBuffers(*m_Device), expected);
+    m_Device->DeleteBuffer(a);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(LiveBuffers(*m_Device), expected);
+    m_Device->DeleteBuffer(b);
+    EXPECT_EQ(LiveBuffers(*m_Device), before);
+}
+
 TEST_F(GfxDeviceMetalTest, AProgramKeepsItsTagAndTheCallersBindingGroups)
 {
     GpuProgram plain;
