@@ -1174,8 +1174,76 @@ std::shared_ptr<mtl::Texture> GfxDeviceMetal::TextureOf(RenderSurfaceBase* s, bo
     return std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), static_cast<mtl::Texture*>(raw));
 }
 
+bool GfxDeviceMetal::RendersSingleSample(const RenderSurfaceBase* s) const
+{
+    return s && (s->surfaceFlags & 4) && !m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2);
+}
+
+std::shared_ptr<mtl::Texture> GfxDeviceMetal::RenderTextureOf(RenderSurfaceBase* s) const
+{
+    s = Real(s);
+    if (RendersSingleSample(s))
+        if (auto single = TextureOf(s, true))
+            return single;
+    return TextureOf(s);
+}
+
+bool GfxDeviceMetal::CreateSingleSampleDepth(RenderSurfaceBase* s)
+{
+    auto main = TextureOf(s);
+    if (!main || !HasMetalClass(kMetalTextureDescriptor))
+        return false;
+    // The depth format the surface was made with (combined depth and
+    // stencil here), or the device's default one.
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(main->pixelFormat(), main->width(), main->height(), false);
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    auto single = m_Device->newTexture(d);
+    if (!single)
+        return false;
+    m_SurfaceResolveTextures[s] = single;
+    s->metalResolveTexture = single.get();
+    return true;
+}
+
+void GfxDeviceMetal::SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    if (surface)
+        surface->surfaceFlags = int32_t(flags);
+}
+
+void GfxDeviceMetal::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    // The same texture at the same size stays the surface it was: its own
+    // flags (and depth format) survive taking the source's textures.
+    const bool same = destination->textureID == source->textureID && destination->width == source->width &&
+                      destination->height == source->height;
+    const int32_t flags = destination->surfaceFlags, format = destination->format;
+    GfxDevice::AliasRenderSurface(destination, source);
+    if (same)
+    {
+        destination->surfaceFlags = flags;
+        if (!destination->colorSurface)
+            destination->format = format;
+    }
+}
+
 void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    // Below GPU family 3 a multisampled surface the new targets leave stops
+    // rendering single-sample.
+    if (!m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1) &&
+        !m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2))
+    {
+        for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
+            if (RenderSurfaceBase* c = m_Targets.color[i];
+                c && c->samples > 1 && (i >= setup.colorCount || setup.color[i] != c))
+                c->surfaceFlags = 0;
+        if (RenderSurfaceBase* d = m_Targets.depth; d && d->samples > 1 && setup.depth != d)
+            d->surfaceFlags = 0;
+    }
     const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_Targets.color)) &&
                       setup.depth == m_Targets.depth && setup.mipLevel == m_Targets.mipLevel &&
                       setup.cubemapFace == m_Targets.cubemapFace && setup.depthSlice == m_Targets.depthSlice &&
@@ -1310,12 +1378,12 @@ int32_t GfxDeviceMetal::CurrentAttachmentFormatIndex()
         return m_AttachmentFormatIndex;
     MetalAttachmentFormats f;
     for (int i = 0; i < 8; ++i)
-        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
+        if (auto t = i < m_Targets.colorCount ? RenderTextureOf(m_Targets.color[i]) : nullptr)
         {
             f.color[i] = t->pixelFormat();
             f.samples = t->sampleCount();
         }
-    if (auto t = TextureOf(m_Targets.depth))
+    if (auto t = RenderTextureOf(m_Targets.depth))
     {
         const mtl::FormatInfo* info = mtl::GetFormatInfo(t->pixelFormat());
         f.depth = info && info->depth ? t->pixelFormat() : 0;
@@ -1430,7 +1498,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
     {
         RenderSurfaceBase* s = Real(m_Targets.color[i]);
-        auto t = TextureOf(s);
+        const bool single = RendersSingleSample(s) && TextureOf(s, true);
+        auto t = single ? TextureOf(s, true) : TextureOf(s);
         if (!t)
             continue;
         any = true;
@@ -1447,7 +1516,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         for (int c = 0; c < 4; ++c)
             a.clearColor[c] = m_ClearColor ? m_ClearValues[c] : own == 1 ? m_TargetClearColors[i][c] : kBlackClear[c];
         a.storeAction = m_Targets.colorStoreAction[i] == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
-        if (auto r = TextureOf(s, true); r && t->sampleCount() > 1)
+        if (auto r = single ? nullptr : TextureOf(s, true); r && t->sampleCount() > 1)
         {
             a.resolveTexture = r;
             a.storeAction = mtl::kStoreActionStoreAndMultisampleResolve;
@@ -1456,7 +1525,14 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     }
     if (RenderSurfaceBase* d = Real(m_Targets.depth))
     {
-        auto t = TextureOf(d);
+        if (d->samples >= 2)
+        {
+            if (RendersSingleSample(d) && !d->metalResolveTexture)
+                CreateSingleSampleDepth(d);
+            // A multisampled depth surface is never kept past its pass.
+            m_Targets.depthStoreAction = 3;
+        }
+        auto t = d->samples >= 2 && RendersSingleSample(d) && TextureOf(d, true) ? TextureOf(d, true) : TextureOf(d);
         if (t)
         {
             any = true;

@@ -403,6 +403,133 @@ TEST_F(GfxDeviceMetalTest, RenderTargetsSwitchWithADepthSurfaceAndResolve)
     }
 }
 
+TEST_F(GfxDeviceMetalTest, TheSingleSampleFlagRendersIntoTheResolvedTexture)
+{
+    // The surface is cleared green and resolved; then its resolved texture
+    // is written red by hand and a blue quad drawn over its left half. A
+    // surface that renders single-sample keeps the red (it loads the resolved
+    // texture); one that renders multisampled loads its green samples and
+    // resolves them over the red.
+    const std::set<uint32_t> belowFamily3 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1};
+    const std::set<uint32_t> family3v1 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily3_v1};
+    const std::set<uint32_t> family3v2 = {mtl::kFeatureSet_iOS_GPUFamily3_v1, mtl::kFeatureSet_iOS_GPUFamily3_v2};
+    struct Case
+    {
+        const char* what;
+        const std::set<uint32_t>* sets;
+        uint32_t flags;
+        std::array<int, 4> right;
+        int32_t flagsAfterLeaving; // below family 3 leaving the targets clears them
+    } cases[] = {
+        {"flag 4 below family 3", &belowFamily3, 4, {255, 0, 0, 255}, 0},
+        {"flag 4 on family 3 version 1", &family3v1, 4, {255, 0, 0, 255}, 4},
+        {"flag 0 below family 3", &belowFamily3, 0, {0, 255, 0, 255}, 0},
+        {"flag 4 on family 3 version 2", &family3v2, 4, {0, 255, 0, 255}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mtl::SetSupportedFeatureSets(*c.sets);
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color = device().CreateRenderColorSurface(id, 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(color->metalResolveTexture, nullptr);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(rt);
+        ClearTo(kGreen);
+        device().SetRenderTargets(back);
+        device().FinishCommands();
+
+        auto* resolved = static_cast<mtl::Texture*>(color->metalResolveTexture);
+        const bool bgra = resolved->pixelFormat() == mtl::kPixelFormatBGRA8Unorm;
+        std::vector<uint8_t> red(8 * 8 * 4);
+        for (size_t i = 0; i < red.size(); i += 4)
+        {
+            red[i + 0] = bgra ? 0 : 255;
+            red[i + 2] = bgra ? 255 : 0;
+            red[i + 3] = 255;
+        }
+        ASSERT_TRUE(resolved->replaceRegion(mtl::Region::Make2D(0, 0, 8, 8), 0, red.data(), 8 * 4));
+
+        device().SetSurfaceFlags(color, c.flags);
+        EXPECT_EQ(color->surfaceFlags, int32_t(c.flags));
+        device().SetRenderTargets(rt);
+        Use(Program(kColored));
+        SetPlainStates(device());
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlue));
+        EXPECT_TRUE(Near(ReadPixel(device(), 1, 4), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 1, 4));
+        EXPECT_TRUE(Near(ReadPixel(device(), 6, 4), c.right)) << ToString(ReadPixel(device(), 6, 4));
+        device().SetRenderTargets(back);
+        EXPECT_EQ(color->surfaceFlags, c.flagsAfterLeaving);
+        device().DestroyRenderSurface(color);
+        mtl::ResetSupportedFeatureSets();
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, ASingleSampleDepthSurfaceGetsItsSingleSampleTextureAtItsFirstPass)
+{
+    mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily3_v1});
+    for (uint32_t flags : {0u, 4u})
+    {
+        SCOPED_TRACE(flags);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+        RenderSurfaceBase* depth = device().CreateRenderDepthSurface(TextureID(), 8, 8, 4, kTexDim2D, 1, 0);
+        ASSERT_TRUE(color && depth);
+        device().SetSurfaceFlags(color, flags);
+        device().SetSurfaceFlags(depth, flags);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        rt.depth = depth;
+        device().SetRenderTargets(rt);
+        EXPECT_EQ(depth->metalResolveTexture, nullptr);
+        // Depth drawn single-sample tests against what the pass cleared.
+        ClearTo(kBlack);
+        Use(Program(kColored));
+        SetPlainStates(device(), kFuncLess, true);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.2f, kGreen));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.6f, kRed)); // behind the green
+        EXPECT_TRUE(Near(ReadPixel(device(), 2, 4), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 2, 4));
+        if (flags)
+        {
+            ASSERT_NE(depth->metalResolveTexture, nullptr);
+            EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalResolveTexture)->sampleCount(), 1u);
+        }
+        else
+            EXPECT_EQ(depth->metalResolveTexture, nullptr);
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+    }
+    mtl::ResetSupportedFeatureSets();
+}
+
+TEST_F(GfxDeviceMetalTest, AnAliasOfTheSameTextureKeepsItsOwnSurfaceFlags)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* source = device().CreateRenderColorSurface(id, 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* same = device().CreateRenderColorSurface(id, 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* other =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_TRUE(source && same && other);
+    device().SetSurfaceFlags(source, 4);
+    device().AliasRenderSurface(same, source);
+    EXPECT_EQ(same->surfaceFlags, 0);
+    EXPECT_EQ(same->metalTexture, source->metalTexture);
+    device().AliasRenderSurface(other, source);
+    EXPECT_EQ(other->surfaceFlags, 4);
+    device().DestroyRenderSurface(other);
+    device().DestroyRenderSurface(same);
+    device().DestroyRenderSurface(source);
+}
+
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
 {
     ClearTo(kBlack);
