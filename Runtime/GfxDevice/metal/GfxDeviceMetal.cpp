@@ -1193,16 +1193,27 @@ bool GfxDeviceMetal::CreateSingleSampleDepth(RenderSurfaceBase* s)
     auto main = TextureOf(s);
     if (!main || !HasMetalClass(kMetalTextureDescriptor))
         return false;
-    // The depth format the surface was made with (combined depth and
-    // stencil here), or the device's default one.
+    // The surface's own depth format, single-sampled, in 2D; what was
+    // memoryless is kept in private storage.
     mtl::TextureDescriptor d =
         mtl::TextureDescriptor::Texture2D(main->pixelFormat(), main->width(), main->height(), false);
     d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (main->storageMode() == mtl::kStorageModeMemoryless)
+        d.storageMode = mtl::kStorageModePrivate;
     auto single = m_Device->newTexture(d);
     if (!single)
         return false;
     m_SurfaceResolveTextures[s] = single;
     s->metalResolveTexture = single.get();
+    if (s->metalStencilTexture)
+    {
+        d.pixelFormat = mtl::kPixelFormatStencil8;
+        auto stencil = m_Device->newTexture(d);
+        if (!stencil)
+            return false;
+        m_SurfaceStencilResolveTextures[s] = stencil;
+        s->metalResolveStencilTexture = stencil.get();
+    }
     return true;
 }
 
@@ -1556,10 +1567,20 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                                                                           : 1.0f);
                 pass.depthAttachment.storeAction = ownStore;
             }
+            const bool singleDepth = t.get() == d->metalResolveTexture && d->metalResolveTexture;
+            // Family 3 version 1 resolves multisampled depth through the
+            // pass; version 2 keeps no depth past it.
+            const bool resolvesDepth = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1) &&
+                                       !m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2);
+            if (f && f->depth && d->metalResolveTexture && !singleDepth && resolvesDepth)
+            {
+                pass.depthAttachment.storeAction = mtl::kStoreActionMultisampleResolve;
+                pass.depthAttachment.resolveTexture = TextureOf(d, true);
+            }
+            void* stencilRaw = singleDepth ? d->metalResolveStencilTexture : d->metalStencilTexture;
             std::shared_ptr<mtl::Texture> stencil =
-                d->metalStencilTexture
-                    ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
-                                                    static_cast<mtl::Texture*>(d->metalStencilTexture))
+                stencilRaw        ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
+                                                           static_cast<mtl::Texture*>(stencilRaw))
                 : f && f->stencil ? t
                                   : nullptr;
             if (stencil)
@@ -1574,6 +1595,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                                                       : ownDepth == 1 ? m_TargetClearStencil
                                                                       : 0;
                 pass.stencilAttachment.storeAction = ownStore;
+                if (d->metalResolveStencilTexture && (d->surfaceFlags & 4) && resolvesDepth)
+                    pass.stencilAttachment.loadAction = mtl::kLoadActionClear;
             }
             d->loadAction = 0;
         }
@@ -2681,30 +2704,86 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     return true;
 }
 
+mtl::TextureDescriptor GfxDeviceMetal::DepthSurfaceDescriptor(const RenderSurfaceBase& s, uint32_t createFlags,
+                                                              uint32_t pixelFormat) const
+{
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(std::max(1, s.width)),
+                                                                 uint32_t(std::max(1, s.height)), false);
+    // A volume's depth is one plane rendered against each slice in turn.
+    const bool mipmapped = (createFlags & kSurfaceCreateMipmap) != 0;
+    if (s.dimension == kTexDimCUBE)
+        d.textureType = mtl::kTextureTypeCube;
+    else if (s.dimension == kTexDim2DArray)
+    {
+        d.textureType = mtl::kTextureType2DArray;
+        d.arrayLength = uint32_t(std::max(1, s.depth));
+    }
+    if (mipmapped)
+    {
+        uint32_t levels = 1;
+        for (uint32_t size = std::max(d.width, d.height); size > 1; size >>= 1)
+            ++levels;
+        d.mipmapLevelCount = levels;
+    }
+    // Multisampled depth of a single 2D plane; layered surfaces render one
+    // slice at a time, single-sampled, as their colour surfaces do.
+    if (s.samples > 1 && d.textureType == mtl::kTextureType2D)
+    {
+        d.textureType = mtl::kTextureType2DMultisample;
+        d.sampleCount = s.samples >= 4 ? 4 : 2;
+        d.mipmapLevelCount = 1;
+    }
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (createFlags & kSurfaceCreateRandomWrite)
+        d.usage |= mtl::kTextureUsageShaderWrite;
+    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        d.storageMode = mtl::kStorageModeMemoryless;
+    return d;
+}
+
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
     if (s->metalTexture || s->backBuffer)
         return true;
-    if (s->format == 0)
+    if (s->format == kDepthFormatNone)
         return true; // no depth asked for
     if (!HasMetalClass(kMetalTextureDescriptor))
         return false;
-    mtl::TextureDescriptor d =
-        mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8, uint32_t(std::max(1, s->width)),
-                                          uint32_t(std::max(1, s->height)), false);
-    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
-    if (s->samples > 1)
-    {
-        d.textureType = mtl::kTextureType2DMultisample;
-        d.sampleCount = s->samples >= 4 ? 4 : 2;
-    }
-    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
-        d.storageMode = mtl::kStorageModeMemoryless;
+    // Depth in Depth32Float, and for a format with stencil a Stencil8
+    // texture beside it.
+    const mtl::TextureDescriptor d = DepthSurfaceDescriptor(*s, createFlags, mtl::kPixelFormatDepth32Float);
     auto t = m_Device->newTexture(d);
     if (!t)
         return false;
     m_SurfaceTextures[s] = t;
     s->metalTexture = t.get();
+    const bool withStencil = s->format == kDepthFormatMin24bits_Stencil;
+    if (withStencil)
+    {
+        mtl::TextureDescriptor sd = d;
+        sd.pixelFormat = mtl::kPixelFormatStencil8;
+        auto stencil = m_Device->newTexture(sd);
+        if (!stencil)
+            return false;
+        m_SurfaceStencilTextures[s] = stencil;
+        s->metalStencilTexture = stencil.get();
+    }
+    // Depth that resolves through the pass (GPU family 3) gets its
+    // single-sample textures now; below it they are made when a pass asks
+    // for single-sample depth.
+    if (d.sampleCount > 1 && m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))
+        CreateSingleSampleDepth(s);
+    std::shared_ptr<mtl::Texture> sampled = t;
+    if (auto it = m_SurfaceResolveTextures.find(s); it != m_SurfaceResolveTextures.end())
+        sampled = it->second;
+    if (s->textureID)
+    {
+        TextureMetal& record = m_Textures[s->textureID];
+        record.texture = sampled;
+        record.owned = false;
+        if (!record.sampler)
+            record.sampler = Sampler(GfxTextureSamplingParams{});
+    }
     return true;
 }
 
@@ -2732,6 +2811,18 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
         if (s->metalResolveTexture == resolveIt->second.get())
             s->metalResolveTexture = nullptr;
         m_SurfaceResolveTextures.erase(resolveIt);
+    }
+    if (auto it = m_SurfaceStencilTextures.find(s); it != m_SurfaceStencilTextures.end())
+    {
+        if (s->metalStencilTexture == it->second.get())
+            s->metalStencilTexture = nullptr;
+        m_SurfaceStencilTextures.erase(it);
+    }
+    if (auto it = m_SurfaceStencilResolveTextures.find(s); it != m_SurfaceStencilResolveTextures.end())
+    {
+        if (s->metalResolveStencilTexture == it->second.get())
+            s->metalResolveStencilTexture = nullptr;
+        m_SurfaceStencilResolveTextures.erase(it);
     }
 }
 

@@ -455,6 +455,9 @@ private:
     // The single-sample depth (and stencil) texture of a multisampled depth
     // surface, made at its first single-sample pass.
     bool CreateSingleSampleDepth(RenderSurfaceBase* s);
+    // The descriptor of a depth surface's main texture in `pixelFormat`.
+    plat::mtl::TextureDescriptor DepthSurfaceDescriptor(const RenderSurfaceBase& s, uint32_t createFlags,
+                                                        uint32_t pixelFormat) const;
     RenderSurfaceBase* Real(RenderSurfaceBase* s) const;
     // The texture a read of the surface sees: its resolve texture, else its own.
     plat::mtl::Texture* ReadableTexture(RenderSurfaceBase* surface);
@@ -525,6 +528,10 @@ private:
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;
     // The single-sample companions multisampled surfaces resolve into.
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceResolveTextures;
+    // A depth surface's Stencil8 textures (depth format 2): the one beside
+    // its main texture and the one beside its single-sample texture.
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceStencilTextures;
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceStencilResolveTextures;
     int32_t m_BoundTextures[16] = {};
     std::shared_ptr<plat::mtl::Texture> m_WhiteTexture;
     std::shared_ptr<plat::mtl::SamplerState> m_DefaultSampler;

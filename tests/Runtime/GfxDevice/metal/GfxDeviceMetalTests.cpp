@@ -470,45 +470,106 @@ TEST_F(GfxDeviceMetalTest, TheSingleSampleFlagRendersIntoTheResolvedTexture)
     }
 }
 
-TEST_F(GfxDeviceMetalTest, ASingleSampleDepthSurfaceGetsItsSingleSampleTextureAtItsFirstPass)
+TEST_F(GfxDeviceMetalTest, MultisampledDepthGetsItsSingleSampleTexturesWhenItsGpuNeedsThem)
 {
-    mtl::SetSupportedFeatureSets({mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily3_v1});
-    for (uint32_t flags : {0u, 4u})
+    // Depth format 2: Depth32Float with a Stencil8 texture beside it. Family
+    // 3 makes the single-sample pair with the surface (it resolves depth
+    // through the pass); below it, only a pass under flag 4 makes them.
+    const std::set<uint32_t> belowFamily3 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1};
+    const std::set<uint32_t> family3v1 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily3_v1};
+    struct Case
     {
-        SCOPED_TRACE(flags);
+        const char* what;
+        const std::set<uint32_t>* sets;
+        uint32_t flags;
+        bool singleAtCreation, singleAfterPass;
+    } cases[] = {
+        {"below family 3, flag 0", &belowFamily3, 0, false, false},
+        {"below family 3, flag 4", &belowFamily3, 4, false, true},
+        {"family 3 version 1, flag 0", &family3v1, 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mtl::SetSupportedFeatureSets(*c.sets);
         RenderSurfaceBase* color =
             device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
-        RenderSurfaceBase* depth = device().CreateRenderDepthSurface(TextureID(), 8, 8, 4, kTexDim2D, 1, 0);
+        RenderSurfaceBase* depth =
+            device().CreateRenderDepthSurface(TextureID(), 8, 8, 4, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
         ASSERT_TRUE(color && depth);
-        device().SetSurfaceFlags(color, flags);
-        device().SetSurfaceFlags(depth, flags);
+        ASSERT_TRUE(depth->metalTexture && depth->metalStencilTexture);
+        EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalTexture)->pixelFormat(),
+                  uint32_t(mtl::kPixelFormatDepth32Float));
+        EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat(),
+                  uint32_t(mtl::kPixelFormatStencil8));
+        EXPECT_EQ(depth->metalResolveTexture != nullptr, c.singleAtCreation);
+        device().SetSurfaceFlags(color, c.flags);
+        device().SetSurfaceFlags(depth, c.flags);
         RenderTargetSetup rt;
         rt.color[0] = color;
         rt.depth = depth;
         device().SetRenderTargets(rt);
-        EXPECT_EQ(depth->metalResolveTexture, nullptr);
-        // Depth drawn single-sample tests against what the pass cleared.
         ClearTo(kBlack);
         Use(Program(kColored));
         SetPlainStates(device(), kFuncLess, true);
+        // Depths 0.2 and 0.6 as reversed clip z: the red is behind the green.
         DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.2f, kGreen));
-        DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.6f, kRed)); // behind the green
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.6f, kRed));
         EXPECT_TRUE(Near(ReadPixel(device(), 2, 4), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 2, 4));
-        if (flags)
+        EXPECT_EQ(depth->metalResolveTexture != nullptr, c.singleAfterPass);
+        EXPECT_EQ(depth->metalResolveStencilTexture != nullptr, c.singleAfterPass);
+        if (c.singleAfterPass)
         {
-            ASSERT_NE(depth->metalResolveTexture, nullptr);
             EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalResolveTexture)->sampleCount(), 1u);
+            EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalResolveStencilTexture)->pixelFormat(),
+                      uint32_t(mtl::kPixelFormatStencil8));
         }
-        else
-            EXPECT_EQ(depth->metalResolveTexture, nullptr);
         RenderTargetSetup back;
         back.color[0] = device().GetBackBufferColorSurface();
         back.depth = device().GetBackBufferDepthSurface();
         device().SetRenderTargets(back);
         device().DestroyRenderSurface(color);
         device().DestroyRenderSurface(depth);
+        mtl::ResetSupportedFeatureSets();
     }
-    mtl::ResetSupportedFeatureSets();
+}
+
+TEST_F(GfxDeviceMetalTest, LayeredDepthSurfacesRenderEachSliceAgainstItsOwnDepth)
+{
+    // A two-slice array with array depth: slice 0 draws near green then far
+    // red (green stays), slice 1 only the far red; each slice tests against
+    // its own depth.
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color = device().CreateRenderColorSurface(id, 8, 8, 1, 2, kTexDim2DArray, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0, 2);
+    ASSERT_TRUE(color && depth && depth->metalTexture);
+    auto* depthTexture = static_cast<mtl::Texture*>(depth->metalTexture);
+    EXPECT_EQ(depthTexture->textureType(), uint32_t(mtl::kTextureType2DArray));
+    EXPECT_EQ(depthTexture->arrayLength(), 2u);
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        rt.depth = depth;
+        rt.depthSlice = slice;
+        device().SetRenderTargets(rt);
+        ClearTo(kBlack);
+        Use(Program(kColored));
+        SetPlainStates(device(), kFuncLess, true);
+        if (slice == 0)
+            DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.2f, kGreen));
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.6f, kRed));
+        const std::array<int, 4> expected =
+            slice == 0 ? std::array<int, 4>{0, 255, 0, 255} : std::array<int, 4>{255, 0, 0, 255};
+        EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), expected)) << slice << ToString(ReadPixel(device(), 4, 4));
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
 }
 
 TEST_F(GfxDeviceMetalTest, AnAliasOfTheSameTextureKeepsItsOwnSurfaceFlags)
