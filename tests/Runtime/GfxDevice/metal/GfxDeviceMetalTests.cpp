@@ -591,6 +591,85 @@ TEST_F(GfxDeviceMetalTest, AnAliasOfTheSameTextureKeepsItsOwnSurfaceFlags)
     device().DestroyRenderSurface(source);
 }
 
+TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
+{
+    // Cleared to (0.25, 0.5, 0.75, 1) and read as four floats: the channels a
+    // format has at its precision, the others 0 (alpha 1).
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        int format;
+        std::array<float, 4> expected;
+        float tolerance;
+    } cases[] = {
+        {"R8", kRTFormatR8, {64 / 255.0f, 0, 0, 1}, 0.003f},
+        {"RG8", 25, {64 / 255.0f, 128 / 255.0f, 0, 1}, 0.003f},
+        {"R half", kRTFormatRHalf, {0.25f, 0, 0, 1}, 0.0f},
+        {"RG half", kRTFormatRGHalf, {0.25f, 0.5f, 0, 1}, 0.0f},
+        {"R float", kRTFormatRFloat, {0.25f, 0, 0, 1}, 0.0f},
+        {"RG float", kRTFormatRGFloat, {0.25f, 0.5f, 0, 1}, 0.0f},
+        {"RG 16-bit", 23, {0.25f, 0.5f, 0, 1}, 0.0001f},
+        {"RGBA 16-bit", 10, {0.25f, 0.5f, 0.75f, 1}, 0.0001f},
+        {"RGB10 A2", kRTFormatARGB2101010, {256 / 1023.0f, 512 / 1023.0f, 767 / 1023.0f, 1}, 0.002f},
+        {"RGBA half", kRTFormatARGBHalf, {0.25f, 0.5f, 0.75f, 1}, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, c.format, 0);
+        ASSERT_NE(color, nullptr);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearColor, clear, 1.0f, 0);
+        float pixels[2 * 2 * 4] = {};
+        GfxImageReference image;
+        image.format = kTexFormatRGBAFloat;
+        image.width = image.height = 2;
+        image.rowBytes = 2 * 16;
+        image.data = reinterpret_cast<uint8_t*>(pixels);
+        ASSERT_TRUE(device().ReadbackImage(image, 1, 1, 2, 2, 0, 0));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(pixels[i], c.expected[size_t(i % 4)], c.tolerance) << "value " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, AVolumeTargetIsReadAtItsBoundSlice)
+{
+    RenderSurfaceBase* volume =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 3, kTexDim3D, kRTFormatARGB32, 0);
+    ASSERT_NE(volume, nullptr);
+    const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    RenderTargetSetup rt;
+    rt.color[0] = volume;
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        rt.depthSlice = slice;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearColor, colors[slice], 1.0f, 0);
+    }
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        rt.depthSlice = slice;
+        device().SetRenderTargets(rt);
+        const std::array<int, 4> expected = {int(colors[slice][0] * 255), int(colors[slice][1] * 255),
+                                             int(colors[slice][2] * 255), 255};
+        EXPECT_TRUE(Near(ReadPixel(device(), 2, 2), expected)) << slice << ToString(ReadPixel(device(), 2, 2));
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(volume);
+}
+
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
 {
     ClearTo(kBlack);
