@@ -1002,15 +1002,9 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height) const
 
 // ---------------------------------------------------------------- programs
 
-GpuProgram* GfxDevice::CreateGpuProgram(int programType, const CoreString&, CreateGpuProgramOutput&)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
 {
-    // Kinds of other graphics APIs, or none, are skipped without a word; a
-    // type outside every known kind comes from data this build cannot read.
-    if (programType <= kShaderGpuProgramUnknown || programType >= kShaderGpuProgramTypeCount)
-        LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
-                  "shader asset from an old Orvex version.",
-                  0, __FILE__, __LINE__, 0x200);
-    return nullptr;
+    return CreateGpuProgramForType(*this, programType, source, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

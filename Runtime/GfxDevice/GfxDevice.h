@@ -707,6 +707,12 @@ public:
     // The program for a sub-program of the given type; null when this device
     // cannot use the type (a type no device knows is reported as a warning).
     virtual GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output);
+    // The back-end's program for a type CreateGpuProgramForType lets
+    // through (the base makes none).
+    virtual GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+    {
+        return nullptr;
+    }
     virtual void DestroyGpuProgram(GpuProgram* program);
     // Binds a program (null: none) with its parameters and the value stream
     // prepared from them.

@@ -177,7 +177,7 @@ public:
     void DeleteTexture(TextureID texture) override;
     uintptr_t GetNativeTexturePointer(TextureID texture) override;
 
-    GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
+    GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     // A vertex program binds with no fragment program; the fragment program
     // of the pass binds after it.

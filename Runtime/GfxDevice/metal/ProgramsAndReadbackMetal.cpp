@@ -21,15 +21,15 @@ bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4]);
 
 // ---------------------------------------------------------------- programs
 
-GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+GpuProgram* GfxDeviceMetal::CreateApiGpuProgram(int programType, const CoreString& source,
+                                                CreateGpuProgramOutput& output)
 {
-    if (programType != kShaderGpuProgramMetalVS && programType != kShaderGpuProgramMetalFS)
-        return GfxDevice::CreateGpuProgram(programType, source, output);
+    // Only the Metal kinds reach here; CreateGpuProgramForType copies the
+    // binding groups into what is made.
     GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(
         *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
     if (output.shaderName)
         p->name = output.shaderName;
-    p->SetBindingGroups(output.bindingGroupA, output.bindingGroupB);
     if (p->IsSupported())
     {
         output.parameters = &p->Parameters();
