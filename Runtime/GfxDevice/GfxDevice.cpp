@@ -360,6 +360,7 @@ GfxDevice::GfxDevice(MemoryLabel label)
     std::memset(&m_ImmediateCurrent, 0, sizeof(m_ImmediateCurrent));
     for (float& c : m_ImmediateCurrent.color)
         c = 1.0f;
+    m_BufferList = NewWithLabel(ListElement, m_Label);
     // Back-ends run it again once their own constant buffers exist.
     m_Stereo.Initialize(*this);
 }
@@ -379,6 +380,10 @@ GfxDevice::~GfxDevice()
         DeallocRenderSurface(m_BackBufferColor);
     if (m_BackBufferDepth)
         DeallocRenderSurface(m_BackBufferDepth);
+    // Buffers a caller never deleted outlive the device unlinked.
+    while (m_BufferList->IsInList())
+        m_BufferList->GetNext()->RemoveFromList();
+    DeleteWithLabel(m_BufferList, m_Label);
 }
 
 void GfxDevice::ReleaseDeviceHeldResources()
@@ -786,13 +791,29 @@ GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initia
 {
     if (desc.size == 0)
         return nullptr;
-    return NewWithLabel(NullBuffer, m_Label, desc);
+    GfxBuffer* buffer = NewWithLabel(NullBuffer, m_Label, desc);
+    RegisterBuffer(buffer);
+    return buffer;
 }
 
 void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
 {
+    if (!buffer)
+        return;
+    UnregisterBuffer(buffer);
+    DeleteWithLabel(buffer, m_Label);
+}
+
+void GfxDevice::RegisterBuffer(GfxBuffer* buffer)
+{
     if (buffer)
-        DeleteWithLabel(buffer, m_Label);
+        m_BufferList->InsertAfter(*buffer);
+}
+
+void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer)
+        buffer->RemoveFromList();
 }
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
@@ -998,15 +1019,9 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height) const
 
 // ---------------------------------------------------------------- programs
 
-GpuProgram* GfxDevice::CreateGpuProgram(int programType, const CoreString&, CreateGpuProgramOutput&)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
 {
-    // Kinds of other graphics APIs, or none, are skipped without a word; a
-    // type outside every known kind comes from data this build cannot read.
-    if (programType <= kShaderGpuProgramUnknown || programType >= kShaderGpuProgramTypeCount)
-        LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
-                  "shader asset from an old Orvex version.",
-                  0, __FILE__, __LINE__, 0x200);
-    return nullptr;
+    return CreateGpuProgramForType(*this, programType, source, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

@@ -563,6 +563,12 @@ public:
     virtual void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size);
     virtual void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);
+    // Every back-end's CreateBuffer links the new buffer at the head of the
+    // device's buffer list and its DeleteBuffer takes it out again.
+    void RegisterBuffer(GfxBuffer* buffer);
+    void UnregisterBuffer(GfxBuffer* buffer);
+    // The live buffers, newest first: walk GetNext from the head back to it.
+    const ListElement& GetBufferList() const { return *m_BufferList; }
     // One shared declaration per layout, from the cache of the device that
     // owns the shared objects; any thread.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
@@ -716,6 +722,12 @@ public:
     // The program for a sub-program of the given type; null when this device
     // cannot use the type (a type no device knows is reported as a warning).
     virtual GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output);
+    // The back-end's program for a type CreateGpuProgramForType lets
+    // through (the base makes none).
+    virtual GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+    {
+        return nullptr;
+    }
     virtual void DestroyGpuProgram(GpuProgram* program);
     // Binds a program (null: none) with its parameters and the value stream
     // prepared from them.
@@ -1144,6 +1156,8 @@ protected:
     std::mutex m_SharedObjectLock;
     // Made on first use, possibly by several threads at once (render jobs).
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
+    // Head of the list of this device's live buffers.
+    ListElement* m_BufferList = nullptr;
     // The chunk that geometry jobs are still filling, with the counts it is
     // released with.
     struct PendingGeometryJob

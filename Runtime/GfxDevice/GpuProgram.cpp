@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "engine/core/log/LogReport.h"
 
 namespace
 {
@@ -646,6 +647,40 @@ void GpuProgramParameters::PrepareOverridingValues(const ShaderPropertySheet& sh
     // {-1, 0}: the buffer list's end, and a sampler count of 0.
     AppendWord(output, 0xFFFFFFFFu);
     AppendWord(output, 0);
+}
+
+GpuProgram* CreateGpuProgramForType(GfxDevice& device, int32_t programType, const CoreString& source,
+                                    CreateGpuProgramOutput& output)
+{
+    const int renderer = device.GetRenderer();
+    if (programType == kShaderGpuProgramNone)
+        return nullptr;
+    if (programType >= kShaderGpuProgramGLES31AEP && programType <= kShaderGpuProgramGLCore43)
+    {
+        if (renderer != 8 && renderer != 11 && renderer != 17)
+            return nullptr;
+        const GraphicsCapsGLES& gles = GetGfxCaps().gles;
+        for (int i = 0; i < gles.supportedProgramTypeCount && i < 10; ++i)
+            if (gles.supportedProgramTypes[i] == programType)
+                // Returned whether or not it built: its support flag tells.
+                return device.CreateApiGpuProgram(programType, source, output);
+        return nullptr;
+    }
+    if ((programType >= 9 && programType <= 22) || programType == 25)
+        return nullptr;
+    if (programType == kShaderGpuProgramMetalVS || programType == kShaderGpuProgramMetalFS)
+    {
+        if (renderer != 16)
+            return nullptr;
+        GpuProgram* program = device.CreateApiGpuProgram(programType, source, output);
+        if (program)
+            program->SetBindingGroups(output.bindingGroupA, output.bindingGroupB);
+        return program;
+    }
+    LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
+              "asset from an old Orvex version.",
+              0, __FILE__, __LINE__, 0x200);
+    return nullptr;
 }
 
 int32_t GetGpuProgramSupport(int32_t programType)

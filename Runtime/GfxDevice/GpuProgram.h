@@ -307,6 +307,18 @@ protected:
     int32_t m_BindingSlots[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
 };
 
+class GfxDevice;
+
+// The program `device` makes for a sub-program of the type: GLSL kinds (2 to
+// 8) on an OpenGL ES device (renderers 8, 11, 17) that accepts the type,
+// the Metal kinds (23, 24) on the Metal device (16), with the output's
+// binding groups copied into it; null for every other pairing, silently for
+// the known kinds (1 no code, 9 to 22 and 25 other APIs) and with the
+// unrecognised-type warning for the rest. The back-end builds the program
+// (GfxDevice::CreateApiGpuProgram); GfxDevice::CreateGpuProgram asks here.
+GpuProgram* CreateGpuProgramForType(GfxDevice& device, int32_t programType, const CoreString& source,
+                                    CreateGpuProgramOutput& output);
+
 // 0 when the current device can use programs of the type, 1 when it cannot
 // (the shader system then skips the variant without a message). The null
 // device, and a type no device knows (0, 26 and above), answer 0: creating

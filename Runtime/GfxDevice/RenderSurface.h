@@ -43,4 +43,12 @@ struct RenderSurfaceBase
     void* metalResolveTexture = nullptr;
     void* metalStencilTexture = nullptr;
     void* shellSurface = nullptr;
+    // Metal: the single-sample stencil texture beside a depth surface's
+    // single-sample depth texture (metalResolveTexture).
+    void* metalResolveStencilTexture = nullptr;
+    // Metal: what GfxDevice::SetSurfaceFlags last gave (4 or 0 for a
+    // multisampled surface before a camera renders into it). Value 4 on a
+    // GPU without family 3 version 2 renders the surface into its
+    // single-sample textures.
+    int32_t surfaceFlags = 0;
 };

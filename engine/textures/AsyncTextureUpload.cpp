@@ -152,9 +152,10 @@ bool UploadCubeForAsyncRequest(TextureID texture, const uint8_t* pixels, size_t 
                                int32_t faceWidth, int32_t mipCount, int32_t format, uint32_t uploadFlags, bool sRGB,
                                GfxDevice& device)
 {
-    // The device takes texture formats and chooses the sRGB variant itself
-    // from the upload flags; the selector only matters where one exists.
-    (void)sRGB;
+    // The device takes texture formats and picks a format's sRGB variant,
+    // where it has one, when the upload flags ask for it.
+    if (sRGB)
+        uploadFlags |= kTextureUploadSRGB;
     device.UploadTextureCube(texture, pixels, totalBytes, faceBytes, faceWidth, format, mipCount, uploadFlags);
     return true;
 }
@@ -225,7 +226,7 @@ bool UploadCube(GfxDevice& device, const AsyncUploadRequest& request, const uint
         return false;
     UploadCubeForAsyncRequest(request.textureID, data, size_t(size), size_t(request.imageSize), face,
                               int32_t(AsyncUploadMipCount(request.packedDescription)), request.format, 0,
-                              PackedSRGB(request.packedDescription), device);
+                              TextureUploadSRGBFlag(PackedSRGB(request.packedDescription) ? 1 : 0) != 0, device);
     ApplyPackedSettings(request, request.textureID, kTexDimCUBE);
     return true;
 }

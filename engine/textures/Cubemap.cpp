@@ -63,7 +63,8 @@ void Cubemap::UploadToGPU()
         const size_t face = size_t(data->GetImageSize());
         const size_t total = std::min(face * 6, data->GetDataSize());
         GetGfxDevice().UploadTextureCube(GetScaledTextureID(), data->GetData(), total, face, GetGLWidth(),
-                                         data->GetFormat(), data->GetMipCount(), 1);
+                                         data->GetFormat(), data->GetMipCount(),
+                                         1u | TextureUploadSRGBFlag(GetStoredColorSpace()));
     }
     data->Release();
     RegisterTextureIDOwner(GetTextureID(), this);

@@ -183,7 +183,7 @@ void CubemapArray::UploadToGPU()
         }
         GfxDevice& device = GetGfxDevice();
         device.UploadTextureCubeArray(m_TexID, pixels, size_t(m_DataSize), m_Width, m_CubemapCount, m_Format,
-                                      m_MipCount, 0);
+                                      m_MipCount, TextureUploadSRGBFlag(GetStoredColorSpace()));
         device.SetTextureName(m_TexID, GetName());
     }
     RegisterTextureIDOwner(m_TexID, this);

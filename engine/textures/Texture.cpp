@@ -116,6 +116,11 @@ GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& setting
     return params;
 }
 
+uint32_t TextureUploadSRGBFlag(int32_t colorSpace)
+{
+    return colorSpace == 1 && QueryShaderColorSpace() == 1 ? uint32_t(kTextureUploadSRGB) : 0u;
+}
+
 void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
                                   int32_t colorSpace, int32_t shadowMode, bool npot)
 {

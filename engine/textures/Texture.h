@@ -34,6 +34,11 @@ extern int32_t gUserMaxAniso;
 
 void SetAnisoLimits(int32_t minimum, int32_t maximum);
 // Resolves the settings against the device's capabilities and sends them.
+// The upload flag that asks the device for a format's sRGB variant: set for
+// a texture stored in sRGB (colour space 1) while the content renders in
+// linear colour space; in gamma colour space every texture is sampled as
+// stored.
+uint32_t TextureUploadSRGBFlag(int32_t colorSpace);
 void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
                                   int32_t colorSpace, int32_t shadowMode, bool npot);
 // The device-side sampler state the settings resolve to (also what is sent).

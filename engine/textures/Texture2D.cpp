@@ -137,18 +137,18 @@ void UploadTexture2DData(const TextureUploadDesc& desc)
         device.UploadTexture2D(desc.id, kTexDim2D, kGrey, 4, 1, 1, kTexFormatARGB32, 1, desc.uploadFlags);
         return;
     }
+    const uint32_t flags = desc.uploadFlags | TextureUploadSRGBFlag(desc.colorSpace);
     const int32_t target = DeviceUploadFormat(desc.format);
     if (target == desc.format)
     {
-        device.UploadTexture2D(desc.id, kTexDim2D, data, size_t(size), w, h, target, mipCount, desc.uploadFlags);
+        device.UploadTexture2D(desc.id, kTexDim2D, data, size_t(size), w, h, target, mipCount, flags);
         return;
     }
     if (IsCompressedTextureFormat(desc.format))
         PrintDecompressionWarning(desc.format);
     dynamic_array<uint8_t> converted(kMemTempAlloc);
     ConvertLevelsForDevice(data, size, w, h, desc.format, mipCount, target, converted);
-    device.UploadTexture2D(desc.id, kTexDim2D, converted.data(), converted.size(), w, h, target, mipCount,
-                           desc.uploadFlags);
+    device.UploadTexture2D(desc.id, kTexDim2D, converted.data(), converted.size(), w, h, target, mipCount, flags);
 }
 
 // ---------------------------------------------------------------- creation

@@ -137,7 +137,8 @@ void Texture2DArray::UploadToGPU()
     }
     if (IsGfxDeviceCreated())
         GetGfxDevice().UploadTexture2DArray(m_TexID, pixels, size_t(m_SliceSize) * size_t(m_Depth), m_Width, m_Height,
-                                            m_Depth, m_Format, m_MipCount, 0);
+                                            m_Depth, m_Format, m_MipCount,
+                                            TextureUploadSRGBFlag(GetStoredColorSpace()));
     RegisterTextureIDOwner(m_TexID, this);
     ApplySettings();
     // A name given before the device texture existed labels it now.

@@ -462,9 +462,17 @@ bool Texture::getBytes(void* out, size_t bytesPerRow, const Region& r, uint32_t 
         return refuse("region outside the level");
     if (bytesPerRow < size_t(r.size.width) * f->blockBytes)
         return refuse("bytesPerRow below the row");
+    // A volume is read one depth slice at a time, the one the region starts at.
+    uint32_t layer = slice;
+    if (m_Desc.textureType == kTextureType3D)
+    {
+        if (r.size.depth > 1 || r.origin.z >= std::max(1u, m_Desc.depth >> level))
+            return refuse("region outside the level");
+        layer = r.origin.z;
+    }
     std::string why;
     bool ok = false;
-    GlQueue::Shared().run([&] { ok = ReadTextureRegion(*this, *f, r, level, slice, out, bytesPerRow, &why); });
+    GlQueue::Shared().run([&] { ok = ReadTextureRegion(*this, *f, r, level, layer, out, bytesPerRow, &why); });
     return ok || refuse(why.empty() ? "no GPU" : why);
 }
 } // namespace plat::mtl

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "tests/gfxthreaded/RecordingDevice.h"
 
 namespace
@@ -415,6 +416,58 @@ TEST(ClientRules, BeforeADrawTheChangedTransformsReachTheDevice)
         EXPECT_EQ(rig.real.GetWorldMatrix().m_Data[14], 5.0f);
         EXPECT_EQ(rig.real.GetViewMatrix().m_Data[14], -2.0f);
     }
+}
+
+TEST(DeviceBuffers, EachDeviceListsItsLiveBuffersNewestFirst)
+{
+    // The device called (the recording device itself, or the client) lists
+    // its own buffers; behind a client the real device lists the real ones.
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        Rig rig{Mode(mode)};
+        GfxDevice& d = rig.Device();
+        const std::vector<const GfxBuffer*> before = LiveBuffers(d);
+        const size_t realBefore = LiveBuffers(rig.real).size();
+        GfxBufferDesc desc;
+        desc.size = 16;
+        GfxBuffer* a = d.CreateBuffer(desc, nullptr);
+        GfxBuffer* b = d.CreateBuffer(desc, nullptr);
+        GfxBuffer* c = d.CreateBuffer(desc, nullptr);
+        std::vector<const GfxBuffer*> expected = {c, b, a};
+        expected.insert(expected.end(), before.begin(), before.end());
+        EXPECT_EQ(LiveBuffers(d), expected);
+        d.DeleteBuffer(b);
+        expected.erase(expected.begin() + 1);
+        EXPECT_EQ(LiveBuffers(d), expected);
+        d.FinishCommands();
+        EXPECT_EQ(LiveBuffers(rig.real).size(), realBefore + 2);
+        d.DeleteBuffer(c);
+        d.DeleteBuffer(a);
+        d.FinishCommands();
+        EXPECT_EQ(LiveBuffers(d), before);
+        EXPECT_EQ(LiveBuffers(rig.real).size(), realBefore);
+    }
+}
+
+TEST(DeviceBuffers, RegisteringTakesABufferOutOfTheListThatHeldIt)
+{
+    GfxDevice first, second;
+    GfxBufferDesc desc;
+    desc.size = 4;
+    GfxBuffer* a = first.CreateBuffer(desc, nullptr);
+    GfxBuffer* b = first.CreateBuffer(desc, nullptr);
+    second.RegisterBuffer(a);
+    EXPECT_EQ(LiveBuffers(first), std::vector<const GfxBuffer*>{b});
+    EXPECT_EQ(LiveBuffers(second), std::vector<const GfxBuffer*>{a});
+    // Registering again where it already is keeps one entry, at the head.
+    first.RegisterBuffer(b);
+    EXPECT_EQ(LiveBuffers(first), std::vector<const GfxBuffer*>{b});
+    second.UnregisterBuffer(a);
+    EXPECT_TRUE(LiveBuffers(second).empty());
+    first.DeleteBuffer(a);
+    first.DeleteBuffer(b);
+    EXPECT_TRUE(LiveBuffers(first).empty());
 }
 
 TEST(ClientRules, ABufferWriteIsStagedInItsProxy)

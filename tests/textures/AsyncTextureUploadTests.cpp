@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/textures/AsyncTextureUpload.h"
+#include "engine/textures/Texture.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/images/ImageRecords.h"
 
 namespace
@@ -141,21 +144,88 @@ public:
 
 TEST(AsyncTextureUpload, CubeUploadPassesTheFacesToTheDevice)
 {
-    CubeRecordingDevice device;
-    const std::vector<uint8_t> pixels = Counting(6 * 84);
-    TextureID id;
-    id.m_ID = 77;
-    EXPECT_TRUE(
-        UploadCubeForAsyncRequest(id, pixels.data(), pixels.size(), 84, 4, 3, kTexFormatRGBA32, 5, false, device));
-    ASSERT_EQ(device.calls.size(), 1u);
-    const CubeRecordingDevice::Call& c = device.calls[0];
-    EXPECT_EQ(c.id, 77);
-    EXPECT_EQ(c.data, pixels.data());
-    EXPECT_EQ(c.size, 6u * 84u);
-    EXPECT_EQ(c.face, 84u);
-    EXPECT_EQ(c.edge, 4);
-    EXPECT_EQ(c.format, kTexFormatRGBA32);
-    EXPECT_EQ(c.mips, 3);
-    EXPECT_EQ(c.flags, 5u);
+    // The sRGB selector asks the device for the format's sRGB variant
+    // (flag 0x100) beside the caller's own flags.
+    for (const bool sRGB : {false, true})
+    {
+        SCOPED_TRACE(sRGB);
+        CubeRecordingDevice device;
+        const std::vector<uint8_t> pixels = Counting(6 * 84);
+        TextureID id;
+        id.m_ID = 77;
+        EXPECT_TRUE(
+            UploadCubeForAsyncRequest(id, pixels.data(), pixels.size(), 84, 4, 3, kTexFormatRGBA32, 5, sRGB, device));
+        ASSERT_EQ(device.calls.size(), 1u);
+        const CubeRecordingDevice::Call& c = device.calls[0];
+        EXPECT_EQ(c.id, 77);
+        EXPECT_EQ(c.data, pixels.data());
+        EXPECT_EQ(c.size, 6u * 84u);
+        EXPECT_EQ(c.face, 84u);
+        EXPECT_EQ(c.edge, 4);
+        EXPECT_EQ(c.format, kTexFormatRGBA32);
+        EXPECT_EQ(c.mips, 3);
+        EXPECT_EQ(c.flags, sRGB ? 0x105u : 5u);
+    }
+}
+
+class FlagRecordingDevice final : public GfxDevice
+{
+public:
+    void UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t uploadFlags) override
+    {
+        flags.push_back(uploadFlags);
+    }
+    std::vector<uint32_t> flags;
+};
+
+FlagRecordingDevice* s_FlagDevice = nullptr;
+
+GfxDevice* MakeFlagRecordingDevice()
+{
+    s_FlagDevice = new FlagRecordingDevice();
+    return s_FlagDevice;
+}
+
+TEST(TextureUploadFlags, SRGBTexturesAskForTheSRGBVariantInLinearColourSpace)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(&MakeFlagRecordingDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    struct Case
+    {
+        const char* what;
+        int (*shaderColorSpace)();
+        int32_t textureColorSpace;
+        uint32_t flags; // the caller's 1, and 0x100 for sRGB
+    } cases[] = {
+        {"sRGB texture, linear", [] { return 1; }, 1, 0x101},
+        {"linear texture, linear", [] { return 1; }, 0, 0x1},
+        {"sRGB texture, gamma", [] { return 0; }, 1, 0x1},
+    };
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 0x80);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetShaderColorSpaceQuery(c.shaderColorSpace);
+        s_FlagDevice->flags.clear();
+        TextureUploadDesc desc;
+        desc.id = GfxDevice::CreateTextureID();
+        desc.data = pixels.data();
+        desc.dataSize = int64_t(pixels.size());
+        desc.width = desc.height = 4;
+        desc.format = kTexFormatRGBA32;
+        desc.uploadFlags = 1;
+        desc.colorSpace = c.textureColorSpace;
+        UploadTexture2DData(desc);
+        EXPECT_EQ(s_FlagDevice->flags, std::vector<uint32_t>{c.flags});
+        EXPECT_EQ(TextureUploadSRGBFlag(c.textureColorSpace), c.flags & 0x100u);
+    }
+    SetShaderColorSpaceQuery(nullptr);
+    DestroyGfxDevice();
+    s_FlagDevice = nullptr;
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 } // namespace

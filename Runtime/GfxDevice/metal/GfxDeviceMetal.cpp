@@ -1174,8 +1174,87 @@ std::shared_ptr<mtl::Texture> GfxDeviceMetal::TextureOf(RenderSurfaceBase* s, bo
     return std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), static_cast<mtl::Texture*>(raw));
 }
 
+bool GfxDeviceMetal::RendersSingleSample(const RenderSurfaceBase* s) const
+{
+    return s && (s->surfaceFlags & 4) && !m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2);
+}
+
+std::shared_ptr<mtl::Texture> GfxDeviceMetal::RenderTextureOf(RenderSurfaceBase* s) const
+{
+    s = Real(s);
+    if (RendersSingleSample(s))
+        if (auto single = TextureOf(s, true))
+            return single;
+    return TextureOf(s);
+}
+
+bool GfxDeviceMetal::CreateSingleSampleDepth(RenderSurfaceBase* s)
+{
+    auto main = TextureOf(s);
+    if (!main || !HasMetalClass(kMetalTextureDescriptor))
+        return false;
+    // The surface's own depth format, single-sampled, in 2D; what was
+    // memoryless is kept in private storage.
+    mtl::TextureDescriptor d =
+        mtl::TextureDescriptor::Texture2D(main->pixelFormat(), main->width(), main->height(), false);
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (main->storageMode() == mtl::kStorageModeMemoryless)
+        d.storageMode = mtl::kStorageModePrivate;
+    auto single = m_Device->newTexture(d);
+    if (!single)
+        return false;
+    m_SurfaceResolveTextures[s] = single;
+    s->metalResolveTexture = single.get();
+    if (s->metalStencilTexture)
+    {
+        d.pixelFormat = mtl::kPixelFormatStencil8;
+        auto stencil = m_Device->newTexture(d);
+        if (!stencil)
+            return false;
+        m_SurfaceStencilResolveTextures[s] = stencil;
+        s->metalResolveStencilTexture = stencil.get();
+    }
+    return true;
+}
+
+void GfxDeviceMetal::SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    if (surface)
+        surface->surfaceFlags = int32_t(flags);
+}
+
+void GfxDeviceMetal::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    // The same texture at the same size stays the surface it was: its own
+    // flags (and depth format) survive taking the source's textures.
+    const bool same = destination->textureID == source->textureID && destination->width == source->width &&
+                      destination->height == source->height;
+    const int32_t flags = destination->surfaceFlags, format = destination->format;
+    GfxDevice::AliasRenderSurface(destination, source);
+    if (same)
+    {
+        destination->surfaceFlags = flags;
+        if (!destination->colorSurface)
+            destination->format = format;
+    }
+}
+
 void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    // Below GPU family 3 a multisampled surface the new targets leave stops
+    // rendering single-sample.
+    if (!m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1) &&
+        !m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2))
+    {
+        for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
+            if (RenderSurfaceBase* c = m_Targets.color[i];
+                c && c->samples > 1 && (i >= setup.colorCount || setup.color[i] != c))
+                c->surfaceFlags = 0;
+        if (RenderSurfaceBase* d = m_Targets.depth; d && d->samples > 1 && setup.depth != d)
+            d->surfaceFlags = 0;
+    }
     const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_Targets.color)) &&
                       setup.depth == m_Targets.depth && setup.mipLevel == m_Targets.mipLevel &&
                       setup.cubemapFace == m_Targets.cubemapFace && setup.depthSlice == m_Targets.depthSlice &&
@@ -1310,12 +1389,12 @@ int32_t GfxDeviceMetal::CurrentAttachmentFormatIndex()
         return m_AttachmentFormatIndex;
     MetalAttachmentFormats f;
     for (int i = 0; i < 8; ++i)
-        if (auto t = i < m_Targets.colorCount ? TextureOf(m_Targets.color[i]) : nullptr)
+        if (auto t = i < m_Targets.colorCount ? RenderTextureOf(m_Targets.color[i]) : nullptr)
         {
             f.color[i] = t->pixelFormat();
             f.samples = t->sampleCount();
         }
-    if (auto t = TextureOf(m_Targets.depth))
+    if (auto t = RenderTextureOf(m_Targets.depth))
     {
         const mtl::FormatInfo* info = mtl::GetFormatInfo(t->pixelFormat());
         f.depth = info && info->depth ? t->pixelFormat() : 0;
@@ -1430,7 +1509,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     for (int i = 0; i < std::min(m_Targets.colorCount, 8); ++i)
     {
         RenderSurfaceBase* s = Real(m_Targets.color[i]);
-        auto t = TextureOf(s);
+        const bool single = RendersSingleSample(s) && TextureOf(s, true);
+        auto t = single ? TextureOf(s, true) : TextureOf(s);
         if (!t)
             continue;
         any = true;
@@ -1447,7 +1527,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         for (int c = 0; c < 4; ++c)
             a.clearColor[c] = m_ClearColor ? m_ClearValues[c] : own == 1 ? m_TargetClearColors[i][c] : kBlackClear[c];
         a.storeAction = m_Targets.colorStoreAction[i] == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
-        if (auto r = TextureOf(s, true); r && t->sampleCount() > 1)
+        if (auto r = single ? nullptr : TextureOf(s, true); r && t->sampleCount() > 1)
         {
             a.resolveTexture = r;
             a.storeAction = mtl::kStoreActionStoreAndMultisampleResolve;
@@ -1456,7 +1536,14 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     }
     if (RenderSurfaceBase* d = Real(m_Targets.depth))
     {
-        auto t = TextureOf(d);
+        if (d->samples >= 2)
+        {
+            if (RendersSingleSample(d) && !d->metalResolveTexture)
+                CreateSingleSampleDepth(d);
+            // A multisampled depth surface is never kept past its pass.
+            m_Targets.depthStoreAction = 3;
+        }
+        auto t = d->samples >= 2 && RendersSingleSample(d) && TextureOf(d, true) ? TextureOf(d, true) : TextureOf(d);
         if (t)
         {
             any = true;
@@ -1480,10 +1567,20 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                                                                           : 1.0f);
                 pass.depthAttachment.storeAction = ownStore;
             }
+            const bool singleDepth = t.get() == d->metalResolveTexture && d->metalResolveTexture;
+            // Family 3 version 1 resolves multisampled depth through the
+            // pass; version 2 keeps no depth past it.
+            const bool resolvesDepth = m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1) &&
+                                       !m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v2);
+            if (f && f->depth && d->metalResolveTexture && !singleDepth && resolvesDepth)
+            {
+                pass.depthAttachment.storeAction = mtl::kStoreActionMultisampleResolve;
+                pass.depthAttachment.resolveTexture = TextureOf(d, true);
+            }
+            void* stencilRaw = singleDepth ? d->metalResolveStencilTexture : d->metalStencilTexture;
             std::shared_ptr<mtl::Texture> stencil =
-                d->metalStencilTexture
-                    ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
-                                                    static_cast<mtl::Texture*>(d->metalStencilTexture))
+                stencilRaw        ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(),
+                                                           static_cast<mtl::Texture*>(stencilRaw))
                 : f && f->stencil ? t
                                   : nullptr;
             if (stencil)
@@ -1498,6 +1595,8 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                                                       : ownDepth == 1 ? m_TargetClearStencil
                                                                       : 0;
                 pass.stencilAttachment.storeAction = ownStore;
+                if (d->metalResolveStencilTexture && (d->surfaceFlags & 4) && resolvesDepth)
+                    pass.stencilAttachment.loadAction = mtl::kLoadActionClear;
             }
             d->loadAction = 0;
         }
@@ -2040,6 +2139,7 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* i
     // Contents given at creation are an upload of the whole buffer.
     if (b && initialData)
         CountBufferUpload(*b, desc.size);
+    RegisterBuffer(b);
     return b;
 }
 
@@ -2083,8 +2183,10 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
-    if (buffer)
-        DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
+    if (!buffer)
+        return;
+    UnregisterBuffer(buffer);
+    DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
 }
 
 uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
@@ -2602,30 +2704,86 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     return true;
 }
 
+mtl::TextureDescriptor GfxDeviceMetal::DepthSurfaceDescriptor(const RenderSurfaceBase& s, uint32_t createFlags,
+                                                              uint32_t pixelFormat) const
+{
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(std::max(1, s.width)),
+                                                                 uint32_t(std::max(1, s.height)), false);
+    // A volume's depth is one plane rendered against each slice in turn.
+    const bool mipmapped = (createFlags & kSurfaceCreateMipmap) != 0;
+    if (s.dimension == kTexDimCUBE)
+        d.textureType = mtl::kTextureTypeCube;
+    else if (s.dimension == kTexDim2DArray)
+    {
+        d.textureType = mtl::kTextureType2DArray;
+        d.arrayLength = uint32_t(std::max(1, s.depth));
+    }
+    if (mipmapped)
+    {
+        uint32_t levels = 1;
+        for (uint32_t size = std::max(d.width, d.height); size > 1; size >>= 1)
+            ++levels;
+        d.mipmapLevelCount = levels;
+    }
+    // Multisampled depth of a single 2D plane; layered surfaces render one
+    // slice at a time, single-sampled, as their colour surfaces do.
+    if (s.samples > 1 && d.textureType == mtl::kTextureType2D)
+    {
+        d.textureType = mtl::kTextureType2DMultisample;
+        d.sampleCount = s.samples >= 4 ? 4 : 2;
+        d.mipmapLevelCount = 1;
+    }
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    if (createFlags & kSurfaceCreateRandomWrite)
+        d.usage |= mtl::kTextureUsageShaderWrite;
+    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
+        d.storageMode = mtl::kStorageModeMemoryless;
+    return d;
+}
+
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)
 {
     if (s->metalTexture || s->backBuffer)
         return true;
-    if (s->format == 0)
+    if (s->format == kDepthFormatNone)
         return true; // no depth asked for
     if (!HasMetalClass(kMetalTextureDescriptor))
         return false;
-    mtl::TextureDescriptor d =
-        mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float_Stencil8, uint32_t(std::max(1, s->width)),
-                                          uint32_t(std::max(1, s->height)), false);
-    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
-    if (s->samples > 1)
-    {
-        d.textureType = mtl::kTextureType2DMultisample;
-        d.sampleCount = s->samples >= 4 ? 4 : 2;
-    }
-    if ((createFlags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)
-        d.storageMode = mtl::kStorageModeMemoryless;
+    // Depth in Depth32Float, and for a format with stencil a Stencil8
+    // texture beside it.
+    const mtl::TextureDescriptor d = DepthSurfaceDescriptor(*s, createFlags, mtl::kPixelFormatDepth32Float);
     auto t = m_Device->newTexture(d);
     if (!t)
         return false;
     m_SurfaceTextures[s] = t;
     s->metalTexture = t.get();
+    const bool withStencil = s->format == kDepthFormatMin24bits_Stencil;
+    if (withStencil)
+    {
+        mtl::TextureDescriptor sd = d;
+        sd.pixelFormat = mtl::kPixelFormatStencil8;
+        auto stencil = m_Device->newTexture(sd);
+        if (!stencil)
+            return false;
+        m_SurfaceStencilTextures[s] = stencil;
+        s->metalStencilTexture = stencil.get();
+    }
+    // Depth that resolves through the pass (GPU family 3) gets its
+    // single-sample textures now; below it they are made when a pass asks
+    // for single-sample depth.
+    if (d.sampleCount > 1 && m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))
+        CreateSingleSampleDepth(s);
+    std::shared_ptr<mtl::Texture> sampled = t;
+    if (auto it = m_SurfaceResolveTextures.find(s); it != m_SurfaceResolveTextures.end())
+        sampled = it->second;
+    if (s->textureID)
+    {
+        TextureMetal& record = m_Textures[s->textureID];
+        record.texture = sampled;
+        record.owned = false;
+        if (!record.sampler)
+            record.sampler = Sampler(GfxTextureSamplingParams{});
+    }
     return true;
 }
 
@@ -2653,6 +2811,18 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
         if (s->metalResolveTexture == resolveIt->second.get())
             s->metalResolveTexture = nullptr;
         m_SurfaceResolveTextures.erase(resolveIt);
+    }
+    if (auto it = m_SurfaceStencilTextures.find(s); it != m_SurfaceStencilTextures.end())
+    {
+        if (s->metalStencilTexture == it->second.get())
+            s->metalStencilTexture = nullptr;
+        m_SurfaceStencilTextures.erase(it);
+    }
+    if (auto it = m_SurfaceStencilResolveTextures.find(s); it != m_SurfaceStencilResolveTextures.end())
+    {
+        if (s->metalResolveStencilTexture == it->second.get())
+            s->metalResolveStencilTexture = nullptr;
+        m_SurfaceStencilResolveTextures.erase(it);
     }
 }
 

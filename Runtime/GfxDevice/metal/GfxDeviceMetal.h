@@ -177,7 +177,7 @@ public:
     void DeleteTexture(TextureID texture) override;
     uintptr_t GetNativeTexturePointer(TextureID texture) override;
 
-    GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
+    GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     // A vertex program binds with no fragment program; the fragment program
     // of the pass binds after it.
@@ -306,6 +306,8 @@ public:
 
     // The next pass over the surface does not load its contents.
     void DiscardContents(RenderSurfaceBase* surface) override;
+    void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 
     // Device-made programs (clear, final blit), in the stand-in's language.
     static const char* BuiltinProgramSource();
@@ -444,6 +446,18 @@ private:
     Pipeline(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount, uint32_t instanceMask);
     std::shared_ptr<plat::mtl::DepthStencilState> GetDepthStencilState(const MetalDepthStencilKey& key);
     std::shared_ptr<plat::mtl::Texture> TextureOf(RenderSurfaceBase* s, bool resolve = false) const;
+    // Surface flag 4 where the GPU cannot resolve through the pass (below
+    // family 3 version 2): the surface renders into its single-sample textures.
+    bool RendersSingleSample(const RenderSurfaceBase* s) const;
+    // The texture a pass renders the surface into: the single-sample one
+    // under that flag, else the main texture.
+    std::shared_ptr<plat::mtl::Texture> RenderTextureOf(RenderSurfaceBase* s) const;
+    // The single-sample depth (and stencil) texture of a multisampled depth
+    // surface, made at its first single-sample pass.
+    bool CreateSingleSampleDepth(RenderSurfaceBase* s);
+    // The descriptor of a depth surface's main texture in `pixelFormat`.
+    plat::mtl::TextureDescriptor DepthSurfaceDescriptor(const RenderSurfaceBase& s, uint32_t createFlags,
+                                                        uint32_t pixelFormat) const;
     RenderSurfaceBase* Real(RenderSurfaceBase* s) const;
     // The texture a read of the surface sees: its resolve texture, else its own.
     plat::mtl::Texture* ReadableTexture(RenderSurfaceBase* surface);
@@ -514,6 +528,10 @@ private:
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;
     // The single-sample companions multisampled surfaces resolve into.
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceResolveTextures;
+    // A depth surface's Stencil8 textures (depth format 2): the one beside
+    // its main texture and the one beside its single-sample texture.
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceStencilTextures;
+    std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceStencilResolveTextures;
     int32_t m_BoundTextures[16] = {};
     std::shared_ptr<plat::mtl::Texture> m_WhiteTexture;
     std::shared_ptr<plat::mtl::SamplerState> m_DefaultSampler;

@@ -21,15 +21,15 @@ bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4]);
 
 // ---------------------------------------------------------------- programs
 
-GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+GpuProgram* GfxDeviceMetal::CreateApiGpuProgram(int programType, const CoreString& source,
+                                                CreateGpuProgramOutput& output)
 {
-    if (programType != kShaderGpuProgramMetalVS && programType != kShaderGpuProgramMetalFS)
-        return GfxDevice::CreateGpuProgram(programType, source, output);
+    // Only the Metal kinds reach here; CreateGpuProgramForType copies the
+    // binding groups into what is made.
     GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(
         *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
     if (output.shaderName)
         p->name = output.shaderName;
-    p->SetBindingGroups(output.bindingGroupA, output.bindingGroupB);
     if (p->IsSupported())
     {
         output.parameters = &p->Parameters();
@@ -147,24 +147,31 @@ bool GfxDeviceMetal::ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReferen
         x + width > int(t->width()) || y + height > int(t->height()) || destX + width > image.width ||
         destY + height > image.height)
         return false;
-    // Four-byte targets are read as bytes; half and float colour targets
-    // are read in their own precision and converted.
+    // 8-bit RGBA and BGRA targets are read as bytes; every other colour
+    // format in its own layout, converted through floats.
     const uint32_t pixelFormat = t->pixelFormat();
     const uint32_t bpp = mtl::BytesPerPixel(pixelFormat);
-    const bool wide = pixelFormat == mtl::kPixelFormatRGBA16Float || pixelFormat == mtl::kPixelFormatRGBA32Float;
-    if (bpp != 4 && !wide)
+    const bool bytes = pixelFormat == mtl::kPixelFormatRGBA8Unorm || pixelFormat == mtl::kPixelFormatRGBA8Unorm_sRGB ||
+                       pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
+    const bool wide = !bytes;
+    float probe[4];
+    const uint8_t zero[16] = {};
+    if (bpp == 0 || bpp > 16 || (wide && !TexelAsFloats(pixelFormat, zero, probe)))
         return false;
     // Rows are asked for from the bottom; Metal's row 0 is the top one.
     const uint32_t top = t->height() - uint32_t(y + height);
     // The bound cube face or array slice of the active target.
+    // A volume's bound slice is the region's depth.
     uint32_t slice = 0;
+    mtl::Region region = mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height));
     if (surface == m_Targets.color[0] && t->textureType() == mtl::kTextureTypeCube)
         slice = uint32_t(std::clamp(m_Targets.cubemapFace, 0, 5));
     else if (surface == m_Targets.color[0] && t->textureType() == mtl::kTextureType2DArray)
         slice = uint32_t(std::clamp(m_Targets.depthSlice, 0, int(t->arrayLength()) - 1));
+    else if (surface == m_Targets.color[0] && t->textureType() == mtl::kTextureType3D)
+        region.origin.z = uint32_t(std::clamp(m_Targets.depthSlice, 0, int(t->depth()) - 1));
     std::vector<uint8_t> px(size_t(width) * height * bpp);
-    if (!t->getBytes(px.data(), size_t(width) * bpp,
-                     mtl::Region::Make2D(uint32_t(x), top, uint32_t(width), uint32_t(height)), 0, slice))
+    if (!t->getBytes(px.data(), size_t(width) * bpp, region, 0, slice))
         return false;
     const bool bgra = pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
     const int outBpp = image.format == kTexFormatRGB24       ? 3
@@ -452,10 +459,25 @@ uint32_t MinimumBlock(uint32_t pixelFormat)
 
 namespace
 {
-// One read-back texel as four floats, for the formats a render target can
-// have in a grab: 8-bit (RGBA or BGRA order), half and float channels.
+// One read-back texel as four floats, for the colour formats a render target
+// can have: 8- and 16-bit normalised, half and float channels, 10-bit RGB
+// with 2-bit alpha. Channels a format lacks read as 0, alpha as 1.
 bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4])
 {
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    auto u16 = [texel](int i)
+    {
+        uint16_t v;
+        std::memcpy(&v, texel + 2 * i, 2);
+        return v;
+    };
+    auto f32 = [texel](int i)
+    {
+        float v;
+        std::memcpy(&v, texel + 4 * i, 4);
+        return v;
+    };
     switch (pixelFormat)
     {
     case mtl::kPixelFormatRGBA8Unorm:
@@ -468,17 +490,51 @@ bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4])
         out[0] = float(texel[2]) / 255.0f, out[1] = float(texel[1]) / 255.0f;
         out[2] = float(texel[0]) / 255.0f, out[3] = float(texel[3]) / 255.0f;
         return true;
+    case mtl::kPixelFormatR8Unorm:
+    case mtl::kPixelFormatR8Unorm_sRGB:
+        out[0] = float(texel[0]) / 255.0f;
+        return true;
+    case mtl::kPixelFormatRG8Unorm:
+    case mtl::kPixelFormatRG8Unorm_sRGB:
+        out[0] = float(texel[0]) / 255.0f, out[1] = float(texel[1]) / 255.0f;
+        return true;
+    case mtl::kPixelFormatR16Unorm:
+        out[0] = float(u16(0)) / 65535.0f;
+        return true;
+    case mtl::kPixelFormatRG16Unorm:
+        out[0] = float(u16(0)) / 65535.0f, out[1] = float(u16(1)) / 65535.0f;
+        return true;
+    case mtl::kPixelFormatRGBA16Unorm:
+        for (int c = 0; c < 4; ++c)
+            out[c] = float(u16(c)) / 65535.0f;
+        return true;
+    case mtl::kPixelFormatR16Float:
+        out[0] = HalfToFloat(u16(0));
+        return true;
+    case mtl::kPixelFormatRG16Float:
+        out[0] = HalfToFloat(u16(0)), out[1] = HalfToFloat(u16(1));
+        return true;
     case mtl::kPixelFormatRGBA16Float:
         for (int c = 0; c < 4; ++c)
-        {
-            uint16_t h;
-            std::memcpy(&h, texel + 2 * c, 2);
-            out[c] = HalfToFloat(h);
-        }
+            out[c] = HalfToFloat(u16(c));
+        return true;
+    case mtl::kPixelFormatR32Float:
+        out[0] = f32(0);
+        return true;
+    case mtl::kPixelFormatRG32Float:
+        out[0] = f32(0), out[1] = f32(1);
         return true;
     case mtl::kPixelFormatRGBA32Float:
         std::memcpy(out, texel, 16);
         return true;
+    case mtl::kPixelFormatRGB10A2Unorm:
+    {
+        uint32_t v;
+        std::memcpy(&v, texel, 4);
+        out[0] = float(v & 0x3FF) / 1023.0f, out[1] = float((v >> 10) & 0x3FF) / 1023.0f;
+        out[2] = float((v >> 20) & 0x3FF) / 1023.0f, out[3] = float(v >> 30) / 3.0f;
+        return true;
+    }
     default:
         return false;
     }

@@ -815,6 +815,7 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     buffer->data->Upload(0, desc.size, initialData);
     if (initialData)
         CountBufferUpload(*buffer, desc.size);
+    RegisterBuffer(buffer);
     return buffer;
 }
 
@@ -906,6 +907,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b)
         return;
+    UnregisterBuffer(b);
     if (b->data)
     {
         b->data->Release();
@@ -1888,23 +1890,10 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
 
 // ---------------------------------------------------------------- programs
 
-GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
+GpuProgram* GfxDeviceGLES::CreateApiGpuProgram(int programType, const CoreString& source,
+                                               CreateGpuProgramOutput& output)
 {
-    if (programType == kShaderGpuProgramNone || (programType >= 9 && programType <= 25))
-        return nullptr;
-    if (programType <= kShaderGpuProgramUnknown || programType >= kShaderGpuProgramTypeCount)
-    {
-        LogReport("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
-                  "shader asset from an old Orvex version.",
-                  0, __FILE__, __LINE__, 0x200);
-        return nullptr;
-    }
-    const GraphicsCapsGLES& g = GetGfxCaps().gles;
-    bool accepted = false;
-    for (int i = 0; i < g.supportedProgramTypeCount; ++i)
-        accepted = accepted || g.supportedProgramTypes[i] == programType;
-    if (!accepted)
-        return nullptr;
+    // Only GLSL kinds the context accepts reach here (CreateGpuProgramForType).
     GpuProgram* program =
         NewWithLabel(GlslGpuProgramGLES, kMemGfxDevice, m_Api, programType, source, output, &m_ConstantBuffers);
     // Reflection bound the program; the device's idea of the bound one is stale.

@@ -1000,6 +1000,7 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* 
     if (initialData)
         WriteBufferData(initialData, desc.size);
     Done(true);
+    RegisterBuffer(proxy);
     return proxy;
 }
 
@@ -1062,6 +1063,8 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (!buffer)
         return;
+    // The worker frees the proxy: it leaves the list here, on this thread.
+    UnregisterBuffer(buffer);
     // A write still open goes with the buffer.
     if (ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer); proxy->stagingData)
     {

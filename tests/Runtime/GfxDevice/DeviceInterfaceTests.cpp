@@ -142,6 +142,62 @@ TEST(GfxDeviceInterface, OnlyTypesNoDeviceKnowsAreReportedWhenCreated)
     }
 }
 
+// A device whose back-end makes a plain program for every type it is asked for.
+class ProgramMakingDevice final : public GfxDevice
+{
+public:
+    explicit ProgramMakingDevice(int renderer) { m_Renderer = renderer; }
+    GpuProgram* CreateApiGpuProgram(int programType, const CoreString&, CreateGpuProgramOutput&) override
+    {
+        asked.push_back(programType);
+        return new GpuProgram();
+    }
+    std::vector<int> asked;
+};
+
+TEST(GfxDeviceInterface, TheProgramTypePicksWhichDeviceMakesAProgram)
+{
+    ResetGfxCaps();
+    GraphicsCapsGLES& gles = GetGfxCaps().gles;
+    gles.supportedProgramTypeCount = 2;
+    gles.supportedProgramTypes[0] = 4;
+    gles.supportedProgramTypes[1] = 3;
+    const char* kText = "GpuProgram creation error: shader program type is unrecognised.";
+    struct Case
+    {
+        int renderer, type;
+        bool made, reported;
+    } cases[] = {
+        {11, 4, true, false},   {11, 3, true, false},  {17, 3, true, false},  {11, 2, false, false},
+        {11, 5, false, false},  {16, 4, false, false}, {16, 23, true, false}, {16, 24, true, false},
+        {11, 23, false, false}, {16, 1, false, false}, {11, 9, false, false}, {16, 22, false, false},
+        {16, 25, false, false}, {16, 0, false, true},  {11, 26, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << c.renderer << " type " << c.type);
+        ProgramMakingDevice device(c.renderer);
+        LogCapture log;
+        CreateGpuProgramOutput output;
+        output.bindingGroupA[1] = 7;
+        output.bindingGroupB[3] = 9;
+        GpuProgram* program = device.CreateGpuProgram(c.type, CoreString("x"), output);
+        EXPECT_EQ(program != nullptr, c.made);
+        EXPECT_EQ(device.asked, c.made ? std::vector<int>{c.type} : std::vector<int>{});
+        EXPECT_EQ(log.Take().find(kText) != std::string::npos, c.reported);
+        // Only Metal programs take the sub-program's binding groups here.
+        if (program)
+        {
+            const bool metal = c.type == 23 || c.type == 24;
+            EXPECT_EQ(program->GetBindingSlot(0, 1), metal ? 7 : -1);
+            EXPECT_EQ(program->GetBindingSlot(1, 3), metal ? 9 : -1);
+            EXPECT_EQ(program->GetBindingSlot(0, 0), -1);
+        }
+        delete program;
+    }
+    ResetGfxCaps();
+}
+
 TEST(GfxDeviceInterface, ImmediateGeometryIsDrawnInBatchesOfItsPass)
 {
     struct Case
@@ -296,6 +352,31 @@ void main() { c = vec4(1.0, 1.0, 0.0, 1.0); }
     device->DestroyGpuProgram(program);
     DestroyTestDeviceGLES(device);
 }
+// What the OpenGL ES device makes and deletes goes in and out of its list.
+TEST(GfxDeviceInterfaceGLES, LiveBuffersAreListedNewestFirst)
+{
+    GfxDeviceGLES* device = CreateTestDeviceGLES();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    const std::vector<const GfxBuffer*> before = LiveBuffers(*device);
+    GfxBufferDesc vertices, indices;
+    vertices.size = 64;
+    indices.size = 12;
+    indices.target = kGfxBufferTargetIndex;
+    const uint8_t zeros[64] = {};
+    GfxBuffer* a = device->CreateBuffer(vertices, zeros);
+    GfxBuffer* b = device->CreateBuffer(indices, nullptr);
+    std::vector<const GfxBuffer*> expected = {b, a};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(LiveBuffers(*device), expected);
+    device->DeleteBuffer(a);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(LiveBuffers(*device), expected);
+    device->DeleteBuffer(b);
+    EXPECT_EQ(LiveBuffers(*device), before);
+    DestroyTestDeviceGLES(device);
+}
+
 // The triangle of the test above with its counts read by the GPU from a buffer, at a
 // 16-byte offset; argument blocks outside the buffer or off a 4-byte
 // boundary are refused with an error and draw nothing.

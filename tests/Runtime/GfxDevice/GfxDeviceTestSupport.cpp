@@ -180,6 +180,15 @@ bool Near(const std::array<int, 4>& a, const std::array<int, 4>& e, int toleranc
     return true;
 }
 
+std::vector<const GfxBuffer*> LiveBuffers(const GfxDevice& device)
+{
+    std::vector<const GfxBuffer*> out;
+    const ListElement& head = device.GetBufferList();
+    for (const ListElement* e = head.GetNext(); e != &head; e = e->GetNext())
+        out.push_back(static_cast<const GfxBuffer*>(e));
+    return out;
+}
+
 std::string ToString(const std::array<int, 4>& c)
 {
     char text[64];

@@ -52,5 +52,8 @@ bool ReadTarget(GfxDevice& device, int x, int y, int width, int height, uint8_t*
 bool Near(const std::array<int, 4>& actual, const std::array<int, 4>& expected, int tolerance = 2);
 std::string ToString(const std::array<int, 4>& c);
 
+// The device's buffer list from its head, newest first.
+std::vector<const GfxBuffer*> LiveBuffers(const GfxDevice& device);
+
 // Render states for tests: cull off, depth test as given, no blending.
 void SetPlainStates(GfxDevice& device, uint8_t depthFunc = kFuncAlways, bool depthWrite = false);

@@ -189,6 +189,28 @@ protected:
 };
 } // namespace
 
+// What the Metal device makes and deletes goes in and out of its list.
+TEST_F(GfxDeviceMetalTest, LiveBuffersAreListedNewestFirst)
+{
+    const std::vector<const GfxBuffer*> before = LiveBuffers(*m_Device);
+    GfxBufferDesc vertices, indices;
+    vertices.size = 64;
+    vertices.mode = kGfxBufferModeDynamic;
+    indices.size = 12;
+    indices.target = kGfxBufferTargetIndex;
+    const uint8_t zeros[64] = {};
+    GfxBuffer* a = m_Device->CreateBuffer(vertices, zeros);
+    GfxBuffer* b = m_Device->CreateBuffer(indices, nullptr);
+    std::vector<const GfxBuffer*> expected = {b, a};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(LiveBuffers(*m_Device), expected);
+    m_Device->DeleteBuffer(a);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(LiveBuffers(*m_Device), expected);
+    m_Device->DeleteBuffer(b);
+    EXPECT_EQ(LiveBuffers(*m_Device), before);
+}
+
 TEST_F(GfxDeviceMetalTest, AProgramKeepsItsTagAndTheCallersBindingGroups)
 {
     GpuProgram plain;
@@ -379,6 +401,273 @@ TEST_F(GfxDeviceMetalTest, RenderTargetsSwitchWithADepthSurfaceAndResolve)
         device().DestroyRenderSurface(color);
         device().DestroyRenderSurface(depth);
     }
+}
+
+TEST_F(GfxDeviceMetalTest, TheSingleSampleFlagRendersIntoTheResolvedTexture)
+{
+    // The surface is cleared green and resolved; then its resolved texture
+    // is written red by hand and a blue quad drawn over its left half. A
+    // surface that renders single-sample keeps the red (it loads the resolved
+    // texture); one that renders multisampled loads its green samples and
+    // resolves them over the red.
+    const std::set<uint32_t> belowFamily3 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1};
+    const std::set<uint32_t> family3v1 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily3_v1};
+    const std::set<uint32_t> family3v2 = {mtl::kFeatureSet_iOS_GPUFamily3_v1, mtl::kFeatureSet_iOS_GPUFamily3_v2};
+    struct Case
+    {
+        const char* what;
+        const std::set<uint32_t>* sets;
+        uint32_t flags;
+        std::array<int, 4> right;
+        int32_t flagsAfterLeaving; // below family 3 leaving the targets clears them
+    } cases[] = {
+        {"flag 4 below family 3", &belowFamily3, 4, {255, 0, 0, 255}, 0},
+        {"flag 4 on family 3 version 1", &family3v1, 4, {255, 0, 0, 255}, 4},
+        {"flag 0 below family 3", &belowFamily3, 0, {0, 255, 0, 255}, 0},
+        {"flag 4 on family 3 version 2", &family3v2, 4, {0, 255, 0, 255}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mtl::SetSupportedFeatureSets(*c.sets);
+        const TextureID id = GfxDevice::CreateTextureID();
+        RenderSurfaceBase* color = device().CreateRenderColorSurface(id, 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(color->metalResolveTexture, nullptr);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(rt);
+        ClearTo(kGreen);
+        device().SetRenderTargets(back);
+        device().FinishCommands();
+
+        auto* resolved = static_cast<mtl::Texture*>(color->metalResolveTexture);
+        const bool bgra = resolved->pixelFormat() == mtl::kPixelFormatBGRA8Unorm;
+        std::vector<uint8_t> red(8 * 8 * 4);
+        for (size_t i = 0; i < red.size(); i += 4)
+        {
+            red[i + 0] = bgra ? 0 : 255;
+            red[i + 2] = bgra ? 255 : 0;
+            red[i + 3] = 255;
+        }
+        ASSERT_TRUE(resolved->replaceRegion(mtl::Region::Make2D(0, 0, 8, 8), 0, red.data(), 8 * 4));
+
+        device().SetSurfaceFlags(color, c.flags);
+        EXPECT_EQ(color->surfaceFlags, int32_t(c.flags));
+        device().SetRenderTargets(rt);
+        Use(Program(kColored));
+        SetPlainStates(device());
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kBlue));
+        EXPECT_TRUE(Near(ReadPixel(device(), 1, 4), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 1, 4));
+        EXPECT_TRUE(Near(ReadPixel(device(), 6, 4), c.right)) << ToString(ReadPixel(device(), 6, 4));
+        device().SetRenderTargets(back);
+        EXPECT_EQ(color->surfaceFlags, c.flagsAfterLeaving);
+        device().DestroyRenderSurface(color);
+        mtl::ResetSupportedFeatureSets();
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, MultisampledDepthGetsItsSingleSampleTexturesWhenItsGpuNeedsThem)
+{
+    // Depth format 2: Depth32Float with a Stencil8 texture beside it. Family
+    // 3 makes the single-sample pair with the surface (it resolves depth
+    // through the pass); below it, only a pass under flag 4 makes them.
+    const std::set<uint32_t> belowFamily3 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily2_v1};
+    const std::set<uint32_t> family3v1 = {mtl::kFeatureSet_iOS_GPUFamily1_v1, mtl::kFeatureSet_iOS_GPUFamily3_v1};
+    struct Case
+    {
+        const char* what;
+        const std::set<uint32_t>* sets;
+        uint32_t flags;
+        bool singleAtCreation, singleAfterPass;
+    } cases[] = {
+        {"below family 3, flag 0", &belowFamily3, 0, false, false},
+        {"below family 3, flag 4", &belowFamily3, 4, false, true},
+        {"family 3 version 1, flag 0", &family3v1, 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mtl::SetSupportedFeatureSets(*c.sets);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+        RenderSurfaceBase* depth =
+            device().CreateRenderDepthSurface(TextureID(), 8, 8, 4, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+        ASSERT_TRUE(color && depth);
+        ASSERT_TRUE(depth->metalTexture && depth->metalStencilTexture);
+        EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalTexture)->pixelFormat(),
+                  uint32_t(mtl::kPixelFormatDepth32Float));
+        EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalStencilTexture)->pixelFormat(),
+                  uint32_t(mtl::kPixelFormatStencil8));
+        EXPECT_EQ(depth->metalResolveTexture != nullptr, c.singleAtCreation);
+        device().SetSurfaceFlags(color, c.flags);
+        device().SetSurfaceFlags(depth, c.flags);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        rt.depth = depth;
+        device().SetRenderTargets(rt);
+        ClearTo(kBlack);
+        Use(Program(kColored));
+        SetPlainStates(device(), kFuncLess, true);
+        // Depths 0.2 and 0.6 as reversed clip z: the red is behind the green.
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.2f, kGreen));
+        DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.6f, kRed));
+        EXPECT_TRUE(Near(ReadPixel(device(), 2, 4), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 2, 4));
+        EXPECT_EQ(depth->metalResolveTexture != nullptr, c.singleAfterPass);
+        EXPECT_EQ(depth->metalResolveStencilTexture != nullptr, c.singleAfterPass);
+        if (c.singleAfterPass)
+        {
+            EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalResolveTexture)->sampleCount(), 1u);
+            EXPECT_EQ(static_cast<mtl::Texture*>(depth->metalResolveStencilTexture)->pixelFormat(),
+                      uint32_t(mtl::kPixelFormatStencil8));
+        }
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+        device().DestroyRenderSurface(depth);
+        mtl::ResetSupportedFeatureSets();
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, LayeredDepthSurfacesRenderEachSliceAgainstItsOwnDepth)
+{
+    // A two-slice array with array depth: slice 0 draws near green then far
+    // red (green stays), slice 1 only the far red; each slice tests against
+    // its own depth.
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color = device().CreateRenderColorSurface(id, 8, 8, 1, 2, kTexDim2DArray, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2DArray, kDepthFormatMin24bits_Stencil, 0, 2);
+    ASSERT_TRUE(color && depth && depth->metalTexture);
+    auto* depthTexture = static_cast<mtl::Texture*>(depth->metalTexture);
+    EXPECT_EQ(depthTexture->textureType(), uint32_t(mtl::kTextureType2DArray));
+    EXPECT_EQ(depthTexture->arrayLength(), 2u);
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        rt.depth = depth;
+        rt.depthSlice = slice;
+        device().SetRenderTargets(rt);
+        ClearTo(kBlack);
+        Use(Program(kColored));
+        SetPlainStates(device(), kFuncLess, true);
+        if (slice == 0)
+            DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.2f, kGreen));
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 1.0f - 0.6f, kRed));
+        const std::array<int, 4> expected =
+            slice == 0 ? std::array<int, 4>{0, 255, 0, 255} : std::array<int, 4>{255, 0, 0, 255};
+        EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), expected)) << slice << ToString(ReadPixel(device(), 4, 4));
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+}
+
+TEST_F(GfxDeviceMetalTest, AnAliasOfTheSameTextureKeepsItsOwnSurfaceFlags)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* source = device().CreateRenderColorSurface(id, 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* same = device().CreateRenderColorSurface(id, 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* other =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_TRUE(source && same && other);
+    device().SetSurfaceFlags(source, 4);
+    device().AliasRenderSurface(same, source);
+    EXPECT_EQ(same->surfaceFlags, 0);
+    EXPECT_EQ(same->metalTexture, source->metalTexture);
+    device().AliasRenderSurface(other, source);
+    EXPECT_EQ(other->surfaceFlags, 4);
+    device().DestroyRenderSurface(other);
+    device().DestroyRenderSurface(same);
+    device().DestroyRenderSurface(source);
+}
+
+TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
+{
+    // Cleared to (0.25, 0.5, 0.75, 1) and read as four floats: the channels a
+    // format has at its precision, the others 0 (alpha 1).
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        int format;
+        std::array<float, 4> expected;
+        float tolerance;
+    } cases[] = {
+        {"R8", kRTFormatR8, {64 / 255.0f, 0, 0, 1}, 0.003f},
+        {"RG8", 25, {64 / 255.0f, 128 / 255.0f, 0, 1}, 0.003f},
+        {"R half", kRTFormatRHalf, {0.25f, 0, 0, 1}, 0.0f},
+        {"RG half", kRTFormatRGHalf, {0.25f, 0.5f, 0, 1}, 0.0f},
+        {"R float", kRTFormatRFloat, {0.25f, 0, 0, 1}, 0.0f},
+        {"RG float", kRTFormatRGFloat, {0.25f, 0.5f, 0, 1}, 0.0f},
+        {"RG 16-bit", 23, {0.25f, 0.5f, 0, 1}, 0.0001f},
+        {"RGBA 16-bit", 10, {0.25f, 0.5f, 0.75f, 1}, 0.0001f},
+        {"RGB10 A2", kRTFormatARGB2101010, {256 / 1023.0f, 512 / 1023.0f, 767 / 1023.0f, 1}, 0.002f},
+        {"RGBA half", kRTFormatARGBHalf, {0.25f, 0.5f, 0.75f, 1}, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, c.format, 0);
+        ASSERT_NE(color, nullptr);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearColor, clear, 1.0f, 0);
+        float pixels[2 * 2 * 4] = {};
+        GfxImageReference image;
+        image.format = kTexFormatRGBAFloat;
+        image.width = image.height = 2;
+        image.rowBytes = 2 * 16;
+        image.data = reinterpret_cast<uint8_t*>(pixels);
+        ASSERT_TRUE(device().ReadbackImage(image, 1, 1, 2, 2, 0, 0));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(pixels[i], c.expected[size_t(i % 4)], c.tolerance) << "value " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, AVolumeTargetIsReadAtItsBoundSlice)
+{
+    RenderSurfaceBase* volume =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 3, kTexDim3D, kRTFormatARGB32, 0);
+    ASSERT_NE(volume, nullptr);
+    const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    RenderTargetSetup rt;
+    rt.color[0] = volume;
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        rt.depthSlice = slice;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearColor, colors[slice], 1.0f, 0);
+    }
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        rt.depthSlice = slice;
+        device().SetRenderTargets(rt);
+        const std::array<int, 4> expected = {int(colors[slice][0] * 255), int(colors[slice][1] * 255),
+                                             int(colors[slice][2] * 255), 255};
+        EXPECT_TRUE(Near(ReadPixel(device(), 2, 2), expected)) << slice << ToString(ReadPixel(device(), 2, 2));
+    }
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(volume);
 }
 
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
