@@ -549,8 +549,13 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (!go || !go->IsActive())
         return;
     SetChangeSystemsInterest(true);
+    // Loaded from a file, the element's canvas was loaded with it and lists
+    // it when it builds its list; so does a linked element's canvas.
+    const bool listedByItsCanvas = (mode & kAwakeLoadedFromFile) != 0 || m_MainLink.source != nullptr;
     if (m_Canvas == nullptr)
     {
+        if (listedByItsCanvas)
+            return;
         Canvas* canvas = Canvas::FindCanvasFrom(go->QueryComponent<Transform>());
         if (canvas)
         {

@@ -12,6 +12,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasElementList.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -337,6 +338,44 @@ TEST_F(CanvasDirtyBits, ReorderedChildrenOrAHierarchyMoveListTheCanvasAgain)
         c.change();
         UI::CollectCanvasRendererMoves();
         EXPECT_EQ((m_Canvas->GetFlags() & UI::kCanvasElementListDirty) != 0, c.listsAgain) << c.what;
+    }
+}
+
+// An element awakened without a canvas looks for one, unless it was loaded
+// from a file (its canvas, loaded with it, lists it) or is still linked.
+TEST_F(CanvasDirtyBits, AnElementLoadedFromAFileLeavesFindingItsCanvasToTheCanvas)
+{
+    struct Case
+    {
+        const char* what;
+        AwakeFromLoadMode mode;
+        bool linked;
+        bool findsCanvas;
+    };
+    const Case cases[] = {
+        {"created from code", kAwakeCreatedFromCode, false, true},
+        {"activated", kAwakeActivation, false, true},
+        {"loaded from a file", kAwakeAfterFileLoad, false, false},
+        {"still linked", kAwakeCreatedFromCode, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Canvas->UpdateCanvas();
+        if (!c.linked)
+        {
+            JobTicket none;
+            UI::ReleaseCanvasElementList(m_Canvas->GetSourceData(), none);
+        }
+        ASSERT_EQ(m_Renderer->GetMainLink().source != nullptr, c.linked) << c.what;
+        m_Renderer->SetCanvas(nullptr);
+        m_Canvas->UpdateCanvas(); // nothing pending: the list is not walked
+        m_Renderer->AwakeAfterLoad(c.mode);
+        EXPECT_EQ(m_Renderer->GetCanvas() == m_Canvas, c.findsCanvas) << c.what;
+        EXPECT_EQ((m_Canvas->GetFlags() & UI::kCanvasElementListDirty) != 0, c.findsCanvas) << c.what;
+        // Listed again for the next case.
+        m_Canvas->SetDirty(UI::kCanvasElementListDirty);
+        m_Canvas->UpdateCanvas();
+        ASSERT_EQ(m_Renderer->GetCanvas(), m_Canvas) << c.what;
     }
 }
 
