@@ -284,35 +284,77 @@ void GenericDynamicVBO::ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t
 }
 
 void DrawChunkFromRecord(GfxDevice& device, const DynamicVBOChunkInfo& info, VertexDeclaration* declaration,
-                         const DrawBuffersRange* records, int count, uint32_t vertexStride)
+                         const DrawBuffersRange* records, int count, uint32_t vertexStride, uint32_t missingChannels)
 {
     if (!info.vertexBuffer || vertexStride == 0)
         return;
+    // Ranges rebased onto the chunk: the chunk's vertices start at its byte
+    // offset in the shared buffer, and the device draws indexed ranges without
+    // a base vertex, so the stream moves to the range's first vertex instead.
+    DrawBuffersRange stackRanges[kStackRanges];
+    dynamic_array<DrawBuffersRange> heapRanges(kMemTempAlloc);
+    DrawBuffersRange* rebased = stackRanges;
+    if (count > kStackRanges)
+    {
+        heapRanges.resize_initialized(size_t(count), DrawBuffersRange());
+        rebased = heapRanges.data();
+    }
+    uint64_t defaultVertices = 0;
     for (int i = 0; i < count; ++i)
     {
-        // The chunk's vertices start at its byte offset in the shared buffer;
-        // the device draws indexed ranges without a base vertex, so the
-        // stream moves to the range's first vertex instead.
         DrawBuffersRange r = records[i];
-        VertexStreamSource stream{info.vertexBuffer, vertexStride, info.vertexByteOffset};
         if (info.indexBuffer)
         {
             r.firstIndexByte += info.indexByteOffset;
-            stream.offset += (uint32_t(r.baseVertex) + vertexStride - 1) / vertexStride * vertexStride;
-            r.baseVertex = 0;
+            r.baseVertex =
+                int32_t((uint64_t(vertexStride) + info.vertexByteOffset + uint32_t(r.baseVertex) - 1) / vertexStride);
         }
         else
-            r.firstVertex = (r.firstVertex + vertexStride - 1) / vertexStride;
-        device.DrawBuffers(info.indexBuffer, &stream, 1, &r, 1, declaration);
+            r.firstVertex =
+                uint32_t((uint64_t(vertexStride) + info.vertexByteOffset + r.firstVertex - 1) / vertexStride);
+        rebased[i] = r;
+        defaultVertices = std::max(defaultVertices, uint64_t(uint32_t(r.baseVertex)) + r.firstVertex + r.vertexCount);
+    }
+    // Shader channels the chunk lacks read the device's constant streams,
+    // numbered after the chunk's own stream in channel order: one stream for
+    // the normal and tangent, one for every other channel.
+    VertexStreamSource streams[3];
+    int streamCount = 1;
+    int defaultStream[2] = {-1, -1};
+    missingChannels &= GfxDevice::kDefaultStreamChannels;
+    for (int channel = 0; channel < kShaderChannelCount && defaultVertices <= 0xFFFFFFFFu; ++channel)
+    {
+        if (!(missingChannels & (1u << channel)))
+            continue;
+        const int kind = channel == kShaderChannelNormal || channel == kShaderChannelTangent ? 1 : 0;
+        if (defaultStream[kind] >= 0)
+            continue;
+        defaultStream[kind] = streamCount;
+        streams[streamCount++] = VertexStreamSource{device.GetDefaultVertexStream(kind, uint32_t(defaultVertices)),
+                                                    GfxDevice::DefaultVertexStreamStride(kind), 0};
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        DrawBuffersRange r = rebased[i];
+        // The chunk's stream starts at the chunk; an indexed range's base
+        // vertex is counted from there.
+        streams[0] = VertexStreamSource{info.vertexBuffer, vertexStride, 0};
+        if (info.indexBuffer)
+        {
+            streams[0].offset = uint32_t(r.baseVertex) * vertexStride;
+            r.baseVertex = 0;
+        }
+        device.DrawBuffers(info.indexBuffer, streams, streamCount, &r, 1, declaration);
     }
 }
 
-void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t,
-                                      VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
-                                      uint32_t vertexStride)
+void GenericDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t shaderChannels,
+                                      uint32_t chunkChannels, VertexDeclaration* declaration,
+                                      const DrawBuffersRange* records, int count, uint32_t vertexStride)
 {
     if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
-        DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
+        DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride,
+                            shaderChannels & ~chunkChannels);
 }
 
 void GenericDynamicVBO::NewFrame(uint32_t frame)

@@ -317,8 +317,11 @@ private:
 // Draws `records` of the chunk that `info` describes on `device`: the
 // stream starts at the chunk's bytes and at each range's first vertex (the
 // ranges' first vertices are byte offsets of `vertexStride`-byte vertices).
+// The device's constant streams follow the chunk's for `missingChannels`
+// (the shader's channels the chunk lacks), long enough for every range.
 void DrawChunkFromRecord(GfxDevice& device, const DynamicVBOChunkInfo& info, VertexDeclaration* declaration,
-                         const DrawBuffersRange* records, int count, uint32_t vertexStride);
+                         const DrawBuffersRange* records, int count, uint32_t vertexStride,
+                         uint32_t missingChannels = 0);
 
 // Render jobs: what they receive and how they are run (threaded/).
 namespace GfxDeviceAsyncCommand

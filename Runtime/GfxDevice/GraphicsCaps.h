@@ -188,6 +188,8 @@ struct GraphicsCaps
     bool pointShadowsInARGB32 = false;
     bool hasRenderTo3D = false;
     bool hasMipMappedRenderTextures = false;
+    // Volume render textures keep one level even where others may keep a chain.
+    bool excludes3DRenderTextureMips = false;
     bool hasNativeDepthTexture = false;
     bool hasNativeShadowMap = false;
     bool hasRandomWrite = false;

@@ -3,6 +3,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/meshes/Mesh.h"
 
+namespace
+{
+// Program stages as the device numbers them.
+constexpr int kStageHull = 4;
+constexpr int kStageDomain = 5;
+} // namespace
+
 void MeshBuffers::Init(MeshBuffers& record, Mesh& mesh, Mesh* additional, int32_t rendererInstanceID)
 {
     record.sharedMeshData = mesh.AcquireSharedMeshData();
@@ -58,9 +65,13 @@ bool MeshBuffers::GetSubMeshDrawRange(const MeshBuffers& record, uint32_t reques
     const dynamic_array<SubMesh>& subMeshes = record.sharedMeshData->subMeshes;
     const SubMesh& sm = subMeshes[subMesh < subMeshes.size() ? subMesh : subMeshes.size() - 1];
     range = DrawBuffersRange();
-    // No device of this system runs tessellation stages: quads always draw
-    // through their triangle-list copy, strips as strips.
-    if (sm.topology == kPrimitiveQuads)
+    // With hull or domain programs bound, quads reach the tessellator as
+    // patches and strips are unrolled into lists; without, quads are drawn
+    // through their triangle-list copy.
+    const GfxDevice* device = GetGfxDevicePtr();
+    const bool tessellation =
+        device && (device->IsShaderStageActive(kStageHull) || device->IsShaderStageActive(kStageDomain));
+    if ((!tessellation && sm.topology == kPrimitiveQuads) || (tessellation && sm.topology == kPrimitiveTriangleStrip))
     {
         range.topology = kPrimitiveTriangles;
         range.firstIndexByte = sm.triangleListFirstByte;

@@ -16,7 +16,7 @@
 // and never stored by id, but they are registered for type queries.
 ORVEX_DEFINE_OBJECT_CLASS(CubemapArray, "CubemapArray", "", kNoClassID, false, false)
 
-CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode) : StreamedTexture(label, mode) {}
 
 CubemapArray::~CubemapArray()
 {
@@ -29,38 +29,6 @@ void CubemapArray::Reset()
 {
     Super::Reset();
     m_TextureSettings = GLTextureSettings();
-}
-
-void CubemapArray::CleanupBeforeDestroy()
-{
-    // A queued streamed upload would create the device texture after it was
-    // deleted: it finishes first.
-    WaitForAsyncUpload();
-    UnloadFromGfxDevice(true);
-    Super::CleanupBeforeDestroy();
-}
-
-void CubemapArray::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) == 0 && !m_Data)
-        return;
-    // Streamed pixels go through the upload manager; an upload already under
-    // way takes care of the texture.
-    if (!m_Data && m_StreamData.size > 0)
-    {
-        if (!WaitForAsyncUpload() || !m_Uploaded)
-            CreateAsyncUploadRequest();
-        return;
-    }
-    UploadToGPU();
-}
-
-void CubemapArray::SetStreamData(uint32_t offset, uint32_t size, const char* path)
-{
-    m_StreamData.offset = offset;
-    m_StreamData.size = size;
-    m_StreamData.path = path ? path : "";
 }
 
 void CubemapArray::CreateAsyncUploadRequest()
@@ -100,16 +68,6 @@ void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
     request.texture = this;
     RegisterTextureIDOwner(m_TexID, this);
     m_Uploaded = true;
-}
-
-bool CubemapArray::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
-{
-    return PendingTextureUpload(m_AsyncRequest, m_AsyncTicket, request, ticket);
-}
-
-bool CubemapArray::WaitForAsyncUpload()
-{
-    return WaitForTextureUpload(m_StreamData.size, m_TexID, m_AsyncRequest, m_AsyncTicket);
 }
 
 bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
@@ -194,22 +152,6 @@ void CubemapArray::UploadToGPU()
         FreeTextureBlock(m_Data);
         m_DataSize = 0;
     }
-}
-
-void CubemapArray::UnloadFromGfxDevice(bool forced)
-{
-    if (m_KeepOnUnload && !forced)
-        return;
-    if (m_Uploaded && IsGfxDeviceCreated())
-        GetGfxDevice().DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void CubemapArray::UploadToGfxDevice()
-{
-    if (m_KeepOnUnload)
-        return;
-    UploadToGPU();
 }
 
 template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& transfer)

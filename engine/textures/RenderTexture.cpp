@@ -425,8 +425,9 @@ void RenderTexture::SetMipMap(bool mipmap)
 {
     if (RefuseIfCreated("Setting mipmap mode of already created render texture is not supported!"))
         return;
-    // 3D render textures keep one level: their slices are rendered one by one.
-    const bool allowed = GetGfxCaps().hasMipMappedRenderTextures && m_Dimension != kTexDim3D;
+    const GraphicsCaps& caps = GetGfxCaps();
+    const bool allowed =
+        caps.hasMipMappedRenderTextures && (m_Dimension != kTexDim3D || !caps.excludes3DRenderTextureMips);
     m_Flags = (mipmap && allowed) ? (m_Flags | kRTFlagMipMap) : (m_Flags & ~kRTFlagMipMap);
     UpdateTexelSizeAndMipCount((m_Flags & kRTFlagMipMap) != 0);
 }
@@ -608,7 +609,8 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
         m_DepthFormat = kDepthFormatMin16bits_NoStencil;
     }
 
-    bool mipmapped = (m_Flags & kRTFlagMipMap) && caps.hasMipMappedRenderTextures && m_Dimension != kTexDim3D &&
+    bool mipmapped = (m_Flags & kRTFlagMipMap) && caps.hasMipMappedRenderTextures &&
+                     (m_Dimension != kTexDim3D || !caps.excludes3DRenderTextureMips) &&
                      (!npot || caps.npotTextureSupport >= 2);
     const int32_t concreteFormat = ResolveRenderTextureFormat(m_ColorFormat);
 

@@ -17,7 +17,7 @@
 
 ORVEX_DEFINE_OBJECT_CLASS(Texture2DArray, "Texture2DArray", "", kClassID_Texture2DArray, false, false)
 
-Texture2DArray::Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+Texture2DArray::Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : StreamedTexture(label, mode) {}
 
 Texture2DArray::~Texture2DArray()
 {
@@ -33,31 +33,6 @@ void Texture2DArray::Reset()
 {
     Super::Reset();
     m_TextureSettings = GLTextureSettings();
-}
-
-void Texture2DArray::CleanupBeforeDestroy()
-{
-    // A queued streamed upload would create the device texture after it was
-    // deleted: it finishes first.
-    WaitForAsyncUpload();
-    UnloadFromGfxDevice(true);
-    Super::CleanupBeforeDestroy();
-}
-
-void Texture2DArray::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) == 0 && !m_Data)
-        return;
-    // Streamed pixels go through the upload manager; an upload already under
-    // way takes care of the texture.
-    if (!m_Data && m_StreamData.size > 0)
-    {
-        if (!WaitForAsyncUpload() || !m_Uploaded)
-            CreateAsyncUploadRequest();
-        return;
-    }
-    UploadToGPU();
 }
 
 bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -152,53 +127,11 @@ void Texture2DArray::UploadToGPU()
     }
 }
 
-void Texture2DArray::UnloadFromGfxDevice(bool forced)
-{
-    if (m_IsUnreloadable && !forced)
-        return;
-    if (m_Uploaded && IsGfxDeviceCreated())
-        GetGfxDevice().DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture2DArray::UploadToGfxDevice()
-{
-    if (m_IsUnreloadable)
-        return;
-    // Streamed pixels are read from their file again, and so are pixels let
-    // go after the upload.
-    if (!m_Data && m_StreamData.size > 0)
-    {
-        CreateAsyncUploadRequest();
-        return;
-    }
-    if (ReloadSettingsFromDisk(m_Data != nullptr, m_IsReadable))
-        return;
-    UploadToGPU();
-}
-
 bool Texture2DArray::ExtractImage(ImageReference& destination, int32_t blitMode, bool, int32_t)
 {
     if (!m_Data)
         return false;
     return ExtractLayerImage(m_Data, m_DataSize, m_Width, m_Height, m_Format, destination, blitMode);
-}
-
-void Texture2DArray::SetStreamData(uint32_t offset, uint32_t size, const char* path)
-{
-    m_StreamData.offset = offset;
-    m_StreamData.size = size;
-    m_StreamData.path = path ? path : "";
-}
-
-bool Texture2DArray::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
-{
-    return PendingTextureUpload(m_AsyncRequest, m_AsyncTicket, request, ticket);
-}
-
-bool Texture2DArray::WaitForAsyncUpload()
-{
-    return WaitForTextureUpload(m_StreamData.size, m_TexID, m_AsyncRequest, m_AsyncTicket);
 }
 
 uint64_t Texture2DArray::StreamedBytes() const

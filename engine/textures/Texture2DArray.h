@@ -3,22 +3,19 @@
 // one plain byte block (each slice its whole mip chain) and uploaded whole.
 #include <cstdint>
 
-#include "engine/textures/Texture.h"
-#include "engine/transfer/SerializeValueTypes.h"
+#include "engine/textures/StreamedTexture.h"
 
 struct AsyncUploadRequest;
 
-class Texture2DArray : public Texture
+class Texture2DArray : public StreamedTexture
 {
-    ORVEX_DECLARE_OBJECT_CLASS(Texture2DArray, Texture)
+    ORVEX_DECLARE_OBJECT_CLASS(Texture2DArray, StreamedTexture)
     ORVEX_DECLARE_TRANSFERS()
 public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     Texture2DArray(MemoryLabel label, ObjectCreationMode mode);
     ~Texture2DArray() override;
 
-    void CleanupBeforeDestroy() override;
-    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
     size_t GetMemoryFootprint() const override { return size_t(m_DataSize); }
 
@@ -32,8 +29,6 @@ public:
     int32_t GetDimension() const override { return kTexDim2DArray; }
     int32_t GetElementCount() const override { return m_Depth; }
     bool GetIsReadable() const override { return m_IsReadable; }
-    void UnloadFromGfxDevice(bool forced) override;
-    void UploadToGfxDevice() override;
     // The top level of the first slice; false without a pixel block.
     bool ExtractImage(ImageReference& destination, int32_t blitMode, bool matchSize = false,
                       int32_t image = 0) override;
@@ -41,7 +36,7 @@ public:
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
     void Apply(bool updateMipmaps);
     void RebuildMipMaps();
-    void UploadToGPU();
+    void UploadToGPU() override;
 
     int32_t GetFormat() const { return m_Format; }
     uint8_t* GetData() { return m_Data; }
@@ -49,19 +44,13 @@ public:
     uint64_t GetSliceSize() const { return m_SliceSize; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
-    // Pixels kept in a separate resource file: uploaded through the device's
-    // upload manager after loading instead of from memory.
-    const StreamingInfo& GetStreamData() const { return m_StreamData; }
-    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
+    // The upload manager's request for the streamed pixels.
     void FillAsyncUploadRequest(AsyncUploadRequest& request);
-    bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;
-    // Finishes a queued upload; false when the pixels are not streamed.
-    bool WaitForAsyncUpload();
-    bool IsUploaded() const { return m_Uploaded; }
 
 private:
+    bool HasPixelsInMemory() const override { return m_Data != nullptr; }
     void FreeData();
-    void CreateAsyncUploadRequest();
+    void CreateAsyncUploadRequest() override;
     // Bytes of the pixels the description claims in the stream file; 0 when
     // no pixels could match it.
     uint64_t StreamedBytes() const;
@@ -73,10 +62,4 @@ private:
     uint8_t* m_Data = nullptr;
     uint64_t m_DataSize = 0;
     uint64_t m_SliceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_IsUnreloadable = false;
-    StreamingInfo m_StreamData;
-    AsyncUploadRequest* m_AsyncRequest = nullptr;
-    int32_t m_AsyncTicket = 0;
 };

@@ -34,7 +34,7 @@ uint64_t VolumeChainSize(int32_t w, int32_t h, int32_t d, int32_t format, int32_
 }
 } // namespace
 
-Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode) : StreamedTexture(label, mode) {}
 
 Texture3D::~Texture3D()
 {
@@ -50,31 +50,6 @@ void Texture3D::Reset()
 {
     Super::Reset();
     m_TextureSettings = GLTextureSettings();
-}
-
-void Texture3D::CleanupBeforeDestroy()
-{
-    // A queued streamed upload would create the device texture after it was
-    // deleted: it finishes first.
-    WaitForAsyncUpload();
-    UnloadFromGfxDevice(true);
-    Super::CleanupBeforeDestroy();
-}
-
-void Texture3D::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeAfterLoad(mode);
-    if ((mode & ~kAwakeCreatedFromCode) == 0 && !m_Data)
-        return;
-    // Streamed pixels go through the upload manager; an upload already under
-    // way takes care of the texture.
-    if (!m_Data && m_StreamData.size > 0)
-    {
-        if (!WaitForAsyncUpload() || !m_Uploaded)
-            CreateAsyncUploadRequest();
-        return;
-    }
-    UploadToGPU();
 }
 
 bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -172,53 +147,11 @@ void Texture3D::UploadToGPU()
     }
 }
 
-void Texture3D::UnloadFromGfxDevice(bool forced)
-{
-    if (m_IsUnreloadable && !forced)
-        return;
-    if (m_Uploaded && IsGfxDeviceCreated())
-        GetGfxDevice().DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::UploadToGfxDevice()
-{
-    if (m_IsUnreloadable)
-        return;
-    // Streamed pixels are read from their file again, and so are pixels let
-    // go after the upload.
-    if (!m_Data && m_StreamData.size > 0)
-    {
-        CreateAsyncUploadRequest();
-        return;
-    }
-    if (ReloadSettingsFromDisk(m_Data != nullptr, m_IsReadable))
-        return;
-    UploadToGPU();
-}
-
 bool Texture3D::ExtractImage(ImageReference& destination, int32_t blitMode, bool, int32_t)
 {
     if (!m_Data)
         return false;
     return ExtractLayerImage(m_Data, m_DataSize, m_Width, m_Height, m_Format, destination, blitMode);
-}
-
-void Texture3D::SetStreamData(uint32_t offset, uint32_t size, const char* path)
-{
-    m_StreamData.offset = offset;
-    m_StreamData.size = size;
-    m_StreamData.path = path ? path : "";
-}
-
-bool Texture3D::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
-{
-    return PendingTextureUpload(m_AsyncRequest, m_AsyncTicket, request, ticket);
-}
-
-bool Texture3D::WaitForAsyncUpload()
-{
-    return WaitForTextureUpload(m_StreamData.size, m_TexID, m_AsyncRequest, m_AsyncTicket);
 }
 
 uint64_t Texture3D::StreamedBytes() const

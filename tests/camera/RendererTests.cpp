@@ -15,6 +15,7 @@
 #include "engine/meshes/renderers/RendererScene.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "tests/camera/CameraTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -59,6 +60,40 @@ TEST_F(RendererTest, SortKeyOrdersByLayerThenOrder)
     TestRenderer* r = AddRenderer(*MakeObject("R", {0, 0, 0}), AABB());
     r->SetSortingOrder(-1);
     EXPECT_EQ(r->GetSortKey(), 0x80007FFFu);
+}
+
+// No component forms a sorting group here: a renderer given a group id
+// leaves it when its sort key is recomputed or its transform moves in the
+// hierarchy; the order inside the group stays.
+TEST_F(RendererTest, ARendererThatNoSortingGroupEnclosesLeavesTheGroupItWasGiven)
+{
+    GameObject* parent = MakeObject("Parent", {0, 0, 0});
+    GameObject* go = MakeObject("R", {0, 0, 0});
+    TestRenderer* r = AddRenderer(*go, AABB());
+    GetTransformHierarchyChangeDispatch().DispatchSystems(); // what building the objects left
+    struct Case
+    {
+        const char* what;
+        void (*change)(TestRenderer&, GameObject& parent);
+    };
+    const Case cases[] = {
+        {"sort key recomputed", [](TestRenderer& t, GameObject&) { t.SetSortingOrder(3); }},
+        {"reparented",
+         [](TestRenderer& t, GameObject& p)
+         {
+             t.GetGameObject().QueryComponent<Transform>()->SetParent(p.QueryComponent<Transform>());
+             GetTransformHierarchyChangeDispatch().DispatchSystems();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        r->SetSortingGroupID(7);
+        r->SetSortingGroupOrder(5);
+        ASSERT_EQ(r->GetSortingGroupID(), 7u);
+        c.change(*r, *parent);
+        EXPECT_EQ(r->GetSortingGroupID(), 0xFFFFFu) << c.what;
+        EXPECT_EQ(r->GetSortingGroupOrder(), 5u) << c.what;
+    }
 }
 
 TEST_F(RendererTest, SubMeshOfEachMaterialSlot)

@@ -45,8 +45,10 @@ public:
         int topology;
         uint32_t count, instances;
     };
+    bool IsShaderStageActive(int stage) const override { return stage >= 0 && stage < 6 && activeStages[stage]; }
     std::vector<Draw> draws;
     std::vector<NullDraw> nullDraws, indirectDraws;
+    bool activeStages[6] = {};
 };
 
 RecordingDevice* s_Device = nullptr;
@@ -178,6 +180,66 @@ TEST_F(MeshDrawingHelperTest, ARenderNodeDrawsItsSubMeshAndItsCleanupReleasesThe
     EXPECT_EQ(data.buffers.sharedMeshData, nullptr);
     EXPECT_EQ(data.buffers.gpuBuffers, nullptr);
     queue.nodes.clear();
+}
+
+TEST_F(MeshDrawingHelperTest, ARenderNodeDrawsQuadsOrStripsAsTrianglesByTheTessellationStages)
+{
+    // Indices as uploaded: the quad (0, 1, 2, 3) at byte 0, the strip
+    // (0, 1, 2, 3) at byte 8, the triangle (0, 1, 2) at byte 16, then the
+    // triangle-list copies in sub-mesh order: the quad's (0, 1, 2, 0, 2, 3)
+    // at byte 22, the strip's (0, 1, 2, 2, 1, 3) at byte 34.
+    Mesh* mesh = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    m_Meshes.push_back(mesh);
+    const Vector3f p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    mesh->SetSubMeshCount(3);
+    const uint32_t four[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(four, 4, 0, kPrimitiveQuads));
+    ASSERT_TRUE(mesh->SetIndices(four, 4, 1, kPrimitiveTriangleStrip));
+    ASSERT_TRUE(mesh->SetIndices(four, 3, 2, kPrimitiveTriangles));
+    MeshVertexStreams streams;
+    ASSERT_TRUE(mesh->GetVertexStreams(streams, kPositions)); // uploads the geometry
+    MeshBuffers node;
+    MeshBuffers::Init(node, *mesh, nullptr, 0);
+
+    struct Expected
+    {
+        int topology;
+        uint32_t firstIndexByte, indexCount;
+    };
+    struct Case
+    {
+        const char* what;
+        int activeStage; // -1 none, 4 hull, 5 domain
+        Expected quads, strip, triangles;
+    };
+    const Case cases[] = {
+        {"no tessellation",
+         -1,
+         {kPrimitiveTriangles, 22, 6},
+         {kPrimitiveTriangleStrip, 8, 4},
+         {kPrimitiveTriangles, 16, 3}},
+        {"hull stage", 4, {kPrimitiveQuads, 0, 4}, {kPrimitiveTriangles, 34, 6}, {kPrimitiveTriangles, 16, 3}},
+        {"domain stage", 5, {kPrimitiveQuads, 0, 4}, {kPrimitiveTriangles, 34, 6}, {kPrimitiveTriangles, 16, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool& active : s_Device->activeStages)
+            active = false;
+        if (c.activeStage >= 0)
+            s_Device->activeStages[c.activeStage] = true;
+        const Expected* expected[3] = {&c.quads, &c.strip, &c.triangles};
+        for (uint32_t sub = 0; sub < 3; ++sub)
+        {
+            DrawBuffersRange range;
+            ASSERT_TRUE(MeshBuffers::GetSubMeshDrawRange(node, kPositions, sub, streams, range)) << c.what;
+            EXPECT_EQ(range.topology, expected[sub]->topology) << c.what << ", sub-mesh " << sub;
+            EXPECT_EQ(range.firstIndexByte, expected[sub]->firstIndexByte) << c.what << ", sub-mesh " << sub;
+            EXPECT_EQ(range.indexCount, expected[sub]->indexCount) << c.what << ", sub-mesh " << sub;
+            EXPECT_EQ(range.vertexCount, sub == 2 ? 3u : 4u) << c.what << ", sub-mesh " << sub;
+        }
+    }
+    MeshBuffers::Release(node);
 }
 
 TEST_F(MeshDrawingHelperTest, ProceduralDrawsCheckTheDeviceAndCountStatistics)

@@ -96,6 +96,36 @@ TEST(RenderTexture, MipFlagFollowsTheDeviceAndSetsTheMipCount)
     ResetGfxCaps();
 }
 
+TEST(RenderTexture, AVolumeKeepsItsMipFlagUnlessTheDeviceExcludesVolumeMips)
+{
+    struct Case
+    {
+        int dimension;
+        bool excluded;
+        bool mips;
+    };
+    const Case cases[] = {
+        {kTexDim3D, false, true},
+        {kTexDim3D, true, false},
+        {kTexDim2D, true, true},
+        {kTexDim2DArray, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps& caps = GetGfxCaps();
+        caps.hasMipMappedRenderTextures = true;
+        caps.excludes3DRenderTextureMips = c.excluded;
+        ObjectPtr<RenderTexture> t = MakeObject<RenderTexture>();
+        t->SetWidth(32);
+        t->SetHeight(32);
+        t->SetDimension(c.dimension);
+        t->SetMipMap(true);
+        EXPECT_EQ((t->GetFlags() & kRTFlagMipMap) != 0, c.mips) << c.dimension << " excluded " << c.excluded;
+        EXPECT_EQ(t->GetMipmapCount(), c.mips ? 6 : 1) << c.dimension << " excluded " << c.excluded; // 32 .. 1
+        ResetGfxCaps();
+    }
+}
+
 // Slices and faces as elements: volumes and arrays count their volume depth,
 // a cube six, a cube array six per cube of its volume depth, a plain target
 // one. The depth and shadow-map

@@ -255,8 +255,16 @@ uint32_t Renderer::ComputeSortKey(int16_t layer, int16_t order)
 void Renderer::UpdateSortKey()
 {
     m_SortKey = ComputeSortKey(m_SortingLayer, m_SortingOrder);
-    // Sorting groups arrive with their module; a renderer outside one keeps
-    // the "none" id.
+    if (GetSortingGroupID(0) != kNoSortingGroupID)
+        RefreshRendererSortingGroup(*this);
+}
+
+void RefreshRendererSortingGroup(Renderer& renderer)
+{
+    // No component of this system forms a sorting group, so none encloses
+    // the renderer: each of its entries leaves any group it was given.
+    for (int entry = 0; entry < renderer.GetSortingGroupCount(); ++entry)
+        renderer.SetSortingGroupID(kNoSortingGroupID, entry);
 }
 
 void Renderer::SetSortingLayerID(int32_t uniqueID)
@@ -486,10 +494,25 @@ int32_t Renderer::GetRegisteredGameObjectCount(InstanceID gameObject)
 
 namespace
 {
-void OnRendererHierarchyChanged(const TransformAccess*, size_t)
+// A renderer moved in the hierarchy may have left or entered a sorting group.
+void OnRendererHierarchyChanged(const TransformAccess* transforms, size_t count)
 {
-    // Sorting groups are the only listeners of hierarchy moves; they arrive
-    // with their module.
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = transforms[i];
+        if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+            continue;
+        Transform* t = access.hierarchy->transforms[size_t(access.index)];
+        GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+        if (!go)
+            continue;
+        for (size_t c = 0; c < go->GetComponentCount(); ++c)
+        {
+            Orvex::Component* component = go->GetComponentAtIndex(c);
+            if (component && component->Is<Renderer>())
+                RefreshRendererSortingGroup(static_cast<Renderer&>(*component));
+        }
+    }
 }
 } // namespace
 

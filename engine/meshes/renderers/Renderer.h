@@ -149,3 +149,8 @@ private:
 extern MessageDescriptor kBecameVisible;    // "OnBecameVisible"
 extern MessageDescriptor kBecameInvisible;  // "OnBecameInvisible"
 extern MessageDescriptor kWillRenderObject; // "OnWillRenderObject"
+
+// Finds the sorting group that encloses the renderer (on its game object or
+// an ancestor) and queues it for the sorting-group update; a renderer that no
+// group encloses has every group id of its entries set to "none".
+void RefreshRendererSortingGroup(Renderer& renderer);

@@ -10,6 +10,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
@@ -64,6 +65,51 @@ void HandleRendererTransformChanged(void* receiver, int32_t, MessageData& data)
 {
     if (data.GetData<int32_t>() & kTransformChangedParenting)
         static_cast<CanvasRenderer*>(static_cast<Object*>(receiver))->HandleParentingChange();
+}
+
+// A canvas follows its transform through two change systems (its pose, and
+// its children's order) and one hierarchy system.
+constexpr uint32_t kCanvasPoseInterests = 7;
+constexpr uint32_t kCanvasChildOrderInterests = 32;
+TransformChangeSystemID s_CanvasPoseSystem = -1;
+TransformChangeSystemID s_CanvasChildOrderSystem = -1;
+int32_t s_CanvasHierarchySystem = -1;
+
+Canvas* CanvasAt(const TransformAccess& access)
+{
+    if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
+        return nullptr;
+    Transform* t = access.hierarchy->transforms[size_t(access.index)];
+    GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
+    return go ? go->QueryComponent<Canvas>() : nullptr;
+}
+
+// Every canvas on a transform whose parent or children changed finds its parent again.
+void OnCanvasHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (Canvas* canvas = CanvasAt(transforms[i]))
+            canvas->HandleParentingChange();
+}
+
+void EnsureCanvasChangeSystems()
+{
+    if (s_CanvasPoseSystem < 0)
+        s_CanvasPoseSystem = GetTransformChangeDispatch().RegisterSystem(kCanvasPoseInterests);
+    if (s_CanvasChildOrderSystem < 0)
+        s_CanvasChildOrderSystem = GetTransformChangeDispatch().RegisterSystem(kCanvasChildOrderInterests);
+    if (s_CanvasHierarchySystem < 0)
+        s_CanvasHierarchySystem =
+            GetTransformHierarchyChangeDispatch().RegisterSystem(kHierarchyAnyChange, &OnCanvasHierarchyChanged);
+}
+
+// The transforms changed for a canvas system; consumes the changes.
+dynamic_array<TransformAccess> TakeChangedCanvasTransforms(TransformChangeSystemID system)
+{
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    if (system >= 0)
+        GetTransformChangeDispatch().GetChangedTransforms(system, changed);
+    return changed;
 }
 
 bool IsLiveCamera(InstanceID id)
@@ -353,6 +399,7 @@ void Canvas::HandleParentingChange()
     if (m_ParentCanvas)
         m_ParentCanvas->SetDirty(kCanvasElementListDirty);
     UpdateParent();
+    RefreshRootWorldToLocal();
     SetBothDirtyBits();
     if (m_ParentCanvas)
         m_ParentCanvas->SetBothDirtyBits();
@@ -380,6 +427,7 @@ void Canvas::RefileOnOverrideChange()
         m_ParentCanvas->SetDirty(kCanvasElementListDirty);
     }
     SendHierarchyChanged();
+    RefreshRootWorldToLocal();
     SetBothDirtyBits();
 }
 
@@ -480,13 +528,45 @@ void Canvas::CheckConsistency()
     SetBothDirtyBits();
 }
 
+void Canvas::SetChangeSystemsInterest(bool interested)
+{
+    Transform* own = GetOwnTransform();
+    if (!own)
+        return;
+    EnsureCanvasChangeSystems();
+    for (TransformChangeSystemID system : {s_CanvasPoseSystem, s_CanvasChildOrderSystem})
+        if (system >= 0)
+            GetTransformChangeDispatch().SetSystemInterested(own->GetTransformAccess(), system, interested);
+    if (s_CanvasHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(own->GetTransformAccess(), s_CanvasHierarchySystem,
+                                                                  interested);
+}
+
+void Canvas::RefreshRootWorldToLocal()
+{
+    if (Transform* rootTransform = GetRootCanvas()->GetOwnTransform())
+        m_Source.rootWorldToLocal = rootTransform->GetWorldToLocalMatrix();
+}
+
+void Canvas::ApplyCanvasTransformChanges()
+{
+    for (const TransformAccess& access : TakeChangedCanvasTransforms(s_CanvasPoseSystem))
+        if (Canvas* canvas = CanvasAt(access))
+        {
+            canvas->RefreshRootWorldToLocal();
+            canvas->SetBothDirtyBits();
+        }
+}
+
 void Canvas::AddToManager()
 {
+    SetChangeSystemsInterest(true);
     m_BeingRemoved = false;
     Transform* own = GetOwnTransform();
     m_ParentCanvas = own ? FindCanvasFrom(own->GetParent()) : nullptr;
     PutIntoPlace();
     SendHierarchyChanged();
+    RefreshRootWorldToLocal();
     SetBothDirtyBits();
     if (m_ParentCanvas)
         m_ParentCanvas->SetBothDirtyBits();
@@ -499,6 +579,7 @@ void Canvas::RemoveFromManager()
     m_ParentCanvas = nullptr;
     ReleaseElementList();
     GetCanvasManager().TakeDirtyRenderers(this);
+    SetChangeSystemsInterest(false);
 }
 
 void Canvas::CleanupBeforeDestroy()
@@ -549,17 +630,7 @@ void Canvas::UpdateBatches(bool driveRectangle)
     (void)driveRectangle; // screen-space rectangles are driven by the rectangle steps
     m_BatchData.WaitForBuild();
 
-    // Without transform change systems the root matrix is compared every
-    // frame: a canvas that moved rebuilds its list.
-    if (Transform* rootTransform = GetRootCanvas()->GetOwnTransform())
-    {
-        const Matrix4x4f w2l = rootTransform->GetWorldToLocalMatrix();
-        if (std::memcmp(&w2l, &m_Source.rootWorldToLocal, sizeof(w2l)) != 0)
-        {
-            m_Source.rootWorldToLocal = w2l;
-            SetBothDirtyBits();
-        }
-    }
+    ApplyCanvasTransformChanges();
 
     // The canvas alpha: the groups between this canvas and its parent, then
     // the parent's alpha unless a group ignores parent groups.
@@ -632,6 +703,7 @@ MinMaxBounds Canvas::GetBounds()
 
 void Canvas::AppendNestedMarker(Canvas& nested)
 {
+    ApplyCanvasTransformChanges();
     CanvasElementRecord record;
     record.elementIndex = int32_t(m_Source.records.size());
     record.nestedCanvas = 1;
@@ -738,6 +810,10 @@ void Canvas::NumberAbsoluteDepths(int32_t& counter)
 
 void Canvas::RebuildElementList()
 {
+    // A canvas whose children were reordered is listed again by its parent.
+    for (const TransformAccess& access : TakeChangedCanvasTransforms(s_CanvasChildOrderSystem))
+        if (Canvas* canvas = CanvasAt(access); canvas && canvas->m_ParentCanvas)
+            canvas->m_ParentCanvas->SetDirty(kCanvasElementListDirty);
     if (!(m_Flags & kCanvasElementListDirty))
         return;
     ReleaseElementList();

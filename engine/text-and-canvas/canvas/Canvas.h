@@ -122,6 +122,9 @@ public:
     // The canvas's game object or one above it got another parent: the old
     // parent lists its elements again and the canvas finds its new parent.
     void HandleParentingChange();
+    // The changed transforms of the canvas pose system: each canvas on one
+    // stores its root's world-to-local matrix again and sets both dirty bits.
+    static void ApplyCanvasTransformChanges();
     bool IsBeingRemoved() const { return m_BeingRemoved; }
     // The removal notification: nested canvases and renderers stop using it.
     void NotifyRemoval();
@@ -182,6 +185,8 @@ private:
     void RefileOnOverrideChange();
     void RecomputeSortingLayerValue();
     Transform* GetOwnTransform() const;
+    void SetChangeSystemsInterest(bool interested);
+    void RefreshRootWorldToLocal();
     void ReleaseElementList();
     void WalkForElementList(Transform& transform, float& order);
     void AppendNestedMarker(Canvas& nested);

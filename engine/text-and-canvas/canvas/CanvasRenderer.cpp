@@ -24,44 +24,89 @@ namespace
 {
 constexpr int32_t kAlpha8Format = 1;
 constexpr uint16_t kAllButForce = 0xbff;
-// Moves of listed elements (position, rotation, scale) reach their records
-// through this change system; registered with the first listed element.
+// An element follows its transform through three change systems: moves in
+// the hierarchy (marked by hand), changes of its children's order, and moves
+// (position, rotation, scale) that reach its records.
+constexpr uint32_t kReparentInterests = 16;
+constexpr uint32_t kChildOrderInterests = 32;
 constexpr uint32_t kMoveInterests = 7;
 constexpr uint16_t kMoveBits = kDirtyRebuild | kDirtyClipping | kDirtyMatrix | kDirtyCanvasBounds; // 0x813
+constexpr uint16_t kRegisteredBits = kDirtyRebuild | kDirtyForce | kDirtyMatrix;                   // 0xc02
+TransformChangeSystemID s_ReparentSystem = -1;
+TransformChangeSystemID s_ChildOrderSystem = -1;
 TransformChangeSystemID s_MoveSystem = -1;
 
-TransformChangeSystemID MoveSystem()
+void EnsureChangeSystems()
 {
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    if (s_ReparentSystem < 0)
+        s_ReparentSystem = dispatch.RegisterSystem(kReparentInterests);
+    if (s_ChildOrderSystem < 0)
+        s_ChildOrderSystem = dispatch.RegisterSystem(kChildOrderInterests);
     if (s_MoveSystem < 0)
-        s_MoveSystem = GetTransformChangeDispatch().RegisterSystem(kMoveInterests);
-    return s_MoveSystem;
+        s_MoveSystem = dispatch.RegisterSystem(kMoveInterests);
 }
-} // namespace
 
-void CollectCanvasRendererMoves()
+// The renderers of the transforms changed for a system; consumes the changes.
+template <class Visit> void ForEachChangedRenderer(TransformChangeSystemID system, Visit visit)
 {
-    if (s_MoveSystem < 0)
+    if (system < 0)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    GetTransformChangeDispatch().GetChangedTransforms(s_MoveSystem, changed);
+    GetTransformChangeDispatch().GetChangedTransforms(system, changed);
     for (const TransformAccess& access : changed)
     {
         if (!access.hierarchy || access.index < 0 || size_t(access.index) >= access.hierarchy->transforms.size())
             continue;
         Transform* t = access.hierarchy->transforms[size_t(access.index)];
         GameObject* go = t ? t->GetGameObjectPtr() : nullptr;
-        CanvasRenderer* renderer = go ? go->QueryComponent<CanvasRenderer>() : nullptr;
-        if (!renderer)
-            continue;
-        // A pixel-perfect screen layout snaps to the new place: the element re-measures.
-        if (Canvas* canvas = renderer->GetCanvas())
-            if (canvas->GetRenderMode() != kRenderModeWorldSpace && canvas->GetPixelPerfect())
-            {
-                MessageData none;
-                go->SendNativeMessage(kRectTransformDimensionsChange, none);
-            }
-        renderer->MarkDirty(kMoveBits);
+        if (CanvasRenderer* renderer = go ? go->QueryComponent<CanvasRenderer>() : nullptr)
+            visit(*renderer, *go);
     }
+}
+} // namespace
+
+void CollectCanvasRendererMoves()
+{
+    // Moved in the hierarchy: the element finds its canvas again.
+    ForEachChangedRenderer(s_ReparentSystem,
+                           [](CanvasRenderer& renderer, GameObject&) { renderer.HandleParentingChange(); });
+    // Its children were reordered: the canvas that lists it lists again.
+    ForEachChangedRenderer(s_ChildOrderSystem,
+                           [](CanvasRenderer& renderer, GameObject&)
+                           {
+                               const CanvasLinkSlot& link = renderer.GetMainLink();
+                               if (link.source && link.source->owner)
+                                   link.source->owner->SetDirty(kCanvasElementListDirty);
+                           });
+    ForEachChangedRenderer(s_MoveSystem,
+                           [](CanvasRenderer& renderer, GameObject& go)
+                           {
+                               // A pixel-perfect screen layout snaps to the new place: the element re-measures.
+                               if (Canvas* canvas = renderer.GetCanvas())
+                                   if (canvas->GetRenderMode() != kRenderModeWorldSpace && canvas->GetPixelPerfect())
+                                   {
+                                       MessageData none;
+                                       go.SendNativeMessage(kRectTransformDimensionsChange, none);
+                                   }
+                               renderer.MarkDirty(kMoveBits);
+                           });
+}
+
+void CanvasRenderer::SetChangeSystemsInterest(bool interested)
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go ? go->QueryComponent<Transform>() : nullptr;
+    if (!t || interested == m_Registered)
+        return;
+    EnsureChangeSystems();
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    for (TransformChangeSystemID system : {s_ReparentSystem, s_ChildOrderSystem, s_MoveSystem})
+        if (system >= 0)
+            dispatch.SetSystemInterested(t->GetTransformAccess(), system, interested);
+    m_Registered = interested;
+    if (interested)
+        MarkDirty(kRegisteredBits);
 }
 
 namespace
@@ -323,8 +368,7 @@ void CanvasRenderer::AppendToElementList(CanvasSourceData& source, bool pop)
     source.links.push_back(&link);
     if (!pop)
     {
-        if (Transform* t = GetGameObjectPtr() ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
-            GetTransformChangeDispatch().SetSystemInterested(t->GetTransformAccess(), MoveSystem(), true);
+        SetChangeSystemsInterest(true);
         m_VertexShare = 0;
         m_IndexShare = 0;
     }
@@ -504,8 +548,14 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
     GameObject* go = GetGameObjectPtr();
     if (!go || !go->IsActive())
         return;
+    SetChangeSystemsInterest(true);
+    // Loaded from a file, the element's canvas was loaded with it and lists
+    // it when it builds its list; so does a linked element's canvas.
+    const bool listedByItsCanvas = (mode & kAwakeLoadedFromFile) != 0 || m_MainLink.source != nullptr;
     if (m_Canvas == nullptr)
     {
+        if (listedByItsCanvas)
+            return;
         Canvas* canvas = Canvas::FindCanvasFrom(go->QueryComponent<Transform>());
         if (canvas)
         {
@@ -526,6 +576,13 @@ void CanvasRenderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void CanvasRenderer::Deactivate(DeactivateKind kind)
 {
+    if (m_Registered)
+    {
+        // What moved before the element went away still reaches its records.
+        if (kind != kDeactivateWillDestroyGameObject)
+            CollectCanvasRendererMoves();
+        SetChangeSystemsInterest(false);
+    }
     if (m_Canvas && InstanceIDToLoadedObject(m_CanvasInstanceID) != m_Canvas)
         m_Canvas = nullptr;
     Canvas* listing = m_MainLink.source ? m_MainLink.source->owner : nullptr;

@@ -126,6 +126,9 @@ public:
     // renderer finds its canvas again, and both the canvas it left and the
     // one it joined list their elements again.
     void HandleParentingChange();
+    // Joins or leaves its transform's change systems (joining marks the
+    // matrix, force and rebuild bits).
+    void SetChangeSystemsInterest(bool interested);
     // The renderer's number in drawing order; -1 before its canvas lists it.
     int32_t GetAbsoluteDepth() const { return m_MainLink.source ? m_MainLink.absoluteDepth : -1; }
 
@@ -144,6 +147,8 @@ private:
     TextureID m_AlphaTexture{};
     float m_TexelSize[4] = {0, 0, 0, 0};
     bool m_AlphaOnlyTexture = false;
+    // Interested in the three change systems of its transform.
+    bool m_Registered = false;
     uint16_t m_Dirty = 0;
     bool m_Cull = false;
     bool m_RectClipping = false;

@@ -21,6 +21,7 @@ public:
         bool indexed;
         uint32_t streamOffset;
         DrawBuffersRange range;
+        std::vector<VertexStreamSource> streams;
     };
     std::vector<uint16_t> lastIndices;
     std::vector<Draw> draws;
@@ -29,7 +30,8 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration*) override
     {
         for (int i = 0; i < rangeCount; ++i)
-            draws.push_back({indexBuffer != nullptr, streamCount ? streams[0].offset : 0, ranges[i]});
+            draws.push_back({indexBuffer != nullptr, streamCount ? streams[0].offset : 0, ranges[i],
+                             std::vector<VertexStreamSource>(streams, streams + streamCount)});
     }
 
 protected:
@@ -127,6 +129,51 @@ TEST(DynamicVBOChunks, RangesDrawPartsOfTheChunk)
     vbo.ReleaseChunk(nothing, 3, 0);
     vbo.DrawChunk(nothing, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(holder.device->draws.size(), 2u) << "indices asked for but none written: not drawn";
+}
+
+TEST(DynamicVBOChunks, ChannelsTheChunkLacksReadTheDevicesConstantStreams)
+{
+    // Channel bits: 1 position, 2 normal, 4 colour, 8 first texture
+    // coordinates, 128 tangent. Constant stream kinds: 1 for the normal and
+    // tangent, 0 for the colour; one stream of each, in channel order.
+    struct Case
+    {
+        const char* what;
+        uint32_t shaderChannels;
+        uint32_t chunkChannels;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        {"everything present", 1 | 4, 1 | 4, {}},
+        {"texture coordinates have no constant stream", 1 | 8, 1, {}},
+        {"normal and tangent share one stream", 1 | 2 | 128, 1, {1}},
+        {"normal, then colour", 1 | 2 | 4 | 128, 1, {1, 0}},
+        {"colour only", 1 | 2 | 4, 1 | 2, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingDeviceHolder holder;
+        DynamicVBO& vbo = holder.device->GetDynamicVBO();
+        DynamicVBOChunkHandle h;
+        ASSERT_TRUE(vbo.GetChunk(16, 6, 0, kPrimitiveTriangles, h));
+        vbo.ReleaseChunk(h, 6, 0);
+        // From vertex 3, three vertices: the constant streams must reach vertex 6.
+        const DynamicVBODrawRange fromThird{16, 3 * 16, 3, 0, 0};
+        vbo.DrawChunk(h, c.shaderChannels, c.chunkChannels, nullptr, &fromThird, 1);
+        ASSERT_EQ(holder.device->draws.size(), 1u) << c.what;
+        const std::vector<VertexStreamSource>& streams = holder.device->draws[0].streams;
+        ASSERT_EQ(streams.size(), 1 + c.kinds.size()) << c.what;
+        EXPECT_EQ(streams[0].stride, 16u) << c.what;
+        for (size_t i = 0; i < c.kinds.size(); ++i)
+        {
+            ASSERT_NE(streams[1 + i].buffer, nullptr) << c.what;
+            EXPECT_EQ(streams[1 + i].buffer, holder.device->GetDefaultVertexStream(c.kinds[i], 1)) << c.what;
+            EXPECT_EQ(streams[1 + i].stride, 8u) << c.what;
+            EXPECT_EQ(streams[1 + i].offset, 0u) << c.what;
+            // 6 vertices round up to 8 of 8 bytes (the range's 3 alone would give 4).
+            EXPECT_EQ(streams[1 + i].buffer->GetSize(), 64u) << c.what;
+        }
+    }
 }
 
 TEST(DynamicVBOChunks, AnIndexedRangeDrawsFromItsFirstVertexOnOpenGLES)

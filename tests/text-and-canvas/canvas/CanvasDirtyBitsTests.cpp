@@ -10,7 +10,9 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformChangeDispatch.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
+#include "engine/text-and-canvas/canvas/CanvasElementList.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -183,9 +185,11 @@ TEST_F(CanvasDirtyBits, ChangesWithoutAnActiveCanvasWaitAsBits)
     EXPECT_EQ(m_Renderer->GetDirtyBits(), 0x840);
     EXPECT_FALSE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer));
     m_Canvas->GetGameObject().Activate();
-    // The next mark while the canvas is active queues the renderer with all its bits.
+    // The next mark while the canvas is active queues the renderer with all
+    // its bits; activated again, the element joined its transform's change
+    // systems again (matrix, force and rebuild, 0xc02).
     m_Renderer->SetCull(true);
-    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0xa40 | 0x800);
+    EXPECT_EQ(m_Renderer->GetDirtyBits(), 0xa40 | 0x800 | 0xc02);
     EXPECT_TRUE(UI::GetCanvasManager().IsDirty(m_Canvas, m_Renderer));
     m_Canvas->UpdateCanvas();
     EXPECT_EQ(m_Renderer->GetElementState().color, ColorRGBA(0, 1, 0, 1));
@@ -294,6 +298,86 @@ TEST_F(CanvasDirtyBits, SwitchingAnElementOffAndOnRebuildsTheElementList)
     EXPECT_EQ(m_Canvas->GetFlags(), 0);
 }
 } // namespace
+
+// An element's children reordered, or the element marked as moved in the
+// hierarchy, lists its canvas's elements again; a move alone does not.
+TEST_F(CanvasDirtyBits, ReorderedChildrenOrAHierarchyMoveListTheCanvasAgain)
+{
+    GameObject& element = m_Renderer->GetGameObject();
+    GameObject* first = CreateGameObject("first", "Transform", nullptr);
+    GameObject* second = CreateGameObject("second", "Transform", nullptr);
+    m_Objects.push_back(first);
+    m_Objects.push_back(second);
+    first->GetTransformPtr()->SetParent(element.GetTransformPtr());
+    second->GetTransformPtr()->SetParent(element.GetTransformPtr());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool listsAgain;
+    };
+    const Case cases[] = {
+        {"children reordered", [&] { second->GetTransformPtr()->SetSiblingIndex(0); }, true},
+        {"marked as moved in the hierarchy",
+         [&]
+         {
+             const TransformAccess access = element.GetTransformPtr()->GetTransformAccess();
+             GetTransformChangeDispatch().MarkNode(*access.hierarchy, access.index, kInterestMarkedByHand);
+         },
+         true},
+        {"moved",
+         [&] {
+             element.GetTransformPtr()->SetPosition({5, 0, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Canvas->UpdateCanvas();
+        ASSERT_EQ(m_Canvas->GetFlags(), 0) << c.what;
+        c.change();
+        UI::CollectCanvasRendererMoves();
+        EXPECT_EQ((m_Canvas->GetFlags() & UI::kCanvasElementListDirty) != 0, c.listsAgain) << c.what;
+    }
+}
+
+// An element awakened without a canvas looks for one, unless it was loaded
+// from a file (its canvas, loaded with it, lists it) or is still linked.
+TEST_F(CanvasDirtyBits, AnElementLoadedFromAFileLeavesFindingItsCanvasToTheCanvas)
+{
+    struct Case
+    {
+        const char* what;
+        AwakeFromLoadMode mode;
+        bool linked;
+        bool findsCanvas;
+    };
+    const Case cases[] = {
+        {"created from code", kAwakeCreatedFromCode, false, true},
+        {"activated", kAwakeActivation, false, true},
+        {"loaded from a file", kAwakeAfterFileLoad, false, false},
+        {"still linked", kAwakeCreatedFromCode, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Canvas->UpdateCanvas();
+        if (!c.linked)
+        {
+            JobTicket none;
+            UI::ReleaseCanvasElementList(m_Canvas->GetSourceData(), none);
+        }
+        ASSERT_EQ(m_Renderer->GetMainLink().source != nullptr, c.linked) << c.what;
+        m_Renderer->SetCanvas(nullptr);
+        m_Canvas->UpdateCanvas(); // nothing pending: the list is not walked
+        m_Renderer->AwakeAfterLoad(c.mode);
+        EXPECT_EQ(m_Renderer->GetCanvas() == m_Canvas, c.findsCanvas) << c.what;
+        EXPECT_EQ((m_Canvas->GetFlags() & UI::kCanvasElementListDirty) != 0, c.findsCanvas) << c.what;
+        // Listed again for the next case.
+        m_Canvas->SetDirty(UI::kCanvasElementListDirty);
+        m_Canvas->UpdateCanvas();
+        ASSERT_EQ(m_Renderer->GetCanvas(), m_Canvas) << c.what;
+    }
+}
 
 // Checking a listed renderer's consistency lists its canvas's elements again.
 TEST_F(CanvasDirtyBits, ConsistencyCheckListsTheCanvasAgain)

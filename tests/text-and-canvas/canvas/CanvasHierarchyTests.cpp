@@ -225,3 +225,54 @@ TEST_F(CanvasHierarchy, APixelPerfectChangedInPlaceTellsTheHierarchyOnce)
     root->AwakeAfterLoad(kAwakeAnimatedFields);
     EXPECT_EQ(counter->dimensionChanges, 1);
 }
+
+// A canvas's pose is followed through its change system: a move, even one
+// undone before the update, stores the root's world-to-local matrix again and
+// sets both dirty bits; nothing changed sets nothing.
+TEST_F(CanvasHierarchy, AMovedCanvasStoresItsRootMatrixAgainAndListsAgain)
+{
+    UI::Canvas* root = MakeCanvas("root");
+    UI::Canvas* nested = MakeCanvas("nested", root);
+    root->UpdateCanvas();
+    ASSERT_EQ(root->GetFlags(), 0);
+    ASSERT_EQ(nested->GetFlags(), 0);
+    Transform& t = *root->GetGameObject().GetTransformPtr();
+
+    UI::Canvas::ApplyCanvasTransformChanges();
+    EXPECT_EQ(root->GetFlags(), 0) << "nothing moved";
+
+    t.SetPosition({5, 0, 0});
+    UI::Canvas::ApplyCanvasTransformChanges();
+    const uint16_t both = UI::kCanvasBatchesDirty | UI::kCanvasElementListDirty;
+    EXPECT_EQ(root->GetFlags() & both, both);
+    EXPECT_EQ(nested->GetFlags() & both, both) << "the nested canvas moved with its root";
+    // The world-to-local matrix of a root at (5, 0, 0) translates by -5.
+    EXPECT_FLOAT_EQ(root->GetSourceData().rootWorldToLocal.Get(0, 3), -5.0f);
+    EXPECT_FLOAT_EQ(nested->GetSourceData().rootWorldToLocal.Get(0, 3), -5.0f);
+    root->UpdateCanvas();
+    ASSERT_EQ(root->GetFlags(), 0);
+
+    t.SetPosition({7, 0, 0});
+    t.SetPosition({5, 0, 0});
+    UI::Canvas::ApplyCanvasTransformChanges();
+    EXPECT_EQ(root->GetFlags() & both, both) << "moved and moved back";
+}
+
+// Reordering a nested canvas's children lists its parent canvas again.
+TEST_F(CanvasHierarchy, ReorderingANestedCanvasesChildrenListsItsParentAgain)
+{
+    UI::Canvas* root = MakeCanvas("root");
+    UI::Canvas* nested = MakeCanvas("nested", root);
+    for (const char* name : {"first", "second"})
+    {
+        GameObject* child = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(child);
+        child->GetTransformPtr()->SetParent(nested->GetGameObject().GetTransformPtr());
+    }
+    root->UpdateCanvas();
+    ASSERT_EQ(root->GetFlags(), 0);
+    nested->GetGameObject().GetTransformPtr()->GetChildren()[1]->SetSiblingIndex(0);
+    root->RebuildElementList();
+    EXPECT_EQ(root->GetFlags() & UI::kCanvasElementListDirty, 0) << "rebuilt";
+    EXPECT_NE(root->GetFlags() & UI::kCanvasBatchesDirty, 0) << "the rebuild leaves its batches to be made";
+}

@@ -125,6 +125,28 @@ TEST_F(RenderTextureGLTest, MipLevelsAsTargets)
     RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
 }
 
+TEST_F(RenderTextureGLTest, AVolumeIsCreatedWithMipsUnlessTheDeviceExcludesThem)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    if (!caps.has3DTextures || !caps.hasRenderTo3D || !caps.hasMipMappedRenderTextures)
+        GTEST_SKIP() << "no mip-mapped volume render targets";
+    const bool saved = caps.excludes3DRenderTextureMips;
+    for (const bool excluded : {false, true})
+    {
+        caps.excludes3DRenderTextureMips = excluded;
+        // The mip flag is taken while the texture is still 2D: creation decides for the volume.
+        RenderTexture* rt = Make(16, 16);
+        rt->SetMipMap(true);
+        rt->SetDepthFormat(kDepthFormatNone);
+        rt->SetDimension(kTexDim3D);
+        rt->SetVolumeDepth(4);
+        ASSERT_TRUE(rt->Create()) << excluded;
+        EXPECT_EQ(rt->GetMipmapCount(), excluded ? 1 : 5) << excluded; // 16, 8, 4, 2, 1
+        rt->Release();
+    }
+    caps.excludes3DRenderTextureMips = saved;
+}
+
 TEST_F(RenderTextureGLTest, MultisampledTextureResolvesWhenLeft)
 {
     if (GetGfxCaps().gles.maxSamples < 4)

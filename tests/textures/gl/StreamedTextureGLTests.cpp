@@ -283,6 +283,20 @@ void main() { fragColor = texture(_MainTex, vec4(0.0, -1.0, 0.0, 1.0)); }
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
     EXPECT_TRUE(Near(pixel, {60, 100, 0, 255})) << ToString(pixel);
+
+    // Unloaded from the device, the cube array reads its file again.
+    loaded->UnloadFromGfxDevice(false);
+    EXPECT_FALSE(loaded->IsUploaded());
+    loaded->UploadToGfxDevice();
+    ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket)) << "the reload queues the stream";
+    FinishUpload(*loaded);
+    EXPECT_TRUE(loaded->IsUploaded());
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    sheet.SetTexture(FastPropertyName("_MainTex"), loaded->GetTextureID(), kTexDimCubeArray);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    const std::array<int, 4> again = ReadPixel(device(), 32, 32);
+    EXPECT_TRUE(Near(again, {60, 100, 0, 255})) << ToString(again);
     device().DestroyGpuProgram(program);
 }
 
