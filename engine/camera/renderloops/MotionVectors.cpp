@@ -332,11 +332,10 @@ void SortMotionVectorItems(MotionVectorRenderLoop& loop)
 {
     const dynamic_array<RenderObjectData>& objects = loop.opaqueCopy;
     MotionVectorItem* first = loop.items.data();
-    SortRangeWithBudget(first, first + loop.items.size(), int64_t(loop.items.size()),
-                        [&](const MotionVectorItem& a, const MotionVectorItem& b) {
-                            return MotionVectorDrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex],
-                                                           b.listIndex);
-                        });
+    SortRangeWithBudget(
+        first, first + loop.items.size(), int64_t(loop.items.size()),
+        [&](const MotionVectorItem& a, const MotionVectorItem& b)
+        { return MotionVectorDrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex], b.listIndex); });
 }
 
 void DrawMotionVectorRange(const MotionVectorRenderLoop& loop, int32_t first, int32_t end,
@@ -401,10 +400,11 @@ int32_t ScheduleMotionVectorJobs(MotionVectorRenderLoop& loop, const JobTicket& 
     }
     device.ExecuteAsyncCommands(
         int(scratches.size()),
-        [](GfxDeviceAsyncCommand::ArgScratch& base, GfxDeviceAsyncCommand::Arg& arg) {
+        [](GfxDeviceAsyncCommand::ArgScratch& base, GfxDeviceAsyncCommand::Arg& arg)
+        {
             auto& scratch = static_cast<MotionVectorRenderLoopScratch&>(base);
-            DrawMotionVectorRange(static_cast<const MotionVectorRenderLoop&>(arg), scratch.firstItem,
-                                  scratch.endItem, scratch.passContext, scratch.options[1]);
+            DrawMotionVectorRange(static_cast<const MotionVectorRenderLoop&>(arg), scratch.firstItem, scratch.endItem,
+                                  scratch.passContext, scratch.options[1]);
         },
         scratches.data(), loop, fence);
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
