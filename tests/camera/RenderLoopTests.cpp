@@ -51,6 +51,52 @@ struct ListFixture
     RenderLoopContext context;
 };
 
+// A node of a culled sorting group sorts by the group's bounds and sorting
+// value; no group (0xFFFFF) or a group past the records keeps its own.
+TEST(RenderLoopLists, NodesOfASortingGroupSortByTheGroupsBoundsAndValue)
+{
+    ListFixture f;
+    RenderNodeMaterialSlot slot[1] = {{nullptr, 2000}};
+    const struct
+    {
+        const char* what;
+        uint32_t groupWord;
+        float depth;          // sort distance: depth of the bounds' centre (identity view)
+        int32_t sortingValue; // the node's own 0x80008000 or the group's
+    } cases[] = {
+        {"no group", 0xFFFFF000u, 1.0f, int32_t(0x80008000u)},
+        // Group 1, order 5 inside it: the group's centre z 7 and value 0x1234.
+        {"group 1", (1u << 12) | 5u, 7.0f, 0x1234},
+        // Group 0: z -2, value 42.
+        {"group 0", 0u << 12, -2.0f, 42},
+        // Group 2 has no record (two records): the node's own.
+        {"group past the records", 2u << 12, 1.0f, int32_t(0x80008000u)},
+    };
+    for (const auto& c : cases)
+    {
+        f.queue.nodes.push_back(MakeNode(1.0f, slot, 1, 0, 0));
+        f.queue.nodes.back().sortingGroupWord = c.groupWord;
+    }
+    SortingGroupRecord groups[2];
+    groups[0].bounds = AABB({3, 0, -2}, {1, 1, 1});
+    groups[0].sortingValue = 42;
+    groups[1].bounds = AABB({0, 4, 7}, {2, 2, 2});
+    groups[1].sortingValue = 0x1234;
+    f.context.sortingGroups = groups;
+    f.context.sortingGroupCount = 2;
+    BuildRenderObjectLists(f.context);
+    ASSERT_EQ(f.context.opaqueList.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const RenderObjectData& item = f.context.opaqueList[i];
+        EXPECT_EQ(item.nodeIndex, uint32_t(i)) << cases[i].what;
+        EXPECT_FLOAT_EQ(item.sortDistance, cases[i].depth) << cases[i].what;
+        EXPECT_FLOAT_EQ(item.cameraDepth, -cases[i].depth) << cases[i].what;
+        EXPECT_EQ(item.sortingValue, cases[i].sortingValue) << cases[i].what;
+        EXPECT_EQ(item.sortingGroupWord, cases[i].groupWord) << cases[i].what;
+    }
+}
+
 TEST(RenderLoopLists, QueuesUpTo2500AreOpaqueAndMaterialsFollowTheSubMeshes)
 {
     ListFixture f;
