@@ -14,6 +14,7 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
 
+class SceneRecord;
 class Camera;
 class CameraCullingResults;
 class RenderTexture;
@@ -165,6 +166,10 @@ public:
     void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear ? 1 : 0; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    // The scene the camera renders alone (none: every scene its mask's
+    // default takes): its culling mask replaces the default scene mask.
+    SceneRecord* GetCullingScene() const { return m_CullingScene; }
+    void SetCullingScene(SceneRecord* scene) { m_CullingScene = scene; }
     uint32_t GetEventMask() const { return m_EventMask; }
     float GetDepth() const { return m_Depth; }
     void SetDepth(float depth);
@@ -498,6 +503,7 @@ private:
     ColorRGBAf m_BackGroundColor = {49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f};
     Rectf m_NormalizedViewPortRect = {0, 0, 0, 0};
     uint32_t m_CullingMask = 0xFFFFFFFFu;
+    SceneRecord* m_CullingScene = nullptr;
     uint32_t m_EventMask = 0xFFFFFFFFu;
     float m_Depth = 0.0f;
     Vector3f m_Velocity = {0, 0, 0};

@@ -375,6 +375,14 @@ void DrawCubeFaceQuad(GfxDevice& device, Material& material, RenderTexture* targ
     }
     // The filtering shaders reach their source level through a bias from
     // the level the target's own size gives.
+    // Tile-based devices that want a target's earlier content neither kept
+    // nor loaded have the face cleared before it is drawn over.
+    const GraphicsCaps& caps = GetGfxCaps();
+    if (caps.gles.clearDontCareAttachments || caps.gles.invalidateDontCareAttachments)
+    {
+        const float red[4] = {1, 0, 0, 0};
+        device.Clear(kGfxClearColor | kGfxClearDepth, red, 1.0f, 0);
+    }
     static const FastPropertyName kTargetLevel("_TargetLevel");
     material.SetFloat(kTargetLevel, float(mip));
     material.ApplyPassWithContext(0, FilterPassContext());

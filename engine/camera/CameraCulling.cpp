@@ -312,6 +312,9 @@ void Camera::FillCameraCullingRecord(const Matrix4x4f& cullingMatrix, SceneCulli
     p.cameraLayerCullSpherical = m_UseLayerCullSpherical ? 1 : 0;
     for (int eye = 0; eye < 2; ++eye)
         MultiplyMatrices4x4(GetStereoProjectionMatrix(eye), GetStereoViewMatrix(eye), p.stereoWorldToClip[eye]);
+    // A camera of one scene sees only what that scene's mask lets through.
+    if (m_CullingScene)
+        p.sceneCullingMask = GetSceneRecordCullingMask(m_CullingScene);
 }
 
 void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull)

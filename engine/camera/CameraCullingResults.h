@@ -7,6 +7,7 @@
 
 #include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
@@ -161,6 +162,9 @@ public:
     // The shader tag its sub-shaders are matched by (0 or less: none, every
     // material takes its first sub-shader).
     int32_t replacementTag = 0;
+    // The sorting groups seen by this camera, indexed by group id: their
+    // nodes sort by the group's bounds and sorting value.
+    dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
     uint8_t ready = 0;
 };
 

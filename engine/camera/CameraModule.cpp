@@ -10,6 +10,7 @@
 #include "engine/camera/flares/FlareLayer.h"
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/camera/lod/LODGroupManager.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/registration/FrameStepServices.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
@@ -20,6 +21,7 @@
 #include "engine/meshes/renderers/RendererUpdateManager.h"
 #include "engine/meshes/renderers/SkinnedMeshRenderer.h"
 #include "engine/objects/TypeRegistry.h"
+#include "engine/textures/GrabPass.h"
 #include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -169,6 +171,8 @@ void StartCameraModule()
     SetRenderTextureReleaseHooks(&CameraTargetReleaseCheck, &CameraTargetTextureReleaseCheck);
     SetTempRenderTextureCameraViewportQuery(&CurrentCameraViewport);
     SetRenderTargetCameraQuery(&CurrentCameraTargetState);
+    // A grab pass applied on its own grabs what the current camera covers.
+    SetGrabPassCameraQuery(&QueryCurrentGrabPassCamera);
     FrameStepServices& services = GetFrameStepServices();
     services.camerasNeedSorting = &AnyCameraWantsMotionVectors;
     services.sortCameras = &AdvanceMotionVectorFrame;
@@ -185,6 +189,7 @@ void StartCameraModule()
 
 void StopCameraModule()
 {
+    SetGrabPassCameraQuery(nullptr);
     FrameStepServices& services = GetFrameStepServices();
     if (services.renderOnscreenCameras == &RenderOnscreen)
     {

@@ -379,6 +379,49 @@ TEST_F(CameraCulling, TheRecordKeepsTheCameraAndItsShadowCullingDistance)
     host = saved;
 }
 
+// A camera of one scene takes that scene's culling mask in place of the
+// default scene mask (bit 63 alone); without a scene manager's answer a
+// scene lets everything through.
+TEST_F(CameraCulling, ACameraOfOneSceneCullsWithThatScenesMask)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    // Stands for a scene record: only its address is handed on.
+    alignas(16) static char s_Scene[16];
+    SceneRecord* scene = reinterpret_cast<SceneRecord*>(s_Scene);
+    static SceneRecord* s_Asked = nullptr;
+    s_Asked = nullptr;
+    const struct
+    {
+        const char* what;
+        SceneRecord* scene;
+        bool hooked;
+        uint64_t mask;
+    } cases[] = {
+        {"no scene", nullptr, true, 0x8000000000000000ull},
+        {"a scene with mask 5", scene, true, 5ull},
+        {"a scene, no scene manager", scene, false, ~0ull},
+    };
+    for (const auto& c : cases)
+    {
+        TransformSceneHooks hooks;
+        if (c.hooked)
+            hooks.sceneCullingMask = [](SceneRecord* asked) -> uint64_t
+            {
+                s_Asked = asked;
+                return 5ull;
+            };
+        SetTransformSceneHooks(hooks);
+        camera->SetCullingScene(c.scene);
+        CameraCullingResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.ready) << c.what;
+        EXPECT_EQ(results.parameters.sceneCullingMask, c.mask) << c.what;
+    }
+    EXPECT_EQ(s_Asked, scene);
+    camera->SetCullingScene(nullptr);
+    SetTransformSceneHooks(TransformSceneHooks());
+}
+
 TEST_F(CameraCulling, VisibilityMessagesGoOutOncePerChange)
 {
     Camera* first = MakeOrthographicCamera("First");

@@ -79,6 +79,7 @@ namespace
 class RecordingDevice : public GfxDevice
 {
 public:
+    void SetRenderer(int renderer) { m_Renderer = renderer; }
     void Clear(uint32_t flags, const float color[4], float, uint32_t) override
     {
         RecordedClear c;
@@ -94,11 +95,22 @@ public:
         RecordedClears().push_back(c);
     }
 };
+RecordingDevice* s_Device = nullptr;
 GfxDevice* MakeRecordingDevice()
 {
-    return NewWithLabel(RecordingDevice, kMemGfxDevice);
+    s_Device = NewWithLabel(RecordingDevice, kMemGfxDevice);
+    return s_Device;
 }
 
+} // namespace
+
+void SetRecordingDeviceRenderer(int renderer)
+{
+    s_Device->SetRenderer(renderer);
+}
+
+namespace
+{
 void PreRenderHook(void* receiver, int32_t, MessageData&)
 {
     if (g_OnPreRender)

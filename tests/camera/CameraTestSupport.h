@@ -77,6 +77,8 @@ struct RecordedClear
     bool scissor;
 };
 std::vector<RecordedClear>& RecordedClears();
+// The renderer id the suite's device reports (a device of another kind).
+void SetRecordingDeviceRenderer(int renderer);
 
 // Called from every camera's "OnPreRender" while set (the camera as argument).
 extern void (*g_OnPreRender)(Camera& camera);

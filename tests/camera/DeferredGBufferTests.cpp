@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/renderloops/DeferredGBuffer.h"
+#include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -15,6 +17,10 @@
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderTags.h"
+#include "engine/textures/RenderTexture.h"
+#include "engine/textures/TempRenderTexturePool.h"
+#include "engine/textures/TextureFormat.h"
+#include "tests/camera/CameraTestSupport.h"
 
 namespace
 {
@@ -286,5 +292,63 @@ TEST(DeferredGBufferJobs, EveryListRunsItsJobsOneAlsoWhenEmpty)
     // The suite's workers again.
     ShutdownJobSystem();
     InitializeJobSystem(3);
+}
+
+// Only renderer 8 draws the scene's depth again for the legacy lighting path;
+// the others read or resolve the camera's own.
+TEST(DeferredBasePassDepth, OnlyRenderer8DrawsItsOwnDepthWhichIsClearedAndDrawnUnderTheView)
+{
+    const struct
+    {
+        int32_t renderer;
+        bool own;
+    } renderers[] = {{8, true}, {11, false}, {17, false}, {16, false}, {0, false}};
+    for (const auto& r : renderers)
+        EXPECT_EQ(DeferredDepthFromBasePass(r.renderer), r.own) << r.renderer;
+
+    GfxDevice& device = GetGfxDevice();
+    const int savedRenderer = device.GetRenderer();
+    cameratest::SetRecordingDeviceRenderer(8);
+    // The device makes depth render textures, as one with the lighting path does.
+    GraphicsCaps& caps = GetGfxCaps();
+    const GraphicsCaps savedCaps = caps;
+    caps.renderTextureFormatCaps[kRTFormatDepth] |= kFormatUsageRender;
+    caps.hasDepthTextures = true;
+    caps.renderPath2Supported = true;
+    ASSERT_EQ(device.GetRenderer(), 8);
+    GBufferFixture f;
+    // The view moved 3 along x: the depth pass draws under it.
+    f.context.worldToCamera.MakeIdentity();
+    f.context.worldToCamera.m_Data[12] = 3.0f;
+    DeferredRenderLoop* loop =
+        CreateDeferredRenderLoop(f.context, f.objects, f.leftovers, 4, kPassLightPrePassBase, false);
+    cameratest::RecordedClears().clear();
+    CreateTempRenderTexturePool();
+    ShaderPassContext passContext;
+    bool owned = false;
+    RenderTexture* depth = RenderDeferredBasePassDepth(*loop, 32, 16, passContext, owned);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_STREQ(depth->GetName(), "Deferred BasePassDepth");
+    EXPECT_EQ(depth->GetWidth(), 32);
+    EXPECT_EQ(depth->GetHeight(), 16);
+    EXPECT_EQ(depth->GetColorFormat(), kRTFormatDepth);
+    EXPECT_NE(depth->GetDepthSurface(), nullptr);
+    // Colour, depth and stencil cleared to black over the whole texture.
+    ASSERT_EQ(cameratest::RecordedClears().size(), 1u);
+    const cameratest::RecordedClear& clear = cameratest::RecordedClears()[0];
+    EXPECT_EQ(clear.flags, 7u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(clear.color[i], 0.0f) << i;
+    EXPECT_EQ(clear.viewport[2], 32);
+    EXPECT_EQ(clear.viewport[3], 16);
+    EXPECT_EQ(device.GetViewMatrix().m_Data[12], 3.0f);
+    // Without a camera stack the pool lends it.
+    EXPECT_TRUE(owned);
+    if (owned)
+        GetTempRenderTexturePool()->ReleaseTempBuffer(depth);
+    DestroyTempRenderTexturePool();
+    device.ReleaseAsyncCommandArg(loop);
+    cameratest::SetRecordingDeviceRenderer(savedRenderer);
+    caps = savedCaps;
 }
 } // namespace

@@ -11,6 +11,8 @@
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobSystem.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
@@ -48,6 +50,52 @@ struct ListFixture
     RenderNodeQueue queue;
     RenderLoopContext context;
 };
+
+// A node of a culled sorting group sorts by the group's bounds and sorting
+// value; no group (0xFFFFF) or a group past the records keeps its own.
+TEST(RenderLoopLists, NodesOfASortingGroupSortByTheGroupsBoundsAndValue)
+{
+    ListFixture f;
+    RenderNodeMaterialSlot slot[1] = {{nullptr, 2000}};
+    const struct
+    {
+        const char* what;
+        uint32_t groupWord;
+        float depth;          // sort distance: depth of the bounds' centre (identity view)
+        int32_t sortingValue; // the node's own 0x80008000 or the group's
+    } cases[] = {
+        {"no group", 0xFFFFF000u, 1.0f, int32_t(0x80008000u)},
+        // Group 1, order 5 inside it: the group's centre z 7 and value 0x1234.
+        {"group 1", (1u << 12) | 5u, 7.0f, 0x1234},
+        // Group 0: z -2, value 42.
+        {"group 0", 0u << 12, -2.0f, 42},
+        // Group 2 has no record (two records): the node's own.
+        {"group past the records", 2u << 12, 1.0f, int32_t(0x80008000u)},
+    };
+    for (const auto& c : cases)
+    {
+        f.queue.nodes.push_back(MakeNode(1.0f, slot, 1, 0, 0));
+        f.queue.nodes.back().sortingGroupWord = c.groupWord;
+    }
+    SortingGroupRecord groups[2];
+    groups[0].bounds = AABB({3, 0, -2}, {1, 1, 1});
+    groups[0].sortingValue = 42;
+    groups[1].bounds = AABB({0, 4, 7}, {2, 2, 2});
+    groups[1].sortingValue = 0x1234;
+    f.context.sortingGroups = groups;
+    f.context.sortingGroupCount = 2;
+    BuildRenderObjectLists(f.context);
+    ASSERT_EQ(f.context.opaqueList.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const RenderObjectData& item = f.context.opaqueList[i];
+        EXPECT_EQ(item.nodeIndex, uint32_t(i)) << cases[i].what;
+        EXPECT_FLOAT_EQ(item.sortDistance, cases[i].depth) << cases[i].what;
+        EXPECT_FLOAT_EQ(item.cameraDepth, -cases[i].depth) << cases[i].what;
+        EXPECT_EQ(item.sortingValue, cases[i].sortingValue) << cases[i].what;
+        EXPECT_EQ(item.sortingGroupWord, cases[i].groupWord) << cases[i].what;
+    }
+}
 
 TEST(RenderLoopLists, QueuesUpTo2500AreOpaqueAndMaterialsFollowTheSubMeshes)
 {
@@ -521,4 +569,113 @@ TEST(RenderLoopMotionVectors, MovingObjectsSortByTheirKeysAndTheDepthBiasFollows
     settings.enableDynamicBatching = false;
     EXPECT_EQ(MotionVectorDepthBias(), 0.0f);
     settings.enableDynamicBatching = saved;
+}
+
+// The moving objects' loop: which opaque objects it keeps, their order after
+// the sort job, and how many render jobs draw them: max(128, items /
+// workers + 1) items per job, always at least one job.
+TEST(RenderLoopMotionVectors, TheLoopKeepsMovingOrAskingObjectsAndSplitsThemIntoJobsOfAtLeast128)
+{
+    constexpr uint32_t kLastPosition = 1u << 9;
+    struct Case
+    {
+        const char* what;
+        uint32_t objects;
+        int workers;
+        int32_t jobs;
+        uint32_t recorded; // jobs recorded on workers (a single job runs in place)
+    };
+    const Case cases[] = {
+        // 10 / 4 + 1 = 3 is below 128: one job draws all ten, here.
+        {"ten objects, four workers", 10, 4, 1, 0},
+        // No objects still make one (empty) job.
+        {"none", 0, 4, 1, 0},
+        // 300 / 2 + 1 = 151 per job: 151 and 149.
+        {"300 objects, two workers", 300, 2, 2, 2},
+        // 600 / 3 + 1 = 201 per job: 201, 201 and 198.
+        {"600 objects, three workers", 600, 3, 3, 3},
+        // 300 / 4 + 1 = 76 is below 128: 128, 128 and 44.
+        {"300 objects, four workers", 300, 4, 3, 3},
+    };
+    GfxDevice& device = GetGfxDevice();
+    SharedMaterialData builtin;
+    for (const Case& c : cases)
+    {
+        if (c.workers != JobQueueWorkerCount())
+        {
+            ShutdownJobSystem();
+            InitializeJobSystem(c.workers);
+        }
+        RenderNodeQueue queue(kMemRenderer);
+        RenderLoopContext context(kMemTempJobAlloc);
+        context.nodeQueue = &queue;
+        // Mode 2 for every object: each is kept though none moved. Queues
+        // fall along the list, so the sort turns the list around.
+        for (uint32_t i = 0; i < c.objects; ++i)
+        {
+            RenderNode node{};
+            node.worldMatrix.MakeIdentity();
+            node.rendererFlags = 2u << RendererFlags::kMotionVectorsShift;
+            queue.nodes.push_back(node);
+            RenderObjectData object{};
+            object.nodeIndex = i;
+            object.renderQueue = uint16_t(3000 - i);
+            context.opaqueList.push_back(object);
+        }
+        MotionCameraMatrices matrices;
+        MotionVectorRenderLoop* loop = CreateMotionVectorRenderLoop(context, builtin, nullptr, 0, matrices);
+        ASSERT_EQ(loop->items.size(), size_t(c.objects)) << c.what;
+        EXPECT_EQ(loop->opaqueCopy.size(), size_t(c.objects)) << c.what;
+        SortMotionVectorItems(*loop);
+        for (uint32_t k = 0; k < c.objects; ++k)
+            ASSERT_EQ(loop->items[k].listIndex, int32_t(c.objects - 1 - k)) << c.what << " item " << k;
+        const uint32_t recordedBefore = device.GetCounters().recordedRenderJobs;
+        ShaderPassContext passContext;
+        JobTicket none;
+        EXPECT_EQ(ScheduleMotionVectorJobs(*loop, none, passContext), c.jobs) << c.what;
+        EXPECT_EQ(device.GetCounters().recordedRenderJobs - recordedBefore, c.recorded) << c.what;
+        device.ReleaseAsyncCommandArg(loop);
+        // Every job let go of its context reference.
+        EXPECT_EQ(context.refCount.load(), 1) << c.what;
+    }
+    ShutdownJobSystem();
+    InitializeJobSystem(3);
+
+    // Which objects are kept (none moved: no renderer, so the last frame's
+    // matrix is this frame's): mode 0 never, mode 1 only with last-position
+    // data, mode 2 always.
+    RenderNodeQueue queue(kMemRenderer);
+    RenderLoopContext context(kMemTempJobAlloc);
+    context.nodeQueue = &queue;
+    const uint32_t flags[] = {
+        0u << RendererFlags::kMotionVectorsShift | kLastPosition, // mode 0: skipped even with data
+        1u << RendererFlags::kMotionVectorsShift,                 // mode 1, still: skipped
+        1u << RendererFlags::kMotionVectorsShift | kLastPosition, // mode 1 with data: kept
+        2u << RendererFlags::kMotionVectorsShift,                 // mode 2: kept
+    };
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        RenderNode node{};
+        node.worldMatrix.MakeIdentity();
+        node.rendererFlags = flags[i];
+        queue.nodes.push_back(node);
+        RenderObjectData object{};
+        object.nodeIndex = i;
+        context.opaqueList.push_back(object);
+    }
+    MotionCameraMatrices matrices;
+    matrices.previousVP.MakeIdentity();
+    matrices.previousVP.m_Data[12] = 4.0f;
+    MotionVectorRenderLoop* loop = CreateMotionVectorRenderLoop(context, builtin, nullptr, 5, matrices);
+    ASSERT_EQ(loop->items.size(), 2u);
+    EXPECT_EQ(loop->items[0].listIndex, 2);
+    EXPECT_EQ(loop->items[1].listIndex, 3);
+    for (const MotionVectorItem& item : loop->items)
+    {
+        // No pass of their own: the builtin material and its motion pass.
+        EXPECT_EQ(item.material, &builtin);
+        EXPECT_EQ(item.passIndex, 5);
+        EXPECT_EQ(item.previousVP.m_Data[12], 4.0f);
+    }
+    device.ReleaseAsyncCommandArg(loop);
 }

@@ -868,12 +868,20 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, const RenderNod
             RenderTexture* to = nullptr;
             if (!ResolveTarget(destination, "Blit destination", &to))
                 break;
+            // Into the active target: the slice it is bound at; between two
+            // arrays of two slices (both eyes' layers): every slice.
+            int32_t slice = 0;
+            if (destination.type == 1)
+                slice = device.GetActiveDepthSlice();
+            else if (from && to && from->GetDimension() == kTexDim2DArray && to->GetDimension() == kTexDim2DArray &&
+                     from->GetVolumeDepth() == 2 && to->GetVolumeDepth() == 2)
+                slice = -1;
             if (material)
                 // A buffer's blit names no material in its messages.
-                BlitTextureWithMaterial(context, from, to, 0, *material, pass, 1, -1, scaleOffset, scaleOffset + 2,
+                BlitTextureWithMaterial(context, from, to, slice, *material, pass, 1, -1, scaleOffset, scaleOffset + 2,
                                         "(Unknown material)");
             else
-                BlitTexture(context, from, to, 0, scaleOffset, scaleOffset + 2, false);
+                BlitTexture(context, from, to, slice, scaleOffset, scaleOffset + 2, false);
             targetsChanged = true;
             break;
         }

@@ -302,6 +302,51 @@ bool DeferredDepthResolves(int32_t renderer)
     return renderer == 11 || renderer == 17;
 }
 
+bool DeferredDepthFromBasePass(int32_t renderer)
+{
+    return renderer == 8;
+}
+
+RenderTexture* RenderDeferredBasePassDepth(const DeferredRenderLoop& loop, int32_t width, int32_t height,
+                                           ShaderPassContext& passContext, bool& owned)
+{
+    owned = false;
+    RenderTexture* depth = nullptr;
+    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
+    {
+        depth = stack->GetTemporary(6, width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
+        // One of that type from an earlier camera of another size.
+        if (depth && (depth->GetWidth() != width || depth->GetHeight() != height))
+            depth = nullptr;
+    }
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (!depth && pool)
+    {
+        depth = pool->GetTempBuffer(width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
+        owned = depth != nullptr;
+    }
+    if (!depth)
+        return nullptr;
+    depth->SetName("Deferred BasePassDepth");
+    depth->SetFilterMode(0);
+    if (!depth->Create())
+    {
+        if (owned)
+            pool->ReleaseTempBuffer(depth);
+        owned = false;
+        return nullptr;
+    }
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceBase* colour = depth->GetColorSurface();
+    SetRenderTargetsFromSurfaces(1, &colour, depth->GetDepthSurface(), &depth, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, width, height});
+    const float black[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    device.SetViewMatrix(loop.context->worldToCamera);
+    DrawDeferredObjectRange(loop, 0, uint32_t(loop.objects.size()), passContext, nullptr, 0, kPassLightPrePassBase);
+    return depth;
+}
+
 RenderTexture* ResolveDeferredDepth(int32_t width, int32_t height, void (*bind)(const void* user), const void* user,
                                     bool& owned)
 {

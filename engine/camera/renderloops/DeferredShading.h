@@ -61,6 +61,17 @@ void SetCombineDepthNormalsShaderGetter(Shader* (*getter)());
 // own for the light passes (renderers 11 and 17, which resolve depth);
 // elsewhere they read the camera's depth texture.
 bool DeferredDepthResolves(int32_t renderer);
+// Whether the legacy deferred lighting path draws the scene's depth again
+// into a depth texture of its own (renderer 8, whose depth can be neither
+// resolved nor read from the camera's target).
+bool DeferredDepthFromBasePass(int32_t renderer);
+// "Deferred BasePassDepth": a depth texture of the camera's size (the camera
+// stack's temporary of built-in type 6, else one from the pool: `owned`),
+// made current and cleared (colour, depth and stencil, black), with the
+// loop's objects drawn into it by their "PREPASSBASE" passes under the
+// context's view. Null when none can be had. It stays bound.
+RenderTexture* RenderDeferredBasePassDepth(const DeferredRenderLoop& loop, int32_t width, int32_t height,
+                                           ShaderPassContext& passContext, bool& owned);
 // "Deferred Depth": the depth of the targets `bind` binds (given `user`),
 // copied into a depth texture by the device's depth resolve: the camera
 // stack's temporary of built-in type 5, else one from the pool (`owned`

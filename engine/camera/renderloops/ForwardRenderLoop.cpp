@@ -26,6 +26,14 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/textures/GrabPass.h"
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    ReleaseDrawLightmaps(lightmaps);
+    if (grabs)
+        DeleteWithLabel(grabs, kMemTempJobAlloc);
+}
 
 namespace
 {
@@ -434,6 +442,7 @@ void ForwardRenderJob(ForwardRenderScratch& scratch, ForwardShaderRenderLoop& lo
             PrefetchObjectNodeForDraw(queue,
                                       loop.objects[size_t(loop.passEntries[e + kObjectPrefetchAhead].objectIndex)]);
         const ForwardPassEntry& entry = loop.passEntries[e];
+        batcher.SetPreparedGrabs((entry.flags & kForwardEntryGrabPass) ? nullptr : loop.grabs);
         const RenderObjectData& object = loop.objects[size_t(entry.objectIndex)];
         const RenderNode& node = queue.nodes[object.nodeIndex];
         const auto* block = reinterpret_cast<const ObjectLightBlock*>(
@@ -714,6 +723,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
 {
     const bool vertexLit = renderPath == kRenderPathVertexLit;
     ForwardShaderRenderLoop* loop = NewLabelled<ForwardShaderRenderLoop>(kMemTempJobAlloc);
+    loop->grabs = NewWithLabel(GrabPassCache, kMemTempJobAlloc, kMemTempJobAlloc);
     loop->context = &context;
     RetainRenderLoopContext(context);
     loop->coarseDistance = CameraOpaqueSortByDistance(context.camera);
@@ -943,9 +953,14 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
                 flags |= kForwardEntryMultiPass;
             if (lightmapped)
                 flags |= kForwardEntryLightmapped;
+            // A grab that could not be prepared is grabbed by the loop when
+            // the pass is applied; the others are taken from the prepared
+            // grabs. Either way the list runs as one job: applying a
+            // prepared grab marks its entry grabbed.
             if (pass.kind == kShaderPassGrab)
             {
-                flags |= kForwardEntryGrabPass;
+                if (PassNeedsGrab(*loop->grabs, pass, context.camera))
+                    flags |= kForwardEntryGrabPass;
                 loop->flags |= 16;
             }
             loop->passEntries.push_back({&pass, int32_t(i), flags});

@@ -31,6 +31,8 @@ constexpr uint32_t kForwardEntryMultiPass = 1u << 25;
 constexpr uint32_t kForwardEntryGrabPass = 1u << 26;
 constexpr uint32_t kForwardEntryLightmapped = 1u << 27;
 
+class GrabPassCache;
+
 // The render jobs' shared argument: read-only while they run.
 struct ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
 {
@@ -52,12 +54,15 @@ struct ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
     // goes, and its entries as the draws bind them.
     ForwardLightmaps lightmaps;
     DrawLightmapData lightmapData;
+    // The grabs prepared for the loop's grab passes ahead of the draws
+    // (made with the loop, freed with it).
+    GrabPassCache* grabs = nullptr;
 
     explicit ForwardShaderRenderLoop(MemoryLabel l)
         : Arg(l), objects(l), subShaders(l), lightBlockOffsets(l), lightBlocks(l), passEntries(l)
     {
     }
-    ~ForwardShaderRenderLoop() override { ReleaseDrawLightmaps(lightmaps); }
+    ~ForwardShaderRenderLoop() override;
 };
 
 // How the loop spreads its work. Zero means the device's answer (render jobs

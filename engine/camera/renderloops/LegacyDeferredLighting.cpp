@@ -237,12 +237,26 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     ExecuteCameraRenderEvent(camera, kPostNormalsBuffer, passContext, context.commandBufferNodes);
 
     PrepareDeferredLightShadowCasters(context, receivers, lights);
-    // The objects drawn forward after the path go into the camera's depth
-    // first, for the lights and the shadow collection.
-    RenderDeferredReceiverDepth(context, lights, leftovers, t.depth, t.width, t.height, passContext);
-    // The light passes read that depth where the device can copy it.
     bool depthOwned = false;
-    RenderTexture* resolvedDepth = ResolveDeferredDepth(t.width, t.height, &BindNormalsOf, &t, depthOwned);
+    RenderTexture* resolvedDepth = nullptr;
+    if (DeferredDepthFromBasePass(device.GetRenderer()))
+    {
+        // This device can neither copy the camera's depth nor read it: the
+        // scene's depth is drawn again into a texture of its own, which the
+        // objects drawn forward after the path then go into.
+        resolvedDepth = RenderDeferredBasePassDepth(*loop, t.width, t.height, passContext, depthOwned);
+        if (resolvedDepth)
+            RenderDeferredReceiverDepth(context, lights, leftovers, resolvedDepth->GetDepthSurface(), t.width, t.height,
+                                        passContext);
+    }
+    else
+    {
+        // The objects drawn forward after the path go into the camera's
+        // depth first, for the lights and the shadow collection.
+        RenderDeferredReceiverDepth(context, lights, leftovers, t.depth, t.width, t.height, passContext);
+        // The light passes read that depth where the device can copy it.
+        resolvedDepth = ResolveDeferredDepth(t.width, t.height, &BindNormalsOf, &t, depthOwned);
+    }
     if (resolvedDepth)
         for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
             PublishDeferredTexture(passContext, name, resolvedDepth);

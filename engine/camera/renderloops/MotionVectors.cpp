@@ -13,6 +13,7 @@
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
@@ -35,6 +36,12 @@ constexpr uint32_t kHasLastPositionData = 1u << 9;
 constexpr int32_t kMinimumPasses = 3;
 
 Shader* (*s_ShaderGetter)() = nullptr;
+
+template <class T> T* NewLabelled(MemoryLabel label)
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(label, sizeof(T), 16);
+    return new (memory) T(label);
+}
 Material* s_Material = nullptr;
 
 Shader* MotionVectorShader()
@@ -92,16 +99,6 @@ bool Moved(const Matrix4x4f& a, const Matrix4x4f& b)
             return true;
     return false;
 }
-
-struct MotionVectorItem
-{
-    SharedMaterialData* material;
-    Shader* shader;
-    int32_t subShader;
-    int32_t passIndex;
-    int32_t listIndex;
-    Matrix4x4f previousM;
-};
 
 uint32_t TopBits(float f)
 {
@@ -262,6 +259,167 @@ void StoreMotionCameraMatrices(Camera& camera, const MotionCameraMatrices& matri
         camera.SetCurrentViewProjection(matrices.nonJitteredVP);
 }
 
+MotionVectorRenderLoop::~MotionVectorRenderLoop()
+{
+    if (material)
+        material->Release();
+}
+
+void MotionVectorRenderLoopScratch::ReleaseJobResources()
+{
+    ReleaseRenderLoopContext(context);
+    context = nullptr;
+}
+
+MotionVectorRenderLoop* CreateMotionVectorRenderLoop(RenderLoopContext& context, SharedMaterialData& builtin,
+                                                     Shader* builtinShader, int32_t motionPass,
+                                                     const MotionCameraMatrices& matrices)
+{
+    MotionVectorRenderLoop* loop = NewLabelled<MotionVectorRenderLoop>(kMemTempJobAlloc);
+    loop->context = &context;
+    builtin.AddRef();
+    loop->material = &builtin;
+    loop->singlePassStereo = matrices.singlePassStereo;
+    loop->opaqueCopy = context.opaqueList;
+    loop->items.reserve(loop->opaqueCopy.size());
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (size_t k = 0; k < loop->opaqueCopy.size(); ++k)
+    {
+        const RenderObjectData& object = loop->opaqueCopy[k];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const uint32_t mode =
+            (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
+        if (mode == 0)
+            continue;
+        const Matrix4x4f previous =
+            node.renderer ? node.renderer->GetTransformInfoRaw().previousWorldMatrix : node.worldMatrix;
+        ShaderLabSubShader* own = ActiveSubShader(object.shader);
+        const int32_t ownPass = own ? FindMotionPass(*own) : -1;
+        const bool take = (node.rendererFlags & kHasLastPositionData) || ownPass >= 0 ||
+                          Moved(node.worldMatrix, previous) || mode == 2;
+        if (!take)
+            continue;
+        MotionVectorItem item;
+        if (ownPass >= 0 && object.material)
+        {
+            item.material = object.material;
+            item.shader = object.shader;
+            item.subShader = object.subShaderIndex;
+            item.passIndex = ownPass;
+        }
+        else
+        {
+            item.material = &builtin;
+            item.shader = builtinShader;
+            item.subShader = 0;
+            item.passIndex = motionPass;
+        }
+        item.listIndex = int32_t(k);
+        item.previousVP = matrices.previousVP;
+        item.previousM = previous;
+        item.nonJitteredVP = matrices.nonJitteredVP;
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            item.stereoPreviousVP[eye] = matrices.stereoPreviousVP[eye];
+            item.stereoNonJitteredVP[eye] = matrices.stereoNonJitteredVP[eye];
+        }
+        loop->items.push_back(item);
+    }
+    return loop;
+}
+
+void SortMotionVectorItems(MotionVectorRenderLoop& loop)
+{
+    const dynamic_array<RenderObjectData>& objects = loop.opaqueCopy;
+    MotionVectorItem* first = loop.items.data();
+    SortRangeWithBudget(
+        first, first + loop.items.size(), int64_t(loop.items.size()),
+        [&](const MotionVectorItem& a, const MotionVectorItem& b)
+        { return MotionVectorDrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex], b.listIndex); });
+}
+
+void DrawMotionVectorRange(const MotionVectorRenderLoop& loop, int32_t first, int32_t end,
+                           ShaderPassContext& passContext, uint8_t passOption)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    RenderBatcher batcher(queue, false, false, passOption);
+    const float depthBias = MotionVectorDepthBias();
+    ShaderPropertySheet& sheet = passContext.properties;
+    for (int32_t i = first; i < end; ++i)
+    {
+        const MotionVectorItem& item = loop.items[i];
+        batcher.Flush();
+        const RenderObjectData& object = loop.opaqueCopy[item.listIndex];
+        const RenderNode& node = queue.nodes[object.nodeIndex];
+        const uint32_t mode =
+            (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
+        ApplyNodeLODFade(device, passContext, node.lodFade == 0.0f ? 0.0f : (node.lodFade > 0 ? 1.0f : -1.0f));
+        SetWorldTransformSign(device, (node.transformType & 4u) != 0);
+        sheet.SetFloat(FastPropertyName("_HasLastPositionData"),
+                       (node.rendererFlags & kHasLastPositionData) ? 1.0f : 0.0f);
+        sheet.SetFloat(FastPropertyName("_ForceNoMotion"), mode == 2 ? 1.0f : 0.0f);
+        sheet.SetFloat(FastPropertyName("_MotionVectorDepthBias"), depthBias);
+        if (loop.singlePassStereo)
+        {
+            float previous[32], current[32];
+            PackEyeMatrices(item.stereoPreviousVP, previous);
+            PackEyeMatrices(item.stereoNonJitteredVP, current);
+            sheet.SetArray(FastPropertyName("_StereoNonJitteredVP"), ShaderPropertySheet::kMatrix, current, 2);
+            sheet.SetArray(FastPropertyName("_StereoPreviousVP"), ShaderPropertySheet::kMatrix, previous, 2);
+        }
+        else
+        {
+            sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), item.nonJitteredVP.m_Data);
+            sheet.SetMatrix(FastPropertyName("_PreviousVP"), item.previousVP.m_Data);
+        }
+        sheet.SetMatrix(FastPropertyName("_PreviousM"), item.previousM.m_Data);
+        batcher.ApplyPassAndRenderNode(passContext, *item.material, item.shader, item.subShader, item.passIndex,
+                                       object.nodeIndex, object.subMeshIndex);
+    }
+    batcher.Flush();
+}
+
+int32_t ScheduleMotionVectorJobs(MotionVectorRenderLoop& loop, const JobTicket& fence,
+                                 const ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    dynamic_array<RenderJobRange> ranges(kMemTempJobAlloc);
+    SplitRenderJobRanges(uint32_t(loop.items.size()), std::max(1, JobQueueWorkerCount()), 128, ranges);
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
+    scratches.reserve(ranges.size());
+    for (const RenderJobRange& range : ranges)
+    {
+        MotionVectorRenderLoopScratch* scratch = NewLabelled<MotionVectorRenderLoopScratch>(kMemTempJobAlloc);
+        scratch->passContext.CopyFrom(passContext);
+        scratch->context = loop.context;
+        RetainRenderLoopContext(*loop.context);
+        scratch->firstItem = int32_t(range.first);
+        scratch->endItem = int32_t(range.end);
+        scratches.push_back(scratch);
+    }
+    device.ExecuteAsyncCommands(
+        int(scratches.size()),
+        [](GfxDeviceAsyncCommand::ArgScratch& base, GfxDeviceAsyncCommand::Arg& arg)
+        {
+            auto& scratch = static_cast<MotionVectorRenderLoopScratch&>(base);
+            DrawMotionVectorRange(static_cast<const MotionVectorRenderLoop&>(arg), scratch.firstItem, scratch.endItem,
+                                  scratch.passContext, scratch.options[1]);
+        },
+        scratches.data(), loop, fence);
+    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+        GfxDeviceAsyncCommand::Release(scratch);
+    return int32_t(scratches.size());
+}
+
+namespace
+{
+void SortMotionVectorJob(void* userData)
+{
+    SortMotionVectorItems(*static_cast<MotionVectorRenderLoop*>(userData));
+}
+} // namespace
+
 void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passContext)
 {
     Camera& camera = *context.camera;
@@ -312,88 +470,16 @@ void RenderMotionVectors(RenderLoopContext& context, ShaderPassContext& passCont
     DrawScreenQuad(device, camera.GetFar());
 
     // The opaque objects that moved, that draw motion of their own or that
-    // ask for it always, over it.
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    const dynamic_array<RenderObjectData>& objects = context.opaqueList;
-    dynamic_array<MotionVectorItem> items(kMemTempJobAlloc);
-    items.reserve(objects.size());
-    SharedMaterialData* builtin = material->AcquireSharedMaterialData();
-    for (size_t k = 0; k < objects.size(); ++k)
-    {
-        const RenderObjectData& object = objects[k];
-        const RenderNode& node = queue.nodes[object.nodeIndex];
-        const uint32_t mode =
-            (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
-        if (mode == 0)
-            continue;
-        const Matrix4x4f previous =
-            node.renderer ? node.renderer->GetTransformInfoRaw().previousWorldMatrix : node.worldMatrix;
-        ShaderLabSubShader* own = ActiveSubShader(object.shader);
-        const int32_t ownPass = own ? FindMotionPass(*own) : -1;
-        const bool take = (node.rendererFlags & kHasLastPositionData) || ownPass >= 0 ||
-                          Moved(node.worldMatrix, previous) || mode == 2;
-        if (!take)
-            continue;
-        MotionVectorItem item;
-        if (ownPass >= 0 && object.material)
-        {
-            item.material = object.material;
-            item.shader = object.shader;
-            item.subShader = object.subShaderIndex;
-            item.passIndex = ownPass;
-        }
-        else
-        {
-            item.material = builtin;
-            item.shader = shader;
-            item.subShader = 0;
-            item.passIndex = motionPass;
-        }
-        item.listIndex = int32_t(k);
-        item.previousM = previous;
-        items.push_back(item);
-    }
-    std::sort(items.begin(), items.end(),
-              [&](const MotionVectorItem& a, const MotionVectorItem& b) {
-                  return MotionVectorDrawsBefore(objects[a.listIndex], a.listIndex, objects[b.listIndex], b.listIndex);
-              });
-    {
-        RenderBatcher batcher(queue, false, false, 0);
-        const float depthBias = MotionVectorDepthBias();
-        ShaderPropertySheet& sheet = passContext.properties;
-        if (matrices.singlePassStereo)
-        {
-            float previous[32], current[32];
-            PackEyeMatrices(matrices.stereoPreviousVP, previous);
-            PackEyeMatrices(matrices.stereoNonJitteredVP, current);
-            sheet.SetArray(FastPropertyName("_StereoNonJitteredVP"), ShaderPropertySheet::kMatrix, current, 2);
-            sheet.SetArray(FastPropertyName("_StereoPreviousVP"), ShaderPropertySheet::kMatrix, previous, 2);
-        }
-        else
-        {
-            sheet.SetMatrix(FastPropertyName("_NonJitteredVP"), matrices.nonJitteredVP.m_Data);
-            sheet.SetMatrix(FastPropertyName("_PreviousVP"), matrices.previousVP.m_Data);
-        }
-        sheet.SetFloat(FastPropertyName("_MotionVectorDepthBias"), depthBias);
-        for (const MotionVectorItem& item : items)
-        {
-            batcher.Flush();
-            const RenderObjectData& object = objects[item.listIndex];
-            const RenderNode& node = queue.nodes[object.nodeIndex];
-            const uint32_t mode =
-                (node.rendererFlags & RendererFlags::kMotionVectorsMask) >> RendererFlags::kMotionVectorsShift;
-            ApplyNodeLODFade(device, passContext, node.lodFade == 0.0f ? 0.0f : (node.lodFade > 0 ? 1.0f : -1.0f));
-            SetWorldTransformSign(device, (node.transformType & 4u) != 0);
-            sheet.SetFloat(FastPropertyName("_HasLastPositionData"),
-                           (node.rendererFlags & kHasLastPositionData) ? 1.0f : 0.0f);
-            sheet.SetFloat(FastPropertyName("_ForceNoMotion"), mode == 2 ? 1.0f : 0.0f);
-            sheet.SetMatrix(FastPropertyName("_PreviousM"), item.previousM.m_Data);
-            batcher.ApplyPassAndRenderNode(passContext, *item.material, item.shader, item.subShader, item.passIndex,
-                                           object.nodeIndex, object.subMeshIndex);
-        }
-        batcher.Flush();
-    }
-    builtin->Release();
+    // ask for it always, over it: sorted in a job, drawn in render jobs.
+    MotionVectorRenderLoop* loop =
+        CreateMotionVectorRenderLoop(context, *material->AcquireSharedMaterialData(), shader, motionPass, matrices);
+    // The loop took its own reference on the builtin material's data.
+    loop->material->Release();
+    JobTicket sortTicket;
+    SubmitJob(sortTicket, &SortMotionVectorJob, loop);
+    ScheduleMotionVectorJobs(*loop, sortTicket, passContext);
+    WaitForJobTicket(sortTicket);
+    device.ReleaseAsyncCommandArg(loop);
 
     // Back to the camera's target, with the texture for later draws.
     RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);

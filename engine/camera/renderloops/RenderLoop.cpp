@@ -287,9 +287,15 @@ private:
             return;
         if (node.materialCount < 1 || !node.materialSlots)
             return;
-        // Nodes of a sorting group would sort by the group's bounds and value;
-        // no group records are culled yet, so every node sorts by its own.
-        const Vector3f centre = node.worldAABB.m_Center;
+        // A node of a sorting group sorts by the group's bounds and value.
+        Vector3f centre = node.worldAABB.m_Center;
+        int32_t sortingValue = int32_t(node.sortKey);
+        const uint32_t group = node.sortingGroupWord >> 12;
+        if (group != kNoSortingGroup && group < m_View.sortingGroupCount)
+        {
+            centre = m_View.sortingGroups[group].bounds.m_Center;
+            sortingValue = m_View.sortingGroups[group].sortingValue;
+        }
         float sortDistance = 0.0f, depth = 0.0f;
         const float bias = (node.rendererFlags & kNodeHasSortingBias) != 0 ? node.sortingBias : 0.0f;
         if (m_ByDepth)
@@ -351,7 +357,7 @@ private:
             item.sortDistance = sortDistance;
             item.cameraDepth = -depth;
             item.geometryKey = ((node.meshID & 0xFFFFu) << 16) | item.subMeshIndex;
-            item.sortingValue = int32_t(node.sortKey);
+            item.sortingValue = sortingValue;
             item.sortingGroupWord = node.sortingGroupWord;
             item.lightmapWord = (uint32_t(node.lightmapIndexDynamic) << 16) | node.lightmapIndex;
             item.sortField = node.sortField;
@@ -483,14 +489,15 @@ void AttachPreparedRenderObjectLists(RenderNodeQueue& queue, PreparedRenderObjec
 
 void BuildRenderObjectLists(RenderLoopContext& context)
 {
-    (void)kNoSortingGroup;
     const RenderNodeQueue& queue = *context.nodeQueue;
     // Callback nodes are not drawn from the lists: the forward loop runs them
     // where their render queue falls between the entries.
     const size_t rendererNodes = queue.GetRendererNodeCount();
     size_t first = 0;
     const PreparedRenderObjectLists* prepared = PreparedListsOf(queue);
-    if (prepared && prepared->nodeCount <= rendererNodes && SortsAlike(prepared->view, context))
+    // Lists made before the camera culled its sorting groups know none.
+    if (prepared && prepared->nodeCount <= rendererNodes && context.sortingGroupCount == 0 &&
+        SortsAlike(prepared->view, context))
     {
         JoinLists(context.opaqueList, prepared->parts, prepared->partCount, &RangeLists::opaque);
         JoinLists(context.transparentList, prepared->parts, prepared->partCount, &RangeLists::transparent);
@@ -502,6 +509,8 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     view.sortAxis = context.sortAxis;
     view.sortMode = context.sortMode;
     view.replacement = context.replacement;
+    view.sortingGroups = context.sortingGroups;
+    view.sortingGroupCount = context.sortingGroupCount;
     const size_t count = rendererNodes - first;
     if (count == 0)
         return;
@@ -649,12 +658,18 @@ void ExecuteRenderPath(RenderLoop& loop, int32_t renderPath, ShaderPassContext& 
     const bool wireframe = device.GetWireframe();
     // A render with a replacement shader draws every object with it.
     context.replacement = ShaderReplacement();
+    context.sortingGroups = nullptr;
+    context.sortingGroupCount = 0;
     if (const CameraCullingResults* results = context.camera ? context.camera->GetCurrentCullingResults() : nullptr)
+    {
         if (results->replacementShader)
         {
             context.replacement.shader = const_cast<Shader*>(static_cast<const Shader*>(results->replacementShader));
             context.replacement.tagNameId = results->replacementTag;
         }
+        context.sortingGroups = results->sortingGroups.data();
+        context.sortingGroupCount = uint32_t(results->sortingGroups.size());
+    }
     SetupRenderLoopSortParameters(loop, skipQueueEvents, context.replacement.shader != nullptr);
     BuildRenderObjectLists(context);
     // Shaders work in linear colour in a linear project; the target takes

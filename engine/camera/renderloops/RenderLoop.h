@@ -8,6 +8,7 @@
 
 #include "engine/camera/ImageEffects.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3f.h"
 
@@ -53,6 +54,14 @@ struct ShaderReplacement
 };
 
 // One draw of one material of one render node.
+// A sorting group as the camera culled it: the nodes of the group sort by
+// its bounds and its packed sorting layer and order rather than their own.
+struct SortingGroupRecord
+{
+    AABB bounds;
+    int32_t sortingValue = 0;
+};
+
 struct RenderObjectData
 {
     Shader* shader;
@@ -117,6 +126,11 @@ struct RenderLoopContext
     // A depth pass's render (DepthPass.h): its forward draws run no camera
     // events.
     uint8_t depthPass = 0;
+    // The culling results' sorting-group records (null: none); a node whose
+    // group index (the top 20 bits of its sorting-group word) is below the
+    // count sorts by its group's record.
+    const SortingGroupRecord* sortingGroups = nullptr;
+    uint32_t sortingGroupCount = 0;
     dynamic_array<RenderObjectData> opaqueList;
     dynamic_array<RenderObjectData> transparentList;
     ShaderReplacement noReplacement;
@@ -188,6 +202,8 @@ struct RenderListSortView
     // sub-shader of it (none matching: the slot is left out) and takes that
     // sub-shader's render queue unless the slot overrides the queue.
     ShaderReplacement replacement;
+    const SortingGroupRecord* sortingGroups = nullptr;
+    uint32_t sortingGroupCount = 0;
 };
 // The view the renders of `camera` sort by (what SetupRenderLoopSortParameters sets).
 RenderListSortView MakeRenderListSortView(const Camera& camera);

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
@@ -22,6 +23,8 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
 #include "engine/shaders/materials/SharedMaterialData.h"
+#include "engine/textures/GrabPass.h"
+#include "engine/textures/RenderTexture.h"
 
 namespace
 {
@@ -95,6 +98,36 @@ bool CameraOpaqueSortByDistance(const Camera* camera)
 {
     return OpaqueSortByDistance(camera ? camera->GetOpaqueSortMode() : int32_t(kOpaqueSortDefault),
                                 GetGfxCaps().prefersUnsortedOpaques);
+}
+
+bool FillGrabPassCamera(const Camera* camera, GrabPassCamera& out)
+{
+    if (!camera)
+        return false;
+    int32_t rect[4];
+    camera->GetIntScreenViewportRect(rect);
+    out.viewport = RectInt{rect[0], rect[1], rect[2], rect[3]};
+    out.renderingStereo = camera->IsStereoEnabled();
+    out.stereoMode = out.renderingStereo && IsGfxDeviceCreated() && GetGfxDevice().GetSinglePassStereo() == 1 ? 1 : 0;
+    const RenderTexture* target = camera->GetCurrentTargetTexture();
+    out.targetWidth = target ? target->GetWidth() : 0;
+    out.targetHeight = target ? target->GetHeight() : 0;
+    out.hdr = camera->GetHDR();
+    return true;
+}
+
+bool PassNeedsGrab(GrabPassCache& cache, const ShaderLabPass& pass, const Camera* camera)
+{
+    GrabPassCamera grab;
+    if (!FillGrabPassCamera(camera, grab))
+        return true;
+    return PrepareGrabPass(cache, pass.grabTextureName, grab) == 0;
+}
+
+bool QueryCurrentGrabPassCamera(GrabPassCamera* out)
+{
+    CameraManager* manager = GetCameraManagerPtr();
+    return out && manager && FillGrabPassCamera(manager->GetCurrentCamera(), *out);
 }
 
 uint32_t SplitRenderJobRanges(uint32_t count, int32_t jobs, int32_t minItems, dynamic_array<RenderJobRange>& out)
@@ -269,7 +302,8 @@ uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterial
         else
             passContext.keywords.Disable(kKeywordProceduralInstancingOn);
     }
-    m_PassResult = ApplySharedMaterialPass(material, passContext, shader, subShader, passIndex, nullptr);
+    m_PassResult =
+        ApplySharedMaterialPass(material, passContext, shader, subShader, passIndex, nullptr, nullptr, m_Grabs);
     m_InstancingActive = instanceNode && m_PassResult != kPassNotApplied;
     m_InstancingBits = uint8_t(nodeBatchFlags & (kNodeBatchInstancing | kNodeBatchProceduralInstancing));
     m_Context.props = nullptr;

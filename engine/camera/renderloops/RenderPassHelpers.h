@@ -15,6 +15,8 @@
 
 class Camera;
 class GfxDevice;
+class GrabPassCache;
+struct GrabPassCamera;
 class GpuProgramParameters;
 class Shader;
 class ShaderLabPass;
@@ -173,6 +175,9 @@ public:
 
     static constexpr uint32_t kPassNotApplied = 0xFFFFFFFFu;
     uint32_t GetPassResult() const { return m_PassResult; }
+    // The grabs the loop prepared, handed to the grab passes it applies
+    // (null: a grab pass grabs when applied).
+    void SetPreparedGrabs(GrabPassCache* grabs) { m_Grabs = grabs; }
 
 private:
     static uint64_t PropertyHashOf(const RenderNode& node)
@@ -189,6 +194,7 @@ private:
     RenderNodeBatchDrawCallback m_BatchCallback = nullptr;
     uint32_t m_BatchKey = 0;
     uint32_t m_PassResult = kPassNotApplied;
+    GrabPassCache* m_Grabs = nullptr;
     // Bit 0 the applied pass can draw several nodes in one call, bit 1 the
     // object has more than one pass, bits 2-3 the shader's batching-disable
     // setting (0 off, 1 always, 2 while fading between levels of detail).
@@ -236,6 +242,17 @@ void SetNodeLightmapMatrix(const RenderNode& node, GfxDevice& device);
 bool OpaqueSortByDistance(int32_t cameraOpaqueSortMode, bool prefersUnsortedOpaques);
 // The same for the camera being drawn (the default mode without one) on this device.
 bool CameraOpaqueSortByDistance(const Camera* camera);
+
+// What a grab for `camera` covers: its screen viewport in pixels, its
+// stereo layout and its target's size and range. False without a camera.
+bool FillGrabPassCamera(const Camera* camera, GrabPassCamera& out);
+// Whether the grab pass `pass` must be grabbed by the loop drawing it, when
+// it applies the pass: false when the grab could be prepared into `cache`
+// ahead of the draws (the draws then take it from there, in any job).
+bool PassNeedsGrab(GrabPassCache& cache, const ShaderLabPass& pass, const Camera* camera);
+// The grab camera is the camera manager's current camera (installed by the
+// camera module).
+bool QueryCurrentGrabPassCamera(GrabPassCamera* out);
 
 struct RenderJobRange
 {

@@ -92,12 +92,16 @@ void SetTransformSceneHooks(const TransformSceneHooks& hooks)
     s_SceneHooks = hooks;
 }
 
-uint64_t GetSceneCullingMask(Transform& root)
+uint64_t GetSceneRecordCullingMask(SceneRecord* scene)
 {
-    SceneRecord* scene = root.GetSceneRecord();
     if (scene == nullptr || s_SceneHooks.sceneCullingMask == nullptr)
         return ~uint64_t(0);
     return s_SceneHooks.sceneCullingMask(scene);
+}
+
+uint64_t GetSceneCullingMask(Transform& root)
+{
+    return GetSceneRecordCullingMask(root.GetSceneRecord());
 }
 
 namespace

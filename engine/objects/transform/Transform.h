@@ -30,6 +30,8 @@ struct TransformSceneHooks
 void SetTransformSceneHooks(const TransformSceneHooks& hooks);
 // Culling mask of the scene of a root transform; all bits when it has none.
 uint64_t GetSceneCullingMask(Transform& root);
+// Culling mask of a scene; all bits for none (or without a scene manager).
+uint64_t GetSceneRecordCullingMask(SceneRecord* scene);
 
 class Transform : public Orvex::Component
 {

@@ -133,6 +133,42 @@ TEST_F(CommandBufferTest, ABlitWithAPassTheMaterialLacksIsRefusedNamingNoMateria
     buffer->Release();
 }
 
+// A blit into the active target draws into the slice that target is bound
+// at: the green source lands on slice 1 of a two-slice array, and slice 0
+// keeps its red.
+TEST_F(CommandBufferTest, ABlitIntoTheActiveTargetDrawsIntoTheSliceItIsBoundAt)
+{
+    RenderTexture* source = NewRenderTexture(16);
+    RenderTexture* layers = NewRenderTexture(16);
+    layers->SetDimension(kTexDim2DArray);
+    layers->SetVolumeDepth(2);
+    ASSERT_TRUE(layers->Create());
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    auto* buffer = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "slices");
+    buffer->SetRenderTarget(buffer->Target(source));
+    buffer->ClearRenderTarget(kGfxClearColor, green, 1.0f, 0);
+    buffer->SetRenderTarget(buffer->Target(layers), 0, -1, 0);
+    buffer->ClearRenderTarget(kGfxClearColor, red, 1.0f, 0);
+    buffer->SetRenderTarget(buffer->Target(layers), 0, -1, 1);
+    buffer->ClearRenderTarget(kGfxClearColor, blue, 1.0f, 0);
+    buffer->Blit(buffer->Target(source), RenderTargetIdentifier::Active());
+    buffer->Execute(*GetGlobalShaderPassContextPtr(), nullptr);
+    buffer->Release();
+    const struct
+    {
+        const char* what;
+        int32_t slice;
+        std::array<int, 4> rgba;
+    } cases[] = {{"slice 0 keeps its clear", 0, {255, 0, 0, 255}}, {"slice 1 took the blit", 1, {0, 255, 0, 255}}};
+    for (const auto& c : cases)
+    {
+        RenderTexture::SetActiveTarget(layers, 0, -1, c.slice, 0);
+        const std::array<int, 4> texel = ReadPixel(GetGfxDevice(), 8, 8);
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        EXPECT_TRUE(Near(texel, c.rgba)) << c.what << ": " << ToString(texel);
+    }
+}
+
 TEST_F(CommandBufferTest, ReplayRestoresStateAndStopsAtUnknownCommands)
 {
     GfxDevice& device = GetGfxDevice();
