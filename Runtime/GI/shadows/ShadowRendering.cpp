@@ -298,14 +298,14 @@ void ReleaseCasters(ShadowCasterData* data)
 
 // ---------------------------------------------------------------- shadow maps
 
-// The eight corners of the camera's view between two distances.
 // Clears each caster's bit of every cascade whose slice it cannot shadow:
 // it lies outside the caster planes of the camera volume with its near and
-// far planes moved to the cascade's distances, leaving out the side planes,
-// and the near and far planes where they are the view's own (the first
-// cascade's near, the last one's far).
+// far planes moved to the cascade's near and far distances (`cascadeFar`),
+// leaving out the side planes, and the near and far planes where they are
+// the view's own (the first cascade's near, the last one's far).
 void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, const ShadowSplits& splits,
-                        int32_t cascadeCount, const RenderNodeQueue& queue, ShadowMapDrawData& draw)
+                        const float* cascadeFar, int32_t cascadeCount, const RenderNodeQueue& queue,
+                        ShadowMapDrawData& draw)
 {
     Plane cameraPlanes[6];
     const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
@@ -319,13 +319,15 @@ void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, co
     input.directional = true;
     input.lightVector = lightDirection;
     ShadowCasterPlanes planes[4];
-    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes);
+    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes,
+                                 cascadeFar);
     for (int32_t c = 0; c < cascadeCount; ++c)
         for (ShadowCasterRecord& r : draw.casters)
             if (!AABBInsidePlanes(queue.nodes[r.node].worldAABB, planes[c].planes, planes[c].count))
                 r.cascadeMask &= ~(1u << c);
 }
 
+// The eight corners of the camera's view between two distances.
 void SliceCorners(const Camera& camera, float nearDistance, float farDistance, Vector3f out[8])
 {
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -451,6 +453,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
+    float cascadeFar[4] = {};
     if (light.type == kLightDirectional)
     {
         viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
@@ -458,13 +461,13 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         {
             Vector3f corners[8];
             SliceCorners(camera, splits.distances[c], splits.distances[c + 1], corners);
-            // The slice's bounding sphere selects the cascade in the collection.
-            Vector3f center(0, 0, 0);
-            for (const Vector3f& p : corners)
-                center = center + p * 0.125f;
-            float r2 = 0.0f;
-            for (const Vector3f& p : corners)
-                r2 = std::max(r2, SqrMagnitude(p - center));
+            // The slice's bounding sphere selects the cascade in the collection;
+            // a stable-fit cascade reaches as far as that sphere does.
+            const StableCascadeSphere sphere =
+                FitStableCascadeSphere(corners, camera.GetWorldToCameraMatrixOnly(), data->shadowDistance);
+            const Vector3f center = sphere.center;
+            const float r2 = sphere.radius * sphere.radius;
+            cascadeFar[c] = q.shadowProjection == 1 ? sphere.farDistance : splits.distances[c + 1];
             // Stable fit covers that whole sphere: the cascade's extent then
             // does not change as the camera turns, and every point the
             // sphere selects lies inside the cascade.
@@ -483,7 +486,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             }
             if (q.shadowProjection == 1)
             {
-                const float r = std::sqrt(r2);
+                const float r = sphere.radius;
                 const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
                                           light.localToWorld.GetAxisZ()};
                 for (int k = 0; k < 8; ++k)
@@ -590,7 +593,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         }
     }
     if (light.type == kLightDirectional && viewCount > 1)
-        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, viewCount, queue, *draw);
+        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, cascadeFar, viewCount, queue, *draw);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one

@@ -607,3 +607,47 @@ TEST(StableFitCasterCascadesTest, ACastersDrawnOutSphereMeetsTheSplitSpheresOnIt
     }
 }
 } // namespace
+
+namespace
+{
+// A 90-degree square view from the origin down -z, sliced from 1 to 10: the
+// near corners are (+-1, +-1, -1), the far ones (+-10, +-10, -10). Neither
+// diagonal's sphere holds every corner, so the smallest sphere is the far
+// face's circumcircle: centre (0, 0, -10), radius sqrt(200) = 14.1421; it
+// holds the near corners (distance sqrt(83) = 9.11). The cascade reaches
+// 10 + 14.1421 = 24.1421 from the camera unless the shadow distance is
+// shorter. (The corners' mean (0, 0, -5.5) with its farthest corner at
+// sqrt(220.25) = 14.84 is a wider sphere.)
+TEST(StableCascadeSphereTest, TheSmallestSphereAroundTheSliceSetsTheCascadesReach)
+{
+    const Vector3f corners[8] = {{-1, -1, -1},    {1, -1, -1},    {1, 1, -1},    {-1, 1, -1},
+                                 {-10, -10, -10}, {10, -10, -10}, {10, 10, -10}, {-10, 10, -10}};
+    Matrix4x4f worldToCamera;
+    worldToCamera.MakeIdentity();
+    struct Case
+    {
+        const char* what;
+        float shadowDistance;
+        float farDistance;
+    };
+    const Case cases[] = {
+        {"the sphere's reach", 30.0f, 24.1421f},
+        {"cut at the shadow distance", 20.0f, 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const StableCascadeSphere s = FitStableCascadeSphere(corners, worldToCamera, c.shadowDistance);
+        EXPECT_NEAR(s.center.x, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.center.y, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.center.z, -10.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.radius, 14.1421f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.farDistance, c.farDistance, 1e-3f) << c.what;
+    }
+    // The reach is measured along the camera's view: seen from a camera at
+    // (0, 0, 5), whose world-to-camera matrix moves z by -5, the centre lies
+    // 15 ahead and the cascade reaches 15 + 14.1421.
+    Matrix4x4f moved;
+    moved.MakeTranslation({0, 0, -5});
+    EXPECT_NEAR(FitStableCascadeSphere(corners, moved, 100.0f).farDistance, 29.1421f, 1e-3f);
+}
+} // namespace
