@@ -108,13 +108,121 @@ ShadowMapDrawData* CreateShadowMapDrawData(const RenderNodeQueue& queue, Shader*
 
 namespace
 {
-struct ShadowSortRecord
+inline bool KeyLess(const ShadowSortRecord& a, const ShadowSortRecord& b)
 {
-    uint64_t key;
-    int32_t caster;
-    int32_t subItem;
-};
+    return a.key < b.key;
+}
 
+void InsertionSort(ShadowSortRecord* first, ShadowSortRecord* last)
+{
+    for (ShadowSortRecord* i = first + 1; i < last; ++i)
+    {
+        const ShadowSortRecord value = *i;
+        ShadowSortRecord* j = i;
+        for (; j > first && KeyLess(value, j[-1]); --j)
+            *j = j[-1];
+        *j = value;
+    }
+}
+
+// Orders *a <= *b <= *c.
+void MedianOfThree(ShadowSortRecord* a, ShadowSortRecord* b, ShadowSortRecord* c)
+{
+    if (KeyLess(*b, *a))
+        std::swap(*a, *b);
+    if (KeyLess(*c, *b))
+    {
+        std::swap(*b, *c);
+        if (KeyLess(*b, *a))
+            std::swap(*a, *b);
+    }
+}
+
+void HeapSort(ShadowSortRecord* first, ShadowSortRecord* last)
+{
+    std::make_heap(first, last, KeyLess);
+    std::sort_heap(first, last, KeyLess);
+}
+} // namespace
+
+void SortShadowRecords(ShadowSortRecord* records, size_t count, ptrdiff_t depthBudget)
+{
+    if (count < 2)
+        return;
+    ptrdiff_t budget = depthBudget < 0 ? ptrdiff_t(count) : depthBudget;
+    ShadowSortRecord* first = records;
+    ShadowSortRecord* last = records + count;
+    for (;;)
+    {
+        const ptrdiff_t n = last - first;
+        if (n <= 31)
+        {
+            InsertionSort(first, last);
+            return;
+        }
+        if (budget <= 0)
+        {
+            HeapSort(first, last);
+            return;
+        }
+        budget = budget / 2 + budget / 4;
+        ShadowSortRecord* mid = first + n / 2;
+        if (n > 65)
+        {
+            const ptrdiff_t step = n / 8;
+            MedianOfThree(first, first + step, first + 2 * step);
+            MedianOfThree(mid - step, mid, mid + step);
+            MedianOfThree(last - 1 - 2 * step, last - 1 - step, last - 1);
+            MedianOfThree(first + step, mid, last - 1 - step);
+        }
+        else
+            MedianOfThree(first, mid, last - 1);
+        // Hoare partition around the median's key.
+        const uint64_t pivot = mid->key;
+        ShadowSortRecord* i = first - 1;
+        ShadowSortRecord* j = last;
+        for (;;)
+        {
+            do
+                ++i;
+            while (i->key < pivot);
+            do
+                --j;
+            while (pivot < j->key);
+            if (i >= j)
+                break;
+            std::swap(*i, *j);
+        }
+        ShadowSortRecord* split = j + 1;
+        // The smaller side recursively, the larger one in this loop.
+        if (split - first < last - split)
+        {
+            SortShadowRecords(first, size_t(split - first), budget);
+            first = split;
+        }
+        else
+        {
+            SortShadowRecords(split, size_t(last - split), budget);
+            last = split;
+        }
+    }
+}
+
+ShadowSortArray::ShadowSortArray(size_t capacity) : m_Data(m_Stack)
+{
+    if (capacity * sizeof(ShadowSortRecord) > kStackBytes)
+        m_Data = static_cast<ShadowSortRecord*>(
+            ORVEX_MALLOC_ALIGNED(kMemTempAlloc, capacity * sizeof(ShadowSortRecord), alignof(ShadowSortRecord)));
+}
+
+ShadowSortArray::~ShadowSortArray()
+{
+    if (m_Data != m_Stack)
+        ORVEX_FREE(kMemTempAlloc, m_Data);
+}
+
+namespace
+{
 // Particles, trails, lines and their kin take no normal offset.
 bool DrawsWithoutNormalBias(const RenderNode& node)
 {
@@ -127,7 +235,10 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
                           const ShadowCasterRecord* casters, size_t count, ShaderPassContext& passContext)
 {
     const RenderNodeQueue& queue = *data.queue;
-    dynamic_array<ShadowSortRecord> records(kMemTempAlloc);
+    size_t subItems = 0;
+    for (size_t c = 0; c < count; ++c)
+        subItems += casters[c].endSub - casters[c].firstSub;
+    ShadowSortArray records(subItems);
     for (size_t c = 0; c < count; ++c)
     {
         const ShadowCasterRecord& caster = casters[c];
@@ -145,8 +256,7 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     }
     if (records.empty())
         return 0;
-    std::sort(records.begin(), records.end(),
-              [](const ShadowSortRecord& a, const ShadowSortRecord& b) { return a.key < b.key; });
+    SortShadowRecords(records.data(), records.size());
 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
@@ -160,8 +270,9 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
     int32_t biasChoice = -1;
     int cullMode = -1;
-    for (const ShadowSortRecord& r : records)
+    for (size_t k = 0; k < records.size(); ++k)
     {
+        const ShadowSortRecord& r = records.data()[k];
         const ShadowCasterRecord& caster = casters[r.caster];
         const RenderNode& node = queue.nodes[caster.node];
         const ShadowCasterSubItem& sub = data.subItems[size_t(r.subItem)];
@@ -277,4 +388,9 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
         GfxDeviceAsyncCommand::Release(scratch);
     }
     device.RecordShadowCasterDraws(drawn);
+}
+
+bool ShadowCastersBatchDynamically(bool buildAllowsBatching, const ShaderPassContext& passContext)
+{
+    return buildAllowsBatching && passContext.noBatching == 0;
 }

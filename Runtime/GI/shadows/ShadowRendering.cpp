@@ -570,7 +570,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
-    draw->dynamicBatching = GetForwardRenderLoopSettings().enableDynamicBatching;
+    draw->dynamicBatching =
+        ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
     if (light.type == kLightDirectional && q.shadowProjection == 1)
     {
         // Stable fit: the split spheres a caster's sphere, drawn out along
@@ -1161,7 +1162,16 @@ void SetScreenSpaceShadowShaderGetter(Shader* (*getter)())
 
 bool DeviceSupportsShadows()
 {
-    return IsGfxDeviceCreated() && GetGfxCaps().hasNativeShadowMap;
+    if (!IsGfxDeviceCreated())
+        return false;
+    return DeviceCapsSupportShadows(GetGfxCaps());
+}
+
+bool DeviceCapsSupportShadows(const GraphicsCaps& caps)
+{
+    // Render textures, depth textures and depth maps the receivers can read.
+    // Shadow samplers are not needed: the receivers compare depths themselves.
+    return caps.SupportsRenderTextureFormat(0) && caps.hasDepthTextures && caps.hasNativeShadowMap;
 }
 
 bool AreShadowsEnabled(bool requirePositiveDistance)

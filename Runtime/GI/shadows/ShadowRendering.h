@@ -48,6 +48,10 @@ void SetScreenSpaceShadowShaderGetter(Shader* (*getter)());
 // Whether shadows can be drawn at all on this device and quality level.
 bool AreShadowsEnabled(bool requirePositiveDistance);
 bool DeviceSupportsShadows();
+// The device side of that: the capability record's render-texture support
+// (format 0), depth textures and native depth maps all present.
+struct GraphicsCaps;
+bool DeviceCapsSupportShadows(const GraphicsCaps& caps);
 
 // Fills the forward loop's shadow services; the cleanup lets the
 // collection's material go.

@@ -7,6 +7,7 @@
 
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
@@ -649,5 +650,34 @@ TEST(StableCascadeSphereTest, TheSmallestSphereAroundTheSliceSetsTheCascadesReac
     Matrix4x4f moved;
     moved.MakeTranslation({0, 0, -5});
     EXPECT_NEAR(FitStableCascadeSphere(corners, moved, 100.0f).farDistance, 29.1421f, 1e-3f);
+}
+} // namespace
+
+namespace
+{
+// Shadows need render textures (format 0), depth textures and native depth
+// maps on the device; any one missing turns them off.
+TEST(ShadowDeviceSupportTest, EveryCapabilityShadowsNeedMustBePresent)
+{
+    struct Case
+    {
+        const char* what;
+        bool renderTextures, depthTextures, depthMaps;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"all present", true, true, true, true},
+        {"no render textures", false, true, true, false},
+        {"no depth textures", true, false, true, false},
+        {"no native depth maps", true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.renderTextureFormatCaps[0] = c.renderTextures ? kFormatUsageRender : 0u;
+        caps.hasDepthTextures = c.depthTextures;
+        caps.hasNativeShadowMap = c.depthMaps;
+        EXPECT_EQ(DeviceCapsSupportShadows(caps), c.supported) << c.what;
+    }
 }
 } // namespace
