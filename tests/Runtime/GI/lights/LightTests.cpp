@@ -8,6 +8,7 @@
 
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/flares/Flare.h"
 #include "engine/camera/flares/FlareManager.h"
@@ -122,6 +123,27 @@ TEST_F(LightFixture, EnabledLightsAreListedInOrder)
     b->GetGameObjectPtr()->GetTransformPtr()->SetPosition({2, 3, 4});
     b->FlushTransformChanges();
     EXPECT_EQ(b->GetSharedData().renderData.positionOrDirection.y, 3.0f);
+}
+
+// The frame's scene-update step carries every moved light into its record,
+// before any reader flushes it: (5, 6, 7) and (-1, 0, 2) after the moves.
+TEST_F(LightFixture, TheScenesUpdateStepCarriesMovedLightsIntoTheirRecords)
+{
+    Light* a = MakeLight(kLightPoint, {0, 0, 0});
+    Light* b = MakeLight(kLightSpot, {1, 0, 0});
+    a->FlushTransformChanges();
+    b->FlushTransformChanges();
+    a->GetGameObjectPtr()->GetTransformPtr()->SetPosition({5, 6, 7});
+    b->GetGameObjectPtr()->GetTransformPtr()->SetPosition({-1, 0, 2});
+    EXPECT_EQ(a->GetSharedData().renderData.positionOrDirection.x, 0.0f);
+    PrepareSceneForRender();
+    const Vector4f pa = a->GetSharedData().renderData.positionOrDirection;
+    const Vector4f pb = b->GetSharedData().renderData.positionOrDirection;
+    EXPECT_EQ(pa.x, 5.0f);
+    EXPECT_EQ(pa.y, 6.0f);
+    EXPECT_EQ(pa.z, 7.0f);
+    EXPECT_EQ(pb.x, -1.0f);
+    EXPECT_EQ(pb.z, 2.0f);
 }
 
 TEST(LightStoredForm, RoundTripInStoredOrder)
