@@ -13,6 +13,7 @@
 #include "engine/camera/flares/Flare.h"
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/InstanceIDMap.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
@@ -144,6 +145,20 @@ TEST_F(LightFixture, TheScenesUpdateStepCarriesMovedLightsIntoTheirRecords)
     EXPECT_EQ(pa.z, 7.0f);
     EXPECT_EQ(pb.x, -1.0f);
     EXPECT_EQ(pb.z, 2.0f);
+}
+
+// A test-held object that was given an instance id (as the frame tests'
+// shaders are) leaves the instance map when its holder drops it, so a later
+// walk of the map finds no freed object under that id.
+TEST(TestHeldObjects, AnObjectGivenAnInstanceIdLeavesTheMapWhenItsHolderDropsIt)
+{
+    ObjectPtr<Light> light = FreshLight();
+    Object::AssignNewInstanceID(light.get());
+    const InstanceID id = light->GetInstanceID();
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(GetInstanceIDMap().FindObject(id), light.get());
+    light.reset();
+    EXPECT_EQ(GetInstanceIDMap().FindObject(id), nullptr);
 }
 
 TEST(LightStoredForm, RoundTripInStoredOrder)
