@@ -88,6 +88,7 @@ struct PendingMap
 };
 dynamic_array<PendingMap> s_PendingMaps(kMemShadow);
 Shader* (*s_CollectorShaderGetter)() = nullptr;
+bool (*s_EyeTextureQuery)(StereoEyeTextureDesc& out) = nullptr;
 Material* s_CollectorMaterial = nullptr;
 InstanceID s_CollectorMaterialID = 0;
 
@@ -893,7 +894,14 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     if (spheres)
         k.Enable(GetOrCreateShaderKeyword("SHADOWS_SPLIT_SPHERES"));
 
-    RenderTexture* mask = pool->GetTempBuffer(-1, -1, 0, kRTFormatARGB32, 0, 1, 1, 1, 0);
+    StereoEyeTextureDesc eyeTexture;
+    const bool hasEyeTexture = camera.GetStereoEnabled() && s_EyeTextureQuery && s_EyeTextureQuery(eyeTexture);
+    const Rectf& viewport = camera.GetNormalizedViewportRect();
+    const ScreenSpaceShadowTarget target = ChooseScreenSpaceShadowTarget(
+        camera.GetStereoEnabled(), viewport.width, viewport.height, hasEyeTexture ? &eyeTexture : nullptr);
+    constexpr uint32_t kArrayCreation = 0x20;
+    RenderTexture* mask = pool->GetTempBuffer(target.width, target.height, 0, kRTFormatARGB32,
+                                              target.array ? kArrayCreation : 0u, target.slices, 1, 1, 0);
     if (!mask)
     {
         ReleaseTemp(map);
@@ -901,7 +909,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     }
     mask->SetName("Screenspace ShadowMap");
     mask->SetFilterMode(0);
-    RenderTexture::SetActiveTarget(mask, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
+    RenderTexture::SetActiveTarget(mask, 0, -1, target.array ? -1 : 0, uint32_t(targetFlags) & 0xCu);
     GfxDevice& device = GetGfxDevice();
     int32_t w = mask->GetWidth(), h = mask->GetHeight();
     device.SetViewport(RectInt{0, 0, w, h});
@@ -966,7 +974,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
             device.ImmediateTexCoord(1, c.x, c.y, c.z);
             if (stereoMode == 2 || stereoMode == 3)
                 device.ImmediateTexCoord(2, corners[1][i].x, corners[1][i].y, corners[1][i].z);
-            device.ImmediateVertex(uv[i][0], uv[i][1], -0.1f);
+            device.ImmediateVertex(uv[i][0], uv[i][1], 0.1f);
         }
         device.ImmediateEnd();
     };
@@ -1158,6 +1166,25 @@ void SetScreenSpaceShadowShaderGetter(Shader* (*getter)())
 {
     s_CollectorShaderGetter = getter;
     DestroyCollectorMaterial();
+}
+
+void SetStereoEyeTextureQuery(bool (*query)(StereoEyeTextureDesc& out))
+{
+    s_EyeTextureQuery = query;
+}
+
+ScreenSpaceShadowTarget ChooseScreenSpaceShadowTarget(bool stereo, float viewportWidth, float viewportHeight,
+                                                      const StereoEyeTextureDesc* eyeTexture)
+{
+    ScreenSpaceShadowTarget target;
+    if (!stereo || eyeTexture == nullptr)
+        return target;
+    constexpr int32_t kTextureDimension2DArray = 5;
+    target.width = int32_t(std::floor(viewportWidth * float(eyeTexture->width) + 0.5f));
+    target.height = int32_t(std::floor(viewportHeight * float(eyeTexture->height) + 0.5f));
+    target.array = eyeTexture->dimension == kTextureDimension2DArray;
+    target.slices = target.array ? std::max(eyeTexture->slices, 1) : 1;
+    return target;
 }
 
 bool DeviceSupportsShadows()

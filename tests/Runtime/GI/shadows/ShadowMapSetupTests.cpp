@@ -681,3 +681,48 @@ TEST(ShadowDeviceSupportTest, EveryCapabilityShadowsNeedMustBePresent)
     }
 }
 } // namespace
+
+namespace
+{
+// The mask of a stereo camera takes the eye texture's size scaled by the
+// viewport (floor(f x size + 0.5)), a 2D array of its slices when the eye
+// texture is one (dimension 5); without stereo or an eye texture the
+// screen's size (-1 x -1).
+TEST(ScreenSpaceShadowTargetTest, AStereoCamerasMaskFollowsTheEyeTexture)
+{
+    StereoEyeTextureDesc flat;
+    flat.width = 1280;
+    flat.height = 720;
+    StereoEyeTextureDesc layered = flat;
+    layered.dimension = 5;
+    layered.slices = 2;
+    struct Case
+    {
+        const char* what;
+        bool stereo;
+        float vw, vh;
+        const StereoEyeTextureDesc* eye;
+        int32_t width, height;
+        bool array;
+        int32_t slices;
+    };
+    const Case cases[] = {
+        {"not stereo", false, 1.0f, 1.0f, &flat, -1, -1, false, 1},
+        {"stereo without an eye texture", true, 1.0f, 1.0f, nullptr, -1, -1, false, 1},
+        {"the whole eye texture", true, 1.0f, 1.0f, &flat, 1280, 720, false, 1},
+        // 0.5 x 1280 = 640; 0.3 x 720 = 216.
+        {"a part of it", true, 0.5f, 0.3f, &flat, 640, 216, false, 1},
+        // 0.333 x 1280 = 426.24 -> 426; 0.6667 x 720 = 480.02 -> 480.
+        {"rounded to the nearest", true, 0.333f, 0.6667f, &flat, 426, 480, false, 1},
+        {"an array eye texture", true, 1.0f, 1.0f, &layered, 1280, 720, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        const ScreenSpaceShadowTarget t = ChooseScreenSpaceShadowTarget(c.stereo, c.vw, c.vh, c.eye);
+        EXPECT_EQ(t.width, c.width) << c.what;
+        EXPECT_EQ(t.height, c.height) << c.what;
+        EXPECT_EQ(t.array, c.array) << c.what;
+        EXPECT_EQ(t.slices, c.slices) << c.what;
+    }
+}
+} // namespace
