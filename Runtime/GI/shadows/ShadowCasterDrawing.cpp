@@ -21,6 +21,8 @@
 namespace
 {
 constexpr int32_t kVectorLightShadowBias = 52;
+// The transform-type bit of a node whose scale mirrors it.
+constexpr uint32_t kTransformOddNegativeScale = 4;
 int32_t s_CastersPerJob = 128;
 
 template <class T> T* NewLabelled(MemoryLabel label)
@@ -268,8 +270,8 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     device.SetDepthBias(1.0f, 1.0f);
     RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
-    int32_t biasChoice = -1;
     int cullMode = -1;
+    ShadowDrawRun run;
     for (size_t k = 0; k < records.size(); ++k)
     {
         const ShadowSortRecord& r = records.data()[k];
@@ -277,22 +279,30 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
         const RenderNode& node = queue.nodes[caster.node];
         const ShadowCasterSubItem& sub = data.subItems[size_t(r.subItem)];
         const int32_t choice = DrawsWithoutNormalBias(node) ? 1 : 0;
-        if (choice != biasChoice)
+        const bool mirrored = (node.transformType & kTransformOddNegativeScale) != 0;
+        if (ShadowCasterContinuesRun(run, r.key, mirrored, choice, batcher.CanJoin(node)))
         {
-            batcher.Flush();
-            batcher.SetBuiltinVector(kVectorLightShadowBias, choice ? withoutNormalBias : view.bias);
-            biasChoice = choice;
+            batcher.Add(caster.node, sub.subMesh);
+            continue;
         }
+        batcher.Flush();
+        if (choice != run.biasChoice)
+            batcher.SetBuiltinVector(kVectorLightShadowBias, choice ? withoutNormalBias : view.bias);
+        SetWorldTransformSign(device, mirrored);
         // Two-sided casters draw both faces whatever their pass culls.
         const int wantedCull = (r.key >> 63) != 0 ? int(kCullOff) : -1;
         if (wantedCull != cullMode)
         {
-            batcher.Flush();
             device.SetForcedCullMode(wantedCull);
             cullMode = wantedCull;
         }
-        batcher.ApplyPassAndRenderNode(passContext, *sub.material, sub.shader, sub.subShader, sub.pass, caster.node,
-                                       sub.subMesh);
+        batcher.ApplyPass(passContext, *sub.material, sub.shader, sub.subShader, sub.pass, uint8_t(node.batchFlags),
+                          false);
+        batcher.Add(caster.node, sub.subMesh);
+        run.running = true;
+        run.keyHigh = r.key >> 40;
+        run.mirrored = mirrored;
+        run.biasChoice = choice;
     }
     batcher.Flush();
     device.SetViewMatrix(savedView);
@@ -300,7 +310,7 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     device.SetDepthBias(0.0f, 0.0f);
     device.SetForcedCullMode(-1);
     // The next view starts from the whole bias vector again.
-    if (biasChoice == 1)
+    if (run.biasChoice == 1)
         batcher.SetBuiltinVector(kVectorLightShadowBias, view.bias);
     return int32_t(records.size());
 }
@@ -393,4 +403,11 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
 bool ShadowCastersBatchDynamically(bool buildAllowsBatching, const ShaderPassContext& passContext)
 {
     return buildAllowsBatching && passContext.noBatching == 0;
+}
+
+bool ShadowCasterContinuesRun(const ShadowDrawRun& run, uint64_t sortKey, bool mirrored, int32_t biasChoice,
+                              bool batcherTakesNode)
+{
+    return run.running && (sortKey >> 40) == run.keyHigh && mirrored == run.mirrored && biasChoice == run.biasChoice &&
+           batcherTakesNode;
 }

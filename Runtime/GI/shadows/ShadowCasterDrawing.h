@@ -105,6 +105,22 @@ struct ShadowSortRecord
 // and becomes b / 2 + b / 4 at each partition. Equal keys keep no order.
 void SortShadowRecords(ShadowSortRecord* records, size_t count, ptrdiff_t depthBudget = -1);
 
+// The run of sorted casters a batch is collecting: the key's top 24 bits
+// (two-sided flag and material id), whether its transforms mirror and which
+// shadow-bias vector it draws with.
+struct ShadowDrawRun
+{
+    bool running = false;
+    uint64_t keyHigh = 0;
+    bool mirrored = false;
+    int32_t biasChoice = -1;
+};
+// Whether the next caster only joins the run (no new pass): the run is
+// going, its key's bits 40 to 63 match, its handedness and bias choice are
+// the run's, and the batcher takes the node.
+bool ShadowCasterContinuesRun(const ShadowDrawRun& run, uint64_t sortKey, bool mirrored, int32_t biasChoice,
+                              bool batcherTakesNode);
+
 // The records of one draw: up to 1999 bytes in the array itself, larger
 // counts from the thread's temporary allocator.
 class ShadowSortArray

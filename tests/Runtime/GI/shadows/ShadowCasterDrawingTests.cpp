@@ -223,3 +223,42 @@ TEST(ShadowCasterDrawingTest, CastersBatchOnlyWhenTheBuildAllowsAndThePassContex
     EXPECT_EQ(copy.noBatching, 1);
 }
 } // namespace
+
+namespace
+{
+// Sorted casters join the running batch only while the key's two-sided bit
+// and material id (bits 40 to 63), the transform's handedness and the
+// shadow-bias choice stay the run's and the batcher takes the node; the
+// mesh, sub-mesh and depth bits below may change.
+TEST(ShadowCasterDrawingTest, ACasterJoinsTheRunOnlyWhileMaterialSideHandednessAndBiasStay)
+{
+    ShadowDrawRun run;
+    run.running = true;
+    run.keyHigh = ShadowCasterSortKey(false, 7, 3, 1, 100) >> 40;
+    run.mirrored = false;
+    run.biasChoice = 0;
+    struct Case
+    {
+        const char* what;
+        uint64_t key;
+        bool mirrored;
+        int32_t bias;
+        bool takes;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"same material, other mesh, sub-mesh and depth", ShadowCasterSortKey(false, 7, 9, 2, 16000), false, 0, true,
+         true},
+        {"another material", ShadowCasterSortKey(false, 8, 3, 1, 100), false, 0, true, false},
+        {"two-sided", ShadowCasterSortKey(true, 7, 3, 1, 100), false, 0, true, false},
+        {"mirrored", ShadowCasterSortKey(false, 7, 3, 1, 100), true, 0, true, false},
+        {"without normal bias", ShadowCasterSortKey(false, 7, 3, 1, 100), false, 1, true, false},
+        {"the batcher refuses the node", ShadowCasterSortKey(false, 7, 3, 1, 100), false, 0, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShadowCasterContinuesRun(run, c.key, c.mirrored, c.bias, c.takes), c.joins) << c.what;
+    // Nothing running: the first caster always starts a run.
+    ShadowDrawRun idle;
+    EXPECT_FALSE(ShadowCasterContinuesRun(idle, 0, false, -1, true));
+}
+} // namespace
