@@ -22,6 +22,7 @@ void ShaderPassContext::CopyFrom(const ShaderPassContext& source)
     applyStencilState = source.applyStencilState;
     renderJobsEnabled = source.renderJobsEnabled;
     commandBufferActive = source.commandBufferActive;
+    noBatching = source.noBatching;
 }
 
 void InitGlobalShaderPassContext()

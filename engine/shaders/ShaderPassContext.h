@@ -18,6 +18,8 @@ struct ShaderPassContext
     // 1 while command buffers run from inside a render step (a light's
     // events around its shadows); work handed to jobs clears it in its copy.
     uint8_t commandBufferActive = 0;
+    // 1 where the caller's draws must not be joined into dynamic batches.
+    uint8_t noBatching = 0;
 
     ShaderPassContext() = default;
     ShaderPassContext(const ShaderPassContext&) = delete;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/InstanceIDMap.h"
+#include "engine/objects/Object.h"
 #include "engine/objects/persistence/GenerateTypeTree.h"
 #include "engine/transfer/AllTransfers.h"
 
@@ -32,7 +34,19 @@ private:
 
 template <typename T> struct ObjectDeleter
 {
-    void operator()(T* o) const { Object::DestructAndFree(o); }
+    void operator()(T* o) const
+    {
+        // An object given an instance id meanwhile is listed under it: it
+        // leaves the map first, so no later walk of the map meets freed memory.
+        if (const InstanceID id = o->GetInstanceID())
+        {
+            ObjectCreationLock lock;
+            InstanceIDMap& map = GetInstanceIDMap();
+            if (map.FindObject(id) == o)
+                map.Remove(id);
+        }
+        Object::DestructAndFree(o);
+    }
 };
 template <typename T> using ObjectPtr = std::unique_ptr<T, ObjectDeleter<T>>;
 template <typename T> ObjectPtr<T> MakeObject()

@@ -516,6 +516,14 @@ void LightManager::RemoveLight(Light& light)
         }
 }
 
+void ProcessLightTransformChanges()
+{
+    if (!s_LightManager)
+        return;
+    for (Light* light : s_LightManager->GetLights())
+        light->FlushTransformChanges();
+}
+
 void InitializeLightManager()
 {
     if (!s_LightManager)

@@ -104,6 +104,10 @@ private:
     dynamic_array<Light*> m_Lights{kMemDefault};
 };
 
+// Copies every listed light's transform into its record where it moved; the
+// scene-update step runs it once a frame, before anything reads the lights.
+void ProcessLightTransformChanges();
+
 void InitializeLightManager();
 void CleanupLightManager();
 // Created on first use when no module start made it.

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "engine/camera/RenderPipelineHooks.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -39,10 +40,21 @@ const char* NameOf(const Object* o)
 
 // The material meta passes fall back on: made once from "Standard" (or the
 // error shader) and kept.
+Material* (*s_PipelineDefaultMaterial)(int32_t) = &GetDefaultMaterialFromPipeline;
+
+// The active pipeline's default material when its shader has a Meta pass,
+// else the "Standard" material, made once.
 Material* GetFallbackMaterial()
 {
-    if (auto* cached = dynamic_object_cast<Material>(InstanceIDToObject(s_Fallback)))
+    if (Material* offered = s_PipelineDefaultMaterial ? s_PipelineDefaultMaterial(kDefaultMaterialKind) : nullptr)
+        if (GetMetaPassIndex(offered) >= 0)
+            return offered;
+    // Kept while its shader lives (a shader unloaded since leaves it bare).
+    auto* cached = dynamic_object_cast<Material>(InstanceIDToObject(s_Fallback));
+    if (cached && cached->GetShader() != nullptr)
         return cached;
+    if (cached)
+        Object::DestroyObject(cached);
     Shader* shader = FindShaderThroughNameFinder("Standard");
     if (shader == nullptr)
         shader = GetErrorShaderIfLoaded();
@@ -284,4 +296,9 @@ bool RenderGIEmission(int32_t width, int32_t height, const GIMetaRendererEntry* 
     else
         std::memcpy(output, halves.data(), texels * 8);
     return true;
+}
+
+void SetGIMetaPipelineMaterialQuery(Material* (*query)(int32_t kind))
+{
+    s_PipelineDefaultMaterial = query ? query : &GetDefaultMaterialFromPipeline;
 }

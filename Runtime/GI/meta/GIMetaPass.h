@@ -60,6 +60,12 @@ bool RenderGIEmission(int32_t width, int32_t height, const GIMetaRendererEntry* 
                       uint8_t* output, int32_t downsamples, int32_t dilations, uint32_t flags, bool resample,
                       const int32_t* charts);
 
+// Where a slot without a Meta pass takes its material first: the active
+// render pipeline's default material (GetDefaultMaterialFromPipeline unless
+// set; null restores it). Tests stand in for a pipeline asset here.
+class Material;
+void SetGIMetaPipelineMaterialQuery(Material* (*query)(int32_t kind));
+
 // What the last draw of the entries did: draws made and materials skipped
 // (for the tests).
 struct GIMetaDrawStats

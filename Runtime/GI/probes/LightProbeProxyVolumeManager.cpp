@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/probes/LightProbeProxyVolume.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/RenderSettings.h"
@@ -125,6 +126,8 @@ void SceneUpdate()
 {
     if (s_PreviousSceneUpdate)
         s_PreviousSceneUpdate();
+    // Once a frame: the moved lights' records first, then the volumes.
+    ProcessLightTransformChanges();
     UpdateLightProbeProxyVolumes();
 }
 } // namespace

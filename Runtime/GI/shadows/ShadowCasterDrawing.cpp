@@ -21,6 +21,8 @@
 namespace
 {
 constexpr int32_t kVectorLightShadowBias = 52;
+// The transform-type bit of a node whose scale mirrors it.
+constexpr uint32_t kTransformOddNegativeScale = 4;
 int32_t s_CastersPerJob = 128;
 
 template <class T> T* NewLabelled(MemoryLabel label)
@@ -108,13 +110,121 @@ ShadowMapDrawData* CreateShadowMapDrawData(const RenderNodeQueue& queue, Shader*
 
 namespace
 {
-struct ShadowSortRecord
+inline bool KeyLess(const ShadowSortRecord& a, const ShadowSortRecord& b)
 {
-    uint64_t key;
-    int32_t caster;
-    int32_t subItem;
-};
+    return a.key < b.key;
+}
 
+void InsertionSort(ShadowSortRecord* first, ShadowSortRecord* last)
+{
+    for (ShadowSortRecord* i = first + 1; i < last; ++i)
+    {
+        const ShadowSortRecord value = *i;
+        ShadowSortRecord* j = i;
+        for (; j > first && KeyLess(value, j[-1]); --j)
+            *j = j[-1];
+        *j = value;
+    }
+}
+
+// Orders *a <= *b <= *c.
+void MedianOfThree(ShadowSortRecord* a, ShadowSortRecord* b, ShadowSortRecord* c)
+{
+    if (KeyLess(*b, *a))
+        std::swap(*a, *b);
+    if (KeyLess(*c, *b))
+    {
+        std::swap(*b, *c);
+        if (KeyLess(*b, *a))
+            std::swap(*a, *b);
+    }
+}
+
+void HeapSort(ShadowSortRecord* first, ShadowSortRecord* last)
+{
+    std::make_heap(first, last, KeyLess);
+    std::sort_heap(first, last, KeyLess);
+}
+} // namespace
+
+void SortShadowRecords(ShadowSortRecord* records, size_t count, ptrdiff_t depthBudget)
+{
+    if (count < 2)
+        return;
+    ptrdiff_t budget = depthBudget < 0 ? ptrdiff_t(count) : depthBudget;
+    ShadowSortRecord* first = records;
+    ShadowSortRecord* last = records + count;
+    for (;;)
+    {
+        const ptrdiff_t n = last - first;
+        if (n <= 31)
+        {
+            InsertionSort(first, last);
+            return;
+        }
+        if (budget <= 0)
+        {
+            HeapSort(first, last);
+            return;
+        }
+        budget = budget / 2 + budget / 4;
+        ShadowSortRecord* mid = first + n / 2;
+        if (n > 65)
+        {
+            const ptrdiff_t step = n / 8;
+            MedianOfThree(first, first + step, first + 2 * step);
+            MedianOfThree(mid - step, mid, mid + step);
+            MedianOfThree(last - 1 - 2 * step, last - 1 - step, last - 1);
+            MedianOfThree(first + step, mid, last - 1 - step);
+        }
+        else
+            MedianOfThree(first, mid, last - 1);
+        // Hoare partition around the median's key.
+        const uint64_t pivot = mid->key;
+        ShadowSortRecord* i = first - 1;
+        ShadowSortRecord* j = last;
+        for (;;)
+        {
+            do
+                ++i;
+            while (i->key < pivot);
+            do
+                --j;
+            while (pivot < j->key);
+            if (i >= j)
+                break;
+            std::swap(*i, *j);
+        }
+        ShadowSortRecord* split = j + 1;
+        // The smaller side recursively, the larger one in this loop.
+        if (split - first < last - split)
+        {
+            SortShadowRecords(first, size_t(split - first), budget);
+            first = split;
+        }
+        else
+        {
+            SortShadowRecords(split, size_t(last - split), budget);
+            last = split;
+        }
+    }
+}
+
+ShadowSortArray::ShadowSortArray(size_t capacity) : m_Data(m_Stack)
+{
+    if (capacity * sizeof(ShadowSortRecord) > kStackBytes)
+        m_Data = static_cast<ShadowSortRecord*>(
+            ORVEX_MALLOC_ALIGNED(kMemTempAlloc, capacity * sizeof(ShadowSortRecord), alignof(ShadowSortRecord)));
+}
+
+ShadowSortArray::~ShadowSortArray()
+{
+    if (m_Data != m_Stack)
+        ORVEX_FREE(kMemTempAlloc, m_Data);
+}
+
+namespace
+{
 // Particles, trails, lines and their kin take no normal offset.
 bool DrawsWithoutNormalBias(const RenderNode& node)
 {
@@ -127,7 +237,10 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
                           const ShadowCasterRecord* casters, size_t count, ShaderPassContext& passContext)
 {
     const RenderNodeQueue& queue = *data.queue;
-    dynamic_array<ShadowSortRecord> records(kMemTempAlloc);
+    size_t subItems = 0;
+    for (size_t c = 0; c < count; ++c)
+        subItems += casters[c].endSub - casters[c].firstSub;
+    ShadowSortArray records(subItems);
     for (size_t c = 0; c < count; ++c)
     {
         const ShadowCasterRecord& caster = casters[c];
@@ -145,8 +258,7 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     }
     if (records.empty())
         return 0;
-    std::sort(records.begin(), records.end(),
-              [](const ShadowSortRecord& a, const ShadowSortRecord& b) { return a.key < b.key; });
+    SortShadowRecords(records.data(), records.size());
 
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix();
@@ -158,30 +270,39 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     device.SetDepthBias(1.0f, 1.0f);
     RenderBatcher batcher(queue, data.dynamicBatching, false, 0);
     const Vector4f withoutNormalBias(view.bias.x, view.bias.y, 0.0f, view.bias.w);
-    int32_t biasChoice = -1;
     int cullMode = -1;
-    for (const ShadowSortRecord& r : records)
+    ShadowDrawRun run;
+    for (size_t k = 0; k < records.size(); ++k)
     {
+        const ShadowSortRecord& r = records.data()[k];
         const ShadowCasterRecord& caster = casters[r.caster];
         const RenderNode& node = queue.nodes[caster.node];
         const ShadowCasterSubItem& sub = data.subItems[size_t(r.subItem)];
         const int32_t choice = DrawsWithoutNormalBias(node) ? 1 : 0;
-        if (choice != biasChoice)
+        const bool mirrored = (node.transformType & kTransformOddNegativeScale) != 0;
+        if (ShadowCasterContinuesRun(run, r.key, mirrored, choice, batcher.CanJoin(node)))
         {
-            batcher.Flush();
-            batcher.SetBuiltinVector(kVectorLightShadowBias, choice ? withoutNormalBias : view.bias);
-            biasChoice = choice;
+            batcher.Add(caster.node, sub.subMesh);
+            continue;
         }
+        batcher.Flush();
+        if (choice != run.biasChoice)
+            batcher.SetBuiltinVector(kVectorLightShadowBias, choice ? withoutNormalBias : view.bias);
+        SetWorldTransformSign(device, mirrored);
         // Two-sided casters draw both faces whatever their pass culls.
         const int wantedCull = (r.key >> 63) != 0 ? int(kCullOff) : -1;
         if (wantedCull != cullMode)
         {
-            batcher.Flush();
             device.SetForcedCullMode(wantedCull);
             cullMode = wantedCull;
         }
-        batcher.ApplyPassAndRenderNode(passContext, *sub.material, sub.shader, sub.subShader, sub.pass, caster.node,
-                                       sub.subMesh);
+        batcher.ApplyPass(passContext, *sub.material, sub.shader, sub.subShader, sub.pass, uint8_t(node.batchFlags),
+                          false);
+        batcher.Add(caster.node, sub.subMesh);
+        run.running = true;
+        run.keyHigh = r.key >> 40;
+        run.mirrored = mirrored;
+        run.biasChoice = choice;
     }
     batcher.Flush();
     device.SetViewMatrix(savedView);
@@ -189,7 +310,7 @@ int32_t DrawShadowCasters(const ShadowMapDrawData& data, const ShadowMapDrawData
     device.SetDepthBias(0.0f, 0.0f);
     device.SetForcedCullMode(-1);
     // The next view starts from the whole bias vector again.
-    if (biasChoice == 1)
+    if (run.biasChoice == 1)
         batcher.SetBuiltinVector(kVectorLightShadowBias, view.bias);
     return int32_t(records.size());
 }
@@ -277,4 +398,16 @@ void RenderShadowViewInJobs(ShadowMapDrawData& data, int32_t view, ShaderPassCon
         GfxDeviceAsyncCommand::Release(scratch);
     }
     device.RecordShadowCasterDraws(drawn);
+}
+
+bool ShadowCastersBatchDynamically(bool buildAllowsBatching, const ShaderPassContext& passContext)
+{
+    return buildAllowsBatching && passContext.noBatching == 0;
+}
+
+bool ShadowCasterContinuesRun(const ShadowDrawRun& run, uint64_t sortKey, bool mirrored, int32_t biasChoice,
+                              bool batcherTakesNode)
+{
+    return run.running && (sortKey >> 40) == run.keyHigh && mirrored == run.mirrored && biasChoice == run.biasChoice &&
+           batcherTakesNode;
 }

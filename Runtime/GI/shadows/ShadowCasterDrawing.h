@@ -7,6 +7,7 @@
 // key (two-sided last, then by material, mesh, sub-mesh and depth from the
 // light) so that draws of one material and mesh follow each other, near to
 // far.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -80,9 +81,68 @@ struct ShadowMapDrawData : GfxDeviceAsyncCommand::Arg
     View views[6];
     bool dynamicBatching = false;
 };
+// Shadow casters join dynamic batches when the build allows it and the pass
+// context they are drawn for does not forbid batching.
+struct ShaderPassContext;
+bool ShadowCastersBatchDynamically(bool buildAllowsBatching, const ShaderPassContext& passContext);
+
 // Allocated with one reference for the caller (released through
 // GfxDeviceAsyncCommand::Release).
 ShadowMapDrawData* CreateShadowMapDrawData(const RenderNodeQueue& queue, Shader* replacement);
+
+// One draw of the sort: a caster sub-item and its key.
+struct ShadowSortRecord
+{
+    uint64_t key;
+    int32_t caster;
+    int32_t subItem;
+};
+
+// Sorts records by key, ascending: insertion sort for ranges of at most 31
+// records, else a quicksort partition around the median of three (of three
+// medians of three above 65 records), and heap sort once the depth budget is
+// spent. The budget starts at `depthBudget` (the record count when negative)
+// and becomes b / 2 + b / 4 at each partition. Equal keys keep no order.
+void SortShadowRecords(ShadowSortRecord* records, size_t count, ptrdiff_t depthBudget = -1);
+
+// The run of sorted casters a batch is collecting: the key's top 24 bits
+// (two-sided flag and material id), whether its transforms mirror and which
+// shadow-bias vector it draws with.
+struct ShadowDrawRun
+{
+    bool running = false;
+    uint64_t keyHigh = 0;
+    bool mirrored = false;
+    int32_t biasChoice = -1;
+};
+// Whether the next caster only joins the run (no new pass): the run is
+// going, its key's bits 40 to 63 match, its handedness and bias choice are
+// the run's, and the batcher takes the node.
+bool ShadowCasterContinuesRun(const ShadowDrawRun& run, uint64_t sortKey, bool mirrored, int32_t biasChoice,
+                              bool batcherTakesNode);
+
+// The records of one draw: up to 1999 bytes in the array itself, larger
+// counts from the thread's temporary allocator.
+class ShadowSortArray
+{
+public:
+    static constexpr size_t kStackBytes = 1999;
+    static constexpr size_t kStackRecords = kStackBytes / sizeof(ShadowSortRecord);
+    explicit ShadowSortArray(size_t capacity);
+    ~ShadowSortArray();
+    ShadowSortArray(const ShadowSortArray&) = delete;
+    ShadowSortArray& operator=(const ShadowSortArray&) = delete;
+    void push_back(const ShadowSortRecord& record) { m_Data[m_Size++] = record; }
+    ShadowSortRecord* data() { return m_Data; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    bool OnStack() const { return m_Data == m_Stack; }
+
+private:
+    ShadowSortRecord m_Stack[kStackRecords];
+    ShadowSortRecord* m_Data;
+    size_t m_Size = 0;
+};
 
 // Draws the casters (all, or those whose visibility flag is set) under the
 // device's current view, sorted by their keys; the number of sub-items drawn.

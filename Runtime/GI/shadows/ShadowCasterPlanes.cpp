@@ -111,7 +111,8 @@ void CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneInput& input, Sha
 }
 
 void CalculateCascadeCasterPlanes(const ShadowCasterPlaneInput& base, float nearDistance, float farDistance,
-                                  const float* distances, int32_t cascadeCount, ShadowCasterPlanes* out)
+                                  const float* distances, int32_t cascadeCount, ShadowCasterPlanes* out,
+                                  const float* farDistances)
 {
     if (base.cameraPlanes == nullptr)
         return;
@@ -126,11 +127,11 @@ void CalculateCascadeCasterPlanes(const ShadowCasterPlaneInput& base, float near
         for (int i = 0; i < 6; ++i)
             moved[i] = base.cameraPlanes[i];
         input.nearFraction = distances[c] / nearDistance;
-        input.farFraction = distances[c + 1] / farDistance;
+        const float cascadeFar = farDistances != nullptr ? farDistances[c] : distances[c + 1];
+        input.farFraction = cascadeFar / farDistance;
         const Vector3f nearPoint =
             base.cameraPosition + (nearCenter - base.cameraPosition) * (distances[c] * nearScale);
-        const Vector3f farPoint =
-            base.cameraPosition + (farCenter - base.cameraPosition) * (distances[c + 1] * farScale);
+        const Vector3f farPoint = base.cameraPosition + (farCenter - base.cameraPosition) * (cascadeFar * farScale);
         moved[4].d = -Dot(moved[4].normal, nearPoint);
         moved[5].d = -Dot(moved[5].normal, farPoint);
         input.cameraPlanes = moved;

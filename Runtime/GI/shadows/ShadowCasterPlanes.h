@@ -41,6 +41,9 @@ void CalculateShadowCasterCullingPlanes(const ShadowCasterPlaneInput& input, Sha
 // distances[c + 1] from the camera (the view's near plane lies at
 // `nearDistance`, its far plane at `farDistance`), its side planes left out,
 // and so the near plane of the first cascade and the far plane of the last,
-// which are the view's own.
+// which are the view's own. When `farDistances` is given, cascade c's far
+// plane lies at farDistances[c] instead (a stable-fit cascade reaches as far
+// as its sphere does).
 void CalculateCascadeCasterPlanes(const ShadowCasterPlaneInput& base, float nearDistance, float farDistance,
-                                  const float* distances, int32_t cascadeCount, ShadowCasterPlanes* out);
+                                  const float* distances, int32_t cascadeCount, ShadowCasterPlanes* out,
+                                  const float* farDistances = nullptr);

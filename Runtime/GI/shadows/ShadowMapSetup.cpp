@@ -2,6 +2,7 @@
 
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/math/FrustumGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,18 @@ ShadowCascadeFit FitShadowCascade(const ShadowCascadeFitInput& input)
     MultiplyMatrices4x4(bias, fit.viewProjection, fit.worldToShadow);
     fit.enabled = true;
     return fit;
+}
+
+StableCascadeSphere FitStableCascadeSphere(const Vector3f corners[8], const Matrix4x4f& worldToCamera,
+                                           float shadowDistance)
+{
+    const Sphere sphere = BoundingSphereOfPoints(corners);
+    StableCascadeSphere out;
+    out.center = sphere.center;
+    out.radius = sphere.radius;
+    const Vector3f inView = worldToCamera.MultiplyPoint3(sphere.center);
+    out.farDistance = std::min(shadowDistance, sphere.radius + std::fabs(inView.z));
+    return out;
 }
 
 Matrix4x4f PlaceCascadeInGrid(const Matrix4x4f& worldToShadow, const ShadowCascadeGrid& grid, int32_t column,

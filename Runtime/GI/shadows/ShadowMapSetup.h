@@ -107,6 +107,19 @@ struct ShadowCascadeFit
 // caster bounds leave it disabled with identity matrices.
 ShadowCascadeFit FitShadowCascade(const ShadowCascadeFitInput& input);
 
+// A stable-fit cascade covers a sphere around its slice: the bounding sphere
+// of the slice's eight corners (its centre in world space). The cascade then
+// reaches as far from the camera as the sphere does, the radius plus |z| of the centre in
+// view space, but never past the shadow distance.
+struct StableCascadeSphere
+{
+    Vector3f center;
+    float radius = 0.0f;
+    float farDistance = 0.0f;
+};
+StableCascadeSphere FitStableCascadeSphere(const Vector3f corners[8], const Matrix4x4f& worldToCamera,
+                                           float shadowDistance);
+
 // Places a cascade's world-to-shadow matrix in its cell of the map's grid.
 Matrix4x4f PlaceCascadeInGrid(const Matrix4x4f& worldToShadow, const ShadowCascadeGrid& grid, int32_t column,
                               int32_t row);

@@ -88,6 +88,7 @@ struct PendingMap
 };
 dynamic_array<PendingMap> s_PendingMaps(kMemShadow);
 Shader* (*s_CollectorShaderGetter)() = nullptr;
+bool (*s_EyeTextureQuery)(StereoEyeTextureDesc& out) = nullptr;
 Material* s_CollectorMaterial = nullptr;
 InstanceID s_CollectorMaterialID = 0;
 
@@ -298,14 +299,14 @@ void ReleaseCasters(ShadowCasterData* data)
 
 // ---------------------------------------------------------------- shadow maps
 
-// The eight corners of the camera's view between two distances.
 // Clears each caster's bit of every cascade whose slice it cannot shadow:
 // it lies outside the caster planes of the camera volume with its near and
-// far planes moved to the cascade's distances, leaving out the side planes,
-// and the near and far planes where they are the view's own (the first
-// cascade's near, the last one's far).
+// far planes moved to the cascade's near and far distances (`cascadeFar`),
+// leaving out the side planes, and the near and far planes where they are
+// the view's own (the first cascade's near, the last one's far).
 void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, const ShadowSplits& splits,
-                        int32_t cascadeCount, const RenderNodeQueue& queue, ShadowMapDrawData& draw)
+                        const float* cascadeFar, int32_t cascadeCount, const RenderNodeQueue& queue,
+                        ShadowMapDrawData& draw)
 {
     Plane cameraPlanes[6];
     const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
@@ -319,13 +320,15 @@ void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, co
     input.directional = true;
     input.lightVector = lightDirection;
     ShadowCasterPlanes planes[4];
-    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes);
+    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes,
+                                 cascadeFar);
     for (int32_t c = 0; c < cascadeCount; ++c)
         for (ShadowCasterRecord& r : draw.casters)
             if (!AABBInsidePlanes(queue.nodes[r.node].worldAABB, planes[c].planes, planes[c].count))
                 r.cascadeMask &= ~(1u << c);
 }
 
+// The eight corners of the camera's view between two distances.
 void SliceCorners(const Camera& camera, float nearDistance, float farDistance, Vector3f out[8])
 {
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -451,6 +454,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
+    float cascadeFar[4] = {};
     if (light.type == kLightDirectional)
     {
         viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
@@ -458,13 +462,13 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         {
             Vector3f corners[8];
             SliceCorners(camera, splits.distances[c], splits.distances[c + 1], corners);
-            // The slice's bounding sphere selects the cascade in the collection.
-            Vector3f center(0, 0, 0);
-            for (const Vector3f& p : corners)
-                center = center + p * 0.125f;
-            float r2 = 0.0f;
-            for (const Vector3f& p : corners)
-                r2 = std::max(r2, SqrMagnitude(p - center));
+            // The slice's bounding sphere selects the cascade in the collection;
+            // a stable-fit cascade reaches as far as that sphere does.
+            const StableCascadeSphere sphere =
+                FitStableCascadeSphere(corners, camera.GetWorldToCameraMatrixOnly(), data->shadowDistance);
+            const Vector3f center = sphere.center;
+            const float r2 = sphere.radius * sphere.radius;
+            cascadeFar[c] = q.shadowProjection == 1 ? sphere.farDistance : splits.distances[c + 1];
             // Stable fit covers that whole sphere: the cascade's extent then
             // does not change as the camera turns, and every point the
             // sphere selects lies inside the cascade.
@@ -483,7 +487,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             }
             if (q.shadowProjection == 1)
             {
-                const float r = std::sqrt(r2);
+                const float r = sphere.radius;
                 const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
                                           light.localToWorld.GetAxisZ()};
                 for (int k = 0; k < 8; ++k)
@@ -567,7 +571,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
-    draw->dynamicBatching = GetForwardRenderLoopSettings().enableDynamicBatching;
+    draw->dynamicBatching =
+        ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
     if (light.type == kLightDirectional && q.shadowProjection == 1)
     {
         // Stable fit: the split spheres a caster's sphere, drawn out along
@@ -590,7 +595,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         }
     }
     if (light.type == kLightDirectional && viewCount > 1)
-        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, viewCount, queue, *draw);
+        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, cascadeFar, viewCount, queue, *draw);
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one
@@ -889,7 +894,14 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     if (spheres)
         k.Enable(GetOrCreateShaderKeyword("SHADOWS_SPLIT_SPHERES"));
 
-    RenderTexture* mask = pool->GetTempBuffer(-1, -1, 0, kRTFormatARGB32, 0, 1, 1, 1, 0);
+    StereoEyeTextureDesc eyeTexture;
+    const bool hasEyeTexture = camera.GetStereoEnabled() && s_EyeTextureQuery && s_EyeTextureQuery(eyeTexture);
+    const Rectf& viewport = camera.GetNormalizedViewportRect();
+    const ScreenSpaceShadowTarget target = ChooseScreenSpaceShadowTarget(
+        camera.GetStereoEnabled(), viewport.width, viewport.height, hasEyeTexture ? &eyeTexture : nullptr);
+    constexpr uint32_t kArrayCreation = 0x20;
+    RenderTexture* mask = pool->GetTempBuffer(target.width, target.height, 0, kRTFormatARGB32,
+                                              target.array ? kArrayCreation : 0u, target.slices, 1, 1, 0);
     if (!mask)
     {
         ReleaseTemp(map);
@@ -897,7 +909,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     }
     mask->SetName("Screenspace ShadowMap");
     mask->SetFilterMode(0);
-    RenderTexture::SetActiveTarget(mask, 0, -1, 0, uint32_t(targetFlags) & 0xCu);
+    RenderTexture::SetActiveTarget(mask, 0, -1, target.array ? -1 : 0, uint32_t(targetFlags) & 0xCu);
     GfxDevice& device = GetGfxDevice();
     int32_t w = mask->GetWidth(), h = mask->GetHeight();
     device.SetViewport(RectInt{0, 0, w, h});
@@ -962,7 +974,7 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
             device.ImmediateTexCoord(1, c.x, c.y, c.z);
             if (stereoMode == 2 || stereoMode == 3)
                 device.ImmediateTexCoord(2, corners[1][i].x, corners[1][i].y, corners[1][i].z);
-            device.ImmediateVertex(uv[i][0], uv[i][1], -0.1f);
+            device.ImmediateVertex(uv[i][0], uv[i][1], 0.1f);
         }
         device.ImmediateEnd();
     };
@@ -1156,9 +1168,37 @@ void SetScreenSpaceShadowShaderGetter(Shader* (*getter)())
     DestroyCollectorMaterial();
 }
 
+void SetStereoEyeTextureQuery(bool (*query)(StereoEyeTextureDesc& out))
+{
+    s_EyeTextureQuery = query;
+}
+
+ScreenSpaceShadowTarget ChooseScreenSpaceShadowTarget(bool stereo, float viewportWidth, float viewportHeight,
+                                                      const StereoEyeTextureDesc* eyeTexture)
+{
+    ScreenSpaceShadowTarget target;
+    if (!stereo || eyeTexture == nullptr)
+        return target;
+    constexpr int32_t kTextureDimension2DArray = 5;
+    target.width = int32_t(std::floor(viewportWidth * float(eyeTexture->width) + 0.5f));
+    target.height = int32_t(std::floor(viewportHeight * float(eyeTexture->height) + 0.5f));
+    target.array = eyeTexture->dimension == kTextureDimension2DArray;
+    target.slices = target.array ? std::max(eyeTexture->slices, 1) : 1;
+    return target;
+}
+
 bool DeviceSupportsShadows()
 {
-    return IsGfxDeviceCreated() && GetGfxCaps().hasNativeShadowMap;
+    if (!IsGfxDeviceCreated())
+        return false;
+    return DeviceCapsSupportShadows(GetGfxCaps());
+}
+
+bool DeviceCapsSupportShadows(const GraphicsCaps& caps)
+{
+    // Render textures, depth textures and depth maps the receivers can read.
+    // Shadow samplers are not needed: the receivers compare depths themselves.
+    return caps.SupportsRenderTextureFormat(0) && caps.hasDepthTextures && caps.hasNativeShadowMap;
 }
 
 bool AreShadowsEnabled(bool requirePositiveDistance)

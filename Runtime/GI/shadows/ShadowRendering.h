@@ -45,9 +45,39 @@ ShadowQualityValues GetShadowQuality();
 // entry, unless a getter is set (tests, tools).
 void SetScreenSpaceShadowShaderGetter(Shader* (*getter)());
 
+// The stereo device's eye texture as the screen-space shadow mask reads it:
+// its size and texture dimension (5: a 2D array, one slice per eye).
+struct StereoEyeTextureDesc
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t dimension = 2;
+    int32_t slices = 1;
+};
+// Where a stereo camera's eye texture is asked; false without a stereo
+// device (the default), and the mask then takes the screen's size.
+void SetStereoEyeTextureQuery(bool (*query)(StereoEyeTextureDesc& out));
+
+// The screen-space shadow mask's size: for a stereo camera with an eye
+// texture, the viewport's fractions of the eye texture's size (rounded) and
+// a 2D array when the eye texture is one; otherwise -1 x -1 (the screen).
+struct ScreenSpaceShadowTarget
+{
+    int32_t width = -1;
+    int32_t height = -1;
+    bool array = false;
+    int32_t slices = 1;
+};
+ScreenSpaceShadowTarget ChooseScreenSpaceShadowTarget(bool stereo, float viewportWidth, float viewportHeight,
+                                                      const StereoEyeTextureDesc* eyeTexture);
+
 // Whether shadows can be drawn at all on this device and quality level.
 bool AreShadowsEnabled(bool requirePositiveDistance);
 bool DeviceSupportsShadows();
+// The device side of that: the capability record's render-texture support
+// (format 0), depth textures and native depth maps all present.
+struct GraphicsCaps;
+bool DeviceCapsSupportShadows(const GraphicsCaps& caps);
 
 // Fills the forward loop's shadow services; the cleanup lets the
 // collection's material go.

@@ -2481,6 +2481,60 @@ TEST_F(DeferredStereoFrameTest, TheSunsMapStaysInTheCacheUntilTheLastEyeAndItsMa
         RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
     }
 }
+// A stereo camera's screen-space shadow mask takes the stereo device's eye
+// texture size through the camera's viewport (the whole of it here), where
+// the screen would give the 64 x 64 target's size: a flat 48 x 40 eye
+// texture gives a flat 48 x 40 mask, a 40 x 32 array of two slices
+// (dimension 5) a 40 x 32 array mask of two slices.
+StereoEyeTextureDesc s_EyeTexture;
+TEST_F(DeferredStereoFrameTest, AStereoCamerasShadowMaskTakesTheEyeTexturesSize)
+{
+    SetUpShadowScene();
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 1;
+    struct Case
+    {
+        const char* what;
+        int32_t width, height, dimension, slices;
+    };
+    const Case cases[] = {{"a flat eye texture", 48, 40, 2, 1}, {"an array eye texture", 40, 32, 5, 2}};
+    SetStereoEyeTextureQuery(
+        [](StereoEyeTextureDesc& out)
+        {
+            out = s_EyeTexture;
+            return true;
+        });
+    for (const Case& c : cases)
+    {
+        s_EyeTexture.width = c.width;
+        s_EyeTexture.height = c.height;
+        s_EyeTexture.dimension = c.dimension;
+        s_EyeTexture.slices = c.slices;
+        StereoTarget(kRTFormatARGB32, 0);
+        // Both eyes: the sun's map goes back after the last one.
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            m_Camera->SetStereoEye(eye);
+            RenderOffscreen(3);
+        }
+        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        int masks = 0;
+        for (RenderTexture* t = RenderTexture::GetFirstInList(); t; t = t->GetNextInList())
+            if (t->GetName() && std::string(t->GetName()) == "Screenspace ShadowMap" && t->GetWidth() == c.width &&
+                t->GetHeight() == c.height)
+            {
+                ++masks;
+                EXPECT_EQ(t->GetDimension(), c.dimension) << c.what;
+                EXPECT_EQ(t->GetVolumeDepth(), c.slices) << c.what;
+            }
+        EXPECT_GE(masks, 1) << c.what;
+    }
+    SetStereoEyeTextureQuery(nullptr);
+}
 TEST_F(DeferredFrameTest, AnObjectDrawnForwardAfterThePathGoesIntoTheDepthNormalsTexture)
 {
     // Both deferred paths with depth normals asked for: the floor on the left

@@ -1688,6 +1688,68 @@ TEST_F(LitFrameTest, TheMetaPassTakesTheRenderersPropertyBlockOverItsMaterial)
     DestroyTempRenderTexturePool();
 }
 
+// A slot without a Meta pass takes the active pipeline's default material
+// first. The pipeline here offers a lightmapped material of colour
+// (0, 0.5, 0.25): the quad's albedo is (0, 128, 64) over the 2 x 2 image.
+// A default material whose shader has no Meta pass is passed over for the
+// "Standard" one (white, capped at 0.97: 247).
+Material* s_PipelineMaterial = nullptr;
+Shader* s_StandardForPipeline = nullptr;
+TEST_F(LitFrameTest, ASlotWithoutAMetaPassTakesThePipelinesDefaultMaterialFirst)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    Shader* unlit = LoadShader(ReadSourceFile("data/shaders/UnlitColor.shader").c_str());
+    ASSERT_TRUE(lit && unlit);
+    s_StandardForPipeline = lit;
+    SetShaderByNameFinder([](const CoreString& name) { return name == "Standard" ? s_StandardForPipeline : nullptr; });
+    Mesh* quad = CreateObjectStorage<Mesh>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(quad);
+    m_Meshes.push_back(quad);
+    MeshShapeDesc desc;
+    desc.kind = "quad";
+    desc.size = 1.0f;
+    desc.lightmapUVs = true;
+    std::string error;
+    ASSERT_TRUE(BuildMeshShape(*quad, desc, error)) << error;
+    quad->AwakeAfterLoad(kAwakeAfterFileLoad);
+    MeshRenderer* renderer = MakeQuad("Plain", {0, 0, 0}, nullptr, quad);
+    Material* offered = Material::CreateMaterial(lit, 0);
+    offered->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.0f, 0.5f, 0.25f, 1.0f));
+    Material* noMeta = Material::CreateMaterial(unlit, 0);
+    m_Materials.push_back(offered);
+    m_Materials.push_back(noMeta);
+    ASSERT_GE(GetMetaPassIndex(offered), 0);
+    ASSERT_LT(GetMetaPassIndex(noMeta), 0);
+    CreateTempRenderTexturePool();
+    GIMetaRendererEntry entry;
+    entry.instanceID = renderer->GetInstanceID();
+    struct Case
+    {
+        const char* what;
+        Material* pipeline;
+        int rgb[3];
+    };
+    const Case cases[] = {
+        {"the pipeline's material", offered, {0, 128, 64}},
+        {"the pipeline's material has no Meta pass", noMeta, {247, 247, 247}},
+    };
+    for (const Case& c : cases)
+    {
+        s_PipelineMaterial = c.pipeline;
+        SetGIMetaPipelineMaterialQuery([](int32_t kind) { return kind == 0 ? s_PipelineMaterial : nullptr; });
+        uint8_t albedo[2 * 2 * 4] = {};
+        ASSERT_TRUE(RenderGIAlbedo(2, 2, &entry, 1, albedo, 0, 0, kGIMetaAlbedo, false, nullptr)) << c.what;
+        EXPECT_EQ(GetLastGIMetaDrawStats().fallbackDraws, 1) << c.what;
+        for (int texel = 0; texel < 4; ++texel)
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(albedo[texel * 4 + channel], c.rgb[channel], 1)
+                    << c.what << " texel " << texel << " channel " << channel;
+    }
+    SetGIMetaPipelineMaterialQuery(nullptr);
+    SetShaderByNameFinder(nullptr);
+    DestroyTempRenderTexturePool();
+}
+
 // The GI debug overlay on the 64 x 64 back buffer: a 2 x 2 texture fits
 // 54 x 54 pixels at (5, 5) from the top left (trunc(64 - 10 + 0.5) = 54 both
 // ways), framed in white one pixel round it; texel (0, 0) (200, 100, 50)

@@ -8,10 +8,12 @@
 
 #include "Runtime/GI/lights/Light.h"
 #include "Runtime/GI/scene/RenderSettings.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/camera/LightHaloList.h"
 #include "engine/camera/flares/Flare.h"
 #include "engine/camera/flares/FlareManager.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/InstanceIDMap.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/Texture2D.h"
@@ -122,6 +124,41 @@ TEST_F(LightFixture, EnabledLightsAreListedInOrder)
     b->GetGameObjectPtr()->GetTransformPtr()->SetPosition({2, 3, 4});
     b->FlushTransformChanges();
     EXPECT_EQ(b->GetSharedData().renderData.positionOrDirection.y, 3.0f);
+}
+
+// The frame's scene-update step carries every moved light into its record,
+// before any reader flushes it: (5, 6, 7) and (-1, 0, 2) after the moves.
+TEST_F(LightFixture, TheScenesUpdateStepCarriesMovedLightsIntoTheirRecords)
+{
+    Light* a = MakeLight(kLightPoint, {0, 0, 0});
+    Light* b = MakeLight(kLightSpot, {1, 0, 0});
+    a->FlushTransformChanges();
+    b->FlushTransformChanges();
+    a->GetGameObjectPtr()->GetTransformPtr()->SetPosition({5, 6, 7});
+    b->GetGameObjectPtr()->GetTransformPtr()->SetPosition({-1, 0, 2});
+    EXPECT_EQ(a->GetSharedData().renderData.positionOrDirection.x, 0.0f);
+    PrepareSceneForRender();
+    const Vector4f pa = a->GetSharedData().renderData.positionOrDirection;
+    const Vector4f pb = b->GetSharedData().renderData.positionOrDirection;
+    EXPECT_EQ(pa.x, 5.0f);
+    EXPECT_EQ(pa.y, 6.0f);
+    EXPECT_EQ(pa.z, 7.0f);
+    EXPECT_EQ(pb.x, -1.0f);
+    EXPECT_EQ(pb.z, 2.0f);
+}
+
+// A test-held object that was given an instance id (as the frame tests'
+// shaders are) leaves the instance map when its holder drops it, so a later
+// walk of the map finds no freed object under that id.
+TEST(TestHeldObjects, AnObjectGivenAnInstanceIdLeavesTheMapWhenItsHolderDropsIt)
+{
+    ObjectPtr<Light> light = FreshLight();
+    Object::AssignNewInstanceID(light.get());
+    const InstanceID id = light->GetInstanceID();
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(GetInstanceIDMap().FindObject(id), light.get());
+    light.reset();
+    EXPECT_EQ(GetInstanceIDMap().FindObject(id), nullptr);
 }
 
 TEST(LightStoredForm, RoundTripInStoredOrder)

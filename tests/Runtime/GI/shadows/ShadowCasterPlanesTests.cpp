@@ -199,5 +199,21 @@ TEST(ShadowCasterPlanesTest, EachCascadeBoundsTheCastersThatCanShadowItsSlice)
         EXPECT_EQ(AABBInsidePlanes(box, cascades[0].planes, cascades[0].count), c.first) << c.what;
         EXPECT_TRUE(AABBInsidePlanes(box, cascades[1].planes, cascades[1].count)) << c.what;
     }
+    // The first cascade reaching 40 (a stable-fit sphere past its split): its
+    // far plane moves to z = 40 and its edge planes widen to x, y within +-40.
+    const float reach[2] = {40.0f, 100.0f};
+    CalculateCascadeCasterPlanes(input, 1.0f, 100.0f, distances, 2, cascades, reach);
+    EXPECT_EQ(cascades[0].count, 5);
+    const Case reached[] = {
+        {"past the split, within the reach", {0, 0, 30}, true},
+        {"beyond the reach", {0, 0, 50}, false},
+        {"to the side, within the wider edge", {30, 0, 5}, true},
+        {"outside the wider edge", {45, 0, 5}, false},
+    };
+    for (const Case& c : reached)
+    {
+        const AABB box(c.centre, {0.5f, 0.5f, 0.5f});
+        EXPECT_EQ(AABBInsidePlanes(box, cascades[0].planes, cascades[0].count), c.first) << c.what;
+    }
 }
 } // namespace

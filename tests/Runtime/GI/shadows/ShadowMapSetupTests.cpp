@@ -7,6 +7,7 @@
 
 #include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/shadows/ShadowMapSetup.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
@@ -604,6 +605,124 @@ TEST(StableFitCasterCascadesTest, ACastersDrawnOutSphereMeetsTheSplitSpheresOnIt
         Plane planes[6];
         box(c.far, planes);
         EXPECT_EQ(StableFitCasterCascades(c.centre, 1.0f, light, planes, spheres, c.enabled, 3), c.mask) << c.what;
+    }
+}
+} // namespace
+
+namespace
+{
+// A 90-degree square view from the origin down -z, sliced from 1 to 10: the
+// near corners are (+-1, +-1, -1), the far ones (+-10, +-10, -10). Neither
+// diagonal's sphere holds every corner, so the smallest sphere is the far
+// face's circumcircle: centre (0, 0, -10), radius sqrt(200) = 14.1421; it
+// holds the near corners (distance sqrt(83) = 9.11). The cascade reaches
+// 10 + 14.1421 = 24.1421 from the camera unless the shadow distance is
+// shorter. (The corners' mean (0, 0, -5.5) with its farthest corner at
+// sqrt(220.25) = 14.84 is a wider sphere.)
+TEST(StableCascadeSphereTest, TheSmallestSphereAroundTheSliceSetsTheCascadesReach)
+{
+    const Vector3f corners[8] = {{-1, -1, -1},    {1, -1, -1},    {1, 1, -1},    {-1, 1, -1},
+                                 {-10, -10, -10}, {10, -10, -10}, {10, 10, -10}, {-10, 10, -10}};
+    Matrix4x4f worldToCamera;
+    worldToCamera.MakeIdentity();
+    struct Case
+    {
+        const char* what;
+        float shadowDistance;
+        float farDistance;
+    };
+    const Case cases[] = {
+        {"the sphere's reach", 30.0f, 24.1421f},
+        {"cut at the shadow distance", 20.0f, 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const StableCascadeSphere s = FitStableCascadeSphere(corners, worldToCamera, c.shadowDistance);
+        EXPECT_NEAR(s.center.x, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.center.y, 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.center.z, -10.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.radius, 14.1421f, 1e-3f) << c.what;
+        EXPECT_NEAR(s.farDistance, c.farDistance, 1e-3f) << c.what;
+    }
+    // The reach is measured along the camera's view: seen from a camera at
+    // (0, 0, 5), whose world-to-camera matrix moves z by -5, the centre lies
+    // 15 ahead and the cascade reaches 15 + 14.1421.
+    Matrix4x4f moved;
+    moved.MakeTranslation({0, 0, -5});
+    EXPECT_NEAR(FitStableCascadeSphere(corners, moved, 100.0f).farDistance, 29.1421f, 1e-3f);
+}
+} // namespace
+
+namespace
+{
+// Shadows need render textures (format 0), depth textures and native depth
+// maps on the device; any one missing turns them off.
+TEST(ShadowDeviceSupportTest, EveryCapabilityShadowsNeedMustBePresent)
+{
+    struct Case
+    {
+        const char* what;
+        bool renderTextures, depthTextures, depthMaps;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"all present", true, true, true, true},
+        {"no render textures", false, true, true, false},
+        {"no depth textures", true, false, true, false},
+        {"no native depth maps", true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.renderTextureFormatCaps[0] = c.renderTextures ? kFormatUsageRender : 0u;
+        caps.hasDepthTextures = c.depthTextures;
+        caps.hasNativeShadowMap = c.depthMaps;
+        EXPECT_EQ(DeviceCapsSupportShadows(caps), c.supported) << c.what;
+    }
+}
+} // namespace
+
+namespace
+{
+// The mask of a stereo camera takes the eye texture's size scaled by the
+// viewport (floor(f x size + 0.5)), a 2D array of its slices when the eye
+// texture is one (dimension 5); without stereo or an eye texture the
+// screen's size (-1 x -1).
+TEST(ScreenSpaceShadowTargetTest, AStereoCamerasMaskFollowsTheEyeTexture)
+{
+    StereoEyeTextureDesc flat;
+    flat.width = 1280;
+    flat.height = 720;
+    StereoEyeTextureDesc layered = flat;
+    layered.dimension = 5;
+    layered.slices = 2;
+    struct Case
+    {
+        const char* what;
+        bool stereo;
+        float vw, vh;
+        const StereoEyeTextureDesc* eye;
+        int32_t width, height;
+        bool array;
+        int32_t slices;
+    };
+    const Case cases[] = {
+        {"not stereo", false, 1.0f, 1.0f, &flat, -1, -1, false, 1},
+        {"stereo without an eye texture", true, 1.0f, 1.0f, nullptr, -1, -1, false, 1},
+        {"the whole eye texture", true, 1.0f, 1.0f, &flat, 1280, 720, false, 1},
+        // 0.5 x 1280 = 640; 0.3 x 720 = 216.
+        {"a part of it", true, 0.5f, 0.3f, &flat, 640, 216, false, 1},
+        // 0.333 x 1280 = 426.24 -> 426; 0.6667 x 720 = 480.02 -> 480.
+        {"rounded to the nearest", true, 0.333f, 0.6667f, &flat, 426, 480, false, 1},
+        {"an array eye texture", true, 1.0f, 1.0f, &layered, 1280, 720, true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        const ScreenSpaceShadowTarget t = ChooseScreenSpaceShadowTarget(c.stereo, c.vw, c.vh, c.eye);
+        EXPECT_EQ(t.width, c.width) << c.what;
+        EXPECT_EQ(t.height, c.height) << c.what;
+        EXPECT_EQ(t.array, c.array) << c.what;
+        EXPECT_EQ(t.slices, c.slices) << c.what;
     }
 }
 } // namespace
