@@ -837,7 +837,8 @@ void AnimatorControllerPlayable::AddDependencies(DependencyList& list)
 
 void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
-    if (m_Controller == nullptr)
+    // A controller it cannot play gives no clips.
+    if (m_Controller == nullptr || !IsReady())
         return;
     for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
         if (AnimationClip* clip = ref)
@@ -916,6 +917,9 @@ NovaBehaviour* AnimatorControllerPlayable::GetStateMachineBehaviour(uint32_t ind
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
 {
+    // The controller it plays already: what it played goes on untouched.
+    if (controller == m_Controller)
+        return;
     Release();
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;

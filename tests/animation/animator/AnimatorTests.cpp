@@ -2661,8 +2661,11 @@ TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet
         EXPECT_NE(later.GetBindingSet(), first.GetBindingSet());
         EXPECT_EQ(later.GetBindingSet()->floatBindingCount, 2);
         EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
-        // Set again, the first one takes the clip as it is now.
+        // Setting the same controller again changes nothing; rebinding its
+        // clips has the first one take the clip as it is now.
         first.SetController(controller);
+        EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
+        first.RebindStateClips();
         EXPECT_EQ(first.GetBindingSet(), later.GetBindingSet());
     }
     Object::DestroyObject(controller);
