@@ -1843,9 +1843,13 @@ inline float AnimatorControllerPlayable::EventLayerWeight(uint32_t layerIndex) c
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
+    // The base layer weighs fully whatever its weight and its motion set's
+    // share say.
+    if (layerIndex == 0)
+        return 1.0f;
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
-    float weight = layerIndex == 0 ? 1.0f : layer.m_DefaultWeight;
+    float weight = layer.m_DefaultWeight;
     if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
         weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
     return weight;
@@ -2003,16 +2007,8 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     uint32_t playingIndex = 0;
     if (layers == 1)
     {
-        // The common machine of one layer: it plays unless its weight is
-        // not above 0, as the loop below finds (LayerWeight's steps, the
-        // layer read once).
+        // The common machine of one layer: the base layer always plays.
         playing = m_Constant->m_LayerArray[0].Get();
-        const StateMachineMemory& memory = *m_Instance->machines[playing->m_StateMachineIndex]->memory;
-        float weight = 1.0f;
-        if (playing->m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
-            weight *= memory.m_MotionSetAutoWeightArray[playing->m_StateMachineMotionSetIndex];
-        if (weight <= 0)
-            return false;
     }
     else
     {
