@@ -3169,6 +3169,8 @@ TEST_F(AnimatorTest, AnAdditiveLayersClipPlayableGivesItsDifferenceFromItsStart)
 // A clip playable reports the stretch of its clip played since the previous
 // time change as an event window, at the weight the tree gives it; layers of
 // weight 0 give none, and a playable at weight 0 only while its state enters.
+// Its first update that takes time enters the clip: that window starts a
+// hair before the time, the next update's where the time was.
 TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
 {
     Frame();
@@ -3191,12 +3193,15 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     clip->SetDuration(10);
     clip->SetWrapMode(kPlayableWrapHold);
     clip->SetTime(0.25);
-    clip->UpdateTime(0);   // the set time holds once
-    clip->UpdateTime(0.5); // 0.25 -> 0.75
+    clip->UpdateTime(0); // the set time holds once
     std::vector<AnimationEventWindow> windows;
-    // Nothing before the first evaluation.
+    // Nothing before the first update that takes time.
     layers->CollectClipEvents(windows, 1.0f);
     EXPECT_TRUE(windows.empty());
+    EXPECT_EQ(clip->GetFirstEvaluationMarker(), 0);
+    clip->UpdateTime(0.5); // 0.25 -> 0.75, entering
+    EXPECT_EQ(clip->GetFirstEvaluationMarker(), 1);
+    EXPECT_EQ(clip->GetPendingMessages(), uint32_t(kStateMessageEnter));
     AnimatorEvaluationBlock state;
     state.bindingSet = set;
     AnimatorPassOutput out;
@@ -3206,11 +3211,34 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     layers->CollectClipEvents(windows, 1.0f);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].clip, walk);
-    EXPECT_NEAR(windows[0].previousTime, 0.25f, 1e-6f);
+    EXPECT_NEAR(windows[0].previousTime, 0.25f - 0.000001f, 1e-7f);
     EXPECT_NEAR(windows[0].currentTime, 0.75f, 1e-6f);
     EXPECT_EQ(windows[0].clipInfo.weight, 0.5f); // 1 x the mixer's port 0.5
     EXPECT_EQ(windows[0].clipInfo.clipInstanceID, walk->GetInstanceID());
     EXPECT_EQ(windows[0].speed, 1.0f);
+
+    // The next update: no message, the window from where the time was.
+    windows.clear();
+    clip->UpdateTime(0.125); // 0.75 -> 0.875
+    EXPECT_EQ(clip->GetFirstEvaluationMarker(), 2);
+    EXPECT_EQ(clip->GetPendingMessages(), uint32_t(kStateMessageNone));
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].previousTime, 0.75f, 1e-6f);
+    EXPECT_NEAR(windows[0].currentTime, 0.875f, 1e-6f);
+    // A set time: the next window starts where the time was, not where the
+    // update before it started.
+    windows.clear();
+    clip->SetTime(0.3125);
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].previousTime, 0.875f, 1e-6f);
+    EXPECT_NEAR(windows[0].currentTime, 0.3125f, 1e-6f);
+    clip->UpdateTime(0.125); // the set time holds once, and its window with it
+    windows.clear();
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].previousTime, 0.875f, 1e-6f);
 
     // A layer of weight 0 gives nothing; at weight 0 the clip speaks only
     // while its state enters, a hair before its previous time.
@@ -3225,6 +3253,6 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     mixer->CollectClipEvents(windows, 1.0f);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].clipInfo.weight, 0.0f);
-    EXPECT_NEAR(windows[0].previousTime, 0.25f - 0.000001f, 1e-7f);
+    EXPECT_NEAR(windows[0].previousTime, 0.875f - 0.000001f, 1e-7f);
     walk->m_Events.clear();
 }
