@@ -54,11 +54,17 @@ void AnimatorOverrideClipModified(void* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnOverrideClipModified();
 }
 
-// A clip it plays changed or went, or its avatar changed: the bindings go,
-// and the next frame pass binds again.
+// Its avatar changed: the bindings go, and the next frame pass binds again.
 void AnimatorMotionOrAvatarModified(void* receiver, int32_t, MessageData&)
 {
     static_cast<Animator*>(receiver)->OnMotionOrAvatarModified();
+}
+
+// A clip it plays changed or went: the same, and what depends on the
+// animator hears of it.
+void AnimatorMotionModified(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnMotionModified();
 }
 
 // A renderer added to the animator's game object may decide its visibility.
@@ -104,8 +110,8 @@ void Animator::InitializeClass()
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyOverrideClip, &AnimatorOverrideClipModified);
-    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMotion, &AnimatorMotionOrAvatarModified);
-    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidDeleteMotion, &AnimatorMotionOrAvatarModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMotion, &AnimatorMotionModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidDeleteMotion, &AnimatorMotionModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAvatar, &AnimatorMotionOrAvatarModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
                                                &Orvex::Component::s_TypeRecord);
@@ -125,6 +131,7 @@ Animator::~Animator()
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
     ClearLinks(m_ClipDependencies);
+    ClearLinks(m_AnimatorDependents);
     // Playables of other graphs may still evaluate into the set: they go
     // back to their own first.
     for (const PlayableHandle& handle : m_AdoptingControllers)
@@ -389,6 +396,16 @@ void Animator::WriteDefaultValues()
 void Animator::OnMotionOrAvatarModified()
 {
     Unbind();
+}
+
+void Animator::OnMotionModified()
+{
+    Unbind();
+    if (m_TellingDependents)
+        return;
+    m_TellingDependents = true;
+    SendMessageToDependents(m_AnimatorDependents, kDidDeleteMotion);
+    m_TellingDependents = false;
 }
 
 void Animator::OnControllerModified()

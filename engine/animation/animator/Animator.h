@@ -264,6 +264,11 @@ public:
     // "OnDidModifyMotion", "OnDidDeleteMotion" and "OnDidModifyAvatar": unbinds
     // (refused while writing back), the next frame pass binds again.
     void OnMotionOrAvatarModified();
+    // "OnDidModifyMotion" and "OnDidDeleteMotion": the same, then the objects
+    // that depend on this animator hear "OnDidDeleteMotion".
+    void OnMotionModified();
+    // The objects that depend on this animator.
+    DependencyList& GetAnimatorDependents() { return m_AnimatorDependents; }
     // "OnDidModifyOverrideClip": the controller playable takes its
     // controller's clips anew where it stands, then the animator binds again.
     void OnOverrideClipModified();
@@ -474,6 +479,11 @@ private:
     // Links to the clips of that set: a clip changed or deleted unbinds the
     // animator, which drops the set with its view of the clip.
     DependencyList m_ClipDependencies{this};
+    DependencyList m_AnimatorDependents{this};
+    // Set while the dependents are told of a changed motion: a dependent
+    // that tells this animator again (two animators linked both ways) is
+    // not passed on a second time.
+    bool m_TellingDependents = false;
     // The controller playables of other graphs that evaluate into that set
     // too (each over its own run of its maps), by handle: their graphs may
     // go first.

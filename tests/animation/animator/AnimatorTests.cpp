@@ -696,6 +696,40 @@ TEST_F(AnimatorTest, ADeletedClipReachesEveryAnimatorOfItsController)
     DestroyImmediateChecked(other);
 }
 
+// A changed or deleted clip tells what depends on the animator
+// "OnDidDeleteMotion": here a second animator linked both ways, which
+// unbinds too and whose own telling does not come back round. A changed
+// avatar tells nobody, and a dependent that goes leaves no link behind.
+TEST_F(AnimatorTest, AChangedClipReachesWhatDependsOnTheAnimator)
+{
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    CoreString error;
+    auto* second = static_cast<Animator*>(AddComponent(*other, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(second, nullptr) << error.c_str();
+    second->SetController(controller);
+    AddLink(animator->GetAnimatorDependents(), second->GetAnimatorDependents());
+    for (const MessageDescriptor* message : {&kDidModifyMotion, &kDidDeleteMotion})
+    {
+        Frame();
+        ASSERT_TRUE(animator->IsBound()) << message->name;
+        ASSERT_TRUE(second->IsBound()) << message->name;
+        MessageData none;
+        hero->SendNativeMessage(*message, none);
+        EXPECT_FALSE(animator->IsBound()) << message->name;
+        EXPECT_FALSE(second->IsBound()) << message->name;
+    }
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(second->IsBound());
+    MessageData none;
+    hero->SendNativeMessage(kDidModifyAvatar, none);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_TRUE(second->IsBound());
+    EXPECT_EQ(animator->GetAnimatorDependents().Size(), 1);
+    DestroyImmediateChecked(other);
+    EXPECT_EQ(animator->GetAnimatorDependents().Size(), 0);
+}
+
 // A changed or deleted clip and a changed avatar each unbind the animator;
 // the next frame binds it again and the pose goes on.
 TEST_F(AnimatorTest, ClipAndAvatarChangesUnbindUntilTheNextFrame)
