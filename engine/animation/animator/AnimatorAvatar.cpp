@@ -144,9 +144,15 @@ void Animator::PrepareAvatarIK()
     ClearFirstEval(*m_AvatarMemory, input.deltaTime);
     UpdateFeetPivot(c, input, *m_AvatarMemory, *m_AvatarScratch, output);
     IntegrateRootMotion(c, input, output, *m_AvatarMemory, *m_AvatarScratch);
-    // One pose is enough while one controller of one layer makes it.
-    const bool copy =
-        input.singleHumanPose || m_ControllerPlayable == nullptr || m_ControllerPlayable->GetLayerCount() <= 1;
+    // One pose is enough when every bound output is a controller playable
+    // of one layer.
+    bool copy = input.singleHumanPose;
+    if (!copy)
+    {
+        copy = m_ControllerPlayables.size() == m_BoundOutputs.size();
+        for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+            copy = copy && playable->GetLayerCount() <= 1;
+    }
     RetargetHumanPose(c, input, output, *m_AvatarMemory, *m_AvatarScratch, copy);
     m_AvatarScratch->runIKAndSkeleton = true;
 }

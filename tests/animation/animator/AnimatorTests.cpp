@@ -253,6 +253,27 @@ public:
     bool ikOnFeet = false;
 };
 
+// Writes the root of the animation pass's human poses at height `first`
+// in the first pose and `second` in the second.
+class TwoPoseRootPlayable : public AnimationPlayable
+{
+public:
+    TwoPoseRootPlayable() : AnimationPlayable(nullptr) {}
+    void BindToAnimator(const AnimatorEvaluationBlock&) override { SetAnimationFlag(kBound, true); }
+    void ReleaseBindings() override { SetAnimationFlag(kBound, false); }
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                           AnimatorPassOutput& out) override
+    {
+        for (int i = 0; i < out.humanPoseCount; ++i)
+            out.humanPoses[i].m_RootX.t = float3{0, i == 0 ? first : second, 0, 0};
+        out.hasHumanPose = true;
+    }
+    void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) override
+    {
+    }
+    float first = 0, second = 0;
+};
+
 // A human avatar over the small rig (avatar node i + 1 is rig node i) takes
 // the human pose the graph's animation pass wrote, and the IK-on-feet
 // request of the playables that wrote one, into its frame: the head follows
@@ -2705,6 +2726,67 @@ TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet
     Object::DestroyObject(controller);
     Object::DestroyObject(clip);
     CleanupPlayableSystem();
+}
+
+// The avatar places the body by the first human pose of the graph (its
+// limbs and goals by the second) unless one pose is enough (the avatar
+// input says so, or every bound output is a controller playable of one
+// layer), when the second is copied over the first. Here the animator's
+// controller (one layer) and another graph's playable are its two outputs,
+// the playable's first pose rooted at height 1 and its second at 2: the
+// retargeted root is the one both poses at 1 give. Asked for one pose, it is
+// the one both poses at 2 give.
+TEST_F(AnimatorTest, TheAvatarPlacesTheBodyByTheFirstPoseUnlessEveryOutputIsAOneLayerController)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    TwoPoseRootPlayable* source = AddPlayable<TwoPoseRootPlayable>(other);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Roots");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    Frame();
+    ASSERT_TRUE(animator->IsHumanAvatar());
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    auto rootWith = [&](float first, float second, bool onePose)
+    {
+        source->first = first;
+        source->second = second;
+        animator->GetAvatarFrameInput()->singleHumanPose = onePose;
+        Frame();
+        return animator->GetIKPose()->m_RootX.t.y;
+    };
+    const float atOne = rootWith(1, 1, false);
+    const float atTwo = rootWith(2, 2, false);
+    ASSERT_GT(std::fabs(atTwo - atOne), 0.1f);
+    EXPECT_NEAR(rootWith(1, 2, false), atOne, 1e-5f);
+    EXPECT_NEAR(rootWith(1, 2, true), atTwo, 1e-5f);
+    animator->GetAvatarFrameInput()->singleHumanPose = false;
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
 }
 
 namespace
