@@ -1608,6 +1608,28 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// The update pass first sees that every animator whose output lost its
+// source is bound, a disabled one too: a changed controller took the
+// disabled animator's controller playable, and the pass over its own output
+// gives it a new one, bound, though it updates no disabled animator.
+TEST_F(AnimatorTest, TheUpdatePassBindsADisabledAnimatorWhoseOutputLostItsSource)
+{
+    Frame();
+    PlayableOutput* own = animator->GetBoundOutputs()[0].output.Resolve();
+    ASSERT_NE(own, nullptr);
+    animator->SetEnabled(false);
+    animator->OnControllerModified();
+    ASSERT_EQ(animator->GetControllerPlayable(), nullptr);
+    ASSERT_EQ(own->GetSourcePlayableIfAlive(), nullptr);
+    PlayableOutput* list[1] = {own};
+    AnimatorFrameUpdate(list, 1, true, false, false);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(own->GetSourcePlayableIfAlive(), animator->GetControllerPlayable());
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_FALSE(animator->GetControllerPlayable()->HasBeenUpdated());
+    animator->SetEnabled(true);
+}
+
 // Whichever of an animator's outputs comes first in a pass's list, its own
 // controller playable (Idle, x 5) is evaluated first and the other output's
 // source (walk held at 0.5 s, x 1, weight 0.5) over it: 5 + (1 - 5) x 0.5 = 3
