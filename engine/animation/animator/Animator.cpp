@@ -317,6 +317,7 @@ void Animator::CleanupBeforeDestroy()
 {
     Unbind();
     DestroyGraph();
+    ClearLinks(m_AnimatorDependents);
     // Outputs of other graphs that still target the animator forget it.
     const dynamic_array<PlayableOutputHandle> targeting(m_TargetingOutputs);
     m_TargetingOutputs.clear();
