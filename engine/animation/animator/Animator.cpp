@@ -1338,14 +1338,16 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     else
         m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
-    // Root motion is taken only where something will use it: the animator
-    // applies it, or a script of its game object takes it.
+    // Root motion is kept where something has it: the animator applies it,
+    // a script of its game object takes it, the avatar has a root motion
+    // node, or the bindings drive the root (its deltas and velocities are
+    // then reported while the root's own curves are written).
     m_HasRootMotion = false;
     m_RootDeltaPosition = Vector3f(0, 0, 0);
     m_RootDeltaRotation = Quaternionf(0, 0, 0, 1);
     m_RootGravityWeight = 0;
-    m_Block.genericRootMotion =
-        m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
+    m_Block.genericRootMotion = m_Bound && (m_ApplyRootMotion || m_Block.hasRootBindings || m_Block.hasRootMotionNode ||
+                                            (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
     m_Block.linearVelocityBlending = m_LinearVelocityBlending;
     m_Block.targetKind = m_AvatarInput != nullptr ? m_AvatarInput->targetIndex : -1;
     m_Block.targetTime = m_AvatarInput != nullptr ? m_AvatarInput->targetTime : 1.0f;

@@ -230,12 +230,15 @@ TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)
     Transform& t = *walker->QueryComponent<Transform>();
     // The clip's own x at 0.25, 0.5, 0.75 and back at 0 where it wraps: the
     // state entered at 0 as the controller was set, and each frame moves it.
+    // The bindings drive the root, so the frame's root motion is still
+    // reported: a quarter unit (carried over the wrap), one unit a second.
     const float expected[] = {0.25f, 0.5f, 0.75f, 0.0f};
     for (float x : expected)
     {
         Frame();
         EXPECT_NEAR(t.GetLocalPosition().x, x, 1e-4f);
-        EXPECT_EQ(animator->GetDeltaPosition().x, 0.0f);
+        EXPECT_NEAR(animator->GetDeltaPosition().x, 0.25f, 1e-4f);
+        EXPECT_NEAR(animator->GetVelocity().x, 1.0f, 1e-3f);
     }
 }
 
