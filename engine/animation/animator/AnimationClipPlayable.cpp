@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/avatar/AvatarRecords.h"
@@ -53,6 +55,14 @@ void AnimationClipPlayable::UpdateTime(double delta)
         }
     }
     AnimationPlayable::UpdateTime(delta);
+}
+
+ScriptingClassPtr AnimationClipPlayable::GetPlayableClass() const
+{
+    if (ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage)
+        if (ScriptingClassPtr klass = ScriptingClassFromName(image, "OrvexEngine.Animations", "AnimationClipPlayable"))
+            return klass;
+    return AnimationPlayable::GetPlayableClass();
 }
 
 void AnimationClipPlayable::ReleaseBindings()

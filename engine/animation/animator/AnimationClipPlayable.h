@@ -29,6 +29,8 @@ public:
     // before the update, the state messages go back to none, and the first
     // update that takes time enters the clip (marker 1, then 2 at the next).
     void UpdateTime(double delta) override;
+    // Scripts test a handle's playable type against their wrapper's class.
+    ScriptingClassPtr GetPlayableClass() const override;
     AnimationClip* GetClip() const { return m_Clip; }
     void SetTimeScale(float scale) { m_TimeScale = scale; }
     float GetTimeScale() const { return m_TimeScale; }
