@@ -20,6 +20,7 @@
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/skeleton/HumanPoseOps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
@@ -923,9 +924,19 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     Release();
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
+    const bool wasMultiThreaded = m_MultiThreaded;
     m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
     // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
     DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
+    // The graph learns at once that this node's thread safety changed.
+    if (m_MultiThreaded != wasMultiThreaded)
+        if (PlayableGraph* graph = GetGraph())
+        {
+            if (HasNoScriptCallbacks())
+                graph->RequestThreadabilityCheck();
+            else
+                graph->OnPlayableNotThreadSafe();
+        }
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
 #include "tests/support/LogCapture.h"
@@ -114,6 +115,34 @@ TEST(AnimatorParameters, SettingTheSameControllerAgainKeepsWhatItPlayed)
         EXPECT_TRUE(playable.HasBeenUpdated());
     }
     Object::DestroyObject(controller);
+    CleanupPlayableSystem();
+}
+
+// Setting a controller whose state machines make script calls tells the
+// playable's graph at once that it may no longer run on the job workers; a
+// controller that makes none leaves the graph as it was.
+TEST(AnimatorParameters, AControllerThatCallsScriptsTakesItsGraphOffTheJobWorkers)
+{
+    InitializePlayableSystem();
+    Controller d;
+    StateMachine sm;
+    sm.states = {State()};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    for (const bool multiThreaded : {true, false})
+    {
+        AnimatorController* controller = ControllerOf(d, {});
+        controller->m_MultiThreadedStateMachine = multiThreaded;
+        PlayableGraph* graph = GetPlayableGraphRegistry().CreateGraph();
+        auto* playable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+        graph->AddPlayable(playable);
+        ASSERT_TRUE(graph->RecomputeThreadable());
+        playable->SetController(controller);
+        EXPECT_EQ((graph->GetFlags() & PlayableGraph::kThreadable) != 0, multiThreaded) << multiThreaded;
+        GetPlayableGraphRegistry().DestroyGraph(graph->GetHandle());
+        GetPlayableGraphRegistry().ProcessCommands();
+        Object::DestroyObject(controller);
+    }
     CleanupPlayableSystem();
 }
 
