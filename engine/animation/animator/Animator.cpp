@@ -359,6 +359,19 @@ void Animator::WriteDefaultValues()
     // With root motion the game object's own transform is the motion's.
     const Transform* own = m_ApplyRootMotion ? m_OwnTransform : nullptr;
     m_CallbackGuard |= 0x10;
+    // The bound properties first: the floats, then the object references.
+    for (size_t i = 0; i < m_Bindings.floats.size() && i < defaults.floats.size(); ++i)
+    {
+        const BoundValue& value = m_Bindings.floats[i];
+        if (value.type != kBoundValueNone && SetBoundFloat(value, defaults.floats[i]) && value.target != nullptr)
+            NotifyAnimatedTarget(*value.target);
+    }
+    for (size_t i = 0; i < m_Bindings.objects.size() && i < m_ObjectDefaults.size(); ++i)
+    {
+        const BoundValue& value = m_Bindings.objects[i];
+        if (value.type != kBoundValueNone && SetBoundObject(value, m_ObjectDefaults[i]) && value.target != nullptr)
+            NotifyAnimatedTarget(*value.target);
+    }
     size_t p = 0, r = 0, s = 0;
     for (const BoundTransform& b : m_Bindings.transforms)
     {
@@ -384,12 +397,6 @@ void Animator::WriteDefaultValues()
         default:
             break;
         }
-    }
-    for (size_t i = 0; i < m_Bindings.floats.size() && i < defaults.floats.size(); ++i)
-    {
-        const BoundValue& value = m_Bindings.floats[i];
-        if (value.type != kBoundValueNone && SetBoundFloat(value, defaults.floats[i]) && value.target != nullptr)
-            NotifyAnimatedTarget(*value.target);
     }
     m_CallbackGuard &= ~0x10u;
 }
@@ -733,6 +740,7 @@ void Animator::Unbind()
     m_Bindings.transforms.clear();
     m_Bindings.floats.clear();
     m_Bindings.objects.clear();
+    m_ObjectDefaults.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_SkeletonTransforms.clear();
@@ -977,6 +985,10 @@ void Animator::Bind()
         if (h >= 0)
             cache.BindObjectReferenceValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.objects[size_t(i)]);
     }
+    m_ObjectDefaults.assign(m_Bindings.objects.size(), InstanceID(0));
+    for (size_t i = 0; i < m_Bindings.objects.size(); ++i)
+        if (m_Bindings.objects[i].type != kBoundValueNone)
+            m_ObjectDefaults[i] = GetBoundObject(m_Bindings.objects[i]);
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;

@@ -398,6 +398,9 @@ private:
     bool m_HasBoundObjects = false;
     std::vector<InstanceID> m_ObjectValues;
     std::vector<uint8_t> m_ObjectWritten;
+    // What the object-reference bindings found as the animator bound, which
+    // a reset rebind puts back.
+    std::vector<InstanceID> m_ObjectDefaults;
     // The renderers whose visibility decides m_Visible, each watched.
     void SetupCulling();
     void ClearCulling();
