@@ -372,6 +372,14 @@ void Animator::WriteDefaultValues()
         if (value.type != kBoundValueNone && SetBoundObject(value, m_ObjectDefaults[i]) && value.target != nullptr)
             NotifyAnimatedTarget(*value.target);
     }
+    // A human skeleton's transforms as the binding found them.
+    if (IsHumanAvatar())
+        for (size_t i = 1; i < m_SkeletonTransforms.size() && i < m_SkeletonDefaults.size(); ++i)
+            if (Transform* t = m_SkeletonTransforms[i])
+            {
+                t->SetLocalPosition(m_SkeletonDefaults[i].first);
+                t->SetLocalRotation(m_SkeletonDefaults[i].second);
+            }
     size_t p = 0, r = 0, s = 0;
     for (const BoundTransform& b : m_Bindings.transforms)
     {
@@ -744,6 +752,7 @@ void Animator::Unbind()
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.clear();
     if (m_AvatarOutput != nullptr)
         UnbindAvatarFrameOutput(*m_AvatarOutput, m_AvatarAllocator);
     ReleaseDefaultAvatarConstant();

@@ -7,6 +7,7 @@
 // clips into the pose they give; its evaluation pass writes that pose (made
 // again only when something it depends on changed in between) into the
 // transforms and script fields that the clips' curves name.
+#include <utility>
 #include <vector>
 
 #include "engine/animation/animator/AnimatorBindings.h"
@@ -462,6 +463,9 @@ private:
     AvatarMemory* m_AvatarMemory = nullptr;
     AvatarScratch* m_AvatarScratch = nullptr;
     std::vector<Transform*> m_SkeletonTransforms;
+    // Their local positions and rotations as the binding found them, which a
+    // reset rebind puts back.
+    std::vector<std::pair<Vector3f, Quaternionf>> m_SkeletonDefaults;
     float m_AvatarDeltaTime = 0;
     // The delta time of an update left to the main thread.
     float m_DeferredDeltaTime = 0;

@@ -71,6 +71,7 @@ void Animator::DestroyAvatarRecords()
     m_AvatarMemory = nullptr;
     m_AvatarInput = nullptr;
     m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.clear();
 }
 
 bool Animator::IsHumanAvatar() const
@@ -92,6 +93,7 @@ const SkeletonPose* Animator::GetAvatarSkeletonPose() const
 void Animator::BindAvatarSkeleton()
 {
     m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.clear();
     if (!IsHumanAvatar() || m_AvatarConstant->m_AvatarSkeleton.IsNull())
         return;
     std::unordered_map<uint32_t, Transform*> byPath;
@@ -113,6 +115,10 @@ void Animator::BindAvatarSkeleton()
     }
     if (!any)
         m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.assign(m_SkeletonTransforms.size(), {Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)});
+    for (size_t i = 0; i < m_SkeletonTransforms.size(); ++i)
+        if (const Transform* t = m_SkeletonTransforms[i])
+            m_SkeletonDefaults[i] = {t->GetLocalPosition(), t->GetLocalRotation()};
 }
 
 void Animator::PrepareAvatarIK()

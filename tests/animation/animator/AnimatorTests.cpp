@@ -2750,6 +2750,59 @@ TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet
     CleanupPlayableSystem();
 }
 
+// A reset rebind puts the human skeleton's transforms back as the binding
+// found them: "Body" stands for the rig's head, which another graph's
+// playable nods; after Rebind(true) it is turned as before (not at all).
+TEST_F(AnimatorTest, AResetRebindPutsTheHumanSkeletonBack)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    // The head node is named like "Body" in both skeletons.
+    ids[kHeadNode + 1] = ComputeCrc32("Body", 4);
+    rig.skeleton->m_ID[uint32_t(kHeadNode)] = ids[kHeadNode + 1];
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    HumanMusclePlayable* source = AddPlayable<HumanMusclePlayable>(other);
+    source->muscle = 12; // "Head Nod Down-Up"
+    source->value = 0.5f;
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Muscles");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    const Quaternionf found = body->GetLocalRotation();
+    Frame();
+    Frame();
+    ASSERT_TRUE(animator->IsHumanAvatar());
+    const Quaternionf nodded = body->GetLocalRotation();
+    ASSERT_LT(std::fabs(nodded.w * found.w + nodded.x * found.x + nodded.y * found.y + nodded.z * found.z), 0.9999f);
+    animator->Rebind(true);
+    const Quaternionf back = body->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(back.w * found.w + back.x * found.x + back.y * found.y + back.z * found.z), 1.0f, 1e-5f);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
 // The avatar places the body by the first human pose of the graph (its
 // limbs and goals by the second) unless one pose is enough (the avatar
 // input says so, or every bound output is a controller playable of one
