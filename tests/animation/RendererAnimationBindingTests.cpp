@@ -175,6 +175,14 @@ TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
         EXPECT_EQ(renderer->GetMaterial(1), expected[i].slot1) << i;
         EXPECT_EQ(renderer->GetMaterial(0), 1001) << i; // the other slot is left alone
     }
+    // A reset rebind puts back the material the binding found in slot 1
+    // (1002), as it puts back the floats: two frames more show 1003 first.
+    Frame();
+    Frame();
+    ASSERT_EQ(renderer->GetMaterial(1), 1003);
+    animator->Rebind(true);
+    EXPECT_EQ(renderer->GetMaterial(1), 1002);
+    EXPECT_EQ(renderer->GetMaterial(0), 1001);
     // Both material properties are the one renderer's: it is listed once, and
     // deactivating the animator's object takes its sheet away.
     ASSERT_EQ(animator->GetMaterialRenderers().size(), 1u);

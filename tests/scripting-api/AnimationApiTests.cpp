@@ -11,6 +11,7 @@
 #include "animation/AnimationEvent.h"
 #include "animation/AnimationPlayables.h"
 #include "animation/Playables.h"
+#include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -206,6 +207,17 @@ TEST_F(PlayablesOnTheRealGraph, WrappersCheckThePlayableTypeOfValidHandles)
     same.ctor(controllerHandle);
     EXPECT_TRUE(wrapper.Equals(same));
     EXPECT_FALSE(wrapper.Equals(MController::get_Null()));
+
+    // A clip playable is of the clip playable's kind, and of no other.
+    ::AnimationClipPlayable* clipNode = NewWithLabel(::AnimationClipPlayable, kMemDirector);
+    graph->AddPlayable(clipNode);
+    const MHandle clipHandle = Managed(clipNode->GetHandle());
+    Ref<System::Type> clipType = MHandle::GetPlayableTypeOf(clipHandle);
+    ASSERT_NE(clipType.get(), nullptr);
+    EXPECT_EQ(clipType->_impl, MClip::StaticClass());
+    EXPECT_TRUE(clipHandle.IsPlayableOfKind<MClip>());
+    EXPECT_FALSE(clipHandle.IsPlayableOfKind<MController>());
+    EXPECT_FALSE(controllerHandle.IsPlayableOfKind<MClip>());
 
     // Two wrappers of the module over one handle are equal.
     const MClip a{plainHandle}, b{plainHandle}, c{MHandle::get_Null()};

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Nova/ScriptingAPI.h"
+#include "Runtime/Nova/classes/CommonScriptingClasses.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/avatar/AvatarRecords.h"
@@ -30,6 +32,37 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
         return;
     m_Clip = clip;
     MarkBindingsDirty();
+}
+
+void AnimationClipPlayable::SetTime(double t)
+{
+    m_PreviousLocalTime = float(GetTime());
+    AnimationPlayable::SetTime(t);
+}
+
+void AnimationClipPlayable::UpdateTime(double delta)
+{
+    if (!HasFlag(kTimeSet))
+    {
+        m_PreviousLocalTime = float(GetTime());
+        m_PendingMessages = kStateMessageNone;
+        if (m_FirstEvaluation == 1)
+            m_FirstEvaluation = 2;
+        else if (delta != 0 && m_FirstEvaluation == 0)
+        {
+            m_PendingMessages = kStateMessageEnter;
+            m_FirstEvaluation = 1;
+        }
+    }
+    AnimationPlayable::UpdateTime(delta);
+}
+
+ScriptingClassPtr AnimationClipPlayable::GetPlayableClass() const
+{
+    if (ScriptingImagePtr image = GetCommonScriptingClasses().engineCoreImage)
+        if (ScriptingClassPtr klass = ScriptingClassFromName(image, "OrvexEngine.Animations", "AnimationClipPlayable"))
+            return klass;
+    return AnimationPlayable::GetPlayableClass();
 }
 
 void AnimationClipPlayable::ReleaseBindings()
@@ -139,7 +172,6 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     const float t = ClipTime(length);
     SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + t, *m_ClipMemory, *m_ClipOutput);
     m_ClipPosition = length > 0 ? t / length : 0.0f;
-    m_PreviousLocalTime = float(GetPreviousTime());
     const ClipValueSlots slots = ClipValueSlotsOf(*m_Binding);
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
@@ -152,8 +184,6 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     if (loopBlend || rebase || additive)
         CorrectValues(state, slots, loopBlend, rebase, additive);
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
-    if (m_FirstEvaluation < 2)
-        ++m_FirstEvaluation;
 }
 
 void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
@@ -219,7 +249,7 @@ void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
     const float length = muscle.m_StopTime - muscle.m_StartTime;
     ClipSampleTimes times;
     times.normalizedTime = length > 0 ? float(GetTime()) / length : 0.0f;
-    times.previousNormalizedTime = length > 0 ? float(GetPreviousTime()) / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? m_PreviousLocalTime / length : 0.0f;
     times.timeScale = std::signbit(m_TimeScale) ? -1.0f : 1.0f;
     times.cycleOffset = m_CycleOffset;
     times.relativeMotion = m_RelativeMotion;
@@ -295,7 +325,7 @@ void AnimationClipPlayable::EvaluateHumanPose(const AnimatorEvaluationBlock& sta
     const float length = muscle.m_StopTime - muscle.m_StartTime;
     ClipSampleTimes times;
     times.normalizedTime = length > 0 ? float(GetTime()) / length : 0.0f;
-    times.previousNormalizedTime = length > 0 ? float(GetPreviousTime()) / length : 0.0f;
+    times.previousNormalizedTime = length > 0 ? m_PreviousLocalTime / length : 0.0f;
     times.timeScale = m_TimeScale;
     times.mirror = m_Mirror ? 1 : 0;
     times.cycleOffset = m_CycleOffset;

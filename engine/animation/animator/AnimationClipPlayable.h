@@ -23,6 +23,14 @@ public:
 
     // A new clip rebinds before the next evaluation.
     void SetClip(AnimationClip* clip);
+    // A set time starts the next stretch of clip time where the time was.
+    void SetTime(double t) override;
+    // Unless the time was set this frame: the stretch starts at the time
+    // before the update, the state messages go back to none, and the first
+    // update that takes time enters the clip (marker 1, then 2 at the next).
+    void UpdateTime(double delta) override;
+    // Scripts test a handle's playable type against their wrapper's class.
+    ScriptingClassPtr GetPlayableClass() const override;
     AnimationClip* GetClip() const { return m_Clip; }
     void SetTimeScale(float scale) { m_TimeScale = scale; }
     float GetTimeScale() const { return m_TimeScale; }
@@ -41,7 +49,7 @@ public:
     // The normalized position in the clip of the last evaluation.
     float GetClipPosition() const { return m_ClipPosition; }
     float GetPreviousLocalTime() const { return m_PreviousLocalTime; }
-    // 0 never evaluated, 1 after the first evaluation, 2 later.
+    // 0 never updated, 1 after the first update that took time, 2 later.
     int32_t GetFirstEvaluationMarker() const { return m_FirstEvaluation; }
     bool HasHumanCurves() const { return m_HasHumanCurves; }
     bool HasMotionCurves() const { return m_HasMotionCurves; }

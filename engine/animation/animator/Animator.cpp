@@ -54,11 +54,17 @@ void AnimatorOverrideClipModified(void* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnOverrideClipModified();
 }
 
-// A clip it plays changed or went, or its avatar changed: the bindings go,
-// and the next frame pass binds again.
+// Its avatar changed: the bindings go, and the next frame pass binds again.
 void AnimatorMotionOrAvatarModified(void* receiver, int32_t, MessageData&)
 {
     static_cast<Animator*>(receiver)->OnMotionOrAvatarModified();
+}
+
+// A clip it plays changed or went: the same, and what depends on the
+// animator hears of it.
+void AnimatorMotionModified(void* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnMotionModified();
 }
 
 // A renderer added to the animator's game object may decide its visibility.
@@ -104,8 +110,8 @@ void Animator::InitializeClass()
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAnimatorController,
                                                &AnimatorControllerModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyOverrideClip, &AnimatorOverrideClipModified);
-    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMotion, &AnimatorMotionOrAvatarModified);
-    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidDeleteMotion, &AnimatorMotionOrAvatarModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyMotion, &AnimatorMotionModified);
+    MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidDeleteMotion, &AnimatorMotionModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidModifyAvatar, &AnimatorMotionOrAvatarModified);
     MessageDispatcher::RegisterMessageCallback(&s_TypeRecord, kDidAddComponent, &AnimatorComponentAdded, nullptr,
                                                &Orvex::Component::s_TypeRecord);
@@ -125,6 +131,7 @@ Animator::~Animator()
     UnwatchBoundObjects(m_Bindings);
     DestroyEvaluationValues(m_Bindings.values, m_BindingAllocator);
     ClearLinks(m_ClipDependencies);
+    ClearLinks(m_AnimatorDependents);
     // Playables of other graphs may still evaluate into the set: they go
     // back to their own first.
     for (const PlayableHandle& handle : m_AdoptingControllers)
@@ -310,6 +317,7 @@ void Animator::CleanupBeforeDestroy()
 {
     Unbind();
     DestroyGraph();
+    ClearLinks(m_AnimatorDependents);
     // Outputs of other graphs that still target the animator forget it.
     const dynamic_array<PlayableOutputHandle> targeting(m_TargetingOutputs);
     m_TargetingOutputs.clear();
@@ -351,6 +359,27 @@ void Animator::WriteDefaultValues()
     // With root motion the game object's own transform is the motion's.
     const Transform* own = m_ApplyRootMotion ? m_OwnTransform : nullptr;
     m_CallbackGuard |= 0x10;
+    // The bound properties first: the floats, then the object references.
+    for (size_t i = 0; i < m_Bindings.floats.size() && i < defaults.floats.size(); ++i)
+    {
+        const BoundValue& value = m_Bindings.floats[i];
+        if (value.type != kBoundValueNone && SetBoundFloat(value, defaults.floats[i]) && value.target != nullptr)
+            NotifyAnimatedTarget(*value.target);
+    }
+    for (size_t i = 0; i < m_Bindings.objects.size() && i < m_ObjectDefaults.size(); ++i)
+    {
+        const BoundValue& value = m_Bindings.objects[i];
+        if (value.type != kBoundValueNone && SetBoundObject(value, m_ObjectDefaults[i]) && value.target != nullptr)
+            NotifyAnimatedTarget(*value.target);
+    }
+    // A human skeleton's transforms as the binding found them.
+    if (IsHumanAvatar())
+        for (size_t i = 1; i < m_SkeletonTransforms.size() && i < m_SkeletonDefaults.size(); ++i)
+            if (Transform* t = m_SkeletonTransforms[i])
+            {
+                t->SetLocalPosition(m_SkeletonDefaults[i].first);
+                t->SetLocalRotation(m_SkeletonDefaults[i].second);
+            }
     size_t p = 0, r = 0, s = 0;
     for (const BoundTransform& b : m_Bindings.transforms)
     {
@@ -377,18 +406,22 @@ void Animator::WriteDefaultValues()
             break;
         }
     }
-    for (size_t i = 0; i < m_Bindings.floats.size() && i < defaults.floats.size(); ++i)
-    {
-        const BoundValue& value = m_Bindings.floats[i];
-        if (value.type != kBoundValueNone && SetBoundFloat(value, defaults.floats[i]) && value.target != nullptr)
-            NotifyAnimatedTarget(*value.target);
-    }
     m_CallbackGuard &= ~0x10u;
 }
 
 void Animator::OnMotionOrAvatarModified()
 {
     Unbind();
+}
+
+void Animator::OnMotionModified()
+{
+    Unbind();
+    if (m_TellingDependents)
+        return;
+    m_TellingDependents = true;
+    SendMessageToDependents(m_AnimatorDependents, kDidDeleteMotion);
+    m_TellingDependents = false;
 }
 
 void Animator::OnControllerModified()
@@ -715,9 +748,11 @@ void Animator::Unbind()
     m_Bindings.transforms.clear();
     m_Bindings.floats.clear();
     m_Bindings.objects.clear();
+    m_ObjectDefaults.clear();
     m_Bindings.ints.clear();
     m_Hierarchy.clear();
     m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.clear();
     if (m_AvatarOutput != nullptr)
         UnbindAvatarFrameOutput(*m_AvatarOutput, m_AvatarAllocator);
     ReleaseDefaultAvatarConstant();
@@ -959,6 +994,10 @@ void Animator::Bind()
         if (h >= 0)
             cache.BindObjectReferenceValue(b, *m_Hierarchy[size_t(h)].transform, m_Bindings.objects[size_t(i)]);
     }
+    m_ObjectDefaults.assign(m_Bindings.objects.size(), InstanceID(0));
+    for (size_t i = 0; i < m_Bindings.objects.size(); ++i)
+        if (m_Bindings.objects[i].type != kBoundValueNone)
+            m_ObjectDefaults[i] = GetBoundObject(m_Bindings.objects[i]);
     CaptureDefaultValues(m_Bindings, nullptr, kBindThroughHierarchy);
     WatchBoundObjects(m_Bindings);
     m_Block.defaults = &m_Bindings.values->values;
@@ -1320,14 +1359,16 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     else
         m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
-    // Root motion is taken only where something will use it: the animator
-    // applies it, or a script of its game object takes it.
+    // Root motion is kept where something has it: the animator applies it,
+    // a script of its game object takes it, the avatar has a root motion
+    // node, or the bindings drive the root (its deltas and velocities are
+    // then reported while the root's own curves are written).
     m_HasRootMotion = false;
     m_RootDeltaPosition = Vector3f(0, 0, 0);
     m_RootDeltaRotation = Quaternionf(0, 0, 0, 1);
     m_RootGravityWeight = 0;
-    m_Block.genericRootMotion =
-        m_Bound && (m_ApplyRootMotion || (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
+    m_Block.genericRootMotion = m_Bound && (m_ApplyRootMotion || m_Block.hasRootBindings || m_Block.hasRootMotionNode ||
+                                            (GetGameObjectPtr() && GetGameObject().HasMessageReceiver(kAnimatorMove)));
     m_Block.linearVelocityBlending = m_LinearVelocityBlending;
     m_Block.targetKind = m_AvatarInput != nullptr ? m_AvatarInput->targetIndex : -1;
     m_Block.targetTime = m_AvatarInput != nullptr ? m_AvatarInput->targetTime : 1.0f;

@@ -7,6 +7,7 @@
 // clips into the pose they give; its evaluation pass writes that pose (made
 // again only when something it depends on changed in between) into the
 // transforms and script fields that the clips' curves name.
+#include <utility>
 #include <vector>
 
 #include "engine/animation/animator/AnimatorBindings.h"
@@ -264,6 +265,11 @@ public:
     // "OnDidModifyMotion", "OnDidDeleteMotion" and "OnDidModifyAvatar": unbinds
     // (refused while writing back), the next frame pass binds again.
     void OnMotionOrAvatarModified();
+    // "OnDidModifyMotion" and "OnDidDeleteMotion": the same, then the objects
+    // that depend on this animator hear "OnDidDeleteMotion".
+    void OnMotionModified();
+    // The objects that depend on this animator.
+    DependencyList& GetAnimatorDependents() { return m_AnimatorDependents; }
     // "OnDidModifyOverrideClip": the controller playable takes its
     // controller's clips anew where it stands, then the animator binds again.
     void OnOverrideClipModified();
@@ -393,6 +399,9 @@ private:
     bool m_HasBoundObjects = false;
     std::vector<InstanceID> m_ObjectValues;
     std::vector<uint8_t> m_ObjectWritten;
+    // What the object-reference bindings found as the animator bound, which
+    // a reset rebind puts back.
+    std::vector<InstanceID> m_ObjectDefaults;
     // The renderers whose visibility decides m_Visible, each watched.
     void SetupCulling();
     void ClearCulling();
@@ -454,6 +463,9 @@ private:
     AvatarMemory* m_AvatarMemory = nullptr;
     AvatarScratch* m_AvatarScratch = nullptr;
     std::vector<Transform*> m_SkeletonTransforms;
+    // Their local positions and rotations as the binding found them, which a
+    // reset rebind puts back.
+    std::vector<std::pair<Vector3f, Quaternionf>> m_SkeletonDefaults;
     float m_AvatarDeltaTime = 0;
     // The delta time of an update left to the main thread.
     float m_DeferredDeltaTime = 0;
@@ -474,6 +486,11 @@ private:
     // Links to the clips of that set: a clip changed or deleted unbinds the
     // animator, which drops the set with its view of the clip.
     DependencyList m_ClipDependencies{this};
+    DependencyList m_AnimatorDependents{this};
+    // Set while the dependents are told of a changed motion: a dependent
+    // that tells this animator again (two animators linked both ways) is
+    // not passed on a second time.
+    bool m_TellingDependents = false;
     // The controller playables of other graphs that evaluate into that set
     // too (each over its own run of its maps), by handle: their graphs may
     // go first.

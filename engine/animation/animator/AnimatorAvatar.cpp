@@ -71,6 +71,7 @@ void Animator::DestroyAvatarRecords()
     m_AvatarMemory = nullptr;
     m_AvatarInput = nullptr;
     m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.clear();
 }
 
 bool Animator::IsHumanAvatar() const
@@ -92,6 +93,7 @@ const SkeletonPose* Animator::GetAvatarSkeletonPose() const
 void Animator::BindAvatarSkeleton()
 {
     m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.clear();
     if (!IsHumanAvatar() || m_AvatarConstant->m_AvatarSkeleton.IsNull())
         return;
     std::unordered_map<uint32_t, Transform*> byPath;
@@ -113,6 +115,10 @@ void Animator::BindAvatarSkeleton()
     }
     if (!any)
         m_SkeletonTransforms.clear();
+    m_SkeletonDefaults.assign(m_SkeletonTransforms.size(), {Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)});
+    for (size_t i = 0; i < m_SkeletonTransforms.size(); ++i)
+        if (const Transform* t = m_SkeletonTransforms[i])
+            m_SkeletonDefaults[i] = {t->GetLocalPosition(), t->GetLocalRotation()};
 }
 
 void Animator::PrepareAvatarIK()
@@ -144,9 +150,15 @@ void Animator::PrepareAvatarIK()
     ClearFirstEval(*m_AvatarMemory, input.deltaTime);
     UpdateFeetPivot(c, input, *m_AvatarMemory, *m_AvatarScratch, output);
     IntegrateRootMotion(c, input, output, *m_AvatarMemory, *m_AvatarScratch);
-    // One pose is enough while one controller of one layer makes it.
-    const bool copy =
-        input.singleHumanPose || m_ControllerPlayable == nullptr || m_ControllerPlayable->GetLayerCount() <= 1;
+    // One pose is enough when every bound output is a controller playable
+    // of one layer.
+    bool copy = input.singleHumanPose;
+    if (!copy)
+    {
+        copy = m_ControllerPlayables.size() == m_BoundOutputs.size();
+        for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+            copy = copy && playable->GetLayerCount() <= 1;
+    }
     RetargetHumanPose(c, input, output, *m_AvatarMemory, *m_AvatarScratch, copy);
     m_AvatarScratch->runIKAndSkeleton = true;
 }

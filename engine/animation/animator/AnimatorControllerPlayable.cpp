@@ -20,6 +20,7 @@
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/ValueArrayBlend.h"
 #include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/skeleton/HumanPoseOps.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
@@ -837,7 +838,8 @@ void AnimatorControllerPlayable::AddDependencies(DependencyList& list)
 
 void AnimatorControllerPlayable::CollectAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
-    if (m_Controller == nullptr)
+    // A controller it cannot play gives no clips.
+    if (m_Controller == nullptr || !IsReady())
         return;
     for (const PPtr<AnimationClip>& ref : m_Controller->GetClipList())
         if (AnimationClip* clip = ref)
@@ -916,12 +918,25 @@ NovaBehaviour* AnimatorControllerPlayable::GetStateMachineBehaviour(uint32_t ind
 
 void AnimatorControllerPlayable::SetController(AnimatorController* controller)
 {
+    // The controller it plays already: what it played goes on untouched.
+    if (controller == m_Controller)
+        return;
     Release();
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
+    const bool wasMultiThreaded = m_MultiThreaded;
     m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
     // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
     DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
+    // The graph learns at once that this node's thread safety changed.
+    if (m_MultiThreaded != wasMultiThreaded)
+        if (PlayableGraph* graph = GetGraph())
+        {
+            if (HasNoScriptCallbacks())
+                graph->RequestThreadabilityCheck();
+            else
+                graph->OnPlayableNotThreadSafe();
+        }
     m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
@@ -1839,9 +1854,13 @@ inline float AnimatorControllerPlayable::EventLayerWeight(uint32_t layerIndex) c
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
+    // The base layer weighs fully whatever its weight and its motion set's
+    // share say.
+    if (layerIndex == 0)
+        return 1.0f;
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
-    float weight = layerIndex == 0 ? 1.0f : layer.m_DefaultWeight;
+    float weight = layer.m_DefaultWeight;
     if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
         weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
     return weight;
@@ -1999,16 +2018,8 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
     uint32_t playingIndex = 0;
     if (layers == 1)
     {
-        // The common machine of one layer: it plays unless its weight is
-        // not above 0, as the loop below finds (LayerWeight's steps, the
-        // layer read once).
+        // The common machine of one layer: the base layer always plays.
         playing = m_Constant->m_LayerArray[0].Get();
-        const StateMachineMemory& memory = *m_Instance->machines[playing->m_StateMachineIndex]->memory;
-        float weight = 1.0f;
-        if (playing->m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
-            weight *= memory.m_MotionSetAutoWeightArray[playing->m_StateMachineMotionSetIndex];
-        if (weight <= 0)
-            return false;
     }
     else
     {

@@ -473,12 +473,13 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
     for (int i = 0; i < count; ++i)
     {
         Animator* a = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
-        if (a == nullptr || (!force && !a->GetEnabled()))
+        if (a == nullptr)
             continue;
         // An output without a source only sees that its animator is bound
-        // (in the update pass), which gives the animator's own output its
-        // controller playable again when a new controller took the old one;
-        // an output still without a source takes no animator in.
+        // (in the update pass, a disabled animator's too), which gives the
+        // animator's own output its controller playable again when a new
+        // controller took the old one; an output still without a source
+        // takes no animator in.
         if (outputs[i]->GetSourcePlayableIfAlive() == nullptr)
         {
             if (updating)
@@ -486,6 +487,8 @@ bool BuildEntries(Batch& batch, PlayableOutput* const* outputs, int count, bool 
             if (outputs[i]->GetSourcePlayableIfAlive() == nullptr)
                 continue;
         }
+        if (!force && !a->GetEnabled())
+            continue;
         // An animator that several outputs drive is taken in once: the
         // outputs after the first join its entry.
         if (a->GetBoundOutputs().size() >= 2)

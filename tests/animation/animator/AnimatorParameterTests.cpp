@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/support/LogCapture.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -65,6 +67,104 @@ TEST(AnimatorParameters, ReadsAndIntegerWritesTakeTheirOwnTypes)
         EXPECT_EQ(none.SetInteger(Id("i"), 1), 8);
     }
     Object::DestroyObject(controller);
+    CleanupPlayableSystem();
+}
+
+struct QuietSender : StateMachineBehaviourSender
+{
+    QuietSender() : StateMachineBehaviourSender(true) {}
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// Setting the controller a playable already plays changes nothing: the
+// parameter written and the time its state has run (0.25 s of a state
+// without motion, whose length counts as 1 s) both stay.
+TEST(AnimatorParameters, SettingTheSameControllerAgainKeepsWhatItPlayed)
+{
+    InitializePlayableSystem();
+    Controller d;
+    d.parameters = {{"f", kValueFloat, 1.5f}};
+    StateMachine sm;
+    State a;
+    a.name = "A";
+    sm.states = {a};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = ControllerOf(d, {});
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(controller);
+        ASSERT_TRUE(playable.IsReady());
+        QuietSender sender;
+        playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+        playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+        ASSERT_EQ(playable.SetFloat(Id("f"), 4.0f), 1);
+        AnimatorStateInfoData before;
+        ASSERT_TRUE(playable.GetLayerStateInfo(0, kStateInfoCurrent, before));
+        playable.SetController(controller);
+        float f = 0;
+        EXPECT_EQ(playable.GetFloat(Id("f"), f), 1);
+        EXPECT_EQ(f, 4.0f);
+        AnimatorStateInfoData after;
+        ASSERT_TRUE(playable.GetLayerStateInfo(0, kStateInfoCurrent, after));
+        EXPECT_FLOAT_EQ(after.normalizedTime, before.normalizedTime);
+        EXPECT_GT(after.normalizedTime, 0.0f);
+        EXPECT_TRUE(playable.HasBeenUpdated());
+    }
+    Object::DestroyObject(controller);
+    CleanupPlayableSystem();
+}
+
+// Setting a controller whose state machines make script calls tells the
+// playable's graph at once that it may no longer run on the job workers; a
+// controller that makes none leaves the graph as it was.
+TEST(AnimatorParameters, AControllerThatCallsScriptsTakesItsGraphOffTheJobWorkers)
+{
+    InitializePlayableSystem();
+    Controller d;
+    StateMachine sm;
+    sm.states = {State()};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    for (const bool multiThreaded : {true, false})
+    {
+        AnimatorController* controller = ControllerOf(d, {});
+        controller->m_MultiThreadedStateMachine = multiThreaded;
+        PlayableGraph* graph = GetPlayableGraphRegistry().CreateGraph();
+        auto* playable = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+        graph->AddPlayable(playable);
+        ASSERT_TRUE(graph->RecomputeThreadable());
+        playable->SetController(controller);
+        EXPECT_EQ((graph->GetFlags() & PlayableGraph::kThreadable) != 0, multiThreaded) << multiThreaded;
+        GetPlayableGraphRegistry().DestroyGraph(graph->GetHandle());
+        GetPlayableGraphRegistry().ProcessCommands();
+        Object::DestroyObject(controller);
+    }
+    CleanupPlayableSystem();
+}
+
+// A controller without state machine data plays nothing, so its playable
+// names none of its clips either.
+TEST(AnimatorParameters, AnUnusableControllerGivesNoClips)
+{
+    InitializePlayableSystem();
+    AnimatorController* hollow = CreateObjectFromCode<AnimatorController>();
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    hollow->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
+    {
+        LogCapture log;
+        AnimatorControllerPlayable playable;
+        playable.SetController(hollow);
+        ASSERT_FALSE(playable.IsReady());
+        dynamic_array<AnimationClip*> clips;
+        playable.CollectAnimationClips(clips);
+        EXPECT_TRUE(clips.empty());
+    }
+    Object::DestroyObject(hollow);
+    Object::DestroyObject(clip);
     CleanupPlayableSystem();
 }
 } // namespace

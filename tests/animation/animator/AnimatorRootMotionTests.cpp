@@ -230,12 +230,15 @@ TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)
     Transform& t = *walker->QueryComponent<Transform>();
     // The clip's own x at 0.25, 0.5, 0.75 and back at 0 where it wraps: the
     // state entered at 0 as the controller was set, and each frame moves it.
+    // The bindings drive the root, so the frame's root motion is still
+    // reported: a quarter unit (carried over the wrap), one unit a second.
     const float expected[] = {0.25f, 0.5f, 0.75f, 0.0f};
     for (float x : expected)
     {
         Frame();
         EXPECT_NEAR(t.GetLocalPosition().x, x, 1e-4f);
-        EXPECT_EQ(animator->GetDeltaPosition().x, 0.0f);
+        EXPECT_NEAR(animator->GetDeltaPosition().x, 0.25f, 1e-4f);
+        EXPECT_NEAR(animator->GetVelocity().x, 1.0f, 1e-3f);
     }
 }
 
@@ -485,6 +488,58 @@ TEST_F(RootMotionTest, AnInterruptedTransitionsFrozenSideMovesOnAsTheLayerMovedB
     Object::DestroyObject(cutIn);
     for (AnimationClip* clip : runs)
         Object::DestroyObject(clip);
+}
+
+// The base layer weighs fully whatever share its state machine gives its
+// motion set. A runs its root at 1 unit a second; "Go" starts a transition
+// of 1 s into B, which plays no motion. While it runs only A's side plays,
+// so the motion set's share is 1 - t (below 1), yet the base layer moves by
+// A's whole motion: 0.25 in an update of 0.25 s (not 0.25 (1 - t)).
+TEST_F(RootMotionTest, TheBaseLayerMovesFullyWhileItsStateFadesIntoNoMotion)
+{
+    using namespace controllerdesc;
+    AnimationClip* run = RootRun(1);
+    Controller d;
+    d.parameters = {{"Go", kValueBool}};
+    State a, b;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.name = "B";
+    Transition toB;
+    toB.destination = 1;
+    toB.duration = 1.0f;
+    toB.fixedDuration = true;
+    toB.conditions = {{kConditionIf, "Go"}};
+    a.transitions = {toB};
+    StateMachine sm;
+    sm.states = {a, b};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 0.25f, 0}};
+    AnimatorController* fading = ControllerOf(d, {run});
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(fading);
+        ASSERT_TRUE(playable.IsReady());
+        NoMessages sender;
+        playable.UpdateStateMachines(0, 1.0f, &sender);
+        playable.SetBool(Id("Go"), true);
+        // The first update starts the transition; the next two run it.
+        playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+        for (int u = 2; u <= 3; ++u)
+        {
+            playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+            ASSERT_TRUE(playable.IsLayerInTransition(0)) << u;
+            const float share = playable.GetLayerStateMachineMemory(0)->m_MotionSetAutoWeightArray[0];
+            ASSERT_GT(share, 0.0f) << u;
+            ASSERT_LT(share, 1.0f) << u;
+            MotionRecord motion;
+            ASSERT_TRUE(playable.ComputeRootMotion(motion)) << u;
+            EXPECT_NEAR(motion.velocity.x, 0.25f, 1e-5f) << "update " << u;
+        }
+    }
+    Object::DestroyObject(fading);
+    Object::DestroyObject(run);
 }
 
 namespace

@@ -253,6 +253,27 @@ public:
     bool ikOnFeet = false;
 };
 
+// Writes the root of the animation pass's human poses at height `first`
+// in the first pose and `second` in the second.
+class TwoPoseRootPlayable : public AnimationPlayable
+{
+public:
+    TwoPoseRootPlayable() : AnimationPlayable(nullptr) {}
+    void BindToAnimator(const AnimatorEvaluationBlock&) override { SetAnimationFlag(kBound, true); }
+    void ReleaseBindings() override { SetAnimationFlag(kBound, false); }
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                           AnimatorPassOutput& out) override
+    {
+        for (int i = 0; i < out.humanPoseCount; ++i)
+            out.humanPoses[i].m_RootX.t = float3{0, i == 0 ? first : second, 0, 0};
+        out.hasHumanPose = true;
+    }
+    void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) override
+    {
+    }
+    float first = 0, second = 0;
+};
+
 // A human avatar over the small rig (avatar node i + 1 is rig node i) takes
 // the human pose the graph's animation pass wrote, and the IK-on-feet
 // request of the playables that wrote one, into its frame: the head follows
@@ -694,6 +715,40 @@ TEST_F(AnimatorTest, ADeletedClipReachesEveryAnimatorOfItsController)
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-5f);
     DestroyImmediateChecked(other);
+}
+
+// A changed or deleted clip tells what depends on the animator
+// "OnDidDeleteMotion": here a second animator linked both ways, which
+// unbinds too and whose own telling does not come back round. A changed
+// avatar tells nobody, and a dependent that goes leaves no link behind.
+TEST_F(AnimatorTest, AChangedClipReachesWhatDependsOnTheAnimator)
+{
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    CoreString error;
+    auto* second = static_cast<Animator*>(AddComponent(*other, &Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(second, nullptr) << error.c_str();
+    second->SetController(controller);
+    AddLink(animator->GetAnimatorDependents(), second->GetAnimatorDependents());
+    for (const MessageDescriptor* message : {&kDidModifyMotion, &kDidDeleteMotion})
+    {
+        Frame();
+        ASSERT_TRUE(animator->IsBound()) << message->name;
+        ASSERT_TRUE(second->IsBound()) << message->name;
+        MessageData none;
+        hero->SendNativeMessage(*message, none);
+        EXPECT_FALSE(animator->IsBound()) << message->name;
+        EXPECT_FALSE(second->IsBound()) << message->name;
+    }
+    Frame();
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(second->IsBound());
+    MessageData none;
+    hero->SendNativeMessage(kDidModifyAvatar, none);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_TRUE(second->IsBound());
+    EXPECT_EQ(animator->GetAnimatorDependents().Size(), 1);
+    DestroyImmediateChecked(other);
+    EXPECT_EQ(animator->GetAnimatorDependents().Size(), 0);
 }
 
 // A changed or deleted clip and a changed avatar each unbind the animator;
@@ -1551,6 +1606,28 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     Frame();
     EXPECT_NEAR(body->GetLocalPosition().x, 5.0f, 1e-4f);
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+}
+
+// The update pass first sees that every animator whose output lost its
+// source is bound, a disabled one too: a changed controller took the
+// disabled animator's controller playable, and the pass over its own output
+// gives it a new one, bound, though it updates no disabled animator.
+TEST_F(AnimatorTest, TheUpdatePassBindsADisabledAnimatorWhoseOutputLostItsSource)
+{
+    Frame();
+    PlayableOutput* own = animator->GetBoundOutputs()[0].output.Resolve();
+    ASSERT_NE(own, nullptr);
+    animator->SetEnabled(false);
+    animator->OnControllerModified();
+    ASSERT_EQ(animator->GetControllerPlayable(), nullptr);
+    ASSERT_EQ(own->GetSourcePlayableIfAlive(), nullptr);
+    PlayableOutput* list[1] = {own};
+    AnimatorFrameUpdate(list, 1, true, false, false);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(own->GetSourcePlayableIfAlive(), animator->GetControllerPlayable());
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_FALSE(animator->GetControllerPlayable()->HasBeenUpdated());
+    animator->SetEnabled(true);
 }
 
 // Whichever of an animator's outputs comes first in a pass's list, its own
@@ -2661,13 +2738,130 @@ TEST(AnimatorControllerPlayableTest, PlayablesOfTheSameClipsShareTheirBindingSet
         EXPECT_NE(later.GetBindingSet(), first.GetBindingSet());
         EXPECT_EQ(later.GetBindingSet()->floatBindingCount, 2);
         EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
-        // Set again, the first one takes the clip as it is now.
+        // Setting the same controller again changes nothing; rebinding its
+        // clips has the first one take the clip as it is now.
         first.SetController(controller);
+        EXPECT_EQ(first.GetBindingSet()->floatBindingCount, 1);
+        first.RebindStateClips();
         EXPECT_EQ(first.GetBindingSet(), later.GetBindingSet());
     }
     Object::DestroyObject(controller);
     Object::DestroyObject(clip);
     CleanupPlayableSystem();
+}
+
+// A reset rebind puts the human skeleton's transforms back as the binding
+// found them: "Body" stands for the rig's head, which another graph's
+// playable nods; after Rebind(true) it is turned as before (not at all).
+TEST_F(AnimatorTest, AResetRebindPutsTheHumanSkeletonBack)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    // The head node is named like "Body" in both skeletons.
+    ids[kHeadNode + 1] = ComputeCrc32("Body", 4);
+    rig.skeleton->m_ID[uint32_t(kHeadNode)] = ids[kHeadNode + 1];
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    HumanMusclePlayable* source = AddPlayable<HumanMusclePlayable>(other);
+    source->muscle = 12; // "Head Nod Down-Up"
+    source->value = 0.5f;
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Muscles");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    const Quaternionf found = body->GetLocalRotation();
+    Frame();
+    Frame();
+    ASSERT_TRUE(animator->IsHumanAvatar());
+    const Quaternionf nodded = body->GetLocalRotation();
+    ASSERT_LT(std::fabs(nodded.w * found.w + nodded.x * found.x + nodded.y * found.y + nodded.z * found.z), 0.9999f);
+    animator->Rebind(true);
+    const Quaternionf back = body->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(back.w * found.w + back.x * found.x + back.y * found.y + back.z * found.z), 1.0f, 1e-5f);
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
+// The avatar places the body by the first human pose of the graph (its
+// limbs and goals by the second) unless one pose is enough (the avatar
+// input says so, or every bound output is a controller playable of one
+// layer), when the second is copied over the first. Here the animator's
+// controller (one layer) and another graph's playable are its two outputs,
+// the playable's first pose rooted at height 1 and its second at 2: the
+// retargeted root is the one both poses at 1 give. Asked for one pose, it is
+// the one both poses at 2 give.
+TEST_F(AnimatorTest, TheAvatarPlacesTheBodyByTheFirstPoseUnlessEveryOutputIsAOneLayerController)
+{
+    using namespace humanrig;
+    Rig rig;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    TwoPoseRootPlayable* source = AddPlayable<TwoPoseRootPlayable>(other);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Roots");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    Frame();
+    ASSERT_TRUE(animator->IsHumanAvatar());
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 2u);
+    auto rootWith = [&](float first, float second, bool onePose)
+    {
+        source->first = first;
+        source->second = second;
+        animator->GetAvatarFrameInput()->singleHumanPose = onePose;
+        Frame();
+        return animator->GetIKPose()->m_RootX.t.y;
+    };
+    const float atOne = rootWith(1, 1, false);
+    const float atTwo = rootWith(2, 2, false);
+    ASSERT_GT(std::fabs(atTwo - atOne), 0.1f);
+    EXPECT_NEAR(rootWith(1, 2, false), atOne, 1e-5f);
+    EXPECT_NEAR(rootWith(1, 2, true), atTwo, 1e-5f);
+    animator->GetAvatarFrameInput()->singleHumanPose = false;
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
 }
 
 namespace
@@ -3166,6 +3360,8 @@ TEST_F(AnimatorTest, AnAdditiveLayersClipPlayableGivesItsDifferenceFromItsStart)
 // A clip playable reports the stretch of its clip played since the previous
 // time change as an event window, at the weight the tree gives it; layers of
 // weight 0 give none, and a playable at weight 0 only while its state enters.
+// Its first update that takes time enters the clip: that window starts a
+// hair before the time, the next update's where the time was.
 TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
 {
     Frame();
@@ -3188,12 +3384,15 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     clip->SetDuration(10);
     clip->SetWrapMode(kPlayableWrapHold);
     clip->SetTime(0.25);
-    clip->UpdateTime(0);   // the set time holds once
-    clip->UpdateTime(0.5); // 0.25 -> 0.75
+    clip->UpdateTime(0); // the set time holds once
     std::vector<AnimationEventWindow> windows;
-    // Nothing before the first evaluation.
+    // Nothing before the first update that takes time.
     layers->CollectClipEvents(windows, 1.0f);
     EXPECT_TRUE(windows.empty());
+    EXPECT_EQ(clip->GetFirstEvaluationMarker(), 0);
+    clip->UpdateTime(0.5); // 0.25 -> 0.75, entering
+    EXPECT_EQ(clip->GetFirstEvaluationMarker(), 1);
+    EXPECT_EQ(clip->GetPendingMessages(), uint32_t(kStateMessageEnter));
     AnimatorEvaluationBlock state;
     state.bindingSet = set;
     AnimatorPassOutput out;
@@ -3203,11 +3402,34 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     layers->CollectClipEvents(windows, 1.0f);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].clip, walk);
-    EXPECT_NEAR(windows[0].previousTime, 0.25f, 1e-6f);
+    EXPECT_NEAR(windows[0].previousTime, 0.25f - 0.000001f, 1e-7f);
     EXPECT_NEAR(windows[0].currentTime, 0.75f, 1e-6f);
     EXPECT_EQ(windows[0].clipInfo.weight, 0.5f); // 1 x the mixer's port 0.5
     EXPECT_EQ(windows[0].clipInfo.clipInstanceID, walk->GetInstanceID());
     EXPECT_EQ(windows[0].speed, 1.0f);
+
+    // The next update: no message, the window from where the time was.
+    windows.clear();
+    clip->UpdateTime(0.125); // 0.75 -> 0.875
+    EXPECT_EQ(clip->GetFirstEvaluationMarker(), 2);
+    EXPECT_EQ(clip->GetPendingMessages(), uint32_t(kStateMessageNone));
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].previousTime, 0.75f, 1e-6f);
+    EXPECT_NEAR(windows[0].currentTime, 0.875f, 1e-6f);
+    // A set time: the next window starts where the time was, not where the
+    // update before it started.
+    windows.clear();
+    clip->SetTime(0.3125);
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].previousTime, 0.875f, 1e-6f);
+    EXPECT_NEAR(windows[0].currentTime, 0.3125f, 1e-6f);
+    clip->UpdateTime(0.125); // the set time holds once, and its window with it
+    windows.clear();
+    layers->CollectClipEvents(windows, 1.0f);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_NEAR(windows[0].previousTime, 0.875f, 1e-6f);
 
     // A layer of weight 0 gives nothing; at weight 0 the clip speaks only
     // while its state enters, a hair before its previous time.
@@ -3222,6 +3444,6 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     mixer->CollectClipEvents(windows, 1.0f);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].clipInfo.weight, 0.0f);
-    EXPECT_NEAR(windows[0].previousTime, 0.25f - 0.000001f, 1e-7f);
+    EXPECT_NEAR(windows[0].previousTime, 0.875f - 0.000001f, 1e-7f);
     walk->m_Events.clear();
 }
