@@ -61,6 +61,29 @@ void FieldDragController::SetMarkers(bool on)
             marker->set_enabled(on);
 }
 
+Vector3 FieldDragController::PressPoint()
+{
+    // The pointer is the touches' mean at the frame's end; a touch that
+    // began in this frame carries its moves since the press in its delta.
+    const Vector3 p = Input::get_mousePosition();
+    if (Input::get_touchCount() != 1)
+        return p;
+    const OrvexEngine::Touch touch = Input::GetTouch(0);
+    if (touch.get_phase() != 0)
+        return p;
+    return Vector3{touch.m_Position.x - touch.m_PositionDelta.x, touch.m_Position.y - touch.m_PositionDelta.y, p.z};
+}
+
+bool FieldDragController::LandsOnMe(Vector3 point)
+{
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    if (camera == nullptr)
+        return false;
+    const OrvexEngine::RaycastHit2D hit = OrvexEngine::Physics2D::GetRayIntersection(
+        camera->ScreenPointToRay(point), std::numeric_limits<float>::infinity());
+    return hit.get_collider() != nullptr && hit.get_collider()->get_transform().get() == get_transform().get();
+}
+
 bool FieldDragController::MayStart()
 {
     Ref<UIManager> ui = GameState::uiManager;
@@ -113,10 +136,23 @@ void FieldDragController::FrameUpdate()
         if (OrvexEngine::PlayerPrefs::GetInt(String::FromUtf8(PrefKeys::kToggleB)) != 1)
             return;
         const Vector3 p = Input::get_mousePosition();
+        if (!pressPending && Input::GetMouseButtonDown(0) && MayStart())
+        {
+            // Where the finger came down, not where it is at the frame's end:
+            // a press that moves at once (within its first frame) is still a
+            // press on the worker it landed on.
+            const Vector3 press = PressPoint();
+            if (LandsOnMe(press))
+            {
+                pressPending = true;
+                pressX = press.x;
+                pressY = press.y;
+            }
+        }
         if (pressPending)
         {
             // Held on this worker: a carry once the pointer has moved off
-            // the place of the press, however long the hold was.
+            // the place of the press, however long or short the hold was.
             const float dx = p.x - pressX, dy = p.y - pressY;
             if (dx * dx + dy * dy >= kCarryThresholdPixels * kCarryThresholdPixels)
             {
@@ -125,18 +161,6 @@ void FieldDragController::FrameUpdate()
                 GameState::gameSystem->dragging = true;
                 pointerX = p.x;
                 pointerY = p.y;
-            }
-        }
-        else if (Input::GetMouseButtonDown(0) && MayStart())
-        {
-            Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
-            const OrvexEngine::RaycastHit2D hit = OrvexEngine::Physics2D::GetRayIntersection(
-                camera->ScreenPointToRay(p), std::numeric_limits<float>::infinity());
-            if (hit.get_collider() != nullptr && hit.get_collider()->get_transform().get() == get_transform().get())
-            {
-                pressPending = true;
-                pressX = p.x;
-                pressY = p.y;
             }
         }
     }

@@ -53,6 +53,11 @@ class FieldDragController final : public OrvexEngine::NovaBehaviour
     // The drag may start: the preference, the time scale, the field button,
     // the guided start, a story, the battle view and the windows allow it.
     bool MayStart();
+    // Where the primary pointer came down this frame (screen pixels): the
+    // press's own place, even when the pointer moved on in the same frame.
+    static OrvexEngine::Vector3 PressPoint();
+    // The ray through that screen point meets this character's body first.
+    bool LandsOnMe(OrvexEngine::Vector3 point);
 
     // A worker is being carried, or was let go this frame: the workshop
     // buttons take no tap meanwhile.

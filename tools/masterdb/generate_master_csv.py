@@ -1064,8 +1064,8 @@ LOW_TEXTS = {
     # name, the warning of a stage whose foes fell that worker with one blow;
     # then what the gate's area panel says before a run met anything there;
     # then, after a storehouse's name and number, the lead to its level step;
-    # then the picker's first place's word over the pieces held; parts 20
-    # to 22 are kept; then, after a worker's name, the warning of a worker
+    # then the picker's first place's word over the pieces held; part 20
+    # is what a workshop that knows no piece yet says, 21 and 22 are kept; then, after a worker's name, the warning of a worker
     # who sets out with empty hands.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
@@ -1084,7 +1084,9 @@ LOW_TEXTS = {
          "Nothing to choose here yet. A technique comes with a held piece that teaches it: fight with the piece to "
          "master the technique and keep it.", "In use", "Free",
          " would fall to a single blow of the foes met here. Tap Set out again to go all the same.",
-         "Foes and finds show here once a run has met them.", ": level ", "Pieces", "", "", "",
+         "Foes and finds show here once a run has met them.", ": level ", "Pieces",
+         "This workshop knows no piece yet. Tasks on the task list teach a workshop its first pieces: hand one in, "
+         "and the pieces it teaches show here.", "", "",
          " holds no weapon and strikes no blow in a fight. Make a blade at the workbench and equip it from the "
          "members list (Status, then the first place), or tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
@@ -1104,7 +1106,9 @@ LOW_TEXTS = {
          "Rien à choisir ici pour l'instant. Une technique vient d'une pièce tenue qui l'enseigne : combattez avec "
          "la pièce pour maîtriser la technique et la garder.", "Utilisée", "Gratuite",
          " tomberait au premier coup des ennemis d'ici. Touchez encore « En route » pour partir quand même.",
-         "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés.", " : niveau ", "Pièces", "", "", "",
+         "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés.", " : niveau ", "Pièces",
+         "Cet atelier ne connaît encore aucune pièce. Les tâches de la liste des tâches apprennent à un atelier "
+         "ses premières pièces : rendez-en une, et les pièces qu'elle enseigne s'affichent ici.", "", "",
          " n'a aucune arme et ne porte aucun coup en combat. Faites une lame à l'établi et équipez-la depuis la "
          "liste des membres (État, puis la première place), ou touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
@@ -1125,7 +1129,9 @@ LOW_TEXTS = {
          "Hier gibt es noch nichts zu wählen. Eine Technik kommt mit einem gehaltenen Stück, das sie lehrt: Kämpfe "
          "mit dem Stück, um die Technik zu meistern und zu behalten.", "In Gebrauch", "Gratis",
          " fiele schon beim ersten Schlag der Gegner hier. Tippe noch einmal auf „Aufbrechen“, um trotzdem "
-         "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist.", ": Stufe ", "Stücke", "", "", "",
+         "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist.", ": Stufe ", "Stücke",
+         "Diese Werkstatt kennt noch kein Stück. Aufträge bringen einer Werkstatt ihre ersten Stücke bei: Gib in "
+         "den Aufträgen einen ab, dann erscheinen hier die Stücke, die er lehrt.", "", "",
          " trägt keine Waffe und landet im Kampf keinen Schlag. Fertige an der Werkbank eine Klinge und rüste sie "
          "in der Mitgliederliste aus (Status, dann der erste Platz), oder tippe noch einmal auf „Aufbrechen“, um "
          "trotzdem loszuziehen."],
@@ -1146,7 +1152,9 @@ LOW_TEXTS = {
          "Aquí aún no hay nada que elegir. Una técnica llega con una pieza equipada que la enseña: lucha con la "
          "pieza para dominar la técnica y conservarla.", "En uso", "Gratis",
          " caería al primer golpe de los enemigos de aquí. Toca otra vez «Partir» para ir de todos modos.",
-         "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado.", ": nivel ", "Piezas", "", "", "",
+         "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado.", ": nivel ", "Piezas",
+         "Este taller aún no conoce ninguna pieza. Las tareas de la lista de tareas enseñan a un taller sus "
+         "primeras piezas: entrega una y las piezas que enseña saldrán aquí.", "", "",
          " no lleva ningún arma y no da ningún golpe en combate. Haz una hoja en el banco de trabajo y equípala "
          "desde la lista de miembros (Estado y luego el primer hueco), o toca otra vez «Partir» para ir de todos "
          "modos."],

@@ -99,6 +99,9 @@ inline constexpr int32_t kUpgradeNoOffer = 1;
 inline constexpr int32_t kUpgradeShortOfMaterials = 2;
 inline constexpr int32_t kUpgradeShortOfMoney = 3;
 inline constexpr int32_t kNothingToRefine = 4;
+// What a gathering bench, forge or workbench that knows no kind yet says
+// when it is opened: how it learns one.
+inline constexpr int32_t kNoKindKnownYet = 20;
 inline constexpr int32_t kPieceShortOfMaterials = 5;
 inline constexpr int32_t kWorkerOutOnARun = 6;
 inline constexpr int32_t kWorkerKeptByTheGuide = 7;

@@ -35,8 +35,9 @@ using System::String;
 
 namespace
 {
-// The refinery's first level row names it.
-constexpr int32_t kRefineryKind = 1100 + 4 * 3 + 1;
+// A workshop's first level row names it: 1101 + 4 x its category (the
+// refinery's is 1113).
+constexpr int32_t kFirstLevelKind = 1100 + 1;
 
 Ref<UIManager> UI()
 {
@@ -109,11 +110,15 @@ void MenuScreen::Build()
         BuildTabs();
         ShowWorker();
         // The refinery lists the pieces it can refine; opened with none, it
-        // says where they come from instead of standing empty.
-        if (category == 3 && inventoryView->cells->Count() == 0)
+        // says where they come from instead of standing empty. A workshop
+        // that knows no kind yet says how it learns one.
+        if (category <= 3 && inventoryView->cells->Count() == 0)
             GameState::gameSystem->ShowMessageWindow(
-                (*(*GameState::masterData->GetRows1130())[kRefineryKind])[GameState::languageIndex + 1],
-                GameState::TextPart(TextIds::kTopLevel, TextIds::kNothingToRefine), Text(TextIds::kClose));
+                (*(*GameState::masterData
+                        ->GetRows1130())[kFirstLevelKind + 4 * category])[GameState::languageIndex + 1],
+                GameState::TextPart(TextIds::kTopLevel,
+                                    category == 3 ? TextIds::kNothingToRefine : TextIds::kNoKindKnownYet),
+                Text(TextIds::kClose));
     }
     const int32_t step = SaveTables::StoryProgress();
     if (step == 3)

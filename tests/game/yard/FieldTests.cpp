@@ -220,6 +220,86 @@ TEST_F(Field, TheStartOfADragIsBlockedButNotADragUnderWay)
     EXPECT_FALSE(drag->dragging);
 }
 
+// A press on a worker starts its carry once the pointer has moved 10 pixels
+// from where the press came down, with no hold. The frame's pointer is where
+// the finger is at the frame's end, so a press that moved on within its
+// first frame (a quick drag: the host's Began and Moved in one frame) is
+// known by its touch's delta: the press came down at position - delta.
+TEST_F(Field, APressOnAWorkerCarriesItOnceItMovesHoweverSoonAndOnlyWhereItCameDown)
+{
+    Ref<SlotGridController> home = MakeSlot(0, 0, 1, 0);
+    Ref<FieldDragController> drag = Place(home, 4);
+    Ref<GameObject> camera = Make("Camera");
+    camera->AddComponent<OrvexEngine::Camera>();
+    Native(camera)->SetTag(5); // the main camera
+    // The worker's body covers screen pixels x 160-200, y 260-300.
+    Input().bodies = {{160, 260, 200, 300, drag->get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>()}};
+    struct Step
+    {
+        bool down, held;
+        float x, y;    // the pointer at the frame's end
+        int phase;     // touch 0's phase, -1 for no touch
+        float dx, dy;  // its moves within the frame
+        bool carrying; // a carry under way after the frame
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a press moved 144 px within its first frame", {{true, true, 300, 200, 0, 120, -80, true}}},
+        {"a press held still, then moved slowly",
+         {{true, true, 180, 280, 0, 0, 0, false},
+          {false, true, 180, 280, 2, 0, 0, false},
+          {false, true, 185, 282, 1, 5, 2, false},
+          {false, true, 195, 285, 1, 10, 3, true}}},
+        {"a press moved 9 px in its first frame, then 3 more",
+         {{true, true, 189, 280, 0, 9, 0, false}, {false, true, 192, 280, 1, 3, 0, true}}},
+        {"a press beside the worker that moved onto it in its first frame",
+         {{true, true, 180, 280, 0, -70, 0, false}, {false, true, 200, 280, 1, 20, 0, false}}},
+        {"a press on the worker let go where it came down",
+         {{true, true, 180, 280, 0, 0, 0, false}, {false, false, 180, 280, 3, 0, 0, false}}},
+        {"a mouse press with no touch, moved after its frame",
+         {{true, true, 180, 280, -1, 0, 0, false}, {false, true, 180, 300, -1, 0, 0, true}}},
+    };
+    for (const Case& c : cases)
+    {
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& s = c.steps[i];
+            Input().buttonsDown.clear();
+            Input().buttonsHeld.clear();
+            if (s.down)
+                Input().buttonsDown = {0};
+            if (s.held)
+                Input().buttonsHeld = {0};
+            Input().mouse = Vector3{s.x, s.y, 0};
+            Input().touches.clear();
+            if (s.phase >= 0)
+            {
+                OrvexEngine::Touch t{};
+                t.m_Position = OrvexEngine::Vector2{s.x, s.y};
+                t.m_PositionDelta = OrvexEngine::Vector2{s.dx, s.dy};
+                t.m_Phase = s.phase;
+                Input().touches = {t};
+            }
+            drag->FrameUpdate();
+            EXPECT_EQ(drag->dragState == 1, s.carrying) << c.name << ", frame " << i;
+            EXPECT_EQ(GameState::gameSystem->dragging, s.carrying) << c.name << ", frame " << i;
+        }
+        // Let go: a carry drops home, a press ends.
+        Input() = ScriptedInput{};
+        Input().buttonsUp = {0};
+        Input().bodies = {{160, 260, 200, 300, drag->get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>()}};
+        drag->FrameUpdate();
+        EXPECT_EQ(drag->dragState, 0) << c.name;
+        EXPECT_FALSE(drag->pressPending) << c.name;
+        EXPECT_FALSE(GameState::gameSystem->dragging) << c.name;
+        Input().buttonsUp.clear();
+        drag->FrameUpdate();
+    }
+}
+
 class Spawner : public Field
 {
 protected:

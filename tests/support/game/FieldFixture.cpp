@@ -10,6 +10,8 @@
 #include "engine/sprites/SpriteRenderer.h"
 #include "game/core/GameState.h"
 #include "game/core/platform/PlatformServices.h"
+#include "graphics/Camera.h"
+#include "physics2d/Physics2D.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
 
@@ -57,6 +59,32 @@ bool ButtonUp(int32_t b)
 void MousePosition(OrvexEngine::Vector3* out)
 {
     *out = Input().mouse;
+}
+int32_t TouchCount()
+{
+    return int32_t(Input().touches.size());
+}
+void TouchAt(int32_t index, OrvexEngine::Touch* out)
+{
+    *out = Input().touches.at(size_t(index));
+}
+void RayThroughScreenPoint(OrvexEngine::Camera*, OrvexEngine::Vector3* point, OrvexEngine::Ray* out)
+{
+    *out = OrvexEngine::Ray{};
+    out->m_Origin = OrvexEngine::Vector3{point->x, point->y, -10};
+    out->m_Direction = OrvexEngine::Vector3{0, 0, 1};
+}
+void RayIntersection(OrvexEngine::Ray* ray, float, int32_t, OrvexEngine::RaycastHit2D* hit)
+{
+    *hit = OrvexEngine::RaycastHit2D{};
+    for (const ScriptedInput::Body& body : Input().bodies)
+        if (ray->m_Origin.x >= body.left && ray->m_Origin.x < body.right && ray->m_Origin.y >= body.bottom &&
+            ray->m_Origin.y < body.top)
+        {
+            hit->m_Collider =
+                Ref<OrvexEngine::Collider2D>(reinterpret_cast<OrvexEngine::Collider2D*>(body.collider.get()));
+            return;
+        }
 }
 float GetFloat(System::String*, float)
 {
@@ -131,6 +159,10 @@ void RegisterStandIns()
     add("OrvexEngine.Input::GetMouseButton", &ButtonHeld);
     add("OrvexEngine.Input::GetMouseButtonUp", &ButtonUp);
     add("OrvexEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
+    add("OrvexEngine.Input::get_touchCount", &TouchCount);
+    add("OrvexEngine.Input::INTERNAL_CALL_GetTouch", &TouchAt);
+    add("OrvexEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &RayThroughScreenPoint);
+    add("OrvexEngine.Physics2D::INTERNAL_CALL_Internal_GetRayIntersection", &RayIntersection);
     add("OrvexEngine.PlayerPrefs::GetFloat", &GetFloat);
     add("OrvexEngine.Application::get_platform", &Platform);
     add("OrvexEngine.Screen::get_width", &ScreenWidthStandIn);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/Time.h"
 #include "core/math/Vector.h"
 #include "core/objects/GameObject.h"
 #include "engine/textures/Texture2D.h"
@@ -30,6 +31,17 @@ struct ScriptedInput
     std::set<int> buttonsHeld;
     std::set<int> buttonsUp;
     OrvexEngine::Vector3 mouse{0, 0, 0};
+    // The frame's touches as the touch tracker reports them.
+    std::vector<OrvexEngine::Touch> touches;
+    // What a ray from the main camera meets: the screen box (pixels) of a
+    // body and the component that stands for its collider. The camera's
+    // rays go straight into the screen from the point they are cast at.
+    struct Body
+    {
+        float left, bottom, right, top;
+        Ref<OrvexEngine::Component> collider;
+    };
+    std::vector<Body> bodies;
 };
 ScriptedInput& Input();
 float& TimeScale();

@@ -276,11 +276,15 @@ TEST_F(Making, ARefiningJobWithEveryGridPlaceInUseIsRefusedBeforeThePayment)
 // The refinery lists the owned pieces that are not refined yet; opened with
 // none it says where they come from, titled with its own name (kind row
 // 1113, the refinery's first level), and a list with a piece says nothing.
+// A gathering bench, forge or workbench that knows no kind yet says how it
+// learns one (text 26's part 20), titled with its first level's name (kind
+// rows 1101, 1105, 1109).
 TEST_F(Making, TheRefineryOpenedWithNoPieceToRefineSaysWhereItsPiecesComeFrom)
 {
     Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
     for (int l = 0; l < 4; ++l)
-        text->set_Item(l, System::String::FromUtf8("Top|no offer|short|no money|no piece yet"));
+        text->set_Item(l, System::String::FromUtf8("Top|no offer|short|no money|no piece yet|5|6|7|8|9|10|11|12|13|14|"
+                                                   "15|16|17|18|19|no kind yet"));
     struct Case
     {
         const char* what;
@@ -291,7 +295,9 @@ TEST_F(Making, TheRefineryOpenedWithNoPieceToRefineSaysWhereItsPiecesComeFrom)
         {"nothing owned", 3, {}, "Kind1113|no piece yet|T18L0"},
         {"only a refined piece", 3, {{140, 0, 0, 1, 1, 2, 0, 0, 5, 10}}, "Kind1113|no piece yet|T18L0"},
         {"a piece to refine", 3, {{150, 0, 0, 4, 5, 0, 0, 0, 5, 30}}, ""},
-        {"a gathering bench with no kind", 0, {}, ""},
+        {"a gathering bench with no kind", 0, {}, "Kind1101|no kind yet|T18L0"},
+        {"a forge with no kind", 1, {}, "Kind1105|no kind yet|T18L0"},
+        {"a workbench with no kind", 2, {}, "Kind1109|no kind yet|T18L0"},
     };
     for (const Case& c : cases)
     {
