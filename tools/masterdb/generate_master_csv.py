@@ -1163,6 +1163,15 @@ LOW_TEXTS = {
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
     28: ["Mastered", "Maîtrisée", "Gemeistert", "Dominada"],
 }
+def set_top_level_part(part, lines):
+    """Puts one line per language at a part of text 26, past its list."""
+    for language, line in enumerate(lines):
+        parts = LOW_TEXTS[26][language].split("|")
+        parts += [""] * (part - len(parts))
+        parts[part:part + 1] = [line]
+        LOW_TEXTS[26][language] = "|".join(parts)
+
+
 # Text 26's part 28, after the gate's worker's name: another member's Status
 # tapped on the guide's equip step says which member the step means. The
 # parts between the list above and it are other screens' words.
@@ -1172,11 +1181,7 @@ GATE_WORKER_MEANT = [
     " steht am Tor: Das neue Stück ist für diesen Arbeiter. Tippe in seiner Zeile auf den markierten Status.",
     " está en la puerta: la pieza nueva es para ese trabajador. Toca el Estado marcado de su fila.",
 ]
-for _l, _line in enumerate(GATE_WORKER_MEANT):
-    _parts = LOW_TEXTS[26][_l].split("|")
-    _parts += [""] * (28 - len(_parts))
-    _parts[28:29] = [_line]
-    LOW_TEXTS[26][_l] = "|".join(_parts)
+set_top_level_part(28, GATE_WORKER_MEANT)
 # Text 26's part 29: the gate's time-of-day arrows with no other time open
 # that way.
 NO_OTHER_TIME = [
@@ -1185,11 +1190,7 @@ NO_OTHER_TIME = [
     "In diese Richtung ist noch nichts offen: Aufträge öffnen die anderen Tageszeiten.",
     "Aún no hay nada abierto hacia ese lado: las tareas abren los otros momentos del día.",
 ]
-for _l, _line in enumerate(NO_OTHER_TIME):
-    _parts = LOW_TEXTS[26][_l].split("|")
-    _parts += [""] * (29 - len(_parts))
-    _parts[29:30] = [_line]
-    LOW_TEXTS[26][_l] = "|".join(_parts)
+set_top_level_part(29, NO_OTHER_TIME)
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

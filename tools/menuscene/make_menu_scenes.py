@@ -175,7 +175,8 @@ def detail_panel():
     materials = []
     for i in range(3):
         info = "Menu Material Info %d" % i
-        materials.append(rect("Menu Material %d" % i, (0, -52 - 16 * i), (190, 15), [], [
+        # Below the seventh line and the refinery's gem selector between them.
+        materials.append(rect("Menu Material %d" % i, (0, -62 - 16 * i), (190, 15), [], [
             # The icon at half size fits its line (16 apart) and keeps off
             # the name's first letter; the count ends short of the info button.
             sprite_icon("Menu Material Icon %d" % i, (-86, 0), scale=0.5),
@@ -183,7 +184,7 @@ def detail_panel():
             rect("Menu Material Count %d" % i, (54, 0), (50, 15), text("", 8, INK, 5)),
             rect(info, (88, 0), (12, 12), image("menus:new") + button(info, [action(SCREEN, "ShowMaterialSources", i)])),
         ]))
-    variant = rect("Menu Variants", (0, -40), (190, 14), [{"script": "VariantSelector",
+    variant = rect("Menu Variants", (0, -47), (190, 14), [{"script": "VariantSelector",
                                                            "fields": {"nameLabel": comp("Menu Variant Name", "UIText")}}], [
         rect("Menu Variant Name", (0, 0), (140, 14), text("", 8, INK)),
         rect("Menu Variant Previous", (-86, 0), (12, 12), image("menus:arrow/left") +

@@ -989,3 +989,46 @@ TEST(RosterRows, EveryWorkPlaceNameKeepsInsideItsRowInEveryLanguage)
     }
     EXPECT_EQ(checked, 21 * 4); // rows 1100 to 1120 in four languages
 }
+
+namespace
+{
+// The vertical span (bottom, top) of the scene object of that name, its
+// rectangle centred on its anchored position (the menus' rectangles have
+// their pivot at the centre).
+std::pair<float, float> VerticalSpan(const std::string& file, const std::string& name)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/" + file);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    const size_t at = scene.find("\"name\": \"" + name + "\"");
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at == std::string::npos)
+        return {0.f, 0.f};
+    const std::string object = scene.substr(at, 600);
+    std::smatch p, s;
+    const std::regex pair(R"(\[\s*(-?[0-9.]+)\s*,\s*(-?[0-9.]+)\s*\])");
+    const size_t pos = object.find("\"anchoredPosition\""), size = object.find("\"sizeDelta\"");
+    EXPECT_NE(pos, std::string::npos) << name;
+    EXPECT_NE(size, std::string::npos) << name;
+    const std::string ps = object.substr(pos), ss = object.substr(size);
+    if (!std::regex_search(ps, p, pair) || !std::regex_search(ss, s, pair))
+        return {0.f, 0.f};
+    const float y = std::stof(p[2]), h = std::stof(s[2]);
+    return {y - h / 2, y + h / 2};
+}
+} // namespace
+
+// The workshop menu's detail: the refinery's gem selector stands between the
+// seventh line (a refined piece's maker) and the first material line, and
+// the last material line above the Make button; none of them overlap.
+TEST(MenuDetail, TheGemSelectorKeepsClearOfTheLinesAndTheMaterials)
+{
+    const char* file = "menus/MenuWindow.json";
+    const auto line = VerticalSpan(file, "Menu Detail Line 6"), gems = VerticalSpan(file, "Menu Variants"),
+               first = VerticalSpan(file, "Menu Material 0"), last = VerticalSpan(file, "Menu Material 2"),
+               make = VerticalSpan(file, "Menu Make");
+    EXPECT_LE(gems.second, line.first) << "the selector under the seventh line";
+    EXPECT_LE(first.second, gems.first) << "the first material under the selector";
+    EXPECT_LE(make.second, last.first) << "the Make button under the last material";
+}
