@@ -190,6 +190,11 @@ struct GraphicsCaps
     bool hasMipMappedRenderTextures = false;
     // Volume render textures keep one level even where others may keep a chain.
     bool excludes3DRenderTextureMips = false;
+    // 2D-array render textures may be multisampled; shaders may read
+    // multisampled 2D or 2D-array textures directly (no resolve needed).
+    bool hasMultisampled2DArrayRenderTextures = false;
+    bool samplesMultisampled2DTextures = false;
+    bool samplesMultisampled2DArrayTextures = false;
     bool hasNativeDepthTexture = false;
     bool hasNativeShadowMap = false;
     bool hasRandomWrite = false;

@@ -617,7 +617,8 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
     int32_t samples = 1;
     bool sampledDirectly = false;
     const bool canMultisample = caps.gles.maxSamples > 1;
-    if (canMultisample && m_Dimension == kTexDim2D)
+    const bool multisampledArray = m_Dimension == kTexDim2DArray && caps.hasMultisampled2DArrayRenderTextures;
+    if (canMultisample && (m_Dimension == kTexDim2D || multisampledArray))
     {
         samples = std::clamp(m_AntiAliasing, 1, 32);
         // The device's counts for the colour format (its sRGB form when the
@@ -636,7 +637,13 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
             --samples;
     }
     if (samples > 1)
-        mipmapped = false; // this device cannot sample multisampled textures: they resolve
+    {
+        mipmapped = false;
+        // Shaders read the samples themselves where the device lets them;
+        // otherwise the texture resolves into a single-sampled surface.
+        sampledDirectly =
+            m_Dimension == kTexDim2D ? caps.samplesMultisampled2DTextures : caps.samplesMultisampled2DArrayTextures;
+    }
 
     const TextureID ownID = GetTextureID();
     TextureID colorID, resolvedID, depthID;
@@ -651,7 +658,10 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* aliasColor, RenderSurfaceB
             colorID = ownID;
         else
             resolvedID = ownID;
-        if (m_DepthFormat != kDepthFormatNone && caps.hasDepthTextures && m_Dimension == kTexDim2D && samples <= 1)
+        const bool depthTexture =
+            (m_Dimension == kTexDim2D && samples <= 1) ||
+            (m_Dimension == kTexDim2DArray && (samples <= 1 || sampledDirectly) && m_VRUsage != 0);
+        if (m_DepthFormat != kDepthFormatNone && caps.hasDepthTextures && depthTexture)
         {
             depthID = m_DepthTextureID;
             m_DepthHasOwnTexture = true;

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/textures/RenderTexture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -272,5 +274,73 @@ TEST(RenderTexture, AwakeningRepairsAStoredDescription)
     EXPECT_EQ(RenderTexture::GetFirstInList(), t.get());
     t->CleanupBeforeDestroy();
     EXPECT_NE(RenderTexture::GetFirstInList(), t.get());
+}
+// Multisampled surfaces: a 2D array takes samples only where the device
+// multisamples arrays, and a texture shaders can read with its samples keeps
+// its own id on the colour surface and gets no resolved surface.
+GfxDevice* MakePlainDevice()
+{
+    return NewWithLabel(GfxDevice, kMemGfxDevice);
+}
+
+TEST(RenderTexture, MultisampledArraysAndDirectlySampledTexturesFollowTheDevice)
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxThreadingMode(0);
+    SetGfxDeviceFactory(&MakePlainDevice);
+    ASSERT_TRUE(CreateGfxDevice());
+    struct Case
+    {
+        const char* what;
+        int32_t dimension;
+        bool arraysMultisample, sampled2D, sampledArrays;
+        int expectedSamples;
+        bool resolved;
+    };
+    const Case cases[] = {
+        {"2D, resolved", kTexDim2D, false, false, false, 4, true},
+        {"2D, sampled directly", kTexDim2D, false, true, false, 4, false},
+        {"array on a device without multisampled arrays", kTexDim2DArray, false, false, true, 1, false},
+        {"multisampled array, resolved", kTexDim2DArray, true, true, false, 4, true},
+        {"multisampled array, sampled directly", kTexDim2DArray, true, false, true, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps& caps = GetGfxCaps();
+        caps.gles.maxSamples = 8;
+        caps.has2DArrayTextures = true;
+        caps.maxRenderTextureSize = 1024;
+        caps.renderTextureFormatCaps[kRTFormatARGB32] |= kFormatUsageRender;
+        caps.hasMultisampled2DArrayRenderTextures = c.arraysMultisample;
+        caps.samplesMultisampled2DTextures = c.sampled2D;
+        caps.samplesMultisampled2DArrayTextures = c.sampledArrays;
+        ObjectPtr<RenderTexture> t = MakeObject<RenderTexture>();
+        t->SetWidth(16);
+        t->SetHeight(16);
+        t->SetColorFormat(kRTFormatARGB32);
+        t->SetDepthFormat(kDepthFormatNone);
+        t->SetDimension(c.dimension);
+        t->SetVolumeDepth(2);
+        t->SetAntiAliasing(4);
+        ASSERT_TRUE(t->Create()) << c.what;
+        ASSERT_NE(t->GetColorSurface(), nullptr) << c.what;
+        EXPECT_EQ(t->GetColorSurface()->samples, c.expectedSamples) << c.what;
+        EXPECT_EQ(t->GetResolvedSurface() != nullptr, c.resolved) << c.what;
+        // The texture's own id sits on the surface shaders read.
+        const RenderSurfaceBase* read = c.resolved ? t->GetResolvedSurface() : t->GetColorSurface();
+        EXPECT_EQ(read->textureID, t->GetTextureID().m_ID) << c.what;
+        if (c.resolved)
+        {
+            EXPECT_EQ(t->GetColorSurface()->textureID, 0) << c.what;
+        }
+        t->Release();
+        ResetGfxCaps();
+    }
+    DestroyGfxDevice();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 } // namespace
