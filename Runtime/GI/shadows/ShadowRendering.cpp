@@ -304,28 +304,76 @@ void ReleaseCasters(ShadowCasterData* data)
 // far planes moved to the cascade's near and far distances (`cascadeFar`),
 // leaving out the side planes, and the near and far planes where they are
 // the view's own (the first cascade's near, the last one's far).
-void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, const ShadowSplits& splits,
+void MarkCasterCascades(const Matrix4x4f& worldToClip, const Vector3f& cameraPosition, float nearDistance,
+                        float farDistance, const Vector3f& lightDirection, const ShadowSplits& splits,
                         const float* cascadeFar, int32_t cascadeCount, const RenderNodeQueue& queue,
                         ShadowMapDrawData& draw)
 {
     Plane cameraPlanes[6];
-    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
     ExtractFrustumPlanesFromMatrix(worldToClip, cameraPlanes);
     ShadowCasterPlaneInput input;
     if (!Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld))
         return;
     input.cameraPlanes = cameraPlanes;
     input.orthographic = false;
-    input.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    input.cameraPosition = cameraPosition;
     input.directional = true;
     input.lightVector = lightDirection;
     ShadowCasterPlanes planes[4];
-    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes,
-                                 cascadeFar);
+    CalculateCascadeCasterPlanes(input, nearDistance, farDistance, splits.distances, cascadeCount, planes, cascadeFar);
     for (int32_t c = 0; c < cascadeCount; ++c)
         for (ShadowCasterRecord& r : draw.casters)
             if (!AABBInsidePlanes(queue.nodes[r.node].worldAABB, planes[c].planes, planes[c].count))
                 r.cascadeMask &= ~(1u << c);
+}
+
+// The map's job: it gathers the casters that have a shadow-caster pass and,
+// for a directional light, the cascades each can shadow, on a worker while
+// the main thread makes the map. Everything it reads is copied in or stays
+// unchanged until the map's draw waits for it.
+struct ShadowCasterGatherJob
+{
+    const RenderNodeQueue* queue = nullptr;
+    ShadowMapDrawData* draw = nullptr;
+    bool dynamicBatching = false;
+    bool stableFit = false;
+    bool severalCascades = false;
+    Matrix4x4f lightToWorld;
+    Matrix4x4f worldToClip;
+    Vector3f cameraPosition;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    ShadowSplits splits;
+    float cascadeFar[4] = {};
+    Vector4f splitSpheres[4];
+    bool enabled[4] = {};
+    int32_t cascadeCount = 0;
+};
+
+void GatherShadowCastersJob(void* userData)
+{
+    ShadowCasterGatherJob& job = *static_cast<ShadowCasterGatherJob*>(userData);
+    const RenderNodeQueue& queue = *job.queue;
+    ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    draw->dynamicBatching = job.dynamicBatching;
+    if (job.stableFit)
+    {
+        // Stable fit: the split spheres a caster's sphere, drawn out along
+        // the light, meets.
+        Plane cameraPlanes[6];
+        ExtractFrustumPlanesFromMatrix(job.worldToClip, cameraPlanes);
+        for (ShadowCasterRecord& r : draw->casters)
+        {
+            const AABB& bounds = queue.nodes[r.node].worldAABB;
+            r.cascadeMask =
+                StableFitCasterCascades(bounds.m_Center, Magnitude(bounds.m_Extent), job.lightToWorld, cameraPlanes,
+                                        job.splitSpheres, job.enabled, std::min(job.cascadeCount, 4));
+        }
+    }
+    if (job.severalCascades)
+        MarkCasterCascades(job.worldToClip, job.cameraPosition, job.nearDistance, job.farDistance,
+                           job.lightToWorld.GetAxisZ(), job.splits, job.cascadeFar, job.cascadeCount, queue, *draw);
+    job.draw = draw;
 }
 
 // The eight corners of the camera's view between two distances.
@@ -554,48 +602,58 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
             out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
     }
 
+    // The casters are gathered on a worker while the map is made here.
+    ShadowCasterGatherJob gather;
+    gather.queue = &queue;
+    gather.dynamicBatching =
+        ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
+    gather.stableFit = light.type == kLightDirectional && q.shadowProjection == 1;
+    gather.severalCascades = light.type == kLightDirectional && viewCount > 1;
+    gather.lightToWorld = light.localToWorld;
+    gather.worldToClip = camera.GetWorldToClipMatrix();
+    gather.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    gather.nearDistance = camera.GetNear();
+    gather.farDistance = FarOf(camera);
+    gather.splits = splits;
+    gather.cascadeCount = viewCount;
+    for (int32_t c = 0; c < 4; ++c)
+    {
+        gather.cascadeFar[c] = cascadeFar[c];
+        gather.enabled[c] = c < viewCount && views[c].enabled;
+        gather.splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
+                                          gather.enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
+    }
+    JobTicket gatherTicket;
+    SubmitJob(gatherTicket, &GatherShadowCastersJob, &gather);
+    auto dropGather = [&]
+    {
+        WaitForJobTicket(gatherTicket);
+        if (gather.draw)
+            GfxDeviceAsyncCommand::Release(gather.draw);
+    };
+
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
     const int32_t depthBits = ChooseShadowMapDepthBits(q.tierPrefers32BitShadowMaps, GetGfxDevice().GetRenderer());
     RenderTexture* map = point ? pool->GetTempBuffer(width, height, depthBits, cubeFormat, kCubeCreation, 1, 1, 1, 0)
                                : pool->GetTempBuffer(width, height, depthBits, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
+    {
+        dropGather();
         return false;
+    }
     map->SetName("Shadowmap");
     map->SetFilterMode(ShadowMapFilterMode(point ? cubeFormat : kRTFormatDepthMap, caps.hasNativeShadowFiltering,
                                            UseCascades(), light.shadows.type));
     if (!map->IsCreated() && !map->Create())
     {
         pool->ReleaseTempBuffer(map);
+        dropGather();
         return false;
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
-    ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
-    draw->dynamicBatching =
-        ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
-    if (light.type == kLightDirectional && q.shadowProjection == 1)
-    {
-        // Stable fit: the split spheres a caster's sphere, drawn out along
-        // the light, meets.
-        Plane cameraPlanes[6];
-        ExtractFrustumPlanesFromMatrix(camera.GetWorldToClipMatrix(), cameraPlanes);
-        Vector4f splitSpheres[4];
-        bool enabled[4] = {};
-        for (int32_t c = 0; c < viewCount && c < 4; ++c)
-        {
-            enabled[c] = views[c].enabled;
-            splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
-                                       enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
-        }
-        for (ShadowCasterRecord& r : draw->casters)
-        {
-            const AABB& bounds = queue.nodes[r.node].worldAABB;
-            r.cascadeMask = StableFitCasterCascades(bounds.m_Center, Magnitude(bounds.m_Extent), light.localToWorld,
-                                                    cameraPlanes, splitSpheres, enabled, std::min(viewCount, 4));
-        }
-    }
-    if (light.type == kLightDirectional && viewCount > 1)
-        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, cascadeFar, viewCount, queue, *draw);
+    WaitForJobTicket(gatherTicket);
+    ShadowMapDrawData* draw = gather.draw;
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one
