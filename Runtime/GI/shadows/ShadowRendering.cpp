@@ -304,40 +304,118 @@ void ReleaseCasters(ShadowCasterData* data)
 // far planes moved to the cascade's near and far distances (`cascadeFar`),
 // leaving out the side planes, and the near and far planes where they are
 // the view's own (the first cascade's near, the last one's far).
-void MarkCasterCascades(const Camera& camera, const Vector3f& lightDirection, const ShadowSplits& splits,
+void MarkCasterCascades(const Matrix4x4f& worldToClip, const Vector3f& cameraPosition, float nearDistance,
+                        float farDistance, const Vector3f& lightDirection, const ShadowSplits& splits,
                         const float* cascadeFar, int32_t cascadeCount, const RenderNodeQueue& queue,
                         ShadowMapDrawData& draw)
 {
     Plane cameraPlanes[6];
-    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
     ExtractFrustumPlanesFromMatrix(worldToClip, cameraPlanes);
     ShadowCasterPlaneInput input;
     if (!Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld))
         return;
     input.cameraPlanes = cameraPlanes;
     input.orthographic = false;
-    input.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    input.cameraPosition = cameraPosition;
     input.directional = true;
     input.lightVector = lightDirection;
     ShadowCasterPlanes planes[4];
-    CalculateCascadeCasterPlanes(input, camera.GetNear(), FarOf(camera), splits.distances, cascadeCount, planes,
-                                 cascadeFar);
+    CalculateCascadeCasterPlanes(input, nearDistance, farDistance, splits.distances, cascadeCount, planes, cascadeFar);
     for (int32_t c = 0; c < cascadeCount; ++c)
         for (ShadowCasterRecord& r : draw.casters)
             if (!AABBInsidePlanes(queue.nodes[r.node].worldAABB, planes[c].planes, planes[c].count))
                 r.cascadeMask &= ~(1u << c);
 }
 
-// The eight corners of the camera's view between two distances.
-void SliceCorners(const Camera& camera, float nearDistance, float farDistance, Vector3f out[8])
+// The map's job: it gathers the casters that have a shadow-caster pass and,
+// for a directional light, the cascades each can shadow, on a worker while
+// the main thread makes the map. Everything it reads is copied in or stays
+// unchanged until the map's draw waits for it.
+struct ShadowCasterGatherJob
 {
-    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
-    if (!camera.GetOrthographic())
+    const RenderNodeQueue* queue = nullptr;
+    ShadowMapDrawData* draw = nullptr;
+    bool dynamicBatching = false;
+    bool stableFit = false;
+    bool severalCascades = false;
+    Matrix4x4f lightToWorld;
+    Matrix4x4f worldToClip;
+    Vector3f cameraPosition;
+    float nearDistance = 0.0f;
+    float farDistance = 0.0f;
+    ShadowSplits splits;
+    float cascadeFar[4] = {};
+    Vector4f splitSpheres[4];
+    bool enabled[4] = {};
+    int32_t cascadeCount = 0;
+};
+
+void GatherShadowCastersJob(void* userData)
+{
+    ShadowCasterGatherJob& job = *static_cast<ShadowCasterGatherJob*>(userData);
+    const RenderNodeQueue& queue = *job.queue;
+    ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
+    draw->dynamicBatching = job.dynamicBatching;
+    if (job.stableFit)
     {
-        ComputeFrustumSliceCorners(cameraToWorld, camera.GetFov(), camera.GetAspect(), nearDistance, farDistance, out);
+        // Stable fit: the split spheres a caster's sphere, drawn out along
+        // the light, meets.
+        Plane cameraPlanes[6];
+        ExtractFrustumPlanesFromMatrix(job.worldToClip, cameraPlanes);
+        for (ShadowCasterRecord& r : draw->casters)
+        {
+            const AABB& bounds = queue.nodes[r.node].worldAABB;
+            r.cascadeMask =
+                StableFitCasterCascades(bounds.m_Center, Magnitude(bounds.m_Extent), job.lightToWorld, cameraPlanes,
+                                        job.splitSpheres, job.enabled, std::min(job.cascadeCount, 4));
+        }
+    }
+    if (job.severalCascades)
+        MarkCasterCascades(job.worldToClip, job.cameraPosition, job.nearDistance, job.farDistance,
+                           job.lightToWorld.GetAxisZ(), job.splits, job.cascadeFar, job.cascadeCount, queue, *draw);
+    job.draw = draw;
+}
+
+// The eight corners of the camera's view between two distances.
+// What the map's job reads of the camera, copied on the main thread (the
+// camera's getters fill caches of their own).
+struct ShadowCameraSnapshot
+{
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f worldToClip;
+    float fov = 60.0f;
+    float aspect = 1.0f;
+    float orthographicSize = 5.0f;
+    float nearDistance = 0.3f;
+    float farDistance = 1000.0f;
+    bool orthographic = false;
+};
+
+ShadowCameraSnapshot SnapshotCamera(const Camera& camera)
+{
+    ShadowCameraSnapshot s;
+    s.worldToCamera = camera.GetWorldToCameraMatrixOnly();
+    s.cameraToWorld = camera.GetCameraToWorldMatrix();
+    s.worldToClip = camera.GetWorldToClipMatrix();
+    s.fov = camera.GetFov();
+    s.aspect = camera.GetAspect();
+    s.orthographicSize = camera.GetOrthographicSize();
+    s.nearDistance = camera.GetNear();
+    s.farDistance = FarOf(camera);
+    s.orthographic = camera.GetOrthographic();
+    return s;
+}
+
+void SliceCorners(const ShadowCameraSnapshot& camera, float nearDistance, float farDistance, Vector3f out[8])
+{
+    const Matrix4x4f& cameraToWorld = camera.cameraToWorld;
+    if (!camera.orthographic)
+    {
+        ComputeFrustumSliceCorners(cameraToWorld, camera.fov, camera.aspect, nearDistance, farDistance, out);
         return;
     }
-    const float h = camera.GetOrthographicSize(), w = h * camera.GetAspect();
+    const float h = camera.orthographicSize, w = h * camera.aspect;
     const float distances[2] = {nearDistance, farDistance};
     for (int f = 0; f < 2; ++f)
     {
@@ -455,104 +533,142 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
                            Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
     float cascadeFar[4] = {};
-    if (light.type == kLightDirectional)
+    // The views are fitted and the casters gathered on a worker while the
+    // map is made here; the draw waits for them.
+    const ShadowCameraSnapshot view = SnapshotCamera(camera);
+    ShadowCasterGatherJob gather;
+    gather.queue = &queue;
+    gather.dynamicBatching =
+        ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
+    auto fitViews = [&]
     {
-        viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
-        for (int32_t c = 0; c < viewCount; ++c)
+        if (light.type == kLightDirectional)
         {
-            Vector3f corners[8];
-            SliceCorners(camera, splits.distances[c], splits.distances[c + 1], corners);
-            // The slice's bounding sphere selects the cascade in the collection;
-            // a stable-fit cascade reaches as far as that sphere does.
-            const StableCascadeSphere sphere =
-                FitStableCascadeSphere(corners, camera.GetWorldToCameraMatrixOnly(), data->shadowDistance);
-            const Vector3f center = sphere.center;
-            const float r2 = sphere.radius * sphere.radius;
-            cascadeFar[c] = q.shadowProjection == 1 ? sphere.farDistance : splits.distances[c + 1];
-            // Stable fit covers that whole sphere: the cascade's extent then
-            // does not change as the camera turns, and every point the
-            // sphere selects lies inside the cascade.
-            Vector3f fitPoints[8];
-            const Vector3f* points = corners;
-            int32_t pointCount = 8;
-            // Close fit keeps only the part of the slice where the casters'
-            // bounds, drawn out along the light, can put a shadow; a slice
-            // they miss has no cascade.
-            dynamic_array<Vector3f> clipped(kMemTempJobAlloc);
-            if (q.shadowProjection != 1)
+            viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
+            for (int32_t c = 0; c < viewCount; ++c)
             {
-                ClipPointsAgainstExtrudedBounds(corners, light.localToWorld.GetAxisZ(), data->culled.bounds, clipped);
-                points = clipped.data();
-                pointCount = int32_t(clipped.size());
+                Vector3f corners[8];
+                SliceCorners(view, splits.distances[c], splits.distances[c + 1], corners);
+                // The slice's bounding sphere selects the cascade in the collection;
+                // a stable-fit cascade reaches as far as that sphere does.
+                const StableCascadeSphere sphere =
+                    FitStableCascadeSphere(corners, view.worldToCamera, data->shadowDistance);
+                const Vector3f center = sphere.center;
+                const float r2 = sphere.radius * sphere.radius;
+                cascadeFar[c] = q.shadowProjection == 1 ? sphere.farDistance : splits.distances[c + 1];
+                // Stable fit covers that whole sphere: the cascade's extent then
+                // does not change as the camera turns, and every point the
+                // sphere selects lies inside the cascade.
+                Vector3f fitPoints[8];
+                const Vector3f* points = corners;
+                int32_t pointCount = 8;
+                // Close fit keeps only the part of the slice where the casters'
+                // bounds, drawn out along the light, can put a shadow; a slice
+                // they miss has no cascade.
+                dynamic_array<Vector3f> clipped(kMemTempJobAlloc);
+                if (q.shadowProjection != 1)
+                {
+                    ClipPointsAgainstExtrudedBounds(corners, light.localToWorld.GetAxisZ(), data->culled.bounds,
+                                                    clipped);
+                    points = clipped.data();
+                    pointCount = int32_t(clipped.size());
+                }
+                if (q.shadowProjection == 1)
+                {
+                    const float r = sphere.radius;
+                    const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
+                                              light.localToWorld.GetAxisZ()};
+                    for (int k = 0; k < 8; ++k)
+                        fitPoints[k] = center + axes[0] * ((k & 1) ? r : -r) + axes[1] * ((k & 2) ? r : -r) +
+                                       axes[2] * ((k & 4) ? r : -r);
+                    points = fitPoints;
+                }
+                ShadowCascadeFitInput fitInput;
+                fitInput.lightToWorld = light.localToWorld;
+                fitInput.casterBounds = data->culled.bounds;
+                fitInput.points = points;
+                fitInput.pointCount = pointCount;
+                fitInput.cascadeWidth = cellW;
+                fitInput.cascadeHeight = cellH;
+                fitInput.cascadeCount = viewCount;
+                fitInput.nearPlaneOffset = q.nearPlaneOffset;
+                ShadowCascadeFit fit = FitShadowCascade(fitInput);
+                fit.enabled = fit.enabled && endFraction > 0.0f;
+                const int32_t column = c % grid.columns, row = c / grid.columns;
+                ShadowView& v = views[c];
+                v.enabled = fit.enabled;
+                v.view = fit.view;
+                v.projection = fit.projection;
+                v.viewport = RectInt{column * cellW, row * cellH, cellW, cellH};
+                v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
+                out.worldToShadow[c] = fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row)
+                                                   : UnusedWorldToShadow(caps.usesReverseZ);
+                spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
             }
-            if (q.shadowProjection == 1)
-            {
-                const float r = sphere.radius;
-                const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
-                                          light.localToWorld.GetAxisZ()};
-                for (int k = 0; k < 8; ++k)
-                    fitPoints[k] = center + axes[0] * ((k & 1) ? r : -r) + axes[1] * ((k & 2) ? r : -r) +
-                                   axes[2] * ((k & 4) ? r : -r);
-                points = fitPoints;
-            }
-            ShadowCascadeFitInput fitInput;
-            fitInput.lightToWorld = light.localToWorld;
-            fitInput.casterBounds = data->culled.bounds;
-            fitInput.points = points;
-            fitInput.pointCount = pointCount;
-            fitInput.cascadeWidth = cellW;
-            fitInput.cascadeHeight = cellH;
-            fitInput.cascadeCount = viewCount;
-            fitInput.nearPlaneOffset = q.nearPlaneOffset;
-            ShadowCascadeFit fit = FitShadowCascade(fitInput);
-            fit.enabled = fit.enabled && endFraction > 0.0f;
-            const int32_t column = c % grid.columns, row = c / grid.columns;
-            ShadowView& v = views[c];
-            v.enabled = fit.enabled;
-            v.view = fit.view;
-            v.projection = fit.projection;
-            v.viewport = RectInt{column * cellW, row * cellH, cellW, cellH};
-            v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
-            out.worldToShadow[c] = fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row)
-                                               : UnusedWorldToShadow(caps.usesReverseZ);
-            spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
+            for (int32_t c = viewCount; c < 4; ++c)
+                out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
         }
-        for (int32_t c = viewCount; c < 4; ++c)
-            out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
-    }
-    else if (point)
-    {
-        // Six faces, each a 90 degree view along one axis.
-        viewCount = 6;
-        const Vector3f p = light.localToWorld.GetPosition();
-        const float nearPlane = std::max(light.shadows.nearPlane, std::min(0.1f, light.range * 0.01f));
-        Matrix4x4f projection;
-        projection.MakePerspective(90.0f, 1.0f, nearPlane, std::max(light.range * 1.01f, nearPlane * 2.0f));
-        for (int32_t f = 0; f < 6; ++f)
+        else if (point)
         {
-            ShadowView& v = views[f];
+            // Six faces, each a 90 degree view along one axis.
+            viewCount = 6;
+            const Vector3f p = light.localToWorld.GetPosition();
+            const float nearPlane = std::max(light.shadows.nearPlane, std::min(0.1f, light.range * 0.01f));
+            Matrix4x4f projection;
+            projection.MakePerspective(90.0f, 1.0f, nearPlane, std::max(light.range * 1.01f, nearPlane * 2.0f));
+            for (int32_t f = 0; f < 6; ++f)
+            {
+                ShadowView& v = views[f];
+                v.enabled = true;
+                v.view = CubeFaceView(f, p);
+                v.projection = projection;
+                v.viewport = RectInt{0, 0, width, height};
+            }
+            for (int32_t c = 0; c < 4; ++c)
+                out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
+        }
+        else
+        {
+            viewCount = 1;
+            ShadowView& v = views[0];
             v.enabled = true;
-            v.view = CubeFaceView(f, p);
-            v.projection = projection;
+            v.view = SpotView(light);
+            v.projection = SpotProjection(light);
             v.viewport = RectInt{0, 0, width, height};
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4(v.projection, v.view, viewProjection);
+            MultiplyMatrices4x4(BiasMatrix(), viewProjection, out.worldToShadow[0]);
+            for (int32_t c = 1; c < 4; ++c)
+                out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
         }
+
+        gather.stableFit = light.type == kLightDirectional && q.shadowProjection == 1;
+        gather.severalCascades = light.type == kLightDirectional && viewCount > 1;
+        gather.lightToWorld = light.localToWorld;
+        gather.worldToClip = view.worldToClip;
+        gather.cameraPosition = view.cameraToWorld.GetPosition();
+        gather.nearDistance = view.nearDistance;
+        gather.farDistance = view.farDistance;
+        gather.splits = splits;
+        gather.cascadeCount = viewCount;
         for (int32_t c = 0; c < 4; ++c)
-            out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
-    }
-    else
+        {
+            gather.cascadeFar[c] = cascadeFar[c];
+            gather.enabled[c] = c < viewCount && views[c].enabled;
+            gather.splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
+                                              gather.enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
+        }
+        GatherShadowCastersJob(&gather);
+    };
+    JobTicket gatherTicket;
+    SubmitJob(
+        gatherTicket, [](void* fit) { (*static_cast<decltype(fitViews)*>(fit))(); }, &fitViews);
+    auto dropGather = [&]
     {
-        viewCount = 1;
-        ShadowView& v = views[0];
-        v.enabled = true;
-        v.view = SpotView(light);
-        v.projection = SpotProjection(light);
-        v.viewport = RectInt{0, 0, width, height};
-        Matrix4x4f viewProjection;
-        MultiplyMatrices4x4(v.projection, v.view, viewProjection);
-        MultiplyMatrices4x4(BiasMatrix(), viewProjection, out.worldToShadow[0]);
-        for (int32_t c = 1; c < 4; ++c)
-            out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
-    }
+        WaitForJobTicket(gatherTicket);
+        if (gather.draw)
+            GfxDeviceAsyncCommand::Release(gather.draw);
+    };
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
@@ -560,42 +676,22 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     RenderTexture* map = point ? pool->GetTempBuffer(width, height, depthBits, cubeFormat, kCubeCreation, 1, 1, 1, 0)
                                : pool->GetTempBuffer(width, height, depthBits, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
+    {
+        dropGather();
         return false;
+    }
     map->SetName("Shadowmap");
     map->SetFilterMode(ShadowMapFilterMode(point ? cubeFormat : kRTFormatDepthMap, caps.hasNativeShadowFiltering,
                                            UseCascades(), light.shadows.type));
     if (!map->IsCreated() && !map->Create())
     {
         pool->ReleaseTempBuffer(map);
+        dropGather();
         return false;
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
-    ShadowMapDrawData* draw = CreateShadowMapDrawData(queue, nullptr);
-    draw->dynamicBatching =
-        ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
-    if (light.type == kLightDirectional && q.shadowProjection == 1)
-    {
-        // Stable fit: the split spheres a caster's sphere, drawn out along
-        // the light, meets.
-        Plane cameraPlanes[6];
-        ExtractFrustumPlanesFromMatrix(camera.GetWorldToClipMatrix(), cameraPlanes);
-        Vector4f splitSpheres[4];
-        bool enabled[4] = {};
-        for (int32_t c = 0; c < viewCount && c < 4; ++c)
-        {
-            enabled[c] = views[c].enabled;
-            splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
-                                       enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
-        }
-        for (ShadowCasterRecord& r : draw->casters)
-        {
-            const AABB& bounds = queue.nodes[r.node].worldAABB;
-            r.cascadeMask = StableFitCasterCascades(bounds.m_Center, Magnitude(bounds.m_Extent), light.localToWorld,
-                                                    cameraPlanes, splitSpheres, enabled, std::min(viewCount, 4));
-        }
-    }
-    if (light.type == kLightDirectional && viewCount > 1)
-        MarkCasterCascades(camera, light.localToWorld.GetAxisZ(), splits, cascadeFar, viewCount, queue, *draw);
+    WaitForJobTicket(gatherTicket);
+    ShadowMapDrawData* draw = gather.draw;
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
     // The pass masks the light's command buffers are run with: a spot's one

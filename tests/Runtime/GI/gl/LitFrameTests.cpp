@@ -1957,6 +1957,52 @@ TEST_F(ShadowFrameTest, TheCubesShadowFallsOnTheFloorWithEveryCascadeLayout)
     }
 }
 
+// Casters of one material draw as one batch: a second cube of the scene
+// cube's material at x = 3.5 shadows the floor over x 2.5..4.5 as the first
+// does over -1..1 (72 inside, 180 lit between them at x = 1.75), with
+// dynamic batching on, off, or forbidden by the pass context, the same frame.
+TEST_F(ShadowFrameTest, CastersOfOneMaterialBatchedDrawEachShadowInItsPlace)
+{
+    MakeShadowSun(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    auto floorPixel = [](float x, float y) { return PixelAt(x * 0.866f, y * 0.866f); };
+    auto* material = dynamic_object_cast<Material>(InstanceIDToObject(m_Cube->GetMaterial(0)));
+    ASSERT_NE(material, nullptr);
+    MakeMeshObject("Second cube", {3.5f, 0, -3}, NewMesh("cube", 2.0f), material);
+    s_ShadowQuality.tierUsesCascades = false;
+    s_ShadowQuality.cascadeCount = 1;
+    ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
+    const ForwardRenderLoopSettings saved = settings;
+    struct Case
+    {
+        const char* what;
+        bool batching;
+        uint8_t noBatching;
+    };
+    const Case cases[] = {{"batching", true, 0}, {"no batching", false, 0}, {"batching forbidden", true, 1}};
+    std::vector<uint8_t> reference;
+    for (const Case& c : cases)
+    {
+        settings.enableDynamicBatching = c.batching;
+        GetGlobalShaderPassContext().noBatching = c.noBatching;
+        RenderFrame();
+        for (const std::array<float, 2>& p : {std::array<float, 2>{0, -3}, {3.5f, -3}, {3.0f, -2}})
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {72, 72, 72, 255}, 3))
+                << c.what << " (" << p[0] << ", " << p[1] << "): " << ToString(floorPixel(p[0], p[1]));
+        EXPECT_TRUE(Near(floorPixel(1.75f, -3), {180, 180, 180, 255}, 3))
+            << c.what << ": " << ToString(floorPixel(1.75f, -3));
+        std::vector<uint8_t> frame;
+        EXPECT_TRUE(CaptureFrame(frame)) << c.what;
+        if (reference.empty())
+            reference = frame;
+        else
+            EXPECT_TRUE(frame == reference) << c.what;
+    }
+    GetGlobalShaderPassContext().noBatching = 0;
+    settings = saved;
+}
+
 // The sun's depth bias is in the device projection's depth units: where
 // clip depth runs 0..1 and reversed (z' = -0.5 z + 0.5 w), an orthographic
 // cascade's element [2][2] is -0.5 times the projection's, and so is the bias.
