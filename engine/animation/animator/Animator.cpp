@@ -1436,6 +1436,9 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours ||
         m_OtherControllersHaveBehaviours)
         work |= kMainThreadEventsAndMessages;
+    else
+        // No message of this update is due: its first update is over now.
+        m_ControllerPlayable->AdvanceFirstEvaluation();
     if (m_RootEvaluated || m_HasRootMotion)
         work |= kMainThreadRootMotion;
     return work;
@@ -1460,6 +1463,18 @@ void Animator::FireEventsAndStateMessages()
         m_CallbackGuard &= ~8u;
     }
     SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+    // The update's messages are sent: its controller playables' first update
+    // is over.
+    AdvanceFirstEvaluations();
+}
+
+void Animator::AdvanceFirstEvaluations()
+{
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->AdvanceFirstEvaluation();
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable != nullptr)
+            playable->AdvanceFirstEvaluation();
 }
 
 void Animator::ApplyRootMotion()

@@ -1608,6 +1608,18 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// A frame's update tells the controller playable once its messages are
+// sent: after the first frame that takes time its first update is over
+// (marker 2), not still in progress until the next update.
+TEST_F(AnimatorTest, AFramesUpdateEndsTheControllersFirstUpdate)
+{
+    Frame();
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    EXPECT_TRUE(playable->HasBeenUpdated());
+    EXPECT_EQ(playable->GetFirstEvaluationMarker(), 2);
+}
+
 // The update pass first sees that every animator whose output lost its
 // source is bound, a disabled one too: a changed controller took the
 // disabled animator's controller playable, and the pass over its own output
