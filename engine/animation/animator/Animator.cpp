@@ -793,6 +793,25 @@ void Animator::Unbind()
     }
     m_AdoptingControllers.clear();
     m_BoundClips.clear();
+    // Out of its manager with its game object inactive, the animator lets
+    // its controller playable go with the bindings: its graph stops, and once
+    // active again it plays its controller from the start with a new one.
+    GameObject* go = GetGameObjectPtr();
+    if (!IsAddedToManager() && (go == nullptr || !go->IsActive()))
+        if (PlayableGraph* graph = m_Graph.Resolve())
+        {
+            graph->Stop();
+            if (m_ControllerPlayable != nullptr)
+            {
+                const PlayableHandle playable = m_ControllerPlayable->GetHandle();
+                if (PlayableOutput* output = m_Output.Resolve())
+                    output->SetSourcePlayable(nullptr);
+                graph->DestroyPlayable(playable);
+                m_ControllerPlayable = nullptr;
+                m_KeptEpoch = 0;
+            }
+            UnregisterSlot(m_ControllerDependency);
+        }
 }
 
 const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
