@@ -793,6 +793,25 @@ void Animator::Unbind()
     }
     m_AdoptingControllers.clear();
     m_BoundClips.clear();
+    // Out of its manager with its game object inactive, the animator lets
+    // its controller playable go with the bindings: its graph stops, and once
+    // active again it plays its controller from the start with a new one.
+    GameObject* go = GetGameObjectPtr();
+    if (!IsAddedToManager() && (go == nullptr || !go->IsActive()))
+        if (PlayableGraph* graph = m_Graph.Resolve())
+        {
+            graph->Stop();
+            if (m_ControllerPlayable != nullptr)
+            {
+                const PlayableHandle playable = m_ControllerPlayable->GetHandle();
+                if (PlayableOutput* output = m_Output.Resolve())
+                    output->SetSourcePlayable(nullptr);
+                graph->DestroyPlayable(playable);
+                m_ControllerPlayable = nullptr;
+                m_KeptEpoch = 0;
+            }
+            UnregisterSlot(m_ControllerDependency);
+        }
 }
 
 const ClipBindingSet* Animator::BindBoundClips(const ClipBindingSet* own)
@@ -1436,6 +1455,9 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     if ((!m_EventWindows.empty() && m_FireEvents && m_Bound && !(m_CallbackGuard & 8)) || m_HasStateMachineBehaviours ||
         m_OtherControllersHaveBehaviours)
         work |= kMainThreadEventsAndMessages;
+    else
+        // No message of this update is due: its first update is over now.
+        m_ControllerPlayable->AdvanceFirstEvaluation();
     if (m_RootEvaluated || m_HasRootMotion)
         work |= kMainThreadRootMotion;
     return work;
@@ -1460,6 +1482,18 @@ void Animator::FireEventsAndStateMessages()
         m_CallbackGuard &= ~8u;
     }
     SendStateMachineBehaviourMessages(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+    // The update's messages are sent: its controller playables' first update
+    // is over.
+    AdvanceFirstEvaluations();
+}
+
+void Animator::AdvanceFirstEvaluations()
+{
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->AdvanceFirstEvaluation();
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        if (playable != nullptr)
+            playable->AdvanceFirstEvaluation();
 }
 
 void Animator::ApplyRootMotion()

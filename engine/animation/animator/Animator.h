@@ -268,6 +268,8 @@ public:
     // "OnDidModifyMotion" and "OnDidDeleteMotion": the same, then the objects
     // that depend on this animator hear "OnDidDeleteMotion".
     void OnMotionModified();
+    // Tells its controller playables that an update's messages are sent.
+    void AdvanceFirstEvaluations();
     // The objects that depend on this animator.
     DependencyList& GetAnimatorDependents() { return m_AnimatorDependents; }
     // "OnDidModifyOverrideClip": the controller playable takes its

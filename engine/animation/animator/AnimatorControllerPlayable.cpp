@@ -1486,9 +1486,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     if (!IsReady())
         return;
     ++m_UpdateSerial;
-    if (m_FirstEvaluation != 0)
-        m_FirstEvaluation = 2;
-    else if (deltaTime != 0)
+    if (m_FirstEvaluation == 0 && deltaTime != 0)
         m_FirstEvaluation = 1;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();

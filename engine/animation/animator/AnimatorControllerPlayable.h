@@ -143,6 +143,15 @@ public:
     // Whether an update has taken time since the controller was set (the
     // first-evaluation marker is not 0): its states then have messages due.
     bool HasBeenUpdated() const { return m_FirstEvaluation != 0; }
+    // The animator has sent the messages of an update: the first update that
+    // took time (marker 1) is over, and later updates tell no entry again
+    // (marker 2). Until then every update is the first one.
+    void AdvanceFirstEvaluation()
+    {
+        if (IsReady() && m_FirstEvaluation == 1)
+            m_FirstEvaluation = 2;
+    }
+    int32_t GetFirstEvaluationMarker() const { return m_FirstEvaluation; }
 
     const StateMachineInstance* GetStateMachine(uint32_t index) const
     {

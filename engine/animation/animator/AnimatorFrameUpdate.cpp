@@ -352,7 +352,11 @@ void UpdateOtherControllerPlayables(Batch& batch)
             controller->UpdateStateMachines(deltaTime, 1.0f, &sender);
         }
         else
+        {
+            // No behaviour hears of its states: its first update is over now.
             controller->UpdateStateMachines(deltaTime, 1.0f, &s_Silent);
+            controller->AdvanceFirstEvaluation();
+        }
     }
 }
 

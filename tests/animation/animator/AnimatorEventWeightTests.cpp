@@ -263,6 +263,7 @@ TEST(AnimatorEventWeights, AWindowOfAStateItsTimeParameterDrivesCoversTheParamet
                 ASSERT_EQ(windows.size(), 1u) << driven << " update " << u + 1;
                 EXPECT_NEAR(windows[0].previousTime, want[u].from, 1e-6f) << driven << " update " << u + 1;
                 EXPECT_NEAR(windows[0].currentTime, want[u].to, 1e-6f) << driven << " update " << u + 1;
+                playable.AdvanceFirstEvaluation(); // as the animator does once the messages are sent
             }
         }
         Object::DestroyObject(controller);
@@ -339,13 +340,18 @@ TEST(AnimatorEventWeights, TheFirstEvaluationIsTheFirstUpdateThatTakesTime)
     d.stateMachines = {sm};
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* controller = ControllerOf(d, {clip});
+    // Each update's messages are sent (the animator then tells the playable)
+    // unless `told` says otherwise: until told, every update that takes time
+    // is still the first one and enters the state again.
     const struct
     {
         std::vector<float> steps;
         std::vector<uint32_t> messages;
+        bool told;
     } cases[] = {
-        {{0, 0, 0.25f, 0.25f}, {28, 28, 25, 28}},
-        {{0.25f, 0.25f}, {25, 28}},
+        {{0, 0, 0.25f, 0.25f}, {28, 28, 25, 28}, true},
+        {{0.25f, 0.25f}, {25, 28}, true},
+        {{0.25f, 0.25f}, {25, 25}, false},
     };
     for (const auto& c : cases)
     {
@@ -357,10 +363,12 @@ TEST(AnimatorEventWeights, TheFirstEvaluationIsTheFirstUpdateThatTakesTime)
         {
             playable.UpdateStateMachines(c.steps[u], 1.0f, &sender);
             EXPECT_EQ(playable.GetStateMachine(0)->workspace.currentMessages, c.messages[u])
-                << c.steps.size() << " steps, update " << u;
+                << c.steps.size() << " steps, update " << u << (c.told ? "" : ", not told");
             std::vector<AnimationEventWindow> windows;
             playable.CollectEventWindows(windows);
             EXPECT_EQ(windows.size(), c.steps[u] == 0 ? 0u : 1u) << c.steps.size() << " steps, update " << u;
+            if (c.told)
+                playable.AdvanceFirstEvaluation();
         }
     }
     Object::DestroyObject(controller);

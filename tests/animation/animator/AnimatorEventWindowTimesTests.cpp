@@ -130,6 +130,7 @@ TEST(AnimatorEventWindowTimes, WindowTimesLieInTheClipsCycle)
                 EXPECT_FLOAT_EQ(windows[0].previousTime, c.windows[u].first) << at;
                 EXPECT_FLOAT_EQ(windows[0].currentTime, c.windows[u].second) << at;
                 EXPECT_TRUE(windows[0].zeroTimeFiresInLastPass) << at;
+                playable.AdvanceFirstEvaluation(); // as the animator does once the messages are sent
             }
         }
         Object::DestroyObject(controller);

@@ -1608,6 +1608,38 @@ TEST_F(AnimatorTest, AnAnimatorThatTwoOutputsDriveIsTakenInOnceAndBlendsBothSour
     GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
 }
 
+// Unbinding an animator whose game object is deactivated stops its graph
+// and lets its controller playable go: active again, it plays its controller
+// from the start ("Idle", "walk" false), not from "Walk" where it stood.
+TEST_F(AnimatorTest, ADeactivatedAnimatorStartsItsControllerOverWhenActiveAgain)
+{
+    Frame();
+    ASSERT_EQ(animator->SetBoolById(Id("walk"), true) & 1, 1);
+    Frame();
+    Frame();
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    ASSERT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Walk"));
+    hero->SetActive(false);
+    EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+    EXPECT_FALSE(animator->GetGraphHandle().Resolve()->IsPlaying());
+    hero->SetActive(true);
+    Frame();
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetCurrentStateNameID(0), Id("Idle"));
+}
+
+// A frame's update tells the controller playable once its messages are
+// sent: after the first frame that takes time its first update is over
+// (marker 2), not still in progress until the next update.
+TEST_F(AnimatorTest, AFramesUpdateEndsTheControllersFirstUpdate)
+{
+    Frame();
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    EXPECT_TRUE(playable->HasBeenUpdated());
+    EXPECT_EQ(playable->GetFirstEvaluationMarker(), 2);
+}
+
 // The update pass first sees that every animator whose output lost its
 // source is bound, a disabled one too: a changed controller took the
 // disabled animator's controller playable, and the pass over its own output
