@@ -666,15 +666,17 @@ TEST(FieldRun, OneFingerCarriesAWorkerAfterAnyHoldAndATapOpensTheWorkshop)
 // the window stack and so draws over it: its title band, the status
 // window's own dark brown (0.33, 0.22, 0.13 at 0.97 over the menu's
 // parchment, about (89, 61, 37)), covers screen x 420..770, y 140..185 from
-// the top, where the menu shows its light parchment and panels.
+// the top, where the menu shows its light parchment and panels. The save's
+// plot knows no kind yet, so its menu opens with the message that says how
+// a workshop learns one; a tap on it (view (333, 187)) closes it first.
 TEST(FieldRun, TheMemberWindowOpensOverTheWorkshopMenu)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-field-status-" + std::to_string(::getpid()))).string();
-    const FieldRun run =
-        RunField(root, Slots(50), 80,
-                 "10 touch down 0 211 104\n14 touch up 0 211 104\n40 touch down 0 451 310\n42 touch up 0 451 310\n", 80,
-                 DragSwitch(1));
+    const FieldRun run = RunField(root, Slots(50), 80,
+                                  "10 touch down 0 211 104\n14 touch up 0 211 104\n26 touch down 0 333 187\n"
+                                  "28 touch up 0 333 187\n40 touch down 0 451 310\n42 touch up 0 451 310\n",
+                                  80, DragSwitch(1));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     const auto menu = run.Of("window 6"), status = run.Of("window 3");

@@ -1228,7 +1228,9 @@ TEST_F(ScreenRun, AJobUnderWay)
 }
 
 // Every workshop's menu: the first column's slots from the field plot down
-// to the refinery, and the gate.
+// to the refinery, and the gate. The save knows ores only, so the forge and
+// the workbench open with the message of a workshop that knows no piece
+// yet over their menus; a tap on the message closes it.
 TEST_F(ScreenRun, EveryWorkshopsMenu)
 {
     std::vector<std::string> names;
@@ -1240,12 +1242,18 @@ TEST_F(ScreenRun, EveryWorkshopsMenu)
     {
         const char* name;
         int x, y;
-    } menus[] = {
-        {"plot", 184, 112}, {"forge", 180, 158}, {"workbench", 184, 228}, {"refinery", 184, 290}, {"gate", 545, 92}};
+        bool says;
+    } menus[] = {{"plot", 184, 112, false},
+                 {"forge", 180, 158, true},
+                 {"workbench", 184, 228, true},
+                 {"refinery", 184, 290, false},
+                 {"gate", 545, 92, false}};
     for (const auto& m : menus)
     {
         script += Tap(m.x, m.y, 30) + "wait \"window 6\" open\n";
         script += Expand(std::string("shot menu-") + m.name + "\n", names);
+        if (m.says)
+            script += Tap(333, 187, 10);
         script += Tap(558, 43, 5) + "wait \"window 6\" closed\n";
     }
     // The plot's menu again and its first help topic (the "?" at design
