@@ -1656,4 +1656,40 @@ TEST_F(GfxDeviceGLES31Test, RandomWriteTargetsAreBoundByEachDrawWithTheProgramsC
     device().DestroyComputeBuffer(marks);
     device().DestroyComputeBuffer(count);
 }
+
+// Reads element 1 of a buffer property through a buffer texture.
+const char* kSampledBuffer = R"(#version 310 es
+#extension GL_EXT_texture_buffer : require
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp samplerBuffer _Table;
+out vec4 c;
+void main() { c = vec4(texelFetch(_Table, 1).r, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+TEST_F(GfxDeviceGLES31Test, ABufferSampledAsATextureIsBoundAsAViewAtItsUnit)
+{
+    if (!GetGfxCaps().gles.hasTextureBuffer)
+        GTEST_SKIP() << "no buffer textures on this context";
+    SetPlainStates(device());
+    ClearTo(kBlack);
+    GpuProgram* program = Program(kSampledBuffer);
+    ASSERT_TRUE(program->IsSupported());
+    const ComputeBufferID table = device().CreateComputeBuffer(8, 4, 0);
+    ASSERT_NE(table, 0u);
+    const float values[2] = {0.25f, 0.75f};
+    device().SetComputeBufferData(table, values, 8, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetBuffer(FastPropertyName("_Table"), table);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    // 0.75 x 255 = 191.25.
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {191, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    device().DestroyComputeBuffer(table);
+}
 } // namespace
