@@ -74,6 +74,31 @@ bool ValueShape(GLenum type, int32_t* rows, int32_t* cols)
     }
 }
 
+// The parameter value type of a uniform type: 0 float, 1 int, 2 bool, 5 unsigned.
+int32_t ValueTypeOf(GLenum type)
+{
+    switch (type)
+    {
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+        return GpuProgramParameters::kValueInt;
+    case GL_UNSIGNED_INT:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC4:
+        return GpuProgramParameters::kValueUInt;
+    case GL_BOOL:
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4:
+        return GpuProgramParameters::kValueBool;
+    default:
+        return GpuProgramParameters::kValueFloat;
+    }
+}
+
 // Unsigned integer uniforms take the unsigned setters; int and bool the signed ones.
 bool IsUnsignedUniform(GLenum type)
 {
@@ -615,6 +640,11 @@ void GlslGpuProgramGLES::Reflect()
         v.nameId = propertyName.index;
         v.index = location;
         v.arraySize = size < 1 ? 1 : size;
+        v.type = ValueTypeOf(type);
+        // Matrices; those written as arrays of columns are set as vectors.
+        if (v.rows > 1)
+            v.flags = asVectors ? GpuProgramParameters::kValueFlagMatrix | GpuProgramParameters::kValueFlagRowVectors
+                                : GpuProgramParameters::kValueFlagMatrix;
         v.constantBuffer = member.block;
         if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
             m_UsesBuiltins = true;

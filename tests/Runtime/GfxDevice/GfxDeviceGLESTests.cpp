@@ -1692,4 +1692,47 @@ TEST_F(GfxDeviceGLES31Test, ABufferSampledAsATextureIsBoundAsAViewAtItsUnit)
     EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {191, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
     device().DestroyComputeBuffer(table);
 }
+
+TEST_F(GfxDeviceGLESTest, ReflectedValuesCarryTheirValueTypeAndMatrixFlags)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform int _Count;
+uniform uvec3 _Steps;
+uniform bool _On;
+uniform vec2 _Offset;
+uniform mat4 _Plain;
+uniform vec4 hlslcc_mtx4x4_Columns[4];
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(float(_Count) + float(_Steps.z) + (_On ? 1.0 : 0.0) + _Offset.x) + _Plain[1] + hlslcc_mtx4x4_Columns[2];
+}
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    struct Row
+    {
+        const char* name;
+        int32_t type, rows, cols;
+        uint8_t flags;
+    };
+    const Row rows[] = {
+        {"_Count", 1, 1, 1, 0},  {"_Steps", 5, 1, 3, 0}, {"_On", 2, 1, 1, 0},
+        {"_Offset", 0, 1, 2, 0}, {"_Plain", 0, 4, 4, 1}, {"_Columns", 0, 4, 4, 3},
+    };
+    const auto& values = Params(program)->GetValueParams();
+    for (const Row& row : rows)
+    {
+        const auto it = std::find_if(values.begin(), values.end(),
+                                     [&](const GpuProgramParameters::ValueParameter& v)
+                                     { return v.nameId == FastPropertyName(row.name).index; });
+        ASSERT_NE(it, values.end()) << row.name;
+        EXPECT_EQ(it->type, row.type) << row.name;
+        EXPECT_EQ(it->rows, row.rows) << row.name;
+        EXPECT_EQ(it->cols, row.cols) << row.name;
+        EXPECT_EQ(it->flags, row.flags) << row.name;
+    }
+}
 } // namespace
