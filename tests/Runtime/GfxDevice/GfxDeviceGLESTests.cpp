@@ -1735,4 +1735,15 @@ void main()
         EXPECT_EQ(it->flags, row.flags) << row.name;
     }
 }
+
+TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
+{
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    EXPECT_EQ(device().GetMatrixChangeBits(), 3);
+    device().SetShaders(colored, Params(colored), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_EQ(device().GetMatrixChangeBits(), 0);
+}
 } // namespace

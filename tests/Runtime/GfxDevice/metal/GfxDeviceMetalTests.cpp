@@ -4781,4 +4781,15 @@ void main() { gl_FragColor = vec4(float(_Count) + (_On ? 1.0 : 0.0) + _Offset.x)
         EXPECT_EQ(it->flags, row.flags) << row.name;
     }
 }
+
+TEST_F(GfxDeviceMetalTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
+{
+    const Stages colored = Program(kColored);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    EXPECT_EQ(device().GetMatrixChangeBits(), 3);
+    Use(colored);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_EQ(device().GetMatrixChangeBits(), 0);
+}
 } // namespace
