@@ -639,7 +639,8 @@ void GlslGpuProgramGLES::Reflect()
             continue;
         v.nameId = propertyName.index;
         v.index = location;
-        v.arraySize = size < 1 ? 1 : size;
+        // 0 for a single value (a column-array matrix of one included).
+        v.arraySize = arrayName && !(asVectors && size <= 1) ? (size < 1 ? 1 : size) : 0;
         v.type = ValueTypeOf(type);
         // Matrices; those written as arrays of columns are set as vectors.
         if (v.rows > 1)
@@ -653,7 +654,7 @@ void GlslGpuProgramGLES::Reflect()
         m_UniformTypes.push_back(type);
         m_AsVectors.push_back(asVectors);
         m_CacheOffsets.push_back(cacheFloats);
-        cacheFloats += v.rows * v.cols * v.arraySize;
+        cacheFloats += v.rows * v.cols * (v.arraySize > 0 ? v.arraySize : 1);
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
@@ -724,8 +725,9 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
     // Stream elements are four floats for vectors and sixteen for matrices.
     const int32_t streamStride = p.rows == 4 ? 16 : p.rows == 3 ? 16 : 4;
     int32_t elements = floats / streamStride;
-    if (elements > p.arraySize)
-        elements = p.arraySize;
+    const int32_t declared = p.arraySize > 0 ? p.arraySize : 1;
+    if (elements > declared)
+        elements = declared;
     if (elements <= 0)
         return;
     // Pack into the parameter's own shape for the cache and the driver.

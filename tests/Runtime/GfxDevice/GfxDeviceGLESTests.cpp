@@ -482,7 +482,7 @@ void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_
             shift = true;
             EXPECT_EQ(v.rows, 4);
             EXPECT_EQ(v.cols, 4);
-            EXPECT_EQ(v.arraySize, 1) << "four columns make one matrix";
+            EXPECT_EQ(v.arraySize, 0) << "four columns make one matrix, not an array";
         }
         if (v.nameId == FastPropertyName("orvex_ObjectToWorld").index)
         {
@@ -1703,10 +1703,13 @@ uniform bool _On;
 uniform vec2 _Offset;
 uniform mat4 _Plain;
 uniform vec4 hlslcc_mtx4x4_Columns[4];
+uniform vec4 hlslcc_mtx4x4_Pair[8];
+uniform vec4 _Weights[3];
 out vec4 fragColor;
 void main()
 {
-    fragColor = vec4(float(_Count) + float(_Steps.z) + (_On ? 1.0 : 0.0) + _Offset.x) + _Plain[1] + hlslcc_mtx4x4_Columns[2];
+    fragColor = vec4(float(_Count) + float(_Steps.z) + (_On ? 1.0 : 0.0) + _Offset.x) + _Plain[1] + hlslcc_mtx4x4_Columns[2] +
+                hlslcc_mtx4x4_Pair[7] + _Weights[2];
 }
 #endif
 )";
@@ -1717,10 +1720,11 @@ void main()
         const char* name;
         int32_t type, rows, cols;
         uint8_t flags;
+        int32_t arraySize; // 0: not an array
     };
     const Row rows[] = {
-        {"_Count", 1, 1, 1, 0},  {"_Steps", 5, 1, 3, 0}, {"_On", 2, 1, 1, 0},
-        {"_Offset", 0, 1, 2, 0}, {"_Plain", 0, 4, 4, 1}, {"_Columns", 0, 4, 4, 3},
+        {"_Count", 1, 1, 1, 0, 0}, {"_Steps", 5, 1, 3, 0, 0},   {"_On", 2, 1, 1, 0, 0},   {"_Offset", 0, 1, 2, 0, 0},
+        {"_Plain", 0, 4, 4, 1, 0}, {"_Columns", 0, 4, 4, 3, 0}, {"_Pair", 0, 4, 4, 3, 2}, {"_Weights", 0, 1, 4, 0, 3},
     };
     const auto& values = Params(program)->GetValueParams();
     for (const Row& row : rows)
@@ -1733,6 +1737,7 @@ void main()
         EXPECT_EQ(it->rows, row.rows) << row.name;
         EXPECT_EQ(it->cols, row.cols) << row.name;
         EXPECT_EQ(it->flags, row.flags) << row.name;
+        EXPECT_EQ(it->arraySize, row.arraySize) << row.name;
     }
 }
 
