@@ -76,7 +76,8 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
             }
         }
         else if (int32_t found = 0, perElement = 0;
-                 builtins && (values = builtins->FindValues(p.nameId, p.arraySize, &found, &perElement)) != nullptr)
+                 builtins && (values = builtins->FindValues(p.nameId, p.arraySize > 0 ? p.arraySize : 1, &found,
+                                                            &perElement)) != nullptr)
         {
             // The builtin block answers only for entries written into it.
             floats = found * perElement;
@@ -104,7 +105,8 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                 // Vectors are stored with four floats; a parameter with fewer
                 // components reads the first ones of each element, so only the
                 // element count is clipped here and the back-end strides by four.
-                const int32_t elements = count < p.arraySize ? count : p.arraySize;
+                const int32_t declared = p.arraySize > 0 ? p.arraySize : 1;
+                const int32_t elements = count < declared ? count : declared;
                 floats = elements * perElement;
                 // Where the values sit in the sheet, for a recording's patches.
                 const uint32_t place = notes ? sheet->GetDescriptorAt(sheet->FindPropertyIndex(

@@ -2061,6 +2061,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
                 SetTextures(kShaderFragment, int(textures.size()), textures.data());
         }
     }
+    // The draw's programs have what they read of the matrices.
+    ClearMatrixChangeBits();
     for (int stage = 0; stage < 2; ++stage)
     {
         std::vector<uint8_t>& c = programs[stage]->Constants(stage);

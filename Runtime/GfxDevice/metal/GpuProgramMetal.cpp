@@ -212,6 +212,10 @@ void GpuProgramMetal::Reflect()
             v.arraySize = count;
             v.rows = matrix ? 4 : 1;
             v.cols = matrix ? 4 : cols;
+            v.type = type == "int"    ? GpuProgramParameters::kValueInt
+                     : type == "bool" ? GpuProgramParameters::kValueBool
+                                      : GpuProgramParameters::kValueFloat;
+            v.flags = matrix ? GpuProgramParameters::kValueFlagMatrix : 0;
             if (matrix && FindBuiltinMatrixSlot(n.c_str(), &v.builtinSlot))
                 m_UsesBuiltins = true;
             if (block >= 0)

@@ -261,6 +261,10 @@ protected:
 
 private:
     TextureGLES* LookupTexture(TextureID id);
+    static void BindUnitTextureOf(void* device, GLuint texture, GLenum target, int unit)
+    {
+        SetDeviceTexture(static_cast<GfxDeviceGLES*>(device)->m_State, texture, target, unit, -1);
+    }
     static TextureGLES* LookupTextureOf(void* device, TextureID id)
     {
         return static_cast<GfxDeviceGLES*>(device)->LookupTexture(id);
@@ -357,6 +361,6 @@ private:
     GLuint m_ImmediateBuffer = 0;
     dynamic_array<uint16_t> m_QuadIndices = dynamic_array<uint16_t>(kMemGfxDevice);
     GLuint m_QuadIndexBuffer = 0;
-    ComputeGLES m_Compute{m_Api, &GfxDeviceGLES::LookupTextureOf, this};
+    ComputeGLES m_Compute{m_Api, &GfxDeviceGLES::LookupTextureOf, this, &GfxDeviceGLES::BindUnitTextureOf};
     TransformFeedbackSkinningGLES m_Skinning{m_Api};
 };

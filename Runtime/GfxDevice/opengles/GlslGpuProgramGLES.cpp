@@ -74,6 +74,31 @@ bool ValueShape(GLenum type, int32_t* rows, int32_t* cols)
     }
 }
 
+// The parameter value type of a uniform type: 0 float, 1 int, 2 bool, 5 unsigned.
+int32_t ValueTypeOf(GLenum type)
+{
+    switch (type)
+    {
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+        return GpuProgramParameters::kValueInt;
+    case GL_UNSIGNED_INT:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC4:
+        return GpuProgramParameters::kValueUInt;
+    case GL_BOOL:
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4:
+        return GpuProgramParameters::kValueBool;
+    default:
+        return GpuProgramParameters::kValueFloat;
+    }
+}
+
 // Unsigned integer uniforms take the unsigned setters; int and bool the signed ones.
 bool IsUnsignedUniform(GLenum type)
 {
@@ -614,7 +639,13 @@ void GlslGpuProgramGLES::Reflect()
             continue;
         v.nameId = propertyName.index;
         v.index = location;
-        v.arraySize = size < 1 ? 1 : size;
+        // 0 for a single value (a column-array matrix of one included).
+        v.arraySize = arrayName && !(asVectors && size <= 1) ? (size < 1 ? 1 : size) : 0;
+        v.type = ValueTypeOf(type);
+        // Matrices; those written as arrays of columns are set as vectors.
+        if (v.rows > 1)
+            v.flags = asVectors ? GpuProgramParameters::kValueFlagMatrix | GpuProgramParameters::kValueFlagRowVectors
+                                : GpuProgramParameters::kValueFlagMatrix;
         v.constantBuffer = member.block;
         if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
             m_UsesBuiltins = true;
@@ -623,7 +654,7 @@ void GlslGpuProgramGLES::Reflect()
         m_UniformTypes.push_back(type);
         m_AsVectors.push_back(asVectors);
         m_CacheOffsets.push_back(cacheFloats);
-        cacheFloats += v.rows * v.cols * v.arraySize;
+        cacheFloats += v.rows * v.cols * (v.arraySize > 0 ? v.arraySize : 1);
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
@@ -694,8 +725,9 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
     // Stream elements are four floats for vectors and sixteen for matrices.
     const int32_t streamStride = p.rows == 4 ? 16 : p.rows == 3 ? 16 : 4;
     int32_t elements = floats / streamStride;
-    if (elements > p.arraySize)
-        elements = p.arraySize;
+    const int32_t declared = p.arraySize > 0 ? p.arraySize : 1;
+    if (elements > declared)
+        elements = declared;
     if (elements <= 0)
         return;
     // Pack into the parameter's own shape for the cache and the driver.

@@ -577,7 +577,7 @@ void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_
             shift = true;
             EXPECT_EQ(v.rows, 4);
             EXPECT_EQ(v.cols, 4);
-            EXPECT_EQ(v.arraySize, 1) << "four columns make one matrix";
+            EXPECT_EQ(v.arraySize, 0) << "four columns make one matrix, not an array";
         }
         if (v.nameId == FastPropertyName("orvex_ObjectToWorld").index)
         {
@@ -1750,5 +1750,100 @@ TEST_F(GfxDeviceGLES31Test, RandomWriteTargetsAreBoundByEachDrawWithTheProgramsC
     EXPECT_EQ(storageBinding(), 0u) << "a cleared target is not written by later draws";
     device().DestroyComputeBuffer(marks);
     device().DestroyComputeBuffer(count);
+}
+
+// Reads element 1 of a buffer property through a buffer texture.
+const char* kSampledBuffer = R"(#version 310 es
+#extension GL_EXT_texture_buffer : require
+#ifdef VERTEX
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp samplerBuffer _Table;
+out vec4 c;
+void main() { c = vec4(texelFetch(_Table, 1).r, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+TEST_F(GfxDeviceGLES31Test, ABufferSampledAsATextureIsBoundAsAViewAtItsUnit)
+{
+    if (!GetGfxCaps().gles.hasTextureBuffer)
+        GTEST_SKIP() << "no buffer textures on this context";
+    SetPlainStates(device());
+    ClearTo(kBlack);
+    GpuProgram* program = Program(kSampledBuffer);
+    ASSERT_TRUE(program->IsSupported());
+    const ComputeBufferID table = device().CreateComputeBuffer(8, 4, 0);
+    ASSERT_NE(table, 0u);
+    const float values[2] = {0.25f, 0.75f};
+    device().SetComputeBufferData(table, values, 8, 0);
+    ShaderPropertySheet sheet;
+    sheet.SetBuffer(FastPropertyName("_Table"), table);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    // 0.75 x 255 = 191.25.
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {191, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    device().DestroyComputeBuffer(table);
+}
+
+TEST_F(GfxDeviceGLESTest, ReflectedValuesCarryTheirValueTypeAndMatrixFlags)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform int _Count;
+uniform uvec3 _Steps;
+uniform bool _On;
+uniform vec2 _Offset;
+uniform mat4 _Plain;
+uniform vec4 hlslcc_mtx4x4_Columns[4];
+uniform vec4 hlslcc_mtx4x4_Pair[8];
+uniform vec4 _Weights[3];
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(float(_Count) + float(_Steps.z) + (_On ? 1.0 : 0.0) + _Offset.x) + _Plain[1] + hlslcc_mtx4x4_Columns[2] +
+                hlslcc_mtx4x4_Pair[7] + _Weights[2];
+}
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    struct Row
+    {
+        const char* name;
+        int32_t type, rows, cols;
+        uint8_t flags;
+        int32_t arraySize; // 0: not an array
+    };
+    const Row rows[] = {
+        {"_Count", 1, 1, 1, 0, 0}, {"_Steps", 5, 1, 3, 0, 0},   {"_On", 2, 1, 1, 0, 0},   {"_Offset", 0, 1, 2, 0, 0},
+        {"_Plain", 0, 4, 4, 1, 0}, {"_Columns", 0, 4, 4, 3, 0}, {"_Pair", 0, 4, 4, 3, 2}, {"_Weights", 0, 1, 4, 0, 3},
+    };
+    const auto& values = Params(program)->GetValueParams();
+    for (const Row& row : rows)
+    {
+        const auto it = std::find_if(values.begin(), values.end(),
+                                     [&](const GpuProgramParameters::ValueParameter& v)
+                                     { return v.nameId == FastPropertyName(row.name).index; });
+        ASSERT_NE(it, values.end()) << row.name;
+        EXPECT_EQ(it->type, row.type) << row.name;
+        EXPECT_EQ(it->rows, row.rows) << row.name;
+        EXPECT_EQ(it->cols, row.cols) << row.name;
+        EXPECT_EQ(it->flags, row.flags) << row.name;
+        EXPECT_EQ(it->arraySize, row.arraySize) << row.name;
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
+{
+    GpuProgram* colored = Program(kColoredShader);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    EXPECT_EQ(device().GetMatrixChangeBits(), 3);
+    device().SetShaders(colored, Params(colored), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_EQ(device().GetMatrixChangeBits(), 0);
 }
 } // namespace

@@ -199,8 +199,9 @@ int32_t NameId(const char* name)
 }
 } // namespace
 
-ComputeGLES::ComputeGLES(GLESApi& api, TextureGLES* (*lookupTexture)(void*, TextureID), void* device)
-    : m_Api(api), m_LookupTexture(lookupTexture), m_Device(device)
+ComputeGLES::ComputeGLES(GLESApi& api, TextureGLES* (*lookupTexture)(void*, TextureID), void* device,
+                         void (*bindUnitTexture)(void*, GLuint, GLenum, int))
+    : m_Api(api), m_LookupTexture(lookupTexture), m_BindUnitTexture(bindUnitTexture), m_Device(device)
 {
 }
 
@@ -221,6 +222,8 @@ void ComputeGLES::Release()
         m_Api.DeleteBuffer(&b->name);
         if (b->counter)
             m_Api.DeleteBuffer(&b->counter);
+        if (b->view)
+            m_Api.DeleteTexture(&b->view);
         DeleteWithLabel(b, kMemGfxDevice);
     }
     m_Buffers.clear();
@@ -275,6 +278,8 @@ void ComputeGLES::DestroyBuffer(ComputeBufferID id)
     m_Api.DeleteBuffer(&b->name);
     if (b->counter)
         m_Api.DeleteBuffer(&b->counter);
+    if (b->view)
+        m_Api.DeleteTexture(&b->view);
     DeleteWithLabel(b, kMemGfxDevice);
     m_Buffers.erase(id);
 }
@@ -832,10 +837,30 @@ void ComputeGLES::BindBuffer(ComputeBufferID id, int32_t binding, const ComputeK
     Buffer* b = Find(id);
     if (!b)
         return;
-    // Buffer-texture views (bits 31 and 30) are not made by this device:
-    // kernels read their buffers as storage.
-    if (binding != 0x7FFFFFFF && (uint32_t(binding) & 0xC0000000u) == 0)
+    const uint32_t flags = uint32_t(binding) & 0xC0000000u;
+    if (binding != 0x7FFFFFFF && flags == 0)
         m_Api.BindShaderStorageBufferBase(int(binding), b->name);
+    else if (binding != 0x7FFFFFFF && binding != -1 && GetGfxCaps().gles.hasTextureBuffer)
+    {
+        // Bit 31: sampled as a buffer texture at the unit; bit 30 alone: a
+        // buffer image. Both through a view of the storage as R32F.
+        if (b->view == 0)
+        {
+            m_Api.glGenTextures(1, &b->view);
+            m_Api.AttachTextureBuffer(b->view, kFormatR32_SFloat, b->name);
+        }
+        const int unit = int(uint32_t(binding) & 0xFFFFu);
+        if (flags & 0x80000000u)
+        {
+            if (IssuedBefore(GL_TEXTURE_FETCH_BARRIER_BIT, b->lastWrite))
+                Raise(GL_TEXTURE_FETCH_BARRIER_BIT);
+            if (m_BindUnitTexture)
+                m_BindUnitTexture(m_Device, b->view, GL_TEXTURE_BUFFER, unit);
+        }
+        else if (m_Api.glBindImageTexture)
+            m_Api.glBindImageTexture(GLuint(uint32_t(binding) & 0x3FFFFFFFu), b->view, 0, GL_FALSE, 0, GL_READ_WRITE,
+                                     GL_R32F);
+    }
     // What the GPU wrote into it before lands before this use.
     if (IssuedBefore(GL_SHADER_STORAGE_BARRIER_BIT, b->lastWrite))
         Raise(GL_SHADER_STORAGE_BARRIER_BIT);

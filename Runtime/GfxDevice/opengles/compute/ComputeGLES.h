@@ -17,7 +17,11 @@ class ComputeGLES
 {
 public:
     // `lookupTexture` finds the device's record of a texture id (null: none).
-    ComputeGLES(GLESApi& api, TextureGLES* (*lookupTexture)(void* device, TextureID id), void* device);
+    // `bindUnitTexture` binds a GL texture of a target on a texture unit
+    // through the device's unit records (null: buffer-texture views are not
+    // bound for sampling).
+    ComputeGLES(GLESApi& api, TextureGLES* (*lookupTexture)(void* device, TextureID id), void* device,
+                void (*bindUnitTexture)(void* device, GLuint texture, GLenum target, int unit) = nullptr);
     ~ComputeGLES();
     ComputeGLES(const ComputeGLES&) = delete;
     ComputeGLES& operator=(const ComputeGLES&) = delete;
@@ -108,6 +112,9 @@ private:
         int32_t counterBinding = -1;
         int32_t counterOffset = 0;
         int32_t counterSlot = -1;
+        // A buffer texture over the storage (R32F), made when the buffer is
+        // first bound for sampling or as a buffer image.
+        GLuint view = 0;
         // Barrier clock of the last write (a CPU upload the clock, a binding
         // for GPU writing the clock + 1) and of the counter's last use.
         uint64_t lastWrite = 0;
@@ -134,6 +141,7 @@ private:
 
     GLESApi& m_Api;
     TextureGLES* (*m_LookupTexture)(void*, TextureID);
+    void (*m_BindUnitTexture)(void*, GLuint, GLenum, int);
     void* m_Device;
     // By the process-wide compute buffer id.
     std::map<ComputeBufferID, Buffer*> m_Buffers;

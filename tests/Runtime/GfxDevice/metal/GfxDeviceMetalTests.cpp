@@ -5029,3 +5029,56 @@ TEST_F(GfxDeviceMetalTest, HalfFloatTargetsReadBackIntoByteAndFloatImages)
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(surface);
 }
+
+namespace
+{
+TEST_F(GfxDeviceMetalTest, ConstantsCarryTheirValueTypeAndMatrixFlag)
+{
+    const Stages p = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 _Plain;
+void main() { gl_Position = _Plain * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform int _Count;
+uniform bool _On;
+uniform vec2 _Offset;
+void main() { gl_FragColor = vec4(float(_Count) + (_On ? 1.0 : 0.0) + _Offset.x); }
+#endif
+)");
+    struct Row
+    {
+        GpuProgramMetal* program;
+        const char* name;
+        int32_t type;
+        uint8_t flags;
+    };
+    const Row rows[] = {{p.vertex, "_Plain", 0, 1},
+                        {p.fragment, "_Count", 1, 0},
+                        {p.fragment, "_On", 2, 0},
+                        {p.fragment, "_Offset", 0, 0}};
+    for (const Row& row : rows)
+    {
+        const auto& values = row.program->Parameters().GetValueParams();
+        const auto it = std::find_if(values.begin(), values.end(),
+                                     [&](const GpuProgramParameters::ValueParameter& v)
+                                     { return v.nameId == FastPropertyName(row.name).index; });
+        ASSERT_NE(it, values.end()) << row.name;
+        EXPECT_EQ(it->type, row.type) << row.name;
+        EXPECT_EQ(it->flags, row.flags) << row.name;
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
+{
+    const Stages colored = Program(kColored);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    EXPECT_EQ(device().GetMatrixChangeBits(), 3);
+    Use(colored);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kRed));
+    EXPECT_EQ(device().GetMatrixChangeBits(), 0);
+}
+} // namespace
