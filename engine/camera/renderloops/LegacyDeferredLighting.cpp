@@ -239,16 +239,14 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     PrepareDeferredLightShadowCasters(context, receivers, lights);
     bool depthOwned = false;
     RenderTexture* resolvedDepth = nullptr;
+    // Renderer 8 can neither copy the camera's depth nor read it: the
+    // scene's depth is drawn again into a texture of its own, which the
+    // objects drawn forward after the path then go into.
     if (DeferredDepthFromBasePass(device.GetRenderer()))
-    {
-        // This device can neither copy the camera's depth nor read it: the
-        // scene's depth is drawn again into a texture of its own, which the
-        // objects drawn forward after the path then go into.
         resolvedDepth = RenderDeferredBasePassDepth(*loop, t.width, t.height, passContext, depthOwned);
-        if (resolvedDepth)
-            RenderDeferredReceiverDepth(context, lights, leftovers, resolvedDepth->GetDepthSurface(), t.width, t.height,
-                                        passContext);
-    }
+    if (resolvedDepth)
+        RenderDeferredReceiverDepth(context, lights, leftovers, resolvedDepth->GetDepthSurface(), t.width, t.height,
+                                    passContext);
     else
     {
         // The objects drawn forward after the path go into the camera's
