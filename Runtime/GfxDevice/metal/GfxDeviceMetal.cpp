@@ -2099,10 +2099,10 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         if (unit < 0 || unit >= 16)
             continue;
         auto it = m_Textures.find(m_BoundTextures[unit]);
-        if (it != m_Textures.end() && it->second.texture)
+        if (it != m_Textures.end() && it->second->texture)
         {
-            e->setFragmentTexture(it->second.texture, uint32_t(unit));
-            e->setFragmentSamplerState(it->second.sampler ? it->second.sampler : m_DefaultSampler, uint32_t(unit));
+            e->setFragmentTexture(it->second->texture, uint32_t(unit));
+            e->setFragmentSamplerState(it->second->sampler ? it->second->sampler : m_DefaultSampler, uint32_t(unit));
         }
         else
         {
@@ -2199,19 +2199,19 @@ uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
     auto it = m_Textures.find(texture.m_ID);
-    if (it == m_Textures.end() || !it->second.texture || !name)
+    if (it == m_Textures.end() || !it->second->texture || !name)
         return;
     // A multisampled surface's id names its resolved texture: the surface's
     // own texture takes the name, the resolved one "<label> resolved".
     for (const auto& [surface, resolved] : m_SurfaceResolveTextures)
-        if (resolved == it->second.texture)
+        if (resolved == it->second->texture)
             if (auto main = m_SurfaceTextures.find(surface); main != m_SurfaceTextures.end() && main->second)
             {
                 main->second->setLabel(std::string(name) + (main->second->sampleCount() > 1 ? " MSAA" : ""));
                 resolved->setLabel(main->second->label() + " resolved");
                 return;
             }
-    mtl::Texture& t = *it->second.texture;
+    mtl::Texture& t = *it->second->texture;
     t.setLabel(std::string(name) + (t.sampleCount() > 1 ? " MSAA" : ""));
 }
 
@@ -2565,7 +2565,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
 {
     auto it = m_Textures.find(texture.m_ID);
     UploadFormat f;
-    if (it == m_Textures.end() || !it->second.texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
+    if (it == m_Textures.end() || !it->second->texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
         x < 0 || y < 0 || width <= 0 || height <= 0 || mipLevel < 0)
         return;
     if (size_t(width) * height * f.bytesPerPixel > dataSize)
@@ -2573,8 +2573,8 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     std::vector<uint8_t> converted = ConvertLevel(f, data, size_t(width) * height);
     const uint8_t* src = converted.empty() ? data : converted.data();
     const uint32_t bpp = mtl::BytesPerPixel(f.pixelFormat);
-    it->second.texture->replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
-                                      uint32_t(mipLevel), src, size_t(width) * bpp);
+    it->second->texture->replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
+                                       uint32_t(mipLevel), src, size_t(width) * bpp);
 }
 
 void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
@@ -2619,7 +2619,7 @@ void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
 uintptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
 {
     auto it = m_Textures.find(texture.m_ID);
-    return it == m_Textures.end() ? 0 : reinterpret_cast<uintptr_t>(it->second.texture.get());
+    return it == m_Textures.end() ? 0 : reinterpret_cast<uintptr_t>(it->second->texture.get());
 }
 
 bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)

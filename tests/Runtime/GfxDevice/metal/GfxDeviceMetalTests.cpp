@@ -670,6 +670,59 @@ TEST_F(GfxDeviceMetalTest, AVolumeTargetIsReadAtItsBoundSlice)
     device().DestroyRenderSurface(volume);
 }
 
+TEST(MetalTextureRecords, ThePoolFillsBlocksOf255AndTakesRecordsBackIntoTheirBlock)
+{
+    MetalTextureRecordPool pool;
+    std::vector<MetalTextureRecord*> records;
+    for (int i = 0; i < 255; ++i)
+        records.push_back(pool.Allocate());
+    EXPECT_EQ(pool.BlockCount(), 1u);
+    EXPECT_EQ(pool.FreeCount(0), 0u);
+    // Records of a block are distinct and start empty.
+    EXPECT_EQ(std::set<MetalTextureRecord*>(records.begin(), records.end()).size(), 255u);
+    EXPECT_EQ(records[7]->texture, nullptr);
+    EXPECT_TRUE(records[7]->owned);
+    MetalTextureRecord* next = pool.Allocate();
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    EXPECT_EQ(pool.FreeCount(1), 254u);
+    // A freed record goes back to its own block, and is the next handed out.
+    records[10]->owned = false;
+    pool.Free(records[10]);
+    EXPECT_EQ(pool.FreeCount(0), 1u);
+    EXPECT_EQ(pool.FreeCount(1), 254u);
+    MetalTextureRecord* again = pool.Allocate();
+    EXPECT_EQ(again, records[10]);
+    EXPECT_TRUE(again->owned);
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    int outside = 0;
+    pool.Free(reinterpret_cast<MetalTextureRecord*>(&outside)); // not the pool's: ignored
+    pool.Free(nullptr);
+    EXPECT_EQ(pool.FreeCount(0), 0u);
+    pool.Free(next);
+    EXPECT_EQ(pool.FreeCount(1), 255u);
+}
+
+TEST_F(GfxDeviceMetalTest, TextureRecordsComeFromTheProcessPool)
+{
+    auto freeRecords = []
+    {
+        const MetalTextureRecordPool& pool = GetMetalTextureRecordPool();
+        uint32_t n = 0;
+        for (size_t b = 0; b < pool.BlockCount(); ++b)
+            n += pool.FreeCount(b);
+        return int64_t(n) - int64_t(pool.BlockCount()) * 255;
+    };
+    const int64_t before = freeRecords();
+    const TextureID id = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    EXPECT_EQ(freeRecords(), before - 1); // one more record out
+    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    EXPECT_EQ(freeRecords(), before - 1); // the id keeps its record
+    device().DeleteTexture(id);
+    EXPECT_EQ(freeRecords(), before);
+}
+
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
 {
     ClearTo(kBlack);
