@@ -2135,6 +2135,28 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
+    // A compute kind is a compute buffer known by its id: counter bytes in
+    // front, zero-filled, labelled, in the compute buffer map.
+    if (desc.target & kGfxBufferTargetComputeKinds)
+    {
+        // An id already in use gets a fresh one rather than losing its buffer.
+        const ComputeBufferID id = desc.computeBufferID && !m_ComputeBuffers.count(desc.computeBufferID)
+                                       ? desc.computeBufferID
+                                       : CreateComputeBufferID();
+        const uint32_t flags = ((desc.target & kGfxBufferTargetCounterKinds) ? kComputeBufferCounter : 0u) |
+                               ((desc.target & 0x40) ? kComputeBufferIndirectArgs : 0u);
+        BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc.size, desc.stride, flags, id, m_ScratchHost);
+        if (initialData && desc.size)
+        {
+            if (uint8_t* p = b->BeginWrite(b->counterBytes, desc.size))
+                std::memcpy(p, initialData, desc.size);
+            b->EndWrite();
+            CountBufferUpload(*b, desc.size);
+        }
+        m_ComputeBuffers[id] = b;
+        RegisterBuffer(b);
+        return b;
+    }
     BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
     // Contents given at creation are an upload of the whole buffer.
     if (b && initialData)
@@ -2186,7 +2208,18 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     if (!buffer)
         return;
     UnregisterBuffer(buffer);
-    DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    // A compute kind leaves the compute buffer map and gives its id back.
+    if (const ComputeBufferID id = b->computeId; id)
+    {
+        if (auto it = m_ComputeBuffers.find(id); it != m_ComputeBuffers.end() && it->second == b)
+            m_ComputeBuffers.erase(it);
+        for (ComputeBufferID& rw : m_RandomWriteBuffers)
+            if (rw == id)
+                rw = 0;
+        FreeComputeBufferID(id);
+    }
+    DeleteWithLabel(b, kMemGfxDevice);
 }
 
 uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)

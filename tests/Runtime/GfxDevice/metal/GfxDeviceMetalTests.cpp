@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -209,6 +210,36 @@ TEST_F(GfxDeviceMetalTest, LiveBuffersAreListedNewestFirst)
     EXPECT_EQ(LiveBuffers(*m_Device), expected);
     m_Device->DeleteBuffer(b);
     EXPECT_EQ(LiveBuffers(*m_Device), before);
+}
+
+TEST_F(GfxDeviceMetalTest, ABufferOfAComputeKindIsAComputeBufferUnderItsId)
+{
+    // Kind 0x10 carries a counter: 4 bytes in front of the data that reads
+    // never return; the buffer answers to its id until it is deleted.
+    const ComputeBufferID id = GfxDevice::CreateComputeBufferID();
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.stride = 4;
+    desc.target = 0x10;
+    desc.computeBufferID = id;
+    const uint32_t values[4] = {11, 22, 33, 44};
+    GfxBuffer* buffer = m_Device->CreateBuffer(desc, values);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(LiveBuffers(*m_Device).front(), buffer);
+    uint32_t read[4] = {};
+    m_Device->GetComputeBufferData(id, read, sizeof read, 0);
+    EXPECT_EQ(std::vector<uint32_t>(read, read + 4), std::vector<uint32_t>(values, values + 4));
+    m_Device->SetComputeBufferCounterValue(id, 5); // a counter kind takes it, the data stay
+    m_Device->GetComputeBufferData(id, read, sizeof read, 0);
+    EXPECT_EQ(read[0], 11u);
+    const auto* metal = static_cast<const BufferMetal*>(buffer);
+    EXPECT_EQ(metal->name, "Compute_" + std::to_string(id));
+    EXPECT_EQ(metal->counterBytes, 4u);
+    EXPECT_TRUE(metal->hasCounter);
+    m_Device->DeleteBuffer(buffer);
+    uint32_t untouched[4] = {7, 7, 7, 7};
+    m_Device->GetComputeBufferData(id, untouched, sizeof untouched, 0);
+    EXPECT_EQ(untouched[0], 7u);
 }
 
 TEST_F(GfxDeviceMetalTest, AProgramKeepsItsTagAndTheCallersBindingGroups)
