@@ -2145,7 +2145,8 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* i
                                        : CreateComputeBufferID();
         const uint32_t flags = ((desc.target & kGfxBufferTargetCounterKinds) ? kComputeBufferCounter : 0u) |
                                ((desc.target & 0x40) ? kComputeBufferIndirectArgs : 0u);
-        BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc.size, desc.stride, flags, id, m_ScratchHost);
+        BufferMetal* b =
+            NewWithLabel(BufferMetal, kMemGfxDevice, desc.size, desc.stride, flags, id, m_ScratchHost, desc.target);
         if (initialData && desc.size)
         {
             if (uint8_t* p = b->BeginWrite(b->counterBytes, desc.size))

@@ -236,6 +236,9 @@ TEST_F(GfxDeviceMetalTest, ABufferOfAComputeKindIsAComputeBufferUnderItsId)
     EXPECT_EQ(metal->name, "Compute_" + std::to_string(id));
     EXPECT_EQ(metal->counterBytes, 4u);
     EXPECT_TRUE(metal->hasCounter);
+    EXPECT_EQ(buffer->GetDesc().target, 0x10u);
+    EXPECT_EQ(buffer->GetDesc().computeBufferID, id);
+    EXPECT_EQ(buffer->GetSize(), 16u);
     m_Device->DeleteBuffer(buffer);
     uint32_t untouched[4] = {7, 7, 7, 7};
     m_Device->GetComputeBufferData(id, untouched, sizeof untouched, 0);
