@@ -144,6 +144,14 @@ void SetRealGfxDevice(GfxDevice* device)
     s_RealDevice = device;
 }
 
+void DestroyRealGfxDevice()
+{
+    GfxDevice* device = s_RealDevice;
+    s_RealDevice = nullptr;
+    if (device)
+        DeleteWithLabel(device, kMemGfxDevice);
+}
+
 void SetRealGfxDeviceThread(std::thread::id thread)
 {
     s_RealDeviceThread.store(thread);
@@ -386,10 +394,15 @@ GfxDevice::~GfxDevice()
     DeleteWithLabel(m_BufferList, m_Label);
 }
 
-void GfxDevice::ReleaseDeviceHeldResources()
+void GfxDevice::DestroyDynamicVBO()
 {
     if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr))
         DeleteWithLabel(vbo, m_Label);
+}
+
+void GfxDevice::ReleaseDeviceHeldResources()
+{
+    DestroyDynamicVBO();
     for (PendingBufferWrite* w : m_BufferWrites)
         DeleteWithLabel(w, m_Label);
     m_BufferWrites.clear();

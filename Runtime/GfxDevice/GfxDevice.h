@@ -599,6 +599,9 @@ public:
     virtual GfxBuffer* UploadInstanceData(const void* data, uint32_t bytes);
     // The per-frame transient geometry store, made on first use.
     DynamicVBO& GetDynamicVBO();
+    // Deletes the dynamic VBO (if any); the next GetDynamicVBO makes a new
+    // one (the back-ends' destructors, and a rebuild of their resources).
+    void DestroyDynamicVBO();
     // Channels a mesh may lack and still feed a shader from a constant
     // default stream: normal, colour and tangent.
     static constexpr uint32_t kDefaultStreamChannels = 134;
@@ -1250,6 +1253,9 @@ GfxDevice* GetRealGfxDevicePtr();
 // Registers the API device behind a client (null: the device itself) and
 // the thread that drives it now (the worker while it runs).
 void SetRealGfxDevice(GfxDevice* device);
+// Destroys and frees the real device, if any, and clears the pointer (the
+// threaded client, once its worker has ended).
+void DestroyRealGfxDevice();
 void SetRealGfxDeviceThread(std::thread::id thread);
 bool IsRealGfxDeviceThread();
 

@@ -416,6 +416,10 @@ enum GfxBufferTarget : uint32_t
     kGfxBufferTargetVertex = 1,
     kGfxBufferTargetIndex = 2,
     kGfxBufferTargetConstant = 4,
+    // The compute kinds of a buffer's target flags (Metal makes such a buffer
+    // a compute buffer), and among them the kinds that carry a counter.
+    kGfxBufferTargetComputeKinds = 0x7C,
+    kGfxBufferTargetCounterKinds = 0x30,
 };
 
 enum GfxBufferMode : uint32_t
@@ -430,6 +434,8 @@ struct GfxBufferDesc
     uint32_t target = kGfxBufferTargetVertex;
     uint32_t mode = kGfxBufferModeImmutable;
     uint32_t stride = 0;
+    // A compute kind's compute buffer id (0: the device hands out one).
+    uint32_t computeBufferID = 0;
 };
 
 // One sub-mesh draw: topology, first index byte, index count, base vertex,

@@ -30,9 +30,9 @@ BufferMetal::BufferMetal(const GfxBufferDesc& d, std::shared_ptr<MetalScratchHos
 }
 
 BufferMetal::BufferMetal(uint32_t size, uint32_t stride, uint32_t flags, uint32_t id,
-                         std::shared_ptr<MetalScratchHost> host)
-    : GfxBuffer(GfxBufferDesc{size, 0, kGfxBufferModeDynamic, stride}), m_HostRef(std::move(host)), m_Host(*m_HostRef),
-      computeId(id), computeFlags(flags)
+                         std::shared_ptr<MetalScratchHost> host, uint32_t target)
+    : GfxBuffer(GfxBufferDesc{size, target, kGfxBufferModeDynamic, stride, id}), m_HostRef(std::move(host)),
+      m_Host(*m_HostRef), computeId(id), computeFlags(flags)
 {
     if (size == 0)
     {

@@ -22,8 +22,9 @@ class BufferMetal final : public GfxBuffer
 public:
     BufferMetal(const GfxBufferDesc& d, std::shared_ptr<MetalScratchHost> host, const void* data);
     // A compute buffer of `size` data bytes (`flags` its compute kind).
+    // `target`: the target flags it was asked for with (its compute kinds).
     BufferMetal(uint32_t size, uint32_t stride, uint32_t flags, uint32_t computeId,
-                std::shared_ptr<MetalScratchHost> host);
+                std::shared_ptr<MetalScratchHost> host, uint32_t target = 0);
     // A wrapper over memory someone else carved (the dynamic geometry's
     // chunks in the device ring): no ring, the whole buffer as storage,
     // never written through the buffer.

@@ -295,7 +295,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
     auto texture = [&](int32_t id) -> std::shared_ptr<mtl::Texture>
     {
         auto it = m_Textures.find(id);
-        return it == m_Textures.end() ? nullptr : it->second.texture;
+        return it == m_Textures.end() ? nullptr : it->second->texture;
     };
     const int kMax = ComputeResourceBindings::kMax;
     for (int i = 0; i < std::min(r.textureCount, kMax); ++i)
@@ -310,7 +310,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
         if (sampler < 16)
         {
             auto it = m_Textures.find(r.textures[i].m_ID);
-            m_ComputeEncoder->setSamplerState(it->second.sampler ? it->second.sampler : m_DefaultSampler, sampler);
+            m_ComputeEncoder->setSamplerState(it->second->sampler ? it->second->sampler : m_DefaultSampler, sampler);
         }
     }
     for (int i = 0; i < std::min(r.bufferCount, kMax); ++i)
@@ -418,8 +418,8 @@ void GfxDeviceMetal::BindRandomWriteTargets(mtl::RenderCommandEncoder* e)
         if (m_RandomWriteTextures[i] != 0)
         {
             auto it = m_Textures.find(m_RandomWriteTextures[i]);
-            if (it != m_Textures.end() && it->second.texture)
-                e->setFragmentTexture(it->second.texture, uint32_t(i));
+            if (it != m_Textures.end() && it->second->texture)
+                e->setFragmentTexture(it->second->texture, uint32_t(i));
         }
         else if (BufferMetal* b = FindComputeBuffer(m_RandomWriteBuffers[i]))
             e->setFragmentBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, uint32_t(i));

@@ -2101,10 +2101,10 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         if (unit < 0 || unit >= 16)
             continue;
         auto it = m_Textures.find(m_BoundTextures[unit]);
-        if (it != m_Textures.end() && it->second.texture)
+        if (it != m_Textures.end() && it->second->texture)
         {
-            e->setFragmentTexture(it->second.texture, uint32_t(unit));
-            e->setFragmentSamplerState(it->second.sampler ? it->second.sampler : m_DefaultSampler, uint32_t(unit));
+            e->setFragmentTexture(it->second->texture, uint32_t(unit));
+            e->setFragmentSamplerState(it->second->sampler ? it->second->sampler : m_DefaultSampler, uint32_t(unit));
         }
         else
         {
@@ -2137,6 +2137,29 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
 {
+    // A compute kind is a compute buffer known by its id: counter bytes in
+    // front, zero-filled, labelled, in the compute buffer map.
+    if (desc.target & kGfxBufferTargetComputeKinds)
+    {
+        // An id already in use gets a fresh one rather than losing its buffer.
+        const ComputeBufferID id = desc.computeBufferID && !m_ComputeBuffers.count(desc.computeBufferID)
+                                       ? desc.computeBufferID
+                                       : CreateComputeBufferID();
+        const uint32_t flags = ((desc.target & kGfxBufferTargetCounterKinds) ? kComputeBufferCounter : 0u) |
+                               ((desc.target & 0x40) ? kComputeBufferIndirectArgs : 0u);
+        BufferMetal* b =
+            NewWithLabel(BufferMetal, kMemGfxDevice, desc.size, desc.stride, flags, id, m_ScratchHost, desc.target);
+        if (initialData && desc.size)
+        {
+            if (uint8_t* p = b->BeginWrite(b->counterBytes, desc.size))
+                std::memcpy(p, initialData, desc.size);
+            b->EndWrite();
+            CountBufferUpload(*b, desc.size);
+        }
+        m_ComputeBuffers[id] = b;
+        RegisterBuffer(b);
+        return b;
+    }
     BufferMetal* b = NewWithLabel(BufferMetal, kMemGfxDevice, desc, m_ScratchHost, initialData);
     // Contents given at creation are an upload of the whole buffer.
     if (b && initialData)
@@ -2188,7 +2211,18 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     if (!buffer)
         return;
     UnregisterBuffer(buffer);
-    DeleteWithLabel(static_cast<BufferMetal*>(buffer), kMemGfxDevice);
+    BufferMetal* b = static_cast<BufferMetal*>(buffer);
+    // A compute kind leaves the compute buffer map and gives its id back.
+    if (const ComputeBufferID id = b->computeId; id)
+    {
+        if (auto it = m_ComputeBuffers.find(id); it != m_ComputeBuffers.end() && it->second == b)
+            m_ComputeBuffers.erase(it);
+        for (ComputeBufferID& rw : m_RandomWriteBuffers)
+            if (rw == id)
+                rw = 0;
+        FreeComputeBufferID(id);
+    }
+    DeleteWithLabel(b, kMemGfxDevice);
 }
 
 uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
@@ -2201,19 +2235,19 @@ uintptr_t GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
     auto it = m_Textures.find(texture.m_ID);
-    if (it == m_Textures.end() || !it->second.texture || !name)
+    if (it == m_Textures.end() || !it->second->texture || !name)
         return;
     // A multisampled surface's id names its resolved texture: the surface's
     // own texture takes the name, the resolved one "<label> resolved".
     for (const auto& [surface, resolved] : m_SurfaceResolveTextures)
-        if (resolved == it->second.texture)
+        if (resolved == it->second->texture)
             if (auto main = m_SurfaceTextures.find(surface); main != m_SurfaceTextures.end() && main->second)
             {
                 main->second->setLabel(std::string(name) + (main->second->sampleCount() > 1 ? " MSAA" : ""));
                 resolved->setLabel(main->second->label() + " resolved");
                 return;
             }
-    mtl::Texture& t = *it->second.texture;
+    mtl::Texture& t = *it->second->texture;
     t.setLabel(std::string(name) + (t.sampleCount() > 1 ? " MSAA" : ""));
 }
 
@@ -2567,7 +2601,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
 {
     auto it = m_Textures.find(texture.m_ID);
     UploadFormat f;
-    if (it == m_Textures.end() || !it->second.texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
+    if (it == m_Textures.end() || !it->second->texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
         x < 0 || y < 0 || width <= 0 || height <= 0 || mipLevel < 0)
         return;
     if (size_t(width) * height * f.bytesPerPixel > dataSize)
@@ -2575,8 +2609,8 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     std::vector<uint8_t> converted = ConvertLevel(f, data, size_t(width) * height);
     const uint8_t* src = converted.empty() ? data : converted.data();
     const uint32_t bpp = mtl::BytesPerPixel(f.pixelFormat);
-    it->second.texture->replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
-                                      uint32_t(mipLevel), src, size_t(width) * bpp);
+    it->second->texture->replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
+                                       uint32_t(mipLevel), src, size_t(width) * bpp);
 }
 
 void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
@@ -2621,7 +2655,7 @@ void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
 uintptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
 {
     auto it = m_Textures.find(texture.m_ID);
-    return it == m_Textures.end() ? 0 : reinterpret_cast<uintptr_t>(it->second.texture.get());
+    return it == m_Textures.end() ? 0 : reinterpret_cast<uintptr_t>(it->second->texture.get());
 }
 
 bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t createFlags)

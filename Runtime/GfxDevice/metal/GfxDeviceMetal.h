@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Runtime/GfxDevice/metal/TextureRecordsMetal.h"
 #include "platform/mtl/Device.h"
 
 #include <compare>
@@ -373,12 +374,7 @@ public:
     void PurgeDeferredChunks(bool force) { m_ScratchHost->PurgeDeferredChunks(force); }
 
 private:
-    struct TextureMetal
-    {
-        std::shared_ptr<plat::mtl::Texture> texture;
-        std::shared_ptr<plat::mtl::SamplerState> sampler;
-        bool owned = true;
-    };
+    using TextureMetal = MetalTextureRecord;
     void ApplyViewportAndScissor(plat::mtl::RenderCommandEncoder* e);
     void ApplySinglePassStereo(int mode);
     void SwitchEye();
@@ -524,7 +520,7 @@ private:
     const plat::mtl::RenderPipelineState* m_LastPipeline = nullptr;
     float m_AppliedDepthBias[2] = {};
     std::map<uint64_t, std::shared_ptr<plat::mtl::SamplerState>> m_Samplers;
-    std::unordered_map<int32_t, TextureMetal> m_Textures;
+    MetalTextureTable m_Textures;
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceTextures;
     // The single-sample companions multisampled surfaces resolve into.
     std::unordered_map<const RenderSurfaceBase*, std::shared_ptr<plat::mtl::Texture>> m_SurfaceResolveTextures;

@@ -413,10 +413,10 @@ bool GfxDeviceMetal::CopyPair(TextureID source, TextureID destination, bool forc
 {
     auto s = m_Textures.find(source.m_ID);
     auto d = m_Textures.find(destination.m_ID);
-    if (s == m_Textures.end() || d == m_Textures.end() || !s->second.texture || !d->second.texture)
+    if (s == m_Textures.end() || d == m_Textures.end() || !s->second->texture || !d->second->texture)
         return false;
-    *from = s->second.texture;
-    *to = d->second.texture;
+    *from = s->second->texture;
+    *to = d->second->texture;
     *levels = std::min((*from)->mipmapLevelCount(), (*to)->mipmapLevelCount());
     *blitCopy = true;
     const uint32_t sourceFormat = (*from)->pixelFormat();

@@ -344,10 +344,17 @@ GfxDeviceClient::~GfxDeviceClient()
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (m_Real)
     {
-        if (GetRealGfxDevicePtr() == m_Real)
-            SetRealGfxDevice(nullptr);
-        if (m_OwnsReal)
-            DeleteWithLabel(m_Real, kMemGfxDevice);
+        const bool registered = GetRealGfxDevicePtr() == m_Real;
+        if (registered && m_OwnsReal)
+            DestroyRealGfxDevice();
+        else
+        {
+            if (registered)
+                SetRealGfxDevice(nullptr);
+            if (m_OwnsReal)
+                DeleteWithLabel(m_Real, kMemGfxDevice);
+        }
+        m_Real = nullptr;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/CommandLine.h"
 #include "tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -196,6 +197,54 @@ TEST(GfxDeviceInterface, TheProgramTypePicksWhichDeviceMakesAProgram)
         delete program;
     }
     ResetGfxCaps();
+}
+
+class LifetimeDevice final : public GfxDevice
+{
+public:
+    explicit LifetimeDevice(bool* destroyed = nullptr) : m_Destroyed(destroyed) {}
+    ~LifetimeDevice() override
+    {
+        if (m_Destroyed)
+            *m_Destroyed = true;
+    }
+    int vbosMade = 0;
+
+protected:
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        ++vbosMade;
+        return GfxDevice::CreateDynamicVBO();
+    }
+
+private:
+    bool* m_Destroyed;
+};
+
+TEST(GfxDeviceInterface, ADestroyedDynamicVBOIsMadeAgainOnItsNextUse)
+{
+    LifetimeDevice device;
+    device.GetDynamicVBO();
+    device.GetDynamicVBO();
+    EXPECT_EQ(device.vbosMade, 1);
+    device.DestroyDynamicVBO();
+    device.DestroyDynamicVBO(); // nothing left to delete
+    EXPECT_EQ(device.vbosMade, 1);
+    device.GetDynamicVBO();
+    EXPECT_EQ(device.vbosMade, 2);
+}
+
+TEST(GfxDeviceInterface, DestroyingTheRealDeviceFreesItAndForgetsIt)
+{
+    ASSERT_FALSE(IsGfxDeviceCreated());
+    bool destroyed = false;
+    SetRealGfxDevice(NewWithLabel(LifetimeDevice, kMemGfxDevice, &destroyed));
+    ASSERT_NE(GetRealGfxDevicePtr(), nullptr);
+    DestroyRealGfxDevice();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(GetRealGfxDevicePtr(), nullptr);
+    DestroyRealGfxDevice(); // none: nothing happens
+    EXPECT_EQ(GetRealGfxDevicePtr(), nullptr);
 }
 
 TEST(GfxDeviceInterface, ImmediateGeometryIsDrawnInBatchesOfItsPass)

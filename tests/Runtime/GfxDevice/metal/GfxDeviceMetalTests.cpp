@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -209,6 +210,39 @@ TEST_F(GfxDeviceMetalTest, LiveBuffersAreListedNewestFirst)
     EXPECT_EQ(LiveBuffers(*m_Device), expected);
     m_Device->DeleteBuffer(b);
     EXPECT_EQ(LiveBuffers(*m_Device), before);
+}
+
+TEST_F(GfxDeviceMetalTest, ABufferOfAComputeKindIsAComputeBufferUnderItsId)
+{
+    // Kind 0x10 carries a counter: 4 bytes in front of the data that reads
+    // never return; the buffer answers to its id until it is deleted.
+    const ComputeBufferID id = GfxDevice::CreateComputeBufferID();
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.stride = 4;
+    desc.target = 0x10;
+    desc.computeBufferID = id;
+    const uint32_t values[4] = {11, 22, 33, 44};
+    GfxBuffer* buffer = m_Device->CreateBuffer(desc, values);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(LiveBuffers(*m_Device).front(), buffer);
+    uint32_t read[4] = {};
+    m_Device->GetComputeBufferData(id, read, sizeof read, 0);
+    EXPECT_EQ(std::vector<uint32_t>(read, read + 4), std::vector<uint32_t>(values, values + 4));
+    m_Device->SetComputeBufferCounterValue(id, 5); // a counter kind takes it, the data stay
+    m_Device->GetComputeBufferData(id, read, sizeof read, 0);
+    EXPECT_EQ(read[0], 11u);
+    const auto* metal = static_cast<const BufferMetal*>(buffer);
+    EXPECT_EQ(metal->name, "Compute_" + std::to_string(id));
+    EXPECT_EQ(metal->counterBytes, 4u);
+    EXPECT_TRUE(metal->hasCounter);
+    EXPECT_EQ(buffer->GetDesc().target, 0x10u);
+    EXPECT_EQ(buffer->GetDesc().computeBufferID, id);
+    EXPECT_EQ(buffer->GetSize(), 16u);
+    m_Device->DeleteBuffer(buffer);
+    uint32_t untouched[4] = {7, 7, 7, 7};
+    m_Device->GetComputeBufferData(id, untouched, sizeof untouched, 0);
+    EXPECT_EQ(untouched[0], 7u);
 }
 
 TEST_F(GfxDeviceMetalTest, AProgramKeepsItsTagAndTheCallersBindingGroups)
@@ -668,6 +702,59 @@ TEST_F(GfxDeviceMetalTest, AVolumeTargetIsReadAtItsBoundSlice)
     back.depth = device().GetBackBufferDepthSurface();
     device().SetRenderTargets(back);
     device().DestroyRenderSurface(volume);
+}
+
+TEST(MetalTextureRecords, ThePoolFillsBlocksOf255AndTakesRecordsBackIntoTheirBlock)
+{
+    MetalTextureRecordPool pool;
+    std::vector<MetalTextureRecord*> records;
+    for (int i = 0; i < 255; ++i)
+        records.push_back(pool.Allocate());
+    EXPECT_EQ(pool.BlockCount(), 1u);
+    EXPECT_EQ(pool.FreeCount(0), 0u);
+    // Records of a block are distinct and start empty.
+    EXPECT_EQ(std::set<MetalTextureRecord*>(records.begin(), records.end()).size(), 255u);
+    EXPECT_EQ(records[7]->texture, nullptr);
+    EXPECT_TRUE(records[7]->owned);
+    MetalTextureRecord* next = pool.Allocate();
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    EXPECT_EQ(pool.FreeCount(1), 254u);
+    // A freed record goes back to its own block, and is the next handed out.
+    records[10]->owned = false;
+    pool.Free(records[10]);
+    EXPECT_EQ(pool.FreeCount(0), 1u);
+    EXPECT_EQ(pool.FreeCount(1), 254u);
+    MetalTextureRecord* again = pool.Allocate();
+    EXPECT_EQ(again, records[10]);
+    EXPECT_TRUE(again->owned);
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    int outside = 0;
+    pool.Free(reinterpret_cast<MetalTextureRecord*>(&outside)); // not the pool's: ignored
+    pool.Free(nullptr);
+    EXPECT_EQ(pool.FreeCount(0), 0u);
+    pool.Free(next);
+    EXPECT_EQ(pool.FreeCount(1), 255u);
+}
+
+TEST_F(GfxDeviceMetalTest, TextureRecordsComeFromTheProcessPool)
+{
+    auto freeRecords = []
+    {
+        const MetalTextureRecordPool& pool = GetMetalTextureRecordPool();
+        uint32_t n = 0;
+        for (size_t b = 0; b < pool.BlockCount(); ++b)
+            n += pool.FreeCount(b);
+        return int64_t(n) - int64_t(pool.BlockCount()) * 255;
+    };
+    const int64_t before = freeRecords();
+    const TextureID id = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    EXPECT_EQ(freeRecords(), before - 1); // one more record out
+    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    EXPECT_EQ(freeRecords(), before - 1); // the id keeps its record
+    device().DeleteTexture(id);
+    EXPECT_EQ(freeRecords(), before);
 }
 
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
