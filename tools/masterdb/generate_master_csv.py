@@ -477,16 +477,9 @@ def refining_gem(i):
 
 # Ores and herbs are not made: the gathering bench brings them in, and the
 # foes of the fields drop them (short enough for the detail's one line).
-GATHERED = {
-    1: ["Dug up at the gathering bench; foes drop it too.",
-        "Extrait à l'établi de cueillette ; des ennemis en laissent aussi.",
-        "An der Sammelbank gefördert; auch Gegner lassen es fallen.",
-        "Sale del banco de recolección; también lo sueltan enemigos."],
-    2: ["Grown at the gathering bench; foes drop it too.",
-        "Cueillie à l'établi de cueillette ; des ennemis en laissent aussi.",
-        "An der Sammelbank gezogen; auch Gegner lassen es fallen.",
-        "Crece en el banco de recolección; también la sueltan enemigos."],
-}
+GATHERED_FROM = ["From the gathering bench; foes drop it too.", "De l'établi de cueillette ou des ennemis.",
+                 "Von der Sammelbank oder von Gegnern.", "Del banco de recolección o de enemigos."]
+GATHERED = {1: GATHERED_FROM, 2: GATHERED_FROM}
 
 
 def items():

@@ -1032,3 +1032,43 @@ TEST(MenuDetail, TheGemSelectorKeepsClearOfTheLinesAndTheMaterials)
     EXPECT_LE(first.second, gems.first) << "the first material under the selector";
     EXPECT_LE(make.second, last.first) << "the Make button under the last material";
 }
+
+// A gathered kind's detail (an ore or a herb on the gathering bench's menu)
+// shows its description on one line of the detail (the line's box, 190 wide
+// at its font's size): every language's words keep inside it.
+TEST(MenuDetail, AGatheredKindsDescriptionKeepsInsideItsLineInEveryLanguage)
+{
+    const GuideBox box = SceneTextBox("menus/MenuWindow.json", "Menu Detail Text 1");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.size, 0);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* items = Find(tables, "items");
+    ASSERT_NE(items, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : items->rows)
+    {
+        // Ores (1 to 59) and herbs (60 to 119); 112 is the money bag, no
+        // workshop's kind.
+        const int id = std::atoi(row[0].c_str());
+        if (id < 1 || id > 119 || id == 112)
+            continue;
+        for (size_t language = 0; language < 4; ++language)
+        {
+            const std::string& text = row[6 + language];
+            TextGenerationSettings s = Settings(font, box.width, box.height, box.size);
+            s.horizontalOverflow = 1;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_LE(VisibleRight(generator), box.width + 1.f) << id << ": " << text;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 118 * 4);
+}

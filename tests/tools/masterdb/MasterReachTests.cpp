@@ -161,11 +161,11 @@ TEST(MasterReach, OresAndHerbsSayWhereTheyComeFrom)
         const char* column;
         const char* text;
     } cases[] = {
-        {1, "description_en", "Dug up at the gathering bench; foes drop it too."},
-        {59, "description_de", "An der Sammelbank gefördert; auch Gegner lassen es fallen."},
-        {30, "description_fr", "Extrait à l'établi de cueillette ; des ennemis en laissent aussi."},
-        {60, "description_en", "Grown at the gathering bench; foes drop it too."},
-        {119, "description_es", "Crece en el banco de recolección; también la sueltan enemigos."},
+        {1, "description_en", "From the gathering bench; foes drop it too."},
+        {59, "description_de", "Von der Sammelbank oder von Gegnern."},
+        {30, "description_fr", "De l'établi de cueillette ou des ennemis."},
+        {60, "description_en", "From the gathering bench; foes drop it too."},
+        {119, "description_es", "Del banco de recolección o de enemigos."},
         // A made piece keeps its own words.
         {120, "description_en", "A Riquilsa Blade made in the workshop."},
     };

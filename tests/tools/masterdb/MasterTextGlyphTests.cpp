@@ -136,7 +136,7 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         {"texts", 211, "text_es", "¿Quién te acompaña?"},
         {"texts", 206, "text_es", "¿Borrar esta partida?"},
         {"texts", 198, "text_de", "Übernehmen"},
-        {"items", 1, "description_fr", "Extrait à l'établi de cueillette ; des ennemis en laissent aussi."},
+        {"items", 1, "description_fr", "De l'établi de cueillette ou des ennemis."},
         {"items", 130, "description_fr", "Une Lame de Mimon faite à l'atelier."},
         {"items", 130, "description_de", "Eine Mimon-Klinge aus der Werkstatt."},
         {"items", 130, "description_es", "Una Hoja de Mimon hecha en el taller."},
