@@ -384,9 +384,13 @@ bool GfxDeviceGLES::Init(int level)
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
     if (hooks.makeMainContextCurrentGLES)
         hooks.makeMainContextCurrentGLES();
-    m_Api.LoadEntryPoints(level);
+    // The capabilities record is process-wide: a device made after another
+    // (a back-end switch, the Metal device and then this one) must not keep
+    // any field the earlier one set and this one leaves alone.
+    ResetGfxCaps();
+    const bool started = m_Api.Init(&level);
     DataBufferPoolGLES::Get().SetApi(&m_Api);
-    if (!m_Api.glGetString || !m_Api.glGetString(GL_VERSION))
+    if (!started)
     {
         // Without a current context every later call would fail; the caller
         // falls back rather than driving a dead API.
@@ -394,12 +398,6 @@ bool GfxDeviceGLES::Init(int level)
                   kLogModeError);
         return false;
     }
-    // The record is process-wide: a device made after another (a back-end
-    // switch, the Metal device and then this one) must not keep any field the
-    // earlier one set and this one leaves alone.
-    ResetGfxCaps();
-    FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
-    m_Api.InitTranslation(GetGfxCaps(), level);
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
     ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
