@@ -1277,7 +1277,18 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
 {
+    // Settings may come before the pixels: the record (and its GL name) is
+    // made for them, with the target of the dimension.
+    if (dimension < kTexDim2D || dimension > kTexDimCubeArray)
+        return;
     TextureGLES* t = LookupTexture(texture);
+    if (!t)
+        t = GetOrCreateTexture(texture, TextureTargetGLES(dimension));
+    else if (t->name == 0 || t->name == GLuint(-1))
+    {
+        m_Api.glGenTextures(1, &t->name);
+        t->target = TextureTargetGLES(dimension);
+    }
     if (!t)
         return;
     m_Api.BindTexture(0, t->name, t->target);
