@@ -1755,6 +1755,7 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
                       setup.depthSlice == m_ActiveTargets.depthSlice;
     if (!same)
         ++m_Stats.renderTargetChanges;
+    FinishBoundTarget();
     // Surfaces the previous target rendered into get their mip chains now that it is left.
     for (RenderSurfaceBase* surface : m_PendingMipmaps)
         GenerateMips(surface);
@@ -2061,9 +2062,41 @@ uintptr_t GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
 {
-    // The next use as a target does not need the old contents.
-    if (surface)
-        surface->loadAction = 2;
+    // The next use as a target does not need the old contents; a surface of
+    // the bound target need not be stored when the target is left either.
+    if (!surface)
+        return;
+    surface->loadAction = 2;
+    bool bound = surface == m_ActiveTargets.depth;
+    for (int i = 0; i < 8; ++i)
+        bound = bound || surface == m_ActiveTargets.color[i];
+    surface->storeAction = bound && GetGfxCaps().gles.hasInvalidateFramebuffer ? 3 : 0;
+}
+
+void GfxDeviceGLES::FinishBoundTarget()
+{
+    // Attachments whose contents are not to be stored are invalidated as
+    // the target is left, and their hints reset.
+    const GLuint bound = m_Api.GetFramebufferBinding(0);
+    GLenum attachments[10];
+    int count = 0;
+    const int colorCount = m_ActiveTargets.colorCount < 0   ? 0
+                           : m_ActiveTargets.colorCount > 8 ? 8
+                                                            : m_ActiveTargets.colorCount;
+    for (int i = 0; i < colorCount; ++i)
+        if (RenderSurfaceBase* c = m_ActiveTargets.color[i]; c && c->storeAction == 3)
+        {
+            c->storeAction = 0;
+            attachments[count++] = bound == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
+        }
+    if (RenderSurfaceBase* d = m_ActiveTargets.depth; d && d->storeAction == 3)
+    {
+        d->storeAction = 0;
+        attachments[count++] = bound == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+        attachments[count++] = bound == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+    }
+    if (count > 0 && GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer)
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)

@@ -874,3 +874,33 @@ TEST_F(FramebufferGLESTest, PlatformSetupsDepthOnlyAndRegisteredFramebuffers)
     EXPECT_EQ(g_DeleteFramebuffers, 1);
     api.glDeleteFramebuffers(1, &outside);
 }
+
+// Contents discarded while their surface is bound are not stored: leaving
+// the target invalidates them and resets the hint; a surface not bound only
+// gets its load hint.
+TEST_F(FramebufferGLESTest, DiscardedContentsOfTheBoundTargetAreInvalidatedWhenItIsLeft)
+{
+    GLESApi& api = device().GetApi();
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.gles.hasInvalidateFramebuffer;
+    caps.gles.hasInvalidateFramebuffer = true;
+    const auto real = api.glInvalidateFramebuffer;
+    api.glInvalidateFramebuffer = &RecordInvalidate;
+    RenderSurfaceBase* bound = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* other = Target(GfxDevice::CreateTextureID());
+    device().SetRenderTargets(Setup(bound));
+    device().DiscardContents(bound);
+    device().DiscardContents(other);
+    EXPECT_EQ(bound->storeAction, 3);
+    EXPECT_EQ(other->storeAction, 0);
+    EXPECT_EQ(other->loadAction, 2);
+    g_InvalidateLists.clear();
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    using List = std::vector<std::vector<GLenum>>;
+    EXPECT_EQ(g_InvalidateLists, (List{{GL_COLOR_ATTACHMENT0}}));
+    EXPECT_EQ(bound->storeAction, 0);
+    api.glInvalidateFramebuffer = real;
+    caps.gles.hasInvalidateFramebuffer = saved;
+    device().DestroyRenderSurface(bound);
+    device().DestroyRenderSurface(other);
+}
