@@ -7,10 +7,12 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/CapsGLES.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/time/CommandLine.h"
+#include "platform/eagl/Context.h"
 #include "platform/eagl/GlLoader.h"
 
 namespace
@@ -70,6 +72,36 @@ void* LookupGLProc(const char* name, int apiLevel)
 }
 
 GLESApi::GLESApi() = default;
+
+namespace
+{
+GLESApi* s_CurrentApi = nullptr;
+}
+
+GLESApi* GetGLESApi()
+{
+    return s_CurrentApi;
+}
+
+bool GLESApi::Init(int* level)
+{
+    // The current context first: names made from here on belong to it.
+    plat::eagl::Context* context = plat::eagl::Context::Current();
+    if (!context || !SetCurrentContext(uint64_t(reinterpret_cast<uintptr_t>(context))))
+        m_CurrentContext = kGLESDeadContext;
+    s_CurrentApi = this;
+    GraphicsCaps& caps = GetGfxCaps();
+    caps.gles.apiLevel = *level;
+    LoadEntryPoints(*level);
+    if (!glGetString || !glGetString(GL_VERSION))
+        return false;
+    // The capabilities may lower the level to what the context provides.
+    FillGraphicsCapsGLES(*this, level, caps);
+    InitTranslation(caps, *level);
+    for (GLenum& target : m_TextureTargets)
+        target = GL_TEXTURE_2D;
+    return true;
+}
 
 void GLESApi::LoadEntryPoints(int level)
 {

@@ -121,6 +121,11 @@ public:
     GLES_EXTENSION_ENTRY_POINTS(GLES_DECLARE_ENTRY)
 #undef GLES_DECLARE_ENTRY
 
+    // Starts the layer for a level while the context is current: the
+    // context identity, the process-wide pointer, the entry points, the
+    // capabilities (which may lower `*level`), the translation tables and
+    // every unit's texture target. False without a usable context.
+    bool Init(int* level);
     void LoadEntryPoints(int level);
     int GetLevel() const
     {
@@ -522,3 +527,6 @@ struct GLESStencilState
     GLenum back[4] = {};
 };
 void MakeStencilState(GLESStencilState& out, const StencilStateDesc& desc);
+
+// The GLESApi the last GLESApi::Init started (null before).
+GLESApi* GetGLESApi();

@@ -516,10 +516,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, Ren
     const TextureGLES* t = LookupTexture(id);
     if (!t || t->name == 0)
         return;
-    RenderTargetSetup only;
-    only.colorCount = 0;
-    only.depth = depthSurface;
-    const GLuint into = m_ContextTable.GetFramebufferManager().GetFramebuffer(only);
+    const GLuint into = m_ContextTable.GetFramebufferManager().GetFramebufferForDepth(depthSurface);
     const GLuint current = m_Api.GetFramebufferBinding(0);
     const GLuint savedRead = m_Api.GetFramebufferBinding(1);
     const int width = depthSurface->width < m_ActiveDepth->width ? depthSurface->width : m_ActiveDepth->width;

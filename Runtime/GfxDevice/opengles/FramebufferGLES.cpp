@@ -105,9 +105,20 @@ FramebufferManagerGLES::FramebufferManagerGLES(GLESApi& api, FramebufferTextureL
 
 FramebufferManagerGLES::~FramebufferManagerGLES() = default;
 
-GLuint FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup)
+RenderTargetSetup MakeRenderTargetSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = color ? 1 : 0;
+    setup.depth = depth;
+    setup.mipLevel = 0;
+    setup.cubemapFace = -1;
+    setup.depthSlice = 0;
+    return setup;
+}
+
+size_t FramebufferManagerGLES::FindEntry(const FramebufferKeyGLES& key) const
+{
     size_t lo = 0, hi = m_Entries.size();
     while (lo < hi)
     {
@@ -117,11 +128,34 @@ GLuint FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup)
         else
             hi = mid;
     }
-    if (lo < m_Entries.size() && m_Entries[lo].key == key)
-        return m_Api.ContextualName(m_Entries[lo].framebuffer);
+    return lo;
+}
+
+GLuint FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup)
+{
+    const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
+    const size_t at = FindEntry(key);
+    if (at < m_Entries.size() && m_Entries[at].key == key)
+        return m_Api.ContextualName(m_Entries[at].framebuffer);
     const GLESContextName framebuffer = Make(setup);
-    m_Entries.insert(m_Entries.begin() + lo, Entry{key, framebuffer});
+    m_Entries.insert(m_Entries.begin() + at, Entry{key, framebuffer, true});
     return m_Api.ContextualName(framebuffer);
+}
+
+void FramebufferManagerGLES::RegisterFramebuffer(const RenderTargetSetup& setup, GLuint framebuffer)
+{
+    const FramebufferKeyGLES key = FramebufferKeyGLES::FromSetup(setup);
+    const size_t at = FindEntry(key);
+    const GLESContextName name{framebuffer, m_Api.GetCurrentContext()};
+    if (at < m_Entries.size() && m_Entries[at].key == key)
+    {
+        if (m_Entries[at].owned)
+            m_Api.DeleteFramebuffer(&m_Entries[at].framebuffer, m_DefaultFramebuffer);
+        m_Entries[at].framebuffer = name;
+        m_Entries[at].owned = false;
+        return;
+    }
+    m_Entries.insert(m_Entries.begin() + at, Entry{key, name, false});
 }
 
 GLuint FramebufferManagerGLES::GetFramebufferForColor(RenderSurfaceBase* color)
@@ -130,6 +164,11 @@ GLuint FramebufferManagerGLES::GetFramebufferForColor(RenderSurfaceBase* color)
     setup.color[0] = color;
     setup.colorCount = 1;
     return GetFramebuffer(setup);
+}
+
+GLuint FramebufferManagerGLES::GetFramebufferForDepth(RenderSurfaceBase* depth)
+{
+    return GetFramebuffer(MakeRenderTargetSetup(nullptr, depth));
 }
 
 void FramebufferManagerGLES::AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceBase* surface,
@@ -313,7 +352,8 @@ void FramebufferManagerGLES::TakeApart(const SurfaceObjectsGLES& objects)
     {
         if (m_Entries[i].key.Uses(objects))
         {
-            m_Api.DeleteFramebuffer(&m_Entries[i].framebuffer, m_DefaultFramebuffer);
+            if (m_Entries[i].owned)
+                m_Api.DeleteFramebuffer(&m_Entries[i].framebuffer, m_DefaultFramebuffer);
             m_Entries.erase(m_Entries.begin() + i);
         }
         else
@@ -343,7 +383,8 @@ void FramebufferManagerGLES::ProcessDeletionQueues()
 void FramebufferManagerGLES::Destroy()
 {
     for (Entry& e : m_Entries)
-        m_Api.DeleteFramebuffer(&e.framebuffer, m_DefaultFramebuffer);
+        if (e.owned)
+            m_Api.DeleteFramebuffer(&e.framebuffer, m_DefaultFramebuffer);
     m_Entries.clear();
     m_Queued.clear();
     m_Blitter.Release(m_Api);

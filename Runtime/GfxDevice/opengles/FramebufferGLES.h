@@ -54,6 +54,10 @@ struct FramebufferTextureInfoGLES
     GLenum target;
     int32_t mipCount;
 };
+// A setup of one colour surface (none without it) and a depth surface, at
+// mip 0, cube face -1, depth slice 0, with no flags or actions.
+RenderTargetSetup MakeRenderTargetSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
 // Looks a surface's texture up (false when it has none).
 using FramebufferTextureLookupGLES = bool (*)(void* user, int32_t textureID, FramebufferTextureInfoGLES* info);
 
@@ -66,6 +70,10 @@ public:
     // The cached framebuffer for the setup, made on first use.
     GLuint GetFramebuffer(const RenderTargetSetup& setup);
     GLuint GetFramebufferForColor(RenderSurfaceBase* color);
+    GLuint GetFramebufferForDepth(RenderSurfaceBase* depth);
+    // Keeps a framebuffer made elsewhere (the platform's) under the setup's
+    // key; the manager drops it from the cache but never deletes it.
+    void RegisterFramebuffer(const RenderTargetSetup& setup, GLuint framebuffer);
     // Takes apart (deletes) every framebuffer of this context that uses the surface.
     void DestroySurface(const RenderSurfaceBase* surface);
     // For a context that is not current: its framebuffers using the surface
@@ -87,7 +95,10 @@ private:
     {
         FramebufferKeyGLES key;
         GLESContextName framebuffer;
+        // Made here (deleted here); a registered one belongs to its maker.
+        bool owned = true;
     };
+    size_t FindEntry(const FramebufferKeyGLES& key) const;
     GLESContextName Make(const RenderTargetSetup& setup);
     void AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceBase* surface, GLenum attachment,
                        const FramebufferTextureInfoGLES& texture);

@@ -384,9 +384,13 @@ bool GfxDeviceGLES::Init(int level)
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
     if (hooks.makeMainContextCurrentGLES)
         hooks.makeMainContextCurrentGLES();
-    m_Api.LoadEntryPoints(level);
+    // The capabilities record is process-wide: a device made after another
+    // (a back-end switch, the Metal device and then this one) must not keep
+    // any field the earlier one set and this one leaves alone.
+    ResetGfxCaps();
+    const bool started = m_Api.Init(&level);
     DataBufferPoolGLES::Get().SetApi(&m_Api);
-    if (!m_Api.glGetString || !m_Api.glGetString(GL_VERSION))
+    if (!started)
     {
         // Without a current context every later call would fail; the caller
         // falls back rather than driving a dead API.
@@ -394,12 +398,6 @@ bool GfxDeviceGLES::Init(int level)
                   kLogModeError);
         return false;
     }
-    // The record is process-wide: a device made after another (a back-end
-    // switch, the Metal device and then this one) must not keep any field the
-    // earlier one set and this one leaves alone.
-    ResetGfxCaps();
-    FillGraphicsCapsGLES(m_Api, &level, GetGfxCaps());
-    m_Api.InitTranslation(GetGfxCaps(), level);
     m_Level = level;
     m_Renderer = level == 1 ? 8 : level <= 4 ? 11 : 17;
     ConsolePrintf("OPENGL LOG: Creating OpenGL ES %s graphics device ; Context level %s ; Context handle %p\n",
@@ -1298,7 +1296,18 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
 {
+    // Settings may come before the pixels: the record (and its GL name) is
+    // made for them, with the target of the dimension.
+    if (dimension < kTexDim2D || dimension > kTexDimCubeArray)
+        return;
     TextureGLES* t = LookupTexture(texture);
+    if (!t)
+        t = GetOrCreateTexture(texture, TextureTargetGLES(dimension));
+    else if (t->name == 0 || t->name == GLuint(-1))
+    {
+        m_Api.glGenTextures(1, &t->name);
+        t->target = TextureTargetGLES(dimension);
+    }
     if (!t)
         return;
     m_Api.BindTexture(0, t->name, t->target);
@@ -1765,6 +1774,7 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
                       setup.depthSlice == m_ActiveTargets.depthSlice;
     if (!same)
         ++m_Stats.renderTargetChanges;
+    FinishBoundTarget();
     // Surfaces the previous target rendered into get their mip chains now that it is left.
     for (RenderSurfaceBase* surface : m_PendingMipmaps)
         GenerateMips(surface);
@@ -2058,9 +2068,41 @@ uintptr_t GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
 {
-    // The next use as a target does not need the old contents.
-    if (surface)
-        surface->loadAction = 2;
+    // The next use as a target does not need the old contents; a surface of
+    // the bound target need not be stored when the target is left either.
+    if (!surface)
+        return;
+    surface->loadAction = 2;
+    bool bound = surface == m_ActiveTargets.depth;
+    for (int i = 0; i < 8; ++i)
+        bound = bound || surface == m_ActiveTargets.color[i];
+    surface->storeAction = bound && GetGfxCaps().gles.hasInvalidateFramebuffer ? 3 : 0;
+}
+
+void GfxDeviceGLES::FinishBoundTarget()
+{
+    // Attachments whose contents are not to be stored are invalidated as
+    // the target is left, and their hints reset.
+    const GLuint bound = m_Api.GetFramebufferBinding(0);
+    GLenum attachments[10];
+    int count = 0;
+    const int colorCount = m_ActiveTargets.colorCount < 0   ? 0
+                           : m_ActiveTargets.colorCount > 8 ? 8
+                                                            : m_ActiveTargets.colorCount;
+    for (int i = 0; i < colorCount; ++i)
+        if (RenderSurfaceBase* c = m_ActiveTargets.color[i]; c && c->storeAction == 3)
+        {
+            c->storeAction = 0;
+            attachments[count++] = bound == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
+        }
+    if (RenderSurfaceBase* d = m_ActiveTargets.depth; d && d->storeAction == 3)
+    {
+        d->storeAction = 0;
+        attachments[count++] = bound == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+        attachments[count++] = bound == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+    }
+    if (count > 0 && GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer)
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)

@@ -46,6 +46,9 @@ public:
     // `onlyWhenBound`, only while it is the back buffer's); a separate
     // stencil goes first, in a call of its own.
     void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
+    // Invalidates the bound target's attachments marked not to be stored
+    // (store hint 3) and resets their hints; run as the target is left.
+    void FinishBoundTarget();
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;

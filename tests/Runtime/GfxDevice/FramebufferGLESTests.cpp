@@ -832,3 +832,75 @@ TEST_F(FramebufferGLESTest, ClearsReachOnlyTheBuffersTheTargetHas)
         device().DestroyRenderSurface(depth);
     }
 }
+
+// The platform's setups: one colour surface (or none) and a depth surface at
+// mip 0, face -1, slice 0; a depth-only framebuffer made once; a framebuffer
+// registered from outside is handed out for its setup and never deleted here.
+TEST_F(FramebufferGLESTest, PlatformSetupsDepthOnlyAndRegisteredFramebuffers)
+{
+    RenderSurfaceBase* color = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(GfxDevice::CreateTextureID(), 16, 16, 1, kTexDim2D,
+                                                                 kDepthFormatMin24bits_Stencil, 0, 1);
+    ASSERT_NE(depth, nullptr);
+    const RenderTargetSetup both = MakeRenderTargetSetup(color, depth);
+    EXPECT_EQ(both.colorCount, 1);
+    EXPECT_EQ(both.color[0], color);
+    EXPECT_EQ(both.depth, depth);
+    EXPECT_EQ(both.mipLevel, 0);
+    EXPECT_EQ(both.cubemapFace, -1);
+    EXPECT_EQ(both.depthSlice, 0);
+    EXPECT_EQ(MakeRenderTargetSetup(nullptr, depth).colorCount, 0);
+
+    FramebufferManagerGLES& manager = device().GetContextTable().GetFramebufferManager();
+    const size_t cached = manager.GetCachedCount();
+    g_GenFramebuffers = 0;
+    const GLuint depthOnly = manager.GetFramebufferForDepth(depth);
+    EXPECT_EQ(manager.GetFramebufferForDepth(depth), depthOnly);
+    EXPECT_EQ(g_GenFramebuffers, 1);
+    EXPECT_EQ(manager.GetCachedCount(), cached + 1);
+
+    GLESApi& api = device().GetApi();
+    GLuint outside = 0;
+    api.glGenFramebuffers(1, &outside);
+    g_GenFramebuffers = 0;
+    manager.RegisterFramebuffer(both, outside);
+    EXPECT_EQ(manager.GetFramebuffer(both), outside);
+    EXPECT_EQ(g_GenFramebuffers, 0);
+    g_DeleteFramebuffers = 0;
+    device().DestroyRenderSurface(color);
+    EXPECT_EQ(g_DeleteFramebuffers, 0) << "the registered framebuffer is its maker's";
+    EXPECT_EQ(manager.GetCachedCount(), cached + 1) << "only the depth-only one is left";
+    device().DestroyRenderSurface(depth);
+    EXPECT_EQ(g_DeleteFramebuffers, 1);
+    api.glDeleteFramebuffers(1, &outside);
+}
+
+// Contents discarded while their surface is bound are not stored: leaving
+// the target invalidates them and resets the hint; a surface not bound only
+// gets its load hint.
+TEST_F(FramebufferGLESTest, DiscardedContentsOfTheBoundTargetAreInvalidatedWhenItIsLeft)
+{
+    GLESApi& api = device().GetApi();
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool saved = caps.gles.hasInvalidateFramebuffer;
+    caps.gles.hasInvalidateFramebuffer = true;
+    const auto real = api.glInvalidateFramebuffer;
+    api.glInvalidateFramebuffer = &RecordInvalidate;
+    RenderSurfaceBase* bound = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* other = Target(GfxDevice::CreateTextureID());
+    device().SetRenderTargets(Setup(bound));
+    device().DiscardContents(bound);
+    device().DiscardContents(other);
+    EXPECT_EQ(bound->storeAction, 3);
+    EXPECT_EQ(other->storeAction, 0);
+    EXPECT_EQ(other->loadAction, 2);
+    g_InvalidateLists.clear();
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    using List = std::vector<std::vector<GLenum>>;
+    EXPECT_EQ(g_InvalidateLists, (List{{GL_COLOR_ATTACHMENT0}}));
+    EXPECT_EQ(bound->storeAction, 0);
+    api.glInvalidateFramebuffer = real;
+    caps.gles.hasInvalidateFramebuffer = saved;
+    device().DestroyRenderSurface(bound);
+    device().DestroyRenderSurface(other);
+}

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "platform/eagl/Context.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
@@ -432,6 +433,17 @@ TEST_F(GfxDeviceGLESTest, ThePresentingBlitterFollowsTheColourSpace)
     caps.hasSRGBTextures = savedSRGB;
     SetShaderColorSpaceQuery(nullptr);
     device().DeleteTexture(tex);
+}
+
+// Starting the device starts its API layer: that layer is the process-wide
+// one, on the context current at the start, with the level in the
+// capabilities.
+TEST_F(GfxDeviceGLESTest, TheStartedLayerIsTheProcessWideOneOnTheCurrentContext)
+{
+    EXPECT_EQ(GetGLESApi(), &device().GetApi());
+    EXPECT_EQ(device().GetApi().GetCurrentContext(),
+              uint64_t(reinterpret_cast<uintptr_t>(plat::eagl::Context::Current())));
+    EXPECT_EQ(GetGfxCaps().gles.apiLevel, device().GetAPILevel());
 }
 
 TEST(BlitterGLES, ProgramTextFollowsTheContextLevel)

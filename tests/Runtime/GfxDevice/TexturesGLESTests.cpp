@@ -653,6 +653,50 @@ TEST_F(TexturesGLESTest, SurfaceRecordsSharingGLObjectsDeleteThemWithTheLastRele
     EXPECT_FALSE(isTexture(name));
 }
 
+// Sampling settings may come before the pixels: a texture of dimension 2 to
+// 6 gets its record and GL name with the dimension's target; other
+// dimensions are ignored, and an existing record keeps its target.
+TEST_F(TexturesGLESTest, SamplingSettingsMakeTheRecordOfATextureWithoutOne)
+{
+    struct Case
+    {
+        const char* name;
+        int dimension;
+        bool made;
+        GLenum target;
+    } cases[] = {
+        {"2D", kTexDim2D, true, GL_TEXTURE_2D},
+        {"cube", kTexDimCUBE, true, GL_TEXTURE_CUBE_MAP},
+        {"2D array", kTexDim2DArray, true, GL_TEXTURE_2D_ARRAY},
+        {"dimension 1", 1, false, 0},
+        {"dimension 7", 7, false, 0},
+    };
+    GfxTextureSamplingParams params;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = GfxDevice::CreateTextureID();
+        device().SetTextureParams(id, c.dimension, params);
+        const TextureGLES* record = device().GetTextureRecord(id);
+        EXPECT_EQ(record != nullptr, c.made);
+        if (record)
+        {
+            EXPECT_NE(record->name, 0u);
+            EXPECT_EQ(record->target, c.target);
+        }
+        device().DeleteTexture(id);
+    }
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    const TextureID uploaded = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    const GLuint name = device().GetTextureRecord(uploaded)->name;
+    device().SetTextureParams(uploaded, kTexDimCUBE, params);
+    EXPECT_EQ(device().GetTextureRecord(uploaded)->name, name);
+    EXPECT_EQ(device().GetTextureRecord(uploaded)->target, GLenum(GL_TEXTURE_2D));
+    device().DeleteTexture(uploaded);
+    EXPECT_TRUE(CheckGLError(device().GetApi(), "sampling settings", __FILE__, __LINE__));
+}
+
 // Deleting a texture unbinds it from the device's unit records that hold it;
 // the other units keep theirs.
 TEST_F(TexturesGLESTest, DeletingATextureUnbindsItsUnits)
