@@ -766,14 +766,15 @@ add_role_texts(LIST_TEXTS)
 # column already open), 5 builds a storehouse, 6 raises one a level (times its
 # level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
 # The guided start pays for the workbench, the storehouse and the gate out of
-# the first tasks' rewards, so those keep small prices. Once the guide is
-# over a bag pays nothing (it starts a story event), so the guided dispatch's
-# bags are the workshop's money: at their least (GUIDED_LEAST, 180,000 G)
-# less the great task (GREAT_TASK_PRICE) they still buy the gathering bench,
-# the forge and the refinery (120,000 G together), so every player can make
-# something in each workshop right after the guide; what the bags bring
-# beyond their least (on the average 18 x 55,000 - 180,000, about
-# 810,000 G) goes to the workshops' levels and the permanent upgrades.
+# the first tasks' rewards, so those keep small prices. Past the guide bags
+# come only from a run that meets the guided foe (the day leads with it, but
+# a run does not always meet it), so the guided dispatch's bags are the
+# workshop's first money: at their least (GUIDED_LEAST, 180,000 G) less the
+# great task (GREAT_TASK_PRICE) they still buy the gathering bench, the forge
+# and the refinery (120,000 G together), so every player can make something
+# in each workshop right after the guide; what the bags bring beyond their
+# least (on the average 18 x 55,000 - 180,000, about 810,000 G) goes to the
+# workshops' levels and the permanent upgrades.
 SHOP_OFFERS = [
     (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
      ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",

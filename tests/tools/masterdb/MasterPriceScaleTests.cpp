@@ -91,8 +91,9 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
     EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find("60,000 G"), std::string::npos);
 }
 
-// Once the guide is over a bag pays nothing (it starts a story event), so
-// what the guided bags leave is the money the workshop is built with: at
+// Past the guide bags come only from a run that meets the guided foe, which
+// a run does not always meet, so what the guided bags leave is the money the
+// workshop is first built with: at
 // their least (180,000 G) less the great task (60,000 G) they still buy the
 // gathering bench, the forge and the refinery (offers 0, 1 and 3), and every
 // player can make something in each workshop right after the guide.
