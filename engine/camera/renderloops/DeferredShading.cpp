@@ -307,14 +307,19 @@ bool DeferredDepthFromBasePass(int32_t renderer)
     return renderer == 8;
 }
 
-RenderTexture* RenderDeferredBasePassDepth(const DeferredRenderLoop& loop, int32_t width, int32_t height,
-                                           ShaderPassContext& passContext, bool& owned)
+namespace
+{
+// A depth texture of the camera's size for the deferred path: the camera
+// stack's temporary of that type when it has one of the size, else one from
+// the pool (then `owned`); created, named and point-filtered, or null (a
+// pooled one given back) when it cannot be made or lacks a depth surface.
+RenderTexture* AcquireDeferredDepth(int32_t stackType, const char* name, int32_t width, int32_t height, bool& owned)
 {
     owned = false;
     RenderTexture* depth = nullptr;
     if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
     {
-        depth = stack->GetTemporary(6, width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
+        depth = stack->GetTemporary(stackType, width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
         // One of that type from an earlier camera of another size.
         if (depth && (depth->GetWidth() != width || depth->GetHeight() != height))
             depth = nullptr;
@@ -327,15 +332,25 @@ RenderTexture* RenderDeferredBasePassDepth(const DeferredRenderLoop& loop, int32
     }
     if (!depth)
         return nullptr;
-    depth->SetName("Deferred BasePassDepth");
+    depth->SetName(name);
     depth->SetFilterMode(0);
-    if (!depth->Create())
+    if (!depth->Create() || !depth->GetDepthSurface())
     {
         if (owned)
             pool->ReleaseTempBuffer(depth);
         owned = false;
         return nullptr;
     }
+    return depth;
+}
+} // namespace
+
+RenderTexture* RenderDeferredBasePassDepth(const DeferredRenderLoop& loop, int32_t width, int32_t height,
+                                           ShaderPassContext& passContext, bool& owned)
+{
+    RenderTexture* depth = AcquireDeferredDepth(6, "Deferred BasePassDepth", width, height, owned);
+    if (!depth)
+        return nullptr;
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceBase* colour = depth->GetColorSurface();
     SetRenderTargetsFromSurfaces(1, &colour, depth->GetDepthSurface(), &depth, 0, -1, 0, 0);
@@ -354,31 +369,9 @@ RenderTexture* ResolveDeferredDepth(int32_t width, int32_t height, void (*bind)(
     GfxDevice& device = GetGfxDevice();
     if (!DeferredDepthResolves(device.GetRenderer()) || !GetGfxCaps().hasDepthTextures)
         return nullptr;
-    RenderTexture* depth = nullptr;
-    if (CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
-    {
-        depth = stack->GetTemporary(5, width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 1, 1);
-        // One of that type from an earlier camera of another size.
-        if (depth && (depth->GetWidth() != width || depth->GetHeight() != height))
-            depth = nullptr;
-    }
-    TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    if (!depth && pool)
-    {
-        depth = pool->GetTempBuffer(width, height, kDepthFormatMin24bits_Stencil, kRTFormatDepth, 0, 0, 1, 1, 0);
-        owned = depth != nullptr;
-    }
+    RenderTexture* depth = AcquireDeferredDepth(5, "Deferred Depth", width, height, owned);
     if (!depth)
         return nullptr;
-    depth->SetName("Deferred Depth");
-    depth->SetFilterMode(0);
-    if (!depth->Create() || !depth->GetDepthSurface())
-    {
-        if (owned)
-            pool->ReleaseTempBuffer(depth);
-        owned = false;
-        return nullptr;
-    }
     bind(user);
     device.ResolveDepthIntoTexture(nullptr, depth->GetDepthSurface());
     return depth;
