@@ -424,22 +424,27 @@ void Animator::OnMotionModified()
     m_TellingDependents = false;
 }
 
+// Takes the controller playable off the own output and destroys it in the graph.
+void Animator::ReleaseControllerPlayable(PlayableGraph& graph)
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    const PlayableHandle playable = m_ControllerPlayable->GetHandle();
+    if (PlayableOutput* output = m_Output.Resolve())
+        output->SetSourcePlayable(nullptr);
+    graph.DestroyPlayable(playable);
+    m_ControllerPlayable = nullptr;
+    m_KeptEpoch = 0;
+}
+
 void Animator::OnControllerModified()
 {
     NoteAnimatorBatchChange();
     Unbind();
     if (PlayableGraph* graph = m_Graph.Resolve())
     {
-        if (m_ControllerPlayable != nullptr)
-        {
-            // The own output leaves the bound outputs with its source.
-            const PlayableHandle playable = m_ControllerPlayable->GetHandle();
-            if (PlayableOutput* output = m_Output.Resolve())
-                output->SetSourcePlayable(nullptr);
-            graph->DestroyPlayable(playable);
-            m_ControllerPlayable = nullptr;
-            m_KeptEpoch = 0;
-        }
+        // The own output leaves the bound outputs with its source.
+        ReleaseControllerPlayable(*graph);
     }
     UnregisterSlot(m_ControllerDependency);
 }
@@ -801,15 +806,7 @@ void Animator::Unbind()
         if (PlayableGraph* graph = m_Graph.Resolve())
         {
             graph->Stop();
-            if (m_ControllerPlayable != nullptr)
-            {
-                const PlayableHandle playable = m_ControllerPlayable->GetHandle();
-                if (PlayableOutput* output = m_Output.Resolve())
-                    output->SetSourcePlayable(nullptr);
-                graph->DestroyPlayable(playable);
-                m_ControllerPlayable = nullptr;
-                m_KeptEpoch = 0;
-            }
+            ReleaseControllerPlayable(*graph);
             UnregisterSlot(m_ControllerDependency);
         }
 }

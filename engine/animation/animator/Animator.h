@@ -289,6 +289,7 @@ private:
     void DestroyGraph();
     void Bind();
     void Unbind();
+    void ReleaseControllerPlayable(PlayableGraph& graph);
     // Rebinds when the transforms below the root are no longer the ones bound.
     void EnsureBound();
     bool HierarchyChanged() const;
