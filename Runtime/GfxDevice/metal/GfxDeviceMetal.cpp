@@ -1188,6 +1188,17 @@ std::shared_ptr<mtl::Texture> GfxDeviceMetal::RenderTextureOf(RenderSurfaceBase*
     return TextureOf(s);
 }
 
+// A texture record that uses a texture owned elsewhere (a surface's, a
+// native one): it is not freed with the record, and gets the default
+// sampler when it has none.
+void GfxDeviceMetal::Lend(TextureMetal& record, std::shared_ptr<mtl::Texture> texture)
+{
+    record.texture = std::move(texture);
+    record.owned = false;
+    if (!record.sampler)
+        record.sampler = Sampler(GfxTextureSamplingParams{});
+}
+
 bool GfxDeviceMetal::CreateSingleSampleDepth(RenderSurfaceBase* s)
 {
     auto main = TextureOf(s);
@@ -2640,11 +2651,8 @@ void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, uintptr_t nativeTe
     // The texture stays its maker's: the record only points at it. A known
     // id takes the new texture in place of its old one.
     auto* native = reinterpret_cast<mtl::Texture*>(nativeTexture);
-    TextureMetal& record = m_Textures[texture.m_ID];
-    record.texture = native ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), native) : nullptr;
-    record.owned = false;
-    if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+    Lend(m_Textures[texture.m_ID],
+         native ? std::shared_ptr<mtl::Texture>(std::shared_ptr<mtl::Texture>(), native) : nullptr);
 }
 
 void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
@@ -2731,11 +2739,7 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t c
     }
     if (s->textureID)
     {
-        TextureMetal& record = m_Textures[s->textureID];
-        record.texture = sampled;
-        record.owned = false;
-        if (!record.sampler)
-            record.sampler = Sampler(GfxTextureSamplingParams{});
+        Lend(m_Textures[s->textureID], sampled);
     }
     return true;
 }
@@ -2814,11 +2818,7 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* s, uint32_t c
         sampled = it->second;
     if (s->textureID)
     {
-        TextureMetal& record = m_Textures[s->textureID];
-        record.texture = sampled;
-        record.owned = false;
-        if (!record.sampler)
-            record.sampler = Sampler(GfxTextureSamplingParams{});
+        Lend(m_Textures[s->textureID], sampled);
     }
     return true;
 }
@@ -2889,11 +2889,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfac
     destination->metalTexture = texture.get();
     if (destination->textureID)
     {
-        TextureMetal& record = m_Textures[destination->textureID];
-        record.texture = texture;
-        record.owned = false;
-        if (!record.sampler)
-            record.sampler = Sampler(GfxTextureSamplingParams{});
+        Lend(m_Textures[destination->textureID], texture);
     }
 }
 

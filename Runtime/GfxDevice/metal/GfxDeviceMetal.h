@@ -451,6 +451,7 @@ private:
     // The single-sample depth (and stencil) texture of a multisampled depth
     // surface, made at its first single-sample pass.
     bool CreateSingleSampleDepth(RenderSurfaceBase* s);
+    void Lend(TextureMetal& record, std::shared_ptr<plat::mtl::Texture> texture);
     // The descriptor of a depth surface's main texture in `pixelFormat`.
     plat::mtl::TextureDescriptor DepthSurfaceDescriptor(const RenderSurfaceBase& s, uint32_t createFlags,
                                                         uint32_t pixelFormat) const;
