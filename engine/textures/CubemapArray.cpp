@@ -33,23 +33,9 @@ void CubemapArray::Reset()
 
 void CubemapArray::CreateAsyncUploadRequest()
 {
-    if (m_Data || m_StreamData.size == 0 || m_StreamData.path.empty() || m_Width <= 0 || m_CubemapCount <= 0 ||
-        !GetGfxCaps().hasCubeArrayTextures || !IsGfxDeviceCreated())
-        return;
-    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
-        return;
-    // The file range must hold every face the description claims.
-    const uint64_t faces = m_ImageSize * uint64_t(m_CubemapCount) * 6;
-    if (faces == 0 || faces > m_StreamData.size)
-    {
-        ReportLayeredTextureError(this, "Texture data is shorter than its description");
-        return;
-    }
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    AsyncUploadRequest* request = manager.NewRequest();
-    FillAsyncUploadRequest(*request);
-    m_AsyncRequest = request;
-    m_AsyncTicket = manager.QueueRequest(request);
+    // The stream must hold every face of every cube.
+    QueueStreamedUpload(m_Width > 0 && m_CubemapCount > 0 && GetGfxCaps().hasCubeArrayTextures,
+                        m_ImageSize * uint64_t(m_CubemapCount) * 6);
 }
 
 void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request)

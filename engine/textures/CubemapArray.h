@@ -41,7 +41,7 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
     // The upload manager's request for the streamed pixels.
-    void FillAsyncUploadRequest(AsyncUploadRequest& request);
+    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
 
 private:
     bool HasPixelsInMemory() const override { return m_Data != nullptr; }

@@ -1,7 +1,9 @@
 #include "engine/textures/StreamedTexture.h"
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/textures/AsyncTextureUpload.h"
+#include "engine/textures/TextureBlocks.h"
 
 void StreamedTexture::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
@@ -64,4 +66,24 @@ void StreamedTexture::UploadToGfxDevice()
     if (ReloadSettingsFromDisk(inMemory, m_IsReadable))
         return;
     UploadToGPU();
+}
+
+void StreamedTexture::QueueStreamedUpload(bool deviceTakesKind, uint64_t bytes)
+{
+    if (HasPixelsInMemory() || m_StreamData.size == 0 || m_StreamData.path.empty() || !deviceTakesKind ||
+        !IsGfxDeviceCreated())
+        return;
+    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+        return;
+    // The file range must hold the pixels the description claims.
+    if (bytes == 0 || bytes > m_StreamData.size)
+    {
+        ReportLayeredTextureError(this, "Texture data is shorter than its description");
+        return;
+    }
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager.NewRequest();
+    FillAsyncUploadRequest(*request);
+    m_AsyncRequest = request;
+    m_AsyncTicket = manager.QueueRequest(request);
 }

@@ -43,6 +43,13 @@ protected:
     // Queues the stream's pixels with the upload manager (nothing when the
     // stream cannot describe the texture).
     virtual void CreateAsyncUploadRequest() = 0;
+    // The kind's request for the streamed pixels.
+    virtual void FillAsyncUploadRequest(AsyncUploadRequest& request) = 0;
+    // The kinds' CreateAsyncUploadRequest: queues the streamed pixels (`bytes`,
+    // what the description claims) when the device takes the kind. Nothing
+    // while pixels are in memory, the stream is empty or an upload of it is
+    // under way; a stream shorter than the claim is reported.
+    void QueueStreamedUpload(bool deviceTakesKind, uint64_t bytes);
 
     bool m_Uploaded = false;
     bool m_IsReadable = true;

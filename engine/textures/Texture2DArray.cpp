@@ -173,23 +173,7 @@ void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
 
 void Texture2DArray::CreateAsyncUploadRequest()
 {
-    if (m_Data || m_StreamData.size == 0 || m_StreamData.path.empty() || !GetGfxCaps().has2DArrayTextures ||
-        !IsGfxDeviceCreated())
-        return;
-    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
-        return;
-    // The file range must hold the pixels the description claims.
-    const uint64_t bytes = StreamedBytes();
-    if (bytes == 0 || bytes > m_StreamData.size)
-    {
-        ReportLayeredTextureError(this, "Texture data is shorter than its description");
-        return;
-    }
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    AsyncUploadRequest* request = manager.NewRequest();
-    FillAsyncUploadRequest(*request);
-    m_AsyncRequest = request;
-    m_AsyncTicket = manager.QueueRequest(request);
+    QueueStreamedUpload(GetGfxCaps().has2DArrayTextures, StreamedBytes());
 }
 
 template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction& transfer)
