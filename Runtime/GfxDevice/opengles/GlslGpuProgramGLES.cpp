@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/TranslationGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 
@@ -144,34 +145,6 @@ int SamplerDimension(GLenum type)
         return kTexDimCubeArray;
     default:
         return kTexDimNone;
-    }
-}
-
-// Image uniforms: 0 not an image, 1 an image, 2 a buffer image (its unit
-// carries bit 30).
-int ImageKind(GLenum type)
-{
-    switch (type)
-    {
-    case GL_IMAGE_2D:
-    case GL_IMAGE_3D:
-    case GL_IMAGE_CUBE:
-    case GL_IMAGE_2D_ARRAY:
-    case GL_INT_IMAGE_2D:
-    case GL_INT_IMAGE_3D:
-    case GL_INT_IMAGE_CUBE:
-    case GL_INT_IMAGE_2D_ARRAY:
-    case GL_UNSIGNED_INT_IMAGE_2D:
-    case GL_UNSIGNED_INT_IMAGE_3D:
-    case GL_UNSIGNED_INT_IMAGE_CUBE:
-    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
-        return 1;
-    case GL_IMAGE_BUFFER:
-    case GL_INT_IMAGE_BUFFER:
-    case GL_UNSIGNED_INT_IMAGE_BUFFER:
-        return 2;
-    default:
-        return 0;
     }
 }
 
@@ -539,7 +512,7 @@ void GlslGpuProgramGLES::Reflect()
             continue;
         }
         GLint location = m_Api.glGetUniformLocation(m_Program, name);
-        if (const int image = ImageKind(type))
+        if (const int image = GLSLImageKind(type))
         {
             // The shader's layout gives the unit; the program keeps it.
             GLint unit = 0;

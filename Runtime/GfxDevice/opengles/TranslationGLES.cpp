@@ -522,3 +522,29 @@ GraphicsFormat GetGraphicsFormatFromInternalFormatGLES(GLenum internalFormat)
     }
     return kFormatR8G8B8A8_UNorm;
 }
+
+int GLSLImageKind(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return 1;
+    case GL_IMAGE_BUFFER:
+    case GL_INT_IMAGE_BUFFER:
+    case GL_UNSIGNED_INT_IMAGE_BUFFER:
+        return 2;
+    default:
+        return 0;
+    }
+}

@@ -86,3 +86,7 @@ GLenum DefaultTextureTargetGLES(int dimension);
 // The graphics format a GL internal format stands for; formats this layer
 // does not list answer 8 (four 8-bit channels).
 GraphicsFormat GetGraphicsFormatFromInternalFormatGLES(GLenum internalFormat);
+
+// What a GLSL uniform type is as an image: 0 no image, 1 an image, 2 a
+// buffer image (its unit carries bit 30).
+int GLSLImageKind(GLenum type);

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureTransfersGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslationGLES.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 
@@ -140,28 +141,6 @@ int SamplerDimensionOf(GLenum t)
         return kTexDim2DArray;
     default:
         return kTexDimNone;
-    }
-}
-
-bool IsImageType(GLenum t)
-{
-    switch (t)
-    {
-    case GL_IMAGE_2D:
-    case GL_IMAGE_3D:
-    case GL_IMAGE_CUBE:
-    case GL_IMAGE_2D_ARRAY:
-    case GL_INT_IMAGE_2D:
-    case GL_INT_IMAGE_3D:
-    case GL_INT_IMAGE_CUBE:
-    case GL_INT_IMAGE_2D_ARRAY:
-    case GL_UNSIGNED_INT_IMAGE_2D:
-    case GL_UNSIGNED_INT_IMAGE_3D:
-    case GL_UNSIGNED_INT_IMAGE_CUBE:
-    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -531,7 +510,7 @@ void ComputeGLES::ResolveResources(ComputeProgramHandle handle, ComputeKernelRes
             }
             continue;
         }
-        if (IsImageType(type))
+        if (GLSLImageKind(type) == 1)
         {
             m_Api.glGetUniformiv(program, values[3], &unit);
             if (!patch)
