@@ -26,6 +26,7 @@
 #include "game/scene/effects/Setters.h"
 #include "game/story/GuidePager.h"
 #include "game/story/SpeechBubble.h"
+#include "game/title/SettingsManager.h"
 #include "game/yard/FieldDragController.h"
 #include "game/yard/SlotGridController.h"
 #include "ui-library/drawables/UIImage.h"
@@ -80,6 +81,23 @@ void GameProbe::Watch(const std::string& name, const std::string& value)
 void GameProbe::Update()
 {
     ++frame;
+    // The title, met again through the pause menu (the probe lives on across
+    // scenes): its main and slot panels, for a script to wait on rather than
+    // count frames through the title's start-up wait.
+    if (Text(OrvexEngine::SceneManagement::SceneManager::GetActiveScene().get_name()) == SceneNames::kTitle)
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::Object>>> found =
+            OrvexEngine::Object::FindObjectsOfType(System::Type::GetTypeFromClass(SettingsManager::StaticClass()));
+        for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+            if (Ref<SettingsManager> title = zaltro::Cast<SettingsManager>((*found)[i]); title.get())
+            {
+                const auto shown = [](const Ref<OrvexEngine::GameObject>& o)
+                { return OrvexEngine::Object::IsAlive(o) && o->get_activeInHierarchy() ? "shown" : "hidden"; };
+                Watch("title main panel", shown(title->mainPanel));
+                Watch("title slot panel", shown(title->slotPanel));
+            }
+        return;
+    }
     if (!GameState::initialised || GameState::saveSlot.get() == nullptr ||
         !OrvexEngine::Object::IsAlive(GameState::uiManager) || !OrvexEngine::Object::IsAlive(GameState::gameSystem))
         return;

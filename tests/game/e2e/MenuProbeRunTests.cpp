@@ -560,9 +560,11 @@ constexpr const char* kTitleAndPlay = "wait \"pause menu\" open\n"
                                       "wait \"pause confirm\" open\n"
                                       "+10 touch down 0 333 215\n" // Confirm
                                       "+2 touch up 0 333 215\n"
-                                      "+300 touch down 0 333 211\n" // the title's Start
+                                      "wait \"title main panel\" shown\n"
+                                      "+10 touch down 0 333 211\n" // the title's Start
                                       "+2 touch up 0 333 211\n"
-                                      "+100 touch down 0 348 120\n" // slot 0's Play
+                                      "wait \"title slot panel\" shown\n"
+                                      "+10 touch down 0 348 120\n" // slot 0's Play
                                       "+2 touch up 0 348 120\n";
 
 struct TitleTrip
@@ -692,9 +694,11 @@ constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
                                             "wait \"pause confirm\" open\n"
                                             "+10 touch down 0 333 215\n" // Confirm
                                             "+2 touch up 0 333 215\n"
-                                            "+300 touch down 0 333 211\n" // the title's Start
+                                            "wait \"title main panel\" shown\n"
+                                            "+10 touch down 0 333 211\n" // the title's Start
                                             "+2 touch up 0 333 211\n"
-                                            "+100 touch down 0 348 120\n" // slot 0's Play
+                                            "wait \"title slot panel\" shown\n"
+                                            "+10 touch down 0 348 120\n" // slot 0's Play
                                             "+2 touch up 0 348 120\n"
                                             "wait \"money text\" 100\n"
                                             "+600 key press y\n"
