@@ -91,7 +91,8 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // The guide's band is on the screen (its window shown, the guide not
     // switched off).
     bool GuideBandShown();
-    static constexpr int32_t kGuideNoBladePage = 22, kGuideEquipPage = 15;
+    static constexpr int32_t kGuideNoBladePage = 22, kGuideEquipPage = 15, kGuideAssignPage = 4,
+                             kGuideFirstPiecePage = 10;
     // The battle's first page (the run of 25 to 31 that the guided set-out
     // starts), the guided state that marks the battle view's button, and how
     // long each later page waits with the view open.

@@ -289,11 +289,17 @@ void SlotGridController::CompleteJob()
             GameState::gameSystem->LogColoured(Text(TextIds::kListFullPieceWaits), OrvexEngine::Color{1, 0, 0, 1});
         }
         AchievementManager::SubmitBestB(result->valueB);
-        if (SaveTables::StoryProgress() == 4)
+        // The guide's first piece: its pages come once. A second piece
+        // made before the task list is opened leaves the guide where it is
+        // (it would say "your first piece" again and turn back a page).
+        if (SaveTables::StoryProgress() == 4 &&
+            GameState::gameSystem->ShownGuidePage() < GameSystem::kGuideFirstPiecePage)
         {
             GameState::gameSystem->StopRoutines();
-            GameState::gameSystem->StartValueRoutine(10, 11);
-            GameState::uiManager->SetGuidedMenuState(3);
+            GameState::gameSystem->StartValueRoutine(GameSystem::kGuideFirstPiecePage,
+                                                     GameSystem::kGuideFirstPiecePage + 1);
+            if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
+                ui->SetGuidedMenuState(3);
         }
         else if (SaveTables::StoryProgress() == 7)
             GameState::gameSystem->GuidePieceMadeAtTheEquipStep();

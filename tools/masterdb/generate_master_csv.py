@@ -743,7 +743,7 @@ LIST_TEXTS = {
     94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
     95: ["Spark arts", "Arts d'étincelle", "Funkenkunst", "Artes de chispa"],
     96: ["Element arts", "Arts des éléments", "Elementkunst", "Artes de elemento"],
-    188: ["Works at", "Travaille à", "Arbeitet bei", "Trabaja en"],
+    188: ["Works at", "Travaille", "Arbeitet", "Trabaja"],
     189: ["Resting", "Au repos", "Ruht", "Descansando"],
     282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
     283: ["Once the shop's Upgrades sell you the Name cards, tap the name, type a new one and press the pen.",

@@ -193,6 +193,17 @@ bool OnTheNoBladePage()
 {
     return GameState::gameSystem != nullptr && GameState::gameSystem->ShownGuidePage() == GameSystem::kGuideNoBladePage;
 }
+
+// The pages whose words say to tap a free member's Work: the first
+// assignment (the workbench just bought) and the no-blade page.
+bool OnAWorkPage()
+{
+    if (GuidePager::SwitchedOff() || GameState::gameSystem == nullptr)
+        return false;
+    const int32_t page = GameState::gameSystem->ShownGuidePage();
+    return (SaveTables::StoryProgress() == 2 && page == GameSystem::kGuideAssignPage) ||
+           (SaveTables::StoryProgress() == 7 && page == GameSystem::kGuideNoBladePage);
+}
 } // namespace
 
 void PartyMemberView::Refresh()
@@ -218,7 +229,7 @@ void PartyMemberView::Refresh()
     if (OrvexEngine::Object::IsAlive(guideMarker))
         guideMarker->SetActive(OnTheEquipStep() && !OnTheNoBladePage() && memberIndex == RosterListView::GateWorker());
     if (OrvexEngine::Object::IsAlive(workMarker))
-        workMarker->SetActive(OnTheEquipStep() && OnTheNoBladePage() && !record->isAssigned);
+        workMarker->SetActive(OnAWorkPage() && !record->isAssigned);
     if (!record->isAssigned)
         return;
     assignedKind = record->assignedKind;

@@ -252,4 +252,39 @@ TEST_F(Completion, APieceMadeWhileTheGuideSaysNoBladeIsOwnedLeadsBackToTheEquipS
     }
     GameState::uiManager = menus;
 }
+
+// The guide's first piece (story step 4) opens its pages (10, then 11)
+// five seconds apart; a second piece made while they show, or after the
+// guide has gone on, leaves the band where it is.
+TEST_F(Completion, OnlyTheGuidesFirstPieceOpensItsPages)
+{
+    struct Case
+    {
+        int pageShown;
+        std::vector<int> opened;
+    } cases[] = {{9, {10}}, {10, {}}, {11, {}}, {12, {}}};
+    const Ref<UIManager> menus = GameState::uiManager;
+    GameState::uiManager = nullptr;
+    SaveTables::PartyLimit() = 0;
+    int column = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("page " + std::to_string(c.pageShown));
+        SaveTables::StoryProgress() = 4;
+        switches->currentPage = c.pageShown;
+        switches->pages->Clear();
+        Ref<SlotGridController> slot = MakeSlot(1, column++, 1, 6);
+        SetQueue(slot->Cell(), {"300", "0"});
+        slot->UpdateJobState();
+        ASSERT_TRUE(slot->busy);
+        Draw({1000}, {1.0f});
+        slot->progress = 1.0f;
+        slot->FrameUpdate();
+        ASSERT_NE(slot->result, nullptr);
+        RunFor(5.5);
+        EXPECT_EQ(PagesOpened(), c.opened);
+        system->StopRoutines();
+    }
+    GameState::uiManager = menus;
+}
 } // namespace

@@ -356,8 +356,9 @@ TEST_F(Roster, TheEquipStepMarksTheGateWorkersStatusAndAnotherMembersStatusNames
 // With no blade to hold, the equip step's page (22) says to set a free
 // member to work at the workbench: the marker leaves the gate worker's
 // Status for the Work button of each free member, and comes back with the
-// step's other pages.
-TEST_F(Roster, TheNoBladePageMarksAFreeMembersWorkInsteadOfTheGateWorkersStatus)
+// step's other pages. The first assignment's page (4, "Tap Work") marks
+// the free members' Work too.
+TEST_F(Roster, ThePagesThatSayTapWorkMarkAFreeMembersWorkInsteadOfTheGateWorkersStatus)
 {
     prefab->GetComponent<PartyMemberView>()->guideMarker = Make("Marker", prefab);
     prefab->GetComponent<PartyMemberView>()->workMarker = Make("Work Marker", prefab);
@@ -371,9 +372,8 @@ TEST_F(Roster, TheNoBladePageMarksAFreeMembersWorkInsteadOfTheGateWorkersStatus)
         int step, page;
         bool status3, status5, work3, work5;
     } cases[] = {
-        {7, 15, false, true, false, false},
-        {7, 22, false, false, true, false},
-        {8, 22, false, false, false, false},
+        {7, 15, false, true, false, false}, {7, 22, false, false, true, false}, {8, 22, false, false, false, false},
+        {2, 4, false, false, true, false},  {2, 3, false, false, false, false}, {3, 4, false, false, false, false},
     };
     for (const Case& c : cases)
     {
