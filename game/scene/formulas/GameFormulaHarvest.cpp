@@ -180,6 +180,20 @@ std::u16string AfterNoun(const Ref<String>& word)
 
 Ref<String> GameFormula::OrderedPieceName(Ref<String> refined, Ref<String> grade, Ref<String> name, int32_t language)
 {
+    if (language == 2)
+    {
+        // German keeps the grade word before the noun; the refinement, a
+        // noun of its own, follows in brackets with its capital.
+        std::u16string out(String::Concat(grade, name)->View());
+        std::u16string r(refined->View());
+        while (!r.empty() && r.back() == u' ')
+            r.pop_back();
+        while (!r.empty() && r.front() == u' ')
+            r.erase(r.begin());
+        if (!r.empty())
+            out += u" (" + r + u")";
+        return String::FromUtf16(out);
+    }
     if (language != 1 && language != 3)
         return String::Concat(refined, grade, name);
     std::u16string out(name->View());

@@ -398,8 +398,9 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         // the grade word, in brackets
         {1, 130, 8, 0, 3, 14, "★★★ Lame de Mimon grossière (rafale ardente)"},
         // German, refine level 3, label 14 = element 2 (Gale) in band 2: n = 12 / 6 + 1 = 3, + 1 = 4;
-        // "Klinge" is feminine
-        {2, 130, 8, 0, 3, 14, "★★★ Sturmkraft Grobe Mimon-Klinge"},
+        // "Klinge" is feminine; the grade word before the noun, the
+        // refinement (a noun) after it in brackets, capital kept
+        {2, 130, 8, 0, 3, 14, "★★★ Grobe Mimon-Klinge (Sturmkraft)"},
         // The grade word agrees with the noun: German masculine "Stab", neuter
         // "Werkzeug" (after the step word, small); Spanish feminine "hoja" and
         // "herramienta", masculine "bastón" ("bueno" after it; French and Spanish put
