@@ -248,6 +248,7 @@ TEST_F(Formulas, EntryTexts)
     auto e = Entry(5, 0, 0, 2);
     e->grade = 8;
     e->refineLabel = 7;
-    EXPECT_EQ(U(GameFormula::GetEntryText(e)), "★★ R7L2G8L2Item5_de"); // n = 1 + 1
+    // n = 1 + 1; German sets the refinement after the name, in brackets
+    EXPECT_EQ(U(GameFormula::GetEntryText(e)), "★★ G8L2Item5_de (R7L2)");
 }
 } // namespace
