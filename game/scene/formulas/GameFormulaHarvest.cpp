@@ -159,15 +159,22 @@ void GameFormula::ComputeEntryPrice(Ref<EntryRecord> entry)
 
 namespace
 {
-// A word set after a noun: its spaces trimmed and its first letter small
-// (the Latin capitals the tables use, A-Z and those with accents).
-std::u16string AfterNoun(const Ref<String>& word)
+// A word without the spaces the tables set around it.
+std::u16string Trimmed(const Ref<String>& word)
 {
     std::u16string text(word->View());
     while (!text.empty() && text.back() == u' ')
         text.pop_back();
     while (!text.empty() && text.front() == u' ')
         text.erase(text.begin());
+    return text;
+}
+
+// A word set after a noun: its spaces trimmed and its first letter small
+// (the Latin capitals the tables use, A-Z and those with accents).
+std::u16string AfterNoun(const Ref<String>& word)
+{
+    std::u16string text = Trimmed(word);
     if (!text.empty())
     {
         char16_t& c = text.front();
@@ -185,12 +192,7 @@ Ref<String> GameFormula::OrderedPieceName(Ref<String> refined, Ref<String> grade
         // German keeps the grade word before the noun; the refinement, a
         // noun of its own, follows in brackets with its capital.
         std::u16string out(String::Concat(grade, name)->View());
-        std::u16string r(refined->View());
-        while (!r.empty() && r.back() == u' ')
-            r.pop_back();
-        while (!r.empty() && r.front() == u' ')
-            r.erase(r.begin());
-        if (!r.empty())
+        if (const std::u16string r = Trimmed(refined); !r.empty())
             out += u" (" + r + u")";
         return String::FromUtf16(out);
     }

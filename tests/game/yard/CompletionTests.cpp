@@ -28,6 +28,22 @@ protected:
         EXPECT_FALSE(slot->busy);
     }
     int PoorResults() { return gametest::FakeEngine::prefs[PrefKeys::kCounterF]; }
+    // A piece of kind 300 finished on a forge of its own (column `column`)
+    // with the story at `step` and the guide's band on `page`.
+    void FinishAPieceWithTheGuideOn(int step, int page, int column)
+    {
+        SaveTables::StoryProgress() = step;
+        switches->currentPage = page;
+        switches->pages->Clear();
+        Ref<SlotGridController> slot = MakeSlot(1, column, 1, 6);
+        SetQueue(slot->Cell(), {"300", "0"});
+        slot->UpdateJobState();
+        ASSERT_TRUE(slot->busy);
+        Draw({1000}, {1.0f});
+        slot->progress = 1.0f;
+        slot->FrameUpdate();
+        ASSERT_NE(slot->result, nullptr);
+    }
 };
 
 TEST_F(Completion, TheQualityFactorShowsAGreatOrPoorResultOnlyBeyondItsThresholds)
@@ -237,17 +253,7 @@ TEST_F(Completion, APieceMadeWhileTheGuideSaysNoBladeIsOwnedLeadsBackToTheEquipS
     for (const Case& c : cases)
     {
         SCOPED_TRACE("step " + std::to_string(c.step) + " page " + std::to_string(c.pageShown));
-        SaveTables::StoryProgress() = c.step;
-        switches->currentPage = c.pageShown;
-        switches->pages->Clear();
-        Ref<SlotGridController> slot = MakeSlot(1, column++, 1, 6);
-        SetQueue(slot->Cell(), {"300", "0"});
-        slot->UpdateJobState();
-        ASSERT_TRUE(slot->busy);
-        Draw({1000}, {1.0f});
-        slot->progress = 1.0f;
-        slot->FrameUpdate();
-        ASSERT_NE(slot->result, nullptr);
+        FinishAPieceWithTheGuideOn(c.step, c.pageShown, column++);
         EXPECT_EQ(PagesOpened(), c.opened);
     }
     GameState::uiManager = menus;
@@ -270,17 +276,7 @@ TEST_F(Completion, OnlyTheGuidesFirstPieceOpensItsPages)
     for (const Case& c : cases)
     {
         SCOPED_TRACE("page " + std::to_string(c.pageShown));
-        SaveTables::StoryProgress() = 4;
-        switches->currentPage = c.pageShown;
-        switches->pages->Clear();
-        Ref<SlotGridController> slot = MakeSlot(1, column++, 1, 6);
-        SetQueue(slot->Cell(), {"300", "0"});
-        slot->UpdateJobState();
-        ASSERT_TRUE(slot->busy);
-        Draw({1000}, {1.0f});
-        slot->progress = 1.0f;
-        slot->FrameUpdate();
-        ASSERT_NE(slot->result, nullptr);
+        FinishAPieceWithTheGuideOn(4, c.pageShown, column++);
         RunFor(5.5);
         EXPECT_EQ(PagesOpened(), c.opened);
         system->StopRoutines();
