@@ -1829,7 +1829,11 @@ def task_texts(requirement):
     return titles, bodies
 
 
-# The great task opens the late-night stage, whose foes hit hard; it also
+# The great task pays the ores of the first pieces a player makes right
+# after the guide: the workbench's blade on the guide's last page, then,
+# with the one ore the gathering bench's first job brings in, the forge's
+# first blade, the workbench's blade again and the refinery's first refine
+# (eight of each ore). The great task opens the late-night stage, whose foes hit hard; it also
 # teaches the workbench a charm that trains HP, made of two materials the
 # morning fields drop (7 and 12), so that a member can grow the hit points
 # that stage asks for.
@@ -1838,7 +1842,7 @@ FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
+    2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^8@G15^8@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     # The first field's day and evening open with two of the first tasks
     # after the guide, each asking for what its morning foes drop (Holast Ore
