@@ -882,7 +882,7 @@ BATTLE_TEXTS = {
     114: [" is scared stiff.", " est paralysé de peur.", " ist starr vor Angst.", " está paralizado de miedo."],
     116: ["Area cleared!", "Zone terminée !", "Gebiet geschafft!", "¡Zona superada!"],
     117: ["Defeated...", "Vaincu...", "Besiegt...", "Derrotado..."],
-    118: ["Cleared", "Terminée", "Geschafft", "Superada"],
+    118: ["Result ready", "Résultat prêt", "Ergebnis bereit", "Resultado listo"],
     119: ["On the way", "En route", "Unterwegs", "En camino"],
     120: [" learns from the defeat.", " apprend de la défaite.", " lernt aus der Niederlage.",
           " aprende de la derrota."],
@@ -1185,6 +1185,19 @@ NO_OTHER_TIME = [
     "Aún no hay nada abierto hacia ese lado: las tareas abren los otros momentos del día.",
 ]
 set_top_level_part(29, NO_OTHER_TIME)
+# Text 26's part 21: a task's reward line, before the name of a piece the
+# task teaches a workshop to make.
+REWARD_NEW_PIECE = ["new piece: ", "nouvelle pièce : ", "neues Stück: ", "pieza nueva: "]
+set_top_level_part(21, REWARD_NEW_PIECE)
+# Text 26's part 22: the guide's on arrow on the last page opened, which
+# waits for what it asks to be done.
+GUIDE_PAGE_WAITS = [
+    "This page waits for its step: do what it says, and the next page opens by itself.",
+    "Cette page attend son étape : faites ce qu'elle dit, et la page suivante s'ouvrira d'elle-même.",
+    "Diese Seite wartet auf ihren Schritt: Tu, was sie sagt, dann öffnet sich die nächste Seite von selbst.",
+    "Esta página espera su paso: haz lo que dice y la siguiente página se abrirá sola.",
+]
+set_top_level_part(22, GUIDE_PAGE_WAITS)
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
@@ -1333,11 +1346,11 @@ BATTLE_PAGES = [
      "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
     ["A finished run shows its result panel.", "Une course finie montre son résultat.",
      "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
-    # The lane's banner (the battle view's CLEAR or DEFEAT) takes the result, as its STOP does.
-    ["Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
-     "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre.",
-     "Tippe auf das Banner einer fertigen Bahn (GESCHAFFT oder NIEDERLAGE), um alles zu nehmen.",
-     "Toca el cartel de un carril terminado (SUPERADO o DERROTA) para recogerlo todo."],
+    # The lane's banner (the battle view's ★ ★ ★ or DEFEAT) takes the result, as its STOP does.
+    ["Tap a finished lane's banner (★ ★ ★ or DEFEAT) to take what it found.",
+     "Touchez la bannière d'un couloir fini (★ ★ ★ ou DÉFAITE) pour tout prendre.",
+     "Tippe auf das Banner einer fertigen Bahn (★ ★ ★ oder NIEDERLAGE), um alles zu nehmen.",
+     "Toca el cartel de un carril terminado (★ ★ ★ o DERROTA) para recogerlo todo."],
     ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
      "Gana tres veces para avanzar."],
 ]

@@ -128,6 +128,11 @@ inline constexpr int32_t kOneBlowFells = 16;
 // After the gate's worker's name, on another member's Status at the guide's
 // equip step: which member the step means.
 inline constexpr int32_t kGuideMeansTheGateWorker = 28;
+// A task's reward line, before the name of a piece the task teaches a
+// workshop to make.
+inline constexpr int32_t kRewardNewPiece = 21;
+// The guide's on arrow on the last page opened, which waits for its step.
+inline constexpr int32_t kGuidePageWaits = 22;
 // The gate's time-of-day arrows with no other time open that way.
 inline constexpr int32_t kNoOtherTimeOpen = 29;
 // The gate's area panel before any run met a foe or a find of its stage.
@@ -159,7 +164,7 @@ inline constexpr int32_t kMoneyBags = 97;            // "Money bags"
 inline constexpr int32_t kTheBagsHeld = 98;          // "The bags held "
 inline constexpr int32_t kAreaCleared = 116;         // "Area cleared!"
 inline constexpr int32_t kDefeated = 117;            // "Defeated..."
-inline constexpr int32_t kCleared = 118;             // "Cleared"
+inline constexpr int32_t kCleared = 118;             // "Result ready"
 inline constexpr int32_t kOnTheWay = 119;            // "On the way"
 inline constexpr int32_t kLearnsFromDefeat = 120;    // " learns from the defeat."
 inline constexpr int32_t kDispatchWaitsForFee = 174; // "The dispatch waits until the fee can be paid."
