@@ -622,7 +622,8 @@ ROLE_TEXTS = {
     182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
     183: ["Reward:", "Récompense :", "Belohnung:", "Recompensa:"],
     184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
-    185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de colección"],
+    # Before the name of each piece the task teaches a workshop to make.
+    185: ["new piece: ", "nouvelle pièce : ", "neues Stück: ", "pieza nueva: "],
     # After the name of the member who grows (joined with a space in English).
     186: ["grows stronger", " se renforce", " wird stärker", " se fortalece"],
     269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la colección"],
@@ -1185,10 +1186,6 @@ NO_OTHER_TIME = [
     "Aún no hay nada abierto hacia ese lado: las tareas abren los otros momentos del día.",
 ]
 set_top_level_part(29, NO_OTHER_TIME)
-# Text 26's part 21: a task's reward line, before the name of a piece the
-# task teaches a workshop to make.
-REWARD_NEW_PIECE = ["new piece: ", "nouvelle pièce : ", "neues Stück: ", "pieza nueva: "]
-set_top_level_part(21, REWARD_NEW_PIECE)
 # Text 26's part 22: the guide's on arrow on the last page opened, which
 # waits for what it asks to be done.
 GUIDE_PAGE_WAITS = [

@@ -128,9 +128,6 @@ inline constexpr int32_t kOneBlowFells = 16;
 // After the gate's worker's name, on another member's Status at the guide's
 // equip step: which member the step means.
 inline constexpr int32_t kGuideMeansTheGateWorker = 28;
-// A task's reward line, before the name of a piece the task teaches a
-// workshop to make.
-inline constexpr int32_t kRewardNewPiece = 21;
 // The guide's on arrow on the last page opened, which waits for its step.
 inline constexpr int32_t kGuidePageWaits = 22;
 // The gate's time-of-day arrows with no other time open that way.
@@ -244,7 +241,7 @@ inline constexpr int32_t kANewMember = 180;         // "a new member"
 inline constexpr int32_t kNewArea = 182;            // "New area:"
 inline constexpr int32_t kReward = 183;             // "Reward:"
 inline constexpr int32_t kANewArea = 184;           // "a new area"
-inline constexpr int32_t kACollectionMark = 185;    // "a collection mark"
+inline constexpr int32_t kNewPiece = 185;           // "new piece: " (before a piece a task teaches)
 inline constexpr int32_t kGrowsStronger = 186;      // "grows stronger"
 inline constexpr int32_t kJoinsTheCollection = 269; // " joins the collection"
 inline constexpr int32_t kWorkshopOfYourOwn = 270;  // "A workshop of your own"

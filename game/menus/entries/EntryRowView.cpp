@@ -293,7 +293,7 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
         add(T(TextIds::kANewArea));
     // Each piece a workshop learns is named, as its list will show it.
     for (const int32_t piece : taught)
-        add(String::Concat(GameState::TextPart(TextIds::kTopLevel, TextIds::kRewardNewPiece), ItemName(piece)));
+        add(String::Concat(T(TextIds::kNewPiece), ItemName(piece)));
     rewardText->SetText(String::Concat(T(TextIds::kReward), Lit(EntryTexts::kRewardPrefixSeparator), line));
 }
 
