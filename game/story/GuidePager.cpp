@@ -124,6 +124,17 @@ void GuidePager::StepPage(int32_t delta)
         Setup();
         return;
     }
+    // The last page opened waits for its step to be done: the on arrow says
+    // so rather than do nothing.
+    if (delta > 0 && currentPage >= maxPage)
+    {
+        if (Ref<GameSystem> system = GameState::gameSystem;
+            OrvexEngine::Object::IsAlive(system) && OrvexEngine::Object::IsAlive(system->messageWindow))
+            system->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                      GameState::TextPart(TextIds::kTopLevel, TextIds::kGuidePageWaits),
+                                      GameState::Text(TextIds::kClose));
+        return;
+    }
     int32_t page = currentPage + delta;
     if (page < 0)
         page = 0;

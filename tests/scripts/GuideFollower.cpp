@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -252,7 +253,21 @@ enum class Act
     RunEnded,  // nothing: until a lane on the field shows its run's end (cleared or defeated)
     PieceMade, // nothing: until the owned list holds one piece more than when the page showed
     Store,     // the storehouse on the field
-    Sell       // the "Sell" button once the storehouse's list is up; the money must then grow
+    Sell,      // the "Sell" button once the storehouse's list is up; the money must then grow
+    // Past the guide:
+    Earn,       // with less money than `category` thousands: a run from the gate first (area 1, Set out, its
+                // end, the gate's tap for the bags), then looked at again
+    BuyIfShown, // the "Buy" button by `row` if the shop shows one (what is owned is not offered)
+    WorkAll,    // "Work" by "Free" in the members list, again while one is shown
+    DoAll,      // each "Do it" button shown, the lowest first
+    JobDone,    // nothing: until the log shows a new line holding `what` (a finished job's words)
+    // The open workshop of category `category` shows a piece whose material
+    // lines read short ("owned / needed"): the worker is carried to the
+    // gathering bench, which makes what is short, and back, and the piece is
+    // looked at again.
+    GatherShort,
+    MakeNamed, // in the open workshop, the piece whose detail is named `what`, made `category` times
+    QueueEmpty // nothing: until the workshop of category `category` has no job left
 };
 // A text as each language shows it: English, French.
 struct Say
@@ -407,8 +422,8 @@ const std::vector<PageWords>& Table()
         {{"Foes come one at a time.", "Les ennemis viennent un par un."}, {}, 900, false},
         {{"Gathering points drop materials.", "Les points de récolte donnent des matériaux."}, {}, 900, false},
         {{"A finished run shows its result panel.", "Une course finie montre son résultat."}, {}, 900, false},
-        {{"Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
-          "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre."},
+        {{"Tap a finished lane's banner (★ ★ ★ or DEFEAT) to take what it found.",
+          "Touchez la bannière d'un couloir fini (★ ★ ★ ou DÉFAITE) pour tout prendre."},
          {},
          900,
          false},
@@ -464,6 +479,171 @@ const char* SecondPieceBefore(int32_t order)
     return order == 1   ? "Open the task list: hand in the news"
            : order == 2 ? "Tasks pay well. Buy the Gate in the shop"
                         : nullptr;
+}
+
+// Past the guide's last page (the order "past-guide"): the money earned
+// at the gate where it falls short, the three workshops the shop offers
+// bought, every free member put to work, then a piece made in each of the
+// four workshops, each job seen done in the log. The refinery last: it
+// refines a piece owned, with the stock the gathering bench brings in.
+const std::vector<Step>& PastTheGuide()
+{
+    static const std::vector<Step> steps = {
+        {Act::CloseOpen, kNone, kNone, 0},
+        {Act::CloseOpen, kNone, kNone, 0},
+        {Act::Earn, kNone, kNone, 125},
+        {Act::CloseOpen, kNone, kNone, 0},
+        {Act::Known, {"shop", "shop"}, kNone, 0},
+        {Act::BuyIfShown, kBuy, {"Gathering bench", "Établi de cueillette"}, 0},
+        {Act::BuyIfShown, kBuy, {"Forge", "Forge"}, 0},
+        {Act::BuyIfShown, kBuy, {"Refinery", "Raffinerie"}, 0},
+        {Act::CloseOpen, kNone, kNone, 0},
+        // No member is free: the workbench's worker goes from workshop to
+        // workshop, each job seen done before the next carry (a carry
+        // cancels the job under way).
+        {Act::Carry, kNone, kNone, 2, 0},
+        {Act::Field, {"gathering bench", "gathering bench"}, kNone, 0},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::Label, {"x", "x"}, kNone, 0},
+        {Act::JobDone, {" made ", " a fait "}, kNone, 0},
+        {Act::Carry, kNone, kNone, 0, 1},
+        // The forge knows no piece yet and says so: the tasks on the task
+        // list teach a workshop its first pieces. Each task is handed in,
+        // the lowest first, then the forge is opened again.
+        {Act::Field, {"forge", "forge"}, kNone, 1},
+        {Act::CloseOpen, kNone, kNone, 0},
+        {Act::Known, {"task list", "task list"}, kNone, 0},
+        {Act::DoAll, kDoIt, kNone, 0},
+        {Act::CloseOpen, kNone, kNone, 0},
+        {Act::Field, {"forge", "forge"}, kNone, 1},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::GatherShort, kNone, kNone, 1},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::Label, {"x", "x"}, kNone, 0},
+        {Act::JobDone, {" made ", " a fait "}, kNone, 0},
+        {Act::Carry, kNone, kNone, 1, 2},
+        {Act::Field, {"workbench", "workbench"}, kNone, 2},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::GatherShort, kNone, kNone, 2},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::Label, {"x", "x"}, kNone, 0},
+        {Act::JobDone, {" made ", " a fait "}, kNone, 0},
+        {Act::Carry, kNone, kNone, 2, 3},
+        {Act::Field, {"refinery", "refinery"}, kNone, 3},
+        {Act::FirstKind, kNone, kNone, 0},
+        {Act::GatherShort, kNone, kNone, 3},
+        // The refinery refines by its Make button, with the gem its arrows show.
+        {Act::Label, {"Make", "Faire"}, kNone, 0},
+        {Act::Label, {"x", "x"}, kNone, 0},
+        {Act::JobDone, {" refined ", " a affiné "}, kNone, 0},
+    };
+    return steps;
+}
+
+// A run from the gate for money: area 1, Set out, the run's end, the gate's
+// tap that takes the bags.
+const std::vector<Step>& RunForMoney()
+{
+    static const std::vector<Step> steps = {
+        {Act::CloseOpen, kNone, kNone, 0},       {Act::Field, {"gate", "gate"}, kNone, 4},
+        {Act::Label, {"1", "1"}, kNone, 0},      {Act::Label, {"Set out", "En route"}, kNone, 0},
+        {Act::RunEnded, kNone, kNone, 4},        {Act::CloseOpen, kNone, kNone, 0},
+        {Act::Field, {"gate", "gate"}, kNone, 4}};
+    return steps;
+}
+
+// The open workshop's material lines that read short: each line's name and
+// how many more it needs ("owned / needed" under the name).
+struct Short
+{
+    std::string name;
+    int32_t more;
+};
+std::string Tail(const Ref<Transform>& t)
+{
+    return t.get() ? zaltro::ToUtf8(t->get_gameObject()->get_name()) : std::string();
+}
+int32_t Amount(const std::string& text)
+{
+    int32_t n = 0;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            n = n * 10 + (c - '0');
+    return n;
+}
+
+std::vector<Short> ShortLines()
+{
+    std::vector<Short> out;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        std::string name, count;
+        for (const Ref<UIText>& t : All<UIText>())
+            if (Tail(t->get_transform()) == "Menu Material Name " + std::to_string(i))
+                name = Words(t);
+            else if (Tail(t->get_transform()) == "Menu Material Count " + std::to_string(i))
+                count = Words(t);
+        const size_t slash = count.find('/');
+        if (name.empty() || slash == std::string::npos)
+            continue;
+        const int32_t owned = Amount(count.substr(0, slash)), needed = Amount(count.substr(slash + 1));
+        if (owned < needed)
+            out.push_back({name, needed - owned});
+    }
+    return out;
+}
+// The name the open workshop's detail shows for the piece tapped.
+std::string DetailName()
+{
+    for (const Ref<UIText>& t : All<UIText>())
+        if (Tail(t->get_transform()) == "Menu Detail Text 0")
+            return Words(t);
+    return {};
+}
+
+// The open workshop's pieces on the left, from the top, each row from the left.
+std::vector<std::pair<Ref<UIImage>, Box>> KindCells()
+{
+    std::vector<std::pair<Ref<UIImage>, Box>> cells;
+    Ref<UIManager> manager = GameState::uiManager;
+    Ref<MenuScreen> menu = manager.get() && Open(manager->menuWindow)
+                               ? manager->menuWindow->GetComponentInChildren<MenuScreen>()
+                               : Ref<MenuScreen>();
+    Ref<GameObject> list =
+        menu.get() && menu->inventoryView.get() ? menu->inventoryView->get_gameObject() : Ref<GameObject>();
+    if (!list.get())
+        return cells;
+    auto buttons = list->GetComponentsInChildren<UIButton>();
+    Box b;
+    for (int32_t i = 0; buttons.get() && i < buttons->get_Length(); ++i)
+        if (Ref<UIImage> face = (*buttons)[i]->get_gameObject()->GetComponent<UIImage>(); face.get() && BoxOf(face, b))
+            cells.push_back({face, b});
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const auto& a, const auto& c) {
+                         return a.second.y1 > c.second.y1 || (a.second.y1 == c.second.y1 && a.second.x0 < c.second.x0);
+                     });
+    return cells;
+}
+
+// The steps past the guide as they stand (a run for money goes in where
+// the money falls short), and the log's lines when a job's step began.
+std::vector<Step> pastSteps;
+// The names the gathering bench is to make (their steps point into them),
+// and the piece tapped to find the one named and the jobs made of it.
+std::deque<std::string> shortNames;
+int32_t namedCell = -1, namedMade = 0;
+std::vector<std::string> logAtStep;
+bool logTaken = false;
+
+std::vector<std::string> LogLines()
+{
+    std::vector<std::string> lines;
+    Ref<GameSystem> system = GameState::gameSystem;
+    for (int32_t i = 0; system.get() && system->logLines.get() && i < system->logLines->Count(); ++i)
+        if (Ref<System::String> line = (*system->logLines)[i]; line.get())
+            lines.push_back(zaltro::ToUtf8(line));
+    return lines;
 }
 
 const PageWords* Find(const std::string& words, int32_t language)
@@ -550,7 +730,7 @@ void GuideFollower::Awake()
     const char* wanted = std::getenv("ORVEX_FOLLOW_GUIDE");
     on = wanted != nullptr;
     const std::string named = wanted ? wanted : "";
-    order = named == "piece-before-tasks" ? 1 : named == "piece-after-tasks" ? 2 : 0;
+    order = named == "piece-before-tasks" ? 1 : named == "piece-after-tasks" ? 2 : named == "past-guide" ? 3 : 0;
 }
 
 void GuideFollower::Stop()
@@ -620,76 +800,233 @@ void GuideFollower::LateUpdate()
         {
             Box b;
             Ref<UIImage> face = message->GetComponent<UIImage>();
+            std::string said;
+            for (const Ref<UIText>& t : All<UIText>())
+                if (Under(t->get_transform(), message->get_transform()))
+                    said += " \"" + Words(t) + "\"";
             if (face.get() && BoxOf(face, b))
-                Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the message " + PathOf(message->get_transform()));
+                Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the message " + PathOf(message->get_transform()) + said);
             else
                 Tap(midX, midY, "the message " + PathOf(message->get_transform()));
             waitUntil = frame + 30;
             return;
         }
     Ref<GuidePager> pager = GameState::gameSystem->popupWindow;
-    if (!Object::IsAlive(pager) || !pager->get_gameObject()->get_activeInHierarchy())
+    const int32_t language = GameState::languageIndex == 1 ? 1 : 0;
+    std::vector<Step> steps;
+    const PageWords* p = nullptr;
+    if (pastGuide)
     {
-        // The last page's on arrow closed the guide: the road's end.
+        steps = pastSteps;
+        if (step >= int32_t(steps.size()))
+        {
+            std::printf("follow made a piece in every workshop: money %lld\n",
+                        static_cast<long long>(GameSystem::GetMoney()));
+            std::fflush(stdout);
+            Stop();
+            return;
+        }
+    }
+    else if (!Object::IsAlive(pager) || !pager->get_gameObject()->get_activeInHierarchy())
+    {
+        // The last page's on arrow closed the guide: the road's end, or the
+        // start of the play past it.
         if (closing)
         {
             std::printf("follow reached the guide's end after page %d\n", page);
             std::fflush(stdout);
-            Stop();
+            if (order != 3)
+            {
+                Stop();
+                return;
+            }
+            pastGuide = true;
+            pastSteps = PastTheGuide();
+            step = 0;
+            page = 100;
+            pageSince = frame;
         }
         return;
     }
-    const std::string words = Words(pager->bodyText);
-    // The band's page must be readable whatever is open.
-    Box band;
-    if (!BoxOf(pager->bodyText, band))
+    else
     {
-        Fault("the page is off the screen: " + words);
-        Stop();
-        return;
-    }
-    if (std::string over = CoveredBy(pager->bodyText, band, pager->get_transform(), 0.1f); !over.empty())
-    {
-        Fault("the page \"" + words + "\" is covered by " + over);
-        Stop();
-        return;
-    }
-    if (pager->currentPage != page)
-    {
-        page = pager->currentPage;
-        step = 0;
-        pageSince = frame;
-        entriesAtPage = SaveTables::EntryRows()->Count();
-        std::printf("follow page %d: %s\n", page, words.c_str());
-        std::fflush(stdout);
-    }
-    const int32_t language = GameState::languageIndex == 1 ? 1 : 0;
-    const PageWords* p = Find(words, language);
-    if (!p)
-    {
-        Fault("no words of the table on page " + std::to_string(page) + ": " + words);
-        Stop();
-        return;
-    }
-    std::vector<Step> steps = p->steps;
-    if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
-        steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
-    if (step >= int32_t(steps.size()))
-    {
-        if (frame - pageSince > p->waitFrames + 60 * int32_t(steps.size()))
+        const std::string words = Words(pager->bodyText);
+        // The band's page must be readable whatever is open.
+        Box band;
+        if (!BoxOf(pager->bodyText, band))
         {
-            Fault(std::string(p->last ? "the last page's words do not close the guide: "
-                                      : "the words of page " + std::to_string(page) + " do not lead on: ") +
-                  words);
+            Fault("the page is off the screen: " + words);
             Stop();
+            return;
         }
-        return;
+        if (std::string over = CoveredBy(pager->bodyText, band, pager->get_transform(), 0.1f); !over.empty())
+        {
+            Fault("the page \"" + words + "\" is covered by " + over);
+            Stop();
+            return;
+        }
+        if (pager->currentPage != page)
+        {
+            page = pager->currentPage;
+            step = 0;
+            pageSince = frame;
+            entriesAtPage = SaveTables::EntryRows()->Count();
+            std::printf("follow page %d: %s\n", page, words.c_str());
+            std::fflush(stdout);
+        }
+        p = Find(words, language);
+        if (!p)
+        {
+            Fault("no words of the table on page " + std::to_string(page) + ": " + words);
+            Stop();
+            return;
+        }
+        steps = p->steps;
+        if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
+            steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
+        if (step >= int32_t(steps.size()))
+        {
+            if (frame - pageSince > p->waitFrames + 60 * int32_t(steps.size()))
+            {
+                Fault(std::string(p->last ? "the last page's words do not close the guide: "
+                                          : "the words of page " + std::to_string(page) + " do not lead on: ") +
+                      words);
+                Stop();
+            }
+            return;
+        }
+    }
+    // Past the guide each step has its own time, from its first look.
+    static int32_t stepSeen = -1;
+    if (pastGuide && step != stepSeen)
+    {
+        stepSeen = step;
+        pageSince = frame;
     }
     const Step s = steps[size_t(step)];
     ++step;
     waitUntil = frame + 40;
     switch (s.act)
     {
+    case Act::Earn:
+    {
+        const int64_t money = GameSystem::GetMoney();
+        std::printf("follow money %lld, wanted %d000\n", static_cast<long long>(money), s.category);
+        for (const Ref<SlotGridController>& slot : All<SlotGridController>())
+            if (slot->category == 4)
+                std::printf("follow gate: busy %d progress %.2f cleared %d defeated %d\n", int(slot->busy),
+                            double(slot->progress), int(Open(slot->clearedIndicator)),
+                            int(Open(slot->defeatedIndicator)));
+        for (const std::string& line : LogLines())
+            std::printf("follow log: %s\n", line.c_str());
+        std::fflush(stdout);
+        if (money < int64_t(s.category) * 1000)
+        {
+            // A run first, then the money looked at again.
+            pastSteps.insert(pastSteps.begin() + (step - 1), RunForMoney().begin(), RunForMoney().end());
+            step -= 1;
+            stepSeen = -1;
+        }
+        waitUntil = frame + 1;
+        break;
+    }
+    case Act::BuyIfShown:
+    {
+        Box b;
+        const std::string label = s.what.In(language), row = s.row.In(language);
+        Ref<UIButton> button = ButtonShowing(label, row, b);
+        if (!button.get())
+        {
+            std::printf("follow: the shop offers no \"%s\"\n", row.c_str());
+            std::fflush(stdout);
+            waitUntil = frame + 1;
+            break;
+        }
+        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "\"" + label + "\" by \"" + row + "\"");
+        break;
+    }
+    case Act::WorkAll:
+    {
+        Box b;
+        const std::string label = s.what.In(language), row = s.row.In(language);
+        if (Ref<UIButton> button = ButtonShowing(label, row, b); button.get())
+        {
+            Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "\"" + label + "\" by \"" + row + "\"");
+            --step; // the next free member, if one is left
+            waitUntil = frame + 60;
+        }
+        else
+            waitUntil = frame + 1;
+        break;
+    }
+    case Act::DoAll:
+    {
+        // The buttons from the top; the lowest is tapped first, so a row
+        // handed in moves none of those still to be tapped.
+        static int32_t left = -1;
+        std::vector<std::pair<float, Box>> shown;
+        const std::string label = s.what.In(language);
+        for (const Ref<UIButton>& button : All<UIButton>())
+        {
+            Ref<UIText> text = button->get_gameObject()->GetComponentInChildren<UIText>();
+            Ref<UIImage> face = button->get_gameObject()->GetComponent<UIImage>();
+            Box b;
+            if (text.get() && face.get() && Words(text) == label && button->GetInteractable() && BoxOf(face, b))
+                shown.push_back({-b.y1, b});
+        }
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (left < 0)
+            left = int32_t(shown.size());
+        if (left == 0 || left > int32_t(shown.size()))
+        {
+            left = -1;
+            waitUntil = frame + 1;
+            break;
+        }
+        const Box b = shown[size_t(left - 1)].second;
+        --left;
+        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "\"" + label + "\" of task " + std::to_string(left + 1));
+        --step;
+        waitUntil = frame + 60;
+        break;
+    }
+    case Act::JobDone:
+    {
+        const std::vector<std::string> lines = LogLines();
+        if (!logTaken)
+        {
+            logAtStep = lines;
+            logTaken = true;
+        }
+        const std::string words = s.what.In(language);
+        bool seen = false;
+        for (const std::string& line : lines)
+            if (line.find(words) != std::string::npos &&
+                std::find(logAtStep.begin(), logAtStep.end(), line) == logAtStep.end())
+            {
+                std::printf("follow job done: %s\n", line.c_str());
+                std::fflush(stdout);
+                seen = true;
+                break;
+            }
+        if (seen)
+        {
+            logTaken = false;
+            waitUntil = frame + 1;
+            break;
+        }
+        if (frame - pageSince > 3 * 3600)
+        {
+            Fault("no job ends with \"" + words + "\" past the guide");
+            for (const std::string& line : lines)
+                std::printf("follow log: %s\n", line.c_str());
+            Stop();
+            return;
+        }
+        --step;
+        waitUntil = frame + 30;
+        break;
+    }
     case Act::Marked:
     {
         std::vector<Ref<GameObject>> markers;
@@ -759,6 +1096,8 @@ void GuideFollower::LateUpdate()
                     text.get() && shown->GetInteractable())
                     std::printf("follow shown: \"%s\" %s\n", Words(text).c_str(),
                                 PathOf(shown->get_transform()).c_str());
+            for (const Ref<UIText>& t : All<UIText>())
+                std::printf("follow text: \"%s\" %s\n", Words(t).c_str(), PathOf(t->get_transform()).c_str());
             Stop();
             return;
         }
@@ -1009,28 +1348,92 @@ void GuideFollower::LateUpdate()
     }
     case Act::FirstKind:
     {
-        Ref<MenuScreen> menu =
-            Open(ui->menuWindow) ? ui->menuWindow->GetComponentInChildren<MenuScreen>() : Ref<MenuScreen>();
-        Ref<GameObject> list =
-            menu.get() && menu->inventoryView.get() ? menu->inventoryView->get_gameObject() : Ref<GameObject>();
-        Ref<UIImage> first;
-        Box best, b;
-        if (list.get())
-        {
-            auto buttons = list->GetComponentsInChildren<UIButton>();
-            for (int32_t i = 0; buttons.get() && i < buttons->get_Length(); ++i)
-                if (Ref<UIImage> face = (*buttons)[i]->get_gameObject()->GetComponent<UIImage>();
-                    face.get() && BoxOf(face, b) &&
-                    (!first.get() || b.y1 > best.y1 || (b.y1 == best.y1 && b.x0 < best.x0)))
-                    first = face, best = b;
-        }
-        if (!first.get())
+        const std::vector<std::pair<Ref<UIImage>, Box>> cells = KindCells();
+        if (cells.empty())
         {
             Fault("no piece on the left of an open workshop for page " + std::to_string(page));
             Stop();
             return;
         }
-        Tap((best.x0 + best.x1) / 2, (best.y0 + best.y1) / 2, "the first piece " + PathOf(first->get_transform()));
+        const Box best = cells.front().second;
+        Tap((best.x0 + best.x1) / 2, (best.y0 + best.y1) / 2,
+            "the first piece " + PathOf(cells.front().first->get_transform()));
+        break;
+    }
+    case Act::GatherShort:
+    {
+        const std::vector<Short> shortOf = ShortLines();
+        waitUntil = frame + 1;
+        if (shortOf.empty() || s.category == 0)
+            break;
+        std::vector<Step> more = {{Act::CloseOpen, kNone, kNone, 0},
+                                  {Act::Carry, kNone, kNone, s.category, 0},
+                                  {Act::Field, {"gathering bench", "gathering bench"}, kNone, 0}};
+        for (const Short& line : shortOf)
+        {
+            std::printf("follow short of %s: %d more\n", line.name.c_str(), line.more);
+            shortNames.push_back(line.name);
+            more.push_back({Act::MakeNamed, {shortNames.back().c_str(), shortNames.back().c_str()}, kNone, line.more});
+        }
+        std::fflush(stdout);
+        const Say there = s.category == 1   ? Say{"forge", "forge"}
+                          : s.category == 2 ? Say{"workbench", "workbench"}
+                                            : Say{"refinery", "refinery"};
+        more.insert(more.end(), {{Act::CloseOpen, kNone, kNone, 0},
+                                 {Act::QueueEmpty, kNone, kNone, 0},
+                                 {Act::Carry, kNone, kNone, 0, s.category},
+                                 {Act::Field, there, kNone, s.category},
+                                 {Act::FirstKind, kNone, kNone, 0},
+                                 {Act::GatherShort, kNone, kNone, s.category}});
+        pastSteps.insert(pastSteps.begin() + step, more.begin(), more.end());
+        break;
+    }
+    case Act::MakeNamed:
+    {
+        // Each piece on the left in turn until the detail names the one
+        // wanted; then taps on it make it, one job a tap.
+        const std::vector<std::pair<Ref<UIImage>, Box>> cells = KindCells();
+        const std::string wanted = s.what.In(language);
+        if (namedCell >= 0 && DetailName() == wanted && namedCell < int32_t(cells.size()))
+        {
+            const Box b = cells[size_t(namedCell)].second;
+            Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "\"" + wanted + "\" to make it");
+            if (++namedMade < s.category)
+                --step;
+            else
+                namedCell = -1, namedMade = 0;
+            break;
+        }
+        if (++namedCell >= int32_t(cells.size()))
+        {
+            Fault("the gathering bench offers no \"" + wanted + "\"");
+            Stop();
+            return;
+        }
+        const Box b = cells[size_t(namedCell)].second;
+        Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, "the piece " + std::to_string(namedCell) + " to see it");
+        --step;
+        break;
+    }
+    case Act::QueueEmpty:
+    {
+        bool waiting = false;
+        for (const Ref<SlotGridController>& slot : All<SlotGridController>())
+            if (slot->category == s.category && slot->QueueLength() > 0)
+                waiting = true;
+        if (!waiting)
+        {
+            waitUntil = frame + 1;
+            break;
+        }
+        if (frame - pageSince > 3 * 3600)
+        {
+            Fault("the workshop's jobs do not end past the guide");
+            Stop();
+            return;
+        }
+        --step;
+        waitUntil = frame + 30;
         break;
     }
     }

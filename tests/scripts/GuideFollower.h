@@ -42,6 +42,8 @@ private:
     bool on = false, stopped = false;
     // The last page's on arrow was tapped: the guide's close is the road's end.
     bool closing = false;
+    // Playing on past the guide's close (the order "past-guide").
+    bool pastGuide = false;
     int32_t frame = 0, waitUntil = 0, page = -1, step = 0, pageSince = 0;
     // The owned pieces when the page showed (a piece made since adds one),
     // and the money before the page's sale (-1: no sale under way).
@@ -55,7 +57,9 @@ private:
     Ref<OrvexEngine::GameObject> shopButton, membersButton, tasksButton;
     // The order the run plays in (ORVEX_FOLLOW_GUIDE): 0 "guide", 1
     // "piece-before-tasks", 2 "piece-after-tasks" (a second piece made before
-    // the tasks are handed in, or after them and before the gate).
+    // the tasks are handed in, or after them and before the gate), 3
+    // "past-guide" (the guide's order, then play on past its close: the
+    // workshops bought and a piece made in each).
     int32_t order = 0;
 };
 } // namespace SampleScripts

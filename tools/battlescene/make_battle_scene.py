@@ -153,7 +153,9 @@ def language_label(words):
 
 # The view's own words, in the four languages: the banners of a lane's end,
 # a lane's stop button and the result window's mark of a stat gone up.
-CLEARED_WORDS = ["CLEAR", "RÉUSSI", "GESCHAFFT", "SUPERADO"]
+# A cleared lane's banner carries marks, not a word: the result label beside
+# it and the lane's status already say the run is cleared.
+CLEARED_WORDS = ["★ ★ ★"] * 4
 DEFEAT_WORDS = ["DEFEAT", "DÉFAITE", "NIEDERLAGE", "DERROTA"]
 STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
 LEVEL_UP_WORDS = ["UP", "NIV+", "HOCH", "SUBE"]

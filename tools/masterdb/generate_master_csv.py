@@ -622,7 +622,8 @@ ROLE_TEXTS = {
     182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
     183: ["Reward:", "Récompense :", "Belohnung:", "Recompensa:"],
     184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
-    185: ["a collection mark", "une marque de collection", "eine Sammelmarke", "una marca de colección"],
+    # Before the name of each piece the task teaches a workshop to make.
+    185: ["new piece: ", "nouvelle pièce : ", "neues Stück: ", "pieza nueva: "],
     # After the name of the member who grows (joined with a space in English).
     186: ["grows stronger", " se renforce", " wird stärker", " se fortalece"],
     269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la colección"],
@@ -882,7 +883,7 @@ BATTLE_TEXTS = {
     114: [" is scared stiff.", " est paralysé de peur.", " ist starr vor Angst.", " está paralizado de miedo."],
     116: ["Area cleared!", "Zone terminée !", "Gebiet geschafft!", "¡Zona superada!"],
     117: ["Defeated...", "Vaincu...", "Besiegt...", "Derrotado..."],
-    118: ["Cleared", "Terminée", "Geschafft", "Superada"],
+    118: ["Result ready", "Résultat prêt", "Ergebnis bereit", "Resultado listo"],
     119: ["On the way", "En route", "Unterwegs", "En camino"],
     120: [" learns from the defeat.", " apprend de la défaite.", " lernt aus der Niederlage.",
           " aprende de la derrota."],
@@ -1185,6 +1186,15 @@ NO_OTHER_TIME = [
     "Aún no hay nada abierto hacia ese lado: las tareas abren los otros momentos del día.",
 ]
 set_top_level_part(29, NO_OTHER_TIME)
+# Text 26's part 22: the guide's on arrow on the last page opened, which
+# waits for what it asks to be done.
+GUIDE_PAGE_WAITS = [
+    "This page waits for its step: do what it says, and the next page opens by itself.",
+    "Cette page attend son étape : faites ce qu'elle dit, et la page suivante s'ouvrira d'elle-même.",
+    "Diese Seite wartet auf ihren Schritt: Tu, was sie sagt, dann öffnet sich die nächste Seite von selbst.",
+    "Esta página espera su paso: haz lo que dice y la siguiente página se abrirá sola.",
+]
+set_top_level_part(22, GUIDE_PAGE_WAITS)
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
@@ -1333,11 +1343,11 @@ BATTLE_PAGES = [
      "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
     ["A finished run shows its result panel.", "Une course finie montre son résultat.",
      "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
-    # The lane's banner (the battle view's CLEAR or DEFEAT) takes the result, as its STOP does.
-    ["Tap a finished lane's banner (CLEAR or DEFEAT) to take what it found.",
-     "Touchez la bannière d'un couloir fini (RÉUSSI ou DÉFAITE) pour tout prendre.",
-     "Tippe auf das Banner einer fertigen Bahn (GESCHAFFT oder NIEDERLAGE), um alles zu nehmen.",
-     "Toca el cartel de un carril terminado (SUPERADO o DERROTA) para recogerlo todo."],
+    # The lane's banner (the battle view's ★ ★ ★ or DEFEAT) takes the result, as its STOP does.
+    ["Tap a finished lane's banner (★ ★ ★ or DEFEAT) to take what it found.",
+     "Touchez la bannière d'un couloir fini (★ ★ ★ ou DÉFAITE) pour tout prendre.",
+     "Tippe auf das Banner einer fertigen Bahn (★ ★ ★ oder NIEDERLAGE), um alles zu nehmen.",
+     "Toca el cartel de un carril terminado (★ ★ ★ o DERROTA) para recogerlo todo."],
     ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
      "Gana tres veces para avanzar."],
 ]
@@ -1829,7 +1839,11 @@ def task_texts(requirement):
     return titles, bodies
 
 
-# The great task opens the late-night stage, whose foes hit hard; it also
+# The great task pays the ores of the first pieces a player makes right
+# after the guide: the workbench's blade on the guide's last page, then,
+# with the one ore the gathering bench's first job brings in, the forge's
+# first blade, the workbench's blade again and the refinery's first refine
+# (eight of each ore). The great task opens the late-night stage, whose foes hit hard; it also
 # teaches the workbench a charm that trains HP, made of two materials the
 # morning fields drop (7 and 12), so that a member can grow the hit points
 # that stage asks for.
@@ -1838,7 +1852,7 @@ FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
     0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
     1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
-    2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^2@G15^2@R%d" % FIRST_HP_PIECE, 4),
+    2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^8@G15^8@R%d" % FIRST_HP_PIECE, 4),
     3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
     # The first field's day and evening open with two of the first tasks
     # after the guide, each asking for what its morning foes drop (Holast Ore

@@ -128,6 +128,8 @@ inline constexpr int32_t kOneBlowFells = 16;
 // After the gate's worker's name, on another member's Status at the guide's
 // equip step: which member the step means.
 inline constexpr int32_t kGuideMeansTheGateWorker = 28;
+// The guide's on arrow on the last page opened, which waits for its step.
+inline constexpr int32_t kGuidePageWaits = 22;
 // The gate's time-of-day arrows with no other time open that way.
 inline constexpr int32_t kNoOtherTimeOpen = 29;
 // The gate's area panel before any run met a foe or a find of its stage.
@@ -159,7 +161,7 @@ inline constexpr int32_t kMoneyBags = 97;            // "Money bags"
 inline constexpr int32_t kTheBagsHeld = 98;          // "The bags held "
 inline constexpr int32_t kAreaCleared = 116;         // "Area cleared!"
 inline constexpr int32_t kDefeated = 117;            // "Defeated..."
-inline constexpr int32_t kCleared = 118;             // "Cleared"
+inline constexpr int32_t kCleared = 118;             // "Result ready"
 inline constexpr int32_t kOnTheWay = 119;            // "On the way"
 inline constexpr int32_t kLearnsFromDefeat = 120;    // " learns from the defeat."
 inline constexpr int32_t kDispatchWaitsForFee = 174; // "The dispatch waits until the fee can be paid."
@@ -239,7 +241,7 @@ inline constexpr int32_t kANewMember = 180;         // "a new member"
 inline constexpr int32_t kNewArea = 182;            // "New area:"
 inline constexpr int32_t kReward = 183;             // "Reward:"
 inline constexpr int32_t kANewArea = 184;           // "a new area"
-inline constexpr int32_t kACollectionMark = 185;    // "a collection mark"
+inline constexpr int32_t kNewPiece = 185;           // "new piece: " (before a piece a task teaches)
 inline constexpr int32_t kGrowsStronger = 186;      // "grows stronger"
 inline constexpr int32_t kJoinsTheCollection = 269; // " joins the collection"
 inline constexpr int32_t kWorkshopOfYourOwn = 270;  // "A workshop of your own"

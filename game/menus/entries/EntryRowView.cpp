@@ -1,6 +1,7 @@
 #include "game/menus/entries/EntryRowView.h"
 
 #include <string>
+#include <vector>
 
 #include "core/app/Application.h"
 #include "game/core/EngineApi.h"
@@ -238,7 +239,8 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
     Ref<String> line = String::Empty();
     Ref<String> sep = Lit(EntryTexts::kRewardSeparator);
     auto add = [&](Ref<String> piece) { line = line->get_Length() == 0 ? piece : String::Concat(line, sep, piece); };
-    bool member = false, area = false, item = false;
+    bool member = false, area = false;
+    std::vector<int32_t> taught; // the pieces the task teaches a workshop
     Ref<EntryRules::Tokens> tokens = EntryRules::Split(reward);
     for (int32_t t = 0; t < tokens->get_Length(); ++t)
     {
@@ -279,7 +281,7 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
             area = true;
             break;
         case u'R':
-            item = true;
+            taught.push_back(EntryRules::Number(token));
             break;
         default:
             break;
@@ -289,8 +291,9 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
         add(T(TextIds::kANewMember));
     if (area)
         add(T(TextIds::kANewArea));
-    if (item)
-        add(T(TextIds::kACollectionMark));
+    // Each piece a workshop learns is named, as its list will show it.
+    for (const int32_t piece : taught)
+        add(String::Concat(T(TextIds::kNewPiece), ItemName(piece)));
     rewardText->SetText(String::Concat(T(TextIds::kReward), Lit(EntryTexts::kRewardPrefixSeparator), line));
 }
 

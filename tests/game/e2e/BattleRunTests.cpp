@@ -605,14 +605,14 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     // outlined red, the line of the trait that learns from a defeat and the
     // status of a knocked-out member (no longer that of a lane on its way,
     // "On the way"); Ada's clear shows the green banner,
-    // "Area cleared!" outlined green and the status "Cleared", its slot's
-    // progress full.
+    // "Area cleared!" outlined green and the status "Result ready" (the
+    // lane says "cleared" once), its slot's progress full.
     EXPECT_NE(run.Find("view", " lane 2: player red 0.00 enemy green 1.00 banner defeat label \"Defeated...\" red "
                                "status \"Knocked out\" progress 1.0"),
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 2: <b>Cy</b> learns from the defeat."), nullptr);
     EXPECT_NE(run.Find("view", " lane 0: player off enemy off banner cleared label \"Area cleared!\" green status "
-                               "\"Cleared\" progress 1.0"),
+                               "\"Result ready\" progress 1.0"),
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 0: Area cleared! @10"), nullptr);
     // In the picture: Cy's red banner (180 x 26, its middle 70 left of the

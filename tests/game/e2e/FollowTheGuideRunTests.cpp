@@ -59,7 +59,7 @@ constexpr int kFrames = 36000;
 
 // `language` empty: the device's own (English); else the device's language
 // ("fr"), which the game shows at its first start.
-FollowRun Follow(const std::string& order, const std::string& language = "")
+FollowRun Follow(const std::string& order, const std::string& language = "", int frames = kFrames)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-follow-" + order + language + "-" + std::to_string(::getpid()))).string();
@@ -72,7 +72,7 @@ FollowRun Follow(const std::string& order, const std::string& language = "")
     std::string taps;
     // Then a carry, if the follower posted one under "follow-drag": pressed,
     // ten moves along the points it lists, let go.
-    for (int tick = 400; tick < kFrames - 100; tick += 16)
+    for (int tick = 400; tick < frames - 100; tick += 16)
     {
         taps += std::to_string(tick) + " touch down 0 @follow-tap 0\n" + std::to_string(tick + 2) + " touch up 0 @ 0\n";
         taps += std::to_string(tick + 3) + " touch down 0 @follow-drag 0\n";
@@ -82,12 +82,15 @@ FollowRun Follow(const std::string& order, const std::string& language = "")
     }
     std::ofstream(root + "/script") << kToTheYard << taps;
     // The follower finds what it taps by the screen's layout, not by its
-    // pixels: every 8th frame is drawn, the others run undrawn.
-    const std::string command =
-        "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) + "' --headless --bundle='" + root +
-        "/bundle' --home='" + root + "/home' --frames=" + std::to_string(kFrames) + " --capture='" + root +
-        "/captures' --capture-every=100000 --draw-every=8 --script='" + root + "/script' -randomSeed 2027" +
-        (language.empty() ? "" : " --languages=" + language) + " > '" + root + "/log' 2>&1";
+    // pixels: every 8th frame is drawn, the others run undrawn. Loads end at
+    // frames that follow the frames alone, so that one seed plays one run
+    // however busy the machine is.
+    const std::string command = "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) +
+                                "' --headless --bundle='" + root + "/bundle' --home='" + root +
+                                "/home' --frames=" + std::to_string(frames) + " --capture='" + root +
+                                "/captures' --capture-every=100000 --draw-every=8 --lockstep-loading --script='" +
+                                root + "/script' -randomSeed 2027" +
+                                (language.empty() ? "" : " --languages=" + language) + " > '" + root + "/log' 2>&1";
     FollowRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -103,7 +106,8 @@ FollowRun Follow(const std::string& order, const std::string& language = "")
             run.faults.push_back(m[1]);
         else if (std::regex_match(l, m, reached))
             run.reached = m[1];
-    fs::remove_all(root);
+    if (std::getenv("ORVEX_FOLLOW_KEEP") == nullptr)
+        fs::remove_all(root);
     return run;
 }
 
@@ -182,5 +186,42 @@ TEST(FollowTheGuideRun, WithAPieceMadeAfterTheTasksEachPagesWordsLeadToTheNextTo
 TEST(FollowTheGuideRun, InFrenchEachPagesWordsLeadToTheNextToTheGuidesEnd)
 {
     ExpectTheRoad("guide", 6, "fr", "Histoire");
+}
+// Past the guide: the guide's order to its close, then the three workshops
+// the shop offers bought with what the guide paid (no run for money first),
+// the task that teaches the forge its first piece handed in, and a piece
+// made in each of the four workshops by what the screen offers, the worker
+// carried from one to the next: the gathering bench's first piece, then the
+// forge's, the workbench's and the refinery's first, each from the stock
+// the guide left and that one ore, with no trip back to the gathering bench
+// for a material short.
+TEST(FollowTheGuideRun, PastTheGuideEveryWorkshopMakesAPiece)
+{
+    const FollowRun run = Follow("past-guide", "", 60000);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.faults.empty()) << run.faults.front();
+    EXPECT_EQ(run.reached, "34");
+    EXPECT_EQ(run.log.find("\"Set out\" Menu", run.log.find("follow reached the guide's end")), std::string::npos);
+    for (const char* row : {"Gathering bench", "Forge", "Refinery"})
+        EXPECT_NE(run.log.find(std::string("\"Buy\" by \"") + row + "\""), std::string::npos) << row;
+    EXPECT_NE(run.log.find("Renpe Blade joins the collection"), std::string::npos);
+    // The jobs in the order the workshops were visited.
+    const std::regex done(R"(follow job done: (.*))");
+    std::vector<std::string> jobs;
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, done))
+            jobs.push_back(m[1]);
+    ASSERT_EQ(jobs.size(), 4u) << run.log;
+    EXPECT_NE(jobs[0].find(" made 1 × Marond Ore."), std::string::npos) << jobs[0];
+    EXPECT_NE(jobs[1].find(" made "), std::string::npos) << jobs[1];
+    EXPECT_NE(jobs[1].find("Renpe Blade."), std::string::npos) << jobs[1];
+    EXPECT_NE(jobs[2].find(" made "), std::string::npos) << jobs[2];
+    EXPECT_NE(jobs[2].find("Riquilsa Blade."), std::string::npos) << jobs[2];
+    EXPECT_NE(jobs[3].find(" refined "), std::string::npos) << jobs[3];
+    EXPECT_NE(jobs[3].find("Renpe Blade."), std::string::npos) << jobs[3];
+    EXPECT_EQ(run.log.find("follow short of "), std::string::npos);
+    EXPECT_NE(run.log.find("follow made a piece in every workshop"), std::string::npos);
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos);
 }
 } // namespace

@@ -647,9 +647,9 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // The save once the blade is made, by hand: step 99 (11, then 99 after
     // the two pages); entry 2 done and entry 10 listed; area 32 open; the
     // money less the task's 60000 (a third of the eighteen bags' least) and Nonesu's fee
-    // 2; the task's 2 of kind 7 and 15 used up by the job, the stock
-    // otherwise as the bags left it; one owned piece, kind 120, with its
-    // price in cell 9.
+    // 2; the task pays 8 of kinds 7 and 15 and the job uses 2 of each, so
+    // 6 of each more than the bags left, the stock otherwise as they left
+    // it; one owned piece, kind 120, with its price in cell 9.
     const std::string made = Dump(run.root + "/made");
     EXPECT_EQ(Field(made, "storyStep"), 99);
     EXPECT_EQ(Field(made, "money"), money - 60000 - 2);
@@ -657,7 +657,10 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     ASSERT_GT(states.size(), 10u);
     EXPECT_EQ(states[2], 2);
     EXPECT_EQ(states[10], 1);
-    EXPECT_EQ(Ints(made, "counts1002"), stock);
+    std::vector<long> afterJob = stock;
+    afterJob[7] += 6;
+    afterJob[15] += 6;
+    EXPECT_EQ(Ints(made, "counts1002"), afterJob);
     EXPECT_NE(made.find("\n    [32] list("), std::string::npos) << "area 32";
     EXPECT_EQ(OwnedCell(made, 0), "120");
     const long price = std::strtol(OwnedCell(made, 9).c_str(), nullptr, 10);

@@ -11,6 +11,7 @@
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/objects/GameObject.h"
 #include "game/core/GameState.h"
+#include "game/core/data/MasterDataManager.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/story/GuidePager.h"
@@ -162,6 +163,57 @@ TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageClosesTheGuide)
         EXPECT_EQ(pager->guideOff, c.closes);
         EXPECT_EQ(Save()->guideOff, c.closes);
         EXPECT_EQ(window->get_activeSelf(), !c.closes);
+    }
+}
+
+// The on arrow on the last page opened, whose step is not done yet, says
+// why it does not turn the page: a notice with text 26's part 22. Where it
+// turns a page, or closes the guide once the guided start is over, no
+// notice shows.
+TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
+{
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    top->set_Item(0, S("Top|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|waits for its step|23"));
+    Ref<OrvexEngine::GameObject> message = Make("Message");
+    Ref<MessageWindow> shown = message->AddComponent<MessageWindow>();
+    shown->titleText = Make("Title")->AddComponent<OrvexEngine::UI::UIText>();
+    shown->bodyText = Make("Body Text")->AddComponent<OrvexEngine::UI::UIText>();
+    shown->footerText = Make("Footer")->AddComponent<OrvexEngine::UI::UIText>();
+    system->messageWindow = message;
+    struct Case
+    {
+        const char* what;
+        int step;      // the story step
+        int back;      // pages back before the on arrow
+        bool notice;   // the notice shows
+        int pageAfter; // -1: the guide closed
+    } cases[] = {
+        {"the last page opened, its step not done", 11, 0, true, 2},
+        {"a page before the last opened", 11, 1, false, 2},
+        {"the last page once the guided start is over", 99, 0, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pager->guideOff = false;
+        window->SetActive(true);
+        message->SetActive(false);
+        Save()->storyStep = c.step;
+        pager->ShowPage(2);
+        pager->StepPage(-c.back);
+        pager->StepPage(1);
+        EXPECT_EQ(message->get_activeSelf(), c.notice);
+        if (c.notice)
+        {
+            EXPECT_EQ(U(shown->titleText->GetText()), "T47L0");
+            EXPECT_EQ(U(shown->bodyText->GetText()), "waits for its step");
+            EXPECT_EQ(U(shown->footerText->GetText()), "T18L0");
+        }
+        EXPECT_EQ(pager->guideOff, c.pageAfter < 0);
+        if (c.pageAfter >= 0)
+        {
+            EXPECT_EQ(pager->currentPage, c.pageAfter);
+        }
     }
 }
 

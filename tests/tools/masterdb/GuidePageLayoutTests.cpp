@@ -1072,3 +1072,118 @@ TEST(MenuDetail, AGatheredKindsDescriptionKeepsInsideItsLineInEveryLanguage)
     }
     EXPECT_EQ(checked, 118 * 4);
 }
+
+TEST(EntryRows, EveryTasksRewardLineKeepsInsideItsBoxInEveryLanguage)
+{
+    // A task's reward line, written as its row writes it: text 183, a space,
+    // then by token "C" n (grouped, " G"), "G" i^c (the item's name, " ×", c),
+    // "I" (a member's name and text 186), "D" (text 284), then text 180, 184
+    // and text 185 before each piece an "R" teaches, ", " between. At best
+    // fit in the row's reward box it keeps inside it (a named piece makes the
+    // longest lines: "Minerai de Marond ×8, …, nouvelle pièce : Charme de
+    // Dozorren"), every word shown.
+    const GuideBox box = SceneTextBox("EntryRow.json", "Entry Reward");
+    ASSERT_GT(box.width, 0.f);
+    ASSERT_GT(box.size, 0);
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/EntryRow.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    std::smatch m;
+    const std::string file = all.str();
+    ASSERT_TRUE(std::regex_search(file, m, std::regex(R"re("name": "Entry Reward"[^]*?"autoSizeMax": ([0-9]+))re")));
+    const int32_t maxSize = std::stoi(m[1]);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    const masterdb::Table* items = Find(tables, "items");
+    const masterdb::Table* entries = Find(tables, "entries");
+    ASSERT_NE(texts, nullptr);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(entries, nullptr);
+    auto cell = [](const masterdb::Table* t, const std::string& id, size_t column)
+    {
+        for (const std::vector<std::string>& r : t->rows)
+            if (!r.empty() && r[0] == id && column < r.size())
+                return r[column];
+        return std::string();
+    };
+    size_t rewardColumn = 0;
+    while (rewardColumn < entries->columns.size() && entries->columns[rewardColumn] != "reward")
+        ++rewardColumn;
+    ASSERT_LT(rewardColumn, entries->columns.size());
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& entry : entries->rows)
+        for (size_t language = 1; language <= 4; ++language)
+        {
+            const std::string reward = entry[rewardColumn];
+            std::vector<std::string> pieces, late;
+            bool member = false, area = false;
+            std::stringstream tokens(reward);
+            for (std::string t; std::getline(tokens, t, '@');)
+            {
+                if (t.empty())
+                    continue;
+                const std::string rest = t.substr(1);
+                switch (t[0])
+                {
+                case 'C':
+                    pieces.push_back(rest + " G"); // ungrouped: as long as grouped less its marks
+                    break;
+                case 'G':
+                    pieces.push_back(cell(items, rest.substr(0, rest.find('^')), 1 + language) + " \u00d7" +
+                                     rest.substr(rest.find('^') + 1));
+                    break;
+                case 'I':
+                    pieces.push_back("Renpeka " + cell(texts, "186", language));
+                    break;
+                case 'D':
+                    pieces.push_back(cell(texts, "284", language));
+                    break;
+                case 'S':
+                    member = true;
+                    break;
+                case 'A':
+                    area = true;
+                    break;
+                case 'R':
+                    late.push_back(cell(texts, "185", language) + cell(items, rest, 1 + language));
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (member)
+                pieces.push_back(cell(texts, "180", language));
+            if (area)
+                pieces.push_back(cell(texts, "184", language));
+            pieces.insert(pieces.end(), late.begin(), late.end());
+            std::string text = cell(texts, "183", language) + " ";
+            for (size_t i = 0; i < pieces.size(); ++i)
+                text += (i ? ", " : "") + pieces[i];
+            TextGenerationSettings s = Settings(font, box.width, box.height, maxSize);
+            s.bestFit = true;
+            s.minSize = box.size;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            ASSERT_FALSE(generator.lines.empty()) << text;
+            // The box's fit keeps every word (a line past its height would
+            // be dropped), on two lines at most, inside its width.
+            EXPECT_LE(generator.lines.size(), size_t(2)) << "entry " << entry[0] << ": " << text;
+            std::vector<std::u16string> shown;
+            for (const std::u16string& line : ShownLines(generator, text))
+                for (const std::u16string& w : Words(line))
+                    shown.push_back(w);
+            EXPECT_EQ(shown, Words(Printed(text))) << "entry " << entry[0] << ": " << text;
+            EXPECT_LE(VisibleRight(generator), box.width + 1.f) << text;
+            ++checked;
+        }
+    EXPECT_EQ(checked, int(entries->rows.size()) * 4);
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,5 +157,49 @@ TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(std::stol((*r)[size_t(Column(*offers, "price"))]), e.price) << e.id;
     }
+}
+
+// The ores the great task pays, with the one ore the gathering bench's
+// first job brings in (its first piece, Marond Ore, 7), make the first piece
+// of each workshop a player builds right after the guide: the forge's
+// Renpe Blade (179, taught by the Town fund), the workbench's Riquilsa Blade
+// (120) once more and the refinery's first refine (the first gem, 1001),
+// over the Riquilsa Blade the guide's last page makes with them. Earlier
+// stock is spent by then (the guide's blades use up what the news paid).
+TEST(MasterPrices, TheGreatTasksOresMakeTheFirstPieceOfEachWorkshopBoughtAfterIt)
+{
+    const Tables t = Read();
+    const masterdb::Table* items = t.Find("items");
+    const masterdb::Table* entries = t.Find("entries");
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(entries, nullptr);
+    const std::vector<std::string>* great = Row(*entries, 2);
+    ASSERT_NE(great, nullptr);
+    // What the great task pays, by item: its "G<item>^<count>" rewards.
+    std::map<int, int> have;
+    std::string reward = (*great)[size_t(Column(*entries, "reward"))];
+    for (size_t at = 0; at < reward.size();)
+    {
+        const size_t end = std::min(reward.find('@', at), reward.size());
+        const std::string token = reward.substr(at, end - at);
+        if (!token.empty() && token[0] == 'G')
+            have[std::stoi(token.substr(1))] += std::stoi(token.substr(token.find('^') + 1));
+        at = end + 1;
+    }
+    have[7] += 1; // the gathering bench's first job
+    // The pieces made from them, each by its material columns.
+    std::map<int, int> need;
+    for (int piece : {120, 179, 120, 1001})
+    {
+        const std::vector<std::string>* r = Row(*items, piece);
+        ASSERT_NE(r, nullptr);
+        for (int m = 1; m <= 3; ++m)
+            if (const std::string& id = (*r)[size_t(Column(*items, "material" + std::to_string(m)))]; !id.empty())
+                need[std::stoi(id)] += std::stoi((*r)[size_t(Column(*items, "count" + std::to_string(m)))]);
+    }
+    // By hand: 2 + 3 + 2 + 2 Marond Ore and 2 + 1 + 2 + 2 Wyrond Ore.
+    EXPECT_EQ(need, (std::map<int, int>{{7, 9}, {15, 7}}));
+    for (const auto& [ore, count] : need)
+        EXPECT_GE(have[ore], count) << "ore " << ore;
 }
 } // namespace

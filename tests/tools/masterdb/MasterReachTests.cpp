@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -624,4 +628,52 @@ TEST(MasterReach, EachWorkshopsFourLevelRowsNameThatWorkshop)
         }
     // The two ends say how they differ.
     EXPECT_NE(t.Cell("items", 1107, "description_en"), t.Cell("items", 1108, "description_en"));
+}
+
+// A cleared lane says it once: its green banner (the battle view's own
+// words, one per language), the result label and the lane's message line
+// (text 116) and the lane's status (text 118) share no word, a word
+// counted once more where another begins with it ("clear", "cleared").
+TEST(MasterReach, AClearedLaneSaysClearedInOnePlaceOnly)
+{
+    const Tables t;
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/battle/BattleView.json");
+    const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t label = scene.find("\"Cleared Label 0\"");
+    ASSERT_NE(label, std::string::npos);
+    const auto words = [](const std::string& text)
+    {
+        std::vector<std::string> out;
+        std::string w;
+        for (const char c : text + " ")
+            if (std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0xC0 ||
+                (static_cast<unsigned char>(c) >= 0x80 && !w.empty()))
+                w += char(std::tolower(static_cast<unsigned char>(c)));
+            else if (!w.empty())
+            {
+                // "★" is three bytes from 0xE2: a mark, not a word.
+                if (w.size() >= 3 && static_cast<unsigned char>(w[0]) != 0xE2)
+                    out.push_back(w);
+                w.clear();
+            }
+        return out;
+    };
+    const char* languages[] = {"english", "french", "german", "spanish"};
+    const char* columns[] = {"text_en", "text_fr", "text_de", "text_es"};
+    for (int l = 0; l < 4; ++l)
+    {
+        SCOPED_TRACE(languages[l]);
+        const std::regex field("\"" + std::string(languages[l]) + "\": \"([^\"]*)\"");
+        std::smatch m;
+        const std::string after = scene.substr(label, 2000);
+        ASSERT_TRUE(std::regex_search(after, m, field));
+        const std::vector<std::vector<std::string>> said = {words(m[1]), words(t.Cell("texts", 116, columns[l])),
+                                                            words(t.Cell("texts", 118, columns[l]))};
+        for (size_t a = 0; a < said.size(); ++a)
+            for (size_t b = a + 1; b < said.size(); ++b)
+                for (const std::string& x : said[a])
+                    for (const std::string& y : said[b])
+                        EXPECT_FALSE(x.rfind(y, 0) == 0 || y.rfind(x, 0) == 0)
+                            << "\"" << x << "\" and \"" << y << "\" (places " << a << " and " << b << ")";
+    }
 }

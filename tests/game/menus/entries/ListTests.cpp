@@ -147,17 +147,18 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
         int money = 60;
     };
     // Entry 43 (character 7, C10); entry 40 (character 3) with every reward
-    // letter: the named pieces in order, then 180, 184 and 185. With member 3
+    // letter: the named pieces in order, then 180, 184 and text 185 before
+    // the name of the piece the task teaches (R130). With member 3
     // in the party its growth names him, as the completion message does
     // (English joins the words with a space).
     const Case cases[] = {
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "60 / 10", "T183L2 5 G"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
-         "T183L0 5 G, T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0"},
+         "T183L0 5 G, T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0Item130"},
         {0, 40, "Name3L0 - Sub40L0", "Desc40L0", "60 / 50",
-         "T183L0 5 G, Member3 T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0", true},
+         "T183L0 5 G, Member3 T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0Item130", true},
         {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
-         "T183L1 5 G, Member3T186L1, Item5_fr ×2, T284L1, T180L1, T184L1, T185L1", true},
+         "T183L1 5 G, Member3T186L1, Item5_fr ×2, T284L1, T180L1, T184L1, T185L1Item130_fr", true},
         // What the player has, grouped in threes by the language's mark.
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "1.234.567 / 10", "T183L2 5 G", false, 1234567},
         {0, 43, "Name7L0 - Sub43L0", "Desc43L0", "625,711 / 10", "T183L0 5 G", false, 625711},
