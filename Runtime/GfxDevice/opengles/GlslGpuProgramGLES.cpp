@@ -320,20 +320,20 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
     fragment = PrepareFragmentSourceGLES(fragment, caps);
     if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment, geometry, hull, domain))
     {
-        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n",
-                      output.shaderName ? output.shaderName : "<unknown>");
+        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n", GpuProgramMessageName(output));
         return;
     }
     output.channelMask = int32_t(m_ChannelMask);
     m_Api.UseProgram(m_Program);
-    Reflect();
+    Reflect(output.propertyNames);
     if (int32_t(m_Params.GetTextureParams().size()) > caps.maxTextureUnits)
     {
         ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                      output.shaderName ? output.shaderName : "<unknown>");
+                      GpuProgramMessageName(output));
         return;
     }
-    output.parameters = &m_Params;
+    // The caller adopts its own copy; the program reads the one it keeps.
+    *output.AllocateParameters() = m_Params;
     m_NotSupported = false;
 }
 
@@ -449,7 +449,7 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
 
 // ---------------------------------------------------------------- reflection
 
-void GlslGpuProgramGLES::Reflect()
+void GlslGpuProgramGLES::Reflect(dynamic_array<int32_t>* names)
 {
     // Names made here are locals: before the registry starts they would be
     // deferred and written to after this frame is gone, so start it now (the
@@ -594,6 +594,7 @@ void GlslGpuProgramGLES::Reflect()
             GpuProgramParameters::BufferParameter b;
             b.nameId = propertyName.index;
             b.binding = int32_t(uint32_t(unit) | kBufferTextureBinding);
+            GpuProgramParameters::InsertPropertyName(names, b.nameId);
             m_Params.AddBufferParameter(b);
             continue;
         }
@@ -604,6 +605,7 @@ void GlslGpuProgramGLES::Reflect()
             t.unit = nextUnit++;
             t.dimension = dimension;
             m_Api.glUniform1i(location, t.unit);
+            GpuProgramParameters::InsertPropertyName(names, t.nameId);
             m_Params.AddTextureParameter(t);
             continue;
         }
@@ -622,6 +624,7 @@ void GlslGpuProgramGLES::Reflect()
         v.constantBuffer = member.block;
         if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
             m_UsesBuiltins = true;
+        GpuProgramParameters::InsertPropertyName(names, v.nameId);
         m_Params.AddValueParameter(v);
         m_Members.push_back(member);
         m_UniformTypes.push_back(type);
@@ -631,10 +634,10 @@ void GlslGpuProgramGLES::Reflect()
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
-    ReflectStorageBlocks(counters);
+    ReflectStorageBlocks(counters, names);
 }
 
-void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& counters)
+void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& counters, dynamic_array<int32_t>* names)
 {
     // Storage blocks exist from OpenGL ES 3.1 on (the level that runs
     // compute); their buffers come from buffer properties at each draw.
@@ -676,7 +679,10 @@ void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& cou
         table[size_t(binding)] = b;
     }
     for (const GpuProgramParameters::BufferParameter& b : table)
+    {
+        GpuProgramParameters::InsertPropertyName(names, b.nameId);
         m_Params.AddBufferParameter(b);
+    }
     // Counters no block took still reach their buffers' counters.
     for (const StorageCounter& c : counters)
     {
@@ -685,6 +691,7 @@ void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& cou
         b.binding = -1;
         b.counterBinding = c.binding;
         b.counterOffset = c.offset;
+        GpuProgramParameters::InsertPropertyName(names, b.nameId);
         m_Params.AddBufferParameter(b);
     }
 }

@@ -57,7 +57,8 @@ private:
     // Stages with empty sources are left out.
     bool CompileAndLink(const CoreString& vertex, const CoreString& fragment, const CoreString& geometry,
                         const CoreString& hull, const CoreString& domain);
-    void Reflect();
+    // The names found that are not builtin names go into `names` (when given).
+    void Reflect(dynamic_array<int32_t>* names);
     // An atomic counter named "<block>_counter": the storage block of that
     // name takes its binding and offset.
     struct StorageCounter
@@ -66,7 +67,7 @@ private:
         int32_t binding;
         int32_t offset;
     };
-    void ReflectStorageBlocks(dynamic_array<StorageCounter>& counters);
+    void ReflectStorageBlocks(dynamic_array<StorageCounter>& counters, dynamic_array<int32_t>* names);
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
     void ReflectUniformBlocks();

@@ -1848,6 +1848,58 @@ void main()
     }
 }
 
+TEST_F(GfxDeviceGLESTest, TheOutputRecordOwnsTheParametersCollectsTheNamesAndNamesTheShader)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Tint;
+uniform sampler2D _MainTex;
+uniform mat4 orvex_MatrixV;
+uniform vec4 _Weights[2];
+out vec4 fragColor;
+void main()
+{
+    fragColor = _Tint * texture(_MainTex, vec2(0.5)) + orvex_MatrixV[0] + _Weights[1];
+}
+#endif
+)";
+    dynamic_array<int32_t> names(kMemTempAlloc);
+    // An id already in the set stays once.
+    names.push_back(FastPropertyName("_Tint").index);
+    const CoreString shaderName("Sprites/Outlined");
+    CreateGpuProgramOutput output;
+    output.propertyNames = &names;
+    output.shaderName = &shaderName;
+    GpuProgram* program = device().CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(source), output);
+    m_Programs.push_back(program);
+    ASSERT_TRUE(program && program->IsSupported());
+    // The record's own parameters: a copy the caller adopts, not the program's.
+    ASSERT_NE(output.parameters, nullptr);
+    EXPECT_NE(output.parameters, Params(program));
+    EXPECT_EQ(output.parameters->GetValueParams().size(), 3u) << "_Tint, orvex_MatrixV, _Weights";
+    EXPECT_EQ(output.parameters->GetTextureParams().size(), 1u);
+    // Every ordinary name once, in id order; the builtin matrix is left out.
+    std::vector<int32_t> expected = {FastPropertyName("_Tint").index, FastPropertyName("_MainTex").index,
+                                     FastPropertyName("_Weights").index};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<int32_t>(names.begin(), names.end()), expected);
+    output.Destroy();
+    EXPECT_EQ(output.parameters, nullptr);
+
+    // Messages carry the shader's name.
+    std::string console;
+    SetConsolePrintHook(CaptureConsole, &console);
+    CreateGpuProgramOutput failed;
+    failed.shaderName = &shaderName;
+    m_Programs.push_back(device().CreateGpuProgram(
+        kShaderGpuProgramGLES3, CoreString("#version 300 es\n#ifdef VERTEX\nvoid main() { oops; }\n#endif\n"), failed));
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("Note: Creation of internal variant of shader 'Sprites/Outlined' failed."),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(failed.parameters, nullptr) << "a failed program hands no parameters over";
+}
+
 TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
 {
     GpuProgram* colored = Program(kColoredShader);
