@@ -275,7 +275,8 @@ void ShaderLabSubProgram::CreateGpuProgram()
     GfxDevice& device = GetGfxDevice();
     CreateGpuProgramOutput output;
     output.shaderName = &m_Name;
-    dynamic_array<int32_t> foundNames(kMemTempAlloc);
+    // Filled on the thread that owns the device: not a per-thread scratch label.
+    dynamic_array<int32_t> foundNames(kMemShader);
     output.propertyNames = &foundNames;
     CoreString source(kMemShader);
     source.assign(reinterpret_cast<const char*>(m_Code.data()), m_Code.size());
