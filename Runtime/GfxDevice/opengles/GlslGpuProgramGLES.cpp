@@ -742,9 +742,12 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         WriteBlockMember(parameter, data, elements);
         return;
     }
+    // Up to 64 words are compared with the last ones sent; matrices and
+    // longer values always go out.
     float* cache = &m_UniformCache[size_t(m_CacheOffsets[parameter])];
-    const size_t bytes = size_t(elements * perElement) * sizeof(float);
-    if (std::memcmp(cache, data, bytes) == 0)
+    const size_t words = size_t(elements) * size_t(perElement);
+    const size_t bytes = words * sizeof(float);
+    if (!p.IsMatrix() && words <= 64 && std::memcmp(cache, data, bytes) == 0)
         return;
     std::memcpy(cache, data, bytes);
     if (IsIntegerUniform(type))

@@ -1863,7 +1863,7 @@ void main()
 }
 #endif
 )";
-    dynamic_array<int32_t> names(kMemTempAlloc);
+    dynamic_array<int32_t> names(kMemGfxDevice);
     // An id already in the set stays once.
     names.push_back(FastPropertyName("_Tint").index);
     const CoreString shaderName("Sprites/Outlined");
@@ -1909,5 +1909,100 @@ TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
     device().SetShaders(colored, Params(colored), nullptr);
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     EXPECT_EQ(device().GetMatrixChangeBits(), 0);
+}
+// Uniform uploads counted through the swappable resolver.
+struct UniformCalls
+{
+    int vec4 = 0, mat4 = 0, float1 = 0, vec2 = 0;
+};
+UniformCalls g_UniformCalls;
+PFNGLUNIFORM4FVPROC g_Uniform4fv = nullptr;
+PFNGLUNIFORMMATRIX4FVPROC g_UniformMatrix4fv = nullptr;
+PFNGLUNIFORM1FVPROC g_Uniform1fv = nullptr;
+PFNGLUNIFORM2FVPROC g_Uniform2fv = nullptr;
+void GL_APIENTRY CountUniform4fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    ++g_UniformCalls.vec4;
+    g_Uniform4fv(location, count, v);
+}
+void GL_APIENTRY CountUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* v)
+{
+    ++g_UniformCalls.mat4;
+    g_UniformMatrix4fv(location, count, transpose, v);
+}
+void GL_APIENTRY CountUniform1fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    ++g_UniformCalls.float1;
+    g_Uniform1fv(location, count, v);
+}
+void GL_APIENTRY CountUniform2fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    ++g_UniformCalls.vec2;
+    g_Uniform2fv(location, count, v);
+}
+const GlProcHook kUniformHooks[] = {
+    {"glUniform4fv", WrapInto<g_Uniform4fv, &CountUniform4fv>},
+    {"glUniformMatrix4fv", WrapInto<g_UniformMatrix4fv, &CountUniformMatrix4fv>},
+    {"glUniform1fv", WrapInto<g_Uniform1fv, &CountUniform1fv>},
+    {"glUniform2fv", WrapInto<g_Uniform2fv, &CountUniform2fv>},
+};
+
+class UniformUploadsGLESTest : public GLESFrameTest
+{
+protected:
+    GLProcResolver Resolver() override { return HookedResolver<kUniformHooks>; }
+};
+
+TEST_F(UniformUploadsGLESTest, UnchangedValuesUpToSixtyFourWordsAreSkippedAndMatricesAlwaysGoOut)
+{
+    GpuProgram* program = Program(GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Tint;
+uniform mat4 _Xform;
+uniform float _Short[64];
+uniform float _Long[65];
+uniform vec2 _Pairs[32];
+uniform vec2 _MorePairs[33];
+out vec4 fragColor;
+void main()
+{
+    int i = int(_Tint.w);
+    fragColor = _Tint + _Xform[1] + vec4(_Short[i] + _Long[i], _Pairs[i] + _MorePairs[i], 0.0);
+}
+#endif
+)");
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters* params = &static_cast<GlslGpuProgramGLES*>(program)->GetParameters();
+    std::vector<float> floats(65 * 4, 0.25f);
+    ShaderPropertySheet sheet;
+    const float tint[4] = {1, 0, 0, 1};
+    sheet.SetVector(FastPropertyName("_Tint"), tint);
+    sheet.SetMatrix(FastPropertyName("_Xform"), Matrix4x4f::identity.m_Data);
+    sheet.SetArray(FastPropertyName("_Short"), ShaderPropertySheet::kFloat, floats.data(), 64);
+    sheet.SetArray(FastPropertyName("_Long"), ShaderPropertySheet::kFloat, floats.data(), 65);
+    sheet.SetArray(FastPropertyName("_Pairs"), ShaderPropertySheet::kVector, floats.data(), 32);
+    sheet.SetArray(FastPropertyName("_MorePairs"), ShaderPropertySheet::kVector, floats.data(), 33);
+    device().SetShaders(program, params, &sheet);
+    const UniformCalls first = g_UniformCalls;
+    device().SetShaders(program, params, &sheet);
+    struct Row
+    {
+        const char* what;
+        int UniformCalls::*calls;
+        int again; // calls the second, unchanged set issues
+    };
+    const Row rows[] = {
+        {"a vector of 4 words is compared", &UniformCalls::vec4, 0},
+        {"a matrix is never compared", &UniformCalls::mat4, 1},
+        // 64 floats compared, 65 not: one call each set for _Long.
+        {"floats: 64 compared, 65 sent again", &UniformCalls::float1, 1},
+        // 32 x 2 = 64 words compared, 33 x 2 = 66 sent again.
+        {"pairs: 64 words compared, 66 sent again", &UniformCalls::vec2, 1},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_GE(first.*row.calls, 1) << row.what << ": the first set uploads";
+        EXPECT_EQ(g_UniformCalls.*row.calls - first.*row.calls, row.again) << row.what;
+    }
 }
 } // namespace
