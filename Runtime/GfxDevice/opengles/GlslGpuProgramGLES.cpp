@@ -477,7 +477,6 @@ void GlslGpuProgramGLES::Reflect(dynamic_array<int32_t>* names)
     GLint count = 0;
     m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
     int32_t nextUnit = 0;
-    int32_t cacheFloats = 0;
     for (GLint i = 0; i < count; ++i)
     {
         char name[256];
@@ -629,12 +628,51 @@ void GlslGpuProgramGLES::Reflect(dynamic_array<int32_t>* names)
         m_Members.push_back(member);
         m_UniformTypes.push_back(type);
         m_AsVectors.push_back(asVectors);
+    }
+    ReflectStorageBlocks(counters, names);
+    SortValuesAndBuildCache();
+}
+
+void GlslGpuProgramGLES::SortValuesAndBuildCache()
+{
+    // The program's own records of each value follow it through the sort:
+    // a value is known by its name, location (or block offset) and block.
+    struct Record
+    {
+        int32_t nameId, index, block;
+        BlockMember member;
+        GLenum type;
+        bool asVectors;
+        bool taken;
+    };
+    const auto& unsorted = m_Params.GetValueParams();
+    dynamic_array<Record> records(kMemTempAlloc);
+    for (size_t i = 0; i < unsorted.size(); ++i)
+        records.push_back(Record{unsorted[i].nameId, unsorted[i].index, unsorted[i].constantBuffer, m_Members[i],
+                                 m_UniformTypes[i], m_AsVectors[i], false});
+    m_Params.CalculateBufferSize();
+    m_Members.clear();
+    m_UniformTypes.clear();
+    m_AsVectors.clear();
+    m_CacheOffsets.clear();
+    int32_t cacheFloats = 0;
+    for (const GpuProgramParameters::ValueParameter& v : m_Params.GetValueParams())
+    {
+        for (Record& r : records)
+            if (!r.taken && r.nameId == v.nameId && r.index == v.index && r.block == v.constantBuffer)
+            {
+                r.taken = true;
+                m_Members.push_back(r.member);
+                m_UniformTypes.push_back(r.type);
+                m_AsVectors.push_back(r.asVectors);
+                break;
+            }
+        // The shadow copy in list order: rows x columns x elements words each.
         m_CacheOffsets.push_back(cacheFloats);
         cacheFloats += v.rows * v.cols * (v.arraySize > 0 ? v.arraySize : 1);
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
-    ReflectStorageBlocks(counters, names);
 }
 
 void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& counters, dynamic_array<int32_t>* names)

@@ -68,6 +68,9 @@ private:
         int32_t offset;
     };
     void ReflectStorageBlocks(dynamic_array<StorageCounter>& counters, dynamic_array<int32_t>* names);
+    // Sorts the value list into floats, vectors and matrices (the program's
+    // records of each value follow), then lays out the shadow copy.
+    void SortValuesAndBuildCache();
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
     void ReflectUniformBlocks();

@@ -1900,6 +1900,68 @@ void main()
     EXPECT_EQ(failed.parameters, nullptr) << "a failed program hands no parameters over";
 }
 
+std::string NameOfId(int32_t id)
+{
+    FastPropertyName n;
+    n.index = id;
+    return n.GetName();
+}
+
+TEST_F(GfxDeviceGLESTest, ReflectedValuesAreSortedIntoFloatsVectorsAndMatricesAndSized)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform mat4 _M;
+uniform vec4 _V4;
+uniform float _F;
+uniform vec2 _V2;
+uniform bool _B;
+uniform ivec4 _I4;
+uniform int _I;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main()
+{
+    fragColor = _M[0] + _V4 + vec4(_F + _V2.x + float(_I4.w) + float(_I), _B ? 1.0 : 0.0, 0.0, 1.0) +
+                vec4(0.0, 0.0, 0.0, texture(_MainTex, vec2(0.5)).a);
+}
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *Params(program);
+    const auto& values = params.GetValueParams();
+    ASSERT_EQ(values.size(), 7u);
+    // One component first (a bool and an int among the floats), then the
+    // vectors by column count (the integer vector among them), the matrix last.
+    EXPECT_EQ(params.GetFloatCount(), 3);
+    EXPECT_EQ(params.GetVectorCount(), 3);
+    EXPECT_EQ(params.GetMatrixCount(), 1);
+    const std::set<std::string> floats = {NameOfId(values[0].nameId), NameOfId(values[1].nameId),
+                                          NameOfId(values[2].nameId)};
+    EXPECT_EQ(floats, (std::set<std::string>{"_F", "_B", "_I"}));
+    EXPECT_EQ(NameOfId(values[3].nameId), "_V2");
+    const std::set<std::string> fours = {NameOfId(values[4].nameId), NameOfId(values[5].nameId)};
+    EXPECT_EQ(fours, (std::set<std::string>{"_V4", "_I4"}));
+    EXPECT_EQ(NameOfId(values[6].nameId), "_M");
+    // 3 floats x 8 + 3 vectors x 20 + 1 matrix x 68 + the list's end 4, one
+    // texture 12, the closing 12.
+    EXPECT_EQ(params.GetValuesSize(), 3 * 8 + 3 * 20 + 68 + 4 + 12 + 12);
+
+    // Each value still reaches its own uniform after the sort.
+    ShaderPropertySheet sheet;
+    const float v4[4] = {0.0f, 0.5f, 0.0f, 0.0f};
+    sheet.SetVector(FastPropertyName("_V4"), v4);
+    sheet.SetFloat(FastPropertyName("_F"), 0.25f);
+    float m[16] = {};
+    m[2] = 0.5f; // column 0, row 2: blue
+    sheet.SetMatrix(FastPropertyName("_M"), m);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    const auto pixel = ReadPixel(device(), 32, 32);
+    EXPECT_TRUE(Near(pixel, {64, 128, 128, 255})) << ToString(pixel);
+}
+
 TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
 {
     GpuProgram* colored = Program(kColoredShader);
