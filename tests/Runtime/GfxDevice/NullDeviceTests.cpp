@@ -261,6 +261,14 @@ TEST(NullGfxDevice, BuiltinValuesStartWithTheLightPositionsAndTravelWithTheSaved
     EXPECT_EQ(fresh.builtins.vectors[16].x, 0.0f);
     EXPECT_FALSE(fresh.builtins.changed);
     EXPECT_FALSE(fresh.stateDirty);
+    // Every builtin texture entry starts as a sheet's empty entry {0, 0, 1, 0, -1}.
+    for (int32_t i : {0, 3, kBuiltinTextureNameCount - 1})
+        for (const BuiltinTextureValue& t : {a.GetBuiltinTextureParam(i), fresh.builtins.textures[i]})
+        {
+            const int32_t fields[5] = {int32_t(t.texture.m_ID), t.dimension, t.declaredDimension, t.extra,
+                                       t.defaultTextureName};
+            EXPECT_EQ(std::vector<int32_t>(fields, fields + 5), (std::vector<int32_t>{0, 0, 1, 0, -1})) << i;
+        }
 
     // A saved state carries the builtin vectors, matrices and textures.
     a.SetBuiltinVectorParam(20, Vector4f(1, 2, 3, 4));
@@ -276,6 +284,8 @@ TEST(NullGfxDevice, BuiltinValuesStartWithTheLightPositionsAndTravelWithTheSaved
     EXPECT_EQ(b.GetBuiltinMatrixParam(5).Get(0, 3), 6.0f);
     EXPECT_EQ(b.GetBuiltinTextureParam(3).texture.m_ID, 33);
     EXPECT_EQ(b.GetBuiltinTextureParam(3).dimension, kTexDimCUBE);
+    EXPECT_EQ(b.GetBuiltinTextureParam(3).declaredDimension, kTexDimAny);
+    EXPECT_EQ(b.GetBuiltinTextureParam(3).defaultTextureName, -1);
     EXPECT_TRUE(b.IsBuiltinParamsChanged());
 }
 
