@@ -339,6 +339,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
+    for (GLuint& shader : m_ShaderNames)
+        m_Api.DeleteShader(&shader);
     m_Api.DeleteProgram(&m_Program);
 }
 
@@ -364,16 +366,13 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
     for (GLuint* shader : {&geometry, &hull, &domain})
         if (*shader && !m_Api.CheckShader(shader))
             optionalOk = false;
-    auto deleteShaders = [&]
-    {
-        for (GLuint* shader : {&vertex, &fragment, &geometry, &hull, &domain})
-            m_Api.DeleteShader(shader);
-    };
+    // Kept by stage index until the program goes, whether the build works or not.
+    // (A stage the check deleted is left out.)
+    const GLuint stages[6] = {0, vertex, fragment, geometry, hull, domain};
+    for (int stage = 1; stage <= 5; ++stage)
+        m_ShaderNames[stage] = stages[stage] == GLuint(-1) ? 0u : stages[stage];
     if (!vertexOk || !fragmentOk || !optionalOk)
-    {
-        deleteShaders();
         return false;
-    }
     GLuint program = m_Api.CreateProgramWithShaders(vertex, hull, domain, geometry, fragment);
     const int maxAttributes = GetGfxCaps().gles.maxVertexAttributes;
     int location = 0;
@@ -401,8 +400,6 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
     }
     else
         m_Api.DeleteProgram(&program);
-    // The program keeps the compiled stages alive while it lives.
-    deleteShaders();
     if (!ok)
         return false;
     if (!geometrySource.empty())

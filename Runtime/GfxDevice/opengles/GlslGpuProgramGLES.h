@@ -19,6 +19,8 @@ public:
     ~GlslGpuProgramGLES() override;
 
     GLuint GetProgramName() const { return m_Program; }
+    // The GL shader object of a stage (1 vertex to 5 domain), 0 when none.
+    GLuint GetShaderName(int stage) const { return stage >= 1 && stage <= 5 ? m_ShaderNames[stage] : 0; }
     // Clip distances the vertex stage writes (bit n = distance n).
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     // Vertex channels the program reads (bit i = channel i), in attribute order.
@@ -87,6 +89,8 @@ private:
         int32_t matrixStride;
     };
     dynamic_array<BlockMember> m_Members = dynamic_array<BlockMember>(kMemGfxDevice);
+    // The GL shader objects by stage index (0 is never filled).
+    GLuint m_ShaderNames[6] = {};
     GLuint m_Program = 0;
     uint32_t m_ChannelMask = 0;
     uint32_t m_ClipDistanceMask = 0;

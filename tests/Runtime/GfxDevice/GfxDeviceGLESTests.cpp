@@ -2067,4 +2067,60 @@ void main()
         EXPECT_EQ(g_UniformCalls.*row.calls - first.*row.calls, row.again) << row.what;
     }
 }
+int g_ShaderDeletes = 0;
+PFNGLDELETESHADERPROC g_DeleteShader = nullptr;
+void GL_APIENTRY CountDeleteShader(GLuint shader)
+{
+    ++g_ShaderDeletes;
+    g_DeleteShader(shader);
+}
+const GlProcHook kShaderDeleteHooks[] = {
+    {"glDeleteShader", WrapInto<g_DeleteShader, &CountDeleteShader>},
+};
+
+class ShaderObjectsGLESTest : public GLESFrameTest
+{
+protected:
+    GLProcResolver Resolver() override { return HookedResolver<kShaderDeleteHooks>; }
+};
+
+TEST_F(ShaderObjectsGLESTest, TheProgramKeepsItsShaderObjectsUntilItIsDestroyed)
+{
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        bool supported;
+        int deletedByTheCheck; // a stage that fails its compile check goes at once
+        int deletedWithTheProgram;
+    };
+    const Case cases[] = {
+        {"a linked program",
+         GLESTEST_POSITION_VERTEX "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(1.0); "
+                                  "}\n#endif\n",
+         true, 0, 2},
+        {"a fragment stage that does not compile",
+         GLESTEST_POSITION_VERTEX "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = oops; }\n#endif\n", false, 1,
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        g_ShaderDeletes = 0;
+        std::string console;
+        SetConsolePrintHook(CaptureConsole, &console);
+        GpuProgram* program = MakeProgram(device(), c.source);
+        SetConsolePrintHook(nullptr);
+        ASSERT_NE(program, nullptr) << c.what;
+        EXPECT_EQ(program->IsSupported(), c.supported) << c.what;
+        const auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+        EXPECT_NE(glsl->GetShaderName(1), 0u) << c.what << ": vertex";
+        EXPECT_EQ(glsl->GetShaderName(2) != 0u, c.deletedByTheCheck == 0) << c.what << ": fragment";
+        for (int stage = 3; stage <= 5; ++stage)
+            EXPECT_EQ(glsl->GetShaderName(stage), 0u) << c.what << ": stage " << stage;
+        EXPECT_EQ(g_ShaderDeletes, c.deletedByTheCheck) << c.what << ": kept while the program lives";
+        device().DestroyGpuProgram(program);
+        EXPECT_EQ(g_ShaderDeletes - c.deletedByTheCheck, c.deletedWithTheProgram)
+            << c.what << ": the kept shaders go with it";
+    }
+}
 } // namespace
