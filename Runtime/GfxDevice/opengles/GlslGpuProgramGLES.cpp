@@ -182,8 +182,9 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
 {
     const char* s = source.c_str();
     const size_t n = source.size();
+    // The header runs to the first character that is not whitespace, a
+    // directive line or a comment.
     size_t p = 0;
-    size_t header = 0;
     while (p < n)
     {
         while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r'))
@@ -202,20 +203,24 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
                 }
                 ++p;
             }
-            header = p;
         }
         else if (p + 1 < n && s[p] == '/' && s[p + 1] == '*')
         {
             const size_t end = source.find("*/", p + 2, 2);
             p = end == CoreString::npos ? n : end + 2;
-            header = p;
         }
         else
             break;
     }
+    const size_t header = p;
     CoreString result(source.get_memory_label());
     result.append(s, header);
-    if (header > 0)
+    // A text that ends inside its header (on a directive or comment line)
+    // gets a line break first, so the inserted line stays a line of its own.
+    size_t last = header;
+    while (last > 0 && (s[last - 1] == ' ' || s[last - 1] == '\t'))
+        --last;
+    if (header == n && last > 0 && s[last - 1] != '\n' && s[last - 1] != '\r')
         result.append("\n");
     result.append(text);
     result.append(s + header, n - header);
