@@ -17,6 +17,9 @@ public:
     GlslGpuProgramGLES(GLESApi& api, int programType, const CoreString& source, CreateGpuProgramOutput& output,
                        ConstantBuffersGLES* constantBuffers = nullptr);
     ~GlslGpuProgramGLES() override;
+    // The program as the OpenGL ES program it is (the one operation this
+    // class adds to GpuProgram's).
+    virtual GlslGpuProgramGLES* GetGlslProgram() { return this; }
 
     GLuint GetProgramName() const { return m_Program; }
     // The GL shader object of a stage (1 vertex to 5 domain), 0 when none.

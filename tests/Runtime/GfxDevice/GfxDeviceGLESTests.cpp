@@ -1873,6 +1873,8 @@ void main()
     GpuProgram* program = device().CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(source), output);
     m_Programs.push_back(program);
     ASSERT_TRUE(program && program->IsSupported());
+    auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    EXPECT_EQ(glsl->GetGlslProgram(), glsl);
     // The record's own parameters: a copy the caller adopts, not the program's.
     ASSERT_NE(output.parameters, nullptr);
     EXPECT_NE(output.parameters, Params(program));
