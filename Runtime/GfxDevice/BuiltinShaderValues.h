@@ -13,11 +13,18 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4f.h"
 
+// In the form of a property sheet's texture entry: {texture, its dimension,
+// the declared dimension (1 = any), extra value, default texture name}; an
+// entry with no texture is {0, 0, 1, 0, -1}.
 struct BuiltinTextureValue
 {
     TextureID texture;
-    int32_t dimension = kTexDim2D;
+    int32_t dimension = 0;
+    int32_t declaredDimension = kTexDimAny;
+    int32_t extra = 0;
+    int32_t defaultTextureName = -1;
 };
+static_assert(sizeof(BuiltinTextureValue) == 20);
 
 struct BuiltinShaderValues
 {

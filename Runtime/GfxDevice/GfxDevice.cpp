@@ -722,11 +722,29 @@ void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& m, uint32_t transformTyp
     SetMirroredFrontFace((transformType & 4) != 0);
 }
 
+namespace
+{
+// The builtin matrices the transforms keep: 0 the device projection, 1 the
+// view, 2 its inverse, 3 the view-projection.
+constexpr int32_t kDeviceProjectionMatrix = 0;
+constexpr int32_t kViewMatrix = 1;
+constexpr int32_t kInverseViewMatrix = 2;
+constexpr int32_t kViewProjectionMatrix = 3;
+} // namespace
+
 void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
 {
     m_ViewMatrix = m;
     m_WorldViewDirty = true;
     m_StateDirty = true;
+    // Stored as values only: a program's parameter of a builtin name still
+    // takes the sheets' value until that entry is written by name.
+    Matrix4x4f* matrices = m_BuiltinValues.matrices;
+    m_BuiltinValues.changed = true;
+    matrices[kViewMatrix] = m;
+    if (!InvertAffine3x4(m, matrices[kInverseViewMatrix]))
+        std::memset(&matrices[kInverseViewMatrix], 0, sizeof(Matrix4x4f));
+    MultiplyMatrices4x4(matrices[kDeviceProjectionMatrix], m, matrices[kViewProjectionMatrix]);
     m_MatrixChangeBits |= kMatrixChangeView;
     if (m_Stereo.enabled)
     {
@@ -747,6 +765,10 @@ const Matrix4x4f& GfxDevice::GetBuiltinMatrixParam(int32_t index) const
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& m)
 {
+    m_BuiltinValues.changed = true;
+    Matrix4x4f& device = m_BuiltinValues.matrices[kDeviceProjectionMatrix];
+    device = m;
+    AdjustDeviceProjectionMatrix(device, GetGfxCaps().usesOpenGLDepthRange, m_InvertProjection);
     m_ProjectionMatrix = m;
     m_StateDirty = true;
     m_MatrixChangeBits |= kMatrixChangeProjection;
@@ -768,7 +790,19 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     Vector4f params = GetBuiltinVectorParam(kProjectionParams);
     params.x = invert ? -1.0f : 1.0f;
     SetBuiltinVectorParam(kProjectionParams, params);
+    // Only the vertical scale and offset of the device projection flip.
+    Matrix4x4f* matrices = m_BuiltinValues.matrices;
+    matrices[kDeviceProjectionMatrix].m_Data[5] = -matrices[kDeviceProjectionMatrix].m_Data[5];
+    matrices[kDeviceProjectionMatrix].m_Data[13] = -matrices[kDeviceProjectionMatrix].m_Data[13];
     m_MatrixChangeBits |= kMatrixChangeProjection;
+    UpdateViewProjectionMatrix();
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    Matrix4x4f* matrices = m_BuiltinValues.matrices;
+    m_BuiltinValues.changed = true;
+    MultiplyMatrices4x4(matrices[kDeviceProjectionMatrix], matrices[kViewMatrix], matrices[kViewProjectionMatrix]);
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
@@ -1301,9 +1335,7 @@ void GfxDevice::SetActiveTier(int tier)
 
 Matrix4x4f GfxDevice::GetDeviceProjectionMatrix() const
 {
-    Matrix4x4f m = m_ProjectionMatrix;
-    AdjustDeviceProjectionMatrix(m, GetGfxCaps().usesOpenGLDepthRange, m_InvertProjection);
-    return m;
+    return m_BuiltinValues.matrices[kDeviceProjectionMatrix];
 }
 
 int GfxDevice::GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const

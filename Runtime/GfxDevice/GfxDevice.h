@@ -480,8 +480,12 @@ public:
     void SetWorldMatrixAndType(const Matrix4x4f& m, uint32_t transformType);
     virtual void SetViewMatrix(const Matrix4x4f& m);
     virtual void SetProjectionMatrix(const Matrix4x4f& m);
+    // The view-projection (builtin matrix 3) from the device projection and
+    // the view; the projection setter leaves it to this.
+    void UpdateViewProjectionMatrix();
     const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
-    const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
+    // Builtin matrix 1.
+    const Matrix4x4f& GetViewMatrix() const { return m_BuiltinValues.matrices[1]; }
     const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
     // Built-in matrix values addressed by index (the matrix id space of the
     // property names); setting one raises the built-in state's changed flag so

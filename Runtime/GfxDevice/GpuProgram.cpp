@@ -224,6 +224,29 @@ int32_t SortAndCount(dynamic_array<GpuProgramParameters::ValueParameter>& list, 
 }
 } // namespace
 
+void GpuProgramParameters::InsertPropertyName(dynamic_array<int32_t>* names, int32_t id)
+{
+    InsertName(names, id);
+}
+
+GpuProgramParameters* CreateGpuProgramOutput::AllocateParameters()
+{
+    Destroy();
+    parameters = new GpuProgramParameters();
+    return parameters;
+}
+
+void CreateGpuProgramOutput::Destroy()
+{
+    delete parameters;
+    parameters = nullptr;
+}
+
+const char* GpuProgramMessageName(const CreateGpuProgramOutput& output)
+{
+    return output.shaderName ? output.shaderName->c_str() : "<unknown>";
+}
+
 void GpuProgramParameters::AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type,
                                           int32_t cols, int32_t constantBuffer, dynamic_array<int32_t>* names)
 {

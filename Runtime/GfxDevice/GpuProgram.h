@@ -204,6 +204,9 @@ public:
     void AddSamplerParam(const SamplerParameter& p) { m_Samplers.push_back(p); }
     void AddImageParam(const ImageParameter& p) { m_Images.push_back(p); }
     void AddCounterBufferBinding(int32_t binding) { m_CounterBufferBindings.push_back(binding); }
+    // Enters `id` into the sorted name set when it is -1 or an ordinary
+    // name (below the builtin ranges); no duplicates.
+    static void InsertPropertyName(dynamic_array<int32_t>* names, int32_t id);
     // Sorts every value list into floats, vectors and matrices, counts the
     // groups and sets the values size; after the last Add, before the first
     // value stream.
@@ -274,18 +277,34 @@ private:
 // Filled by a program that reflects its own parameters.
 struct CreateGpuProgramOutput
 {
-    // The parameters a program found by reflecting itself (owned by the program).
-    const GpuProgramParameters* parameters = nullptr;
+    CreateGpuProgramOutput() = default;
+    CreateGpuProgramOutput(const CreateGpuProgramOutput&) = delete;
+    CreateGpuProgramOutput& operator=(const CreateGpuProgramOutput&) = delete;
+    ~CreateGpuProgramOutput() { Destroy(); }
+    // An empty parameters record owned by the output, stored in
+    // `parameters` (a record allocated before is freed first).
+    GpuProgramParameters* AllocateParameters();
+    // Frees the owned parameters record and everything in it.
+    void Destroy();
+
+    // The parameters a program found by reflecting itself, owned here until
+    // the caller adopts them.
+    GpuProgramParameters* parameters = nullptr;
     int32_t channelMask = -1;
-    const char* shaderName = nullptr;
+    // The owning shader's name, for messages only ("<unknown>" when null).
+    const CoreString* shaderName = nullptr;
     // Collector: the ids of the non-builtin parameter names a program finds
-    // by reflection are appended here (null: not collected).
+    // by reflection are entered here, sorted and without duplicates (null:
+    // not collected).
     dynamic_array<int32_t>* propertyNames = nullptr;
     // The sub-program's two binding groups, copied into the program's
     // binding slots.
     int32_t bindingGroupA[4] = {-1, -1, -1, -1};
     int32_t bindingGroupB[4] = {-1, -1, -1, -1};
 };
+
+// The shader name a program's messages show: "<unknown>" without one.
+const char* GpuProgramMessageName(const CreateGpuProgramOutput& output);
 
 class GpuProgram
 {

@@ -274,7 +274,10 @@ void ShaderLabSubProgram::CreateGpuProgram()
         return;
     GfxDevice& device = GetGfxDevice();
     CreateGpuProgramOutput output;
-    output.shaderName = m_Name.c_str();
+    output.shaderName = &m_Name;
+    // Filled on the thread that owns the device: not a per-thread scratch label.
+    dynamic_array<int32_t> foundNames(kMemShader);
+    output.propertyNames = &foundNames;
     CoreString source(kMemShader);
     source.assign(reinterpret_cast<const char*>(m_Code.data()), m_Code.size());
     GpuProgram* program = device.CreateGpuProgram(m_GpuProgramType, source, output);
@@ -289,14 +292,11 @@ void ShaderLabSubProgram::CreateGpuProgram()
     if (output.parameters)
     {
         m_Parameters = *output.parameters;
-        if (m_ProgramPropertyList)
-        {
-            for (const auto& p : m_Parameters.GetValueParams())
-                AddOrdinaryId(m_ProgramPropertyList, p.nameId);
-            for (const auto& p : m_Parameters.GetTextureParams())
-                AddOrdinaryId(m_ProgramPropertyList, p.nameId);
-        }
+        output.Destroy();
     }
+    // The names the program found merge into the shader's property list.
+    for (int32_t id : foundNames)
+        AddOrdinaryId(m_ProgramPropertyList, id);
     if (output.channelMask != -1)
         m_VertexChannelMask = output.channelMask;
     // The program exists: its source and label are no longer needed.

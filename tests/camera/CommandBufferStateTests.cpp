@@ -50,7 +50,8 @@ TEST(CommandBufferState, GlobalStateCommandsSetWhatTheyName)
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
     const int32_t on = GetOrCreateShaderKeyword("COMMAND_BUFFER_ON");
     const int32_t off = GetOrCreateShaderKeyword("COMMAND_BUFFER_OFF");
-    const FastPropertyName builtin("orvex_MatrixV");
+    // A builtin matrix the view and projection setters below do not keep.
+    const FastPropertyName builtin("orvex_WorldToCamera");
     ASSERT_EQ(uint32_t(builtin.index) & kPropertyNameKindMask, kPropertyNameMatrixBit);
 
     RenderingCommandBuffer b("state");

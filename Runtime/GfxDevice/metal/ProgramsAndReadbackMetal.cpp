@@ -29,10 +29,17 @@ GpuProgram* GfxDeviceMetal::CreateApiGpuProgram(int programType, const CoreStrin
     GpuProgramMetal* p = GpuProgramMetal::CreateFromBlob(
         *m_Device, programType, reinterpret_cast<const uint8_t*>(source.data()), source.size());
     if (output.shaderName)
-        p->name = output.shaderName;
+        p->name = output.shaderName->c_str();
     if (p->IsSupported())
     {
-        output.parameters = &p->Parameters();
+        *output.AllocateParameters() = p->Parameters();
+        // Its reflected names join the shader's property list.
+        for (const auto& v : p->Parameters().GetValueParams())
+            GpuProgramParameters::InsertPropertyName(output.propertyNames, v.nameId);
+        for (const auto& t : p->Parameters().GetTextureParams())
+            GpuProgramParameters::InsertPropertyName(output.propertyNames, t.nameId);
+        for (const auto& b : p->Parameters().GetBufferParams())
+            GpuProgramParameters::InsertPropertyName(output.propertyNames, b.nameId);
         output.channelMask = int32_t(p->ChannelMask());
     }
     return p;

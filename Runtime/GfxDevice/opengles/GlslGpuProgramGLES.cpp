@@ -182,8 +182,9 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
 {
     const char* s = source.c_str();
     const size_t n = source.size();
+    // The header runs to the first character that is not whitespace, a
+    // directive line or a comment.
     size_t p = 0;
-    size_t header = 0;
     while (p < n)
     {
         while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r'))
@@ -202,20 +203,24 @@ CoreString InsertAfterShaderHeader(const CoreString& source, const char* text)
                 }
                 ++p;
             }
-            header = p;
         }
         else if (p + 1 < n && s[p] == '/' && s[p + 1] == '*')
         {
             const size_t end = source.find("*/", p + 2, 2);
             p = end == CoreString::npos ? n : end + 2;
-            header = p;
         }
         else
             break;
     }
+    const size_t header = p;
     CoreString result(source.get_memory_label());
     result.append(s, header);
-    if (header > 0)
+    // A text that ends inside its header (on a directive or comment line)
+    // gets a line break first, so the inserted line stays a line of its own.
+    size_t last = header;
+    while (last > 0 && (s[last - 1] == ' ' || s[last - 1] == '\t'))
+        --last;
+    if (header == n && last > 0 && s[last - 1] != '\n' && s[last - 1] != '\r')
         result.append("\n");
     result.append(text);
     result.append(s + header, n - header);
@@ -320,25 +325,27 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLESApi& api, int programType, const Core
     fragment = PrepareFragmentSourceGLES(fragment, caps);
     if (!PrepareVertexSourceGLES(vertex, caps) || !CompileAndLink(vertex, fragment, geometry, hull, domain))
     {
-        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n",
-                      output.shaderName ? output.shaderName : "<unknown>");
+        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n", GpuProgramMessageName(output));
         return;
     }
     output.channelMask = int32_t(m_ChannelMask);
     m_Api.UseProgram(m_Program);
-    Reflect();
+    Reflect(output.propertyNames);
     if (int32_t(m_Params.GetTextureParams().size()) > caps.maxTextureUnits)
     {
         ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                      output.shaderName ? output.shaderName : "<unknown>");
+                      GpuProgramMessageName(output));
         return;
     }
-    output.parameters = &m_Params;
+    // The caller adopts its own copy; the program reads the one it keeps.
+    *output.AllocateParameters() = m_Params;
     m_NotSupported = false;
 }
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
+    for (GLuint& shader : m_ShaderNames)
+        m_Api.DeleteShader(&shader);
     m_Api.DeleteProgram(&m_Program);
 }
 
@@ -364,16 +371,13 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
     for (GLuint* shader : {&geometry, &hull, &domain})
         if (*shader && !m_Api.CheckShader(shader))
             optionalOk = false;
-    auto deleteShaders = [&]
-    {
-        for (GLuint* shader : {&vertex, &fragment, &geometry, &hull, &domain})
-            m_Api.DeleteShader(shader);
-    };
+    // Kept by stage index until the program goes, whether the build works or not.
+    // (A stage the check deleted is left out.)
+    const GLuint stages[6] = {0, vertex, fragment, geometry, hull, domain};
+    for (int stage = 1; stage <= 5; ++stage)
+        m_ShaderNames[stage] = stages[stage] == GLuint(-1) ? 0u : stages[stage];
     if (!vertexOk || !fragmentOk || !optionalOk)
-    {
-        deleteShaders();
         return false;
-    }
     GLuint program = m_Api.CreateProgramWithShaders(vertex, hull, domain, geometry, fragment);
     const int maxAttributes = GetGfxCaps().gles.maxVertexAttributes;
     int location = 0;
@@ -401,8 +405,6 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
     }
     else
         m_Api.DeleteProgram(&program);
-    // The program keeps the compiled stages alive while it lives.
-    deleteShaders();
     if (!ok)
         return false;
     if (!geometrySource.empty())
@@ -449,7 +451,7 @@ bool GlslGpuProgramGLES::CompileAndLink(const CoreString& vertexSource, const Co
 
 // ---------------------------------------------------------------- reflection
 
-void GlslGpuProgramGLES::Reflect()
+void GlslGpuProgramGLES::Reflect(dynamic_array<int32_t>* names)
 {
     // Names made here are locals: before the registry starts they would be
     // deferred and written to after this frame is gone, so start it now (the
@@ -477,7 +479,6 @@ void GlslGpuProgramGLES::Reflect()
     GLint count = 0;
     m_Api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &count);
     int32_t nextUnit = 0;
-    int32_t cacheFloats = 0;
     for (GLint i = 0; i < count; ++i)
     {
         char name[256];
@@ -594,6 +595,7 @@ void GlslGpuProgramGLES::Reflect()
             GpuProgramParameters::BufferParameter b;
             b.nameId = propertyName.index;
             b.binding = int32_t(uint32_t(unit) | kBufferTextureBinding);
+            GpuProgramParameters::InsertPropertyName(names, b.nameId);
             m_Params.AddBufferParameter(b);
             continue;
         }
@@ -604,6 +606,7 @@ void GlslGpuProgramGLES::Reflect()
             t.unit = nextUnit++;
             t.dimension = dimension;
             m_Api.glUniform1i(location, t.unit);
+            GpuProgramParameters::InsertPropertyName(names, t.nameId);
             m_Params.AddTextureParameter(t);
             continue;
         }
@@ -622,19 +625,59 @@ void GlslGpuProgramGLES::Reflect()
         v.constantBuffer = member.block;
         if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
             m_UsesBuiltins = true;
+        GpuProgramParameters::InsertPropertyName(names, v.nameId);
         m_Params.AddValueParameter(v);
         m_Members.push_back(member);
         m_UniformTypes.push_back(type);
         m_AsVectors.push_back(asVectors);
+    }
+    ReflectStorageBlocks(counters, names);
+    SortValuesAndBuildCache();
+}
+
+void GlslGpuProgramGLES::SortValuesAndBuildCache()
+{
+    // The program's own records of each value follow it through the sort:
+    // a value is known by its name, location (or block offset) and block.
+    struct Record
+    {
+        int32_t nameId, index, block;
+        BlockMember member;
+        GLenum type;
+        bool asVectors;
+        bool taken;
+    };
+    const auto& unsorted = m_Params.GetValueParams();
+    dynamic_array<Record> records(kMemTempAlloc);
+    for (size_t i = 0; i < unsorted.size(); ++i)
+        records.push_back(Record{unsorted[i].nameId, unsorted[i].index, unsorted[i].constantBuffer, m_Members[i],
+                                 m_UniformTypes[i], m_AsVectors[i], false});
+    m_Params.CalculateBufferSize();
+    m_Members.clear();
+    m_UniformTypes.clear();
+    m_AsVectors.clear();
+    m_CacheOffsets.clear();
+    int32_t cacheFloats = 0;
+    for (const GpuProgramParameters::ValueParameter& v : m_Params.GetValueParams())
+    {
+        for (Record& r : records)
+            if (!r.taken && r.nameId == v.nameId && r.index == v.index && r.block == v.constantBuffer)
+            {
+                r.taken = true;
+                m_Members.push_back(r.member);
+                m_UniformTypes.push_back(r.type);
+                m_AsVectors.push_back(r.asVectors);
+                break;
+            }
+        // The shadow copy in list order: rows x columns x elements words each.
         m_CacheOffsets.push_back(cacheFloats);
         cacheFloats += v.rows * v.cols * (v.arraySize > 0 ? v.arraySize : 1);
     }
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
-    ReflectStorageBlocks(counters);
 }
 
-void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& counters)
+void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& counters, dynamic_array<int32_t>* names)
 {
     // Storage blocks exist from OpenGL ES 3.1 on (the level that runs
     // compute); their buffers come from buffer properties at each draw.
@@ -676,7 +719,10 @@ void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& cou
         table[size_t(binding)] = b;
     }
     for (const GpuProgramParameters::BufferParameter& b : table)
+    {
+        GpuProgramParameters::InsertPropertyName(names, b.nameId);
         m_Params.AddBufferParameter(b);
+    }
     // Counters no block took still reach their buffers' counters.
     for (const StorageCounter& c : counters)
     {
@@ -685,6 +731,7 @@ void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& cou
         b.binding = -1;
         b.counterBinding = c.binding;
         b.counterOffset = c.offset;
+        GpuProgramParameters::InsertPropertyName(names, b.nameId);
         m_Params.AddBufferParameter(b);
     }
 }
@@ -735,9 +782,12 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         WriteBlockMember(parameter, data, elements);
         return;
     }
+    // Up to 64 words are compared with the last ones sent; matrices and
+    // longer values always go out.
     float* cache = &m_UniformCache[size_t(m_CacheOffsets[parameter])];
-    const size_t bytes = size_t(elements * perElement) * sizeof(float);
-    if (std::memcmp(cache, data, bytes) == 0)
+    const size_t words = size_t(elements) * size_t(perElement);
+    const size_t bytes = words * sizeof(float);
+    if (!p.IsMatrix() && words <= 64 && std::memcmp(cache, data, bytes) == 0)
         return;
     std::memcpy(cache, data, bytes);
     if (IsIntegerUniform(type))

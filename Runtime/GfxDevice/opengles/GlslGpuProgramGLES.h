@@ -17,8 +17,13 @@ public:
     GlslGpuProgramGLES(GLESApi& api, int programType, const CoreString& source, CreateGpuProgramOutput& output,
                        ConstantBuffersGLES* constantBuffers = nullptr);
     ~GlslGpuProgramGLES() override;
+    // The program as the OpenGL ES program it is (the one operation this
+    // class adds to GpuProgram's).
+    virtual GlslGpuProgramGLES* GetGlslProgram() { return this; }
 
     GLuint GetProgramName() const { return m_Program; }
+    // The GL shader object of a stage (1 vertex to 5 domain), 0 when none.
+    GLuint GetShaderName(int stage) const { return stage >= 1 && stage <= 5 ? m_ShaderNames[stage] : 0; }
     // Clip distances the vertex stage writes (bit n = distance n).
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     // Vertex channels the program reads (bit i = channel i), in attribute order.
@@ -57,7 +62,8 @@ private:
     // Stages with empty sources are left out.
     bool CompileAndLink(const CoreString& vertex, const CoreString& fragment, const CoreString& geometry,
                         const CoreString& hull, const CoreString& domain);
-    void Reflect();
+    // The names found that are not builtin names go into `names` (when given).
+    void Reflect(dynamic_array<int32_t>* names);
     // An atomic counter named "<block>_counter": the storage block of that
     // name takes its binding and offset.
     struct StorageCounter
@@ -66,7 +72,10 @@ private:
         int32_t binding;
         int32_t offset;
     };
-    void ReflectStorageBlocks(dynamic_array<StorageCounter>& counters);
+    void ReflectStorageBlocks(dynamic_array<StorageCounter>& counters, dynamic_array<int32_t>* names);
+    // Sorts the value list into floats, vectors and matrices (the program's
+    // records of each value follow), then lays out the shadow copy.
+    void SortValuesAndBuildCache();
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
     void ReflectUniformBlocks();
@@ -83,6 +92,8 @@ private:
         int32_t matrixStride;
     };
     dynamic_array<BlockMember> m_Members = dynamic_array<BlockMember>(kMemGfxDevice);
+    // The GL shader objects by stage index (0 is never filled).
+    GLuint m_ShaderNames[6] = {};
     GLuint m_Program = 0;
     uint32_t m_ChannelMask = 0;
     uint32_t m_ClipDistanceMask = 0;

@@ -1848,6 +1848,122 @@ void main()
     }
 }
 
+TEST_F(GfxDeviceGLESTest, TheOutputRecordOwnsTheParametersCollectsTheNamesAndNamesTheShader)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Tint;
+uniform sampler2D _MainTex;
+uniform mat4 orvex_MatrixV;
+uniform vec4 _Weights[2];
+out vec4 fragColor;
+void main()
+{
+    fragColor = _Tint * texture(_MainTex, vec2(0.5)) + orvex_MatrixV[0] + _Weights[1];
+}
+#endif
+)";
+    dynamic_array<int32_t> names(kMemGfxDevice);
+    // An id already in the set stays once.
+    names.push_back(FastPropertyName("_Tint").index);
+    const CoreString shaderName("Sprites/Outlined");
+    CreateGpuProgramOutput output;
+    output.propertyNames = &names;
+    output.shaderName = &shaderName;
+    GpuProgram* program = device().CreateGpuProgram(kShaderGpuProgramGLES3, CoreString(source), output);
+    m_Programs.push_back(program);
+    ASSERT_TRUE(program && program->IsSupported());
+    auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    EXPECT_EQ(glsl->GetGlslProgram(), glsl);
+    // The record's own parameters: a copy the caller adopts, not the program's.
+    ASSERT_NE(output.parameters, nullptr);
+    EXPECT_NE(output.parameters, Params(program));
+    EXPECT_EQ(output.parameters->GetValueParams().size(), 3u) << "_Tint, orvex_MatrixV, _Weights";
+    EXPECT_EQ(output.parameters->GetTextureParams().size(), 1u);
+    // Every ordinary name once, in id order; the builtin matrix is left out.
+    std::vector<int32_t> expected = {FastPropertyName("_Tint").index, FastPropertyName("_MainTex").index,
+                                     FastPropertyName("_Weights").index};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<int32_t>(names.begin(), names.end()), expected);
+    output.Destroy();
+    EXPECT_EQ(output.parameters, nullptr);
+
+    // Messages carry the shader's name.
+    std::string console;
+    SetConsolePrintHook(CaptureConsole, &console);
+    CreateGpuProgramOutput failed;
+    failed.shaderName = &shaderName;
+    m_Programs.push_back(device().CreateGpuProgram(
+        kShaderGpuProgramGLES3, CoreString("#version 300 es\n#ifdef VERTEX\nvoid main() { oops; }\n#endif\n"), failed));
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(console.find("Note: Creation of internal variant of shader 'Sprites/Outlined' failed."),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(failed.parameters, nullptr) << "a failed program hands no parameters over";
+}
+
+std::string NameOfId(int32_t id)
+{
+    FastPropertyName n;
+    n.index = id;
+    return n.GetName();
+}
+
+TEST_F(GfxDeviceGLESTest, ReflectedValuesAreSortedIntoFloatsVectorsAndMatricesAndSized)
+{
+    const char* source = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform mat4 _M;
+uniform vec4 _V4;
+uniform float _F;
+uniform vec2 _V2;
+uniform bool _B;
+uniform ivec4 _I4;
+uniform int _I;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main()
+{
+    fragColor = _M[0] + _V4 + vec4(_F + _V2.x + float(_I4.w) + float(_I), _B ? 1.0 : 0.0, 0.0, 1.0) +
+                vec4(0.0, 0.0, 0.0, texture(_MainTex, vec2(0.5)).a);
+}
+#endif
+)";
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *Params(program);
+    const auto& values = params.GetValueParams();
+    ASSERT_EQ(values.size(), 7u);
+    // One component first (a bool and an int among the floats), then the
+    // vectors by column count (the integer vector among them), the matrix last.
+    EXPECT_EQ(params.GetFloatCount(), 3);
+    EXPECT_EQ(params.GetVectorCount(), 3);
+    EXPECT_EQ(params.GetMatrixCount(), 1);
+    const std::set<std::string> floats = {NameOfId(values[0].nameId), NameOfId(values[1].nameId),
+                                          NameOfId(values[2].nameId)};
+    EXPECT_EQ(floats, (std::set<std::string>{"_F", "_B", "_I"}));
+    EXPECT_EQ(NameOfId(values[3].nameId), "_V2");
+    const std::set<std::string> fours = {NameOfId(values[4].nameId), NameOfId(values[5].nameId)};
+    EXPECT_EQ(fours, (std::set<std::string>{"_V4", "_I4"}));
+    EXPECT_EQ(NameOfId(values[6].nameId), "_M");
+    // 3 floats x 8 + 3 vectors x 20 + 1 matrix x 68 + the list's end 4, one
+    // texture 12, the closing 12.
+    EXPECT_EQ(params.GetValuesSize(), 3 * 8 + 3 * 20 + 68 + 4 + 12 + 12);
+
+    // Each value still reaches its own uniform after the sort.
+    ShaderPropertySheet sheet;
+    const float v4[4] = {0.0f, 0.5f, 0.0f, 0.0f};
+    sheet.SetVector(FastPropertyName("_V4"), v4);
+    sheet.SetFloat(FastPropertyName("_F"), 0.25f);
+    float m[16] = {};
+    m[2] = 0.5f; // column 0, row 2: blue
+    sheet.SetMatrix(FastPropertyName("_M"), m);
+    device().SetShaders(program, Params(program), &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    const auto pixel = ReadPixel(device(), 32, 32);
+    EXPECT_TRUE(Near(pixel, {64, 128, 128, 255})) << ToString(pixel);
+}
+
 TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
 {
     GpuProgram* colored = Program(kColoredShader);
@@ -1857,5 +1973,156 @@ TEST_F(GfxDeviceGLESTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
     device().SetShaders(colored, Params(colored), nullptr);
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     EXPECT_EQ(device().GetMatrixChangeBits(), 0);
+}
+// Uniform uploads counted through the swappable resolver.
+struct UniformCalls
+{
+    int vec4 = 0, mat4 = 0, float1 = 0, vec2 = 0;
+};
+UniformCalls g_UniformCalls;
+PFNGLUNIFORM4FVPROC g_Uniform4fv = nullptr;
+PFNGLUNIFORMMATRIX4FVPROC g_UniformMatrix4fv = nullptr;
+PFNGLUNIFORM1FVPROC g_Uniform1fv = nullptr;
+PFNGLUNIFORM2FVPROC g_Uniform2fv = nullptr;
+void GL_APIENTRY CountUniform4fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    ++g_UniformCalls.vec4;
+    g_Uniform4fv(location, count, v);
+}
+void GL_APIENTRY CountUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* v)
+{
+    ++g_UniformCalls.mat4;
+    g_UniformMatrix4fv(location, count, transpose, v);
+}
+void GL_APIENTRY CountUniform1fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    ++g_UniformCalls.float1;
+    g_Uniform1fv(location, count, v);
+}
+void GL_APIENTRY CountUniform2fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    ++g_UniformCalls.vec2;
+    g_Uniform2fv(location, count, v);
+}
+const GlProcHook kUniformHooks[] = {
+    {"glUniform4fv", WrapInto<g_Uniform4fv, &CountUniform4fv>},
+    {"glUniformMatrix4fv", WrapInto<g_UniformMatrix4fv, &CountUniformMatrix4fv>},
+    {"glUniform1fv", WrapInto<g_Uniform1fv, &CountUniform1fv>},
+    {"glUniform2fv", WrapInto<g_Uniform2fv, &CountUniform2fv>},
+};
+
+class UniformUploadsGLESTest : public GLESFrameTest
+{
+protected:
+    GLProcResolver Resolver() override { return HookedResolver<kUniformHooks>; }
+};
+
+TEST_F(UniformUploadsGLESTest, UnchangedValuesUpToSixtyFourWordsAreSkippedAndMatricesAlwaysGoOut)
+{
+    GpuProgram* program = Program(GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Tint;
+uniform mat4 _Xform;
+uniform float _Short[64];
+uniform float _Long[65];
+uniform vec2 _Pairs[32];
+uniform vec2 _MorePairs[33];
+out vec4 fragColor;
+void main()
+{
+    int i = int(_Tint.w);
+    fragColor = _Tint + _Xform[1] + vec4(_Short[i] + _Long[i], _Pairs[i] + _MorePairs[i], 0.0);
+}
+#endif
+)");
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters* params = &static_cast<GlslGpuProgramGLES*>(program)->GetParameters();
+    std::vector<float> floats(65 * 4, 0.25f);
+    ShaderPropertySheet sheet;
+    const float tint[4] = {1, 0, 0, 1};
+    sheet.SetVector(FastPropertyName("_Tint"), tint);
+    sheet.SetMatrix(FastPropertyName("_Xform"), Matrix4x4f::identity.m_Data);
+    sheet.SetArray(FastPropertyName("_Short"), ShaderPropertySheet::kFloat, floats.data(), 64);
+    sheet.SetArray(FastPropertyName("_Long"), ShaderPropertySheet::kFloat, floats.data(), 65);
+    sheet.SetArray(FastPropertyName("_Pairs"), ShaderPropertySheet::kVector, floats.data(), 32);
+    sheet.SetArray(FastPropertyName("_MorePairs"), ShaderPropertySheet::kVector, floats.data(), 33);
+    device().SetShaders(program, params, &sheet);
+    const UniformCalls first = g_UniformCalls;
+    device().SetShaders(program, params, &sheet);
+    struct Row
+    {
+        const char* what;
+        int UniformCalls::*calls;
+        int again; // calls the second, unchanged set issues
+    };
+    const Row rows[] = {
+        {"a vector of 4 words is compared", &UniformCalls::vec4, 0},
+        {"a matrix is never compared", &UniformCalls::mat4, 1},
+        // 64 floats compared, 65 not: one call each set for _Long.
+        {"floats: 64 compared, 65 sent again", &UniformCalls::float1, 1},
+        // 32 x 2 = 64 words compared, 33 x 2 = 66 sent again.
+        {"pairs: 64 words compared, 66 sent again", &UniformCalls::vec2, 1},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_GE(first.*row.calls, 1) << row.what << ": the first set uploads";
+        EXPECT_EQ(g_UniformCalls.*row.calls - first.*row.calls, row.again) << row.what;
+    }
+}
+int g_ShaderDeletes = 0;
+PFNGLDELETESHADERPROC g_DeleteShader = nullptr;
+void GL_APIENTRY CountDeleteShader(GLuint shader)
+{
+    ++g_ShaderDeletes;
+    g_DeleteShader(shader);
+}
+const GlProcHook kShaderDeleteHooks[] = {
+    {"glDeleteShader", WrapInto<g_DeleteShader, &CountDeleteShader>},
+};
+
+class ShaderObjectsGLESTest : public GLESFrameTest
+{
+protected:
+    GLProcResolver Resolver() override { return HookedResolver<kShaderDeleteHooks>; }
+};
+
+TEST_F(ShaderObjectsGLESTest, TheProgramKeepsItsShaderObjectsUntilItIsDestroyed)
+{
+    struct Case
+    {
+        const char* what;
+        const char* source;
+        bool supported;
+        int deletedByTheCheck; // a stage that fails its compile check goes at once
+        int deletedWithTheProgram;
+    };
+    const Case cases[] = {
+        {"a linked program",
+         GLESTEST_POSITION_VERTEX "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(1.0); "
+                                  "}\n#endif\n",
+         true, 0, 2},
+        {"a fragment stage that does not compile",
+         GLESTEST_POSITION_VERTEX "#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = oops; }\n#endif\n", false, 1,
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        g_ShaderDeletes = 0;
+        std::string console;
+        SetConsolePrintHook(CaptureConsole, &console);
+        GpuProgram* program = MakeProgram(device(), c.source);
+        SetConsolePrintHook(nullptr);
+        ASSERT_NE(program, nullptr) << c.what;
+        EXPECT_EQ(program->IsSupported(), c.supported) << c.what;
+        const auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+        EXPECT_NE(glsl->GetShaderName(1), 0u) << c.what << ": vertex";
+        EXPECT_EQ(glsl->GetShaderName(2) != 0u, c.deletedByTheCheck == 0) << c.what << ": fragment";
+        for (int stage = 3; stage <= 5; ++stage)
+            EXPECT_EQ(glsl->GetShaderName(stage), 0u) << c.what << ": stage " << stage;
+        EXPECT_EQ(g_ShaderDeletes, c.deletedByTheCheck) << c.what << ": kept while the program lives";
+        device().DestroyGpuProgram(program);
+        EXPECT_EQ(g_ShaderDeletes - c.deletedByTheCheck, c.deletedWithTheProgram)
+            << c.what << ": the kept shaders go with it";
+    }
 }
 } // namespace

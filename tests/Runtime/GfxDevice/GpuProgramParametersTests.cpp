@@ -442,4 +442,31 @@ TEST(GpuProgramParameters, DrawBindingsCarryTheBuffersCounters)
     EXPECT_EQ(buffers[1].counterBinding, -1);
     EXPECT_EQ(buffers[1].counterOffset, -1);
 }
+TEST(CreateGpuProgramOutput, StartsEmptyAndOwnsTheParametersItAllocates)
+{
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(output.parameters, nullptr);
+    EXPECT_EQ(output.channelMask, -1);
+    EXPECT_EQ(output.shaderName, nullptr);
+    EXPECT_STREQ(GpuProgramMessageName(output), "<unknown>");
+    const CoreString name("Hidden/Blit");
+    output.shaderName = &name;
+    EXPECT_STREQ(GpuProgramMessageName(output), "Hidden/Blit");
+
+    GpuProgramParameters* first = output.AllocateParameters();
+    ASSERT_EQ(output.parameters, first);
+    EXPECT_TRUE(first->GetValueParams().empty());
+    EXPECT_TRUE(first->GetTextureParams().empty());
+    EXPECT_EQ(first->GetValuesSize(), 0);
+    first->AddVectorParam("_Color", 0, 0, 0, 4, -1);
+    // A second allocation replaces (and frees) the first record.
+    GpuProgramParameters* second = output.AllocateParameters();
+    EXPECT_EQ(output.parameters, second);
+    EXPECT_TRUE(second->GetValueParams().empty());
+    output.Destroy();
+    EXPECT_EQ(output.parameters, nullptr);
+    output.Destroy(); // nothing left to free
+    // The record frees what it still owns when it goes away (the sanitizer build checks it).
+    output.AllocateParameters()->AddTextureParam("_MainTex", 0, -1, 2);
+}
 } // namespace

@@ -261,6 +261,14 @@ TEST(NullGfxDevice, BuiltinValuesStartWithTheLightPositionsAndTravelWithTheSaved
     EXPECT_EQ(fresh.builtins.vectors[16].x, 0.0f);
     EXPECT_FALSE(fresh.builtins.changed);
     EXPECT_FALSE(fresh.stateDirty);
+    // Every builtin texture entry starts as a sheet's empty entry {0, 0, 1, 0, -1}.
+    for (int32_t i : {0, 3, kBuiltinTextureNameCount - 1})
+        for (const BuiltinTextureValue& t : {a.GetBuiltinTextureParam(i), fresh.builtins.textures[i]})
+        {
+            const int32_t fields[5] = {int32_t(t.texture.m_ID), t.dimension, t.declaredDimension, t.extra,
+                                       t.defaultTextureName};
+            EXPECT_EQ(std::vector<int32_t>(fields, fields + 5), (std::vector<int32_t>{0, 0, 1, 0, -1})) << i;
+        }
 
     // A saved state carries the builtin vectors, matrices and textures.
     a.SetBuiltinVectorParam(20, Vector4f(1, 2, 3, 4));
@@ -276,6 +284,8 @@ TEST(NullGfxDevice, BuiltinValuesStartWithTheLightPositionsAndTravelWithTheSaved
     EXPECT_EQ(b.GetBuiltinMatrixParam(5).Get(0, 3), 6.0f);
     EXPECT_EQ(b.GetBuiltinTextureParam(3).texture.m_ID, 33);
     EXPECT_EQ(b.GetBuiltinTextureParam(3).dimension, kTexDimCUBE);
+    EXPECT_EQ(b.GetBuiltinTextureParam(3).declaredDimension, kTexDimAny);
+    EXPECT_EQ(b.GetBuiltinTextureParam(3).defaultTextureName, -1);
     EXPECT_TRUE(b.IsBuiltinParamsChanged());
 }
 
@@ -303,5 +313,80 @@ TEST(NullGfxDevice, TransformsRaiseTheMatrixChangeBits)
         device.ClearMatrixChangeBits();
         EXPECT_EQ(device.GetMatrixChangeBits(), 0);
     }
+}
+// Column-major 4x4 from rows, for writing expected matrices as they read.
+Matrix4x4f FromRows(const float rows[4][4])
+{
+    Matrix4x4f m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.m_Data[r + 4 * c] = rows[r][c];
+    return m;
+}
+
+void ExpectMatrix(const Matrix4x4f& actual, const float rows[4][4], const char* what)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(actual.m_Data[r + 4 * c], rows[r][c]) << what << ": row " << r << ", column " << c;
+}
+
+TEST(NullGfxDevice, TheTransformsKeepTheDeviceProjectionViewAndViewProjectionMatrices)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool nativeDepth = caps.usesOpenGLDepthRange, reversed = caps.usesReverseZ;
+    caps.usesOpenGLDepthRange = false;
+    caps.usesReverseZ = false;
+    GfxDevice device;
+    // An off-centre perspective: row 1 has a vertical offset in column 2.
+    const float projection[4][4] = {{2, 0, 0, 0}, {0, 3, 0.5f, 0}, {0, 0, -1.2f, -2.2f}, {0, 0, -1, 0}};
+    const float view[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -5}, {0, 0, 0, 1}};
+    const float zero[4][4] = {};
+
+    device.SetViewMatrix(FromRows(view));
+    EXPECT_TRUE(device.IsBuiltinParamsChanged());
+    ExpectMatrix(device.GetBuiltinMatrixParam(1), view, "the view");
+    ExpectMatrix(device.GetViewMatrix(), view, "the view read back");
+    const float inverseView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 5}, {0, 0, 0, 1}};
+    ExpectMatrix(device.GetBuiltinMatrixParam(2), inverseView, "the inverse view");
+    ExpectMatrix(device.GetBuiltinMatrixParam(3), zero, "no projection yet: view-projection zero");
+
+    device.ClearBuiltinParamsChanged();
+    device.SetProjectionMatrix(FromRows(projection));
+    EXPECT_TRUE(device.IsBuiltinParamsChanged());
+    // Depth from -1..1 to 0..1: row 2 = 0.5 row 2 + 0.5 row 3.
+    const float deviceProjection[4][4] = {{2, 0, 0, 0}, {0, 3, 0.5f, 0}, {0, 0, -1.1f, -1.1f}, {0, 0, -1, 0}};
+    ExpectMatrix(device.GetBuiltinMatrixParam(0), deviceProjection, "the device projection");
+    ExpectMatrix(device.GetDeviceProjectionMatrix(), deviceProjection, "the device projection read back");
+    ExpectMatrix(device.GetProjectionMatrix(), projection, "the projection as given");
+    ExpectMatrix(device.GetBuiltinMatrixParam(3), zero, "the projection setter leaves the view-projection");
+
+    device.UpdateViewProjectionMatrix();
+    // Device projection x view: column 3 = P col 3 - 5 P col 2.
+    const float viewProjection[4][4] = {{2, 0, 0, 0}, {0, 3, 0.5f, -2.5f}, {0, 0, -1.1f, 4.4f}, {0, 0, -1, 5}};
+    ExpectMatrix(device.GetBuiltinMatrixParam(3), viewProjection, "updated view-projection");
+
+    // Inverting flips m[5] and m[13] only (the offset in m[9] stays), once.
+    device.SetInvertProjectionMatrix(true);
+    device.SetInvertProjectionMatrix(true);
+    const float inverted[4][4] = {{2, 0, 0, 0}, {0, -3, 0.5f, 0}, {0, 0, -1.1f, -1.1f}, {0, 0, -1, 0}};
+    ExpectMatrix(device.GetDeviceProjectionMatrix(), inverted, "inverted");
+    const float invertedViewProjection[4][4] = {{2, 0, 0, 0}, {0, -3, 0.5f, -2.5f}, {0, 0, -1.1f, 4.4f}, {0, 0, -1, 5}};
+    ExpectMatrix(device.GetBuiltinMatrixParam(3), invertedViewProjection, "inverted view-projection");
+    EXPECT_EQ(device.GetBuiltinVectorParam(38).x, -1.0f);
+    ExpectMatrix(device.GetProjectionMatrix(), projection, "the projection as given is not touched");
+    device.SetInvertProjectionMatrix(false);
+    ExpectMatrix(device.GetDeviceProjectionMatrix(), deviceProjection, "back again");
+    EXPECT_EQ(device.GetBuiltinVectorParam(38).x, 1.0f);
+
+    // With the native depth range and no reversal the device projection is
+    // the projection as given, even inverted.
+    caps.usesOpenGLDepthRange = true;
+    GfxDevice native;
+    native.SetInvertProjectionMatrix(true);
+    native.SetProjectionMatrix(FromRows(projection));
+    ExpectMatrix(native.GetDeviceProjectionMatrix(), projection, "native depth range");
+    caps.usesOpenGLDepthRange = nativeDepth;
+    caps.usesReverseZ = reversed;
 }
 } // namespace
