@@ -15,6 +15,7 @@
 #include "tests/scripts/ScreenBox.h"
 #include "text/Text.h"
 #include "ui-library/controls/Button.h"
+#include "ui-library/controls/Dropdown.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/masking/UIMask.h"
@@ -234,16 +235,16 @@ bool FollowsTheYard(const Ref<OrvexEngine::UI::UIDrawable>& d)
     return (whole.x1 - whole.x0) * (whole.y1 - whole.y0) < 0.5f * sw * sh;
 }
 
-// The screen span across (x0 to x1) of the face of the button a label
-// sits on. The button is a sliced image whose ends draw the sprite's border
-// at one scale (the border at the image's scale, shrunk alike where the two
-// would not fit); the sprite's outline (one texel each side) and the face's
-// shadow (one more texel on the right: the art's light comes from the upper
-// left) are not face. False for a text that is no button's label.
+// The screen span across (x0 to x1) of the face of the button (or the
+// dropdown, whose caption is its label) a label sits on. The button is a sliced image whose ends draw the sprite's
+// border at one scale (the border at the image's scale, shrunk alike where the two would not fit); the sprite's outline
+// (one texel each side), the face's light edge (one more texel on the left: the art's light comes from the upper left)
+// and its shadow (one more on the right) are not face. False for a text that is no button's label.
 bool FaceOf(const Ref<UIText>& label, float& x0, float& x1)
 {
     Ref<OrvexEngine::Transform> parent = label->get_transform()->get_parent();
-    if (!parent.get() || !parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get())
+    if (!parent.get() || (!parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get() &&
+                          !parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIDropdown>().get()))
         return false;
     Ref<UIImage> image = parent->get_gameObject()->GetComponent<UIImage>();
     Ref<OrvexEngine::Sprite> sprite = image.get() ? image->GetActiveSprite() : nullptr;
@@ -260,7 +261,7 @@ bool FaceOf(const Ref<UIText>& label, float& x0, float& x1)
     if ((border.x + border.z) * texel > r.m_Width)
         texel = r.m_Width / (border.x + border.z);
     const float k = (box.x1 - box.x0) / r.m_Width;
-    x0 = box.x0 + texel * k, x1 = box.x1 - 2.f * texel * k;
+    x0 = box.x0 + 2.f * texel * k, x1 = box.x1 - 2.f * texel * k;
     return x1 > x0;
 }
 
