@@ -135,11 +135,6 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     void RollDrops(int32_t enemyId);
     void RollGathering(Ref<String> tag);
     void ShowLoot(Ref<IntList> items);
-    // Where the loot row's icon N (from 0) rests across: the row's places lie
-    // 16 units apart from the anchor's ANCHOR on, less the places where an
-    // icon (16 wide) would lie on the member's hit-point gauge (its frame 44
-    // wide about GAUGE, the member's standing place), which shares the row.
-    static float LootPlaceX(int32_t n, float anchor, float gauge);
     static void UnlockKillAchievement(int32_t enemyId);
 
     // ---- combat helpers (BattleCombat.cpp)

@@ -2,8 +2,6 @@
 // the three-tier roll with the member's luck and the lane's consumable), the
 // loot icons sliding in beside the stage, and the kill achievements.
 
-#include <cmath>
-
 #include "core/app/Application.h"
 #include "core/math/Geometry.h"
 #include "core/objects/Transform.h"
@@ -154,15 +152,6 @@ void BattleController::RollGathering(Ref<String> tag)
     ShowLoot(items);
 }
 
-float BattleController::LootPlaceX(int32_t n, float anchor, float gauge)
-{
-    constexpr float kStep = 16.0f, kClear = 22.0f + 8.0f; // the gauge's half width and an icon's
-    float x = anchor;
-    for (int32_t placed = -1;; x += kStep)
-        if (std::abs(x - gauge) >= kClear && ++placed == n)
-            return x;
-}
-
 void BattleController::ShowLoot(Ref<IntList> items)
 {
     Ref<String> text = String::Concat(player->displayName, Text(TextIds::kPlus));
@@ -182,15 +171,14 @@ void BattleController::ShowLoot(Ref<IntList> items)
         text = String::Concat(text, i == 0 ? String::Empty() : String::FromUtf8(kItemSeparator), name);
         i += same;
     }
-    const Vector3 row = anchor->get_transform()->get_position();
-    const float gauge = StageRoot()->get_transform()->get_position().x + walkTo.x + lineupOrigin.x;
     for (int32_t i = 0; i < items->Count(); ++i)
     {
         const int32_t d = (*items)[i];
         const int32_t n = loot->Count();
         loot->Add(d);
         Ref<GameObject> icon = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
-            lootIconPrefab, Vector3{LootPlaceX(n, row.x, gauge) + 100.0f, row.y, row.z}, Quaternion::get_identity()));
+            lootIconPrefab, anchor->get_transform()->get_position() + Vector3{16.0f * float(n) + 100.0f, 0.0f, 0.0f},
+            Quaternion::get_identity()));
         icon->get_transform()->SetParent(StageRoot()->get_transform(), true);
         icon->GetComponent<SpriteRenderer>()->set_sprite((*GameState::assets->itemSprites)[d]);
         const Vector3 p = icon->get_transform()->get_localPosition();

@@ -355,11 +355,6 @@ TEST_F(RunOutcome, ALootLineSeparatesItsItemsAndCountsARunOfOne)
 
 TEST_F(RunOutcome, LootIconsComeToRestOneAfterAnother)
 {
-    // The member stands well past the row's first places (its gauge takes
-    // places of its own: the next test).
-    const float stage = lanes[0].stage->get_transform()->get_position().x;
-    C()->walkTo = OrvexEngine::Vector3{
-        lanes[0].lootAnchor->get_transform()->get_position().x + 300.0f - stage - C()->lineupOrigin.x, 0, 0};
     C()->loot->Add(1);
     C()->loot->Add(2);
     Ref<IntList> items = zaltro::New<IntList>();
@@ -371,51 +366,6 @@ TEST_F(RunOutcome, LootIconsComeToRestOneAfterAnother)
     const float anchor = lanes[0].lootAnchor->get_transform()->get_position().x;
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR((*C()->lootIcons)[i]->get_transform()->get_position().x, anchor + 32.0f + 16.0f * float(i), 0.01f);
-}
-
-// The loot row's places step 16 units from the anchor and pass by the
-// member's hit-point gauge (44 wide) with room for a 16-wide icon: a place
-// nearer the gauge's centre than 30 units is skipped. The battle view's lane
-// has its anchor at -260 and its member standing at -188, as below.
-TEST(LootRow, ItsPlacesPassByTheMembersGauge)
-{
-    const struct
-    {
-        float anchor, gauge;
-        int n;
-        float x;
-    } cases[] = {
-        {-260, -188, 0, -260},                  // 72 from the gauge
-        {-260, -188, 2, -228},                  // 40
-        {-260, -188, 3, -148},                  // -212, -196, -180 and -164 lie 24, 8, 8 and 24 from it
-        {-260, -188, 5, -116}, {0, 100, 4, 64}, // 64 is 36 from it
-        {0, 100, 5, 144},                       // 80, 96, 112 and 128 lie within 30
-        {0, 0, 0, 32},                          // the first place on the gauge itself
-        {0, -100, 3, 48},                       // a gauge behind the anchor takes no place
-    };
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(BattleController::LootPlaceX(c.n, c.anchor, c.gauge), c.x)
-            << c.anchor << " " << c.gauge << " " << c.n;
-}
-
-// In a lane whose member stands among the loot row's places, the icons come
-// to rest clear of the member's hit-point gauge (its frame 44 wide about the
-// standing place) and in the order they came.
-TEST_F(RunOutcome, LootIconsRestClearOfTheMembersGauge)
-{
-    const float anchor = lanes[0].lootAnchor->get_transform()->get_position().x;
-    const float stage = lanes[0].stage->get_transform()->get_position().x;
-    // The member stands 72 units past the anchor, as in the battle view.
-    C()->walkTo = OrvexEngine::Vector3{anchor + 72.0f - stage - C()->lineupOrigin.x, 0, 0};
-    Ref<IntList> items = zaltro::New<IntList>();
-    for (int k = 0; k < 6; ++k)
-        items->Add(310);
-    C()->ShowLoot(items);
-    RunFor(1.05);
-    ASSERT_EQ(C()->lootIcons->Count(), 6);
-    const float expected[] = {0, 16, 32, 112, 128, 144};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR((*C()->lootIcons)[i]->get_transform()->get_position().x, anchor + expected[i], 0.01f) << i;
 }
 
 TEST_F(RunOutcome, KillAchievements)
