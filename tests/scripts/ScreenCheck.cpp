@@ -15,6 +15,7 @@
 #include "tests/scripts/ScreenBox.h"
 #include "text/Text.h"
 #include "ui-library/controls/Button.h"
+#include "ui-library/controls/Dropdown.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/masking/UIMask.h"
@@ -234,16 +235,16 @@ bool FollowsTheYard(const Ref<OrvexEngine::UI::UIDrawable>& d)
     return (whole.x1 - whole.x0) * (whole.y1 - whole.y0) < 0.5f * sw * sh;
 }
 
-// The screen span across (x0 to x1) of the face of the button a label
-// sits on. The button is a sliced image whose ends draw the sprite's border
-// at one scale (the border at the image's scale, shrunk alike where the two
-// would not fit); the sprite's outline (one texel each side) and the face's
-// shadow (one more texel on the right: the art's light comes from the upper
-// left) are not face. False for a text that is no button's label.
+// The screen span across (x0 to x1) of the face of the button (or the
+// dropdown, whose caption is its label) a label sits on. The button is a sliced image whose ends draw the sprite's
+// border at one scale (the border at the image's scale, shrunk alike where the two would not fit); the sprite's outline
+// (one texel each side), the face's light edge (one more texel on the left: the art's light comes from the upper left)
+// and its shadow (one more on the right) are not face. False for a text that is no button's label.
 bool FaceOf(const Ref<UIText>& label, float& x0, float& x1)
 {
     Ref<OrvexEngine::Transform> parent = label->get_transform()->get_parent();
-    if (!parent.get() || !parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get())
+    if (!parent.get() || (!parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get() &&
+                          !parent->get_gameObject()->GetComponent<OrvexEngine::UI::UIDropdown>().get()))
         return false;
     Ref<UIImage> image = parent->get_gameObject()->GetComponent<UIImage>();
     Ref<OrvexEngine::Sprite> sprite = image.get() ? image->GetActiveSprite() : nullptr;
@@ -260,8 +261,54 @@ bool FaceOf(const Ref<UIText>& label, float& x0, float& x1)
     if ((border.x + border.z) * texel > r.m_Width)
         texel = r.m_Width / (border.x + border.z);
     const float k = (box.x1 - box.x0) / r.m_Width;
-    x0 = box.x0 + texel * k, x1 = box.x1 - 2.f * texel * k;
+    x0 = box.x0 + 2.f * texel * k, x1 = box.x1 - 2.f * texel * k;
     return x1 > x0;
+}
+
+// Whether the image is a framed plate (a sliced image with its sprite,
+// drawn), and then its inside on the screen: its box less one texel of the
+// frame's outline on each side.
+bool FramedInner(const Ref<UIImage>& image, Box& inner)
+{
+    Ref<OrvexEngine::Sprite> sprite = image.get() ? image->GetActiveSprite() : nullptr;
+    if (!image.get() || !image->get_isActiveAndEnabled() || image->GetColor().a < 0.5f || !sprite.get() ||
+        image->GetImageKind() != OrvexEngine::UI::ImageKind::Sliced)
+        return false;
+    Box box;
+    const OrvexEngine::Rect r = image->GetPixelSnappedRect();
+    if (!BoxOf(image, image->get_transform(), box) || !(image->GetPixelsPerUnit() > 0.f) || !(r.m_Width > 0.f) ||
+        !(r.m_Height > 0.f))
+        return false;
+    // One texel of the frame, in the image's units: the ends draw the
+    // sprite's border at the image's scale, shrunk alike where the two would
+    // not fit (as a button's face, above).
+    const OrvexEngine::Vector4 border = sprite->get_border();
+    float tx = 1.f / image->GetPixelsPerUnit(), ty = tx;
+    if (border.x + border.z > 0.f && (border.x + border.z) * tx > r.m_Width)
+        tx = r.m_Width / (border.x + border.z);
+    if (border.y + border.w > 0.f && (border.y + border.w) * ty > r.m_Height)
+        ty = r.m_Height / (border.y + border.w);
+    const float kx = (box.x1 - box.x0) / r.m_Width, ky = (box.y1 - box.y0) / r.m_Height;
+    inner = {box.x0 + tx * kx, box.y0 + ty * ky, box.x1 - tx * kx, box.y1 - ty * ky};
+    return inner.x1 > inner.x0 && inner.y1 > inner.y0;
+}
+
+// The box a text is drawn in, as the player sees it: the nearest framed
+// plate among the text's parents, less one texel of its outline on each
+// side, on the screen. False for a text on no such plate.
+bool PlateOf(const Ref<UIText>& text, Box& inner, std::string& plate)
+{
+    for (Ref<OrvexEngine::Transform> p = text->get_transform()->get_parent(); p.get(); p = p->get_parent())
+    {
+        Ref<UIImage> image = p->get_gameObject()->GetComponent<UIImage>();
+        Ref<OrvexEngine::Sprite> sprite = image.get() ? image->GetActiveSprite() : nullptr;
+        if (!image.get() || !image->get_isActiveAndEnabled() || image->GetColor().a < 0.5f || !sprite.get() ||
+            image->GetImageKind() != OrvexEngine::UI::ImageKind::Sliced)
+            continue;
+        plate = PathOf(p);
+        return FramedInner(image, inner);
+    }
+    return false;
 }
 
 // Where the scene asks an image for a picture: a sliced, tiled or filled
@@ -440,6 +487,127 @@ void IconsOverTexts(std::vector<std::string>& faults)
         }
     }
 }
+// The check's own screen, laid over whatever is shown (the key "f8"): a
+// column of framed plates built from copies of the screen's own framed
+// image, text and button (their scripts taken off, so only what is set here
+// shows; a plate's copy holds nothing and takes no press),
+// each a case of the layout rules above. Every element's name begins with
+// "Check Fixture".
+// - Edge: a text whose rectangle starts left of its plate's outline (its
+//   letters touch the plate's edge, though its rectangle holds them).
+// - Clear: the same text kept well inside its plate.
+// - Offer: a right-aligned text whose letters end on the edge of the button
+//   beside it; Apart: the same with a gap.
+// - Words: two texts whose letters run into each other.
+// - List: a masked list whose first row reaches below its plate (and its
+//   list's edge): it crosses the plate's outline; its second lies inside.
+void LayOutFixture()
+{
+    Ref<UIImage> plateSource;
+    Ref<UIText> textSource;
+    Ref<OrvexEngine::UI::UIButton> buttonSource;
+    for (const Ref<UIImage>& image : All<UIImage>())
+        if (Box inner; FramedInner(image, inner) && !plateSource.get())
+            plateSource = image;
+    for (const Ref<UIText>& t : All<UIText>())
+        if (Ref<OrvexEngine::Transform> up = t->get_transform()->get_parent();
+            !textSource.get() && t->get_transform()->get_childCount() == 0 && up.get() &&
+            !up->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get())
+            textSource = t;
+    for (const Ref<OrvexEngine::UI::UIButton>& b : All<OrvexEngine::UI::UIButton>())
+        if (Ref<UIImage> face = b->GetComponent<UIImage>();
+            !buttonSource.get() && face.get() && b->get_transform()->get_childCount() == 1 &&
+            b->get_transform()->GetChild(0)->get_gameObject()->GetComponent<UIText>().get())
+            buttonSource = b;
+    if (!plateSource.get() || !textSource.get() || !buttonSource.get() || !plateSource->GetCanvas().get())
+    {
+        std::printf("check fixture: no%s%s%s to copy\n", plateSource.get() ? "" : " plate",
+                    textSource.get() ? "" : " text", buttonSource.get() ? "" : " button");
+        return;
+    }
+    Ref<OrvexEngine::Transform> canvas = plateSource->GetCanvas()->get_rootCanvas()->get_transform();
+    // A copy with only its drawing (and a button's press) left.
+    auto copy = [](Ref<OrvexEngine::GameObject> source, Ref<OrvexEngine::Transform> parent, const char* name)
+    {
+        Ref<OrvexEngine::GameObject> go = OrvexEngine::Instantiate(source);
+        go->set_name(System::String::FromUtf8(name));
+        go->get_transform()->SetParent(parent, false);
+        Ref<zaltro::Array<Ref<OrvexEngine::Behaviour>>> parts =
+            go->GetComponentsInChildren<OrvexEngine::Behaviour>(true);
+        for (int32_t i = 0; parts.get() && i < parts->get_Length(); ++i)
+            if (Ref<OrvexEngine::Behaviour> part = (*parts)[i];
+                !zaltro::IsInst<OrvexEngine::UI::UIDrawable>(part).get() &&
+                !zaltro::IsInst<OrvexEngine::UI::UIButton>(part).get())
+                Object::DestroyImmediate(part);
+        go->SetActive(true);
+        return go;
+    };
+    auto place = [](Ref<OrvexEngine::GameObject> go, OrvexEngine::Vector2 anchor, OrvexEngine::Vector2 at,
+                    OrvexEngine::Vector2 size)
+    {
+        Ref<OrvexEngine::RectTransform> rt = zaltro::Cast<OrvexEngine::RectTransform>(go->get_transform());
+        rt->set_anchorMin(anchor), rt->set_anchorMax(anchor), rt->set_pivot(anchor);
+        rt->set_anchoredPosition(at), rt->set_sizeDelta(size);
+    };
+    // A copy of the plate without what it holds.
+    auto bare = [&](Ref<OrvexEngine::Transform> parent, const char* name)
+    {
+        Ref<OrvexEngine::GameObject> go = copy(plateSource->get_gameObject(), parent, name);
+        for (int32_t c = go->get_transform()->get_childCount() - 1; c >= 0; --c)
+            Object::DestroyImmediate(go->get_transform()->GetChild(c)->get_gameObject());
+        if (Ref<OrvexEngine::UI::UIButton> press = go->GetComponent<OrvexEngine::UI::UIButton>(); press.get())
+            Object::DestroyImmediate(press);
+        return go;
+    };
+    auto plate = [&](const char* name, float y, float height)
+    {
+        Ref<OrvexEngine::GameObject> go = bare(canvas, name);
+        place(go, {0.5f, 0.5f}, {0.f, y}, {360.f, height});
+        return go->get_transform();
+    };
+    auto text = [&](const char* name, Ref<OrvexEngine::Transform> parent, float x, float y, float w, int32_t align,
+                    const char* words)
+    {
+        Ref<OrvexEngine::GameObject> go = copy(textSource->get_gameObject(), parent, name);
+        place(go, {0.f, 0.f}, {x, y}, {w, 40.f});
+        Ref<UIText> t = go->GetComponent<UIText>();
+        t->SetFontSize(16), t->SetBestFit(false), t->SetRichText(false), t->SetAlignment(align);
+        t->SetHorizontalOverflow(0), t->SetVerticalOverflow(0);
+        t->SetText(System::String::FromUtf8(words));
+        return go;
+    };
+    auto button = [&](const char* name, Ref<OrvexEngine::Transform> parent, float x, const char* words)
+    {
+        Ref<OrvexEngine::GameObject> go = copy(buttonSource->get_gameObject(), parent, name);
+        place(go, {0.f, 0.f}, {x, 8.f}, {100.f, 40.f});
+        Ref<OrvexEngine::GameObject> label = go->get_transform()->GetChild(0)->get_gameObject();
+        place(label, {0.f, 0.f}, {0.f, 0.f}, {100.f, 40.f});
+        Ref<UIText> t = label->GetComponent<UIText>();
+        t->SetFontSize(16), t->SetBestFit(false), t->SetRichText(false), t->SetAlignment(4);
+        t->SetText(System::String::FromUtf8(words));
+    };
+    const int32_t left = 3, right = 5; // aligned middle left, middle right
+    text("Check Fixture Edge Text", plate("Check Fixture Edge Plate", 200.f, 56.f), -4.f, 8.f, 200.f, left,
+         "Edge words");
+    text("Check Fixture Clear Text", plate("Check Fixture Clear Plate", 135.f, 56.f), 60.f, 8.f, 200.f, left,
+         "Clear words");
+    Ref<OrvexEngine::Transform> offer = plate("Check Fixture Offer Plate", 70.f, 56.f);
+    text("Check Fixture Offer Text", offer, 8.f, 8.f, 192.f, right, "Next offer in 16:26");
+    button("Check Fixture Offer Button", offer, 200.f, "Where?");
+    Ref<OrvexEngine::Transform> apart = plate("Check Fixture Apart Plate", 5.f, 56.f);
+    text("Check Fixture Apart Text", apart, 8.f, 8.f, 192.f, right, "Next offer in 16:26");
+    button("Check Fixture Apart Button", apart, 224.f, "Where?");
+    Ref<OrvexEngine::Transform> words = plate("Check Fixture Words Plate", -60.f, 56.f);
+    text("Check Fixture Words Left", words, 8.f, 8.f, 170.f, right, "Left words");
+    text("Check Fixture Words Right", words, 172.f, 8.f, 170.f, left, "right words");
+    Ref<OrvexEngine::Transform> list = plate("Check Fixture List Plate", -170.f, 100.f);
+    Ref<OrvexEngine::GameObject> rows = text("Check Fixture List", list, 8.f, -6.f, 344.f, left, "");
+    place(rows, {0.f, 0.f}, {8.f, -6.f}, {344.f, 98.f});
+    rows->AddComponent<OrvexEngine::UI::UIRectMask2D>();
+    place(bare(rows->get_transform(), "Check Fixture List Row 1"), {0.f, 0.f}, {40.f, -10.f}, {240.f, 40.f});
+    place(bare(rows->get_transform(), "Check Fixture List Row 2"), {0.f, 0.f}, {40.f, 46.f}, {240.f, 40.f});
+    std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
+}
 } // namespace
 
 void ScreenCheck::Awake()
@@ -449,6 +617,8 @@ void ScreenCheck::Awake()
 
 void ScreenCheck::LateUpdate()
 {
+    if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("f8")))
+        LayOutFixture();
     if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("f9")))
         Report();
 }
@@ -473,6 +643,17 @@ void ScreenCheck::Report()
         bool yard;                            // on a small canvas that follows the yard
     };
     std::vector<Shown> shownTexts;
+    // The letters of each text read on the screen, with the element that
+    // stands for it among its neighbours (the text, or the button it
+    // labels) and their parent.
+    struct Lettered
+    {
+        Box box;
+        OrvexEngine::Transform* self;
+        OrvexEngine::Transform* holder;
+        std::string path, shown;
+    };
+    std::vector<Lettered> lettersShown;
     const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
     for (const Ref<UIImage>& image : All<UIImage>())
         if (Box b; image->GetColor().a > 0.2f && image->GetColor().a < 0.99f && OnScreen(image, &b) &&
@@ -543,7 +724,8 @@ void ScreenCheck::Report()
         };
         const OrvexEngine::TextGenerationSettings wide = settings({0, 0});
         const float slack = 0.2f * float(wide.fontSize) + 1.f;
-        char size[96];
+        char size[128];
+        std::string platePath;
         if (t->GetHorizontalOverflow() == 1)
         {
             const float w = generator->GetPreferredWidth(text, wide) / ppu;
@@ -562,6 +744,50 @@ void ScreenCheck::Report()
             std::snprintf(size, sizeof size, "%.0f tall in %.0f", double(h), double(r.m_Height));
             faults.push_back("overflow " + path + ": " + size + ": " + shown);
         }
+        // Where the letters as laid out lie on the screen (from the
+        // generator's pixels about the pivot).
+        Box glyphs{};
+        bool lettered = false;
+        {
+            generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
+            Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
+            {
+                const OrvexEngine::Vector3 a = (*verts)[v].position, b = (*verts)[v + 2].position;
+                if (std::abs(a.x - b.x) > 0.01f && std::abs(a.y - b.y) > 0.01f)
+                {
+                    x0 = std::min(x0, std::min(a.x, b.x)), x1 = std::max(x1, std::max(a.x, b.x));
+                    y0 = std::min(y0, std::min(a.y, b.y)), y1 = std::max(y1, std::max(a.y, b.y));
+                }
+            }
+            const float kx = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
+            const float ky = r.m_Height > 0.f ? (box.y1 - box.y0) / r.m_Height : 0.f;
+            glyphs = {box.x0 + (x0 / ppu - r.m_XMin) * kx, box.y0 + (y0 / ppu - r.m_YMin) * ky,
+                      box.x0 + (x1 / ppu - r.m_XMin) * kx, box.y0 + (y1 / ppu - r.m_YMin) * ky};
+            lettered = x1 > x0;
+        }
+        if (lettered)
+        {
+            // A button's label stands for its button among the others.
+            Ref<OrvexEngine::Transform> self = t->get_transform(), holder = self->get_parent();
+            if (holder.get() && holder->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get())
+                self = holder, holder = holder->get_parent();
+            lettersShown.push_back({glyphs, self.get(), holder.get(), path, shown});
+        }
+        // The letters as laid out keep clear of the edges of the plate the
+        // text is drawn on: a glyph that touches or crosses its outline runs
+        // out of its box, however little. (A button's label keeps to its
+        // face, below.)
+        if (float f0 = 0, f1 = 0; lettered && !FaceOf(t, f0, f1))
+            if (Box inner; PlateOf(t, inner, platePath) && (glyphs.x0 <= inner.x0 || glyphs.y0 <= inner.y0 ||
+                                                            glyphs.x1 >= inner.x1 || glyphs.y1 >= inner.y1))
+            {
+                std::snprintf(size, sizeof size, "letters %.0f-%.0f x %.0f-%.0f in %.0f-%.0f x %.0f-%.0f",
+                              double(glyphs.x0), double(glyphs.x1), double(glyphs.y0), double(glyphs.y1),
+                              double(inner.x0), double(inner.x1), double(inner.y0), double(inner.y1));
+                faults.push_back("touches its box " + path + " on " + platePath + ": " + size + ": " + shown);
+            }
         // A text that wraps breaks its lines between words: a word cut in
         // two across lines reads as two.
         if (t->GetHorizontalOverflow() == 0 &&
@@ -617,6 +843,16 @@ void ScreenCheck::Report()
         std::string path;
     };
     std::vector<Placed> faces, followers, plates;
+    // The plates (a framed one's inside, a plain one's whole box) and the
+    // rows of lists as shown.
+    struct Framed
+    {
+        Box box;
+        std::vector<int32_t> order;
+        std::string path;
+        OrvexEngine::Transform* at;
+    };
+    std::vector<Framed> framed, rows;
     pastTheirMask = &faults;
     for (const Ref<UIImage>& image : All<UIImage>())
     {
@@ -640,6 +876,23 @@ void ScreenCheck::Report()
         }
         Box box;
         OnScreen(image, &box);
+        // A plain plate (a tinted image with no picture) is its own inside.
+        if (Box inner; FramedInner(image, inner))
+            framed.push_back({inner, DrawOrder(image), path, image->get_transform().get()});
+        else if (!image->GetActiveSprite().get() && image->GetColor().a >= 0.99f && !FollowsTheYard(image))
+            framed.push_back({box, DrawOrder(image), path, image->get_transform().get()});
+        // A row of a list (a child of a masked list) that its mask leaves
+        // on the screen draws whole: the window's canvas does not cut a row
+        // at its list's edge (the last row of a list taller than its view
+        // shows below it).
+        if (Ref<OrvexEngine::Transform> list = image->get_transform()->get_parent(); list.get())
+        {
+            Ref<OrvexEngine::UI::UIRectMask2D> rect =
+                list->get_gameObject()->GetComponent<OrvexEngine::UI::UIRectMask2D>();
+            Ref<OrvexEngine::UI::UIMask> mask = list->get_gameObject()->GetComponent<OrvexEngine::UI::UIMask>();
+            if ((rect.get() && rect->get_isActiveAndEnabled()) || (mask.get() && mask->get_isActiveAndEnabled()))
+                rows.push_back({box, DrawOrder(image), path, image->get_transform().get()});
+        }
         // A button lies whole inside its canvas and the screen: one its
         // canvas's edge cuts is drawn past the view it belongs to, or half
         // off the screen.
@@ -686,6 +939,59 @@ void ScreenCheck::Report()
     }
     pastTheirMask = nullptr;
     IconsOverTexts(faults);
+    // A text keeps clear of its neighbours (the buttons and the other
+    // texts beside it under one parent): letters that touch a button's
+    // edge or another text's letters read as one with them.
+    auto touching = [](const Box& a, const Box& b)
+    { return a.x0 < b.x1 + 1.f && b.x0 < a.x1 + 1.f && a.y0 < b.y1 + 1.f && b.y0 < a.y1 + 1.f; };
+    for (const Lettered& l : lettersShown)
+    {
+        if (!l.holder)
+            continue;
+        for (int32_t c = 0; c < l.holder->get_childCount(); ++c)
+        {
+            Ref<OrvexEngine::Transform> next = l.holder->GetChild(c);
+            if (next.get() == l.self || !next->get_gameObject()->get_activeInHierarchy())
+                continue;
+            Ref<UIImage> face = next->get_gameObject()->GetComponent<UIImage>();
+            if (Box b; next->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>().get() && face.get() &&
+                       face->GetColor().a >= 0.5f && OnScreen(face, &b))
+            {
+                if (touching(l.box, b))
+                    faults.push_back("touches a neighbour " + l.path + " beside " + PathOf(next) + ": " + l.shown);
+                continue;
+            }
+            for (const Lettered& o : lettersShown)
+                if (o.self == next.get() && l.path < o.path && touching(l.box, o.box))
+                    faults.push_back("touches a neighbour " + l.path + " beside " + o.path + ": " + l.shown);
+        }
+    }
+    // A list's row as its mask shows it lies inside the plate drawn under
+    // it: a row over a framed plate's outline or past a plain plate's edge
+    // crosses the panel's border.
+    for (const Framed& row : rows)
+    {
+        const float cx = 0.5f * (row.box.x0 + row.box.x1), cy = 0.5f * (row.box.y0 + row.box.y1);
+        const Framed* under = nullptr;
+        for (const Framed& p : framed)
+        {
+            bool inRow = false;
+            for (Ref<OrvexEngine::Transform> t = p.at; t.get() && !inRow; t = t->get_parent())
+                inRow = t.get() == row.at;
+            if (!inRow && p.order < row.order && p.box.x0 - 2.f < cx && cx < p.box.x1 + 2.f && p.box.y0 - 2.f < cy &&
+                cy < p.box.y1 + 2.f && (!under || under->order < p.order))
+                under = &p;
+        }
+        if (under && (row.box.x0 < under->box.x0 - 0.5f || row.box.y0 < under->box.y0 - 0.5f ||
+                      row.box.x1 > under->box.x1 + 0.5f || row.box.y1 > under->box.y1 + 0.5f))
+        {
+            char size[128];
+            std::snprintf(size, sizeof size, "%.0f-%.0f x %.0f-%.0f in %.0f-%.0f x %.0f-%.0f", double(row.box.x0),
+                          double(row.box.x1), double(row.box.y0), double(row.box.y1), double(under->box.x0),
+                          double(under->box.x1), double(under->box.y0), double(under->box.y1));
+            faults.push_back("crosses its panel " + row.path + " on " + under->path + ": " + size);
+        }
+    }
     // An image drawn after a text, over a good part of it, hides what the
     // text says. A window in front of another (an image many times the
     // text's size) hides the other's texts, and nothing there is to be read;

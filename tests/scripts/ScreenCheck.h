@@ -4,7 +4,10 @@
 // the key "f9" reads the canvases of what is on the screen and prints one
 // "screen N: ..." line of counts, then one "screen N fault: KIND PATH: ..."
 // line for each visible text whose laid-out lines leave its rectangle
-// ("overflow") or, on a button, the button's face ("off its face"), which
+// ("overflow") or, on a button, the button's face ("off its face"), whose
+// letters touch the outline of the framed plate it is drawn on ("touches
+// its box") or a button or another text beside it ("touches a neighbour"),
+// which
 // still shows markup characters or a text's id ("markup", "text id"), or
 // holds a character its font cannot draw ("glyph"), and for each shown
 // image that draws without the sprite its kind or its place asks for ("no
@@ -16,12 +19,14 @@
 // should hide that still draws ("past its mask"), and for each image of a
 // small canvas that follows the yard (a character's balloon) that draws
 // over a window's face ("over a window") or lies on another balloon
-// ("balloons overlap"), and for each icon (a sprite in
+// ("balloons overlap"), for each row of a masked list drawn past the plate
+// under it ("crosses its panel"), and for each icon (a sprite in
 // front of a window's canvas) that lies on a text's letters ("icon
 // over"). Each shown image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
-// screen.
+// screen. The key "f8" lays the check's own test screen over what is shown
+// (a case of each layout rule; see LayOutFixture).
 #include <string>
 
 #include "core/objects/Component.h"

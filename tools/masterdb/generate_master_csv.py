@@ -733,7 +733,7 @@ LIST_TEXTS = {
     44: ["Common kind", "Espèce commune", "Gewöhnliche Art", "Especie común"],
     47: ["Notice", "Avis", "Hinweis", "Aviso"],
     48: ["(nothing held)", "(rien en main)", "(nichts gehalten)", "(nada en mano)"],
-    49: ["(no technique)", "(aucune technique)", "(keine Technik)", "(sin técnica)"],
+    49: ["(none)", "(aucune)", "(keine)", "(ninguna)"],
     50: ["That technique is already in a place.", "Cette technique occupe déjà une place.",
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
     55: ["Equipped", "Équipé", "Ausgerüstet", "Equipado"],

@@ -521,6 +521,57 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
     }
 }
 
+// The screen check's own screen (the key "f8", tests/scripts/ScreenCheck.cpp)
+// laid over the title: each case's plate holds a layout the check must
+// fault or pass. The letters of a text inside its rectangle that touch its
+// plate's outline, a button beside it, or another text's letters, and a
+// list's row shown past its plate's outline are faults; the same kept clear
+// are not.
+TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
+{
+    std::vector<std::string> names;
+    const std::string script = Expand("wait \"main panel\" shown\n+5 key press f8\nshot check-fixture\n", names);
+    const ProbeRun run = StartRun("check-fixture", script, "--languages=en");
+    const std::vector<Screen> screens = Reports(run, names);
+    ASSERT_EQ(screens.size(), 1u);
+    ASSERT_NE(run.log.find("check fixture: laid out on"), std::string::npos) << run.log;
+    Keep(run, screens, 'A', number);
+    const struct
+    {
+        const char* kind;    // the fault's first words
+        const char* subject; // the element it names, after the fixture's name
+        bool faulted;
+    } cases[] = {
+        {"touches its box", "Edge Plate/Check Fixture Edge Text on ", true},
+        {"touches its box", "Clear Plate/Check Fixture Clear Text on ", false},
+        {"touches a neighbour", "Offer Plate/Check Fixture Offer Text beside ", true},
+        {"touches a neighbour", "Apart Plate/Check Fixture Apart Text beside ", false},
+        {"touches a neighbour", "Words Plate/Check Fixture Words Left beside ", true},
+        {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 1 on ", true},
+        {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 2 on ", false},
+    };
+    std::string all;
+    for (const std::string& f : screens[0].faults)
+        all += "\n  " + f;
+    for (const auto& c : cases)
+    {
+        const std::string head = std::string(c.kind) + " ", subject = std::string("Check Fixture ") + c.subject;
+        const bool found = std::any_of(screens[0].faults.begin(), screens[0].faults.end(),
+                                       [&](const std::string& f)
+                                       { return f.rfind(head, 0) == 0 && f.find(subject) != std::string::npos; });
+        EXPECT_EQ(found, c.faulted) << c.kind << " " << c.subject << ":" << all;
+    }
+    // The plates' own texts beside nothing but their plate touch nothing.
+    for (const char* quiet : {"Clear Text", "Apart Text", "Apart Button", "Offer Button", "Edge Text beside"})
+        for (const std::string& f : screens[0].faults)
+            EXPECT_FALSE(f.rfind("touches a neighbour ", 0) == 0 &&
+                         f.find(std::string("Check Fixture ") + quiet) != std::string::npos &&
+                         f.find(std::string("Check Fixture ") + quiet) < f.find(" beside "))
+                << f;
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
 
 // Every text shown on SCREEN of the run, by its path.

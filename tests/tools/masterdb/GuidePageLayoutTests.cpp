@@ -1187,3 +1187,39 @@ TEST(EntryRows, EveryTasksRewardLineKeepsInsideItsBoxInEveryLanguage)
         }
     EXPECT_EQ(checked, int(entries->rows.size()) * 4);
 }
+
+TEST(StatusTechniques, AnEmptyTechniquePlaceSaysSoOnOneLineInEveryLanguage)
+{
+    // A member's status shows each open technique place as an icon and a
+    // name box of 80 units beside the place's two small buttons; an empty
+    // place says so (text 49) on one line of that box, not broken over two
+    // ("(no technique" / ")" read as two words).
+    const GuideBox box = SceneTextBox("lists/Lists.json", "Status Technique Name 0");
+    ASSERT_EQ(box.width, 80.f);
+    ASSERT_EQ(box.wrap, 0);
+    ASSERT_GT(box.size, 0);
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const std::vector<std::string>& row : texts->rows)
+        if (row[0] == "49")
+            for (size_t language = 1; language <= 4; ++language)
+            {
+                const std::string& text = row[language];
+                ASSERT_FALSE(text.empty()) << language;
+                int32_t errors = 0;
+                Populate(generator, text.c_str(), text.size(), Settings(font, box.width, box.height, box.size), errors);
+                ASSERT_TRUE(generator.success) << text;
+                EXPECT_EQ(generator.lines.size(), size_t(1)) << text;
+                EXPECT_LE(VisibleRight(generator), box.width + 1.f) << text;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 4);
+}
