@@ -518,7 +518,10 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     const int32_t height = splits.cascadeCount == 2 ? size / 2 : size;
     const int32_t cellW = width / grid.columns, cellH = height / grid.rows;
 
-    // The casters as render nodes of their own.
+    // The renderer types that prepare their casters for a light do so
+    // before the casters become render nodes of their own.
+    PrepareShadowCasterRenderers(data->results->parameters.renderers, data->culled, data->results->parameters,
+                                 light.worldToLocal);
     RenderNodeQueue queue(kMemTempJobAlloc);
     if (!FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, data->results->parameters.renderers,
                                                                    data->culled.casters, nullptr, 0)) &&
