@@ -650,25 +650,26 @@ void ComputeShadowMapJob(void* userData)
     GatherShadowCastersJob(&gather);
 }
 
-bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
-                            ShadowMapCacheEntry& out)
+// The main thread's half of a light's map: whether the light gets one, its
+// size, format and cascade layout, the casters as render nodes of their own,
+// and the map's job scheduled into the header's ticket. Null: no map.
+ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext& passContext)
 {
-    out = ShadowMapCacheEntry();
     if (!data || !data->light || !data->results || !data->results->renderingCamera || !IsGfxDeviceCreated())
-        return false;
+        return nullptr;
     const SharedLightData& light = *data->light;
     const Camera& camera = *data->results->renderingCamera;
     const ShadowQualityValues& q = data->quality;
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     const GraphicsCaps& caps = GetGfxCaps();
     if (!pool || !DeviceSupportsShadows() || light.type == kLightArea)
-        return false;
+        return nullptr;
     const bool point = light.type == kLightPoint;
     // Point lights keep distances in colour: plain floats where the device
     // draws into them, else spread over 8-bit channels.
     const int32_t cubeFormat = point ? ChoosePointLightShadowFormat(caps) : -1;
     if (point && (!caps.hasRenderToCubemap || cubeFormat < 0))
-        return false;
+        return nullptr;
 
     // Size and cascades.
     ShadowMapDeviceLimits limits;
@@ -716,19 +717,16 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
                                  light.worldToLocal);
     ShadowMapJobHeader* header = NewWithLabelImpl<ShadowMapJobHeader>(kMemTempJobAlloc, 16, __FILE__, __LINE__);
     if (!header)
-        return false;
-    // Released with everything it holds whichever way the map ends.
-    struct HeaderRelease
-    {
-        ShadowMapJobHeader* header;
-        ~HeaderRelease() { DeleteWithLabel(header, kMemTempJobAlloc); }
-    } headerRelease{header};
+        return nullptr;
     ShadowMapJobHeader& h = *header;
     RenderNodeQueue& queue = h.casterNodes;
     if (!FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, data->results->parameters.renderers,
                                                                    data->culled.casters, nullptr, 0)) &&
         queue.GetRendererNodeCount() == 0)
-        return false;
+    {
+        DeleteWithLabel(header, kMemTempJobAlloc);
+        return nullptr;
+    }
 
     // What the map's job reads: the light, its casters' bounds, the layout
     // and a copy of the camera (the camera's getters fill caches).
@@ -753,17 +751,44 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     h.reversedDepth = caps.usesReverseZ;
     h.shadows = q.shadows;
     h.shadowDistance = data->shadowDistance;
-    ShadowView(&views)[6] = h.views;
-    int32_t& viewCount = h.viewCount;
-    Vector4f(&spheres)[4] = h.splitSpheres;
     ShadowCasterGatherJob& gather = h.gather;
     gather.queue = &queue;
     gather.dynamicBatching =
         ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
     // The views are fitted and the casters gathered on a worker while the
     // map is made here; the draw waits for them.
+    SubmitJob(h.ticket, &ComputeShadowMapJob, header);
+    return header;
+}
+
+bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
+                            ShadowMapCacheEntry& out)
+{
+    out = ShadowMapCacheEntry();
+    ShadowMapJobHeader* header = StartShadowMapJob(data, passContext);
+    if (!header)
+        return false;
+    // Released with everything it holds whichever way the map ends.
+    struct HeaderRelease
+    {
+        ShadowMapJobHeader* header;
+        ~HeaderRelease() { DeleteWithLabel(header, kMemTempJobAlloc); }
+    } headerRelease{header};
+    ShadowMapJobHeader& h = *header;
+    const SharedLightData& light = *data->light;
+    const ShadowQualityValues& q = data->quality;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    const GraphicsCaps& caps = GetGfxCaps();
+    const bool point = h.cube;
+    const int32_t cubeFormat = h.format;
+    const int32_t width = h.width, height = h.height;
+    const ShadowSplits& splits = h.splits;
+    RenderNodeQueue& queue = h.casterNodes;
+    ShadowView(&views)[6] = h.views;
+    int32_t& viewCount = h.viewCount;
+    Vector4f(&spheres)[4] = h.splitSpheres;
+    ShadowCasterGatherJob& gather = h.gather;
     JobTicket& gatherTicket = h.ticket;
-    SubmitJob(gatherTicket, &ComputeShadowMapJob, header);
     auto dropGather = [&]
     {
         WaitForJobTicket(gatherTicket);
