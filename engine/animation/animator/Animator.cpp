@@ -1433,8 +1433,6 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     rootPose.s = float3{world.scale.x, world.scale.y, world.scale.z, 0};
     m_BodyPosition = world.position;
     m_BodyRotation = world.rotation;
-    m_RootMotionRotation =
-        m_Bound && m_OwnTransform != nullptr ? m_OwnTransform->GetRotation() : Quaternionf(0, 0, 0, 1);
     if ((m_Block.genericRootMotion || human) && m_RootOutput.hasMotion)
     {
         // The graph's deltas of the frame become velocities over it (none for
@@ -1469,7 +1467,8 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         rootPose.q = float4{turned.x, turned.y, turned.z, turned.w};
         // The same turn in the transform's own terms, which set it: under a
         // mirroring parent its world rotation is not sign-adjusted.
-        m_RootMotionRotation = Normalize(m_RootMotionRotation * m_RootDeltaRotation);
+        m_RootMotionRotation = Normalize((m_OwnTransform != nullptr ? m_OwnTransform->GetRotation() : world.rotation) *
+                                         m_RootDeltaRotation);
         // The body: the motion's root placed on the moved root.
         const xform& body = motion.rootX;
         m_BodyPosition =
@@ -1587,7 +1586,7 @@ void Animator::ApplyRootMotion()
         motion.deltaPosition = m_DeltaPosition;
         Quaternionf rotation = rootPose != nullptr
                                    ? Quaternionf(rootPose->q.x, rootPose->q.y, rootPose->q.z, rootPose->q.w)
-                                   : m_RootMotionRotation;
+                                   : (m_HasRootMotion ? m_RootMotionRotation : own->GetRotation());
         const float n =
             rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
         motion.rotation = n > 1e-30f ? Normalize(rotation) : Quaternionf(0, 0, 0, 1);
