@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/TransformWorldPose.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/animation/skeleton/Skeleton.h"
@@ -300,6 +302,82 @@ TEST_F(RootMotionTest, TheMotionIsTakenInTheWorldFromTheWalkersWorldPose)
     }
     t.SetParent(nullptr, kWorldPositionStays);
     DestroyImmediateChecked(stand);
+}
+
+// The world pose from the hierarchy's arrays, worked out by hand. A chain of
+// a grandparent stretched 2 along x, a parent turned a quarter about y and a
+// child stretched 3 along y at (1, 0, 0): the child stands at (0, 0, -1)
+// (the turn takes x to -z, which the stretch leaves alone), turned a quarter
+// about y, and its scale is the diagonal of yaw(-90) diag(2, 1, 1) yaw(90)
+// diag(1, 3, 1) = (1, 3, 2): its z axis lies along the stretched x. A parent
+// mirrored in x turns the child's quarter turn back and keeps the mirror in
+// the scale.
+TEST(TransformWorldPoseTest, TheWorldPoseWalksUpTheParentsArrays)
+{
+    const float h = std::sqrt(0.5f);
+    struct Node
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Node> chain; // the top first, the transform itself last
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    const Case cases[] = {
+        {"alone",
+         {{Vector3f(1, 2, 3), Quaternionf(0, h, 0, h), Vector3f(1, 2, 3)}},
+         Vector3f(1, 2, 3),
+         Quaternionf(0, h, 0, h),
+         Vector3f(1, 2, 3)},
+        {"stretched and turned",
+         {{Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(2, 1, 1)},
+          {Vector3f(0, 0, 0), Quaternionf(0, h, 0, h), Vector3f(1, 1, 1)},
+          {Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 3, 1)}},
+         Vector3f(0, 0, -1),
+         Quaternionf(0, h, 0, h),
+         Vector3f(1, 3, 2)},
+        {"mirrored",
+         {{Vector3f(5, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(-1, 1, 1)},
+          {Vector3f(1, 0, 0), Quaternionf(0, h, 0, h), Vector3f(1, 1, 1)}},
+         Vector3f(4, 0, 0),
+         Quaternionf(0, -h, 0, h),
+         Vector3f(-1, 1, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<GameObject*> objects;
+        Transform* parent = nullptr;
+        for (const Node& n : c.chain)
+        {
+            GameObject* go = CreateGameObject("Node", "Transform", nullptr);
+            Transform* t = go->QueryComponent<Transform>();
+            if (parent != nullptr)
+                t->SetParent(parent, kWorldPositionStays);
+            t->SetLocalPosition(n.position);
+            t->SetLocalRotation(n.rotation);
+            t->SetLocalScale(n.scale);
+            objects.push_back(go);
+            parent = t;
+        }
+        const TransformAccess access = parent->GetTransformAccess();
+        const TransformWorldPose pose = ComputeTransformWorldPose(*access.hierarchy, access.index);
+        EXPECT_NEAR(pose.position.x, c.position.x, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.position.y, c.position.y, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.position.z, c.position.z, 1e-5f) << c.what;
+        const float dot = pose.rotation.x * c.rotation.x + pose.rotation.y * c.rotation.y +
+                          pose.rotation.z * c.rotation.z + pose.rotation.w * c.rotation.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.scale.x, c.scale.x, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.scale.y, c.scale.y, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.scale.z, c.scale.z, 1e-5f) << c.what;
+        DestroyImmediateChecked(objects.front());
+    }
 }
 
 TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)
