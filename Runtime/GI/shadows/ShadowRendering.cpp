@@ -463,9 +463,20 @@ int32_t StereoModeKeyword(int mode)
 // a copy of the camera), what the map's job computes from it (the light's
 // values, every view, matrix and split, the casters it gathers) and what the
 // draw reads once it has waited for the job's ticket.
-struct ShadowMapJobHeader
+struct ShadowMapJobHeader : GfxDeviceAsyncCommand::Arg
 {
-    const SharedLightData* light = nullptr;
+    ShadowMapJobHeader() : Arg(kMemTempJobAlloc) {}
+    // The last reference lets go of the light, the gathered casters and the
+    // render-node block.
+    ~ShadowMapJobHeader() override
+    {
+        if (gather.draw)
+            GfxDeviceAsyncCommand::Release(gather.draw);
+        if (light)
+            light->Release();
+    }
+    // Held: the header keeps a reference of the light's shared data.
+    SharedLightData* light = nullptr;
     // The light's culled casters' bounds (close fit clips the slices by them).
     MinMaxBounds casterBounds;
     // 0 close fit, 1 stable fit.
@@ -724,13 +735,14 @@ ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext&
                                                                    data->culled.casters, nullptr, 0)) &&
         queue.GetRendererNodeCount() == 0)
     {
-        DeleteWithLabel(header, kMemTempJobAlloc);
+        GfxDeviceAsyncCommand::Release(header);
         return nullptr;
     }
 
     // What the map's job reads: the light, its casters' bounds, the layout
     // and a copy of the camera (the camera's getters fill caches).
-    h.light = &light;
+    h.light = data->light;
+    h.light->Retain();
     h.casterBounds = data->culled.bounds;
     h.shadowProjection = q.shadowProjection;
     h.width = width;
@@ -772,7 +784,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     struct HeaderRelease
     {
         ShadowMapJobHeader* header;
-        ~HeaderRelease() { DeleteWithLabel(header, kMemTempJobAlloc); }
+        ~HeaderRelease() { GfxDeviceAsyncCommand::Release(header); }
     } headerRelease{header};
     ShadowMapJobHeader& h = *header;
     const SharedLightData& light = *data->light;
@@ -794,6 +806,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         WaitForJobTicket(gatherTicket);
         if (gather.draw)
             GfxDeviceAsyncCommand::Release(gather.draw);
+        gather.draw = nullptr;
     };
 
     // The map: a depth texture, or for a point light a cube of encoded
@@ -937,6 +950,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     GfxDeviceAsyncCommand::Release(draw);
+    gather.draw = nullptr;
     queue.ReleaseNodes();
 
     s_PendingMaps.push_back({map->GetTextureID().m_ID, map});
