@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/jobs/JobTicketList.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -247,4 +248,56 @@ void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCaste
     }
     const JobTicket all = lists->SubmitWaitAll();
     SubmitJobAfter(ticket, &UniteListBounds, jobs, all);
+}
+
+namespace
+{
+ShadowCasterPrepareCallback s_PrepareCallbacks[kRendererTypeCount] = {};
+} // namespace
+
+bool RegisterShadowCasterPrepareCallback(uint32_t rendererType, ShadowCasterPrepareCallback callback)
+{
+    if (rendererType >= kRendererTypeCount)
+        return false;
+    s_PrepareCallbacks[rendererType] = callback;
+    return true;
+}
+
+ShadowCasterPrepareCallback GetShadowCasterPrepareCallback(uint32_t rendererType)
+{
+    return rendererType < kRendererTypeCount ? s_PrepareCallbacks[rendererType] : nullptr;
+}
+
+void PrepareShadowCasterRenderers(const SceneNodeList (&lists)[kVisibleListCount],
+                                  const ShadowCasterCullOutput& casters, const SceneCullingParameters& parameters,
+                                  const Matrix4x4f& lightWorldToLocal)
+{
+    bool any = false;
+    for (ShadowCasterPrepareCallback callback : s_PrepareCallbacks)
+        any = any || callback != nullptr;
+    if (!any)
+        return;
+    dynamic_array<BaseRenderer*> byType[kRendererTypeCount];
+    for (auto& group : byType)
+        group.set_memory_label(kMemTempJobAlloc);
+    for (int k = 0; k < kVisibleListCount; ++k)
+    {
+        const VisibleIndexList& visible = casters.casters[k];
+        const SceneNodeList& list = lists[k];
+        for (uint32_t i = 0; i < visible.size; ++i)
+        {
+            const int32_t node = visible.indices[i];
+            if (node < 0 || uint32_t(node) >= list.count || list.nodes == nullptr)
+                continue;
+            BaseRenderer* renderer = list.nodes[node].renderer;
+            if (renderer == nullptr)
+                continue;
+            const uint32_t type = renderer->GetRendererType();
+            if (type < kRendererTypeCount && s_PrepareCallbacks[type] != nullptr)
+                byType[type].push_back(renderer);
+        }
+    }
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        if (!byType[type].empty())
+            s_PrepareCallbacks[type](byType[type].data(), int32_t(byType[type].size()), parameters, lightWorldToLocal);
 }

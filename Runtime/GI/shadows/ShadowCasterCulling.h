@@ -74,3 +74,24 @@ void CullShadowCastersOnMainThread(const ShadowCasterCullInput& input, ShadowCas
 // ticket; input and output must stay put until it has been waited for. The
 // output's lists are (re)allocated here, its bounds emptied.
 void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output, JobTicket& ticket);
+
+class BaseRenderer;
+
+// A renderer type's preparation of its renderers that cast a light's shadows,
+// before their render nodes are made: the type's renderers among the light's
+// casters (in the lists' order), the camera's culling parameters and the
+// light's world-to-local matrix.
+using ShadowCasterPrepareCallback = void (*)(BaseRenderer* const* renderers, int32_t count,
+                                             const SceneCullingParameters& parameters,
+                                             const Matrix4x4f& lightWorldToLocal);
+// One callback per renderer type (0 to 11); null takes it away. A type out
+// of that range is refused (false).
+bool RegisterShadowCasterPrepareCallback(uint32_t rendererType, ShadowCasterPrepareCallback callback);
+ShadowCasterPrepareCallback GetShadowCasterPrepareCallback(uint32_t rendererType);
+
+// Groups the light's casters of the camera's five lists by renderer type and
+// calls each type's callback with its group; types without a callback are
+// not gathered.
+void PrepareShadowCasterRenderers(const SceneNodeList (&lists)[kVisibleListCount],
+                                  const ShadowCasterCullOutput& casters, const SceneCullingParameters& parameters,
+                                  const Matrix4x4f& lightWorldToLocal);

@@ -458,25 +458,229 @@ int32_t StereoModeKeyword(int mode)
     }
 }
 
-bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
-                            ShadowMapCacheEntry& out)
+// The contract between the map's three steps: what the main thread decides
+// for the light (size, format, cascade layout, the casters as render nodes,
+// a copy of the camera), what the map's job computes from it (the light's
+// values, every view, matrix and split, the casters it gathers) and what the
+// draw reads once it has waited for the job's ticket.
+struct ShadowMapJobHeader : GfxDeviceAsyncCommand::Arg
 {
-    out = ShadowMapCacheEntry();
+    ShadowMapJobHeader() : Arg(kMemTempJobAlloc) {}
+    // The last reference lets go of the light, the gathered casters and the
+    // render-node block.
+    ~ShadowMapJobHeader() override
+    {
+        if (gather.draw)
+            GfxDeviceAsyncCommand::Release(gather.draw);
+        if (light)
+            light->Release();
+    }
+    // Held: the header keeps a reference of the light's shared data.
+    SharedLightData* light = nullptr;
+    // The light's culled casters' bounds (close fit clips the slices by them).
+    MinMaxBounds casterBounds;
+    // 0 close fit, 1 stable fit.
+    int32_t shadowProjection = 0;
+    int32_t width = 0, height = 0;
+    bool cube = false;
+    int32_t resolutionShift = 0;
+    int32_t customResolution = 0;
+    float nearPlaneOffset = 0.0f;
+    int32_t format = kRTFormatDepthMap;
+    int32_t depthBits = 1;
+    ShadowCameraSnapshot camera;
+    // The light's values, copied by the job.
+    int32_t lightType = 0;
+    float range = 0.0f;
+    int32_t shadowType = 0;
+    float bias = 0.0f, normalBias = 0.0f;
+    Vector3f position{0, 0, 0};
+    Vector3f direction{0, 0, 1};
+    // The casters' render-node block and what the job gathers of it.
+    RenderNodeQueue casterNodes{kMemTempJobAlloc};
+    ShadowCasterGatherJob gather;
+    Matrix4x4f worldToShadow[4];
+    JobTicket ticket;
+    ShadowView views[6];
+    int32_t viewCount = 0;
+    Vector4f splitSpheres[4] = {Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
+                                Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
+                                Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
+                                Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
+    float cascadeFar[4] = {};
+    ShadowSplits splits;
+    ShadowCascadeGrid grid;
+    int32_t cascadeWidth = 0, cascadeHeight = 0;
+    // How far the last slice reaches (stable fit pulls it in).
+    float endFraction = 1.0f;
+    bool tierUsesCascades = false;
+    bool reversedDepth = false;
+    int32_t shadows = 0;
+    float shadowDistance = 0.0f;
+};
+
+// The map's job: the light's values, then the views of its kind (a
+// directional light's cascades, a point light's six faces, a spot light's
+// one view) with their matrices, then the casters and their cascade masks.
+void ComputeShadowMapJob(void* userData)
+{
+    ShadowMapJobHeader& h = *static_cast<ShadowMapJobHeader*>(userData);
+    const SharedLightData& light = *h.light;
+    h.lightType = light.type;
+    h.range = light.range;
+    h.shadowType = light.shadows.type;
+    h.bias = light.shadows.bias;
+    h.normalBias = light.shadows.normalBias;
+    h.position = light.localToWorld.GetPosition();
+    h.direction = light.localToWorld.GetAxisZ();
+    const ShadowCameraSnapshot& view = h.camera;
+    const ShadowSplits& splits = h.splits;
+    const ShadowCascadeGrid& grid = h.grid;
+    const int32_t cellW = h.cascadeWidth, cellH = h.cascadeHeight, width = h.width, height = h.height;
+    const float endFraction = h.endFraction;
+    const bool point = h.cube;
+    ShadowView(&views)[6] = h.views;
+    int32_t& viewCount = h.viewCount;
+    Vector4f(&spheres)[4] = h.splitSpheres;
+    float(&cascadeFar)[4] = h.cascadeFar;
+    ShadowCasterGatherJob& gather = h.gather;
+    if (light.type == kLightDirectional)
+    {
+        viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
+        for (int32_t c = 0; c < viewCount; ++c)
+        {
+            Vector3f corners[8];
+            SliceCorners(view, splits.distances[c], splits.distances[c + 1], corners);
+            // The slice's bounding sphere selects the cascade in the collection;
+            // a stable-fit cascade reaches as far as that sphere does.
+            const StableCascadeSphere sphere = FitStableCascadeSphere(corners, view.worldToCamera, h.shadowDistance);
+            const Vector3f center = sphere.center;
+            const float r2 = sphere.radius * sphere.radius;
+            cascadeFar[c] = h.shadowProjection == 1 ? sphere.farDistance : splits.distances[c + 1];
+            // Stable fit covers that whole sphere: the cascade's extent then
+            // does not change as the camera turns, and every point the
+            // sphere selects lies inside the cascade.
+            Vector3f fitPoints[8];
+            const Vector3f* points = corners;
+            int32_t pointCount = 8;
+            // Close fit keeps only the part of the slice where the casters'
+            // bounds, drawn out along the light, can put a shadow; a slice
+            // they miss has no cascade.
+            dynamic_array<Vector3f> clipped(kMemTempJobAlloc);
+            if (h.shadowProjection != 1)
+            {
+                ClipPointsAgainstExtrudedBounds(corners, light.localToWorld.GetAxisZ(), h.casterBounds, clipped);
+                points = clipped.data();
+                pointCount = int32_t(clipped.size());
+            }
+            if (h.shadowProjection == 1)
+            {
+                const float r = sphere.radius;
+                const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
+                                          light.localToWorld.GetAxisZ()};
+                for (int k = 0; k < 8; ++k)
+                    fitPoints[k] = center + axes[0] * ((k & 1) ? r : -r) + axes[1] * ((k & 2) ? r : -r) +
+                                   axes[2] * ((k & 4) ? r : -r);
+                points = fitPoints;
+            }
+            ShadowCascadeFitInput fitInput;
+            fitInput.lightToWorld = light.localToWorld;
+            fitInput.casterBounds = h.casterBounds;
+            fitInput.points = points;
+            fitInput.pointCount = pointCount;
+            fitInput.cascadeWidth = cellW;
+            fitInput.cascadeHeight = cellH;
+            fitInput.cascadeCount = viewCount;
+            fitInput.nearPlaneOffset = h.nearPlaneOffset;
+            ShadowCascadeFit fit = FitShadowCascade(fitInput);
+            fit.enabled = fit.enabled && endFraction > 0.0f;
+            const int32_t column = c % grid.columns, row = c / grid.columns;
+            ShadowView& v = views[c];
+            v.enabled = fit.enabled;
+            v.view = fit.view;
+            v.projection = fit.projection;
+            v.viewport = RectInt{column * cellW, row * cellH, cellW, cellH};
+            v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
+            h.worldToShadow[c] = fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row)
+                                             : UnusedWorldToShadow(h.reversedDepth);
+            spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
+        }
+        for (int32_t c = viewCount; c < 4; ++c)
+            h.worldToShadow[c] = UnusedWorldToShadow(h.reversedDepth);
+    }
+    else if (point)
+    {
+        // Six faces, each a 90 degree view along one axis.
+        viewCount = 6;
+        const Vector3f p = light.localToWorld.GetPosition();
+        const float nearPlane = std::max(light.shadows.nearPlane, std::min(0.1f, light.range * 0.01f));
+        Matrix4x4f projection;
+        projection.MakePerspective(90.0f, 1.0f, nearPlane, std::max(light.range * 1.01f, nearPlane * 2.0f));
+        for (int32_t f = 0; f < 6; ++f)
+        {
+            ShadowView& v = views[f];
+            v.enabled = true;
+            v.view = CubeFaceView(f, p);
+            v.projection = projection;
+            v.viewport = RectInt{0, 0, width, height};
+        }
+        for (int32_t c = 0; c < 4; ++c)
+            h.worldToShadow[c] = UnusedWorldToShadow(h.reversedDepth);
+    }
+    else
+    {
+        viewCount = 1;
+        ShadowView& v = views[0];
+        v.enabled = true;
+        v.view = SpotView(light);
+        v.projection = SpotProjection(light);
+        v.viewport = RectInt{0, 0, width, height};
+        Matrix4x4f viewProjection;
+        MultiplyMatrices4x4(v.projection, v.view, viewProjection);
+        MultiplyMatrices4x4(BiasMatrix(), viewProjection, h.worldToShadow[0]);
+        for (int32_t c = 1; c < 4; ++c)
+            h.worldToShadow[c] = UnusedWorldToShadow(h.reversedDepth);
+    }
+
+    gather.stableFit = light.type == kLightDirectional && h.shadowProjection == 1;
+    gather.severalCascades = light.type == kLightDirectional && viewCount > 1;
+    gather.lightToWorld = light.localToWorld;
+    gather.worldToClip = view.worldToClip;
+    gather.cameraPosition = view.cameraToWorld.GetPosition();
+    gather.nearDistance = view.nearDistance;
+    gather.farDistance = view.farDistance;
+    gather.splits = splits;
+    gather.cascadeCount = viewCount;
+    for (int32_t c = 0; c < 4; ++c)
+    {
+        gather.cascadeFar[c] = cascadeFar[c];
+        gather.enabled[c] = c < viewCount && views[c].enabled;
+        gather.splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
+                                          gather.enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
+    }
+    GatherShadowCastersJob(&gather);
+}
+
+// The main thread's half of a light's map: whether the light gets one, its
+// size, format and cascade layout, the casters as render nodes of their own,
+// and the map's job scheduled into the header's ticket. Null: no map.
+ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext& passContext)
+{
     if (!data || !data->light || !data->results || !data->results->renderingCamera || !IsGfxDeviceCreated())
-        return false;
+        return nullptr;
     const SharedLightData& light = *data->light;
     const Camera& camera = *data->results->renderingCamera;
     const ShadowQualityValues& q = data->quality;
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     const GraphicsCaps& caps = GetGfxCaps();
     if (!pool || !DeviceSupportsShadows() || light.type == kLightArea)
-        return false;
+        return nullptr;
     const bool point = light.type == kLightPoint;
     // Point lights keep distances in colour: plain floats where the device
     // draws into them, else spread over 8-bit channels.
     const int32_t cubeFormat = point ? ChoosePointLightShadowFormat(caps) : -1;
     if (point && (!caps.hasRenderToCubemap || cubeFormat < 0))
-        return false;
+        return nullptr;
 
     // Size and cascades.
     ShadowMapDeviceLimits limits;
@@ -518,161 +722,96 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     const int32_t height = splits.cascadeCount == 2 ? size / 2 : size;
     const int32_t cellW = width / grid.columns, cellH = height / grid.rows;
 
-    // The casters as render nodes of their own.
-    RenderNodeQueue queue(kMemTempJobAlloc);
+    // The renderer types that prepare their casters for a light do so
+    // before the casters become render nodes of their own.
+    PrepareShadowCasterRenderers(data->results->parameters.renderers, data->culled, data->results->parameters,
+                                 light.worldToLocal);
+    ShadowMapJobHeader* header = NewWithLabelImpl<ShadowMapJobHeader>(kMemTempJobAlloc, 16, __FILE__, __LINE__);
+    if (!header)
+        return nullptr;
+    ShadowMapJobHeader& h = *header;
+    RenderNodeQueue& queue = h.casterNodes;
     if (!FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, data->results->parameters.renderers,
                                                                    data->culled.casters, nullptr, 0)) &&
         queue.GetRendererNodeCount() == 0)
-        return false;
+    {
+        GfxDeviceAsyncCommand::Release(header);
+        return nullptr;
+    }
 
-    // The views.
-    ShadowView views[6];
-    int32_t viewCount = 0;
-    Vector4f spheres[4] = {Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
-                           Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
-                           Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity()),
-                           Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity())};
-    float cascadeFar[4] = {};
-    // The views are fitted and the casters gathered on a worker while the
-    // map is made here; the draw waits for them.
-    const ShadowCameraSnapshot view = SnapshotCamera(camera);
-    ShadowCasterGatherJob gather;
+    // What the map's job reads: the light, its casters' bounds, the layout
+    // and a copy of the camera (the camera's getters fill caches).
+    h.light = data->light;
+    h.light->Retain();
+    h.casterBounds = data->culled.bounds;
+    h.shadowProjection = q.shadowProjection;
+    h.width = width;
+    h.height = height;
+    h.cube = point;
+    h.resolutionShift = shift;
+    h.customResolution = light.shadows.customResolution;
+    h.nearPlaneOffset = q.nearPlaneOffset;
+    h.format = point ? cubeFormat : kRTFormatDepthMap;
+    h.depthBits = ChooseShadowMapDepthBits(q.tierPrefers32BitShadowMaps, GetGfxDevice().GetRenderer());
+    h.camera = SnapshotCamera(camera);
+    h.splits = splits;
+    h.grid = grid;
+    h.cascadeWidth = cellW;
+    h.cascadeHeight = cellH;
+    h.endFraction = endFraction;
+    h.tierUsesCascades = UseCascades();
+    h.reversedDepth = caps.usesReverseZ;
+    h.shadows = q.shadows;
+    h.shadowDistance = data->shadowDistance;
+    ShadowCasterGatherJob& gather = h.gather;
     gather.queue = &queue;
     gather.dynamicBatching =
         ShadowCastersBatchDynamically(GetForwardRenderLoopSettings().enableDynamicBatching, passContext);
-    auto fitViews = [&]
-    {
-        if (light.type == kLightDirectional)
-        {
-            viewCount = grid.columns * grid.rows > 1 ? splits.cascadeCount : 1;
-            for (int32_t c = 0; c < viewCount; ++c)
-            {
-                Vector3f corners[8];
-                SliceCorners(view, splits.distances[c], splits.distances[c + 1], corners);
-                // The slice's bounding sphere selects the cascade in the collection;
-                // a stable-fit cascade reaches as far as that sphere does.
-                const StableCascadeSphere sphere =
-                    FitStableCascadeSphere(corners, view.worldToCamera, data->shadowDistance);
-                const Vector3f center = sphere.center;
-                const float r2 = sphere.radius * sphere.radius;
-                cascadeFar[c] = q.shadowProjection == 1 ? sphere.farDistance : splits.distances[c + 1];
-                // Stable fit covers that whole sphere: the cascade's extent then
-                // does not change as the camera turns, and every point the
-                // sphere selects lies inside the cascade.
-                Vector3f fitPoints[8];
-                const Vector3f* points = corners;
-                int32_t pointCount = 8;
-                // Close fit keeps only the part of the slice where the casters'
-                // bounds, drawn out along the light, can put a shadow; a slice
-                // they miss has no cascade.
-                dynamic_array<Vector3f> clipped(kMemTempJobAlloc);
-                if (q.shadowProjection != 1)
-                {
-                    ClipPointsAgainstExtrudedBounds(corners, light.localToWorld.GetAxisZ(), data->culled.bounds,
-                                                    clipped);
-                    points = clipped.data();
-                    pointCount = int32_t(clipped.size());
-                }
-                if (q.shadowProjection == 1)
-                {
-                    const float r = sphere.radius;
-                    const Vector3f axes[3] = {light.localToWorld.GetAxisX(), light.localToWorld.GetAxisY(),
-                                              light.localToWorld.GetAxisZ()};
-                    for (int k = 0; k < 8; ++k)
-                        fitPoints[k] = center + axes[0] * ((k & 1) ? r : -r) + axes[1] * ((k & 2) ? r : -r) +
-                                       axes[2] * ((k & 4) ? r : -r);
-                    points = fitPoints;
-                }
-                ShadowCascadeFitInput fitInput;
-                fitInput.lightToWorld = light.localToWorld;
-                fitInput.casterBounds = data->culled.bounds;
-                fitInput.points = points;
-                fitInput.pointCount = pointCount;
-                fitInput.cascadeWidth = cellW;
-                fitInput.cascadeHeight = cellH;
-                fitInput.cascadeCount = viewCount;
-                fitInput.nearPlaneOffset = q.nearPlaneOffset;
-                ShadowCascadeFit fit = FitShadowCascade(fitInput);
-                fit.enabled = fit.enabled && endFraction > 0.0f;
-                const int32_t column = c % grid.columns, row = c / grid.columns;
-                ShadowView& v = views[c];
-                v.enabled = fit.enabled;
-                v.view = fit.view;
-                v.projection = fit.projection;
-                v.viewport = RectInt{column * cellW, row * cellH, cellW, cellH};
-                v.texelSize = std::max(fit.texelWidth, fit.texelHeight);
-                out.worldToShadow[c] = fit.enabled ? PlaceCascadeInGrid(fit.worldToShadow, grid, column, row)
-                                                   : UnusedWorldToShadow(caps.usesReverseZ);
-                spheres[c] = Vector4f(center.x, center.y, center.z, fit.enabled ? r2 : -1e9f);
-            }
-            for (int32_t c = viewCount; c < 4; ++c)
-                out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
-        }
-        else if (point)
-        {
-            // Six faces, each a 90 degree view along one axis.
-            viewCount = 6;
-            const Vector3f p = light.localToWorld.GetPosition();
-            const float nearPlane = std::max(light.shadows.nearPlane, std::min(0.1f, light.range * 0.01f));
-            Matrix4x4f projection;
-            projection.MakePerspective(90.0f, 1.0f, nearPlane, std::max(light.range * 1.01f, nearPlane * 2.0f));
-            for (int32_t f = 0; f < 6; ++f)
-            {
-                ShadowView& v = views[f];
-                v.enabled = true;
-                v.view = CubeFaceView(f, p);
-                v.projection = projection;
-                v.viewport = RectInt{0, 0, width, height};
-            }
-            for (int32_t c = 0; c < 4; ++c)
-                out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
-        }
-        else
-        {
-            viewCount = 1;
-            ShadowView& v = views[0];
-            v.enabled = true;
-            v.view = SpotView(light);
-            v.projection = SpotProjection(light);
-            v.viewport = RectInt{0, 0, width, height};
-            Matrix4x4f viewProjection;
-            MultiplyMatrices4x4(v.projection, v.view, viewProjection);
-            MultiplyMatrices4x4(BiasMatrix(), viewProjection, out.worldToShadow[0]);
-            for (int32_t c = 1; c < 4; ++c)
-                out.worldToShadow[c] = UnusedWorldToShadow(caps.usesReverseZ);
-        }
+    // The views are fitted and the casters gathered on a worker while the
+    // map is made here; the draw waits for them.
+    SubmitJob(h.ticket, &ComputeShadowMapJob, header);
+    return header;
+}
 
-        gather.stableFit = light.type == kLightDirectional && q.shadowProjection == 1;
-        gather.severalCascades = light.type == kLightDirectional && viewCount > 1;
-        gather.lightToWorld = light.localToWorld;
-        gather.worldToClip = view.worldToClip;
-        gather.cameraPosition = view.cameraToWorld.GetPosition();
-        gather.nearDistance = view.nearDistance;
-        gather.farDistance = view.farDistance;
-        gather.splits = splits;
-        gather.cascadeCount = viewCount;
-        for (int32_t c = 0; c < 4; ++c)
-        {
-            gather.cascadeFar[c] = cascadeFar[c];
-            gather.enabled[c] = c < viewCount && views[c].enabled;
-            gather.splitSpheres[c] = Vector4f(spheres[c].x, spheres[c].y, spheres[c].z,
-                                              gather.enabled[c] ? std::sqrt(std::max(spheres[c].w, 0.0f)) : 0.0f);
-        }
-        GatherShadowCastersJob(&gather);
-    };
-    JobTicket gatherTicket;
-    SubmitJob(
-        gatherTicket, [](void* fit) { (*static_cast<decltype(fitViews)*>(fit))(); }, &fitViews);
+bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passContext, int32_t targetFlags,
+                            ShadowMapCacheEntry& out)
+{
+    out = ShadowMapCacheEntry();
+    ShadowMapJobHeader* header = StartShadowMapJob(data, passContext);
+    if (!header)
+        return false;
+    // Released with everything it holds whichever way the map ends.
+    struct HeaderRelease
+    {
+        ShadowMapJobHeader* header;
+        ~HeaderRelease() { GfxDeviceAsyncCommand::Release(header); }
+    } headerRelease{header};
+    ShadowMapJobHeader& h = *header;
+    const SharedLightData& light = *data->light;
+    const ShadowQualityValues& q = data->quality;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    const GraphicsCaps& caps = GetGfxCaps();
+    const bool point = h.cube;
+    const int32_t cubeFormat = h.format;
+    const int32_t width = h.width, height = h.height;
+    const ShadowSplits& splits = h.splits;
+    RenderNodeQueue& queue = h.casterNodes;
+    ShadowView(&views)[6] = h.views;
+    int32_t& viewCount = h.viewCount;
+    Vector4f(&spheres)[4] = h.splitSpheres;
+    ShadowCasterGatherJob& gather = h.gather;
+    JobTicket& gatherTicket = h.ticket;
     auto dropGather = [&]
     {
         WaitForJobTicket(gatherTicket);
         if (gather.draw)
             GfxDeviceAsyncCommand::Release(gather.draw);
+        gather.draw = nullptr;
     };
 
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
-    const int32_t depthBits = ChooseShadowMapDepthBits(q.tierPrefers32BitShadowMaps, GetGfxDevice().GetRenderer());
+    const int32_t depthBits = h.depthBits;
     RenderTexture* map = point ? pool->GetTempBuffer(width, height, depthBits, cubeFormat, kCubeCreation, 1, 1, 1, 0)
                                : pool->GetTempBuffer(width, height, depthBits, kRTFormatDepthMap, 0, 1, 1, 1, 0);
     if (!map)
@@ -691,6 +830,8 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     }
     // The casters with a shadow-caster pass, which every view's render jobs draw.
     WaitForJobTicket(gatherTicket);
+    for (int32_t c = 0; c < 4; ++c)
+        out.worldToShadow[c] = h.worldToShadow[c];
     ShadowMapDrawData* draw = gather.draw;
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix(), savedProjection = device.GetProjectionMatrix();
@@ -716,21 +857,20 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     ClearShadowTarget();
     if (!point)
         events.Execute(kLightEventBeforeShadowMap, allPasses, passContext, &queue);
-    const Vector3f forward = light.localToWorld.GetAxisZ();
+    const Vector3f forward = h.direction;
     // This device's depth runs -1..1: biases in depth units double.
     const float depthRangeScale = caps.usesOpenGLDepthRange ? 2.0f : 1.0f;
     if (light.type == kLightDirectional)
         device.SetBuiltinVectorParam(34, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
     else
     {
-        const Vector3f p = light.localToWorld.GetPosition();
+        const Vector3f p = h.position;
         device.SetBuiltinVectorParam(34, Vector4f(p.x, p.y, p.z, 1.0f));
         if (point)
         {
-            device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / light.range));
+            device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / h.range));
             // w tells the caster pass the cube holds plain float distances.
-            const Vector4f bias(light.shadows.bias * depthRangeScale, 0.0f, 0.0f,
-                                cubeFormat == kRTFormatARGB32 ? 0.0f : 1.0f);
+            const Vector4f bias(h.bias * depthRangeScale, 0.0f, 0.0f, cubeFormat == kRTFormatARGB32 ? 0.0f : 1.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, bias);
             for (ShadowMapDrawData::View& v : draw->views)
                 v.bias = bias;
@@ -777,11 +917,11 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         {
             // Depth bias in the device projection's depth units (its range
             // and direction), the normal offset in texels of this cascade.
-            const float bias = -light.shadows.bias * device.GetDeviceProjectionMatrix().Get(2, 2);
+            const float bias = -h.bias * device.GetDeviceProjectionMatrix().Get(2, 2);
             const float normalBias =
-                light.shadows.normalBias *
-                ShadowNormalBiasScale(light.shadows.type, DeviceHasSoftShadowCapability(caps), caps.disableSoftShadows,
-                                      q.tierUsesCascades, q.shadows, q.shadowDistance);
+                h.normalBias * ShadowNormalBiasScale(light.shadows.type, DeviceHasSoftShadowCapability(caps),
+                                                     caps.disableSoftShadows, q.tierUsesCascades, q.shadows,
+                                                     q.shadowDistance);
             drawView.bias = Vector4f(bias, 1.0f, normalBias * v.texelSize, 0.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
             if (splits.cascadeCount == 1)
@@ -790,7 +930,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         }
         else
         {
-            const float bias = SpotShadowDepthBias(light.shadows.bias, caps.usesOpenGLDepthRange, caps.usesReverseZ);
+            const float bias = SpotShadowDepthBias(h.bias, caps.usesOpenGLDepthRange, caps.usesReverseZ);
             drawView.bias = Vector4f(bias, 0.0f, 0.0f, 0.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, drawView.bias);
         }
@@ -810,6 +950,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     GfxDeviceAsyncCommand::Release(draw);
+    gather.draw = nullptr;
     queue.ReleaseNodes();
 
     s_PendingMaps.push_back({map->GetTextureID().m_ID, map});

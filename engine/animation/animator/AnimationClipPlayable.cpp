@@ -278,9 +278,68 @@ void AnimationClipPlayable::ComputeMotion(const AnimatorEvaluationBlock& state)
         float4{m_Motion.angularVelocity.x * dt, m_Motion.angularVelocity.y * dt, m_Motion.angularVelocity.z * dt, 0};
 }
 
+void AnimationClipPlayable::PassValuesSoFar(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                                            AnimatorPassOutput& out, bool rootOnly) const
+{
+    AnimatorPose& pose = out.pose;
+    std::fill(pose.positionSet.begin(), pose.positionSet.end(), uint8_t(0));
+    std::fill(pose.rotationSet.begin(), pose.rotationSet.end(), uint8_t(0));
+    std::fill(pose.scaleSet.begin(), pose.scaleSet.end(), uint8_t(0));
+    std::fill(pose.floatSet.begin(), pose.floatSet.end(), uint8_t(0));
+    const AnimatorPose* from = context.valuesSoFar;
+    if (m_WriteDefaults || from == nullptr)
+        return;
+    // The output grows to the values it is handed (they may be the output
+    // itself: then only the marks change).
+    auto take = [](auto& values, std::vector<uint8_t>& marks, const auto& source, auto select)
+    {
+        const size_t n = source.size();
+        if (values.size() < n)
+            values.resize(n);
+        if (marks.size() < values.size())
+            marks.resize(values.size(), 0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (!select(i))
+                continue;
+            if (&values != &source)
+                values[i] = source[i];
+            marks[i] = 1;
+        }
+    };
+    auto isRoot = [](int32_t root) { return [root](size_t i) { return int32_t(i) == root; }; };
+    auto notRoot = [](int32_t root) { return [root](size_t i) { return int32_t(i) != root; }; };
+    // The floats of the pass's selection (all without one).
+    const std::vector<uint8_t>* floatMask = context.mask != nullptr ? &context.mask->floats : nullptr;
+    auto passFloat = [floatMask](size_t i)
+    { return floatMask == nullptr || (i < floatMask->size() && (*floatMask)[i] != 0); };
+    if (rootOnly)
+    {
+        take(pose.positions, pose.positionSet, from->positions, isRoot(state.rootPositionIndex));
+        take(pose.rotations, pose.rotationSet, from->rotations, isRoot(state.rootRotationIndex));
+        take(pose.scales, pose.scaleSet, from->scales, isRoot(state.rootScaleIndex));
+        if (context.values)
+            take(pose.floats, pose.floatSet, from->floats, passFloat);
+        return;
+    }
+    // Every value but the root's, whose curves go with the root motion;
+    // the floats the pass asks for.
+    take(pose.positions, pose.positionSet, from->positions, notRoot(state.rootPositionIndex));
+    take(pose.rotations, pose.rotationSet, from->rotations, notRoot(state.rootRotationIndex));
+    take(pose.scales, pose.scaleSet, from->scales, notRoot(state.rootScaleIndex));
+    take(pose.floats, pose.floatSet, from->floats, passFloat);
+}
+
 void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
+    if (m_MuscleConstant == nullptr)
+    {
+        ResetMotionRecord(out.motion);
+        if (state.hasRootBindings || context.values)
+            PassValuesSoFar(state, context, out, true);
+        return;
+    }
     if (!state.genericRootMotion && !state.human)
     {
         Sample(state, out, context.additive);
@@ -301,6 +360,8 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
 void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                               const EvaluationPassContext& context, AnimatorPassOutput& out)
 {
+    if (m_MuscleConstant == nullptr)
+        PassValuesSoFar(state, context, out, false);
     Sample(state, out, context.additive, true);
     if (state.human)
         EvaluateHumanPose(state, out, context.additive);

@@ -113,6 +113,11 @@ private:
     // A human animator's pose of the clip at its time, rooted at the motion's
     // root; the feet of the clip's motion go with it.
     void EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive);
+    // Without a muscle constant: a playable that writes no defaults passes
+    // on the values it receives (`rootOnly`: the root-motion pass's root
+    // values, and the floats when it evaluates every value).
+    void PassValuesSoFar(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context,
+                         AnimatorPassOutput& out, bool rootOnly) const;
     // The gravity weight of the motion after the values are sampled.
     float GravityWeight(const AnimatorEvaluationBlock& state, const EvaluationPassContext& context) const;
 

@@ -558,7 +558,10 @@ void AnimationLayerMixerPlayable::EvaluatePass(EvaluationPassKind kind, const An
         AnimationPlayable* child = AnimationInputOf(*this, 0);
         if (child == nullptr)
             return;
-        EvaluateChild(*child, kind, state, context, out);
+        // The layer's last output is what it holds so far.
+        EvaluationPassContext layerContext = context;
+        layerContext.valuesSoFar = &m_LayerOutputs[0].pose;
+        EvaluateChild(*child, kind, state, layerContext, out);
         if (values)
             AndMask(out.pose, m_ValueMasks[0]);
         if (human && out.hasHumanPose)
@@ -598,6 +601,8 @@ void AnimationLayerMixerPlayable::EvaluatePass(EvaluationPassKind kind, const An
         }
         EvaluationPassContext layerContext = context;
         layerContext.additive = context.additive || layer.additive;
+        // The layers below have laid their values into the output.
+        layerContext.valuesSoFar = &out.pose;
         EvaluateChild(*child, kind, state, layerContext, lo);
         if (values)
         {

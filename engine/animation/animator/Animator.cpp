@@ -18,6 +18,7 @@
 #include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorBindings.h"
 #include "engine/animation/animator/AnimatorFrameUpdate.h"
+#include "engine/animation/animator/TransformWorldPose.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/AvatarSteps.h"
 #include "engine/animation/bindings/RendererAnimationBindings.h"
@@ -1074,6 +1075,15 @@ void Animator::Bind()
     // The avatar's frame output takes the evaluation's value layout.
     if (m_AvatarOutput != nullptr && set->maps != nullptr && set->maps->valueLayout != nullptr)
         BindAvatarFrameOutput(*m_AvatarOutput, true, *set->maps->valueLayout, m_AvatarAllocator);
+    // The root pose starts where the bound root stands in the world.
+    if (m_AvatarOutput != nullptr)
+    {
+        const TransformAccess access = root->GetTransformAccess();
+        const TransformWorldPose world = ComputeTransformWorldPose(*access.hierarchy, access.index);
+        m_AvatarOutput->rootX.t = float3{world.position.x, world.position.y, world.position.z, 0};
+        m_AvatarOutput->rootX.q = float4{world.rotation.x, world.rotation.y, world.rotation.z, world.rotation.w};
+        m_AvatarOutput->rootX.s = float3{world.scale.x, world.scale.y, world.scale.z, 0};
+    }
     m_Bound = true;
     SetupCulling();
     NoteAnimatorBatchChange();
@@ -1376,9 +1386,9 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
     // Root motion is kept where something has it: the animator applies it,
-    // a script of its game object takes it, the avatar has a root motion
-    // node, or the bindings drive the root (its deltas and velocities are
-    // then reported while the root's own curves are written).
+    // a script of its game object takes it, the avatar is human or has a
+    // root motion node, or the bindings drive the root (its deltas and
+    // velocities are then reported while the root's own curves are written).
     m_HasRootMotion = false;
     m_RootDeltaPosition = Vector3f(0, 0, 0);
     m_RootDeltaRotation = Quaternionf(0, 0, 0, 1);
@@ -1388,7 +1398,16 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     m_Block.linearVelocityBlending = m_LinearVelocityBlending;
     m_Block.targetKind = m_AvatarInput != nullptr ? m_AvatarInput->targetIndex : -1;
     m_Block.targetTime = m_AvatarInput != nullptr ? m_AvatarInput->targetTime : 1.0f;
-    if (m_RootEvaluated || m_Block.genericRootMotion)
+    // Where the transform stands in the world as the update starts: the
+    // frame's motion is turned into world space from there.
+    TransformWorldPose world;
+    if (m_Bound && m_OwnTransform != nullptr)
+    {
+        const TransformAccess access = m_OwnTransform->GetTransformAccess();
+        world = ComputeTransformWorldPose(*access.hierarchy, access.index);
+    }
+    const bool human = m_Bound && m_Block.human;
+    if (m_RootEvaluated || m_Block.genericRootMotion || human)
     {
         // The root's own curves are the root-motion pass's: evaluated here and
         // written with the root motion, before the rest of the pose.
@@ -1404,23 +1423,61 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
                 m_AvatarInput->targetIndex = -1;
         }
     }
-    if (m_Block.genericRootMotion && m_RootOutput.hasMotion)
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    m_Velocity = Vector3f(0, 0, 0);
+    m_AngularVelocity = Vector3f(0, 0, 0);
+    xform rootPose;
+    rootPose.t = float3{world.position.x, world.position.y, world.position.z, 0};
+    rootPose.q = float4{world.rotation.x, world.rotation.y, world.rotation.z, world.rotation.w};
+    rootPose.s = float3{world.scale.x, world.scale.y, world.scale.z, 0};
+    m_BodyPosition = world.position;
+    m_BodyRotation = world.rotation;
+    if ((m_Block.genericRootMotion || human) && m_RootOutput.hasMotion)
     {
         // The graph's deltas of the frame become velocities over it (none for
-        // a frame that takes no time), and the move and turn follow.
+        // a frame that takes no time), and the move and turn follow; a human
+        // avatar's motion is in units of its human scale.
         MotionRecord& motion = m_RootOutput.motion;
         const float k = deltaTime != 0 && !m_LinearVelocityBlending ? 1 / deltaTime : 1.0f;
         motion.deltaTime = deltaTime;
         for (float4* v : {&motion.velocity, &motion.angularVelocity})
             *v = deltaTime != 0 ? float4{v->x * k, v->y * k, v->z * k, 0} : float4{0, 0, 0, 0};
+        const float scale = human ? HumanScale() : 1.0f;
         const float4 t = MotionTranslationFromVelocity(motion);
         const float4 q = RotationFromAngularVelocity(motion);
-        m_RootDeltaPosition = Vector3f(t.x, t.y, t.z);
+        m_RootDeltaPosition = Vector3f(t.x, t.y, t.z) * scale;
         const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         m_RootDeltaRotation = n > 1e-30f ? Normalize(Quaternionf(q.x, q.y, q.z, q.w)) : Quaternionf(0, 0, 0, 1);
         m_RootGravityWeight = motion.gravityWeight;
         m_HasRootMotion = true;
+        // In world space: the move through the transform's rotation and
+        // scale, the turn about the world's axes, and the velocities alike.
+        const Vector3f& s = world.scale;
+        auto toWorld = [&](const Vector3f& v) { return RotateVectorByQuat(world.rotation, Scale(s, v)); };
+        m_DeltaPosition = toWorld(m_RootDeltaPosition);
+        m_DeltaRotation = Normalize(world.rotation * m_RootDeltaRotation * Conjugate(world.rotation));
+        m_Velocity = toWorld(Vector3f(motion.velocity.x, motion.velocity.y, motion.velocity.z) * scale);
+        m_AngularVelocity = RotateVectorByQuat(
+            world.rotation, Vector3f(motion.angularVelocity.x, motion.angularVelocity.y, motion.angularVelocity.z));
+        // The root motion pose: where the frame's motion takes the root.
+        const Vector3f moved = world.position + m_DeltaPosition;
+        const Quaternionf turned = Normalize(world.rotation * m_RootDeltaRotation);
+        rootPose.t = float3{moved.x, moved.y, moved.z, 0};
+        rootPose.q = float4{turned.x, turned.y, turned.z, turned.w};
+        // The same turn in the transform's own terms, which set it: under a
+        // mirroring parent its world rotation is not sign-adjusted.
+        m_RootMotionRotation = Normalize((m_OwnTransform != nullptr ? m_OwnTransform->GetRotation() : world.rotation) *
+                                         m_RootDeltaRotation);
+        // The body: the motion's root placed on the moved root.
+        const xform& body = motion.rootX;
+        m_BodyPosition =
+            human ? moved + RotateVectorByQuat(turned, Scale(s, Vector3f(body.t.x, body.t.y, body.t.z) * scale))
+                  : moved;
+        m_BodyRotation = human ? Normalize(turned * Quaternionf(body.q.x, body.q.y, body.q.z, body.q.w)) : turned;
     }
+    if (m_AvatarOutput != nullptr)
+        m_AvatarOutput->rootX = rootPose;
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
         m_ControllerPlayable->CollectEventWindows(m_EventWindows);
@@ -1498,30 +1555,6 @@ void Animator::ApplyRootMotion()
     Transform* own = m_OwnTransform;
     GameObject* go = GetGameObjectPtr();
     m_CallbackGuard |= 2;
-    // This frame's motion in world space: the root's move turned by where the
-    // object faces now.
-    const Quaternionf facing = own ? Normalize(own->GetRotation()) : Quaternionf(0, 0, 0, 1);
-    m_DeltaPosition = m_HasRootMotion ? RotateVectorByQuat(facing, m_RootDeltaPosition) : Vector3f(0, 0, 0);
-    m_DeltaRotation = m_HasRootMotion ? m_RootDeltaRotation : Quaternionf(0, 0, 0, 1);
-    // The frame's velocities in world space: the move and the turn (as axis
-    // times angle) over the update's delta time; none for a delta of 0.
-    m_Velocity = Vector3f(0, 0, 0);
-    m_AngularVelocity = Vector3f(0, 0, 0);
-    if (m_HasRootMotion && m_AvatarDeltaTime != 0)
-    {
-        const float inverse = 1.0f / m_AvatarDeltaTime;
-        m_Velocity = m_DeltaPosition * inverse;
-        Quaternionf q = m_DeltaRotation;
-        if (q.w < 0)
-            q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
-        const float w = std::min(1.0f, q.w);
-        const float s = std::sqrt(std::max(0.0f, 1.0f - w * w));
-        if (s > 1e-6f)
-        {
-            const float angle = 2.0f * std::acos(w);
-            m_AngularVelocity = RotateVectorByQuat(facing, Vector3f(q.x, q.y, q.z) * (angle / s * inverse));
-        }
-    }
     // A script that takes the motion moves the object itself.
     bool delivered = false;
     if (go != nullptr && m_Bound && go->HasMessageReceiver(kAnimatorMove))
@@ -1532,43 +1565,65 @@ void Animator::ApplyRootMotion()
     }
     if (m_Bound)
         delivered = SendStateMachineBehaviourMessages(kStateMessageMove) || delivered;
-    // The built-in move: the game object's mover (a rigid body) may take the
-    // motion record; otherwise the transform moves by it.
-    if (!delivered && m_ApplyRootMotion && own != nullptr && go != nullptr && m_Bound)
+    // The root motion pose of the update (the avatar output's root): where
+    // the frame's motion takes the root in the world.
+    const xform* rootPose = m_AvatarOutput != nullptr ? &m_AvatarOutput->rootX : nullptr;
+    bool rootMoved = false;
+    if (m_Bound && own != nullptr && rootPose != nullptr && m_Block.human && m_ApplyRootMotion)
     {
+        // A human avatar's root is placed at its root motion pose.
+        const xform& x = *rootPose;
+        own->SetPosition(Vector3f(x.t.x, x.t.y, x.t.z));
+        if (m_HasRootMotion)
+            own->SetRotation(m_RootMotionRotation);
+        rootMoved = true;
+    }
+    else if (!delivered && m_ApplyRootMotion && own != nullptr && go != nullptr && m_Bound)
+    {
+        // The built-in move: the game object's mover (a rigid body) may take
+        // the motion record; otherwise the transform moves to the root pose.
         RootMotionData motion;
         motion.deltaPosition = m_DeltaPosition;
-        motion.rotation = Normalize(facing * m_DeltaRotation);
+        Quaternionf rotation = rootPose != nullptr
+                                   ? Quaternionf(rootPose->q.x, rootPose->q.y, rootPose->q.z, rootPose->q.w)
+                                   : (m_HasRootMotion ? m_RootMotionRotation : own->GetRotation());
+        const float n =
+            rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
+        motion.rotation = n > 1e-30f ? Normalize(rotation) : Quaternionf(0, 0, 0, 1);
         motion.gravityWeight = m_HasRootMotion ? m_RootGravityWeight : 0.0f;
         if (go->HasMessageReceiver(kAnimatorMoveBuiltin))
         {
             MessageData data(&kTypeRecordRootMotionData, &motion);
             go->SendNativeMessage(kAnimatorMoveBuiltin, data);
         }
-        const bool turns = !(m_DeltaRotation == Quaternionf(0, 0, 0, 1));
-        const bool moves = !(m_DeltaPosition == Vector3f(0, 0, 0));
-        if (!motion.handled && m_HasRootMotion && (moves || turns))
+        const bool turns = !(m_RootDeltaRotation == Quaternionf(0, 0, 0, 1));
+        const Vector3f none(0, 0, 0);
+        if (!motion.handled && m_HasRootMotion && (!(m_Velocity == none) || !(m_AngularVelocity == none)))
         {
-            own->SetPosition(own->GetPosition() + m_DeltaPosition);
+            if (rootPose != nullptr)
+                own->SetPosition(Vector3f(rootPose->t.x, rootPose->t.y, rootPose->t.z));
+            else
+                own->SetPosition(own->GetPosition() + m_DeltaPosition);
             if (turns)
-                own->SetRotation(motion.rotation);
+                own->SetRotation(m_RootMotionRotation);
         }
     }
     m_CallbackGuard &= ~2u;
-    if (m_RootEvaluated && m_Bound)
-        WriteRootCurves();
+    // Placed at its pose, the root takes only its own scale curve.
+    if ((m_RootEvaluated || rootMoved) && m_Bound)
+        WriteRootCurves(rootMoved);
     m_RootEvaluated = false;
     m_HasRootMotion = false;
 }
 
-void Animator::WriteRootCurves()
+void Animator::WriteRootCurves(bool scaleOnly)
 {
     Transform* own = m_OwnTransform;
     const AnimatorPose& p = m_RootOutput.pose;
     if (own == nullptr)
         return;
     m_CallbackGuard |= 0x10;
-    if (!m_ApplyRootMotion)
+    if (!m_ApplyRootMotion && !scaleOnly)
     {
         if (m_Block.rootPositionIndex >= 0 && size_t(m_Block.rootPositionIndex) < p.positions.size())
             own->SetLocalPosition(p.positions[size_t(m_Block.rootPositionIndex)]);

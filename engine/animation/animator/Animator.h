@@ -218,6 +218,7 @@ public:
     // The avatar's frame input the animator fills before every evaluation
     // (its matching target among it); null while the animator has no avatar.
     AvatarFrameInput* GetAvatarFrameInput() { return m_AvatarInput; }
+    const AvatarFrameOutput* GetAvatarFrameOutput() const { return m_AvatarOutput; }
     // The human pose the IK passes solve: "OnAnimatorIK" receivers set its
     // goals and look-at. Null without a human avatar.
     HumanPose* GetIKPose();
@@ -254,6 +255,11 @@ public:
     // radians per second), in world space; zero after an update of delta 0.
     const Vector3f& GetVelocity() const { return m_Velocity; }
     const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    // Where the last update's root motion places the body, in world space:
+    // for a human avatar its body (the motion's root, at the avatar's human
+    // scale), otherwise the root itself.
+    const Vector3f& GetBodyPosition() const { return m_BodyPosition; }
+    const Quaternionf& GetBodyRotation() const { return m_BodyRotation; }
     PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
     void OnControllerModified();
     // Binds again at once (while the game object is active). With `reset`
@@ -312,7 +318,8 @@ private:
     // The pass's further outputs (see RunUpdateJob).
     PlayableOutput* const* m_PassOthers = nullptr;
     int m_PassOtherCount = 0;
-    void WriteRootCurves();
+    // The root's own curves; with `scaleOnly` (or root motion applied) only its scale.
+    void WriteRootCurves(bool scaleOnly = false);
     // The bound transforms and floats from the defaults the binding captured.
     void WriteDefaultValues();
     bool SendToStateBehaviours(AnimatorControllerPlayable* playable, uint32_t bits, const AnimatorStateInfoData& info,
@@ -430,6 +437,12 @@ private:
     Quaternionf m_DeltaRotation{0, 0, 0, 1};
     Vector3f m_Velocity{0, 0, 0};
     Vector3f m_AngularVelocity{0, 0, 0};
+    Vector3f m_BodyPosition{0, 0, 0};
+    Quaternionf m_BodyRotation{0, 0, 0, 1};
+    // The transform's rotation turned by the update's root motion.
+    Quaternionf m_RootMotionRotation{0, 0, 0, 1};
+    // The avatar's human scale (1 without a human avatar).
+    float HumanScale() const;
     DependencySlot m_ControllerDependency;
     // Bound transforms and behaviours tell the bindings when they go, so a
     // binding never writes into a destroyed object.

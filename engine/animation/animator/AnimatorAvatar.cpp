@@ -80,6 +80,13 @@ bool Animator::IsHumanAvatar() const
            m_AvatarScratch != nullptr && m_AvatarScratch->poses[0] != nullptr;
 }
 
+float Animator::HumanScale() const
+{
+    if (!IsHumanAvatar() || m_AvatarConstant->m_AvatarHuman.IsNull())
+        return 1.0f;
+    return m_AvatarConstant->m_AvatarHuman.Get()->scale;
+}
+
 HumanPose* Animator::GetIKPose()
 {
     return IsHumanAvatar() ? m_AvatarOutput->secondHumanPose : nullptr;

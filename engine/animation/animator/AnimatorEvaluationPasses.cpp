@@ -405,7 +405,11 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         // and no evaluation output is made.
         if (AnimationPlayable* playable = BoundSource(job.outputs[0].source, state))
         {
+            // What the output held before: its last values.
+            const AnimatorPose* saved = context.valuesSoFar;
+            context.valuesSoFar = &final.pose;
             EvaluateInto(*playable, kind, state, context, final);
+            context.valuesSoFar = saved;
             if (kind == kAnimationPass)
                 playable->CapturePoses(state, final);
         }
@@ -433,6 +437,7 @@ void RunEvaluationPass(AnimatorJob& job, const AnimatorEvaluationBlock& state, E
         AnimationPlayable* playable = BoundSource(output.source, state);
         if (playable == nullptr)
             continue;
+        context.valuesSoFar = &final.pose;
         EvaluateInto(*playable, kind, state, context, blended);
         context.defaultValues = &final.pose;
         Blend(kind, final, state, context, blended, output.weight);
@@ -453,7 +458,10 @@ void RunEvaluationPass(PlayableHandle source, float weight, const AnimatorEvalua
         // What the job's direct pass does, without building the job.
         if (AnimationPlayable* playable = BoundSource(source, state))
         {
+            const AnimatorPose* saved = context.valuesSoFar;
+            context.valuesSoFar = &final.pose;
             EvaluateInto(*playable, kind, state, context, final);
+            context.valuesSoFar = saved;
             if (kind == kAnimationPass)
                 playable->CapturePoses(state, final);
         }

@@ -72,6 +72,11 @@ struct EvaluationPassContext
     bool mode = false;
     // Set by the driver to the final pose before each blend.
     const AnimatorPose* defaultValues = nullptr;
+    // The values the playable's output holds so far (the driver's output
+    // before this playable, a layer mixer's layers below it): what a
+    // playable that writes no defaults passes on where it has nothing of
+    // its own. Null: none.
+    const AnimatorPose* valuesSoFar = nullptr;
     // Where the playables append the clip-time windows of this pass (may be null).
     std::vector<AnimationEventWindow>* eventWindows = nullptr;
     // The tree evaluates for an additive layer: clips give their difference

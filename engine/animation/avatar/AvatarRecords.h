@@ -80,6 +80,10 @@ struct AvatarFrameOutput
     HumanPose* humanPose = nullptr;
     HumanPose* secondHumanPose = nullptr;
     uint32_t flags = 0;
+    // The root pose: where the animator's transform stands in the world (as
+    // it binds and as each update starts), then moved by the update's root
+    // motion.
+    xform rootX;
 };
 
 // What one evaluation of a playable gives: the values with their defined

@@ -148,6 +148,53 @@ TEST_F(MixerPlayableTest, InputsAreAveragedByTheirWeightsAndASingleFullInputIsEv
     EXPECT_EQ(none.pose.floatSet, (std::vector<uint8_t>{0}));
 }
 
+// A clip playable without a clip that writes no defaults passes on the values
+// its output holds so far (here its last values 3, 30 and 7), except the
+// root's (slot 0) in the animation pass, where the defaults (4, 10, 1) fill
+// what it leaves; the root-motion pass takes the root's value and, when it
+// evaluates every value, the float (slot 1 is not the pass's and stays).
+// Writing defaults, it passes nothing on and the defaults stand.
+TEST_F(MixerPlayableTest, AnEmptyClipThatWritesNoDefaultsPassesOnTheValuesSoFar)
+{
+    AnimationClipPlayable* empty = AddPlayable<AnimationClipPlayable>(graph);
+    state.rootPositionIndex = 0;
+    state.hasRootBindings = true;
+    AnimatorValueMask rootAndFloat;
+    rootAndFloat.positions = {1, 0};
+    rootAndFloat.floats = {1};
+    struct Case
+    {
+        const char* what;
+        EvaluationPassKind kind;
+        bool writeDefaults;
+        float x0, x1, f;
+    };
+    const Case cases[] = {
+        {"animation, no defaults", kAnimationPass, false, 4, 30, 7},
+        {"animation, defaults", kAnimationPass, true, 4, 10, 1},
+        {"root motion, no defaults", kRootMotionPass, false, 3, 30, 7},
+        {"root motion, defaults", kRootMotionPass, true, 4, 30, 1},
+    };
+    for (const Case& c : cases)
+    {
+        empty->SetWriteDefaults(c.writeDefaults);
+        AnimatorPassOutput final;
+        final.pose = Pose(3, 30, 7, 0, 0, 0);
+        EvaluationPassContext context;
+        if (c.kind == kRootMotionPass)
+        {
+            context.mask = &rootAndFloat;
+            context.values = true;
+        }
+        RunEvaluationPass(empty->GetHandle(), 1.0f, state, context, final, c.kind);
+        ASSERT_EQ(final.pose.positions.size(), 2u) << c.what;
+        EXPECT_EQ(final.pose.positions[0].x, c.x0) << c.what;
+        EXPECT_EQ(final.pose.positions[1].x, c.x1) << c.what;
+        ASSERT_EQ(final.pose.floats.size(), 1u) << c.what;
+        EXPECT_EQ(final.pose.floats[0], c.f) << c.what;
+    }
+}
+
 TEST_F(MixerPlayableTest, RotationsAreSummedOnOneHemisphereAndNormalised)
 {
     // Identity and a quarter turn about z given with the opposite sign: half

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "Runtime/Nova/objects/ScriptingDestroy.h"
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/TransformWorldPose.h"
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/animation/skeleton/Skeleton.h"
@@ -221,6 +223,161 @@ TEST_F(RootMotionTest, AStateOfNegativeSpeedMovesTheObjectBack)
     }
     animator->SetController(nullptr);
     Object::DestroyObject(backwards);
+}
+
+// The frame's motion is taken in the world from where the walker stands as
+// the update starts: its world position, its rotation (a mirroring parent's
+// scale signs flip the child's rotation: a quarter turn about y under
+// x -> -x is a quarter turn back) and its scale, worked out by hand. As it
+// binds and after each update the avatar output's root pose holds it, moved
+// by the frame's motion: a quarter unit of the clip's x, times the scale.
+TEST_F(RootMotionTest, TheMotionIsTakenInTheWorldFromTheWalkersWorldPose)
+{
+    const float h = std::sqrt(0.5f);
+    struct Row
+    {
+        const char* what;
+        Vector3f parentPosition;
+        Quaternionf parentRotation;
+        Vector3f parentScale;
+        Quaternionf ownRotation;
+        Vector3f start;
+        Quaternionf rotation;
+        Vector3f scale;
+        Vector3f step;
+    };
+    const Row rows[] = {
+        {"plain", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1),
+         Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1), Vector3f(0.25f, 0, 0)},
+        {"scaled and turned", Vector3f(1, 0, 0), Quaternionf(0, h, 0, h), Vector3f(2, 2, 2), Quaternionf(0, 0, 0, 1),
+         Vector3f(1, 0, 0), Quaternionf(0, h, 0, h), Vector3f(2, 2, 2), Vector3f(0, 0, -0.5f)},
+        {"mirrored", Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(-1, 1, 1), Quaternionf(0, h, 0, h),
+         Vector3f(0, 0, 0), Quaternionf(0, -h, 0, h), Vector3f(-1, 1, 1), Vector3f(0, 0, -0.25f)},
+    };
+    GameObject* stand = CreateGameObject("Stand", "Transform", nullptr);
+    Transform& parent = *stand->QueryComponent<Transform>();
+    Transform& t = *walker->QueryComponent<Transform>();
+    t.SetParent(&parent, kWorldPositionStays);
+    auto expectPose =
+        [](const xform& x, const Vector3f& p, const Quaternionf& q, const Vector3f& s, const char* what, int frame)
+    {
+        EXPECT_NEAR(x.t.x, p.x, 1e-4f) << what << " frame " << frame;
+        EXPECT_NEAR(x.t.y, p.y, 1e-4f) << what << " frame " << frame;
+        EXPECT_NEAR(x.t.z, p.z, 1e-4f) << what << " frame " << frame;
+        // The same rotation either sign.
+        const float dot = x.q.x * q.x + x.q.y * q.y + x.q.z * q.z + x.q.w * q.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << what << " frame " << frame;
+        EXPECT_NEAR(x.s.x, s.x, 1e-5f) << what << " frame " << frame;
+        EXPECT_NEAR(x.s.y, s.y, 1e-5f) << what << " frame " << frame;
+        EXPECT_NEAR(x.s.z, s.z, 1e-5f) << what << " frame " << frame;
+    };
+    for (const Row& r : rows)
+    {
+        parent.SetLocalPosition(r.parentPosition);
+        parent.SetLocalRotation(r.parentRotation);
+        parent.SetLocalScale(r.parentScale);
+        t.SetLocalPosition(Vector3f(0, 0, 0));
+        t.SetLocalRotation(r.ownRotation);
+        animator->m_ApplyRootMotion = true;
+        animator->SetController(controller);
+        animator->Rebind(false);
+        ASSERT_TRUE(animator->IsBound()) << r.what;
+        ASSERT_NE(animator->GetAvatarFrameOutput(), nullptr) << r.what;
+        expectPose(animator->GetAvatarFrameOutput()->rootX, r.start, r.rotation, r.scale, r.what, 0);
+        for (int i = 1; i <= 3; ++i)
+        {
+            Frame();
+            const Vector3f at = r.start + r.step * float(i);
+            const Vector3f p = t.GetPosition();
+            EXPECT_NEAR(p.x, at.x, 1e-4f) << r.what << " frame " << i;
+            EXPECT_NEAR(p.z, at.z, 1e-4f) << r.what << " frame " << i;
+            EXPECT_NEAR(animator->GetDeltaPosition().x, r.step.x, 1e-4f) << r.what << " frame " << i;
+            EXPECT_NEAR(animator->GetDeltaPosition().z, r.step.z, 1e-4f) << r.what << " frame " << i;
+            // A frame's move over its quarter second.
+            EXPECT_NEAR(animator->GetVelocity().x, r.step.x * 4, 1e-3f) << r.what << " frame " << i;
+            EXPECT_NEAR(animator->GetVelocity().z, r.step.z * 4, 1e-3f) << r.what << " frame " << i;
+            expectPose(animator->GetAvatarFrameOutput()->rootX, at, r.rotation, r.scale, r.what, i);
+        }
+        animator->SetController(nullptr);
+    }
+    t.SetParent(nullptr, kWorldPositionStays);
+    DestroyImmediateChecked(stand);
+}
+
+// The world pose from the hierarchy's arrays, worked out by hand. A chain of
+// a grandparent stretched 2 along x, a parent turned a quarter about y and a
+// child stretched 3 along y at (1, 0, 0): the child stands at (0, 0, -1)
+// (the turn takes x to -z, which the stretch leaves alone), turned a quarter
+// about y, and its scale is the diagonal of yaw(-90) diag(2, 1, 1) yaw(90)
+// diag(1, 3, 1) = (1, 3, 2): its z axis lies along the stretched x. A parent
+// mirrored in x turns the child's quarter turn back and keeps the mirror in
+// the scale.
+TEST(TransformWorldPoseTest, TheWorldPoseWalksUpTheParentsArrays)
+{
+    const float h = std::sqrt(0.5f);
+    struct Node
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Node> chain; // the top first, the transform itself last
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    const Case cases[] = {
+        {"alone",
+         {{Vector3f(1, 2, 3), Quaternionf(0, h, 0, h), Vector3f(1, 2, 3)}},
+         Vector3f(1, 2, 3),
+         Quaternionf(0, h, 0, h),
+         Vector3f(1, 2, 3)},
+        {"stretched and turned",
+         {{Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(2, 1, 1)},
+          {Vector3f(0, 0, 0), Quaternionf(0, h, 0, h), Vector3f(1, 1, 1)},
+          {Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 3, 1)}},
+         Vector3f(0, 0, -1),
+         Quaternionf(0, h, 0, h),
+         Vector3f(1, 3, 2)},
+        {"mirrored",
+         {{Vector3f(5, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(-1, 1, 1)},
+          {Vector3f(1, 0, 0), Quaternionf(0, h, 0, h), Vector3f(1, 1, 1)}},
+         Vector3f(4, 0, 0),
+         Quaternionf(0, -h, 0, h),
+         Vector3f(-1, 1, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<GameObject*> objects;
+        Transform* parent = nullptr;
+        for (const Node& n : c.chain)
+        {
+            GameObject* go = CreateGameObject("Node", "Transform", nullptr);
+            Transform* t = go->QueryComponent<Transform>();
+            if (parent != nullptr)
+                t->SetParent(parent, kWorldPositionStays);
+            t->SetLocalPosition(n.position);
+            t->SetLocalRotation(n.rotation);
+            t->SetLocalScale(n.scale);
+            objects.push_back(go);
+            parent = t;
+        }
+        const TransformAccess access = parent->GetTransformAccess();
+        const TransformWorldPose pose = ComputeTransformWorldPose(*access.hierarchy, access.index);
+        EXPECT_NEAR(pose.position.x, c.position.x, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.position.y, c.position.y, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.position.z, c.position.z, 1e-5f) << c.what;
+        const float dot = pose.rotation.x * c.rotation.x + pose.rotation.y * c.rotation.y +
+                          pose.rotation.z * c.rotation.z + pose.rotation.w * c.rotation.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.scale.x, c.scale.x, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.scale.y, c.scale.y, 1e-5f) << c.what;
+        EXPECT_NEAR(pose.scale.z, c.scale.z, 1e-5f) << c.what;
+        DestroyImmediateChecked(objects.front());
+    }
 }
 
 TEST_F(RootMotionTest, WithoutRootMotionTheRootsOwnCurveIsWritten)

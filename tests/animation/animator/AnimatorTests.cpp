@@ -2843,6 +2843,98 @@ TEST_F(AnimatorTest, AResetRebindPutsTheHumanSkeletonBack)
 // the playable's first pose rooted at height 1 and its second at 2: the
 // retargeted root is the one both poses at 1 give. Asked for one pose, it is
 // the one both poses at 2 give.
+// Gives the root-motion pass a move of `step` along x over the span and the
+// body `bodyHeight` above the root.
+class HumanMotionPlayable : public AnimationPlayable
+{
+public:
+    HumanMotionPlayable() : AnimationPlayable(nullptr) {}
+    void BindToAnimator(const AnimatorEvaluationBlock&) override { SetAnimationFlag(kBound, true); }
+    void ReleaseBindings() override { SetAnimationFlag(kBound, false); }
+    void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) override
+    {
+    }
+    void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&,
+                            AnimatorPassOutput& out) override
+    {
+        out.motion.velocity = float4{step, 0, 0, 0};
+        out.motion.rootX.t = float3{0, bodyHeight, 0, 0};
+        out.hasMotion = true;
+    }
+    float step = 0, bodyHeight = 0;
+};
+
+// A human avatar's root motion is in units of its human scale (here 2): a
+// move of 0.25 a frame is half a unit, turned to the world's -z by the
+// hero's quarter turn about y, and the body stands 2 x 1 above the moved
+// root. With root motion applied the hero is placed at its root motion
+// pose each frame; without it the hero stays, its motion still reported.
+TEST_F(AnimatorTest, AHumanAvatarsRootMotionIsScaledByItsHumanScaleAndPlacesTheRoot)
+{
+    using namespace humanrig;
+    Rig rig;
+    rig.human.scale = 2;
+    int32_t parents[kNodeCount + 1];
+    uint32_t ids[kNodeCount + 1];
+    parents[0] = -1;
+    ids[0] = 1000;
+    for (int32_t i = 0; i < kNodeCount; ++i)
+    {
+        const int32_t p = rig.skeleton->m_Node[uint32_t(i)].m_ParentId;
+        parents[i + 1] = p < 0 ? 0 : p + 1;
+        ids[i + 1] = uint32_t(i);
+    }
+    Skeleton* skeleton = CreateSkeleton(kNodeCount + 1, parents, ids, rig.allocator);
+    SkeletonPose* pose = CreateSkeletonPose(kNodeCount + 1, rig.allocator);
+    for (uint32_t i = 0; i < kNodeCount; ++i)
+        pose->m_X[i + 1] = rig.defaults->m_X[i];
+    AvatarConstant* constant =
+        CreateAvatarConstant(skeleton, pose, pose, &rig.human, nullptr, -1, XformIdentity(), rig.allocator);
+    ASSERT_TRUE(animator->SetAvatarConstant(constant));
+    PlayableGraph* other = GetPlayableGraphRegistry().CreateGraph();
+    HumanMotionPlayable* source = AddPlayable<HumanMotionPlayable>(other);
+    source->step = 0.25f;
+    source->bodyHeight = 1;
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*other, "Motion");
+    output->SetTarget(animator);
+    output->SetSourcePlayable(source);
+    other->Play();
+    const float h = std::sqrt(0.5f);
+    Transform& t = *hero->QueryComponent<Transform>();
+    for (const bool apply : {true, false})
+    {
+        animator->m_ApplyRootMotion = apply;
+        t.SetPosition(Vector3f(1, 0, 0));
+        t.SetRotation(Quaternionf(0, h, 0, h));
+        for (int i = 1; i <= 3; ++i)
+        {
+            Frame();
+            ASSERT_TRUE(animator->IsHumanAvatar());
+            const float z = apply ? -0.5f * float(i) : 0.0f;
+            EXPECT_NEAR(t.GetPosition().x, 1.0f, 1e-5f) << apply << " frame " << i;
+            EXPECT_NEAR(t.GetPosition().z, z, 1e-5f) << apply << " frame " << i;
+            EXPECT_NEAR(t.GetRotation().y, h, 1e-5f) << apply << " frame " << i;
+            const Vector3f d = animator->GetDeltaPosition();
+            EXPECT_NEAR(d.x, 0.0f, 1e-5f) << apply << " frame " << i;
+            EXPECT_NEAR(d.z, -0.5f, 1e-5f) << apply << " frame " << i;
+            // Half a unit in a tenth of a second.
+            EXPECT_NEAR(animator->GetVelocity().z, -5.0f, 1e-3f) << apply << " frame " << i;
+            const float before = apply ? -0.5f * float(i - 1) : 0.0f;
+            const Vector3f b = animator->GetBodyPosition();
+            EXPECT_NEAR(b.x, 1.0f, 1e-5f) << apply << " frame " << i;
+            EXPECT_NEAR(b.y, 2.0f, 1e-5f) << apply << " frame " << i;
+            EXPECT_NEAR(b.z, before - 0.5f, 1e-5f) << apply << " frame " << i;
+        }
+    }
+    output->SetTarget(nullptr);
+    GetPlayableGraphRegistry().DestroyGraph(other->GetHandle());
+    GetPlayableGraphRegistry().ProcessCommands();
+    ASSERT_TRUE(animator->SetAvatarConstant(nullptr));
+    DestroyAvatarConstant(constant, rig.allocator);
+    DestroySkeletonPose(pose, rig.allocator);
+    DestroySkeleton(skeleton, rig.allocator);
+}
+
 TEST_F(AnimatorTest, TheAvatarPlacesTheBodyByTheFirstPoseUnlessEveryOutputIsAOneLayerController)
 {
     using namespace humanrig;

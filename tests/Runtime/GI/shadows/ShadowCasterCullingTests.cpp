@@ -353,6 +353,85 @@ TEST(ShadowCasterCullingTest, ARenderersLocalBoxAgainstTheLightsPlanes)
 
 namespace
 {
+// What the preparation callbacks were handed, in call order.
+struct PrepareCall
+{
+    uint32_t type;
+    std::vector<BaseRenderer*> renderers;
+    float worldToLocal12;
+    int32_t planeCount;
+};
+std::vector<PrepareCall> s_PrepareCalls;
+
+// A renderer of a given type and nothing else.
+class TypedRenderer : public BaseRenderer
+{
+public:
+    explicit TypedRenderer(uint32_t type) : BaseRenderer(type) {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterial(int) const override { return 0; }
+};
+
+template <uint32_t Type>
+void RecordPrepare(BaseRenderer* const* renderers, int32_t count, const SceneCullingParameters& parameters,
+                   const Matrix4x4f& lightWorldToLocal)
+{
+    s_PrepareCalls.push_back(PrepareCall{Type, std::vector<BaseRenderer*>(renderers, renderers + count),
+                                         lightWorldToLocal.m_Data[12], parameters.cullingPlaneCount});
+}
+
+// The light's casters over two of the camera's lists go to the callbacks
+// of their renderer types, grouped by type in the lists' order, with the
+// camera's culling parameters and the light's world-to-local matrix; a type
+// without a callback (8 here) and a node the culling left out are handed to
+// no one, and with no callback at all nothing is called.
+TEST(ShadowCasterPreparationTest, EachRendererTypesCastersGoToItsCallbackAsOneGroup)
+{
+    TypedRenderer mesh1(1), mesh2(1), sprite(3), particles(8), culledMesh(1);
+    const SceneNode first[] = {Node(0, kCasts, &mesh1), Node(0, kCasts, &sprite), Node(0, kCasts, &culledMesh)};
+    const SceneNode second[] = {Node(0, kCasts, &particles), Node(0, kCasts, &mesh2)};
+    SceneNodeList lists[kVisibleListCount] = {};
+    lists[0] = SceneNodeList{first, nullptr, 3};
+    lists[2] = SceneNodeList{second, nullptr, 2};
+    ShadowCasterCullOutput casters;
+    casters.casters[0].Allocate(2);
+    casters.casters[0].indices[0] = 0;
+    casters.casters[0].indices[1] = 1;
+    casters.casters[0].size = 2;
+    casters.casters[2].Allocate(2);
+    casters.casters[2].indices[0] = 0;
+    casters.casters[2].indices[1] = 1;
+    casters.casters[2].size = 2;
+    SceneCullingParameters parameters{};
+    parameters.cullingPlaneCount = 6;
+    Matrix4x4f worldToLocal;
+    worldToLocal.MakeTranslation(Vector3f(7, 0, 0));
+
+    s_PrepareCalls.clear();
+    PrepareShadowCasterRenderers(lists, casters, parameters, worldToLocal);
+    EXPECT_TRUE(s_PrepareCalls.empty());
+
+    ASSERT_TRUE(RegisterShadowCasterPrepareCallback(1, &RecordPrepare<1>));
+    ASSERT_TRUE(RegisterShadowCasterPrepareCallback(3, &RecordPrepare<3>));
+    EXPECT_FALSE(RegisterShadowCasterPrepareCallback(12, &RecordPrepare<12>));
+    PrepareShadowCasterRenderers(lists, casters, parameters, worldToLocal);
+    ASSERT_TRUE(RegisterShadowCasterPrepareCallback(1, nullptr));
+    ASSERT_TRUE(RegisterShadowCasterPrepareCallback(3, nullptr));
+    casters.Free();
+
+    ASSERT_EQ(s_PrepareCalls.size(), 2u);
+    EXPECT_EQ(s_PrepareCalls[0].type, 1u);
+    EXPECT_EQ(s_PrepareCalls[0].renderers, (std::vector<BaseRenderer*>{&mesh1, &mesh2}));
+    EXPECT_EQ(s_PrepareCalls[1].type, 3u);
+    EXPECT_EQ(s_PrepareCalls[1].renderers, (std::vector<BaseRenderer*>{&sprite}));
+    for (const PrepareCall& c : s_PrepareCalls)
+    {
+        EXPECT_EQ(c.worldToLocal12, 7.0f);
+        EXPECT_EQ(c.planeCount, 6);
+    }
+}
+
 using gitest::LightFixture;
 
 // A light whose contribution is baked (mixed here) casts no real-time
