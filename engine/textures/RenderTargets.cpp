@@ -305,6 +305,10 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     identity.MakeIdentity();
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
+    // Applied as under jobified rendering: a variant found unusable here is
+    // kept (with a warning), as other work may still hold it.
+    const bool savedJobs = context.renderJobsEnabled;
+    context.renderJobsEnabled = true;
     runtime->GetActiveSubShader().passes[clearFlags & 7]->ApplyPass(0, nullptr, context, shader, nullptr, nullptr);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
@@ -316,6 +320,7 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     device.ImmediateVertex(1.0f, 0.0f, -100.0f);
     device.ImmediateEnd();
     device.SetWireframe(wireframe);
+    context.renderJobsEnabled = savedJobs;
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
