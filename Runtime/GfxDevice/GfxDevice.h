@@ -66,6 +66,8 @@ struct GfxDeviceFrameStats
     uint32_t dynamicBatchedPrimitives;
     uint32_t dynamicBatchedVertices;
     uint64_t dynamicBatchingTime;
+    // Nanoseconds the cameras spent clearing their targets.
+    uint64_t clearTime;
     // Buffer uploads (creation with data and whole updates count the full
     // size, a write its bytes written), vertex and index buffers apart.
     uint32_t vertexBufferUploads;

@@ -16,11 +16,13 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/time/EngineClock.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -885,7 +887,14 @@ void Camera::Clear()
     const ColorRGBAf background =
         QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor) : m_BackGroundColor;
     const float color[4] = {background.r, background.g, background.b, background.a};
-    device.Clear(flags, color, 1.0f, 0);
+    // Only the camera's part of the target: a device clear when that is the
+    // whole target, else the clear shader's quad over it.
+    const Rectf target = GetCameraTargetRect();
+    device.SetScissorRect(RoundRectToViewport(RectFloat{target.x, target.y, target.width, target.height}));
+    const uint64_t start = GetMonotonicTicks();
+    ClearCurrentTarget(flags, color, 1.0f, 0);
+    device.GetFrameStatsForUpdate().clearTime += TicksToNanoseconds(GetMonotonicTicks() - start);
+    device.DisableScissor();
 }
 
 void Camera::RenderSkybox(ShaderPassContext& context, const RenderNodeQueue* commandBufferNodes)

@@ -241,4 +241,24 @@ TEST_F(CameraRenderTest, SetUpWritesTheTimeValuesOfTheTimeSource)
             EXPECT_NEAR(v[i], c.expected[i], 1e-4f) << c.name << " " << i;
     }
 }
+
+// The time a camera spends clearing its target goes to the device's frame
+// statistics; a camera that clears nothing adds none.
+TEST_F(CameraRenderTest, ClearingAddsToTheDevicesClearTime)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    GfxDevice& device = GetGfxDevice();
+    struct Case
+    {
+        uint32_t clearFlags;
+        bool adds;
+    } cases[] = {{kCameraClearSolidColor, true}, {kCameraClearDepthOnly, true}, {kCameraClearNothing, false}};
+    for (const Case& c : cases)
+    {
+        camera->SetClearFlags(c.clearFlags);
+        device.ResetFrameStats();
+        GetCameraManager().RenderOnscreenCameras(0);
+        EXPECT_EQ(device.GetFrameStats().clearTime > 0, c.adds) << "clear flags " << c.clearFlags;
+    }
+}
 } // namespace
