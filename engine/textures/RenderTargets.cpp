@@ -326,6 +326,21 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     device.SetProjectionMatrix(savedProjection);
 }
 
+void SetTargetStoreAction(RenderTexture* texture, bool store)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceBase* color = texture ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = texture ? texture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    if (!color || color->samples <= 1)
+        return;
+    const int32_t action = store ? 4 : 0;
+    device.SetSurfaceStoreAction(color, action);
+    if (depth)
+        device.SetSurfaceStoreAction(depth, action);
+}
+
 bool FillBlitQuad(GfxDevice& device, bool flip, const RectFloat& source, DynamicVBOChunkHandle& chunk)
 {
     DynamicVBO& vbo = device.GetDynamicVBO();

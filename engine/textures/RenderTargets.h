@@ -58,6 +58,10 @@ void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, 
 bool ViewportCoversCurrentTarget();
 // The drawn clear: a full-target quad with pass (flags & 7) of the clear
 // shader. Nothing is drawn without a clear shader of eight passes.
+// The store hint of a multisampled target (its colour and depth surfaces;
+// none: the back buffer's): 4 when `store`, else 0. Single-sampled surfaces
+// keep theirs.
+void SetTargetStoreAction(RenderTexture* texture, bool store);
 void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, ShaderPassContext& context);
 // The shader drawn clears use; the module that loads builtin resources installs it.
 void SetClearShaderGetter(Shader* (*getter)());

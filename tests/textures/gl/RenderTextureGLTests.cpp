@@ -165,6 +165,36 @@ TEST_F(RenderTextureGLTest, MultisampledTextureResolvesWhenLeft)
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
 }
 
+// The store hint reaches a multisampled target's colour and depth surfaces
+// (4 to keep, 0 not to); a single-sampled target keeps its own.
+TEST_F(RenderTextureGLTest, TheStoreHintMarksOnlyMultisampledSurfaces)
+{
+    if (GetGfxCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "no 4-sample render targets";
+    RenderTexture* many = Make(16, 16);
+    many->SetAntiAliasing(4);
+    RenderTexture* one = Make(16, 16);
+    ASSERT_TRUE(many->Create() && one->Create());
+    ASSERT_GT(many->GetColorSurface()->samples, 1);
+    ASSERT_NE(many->GetDepthSurface(), nullptr);
+    one->GetColorSurface()->storeAction = 1;
+    struct Case
+    {
+        RenderTexture* texture;
+        bool store;
+        int32_t color, depth;
+    } cases[] = {{many, true, 4, 4}, {many, false, 0, 0}, {one, true, 1, one->GetDepthSurface() ? 0 : -1}};
+    for (const Case& c : cases)
+    {
+        SetTargetStoreAction(c.texture, c.store);
+        EXPECT_EQ(c.texture->GetColorSurface()->storeAction, c.color) << c.texture->GetColorSurface()->samples;
+        if (c.depth >= 0)
+        {
+            EXPECT_EQ(c.texture->GetDepthSurface()->storeAction, c.depth) << c.store;
+        }
+    }
+}
+
 // The sample count is lowered until both the colour format's and the depth
 // format's counts allow it; the device answers both per format.
 TEST_F(RenderTextureGLTest, SamplesFollowTheColourAndDepthFormatsCounts)
