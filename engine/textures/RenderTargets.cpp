@@ -305,6 +305,18 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     identity.MakeIdentity();
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
+    // Both eyes of single-pass stereo draw the same quad; their own matrices
+    // come back afterwards.
+    const bool stereo = device.GetSinglePassStereo() != 0;
+    Matrix4x4f savedEyes[2][2];
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.GetStereoMatrix(eye, kStereoMatrixProjection, savedEyes[eye][0]);
+            device.GetStereoMatrix(eye, kStereoMatrixView, savedEyes[eye][1]);
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+            device.SetStereoMatrix(eye, kStereoMatrixView, identity);
+        }
     // Applied as under jobified rendering: a variant found unusable here is
     // kept (with a warning), as other work may still hold it.
     const bool savedJobs = context.renderJobsEnabled;
@@ -321,6 +333,12 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     device.ImmediateEnd();
     device.SetWireframe(wireframe);
     context.renderJobsEnabled = savedJobs;
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, savedEyes[eye][0]);
+            device.SetStereoMatrix(eye, kStereoMatrixView, savedEyes[eye][1]);
+        }
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -41,6 +42,17 @@ class ProgramDevice : public GfxDevice
 {
 public:
     ProgramDevice() { m_Renderer = 16; }
+    struct StereoSet
+    {
+        int eye, kind;
+        Matrix4x4f matrix;
+    };
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override
+    {
+        stereoSets.push_back({eye, kind, matrix});
+        GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    }
+    std::vector<StereoSet> stereoSets;
     GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput&) override
     {
         const bool runs = std::strstr(source.c_str(), "broken") == nullptr;
@@ -48,9 +60,10 @@ public:
     }
 };
 
+ProgramDevice* s_ProgramDevice = nullptr;
 GfxDevice* MakeProgramDevice()
 {
-    return NewWithLabel(ProgramDevice, kMemGfxDevice);
+    return s_ProgramDevice = NewWithLabel(ProgramDevice, kMemGfxDevice);
 }
 
 ShaderKeywordSet Keywords(const char* names)
@@ -88,6 +101,9 @@ protected:
         hooks.selectedRenderingAPI = [] { return 4; };
         SetGfxDeviceShellHooks(hooks);
         SetGfxDeviceFactory(&MakeProgramDevice);
+        // The device itself, without a client: its stereo record is read back.
+        m_SavedThreading = GetGfxThreadingMode();
+        SetGfxThreadingMode(0);
         ASSERT_TRUE(CreateGfxDevice());
     }
     void TearDown() override
@@ -98,7 +114,9 @@ protected:
         DestroyGfxDevice();
         SetGfxDeviceFactory(nullptr);
         SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetGfxThreadingMode(m_SavedThreading);
     }
+    int m_SavedThreading = 0;
     // Eight passes; the colour pass (1) has a "KQ" variant whose fragment
     // program the device cannot run, found only when it is first chosen.
     Shader* MakeClearShader()
@@ -151,5 +169,55 @@ TEST_F(DrawnClearTest, TheClearPassIsAppliedAsJobifiedRenderingWithTheCallersByt
         EXPECT_EQ(context.renderJobsEnabled, callerJobs);
         SetClearShaderGetter(nullptr);
     }
+}
+
+// In single-pass stereo both eyes draw the clear with the orthographic
+// projection over (0, 1) x (0, 1), depth -1 .. 100, and an identity view;
+// each eye's own matrices are back afterwards.
+TEST_F(DrawnClearTest, BothEyesOfSinglePassStereoDrawTheQuadAndGetTheirMatricesBack)
+{
+    s_Clear = MakeClearShader();
+    SetClearShaderGetter([] { return s_Clear; });
+    ProgramDevice& device = *s_ProgramDevice;
+    ASSERT_EQ(&GetGfxDevice(), &device);
+    device.SetSinglePassStereo(1);
+    Matrix4x4f eyeProjection[2], eyeView[2];
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        eyeProjection[eye].MakeIdentity();
+        eyeProjection[eye].Get(0, 3) = 0.25f + eye;
+        eyeView[eye].MakeIdentity();
+        eyeView[eye].Get(1, 3) = 2.0f + eye;
+        device.SetStereoMatrix(eye, kStereoMatrixProjection, eyeProjection[eye]);
+        device.SetStereoMatrix(eye, kStereoMatrixView, eyeView[eye]);
+    }
+    device.stereoSets.clear();
+    ShaderPassContext context;
+    const float red[4] = {1, 0, 0, 1};
+    ClearWithQuad(kGfxClearColor, red, 1.0f, context);
+    // Orthographic over x, y in (0, 1), z in (-1, 100): 2 / (r - l) = 2 on x
+    // and y, -2 / (f - n) = -2 / 101 on z, offsets -1, -1 and -99 / 101.
+    const float ortho[4][4] = {{2, 0, 0, -1}, {0, 2, 0, -1}, {0, 0, -2.0f / 101.0f, -99.0f / 101.0f}, {0, 0, 0, 1}};
+    ASSERT_GE(device.stereoSets.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        const ProgramDevice::StereoSet& set = device.stereoSets[size_t(i)];
+        EXPECT_EQ(set.eye, i / 2) << i;
+        EXPECT_EQ(set.kind, i % 2 == 0 ? kStereoMatrixProjection : kStereoMatrixView) << i;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(set.matrix.Get(r, c), i % 2 == 0 ? ortho[r][c] : (r == c ? 1.0f : 0.0f), 1e-5f)
+                    << "set " << i << " at " << r << ", " << c;
+    }
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f projection, view;
+        device.GetStereoMatrix(eye, kStereoMatrixProjection, projection);
+        device.GetStereoMatrix(eye, kStereoMatrixView, view);
+        EXPECT_FLOAT_EQ(projection.Get(0, 3), 0.25f + eye) << eye;
+        EXPECT_FLOAT_EQ(view.Get(1, 3), 2.0f + eye) << eye;
+    }
+    device.SetSinglePassStereo(0);
+    SetClearShaderGetter(nullptr);
 }
 } // namespace
