@@ -126,6 +126,16 @@ bool RenderTexture::SetActiveTarget(RenderTexture* texture, int32_t mipLevel, in
     return SetRenderTargetsFromSurfaces(1, &color, depth, textures, mipLevel, cubeFace, depthSlice, flags);
 }
 
+namespace
+{
+bool (*s_EyeRectangleQuery)(int32_t eye, RectFloat& rect) = nullptr;
+} // namespace
+
+void SetVREyeRectangleQuery(bool (*query)(int32_t eye, RectFloat& rect))
+{
+    s_EyeRectangleQuery = query;
+}
+
 bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
                                   RenderTexture* const* textures, int32_t mipLevel, int32_t cubeFace,
                                   int32_t depthSlice, uint32_t flags)
@@ -195,6 +205,26 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
 
     if ((flags & 0x1) == 0 && first)
         device.SetViewport(InitialViewport(*first, setup.mipLevel));
+    // Side-by-side single-pass stereo: each eye's viewport from the VR
+    // device's eye rectangle over the target, edges rounded half up.
+    if (first && device.GetSinglePassStereo() == 1 && s_EyeRectangleQuery)
+    {
+        const int32_t width =
+            std::max(1, (first->width > 0 ? first->width : device.GetCurrentTargetWidth()) >> setup.mipLevel);
+        const int32_t height =
+            std::max(1, (first->height > 0 ? first->height : device.GetCurrentTargetHeight()) >> setup.mipLevel);
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            RectFloat r;
+            if (!s_EyeRectangleQuery(eye, r))
+                continue;
+            const int32_t x0 = int32_t(std::floor(r.x * float(width) + 0.5f));
+            const int32_t y0 = int32_t(std::floor(r.y * float(height) + 0.5f));
+            const int32_t x1 = int32_t(std::floor((r.x + r.width) * float(width) + 0.5f));
+            const int32_t y1 = int32_t(std::floor((r.y + r.height) * float(height) + 0.5f));
+            device.SetStereoViewport(eye, RectInt{x0, y0, x1 - x0, y1 - y0});
+        }
+    }
     const bool invert =
         first && !first->backBuffer && textures && textures[0] && textures[0]->NeedsInvertedProjection();
     device.SetInvertProjectionMatrix(invert);

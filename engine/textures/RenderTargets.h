@@ -34,6 +34,11 @@ void SetRenderTargetCameraQuery(bool (*query)(RenderTargetCameraState* state));
 // first, so adjacent rectangles share their edges.
 RectInt RoundRectToViewport(const RectFloat& rect);
 
+// The optional VR device's eye rectangle (eye 0 left, 1 right; normalized
+// over the target): false when the device gives none. No VR device is built
+// in; a platform layer that has one installs its query (null: none).
+void SetVREyeRectangleQuery(bool (*query)(int32_t eye, RectFloat& rect));
+
 // Null colour or depth surfaces stand for the back buffer's. Flags as for
 // RenderTexture::SetActiveTarget, bits 4 and 5 passed through (bit 5 also
 // skips resolving the targets left). Always true.
