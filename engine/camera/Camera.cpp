@@ -861,12 +861,11 @@ bool Camera::ClearsToSkybox() const
     return m_ClearFlags == kCameraClearSkybox && hasSkybox && hasSkybox();
 }
 
-void Camera::Clear()
+void Camera::Clear(bool colourOnly)
 {
     GfxDevice& device = GetGfxDevice();
     // Both back-ends prefer full clears (a tiled GPU then need not load the
-    // old contents): a skybox camera clears all to its background too, which
-    // shows wherever its sky leaves the view.
+    // old contents): a skybox camera clears colour too.
     uint32_t flags = 0;
     switch (m_ClearFlags)
     {
@@ -882,10 +881,14 @@ void Camera::Clear()
         flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
         break;
     }
+    if (colourOnly)
+        flags &= ~uint32_t(kGfxClearDepth | kGfxClearStencil);
     // The background is picked in gamma space; a linear project clears to
-    // its linear value so that it shows as picked.
-    const ColorRGBAf background =
-        QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor) : m_BackGroundColor;
+    // its linear value so that it shows as picked. Under a sky the colour
+    // is transparent black.
+    const ColorRGBAf background = ClearsToSkybox()               ? ColorRGBAf(0, 0, 0, 0)
+                                  : QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor)
+                                                                 : m_BackGroundColor;
     const float color[4] = {background.r, background.g, background.b, background.a};
     // Only the camera's part of the target: a device clear when that is the
     // whole target, else the clear shader's quad over it.

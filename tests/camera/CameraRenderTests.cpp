@@ -261,4 +261,41 @@ TEST_F(CameraRenderTest, ClearingAddsToTheDevicesClearTime)
         EXPECT_EQ(device.GetFrameStats().clearTime > 0, c.adds) << "clear flags " << c.clearFlags;
     }
 }
+
+// Under a sky the clear colour is transparent black, not the background; a
+// colour-only clear leaves depth and stencil alone.
+TEST_F(CameraRenderTest, ASkyClearsToTransparentBlackAndAColourOnlyClearKeepsDepth)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetBackgroundColor({0, 1, 0, 1});
+    auto& services = GetCameraLightingServices();
+    const auto savedSky = services.hasSkybox;
+    struct Case
+    {
+        const char* what;
+        uint32_t clearFlags;
+        bool sky, colourOnly;
+        uint32_t flags;
+        float green, alpha;
+    } cases[] = {
+        {"a sky", kCameraClearSkybox, true, false, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 0, 0},
+        {"skybox flags without a sky", kCameraClearSkybox, false, false,
+         kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 1, 1},
+        {"a solid colour", kCameraClearSolidColor, false, false, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 1,
+         1},
+        {"a solid colour, colour only", kCameraClearSolidColor, false, true, kGfxClearColor, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        services.hasSkybox = c.sky ? +[] { return true; } : nullptr;
+        camera->SetClearFlags(c.clearFlags);
+        RecordedClears().clear();
+        camera->Clear(c.colourOnly);
+        ASSERT_EQ(RecordedClears().size(), 1u) << c.what;
+        EXPECT_EQ(RecordedClears()[0].flags, c.flags) << c.what;
+        EXPECT_EQ(RecordedClears()[0].color[1], c.green) << c.what;
+        EXPECT_EQ(RecordedClears()[0].color[3], c.alpha) << c.what;
+    }
+    services.hasSkybox = savedSky;
+}
 } // namespace
