@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/NovaBehaviour.h"
@@ -864,13 +865,16 @@ bool Camera::ClearsToSkybox() const
 void Camera::Clear(bool colourOnly)
 {
     GfxDevice& device = GetGfxDevice();
-    // Both back-ends prefer full clears (a tiled GPU then need not load the
-    // old contents): a skybox camera clears colour too.
+    // A device that prefers full clears (a tiled GPU then need not load the
+    // old contents) has a sky camera clear colour too; elsewhere the sky
+    // covers it.
     uint32_t flags = 0;
     switch (m_ClearFlags)
     {
     case kCameraClearSkybox:
-        flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
+        flags = ClearsToSkybox() && !GetGfxCaps().prefersFullClears
+                    ? kGfxClearDepth | kGfxClearStencil
+                    : kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
         break;
     case kCameraClearDepthOnly:
         flags = kGfxClearDepth | kGfxClearStencil;

@@ -284,13 +284,17 @@ TEST_F(CameraRenderTest, ASkyClearsToTransparentBlackAndAColourOnlyClearKeepsDep
         {"a solid colour", kCameraClearSolidColor, false, false, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 1,
          1},
         {"a solid colour, colour only", kCameraClearSolidColor, false, true, kGfxClearColor, 1, 1},
+        {"a sky on a device without the full-clear preference", kCameraClearSkybox, true, false,
+         kGfxClearDepth | kGfxClearStencil, 0, 0},
     };
     for (const Case& c : cases)
     {
         services.hasSkybox = c.sky ? +[] { return true; } : nullptr;
         camera->SetClearFlags(c.clearFlags);
+        GetGfxCaps().prefersFullClears = c.flags != (kGfxClearDepth | kGfxClearStencil);
         RecordedClears().clear();
         camera->Clear(c.colourOnly);
+        GetGfxCaps().prefersFullClears = true;
         ASSERT_EQ(RecordedClears().size(), 1u) << c.what;
         EXPECT_EQ(RecordedClears()[0].flags, c.flags) << c.what;
         EXPECT_EQ(RecordedClears()[0].color[1], c.green) << c.what;
