@@ -248,6 +248,10 @@ AsyncUploadRequest* AsyncUploadManager::NewRequest()
     request->format = 0;
     request->width = request->height = 0;
     request->packedDescription = 0;
+    request->kind = 0;
+    request->mipBias = 0.0f;
+    request->count = 0;
+    request->colorSpace = 0;
     request->flags = 0;
     request->stagingData = nullptr;
     request->convertedData = nullptr;

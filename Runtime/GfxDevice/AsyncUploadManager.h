@@ -54,6 +54,13 @@ struct AsyncUploadRequest
     int32_t width = 0;
     int32_t height = 0;
     uint32_t packedDescription = 0;
+    // What the texture adds: 1 for a 2D kind, 0 for arrays and volumes; the
+    // sampler's mip bias; 0 for a 2D kind, else the mip count; the stored
+    // colour space in the low two bits.
+    int32_t kind = 0;
+    float mipBias = 0.0f;
+    int32_t count = 0;
+    uint8_t colorSpace = 0;
     uint8_t flags = 0;
     uint8_t* stagingData = nullptr;
     // Made by the conversion (label "TempJobAlloc"), freed after the upload.

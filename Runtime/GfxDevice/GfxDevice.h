@@ -66,6 +66,8 @@ struct GfxDeviceFrameStats
     uint32_t dynamicBatchedPrimitives;
     uint32_t dynamicBatchedVertices;
     uint64_t dynamicBatchingTime;
+    // Nanoseconds the cameras spent clearing their targets.
+    uint64_t clearTime;
     // Buffer uploads (creation with data and whole updates count the full
     // size, a write its bytes written), vertex and index buffers apart.
     uint32_t vertexBufferUploads;
@@ -721,6 +723,13 @@ public:
     int GetActiveRenderTargetCount() const { return m_ActiveColorCount; }
     RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
     RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
+    // What becomes of the surface's contents when rendering to it ends; the
+    // next target set-up carries it to the back-end.
+    virtual void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action)
+    {
+        if (surface)
+            surface->storeAction = action;
+    }
     bool IsRenderingToBackBuffer() const { return m_ActiveColor[0] && m_ActiveColor[0]->backBuffer; }
     // Colour target 0's size; a record without one (a back buffer whose size
     // only the API device's surface knows) answers its API surface's.

@@ -255,6 +255,9 @@ struct GraphicsCaps
     // clears. Neither holds on the OpenGL ES and Metal devices.
     bool clearsOnlyViewport = false;
     bool needsDrawnClears = false;
+    // Whole-target clears are cheaper than keeping contents (both back-ends
+    // here): a camera under a sky clears colour too.
+    bool prefersFullClears = true;
     // The deferred paths read depth from their own surfaces, so their cameras
     // need no depth texture of their own. Not so on the OpenGL ES and Metal
     // devices: their deferred light passes read the camera's depth texture.

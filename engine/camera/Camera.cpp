@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Nova/NovaBehaviour.h"
@@ -16,11 +17,13 @@
 #include "engine/camera/renderloops/RenderPassHelpers.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/time/EngineClock.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/persistence/PPtr.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Shader.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/transfer/AllTransfers.h"
 #include "engine/transfer/ConvertingReadTransfer.h"
@@ -859,17 +862,19 @@ bool Camera::ClearsToSkybox() const
     return m_ClearFlags == kCameraClearSkybox && hasSkybox && hasSkybox();
 }
 
-void Camera::Clear()
+void Camera::Clear(bool colourOnly)
 {
     GfxDevice& device = GetGfxDevice();
-    // Both back-ends prefer full clears (a tiled GPU then need not load the
-    // old contents): a skybox camera clears all to its background too, which
-    // shows wherever its sky leaves the view.
+    // A device that prefers full clears (a tiled GPU then need not load the
+    // old contents) has a sky camera clear colour too; elsewhere the sky
+    // covers it.
     uint32_t flags = 0;
     switch (m_ClearFlags)
     {
     case kCameraClearSkybox:
-        flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
+        flags = ClearsToSkybox() && !GetGfxCaps().prefersFullClears
+                    ? kGfxClearDepth | kGfxClearStencil
+                    : kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
         break;
     case kCameraClearDepthOnly:
         flags = kGfxClearDepth | kGfxClearStencil;
@@ -880,12 +885,23 @@ void Camera::Clear()
         flags = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
         break;
     }
+    if (colourOnly)
+        flags &= ~uint32_t(kGfxClearDepth | kGfxClearStencil);
     // The background is picked in gamma space; a linear project clears to
-    // its linear value so that it shows as picked.
-    const ColorRGBAf background =
-        QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor) : m_BackGroundColor;
+    // its linear value so that it shows as picked. Under a sky the colour
+    // is transparent black.
+    const ColorRGBAf background = ClearsToSkybox()               ? ColorRGBAf(0, 0, 0, 0)
+                                  : QueryShaderColorSpace() == 1 ? GammaToLinearSpace(m_BackGroundColor)
+                                                                 : m_BackGroundColor;
     const float color[4] = {background.r, background.g, background.b, background.a};
-    device.Clear(flags, color, 1.0f, 0);
+    // Only the camera's part of the target: a device clear when that is the
+    // whole target, else the clear shader's quad over it.
+    const Rectf target = GetCameraTargetRect();
+    device.SetScissorRect(RoundRectToViewport(RectFloat{target.x, target.y, target.width, target.height}));
+    const uint64_t start = GetMonotonicTicks();
+    ClearCurrentTarget(flags, color, 1.0f, 0);
+    device.GetFrameStatsForUpdate().clearTime += TicksToNanoseconds(GetMonotonicTicks() - start);
+    device.DisableScissor();
 }
 
 void Camera::RenderSkybox(ShaderPassContext& context, const RenderNodeQueue* commandBufferNodes)

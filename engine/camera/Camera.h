@@ -419,7 +419,9 @@ public:
     void CopyTargetIntoIntermediate(ShaderPassContext& context);
     // By the clear flags: 1 and 2 clear all to the background (the sky is
     // drawn later by the render path), 3 depth and stencil, 4 nothing.
-    void Clear();
+    // Clears the camera's rectangle as its clear flags say; `colourOnly`
+    // leaves depth and stencil alone.
+    void Clear(bool colourOnly = false);
     // Whether the camera clears with the skybox and the scene has one.
     bool ClearsToSkybox() const;
     // The render path's sky after its opaque objects, between the camera's

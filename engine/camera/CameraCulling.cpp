@@ -234,7 +234,10 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
     LODGroupManager* lods = p.lodManagerCount > 0 ? p.lodManagers[0] : nullptr;
     if (lods && lods->GetRecordCount() > 1)
     {
-        lods->UpdateTransforms();
+        if (lods == GetLODGroupManager())
+            UpdateLODGroupsForFrame();
+        else
+            lods->UpdateTransforms();
         LODCameraParameters camera;
         camera.position = lod.cameraPosition;
         camera.orthographic = m_Orthographic != 0;

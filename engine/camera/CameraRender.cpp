@@ -32,6 +32,7 @@
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/materials/TextureBinding.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/TempRenderTexturePool.h"
 #include "engine/textures/TextureFormat.h"
@@ -193,6 +194,7 @@ void Camera::CopyTargetIntoIntermediate(ShaderPassContext& context)
     if (!intermediate)
         return;
     RenderTexture* real = ResolvedTargetTexture();
+    RenderTexture* previous = RenderTexture::GetActiveTexture(0);
     GfxDevice& device = GetGfxDevice();
     int32_t v[4];
     GetIntScreenViewportRect(v);
@@ -227,6 +229,8 @@ void Camera::CopyTargetIntoIntermediate(ShaderPassContext& context)
         const float none[4] = {0, 0, 0, 0};
         device.Clear(kGfxClearDepth | kGfxClearStencil, none, 1.0f, 0);
     }
+    // The target that was active keeps what it holds when it is left again.
+    SetTargetStoreAction(previous, true);
     ApplyTargetAndViewport();
 }
 

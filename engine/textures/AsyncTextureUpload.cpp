@@ -282,28 +282,3 @@ void InstallAsyncTextureUploadHooks()
     hooks.convert = ConvertLayered;
     SetAsyncUploadTextureHooks(hooks);
 }
-
-bool PendingTextureUpload(AsyncUploadRequest* request, int32_t ticket, AsyncUploadRequest** outRequest,
-                          int32_t* outTicket)
-{
-    if (!request || GetAsyncUploadManager().IsRequestDone(request, ticket))
-        return false;
-    *outRequest = request;
-    *outTicket = ticket;
-    return true;
-}
-
-bool WaitForTextureUpload(uint32_t streamedBytes, TextureID texture, AsyncUploadRequest*& request, int32_t ticket)
-{
-    if (streamedBytes == 0)
-        return false;
-    AsyncUploadRequest* pending = nullptr;
-    int32_t pendingTicket = 0;
-    if (PendingTextureUpload(request, ticket, &pending, &pendingTicket) && IsGfxDeviceCreated())
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.UploadTextureAsyncWait(texture, pending, pendingTicket, device.GetAsyncUploadBufferSize());
-    }
-    request = nullptr;
-    return true;
-}

@@ -48,15 +48,5 @@ bool UploadCubeForAsyncRequest(TextureID texture, const uint8_t* pixels, size_t 
                                int32_t faceWidth, int32_t mipCount, int32_t format, uint32_t uploadFlags, bool sRGB,
                                GfxDevice& device);
 
-struct AsyncUploadRequest;
-
-// The streamed texture kinds' request still in flight: false when there is
-// none or the upload manager has finished it.
-bool PendingTextureUpload(AsyncUploadRequest* request, int32_t ticket, AsyncUploadRequest** outRequest,
-                          int32_t* outTicket);
-// Waits on the device for a streamed texture's upload still in flight and
-// lets the request go; false for a texture that streams nothing.
-bool WaitForTextureUpload(uint32_t streamedBytes, TextureID texture, AsyncUploadRequest*& request, int32_t ticket);
-
 // Installs the hooks of the device's upload manager (the texture module's start-up).
 void InstallAsyncTextureUploadHooks();

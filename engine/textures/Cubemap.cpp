@@ -80,11 +80,11 @@ void Cubemap::UploadToGPU()
     }
 }
 
-void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request)
+void Cubemap::FillAsyncUploadCommand(AsyncUploadRequest& request)
 {
     // Faces sampled across their edges would show seams: a cube clamps.
     m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
-    Texture2D::FillAsyncUploadRequest(request);
+    Texture2D::FillAsyncUploadCommand(request);
 }
 
 void Cubemap::RebuildMipMaps()

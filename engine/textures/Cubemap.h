@@ -22,7 +22,7 @@ public:
     void UploadToGPU() override;
     void RebuildMipMaps() override;
     // A streamed cube: uploaded as one, its faces clamped at their edges.
-    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
+    void FillAsyncUploadCommand(AsyncUploadRequest& request) override;
 
     dynamic_array<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
 

@@ -31,14 +31,14 @@ void CubemapArray::Reset()
     m_TextureSettings = GLTextureSettings();
 }
 
-void CubemapArray::CreateAsyncUploadRequest()
+bool CubemapArray::CanQueueAsyncUpload()
 {
     // The stream must hold every face of every cube.
-    QueueStreamedUpload(m_Width > 0 && m_CubemapCount > 0 && GetGfxCaps().hasCubeArrayTextures,
-                        m_ImageSize * uint64_t(m_CubemapCount) * 6);
+    return StreamCoversUpload(m_Width > 0 && m_CubemapCount > 0 && GetGfxCaps().hasCubeArrayTextures,
+                              m_ImageSize * uint64_t(m_CubemapCount) * 6);
 }
 
-void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
+void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& request)
 {
     request.textureID = m_TexID;
     request.format = m_Format;
@@ -52,7 +52,6 @@ void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
         PackAsyncUploadDescription(m_MipCount, kTexDimCubeArray, m_TextureSettings, m_ColorSpace == 1);
     request.name = GetName();
     request.texture = this;
-    RegisterTextureIDOwner(m_TexID, this);
     m_Uploaded = true;
 }
 

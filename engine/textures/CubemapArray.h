@@ -41,7 +41,7 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
     // The upload manager's request for the streamed pixels.
-    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
+    void FillAsyncUploadCommand(AsyncUploadRequest& request) override;
 
 private:
     bool HasPixelsInMemory() const override { return m_Data != nullptr; }
@@ -52,5 +52,5 @@ private:
     uint64_t m_DataSize = 0;
     uint64_t m_ImageSize = 0;
 
-    void CreateAsyncUploadRequest() override;
+    bool CanQueueAsyncUpload() override;
 };

@@ -126,6 +126,16 @@ bool RenderTexture::SetActiveTarget(RenderTexture* texture, int32_t mipLevel, in
     return SetRenderTargetsFromSurfaces(1, &color, depth, textures, mipLevel, cubeFace, depthSlice, flags);
 }
 
+namespace
+{
+bool (*s_EyeRectangleQuery)(int32_t eye, RectFloat& rect) = nullptr;
+} // namespace
+
+void SetVREyeRectangleQuery(bool (*query)(int32_t eye, RectFloat& rect))
+{
+    s_EyeRectangleQuery = query;
+}
+
 bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
                                   RenderTexture* const* textures, int32_t mipLevel, int32_t cubeFace,
                                   int32_t depthSlice, uint32_t flags)
@@ -195,6 +205,26 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
 
     if ((flags & 0x1) == 0 && first)
         device.SetViewport(InitialViewport(*first, setup.mipLevel));
+    // Side-by-side single-pass stereo: each eye's viewport from the VR
+    // device's eye rectangle over the target, edges rounded half up.
+    if (first && device.GetSinglePassStereo() == 1 && s_EyeRectangleQuery)
+    {
+        const int32_t width =
+            std::max(1, (first->width > 0 ? first->width : device.GetCurrentTargetWidth()) >> setup.mipLevel);
+        const int32_t height =
+            std::max(1, (first->height > 0 ? first->height : device.GetCurrentTargetHeight()) >> setup.mipLevel);
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            RectFloat r;
+            if (!s_EyeRectangleQuery(eye, r))
+                continue;
+            const int32_t x0 = int32_t(std::floor(r.x * float(width) + 0.5f));
+            const int32_t y0 = int32_t(std::floor(r.y * float(height) + 0.5f));
+            const int32_t x1 = int32_t(std::floor((r.x + r.width) * float(width) + 0.5f));
+            const int32_t y1 = int32_t(std::floor((r.y + r.height) * float(height) + 0.5f));
+            device.SetStereoViewport(eye, RectInt{x0, y0, x1 - x0, y1 - y0});
+        }
+    }
     const bool invert =
         first && !first->backBuffer && textures && textures[0] && textures[0]->NeedsInvertedProjection();
     device.SetInvertProjectionMatrix(invert);
@@ -305,6 +335,22 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     identity.MakeIdentity();
     device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
+    // Both eyes of single-pass stereo draw the same quad; their own matrices
+    // come back afterwards.
+    const bool stereo = device.GetSinglePassStereo() != 0;
+    Matrix4x4f savedEyes[2][2];
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.GetStereoMatrix(eye, kStereoMatrixProjection, savedEyes[eye][0]);
+            device.GetStereoMatrix(eye, kStereoMatrixView, savedEyes[eye][1]);
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+            device.SetStereoMatrix(eye, kStereoMatrixView, identity);
+        }
+    // Applied as under jobified rendering: a variant found unusable here is
+    // kept (with a warning), as other work may still hold it.
+    const bool savedJobs = context.renderJobsEnabled;
+    context.renderJobsEnabled = true;
     runtime->GetActiveSubShader().passes[clearFlags & 7]->ApplyPass(0, nullptr, context, shader, nullptr, nullptr);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
@@ -316,9 +362,31 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
     device.ImmediateVertex(1.0f, 0.0f, -100.0f);
     device.ImmediateEnd();
     device.SetWireframe(wireframe);
+    context.renderJobsEnabled = savedJobs;
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, savedEyes[eye][0]);
+            device.SetStereoMatrix(eye, kStereoMatrixView, savedEyes[eye][1]);
+        }
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+}
+
+void SetTargetStoreAction(RenderTexture* texture, bool store)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceBase* color = texture ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = texture ? texture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    if (!color || color->samples <= 1)
+        return;
+    const int32_t action = store ? 4 : 0;
+    device.SetSurfaceStoreAction(color, action);
+    if (depth)
+        device.SetSurfaceStoreAction(depth, action);
 }
 
 bool FillBlitQuad(GfxDevice& device, bool flip, const RectFloat& source, DynamicVBOChunkHandle& chunk)

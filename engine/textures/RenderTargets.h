@@ -34,6 +34,11 @@ void SetRenderTargetCameraQuery(bool (*query)(RenderTargetCameraState* state));
 // first, so adjacent rectangles share their edges.
 RectInt RoundRectToViewport(const RectFloat& rect);
 
+// The optional VR device's eye rectangle (eye 0 left, 1 right; normalized
+// over the target): false when the device gives none. No VR device is built
+// in; a platform layer that has one installs its query (null: none).
+void SetVREyeRectangleQuery(bool (*query)(int32_t eye, RectFloat& rect));
+
 // Null colour or depth surfaces stand for the back buffer's. Flags as for
 // RenderTexture::SetActiveTarget, bits 4 and 5 passed through (bit 5 also
 // skips resolving the targets left). Always true.
@@ -58,6 +63,10 @@ void ClearCurrentTarget(uint32_t clearFlags, const float color[4], float depth, 
 bool ViewportCoversCurrentTarget();
 // The drawn clear: a full-target quad with pass (flags & 7) of the clear
 // shader. Nothing is drawn without a clear shader of eight passes.
+// The store hint of a multisampled target (its colour and depth surfaces;
+// none: the back buffer's): 4 when `store`, else 0. Single-sampled surfaces
+// keep theirs.
+void SetTargetStoreAction(RenderTexture* texture, bool store);
 void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, ShaderPassContext& context);
 // The shader drawn clears use; the module that loads builtin resources installs it.
 void SetClearShaderGetter(Shader* (*getter)());

@@ -11,37 +11,21 @@ void StreamedTexture::AwakeAfterLoad(AwakeFromLoadMode mode)
     const bool inMemory = HasPixelsInMemory();
     if ((mode & ~kAwakeCreatedFromCode) == 0 && !inMemory)
         return;
-    if (!inMemory && m_StreamData.size > 0)
-    {
-        if (!WaitForAsyncUpload() || !m_Uploaded)
-            CreateAsyncUploadRequest();
-        return;
-    }
-    UploadToGPU();
+    if (!AwaitAsyncUpload() && inMemory)
+        UploadToGPU();
+}
+
+void StreamedTexture::AwakeFromLoadOnLoadingThread()
+{
+    Texture::AwakeFromLoadOnLoadingThread();
+    QueueAsyncUpload(0, m_MipCount);
 }
 
 void StreamedTexture::CleanupBeforeDestroy()
 {
-    WaitForAsyncUpload();
+    FinishPendingAsyncUpload();
     UnloadFromGfxDevice(true);
     Texture::CleanupBeforeDestroy();
-}
-
-void StreamedTexture::SetStreamData(uint32_t offset, uint32_t size, const char* path)
-{
-    m_StreamData.offset = offset;
-    m_StreamData.size = size;
-    m_StreamData.path = path ? path : "";
-}
-
-bool StreamedTexture::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
-{
-    return PendingTextureUpload(m_AsyncRequest, m_AsyncTicket, request, ticket);
-}
-
-bool StreamedTexture::WaitForAsyncUpload()
-{
-    return WaitForTextureUpload(m_StreamData.size, m_TexID, m_AsyncRequest, m_AsyncTicket);
 }
 
 void StreamedTexture::UnloadFromGfxDevice(bool forced)
@@ -60,7 +44,7 @@ void StreamedTexture::UploadToGfxDevice()
     const bool inMemory = HasPixelsInMemory();
     if (!inMemory && m_StreamData.size > 0)
     {
-        CreateAsyncUploadRequest();
+        QueueAsyncUpload(0, m_MipCount);
         return;
     }
     if (ReloadSettingsFromDisk(inMemory, m_IsReadable))
@@ -68,22 +52,15 @@ void StreamedTexture::UploadToGfxDevice()
     UploadToGPU();
 }
 
-void StreamedTexture::QueueStreamedUpload(bool deviceTakesKind, uint64_t bytes)
+bool StreamedTexture::StreamCoversUpload(bool deviceTakesKind, uint64_t bytes)
 {
-    if (HasPixelsInMemory() || m_StreamData.size == 0 || m_StreamData.path.empty() || !deviceTakesKind ||
-        !IsGfxDeviceCreated())
-        return;
-    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
-        return;
+    if (HasPixelsInMemory() || !deviceTakesKind)
+        return false;
     // The file range must hold the pixels the description claims.
     if (bytes == 0 || bytes > m_StreamData.size)
     {
         ReportLayeredTextureError(this, "Texture data is shorter than its description");
-        return;
+        return false;
     }
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    AsyncUploadRequest* request = manager.NewRequest();
-    FillAsyncUploadRequest(*request);
-    m_AsyncRequest = request;
-    m_AsyncTicket = manager.QueueRequest(request);
+    return true;
 }

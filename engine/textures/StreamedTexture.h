@@ -16,9 +16,9 @@ class StreamedTexture : public Texture
 public:
     StreamedTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
-    // Loaded pixels are uploaded from memory; streamed ones go through the
-    // upload manager unless an upload already under way takes care of them.
-    // A texture made from code without pixels waits for its owner to fill it.
+    // Streamed pixels wait for the upload queued on the loading thread;
+    // pixels in memory are uploaded. A texture made from code without pixels
+    // waits for its owner to fill it.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     // A queued upload would create the device texture after it was deleted:
     // it finishes first.
@@ -31,30 +31,18 @@ public:
     void UploadToGfxDevice() override;
     virtual void UploadToGPU() = 0;
 
-    const StreamingInfo& GetStreamData() const { return m_StreamData; }
-    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
-    bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;
-    // Finishes a queued upload; false when the pixels are not streamed.
-    bool WaitForAsyncUpload();
     bool IsUploaded() const { return m_Uploaded; }
+    // Streamed pixels: queued from the loading thread.
+    void AwakeFromLoadOnLoadingThread() override;
 
 protected:
     virtual bool HasPixelsInMemory() const = 0;
-    // Queues the stream's pixels with the upload manager (nothing when the
-    // stream cannot describe the texture).
-    virtual void CreateAsyncUploadRequest() = 0;
-    // The kind's request for the streamed pixels.
-    virtual void FillAsyncUploadRequest(AsyncUploadRequest& request) = 0;
-    // The kinds' CreateAsyncUploadRequest: queues the streamed pixels (`bytes`,
-    // what the description claims) when the device takes the kind. Nothing
-    // while pixels are in memory, the stream is empty or an upload of it is
-    // under way; a stream shorter than the claim is reported.
-    void QueueStreamedUpload(bool deviceTakesKind, uint64_t bytes);
+    // The kinds' CanQueueAsyncUpload: true when the device takes the kind and
+    // the stream holds `bytes` (what the description claims); nothing while
+    // pixels are in memory. A stream shorter than the claim is reported.
+    bool StreamCoversUpload(bool deviceTakesKind, uint64_t bytes);
 
     bool m_Uploaded = false;
     bool m_IsReadable = true;
     bool m_IsUnreloadable = false;
-    StreamingInfo m_StreamData;
-    AsyncUploadRequest* m_AsyncRequest = nullptr;
-    int32_t m_AsyncTicket = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/core/log/Console.h"
@@ -11,6 +12,7 @@
 #include "engine/objects/ClassIDs.h"
 #include "engine/serialize/PersistentManager.h"
 #include "engine/shaders/ShaderPassContext.h"
+#include "engine/textures/AsyncTextureUpload.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/transfer/AllTransfers.h"
@@ -62,6 +64,77 @@ void Texture::CleanupBeforeDestroy()
         GetGfxDevice().FreeTextureID(m_TexID);
     m_TexID = TextureID();
     Super::CleanupBeforeDestroy();
+}
+
+void Texture::SetStreamData(uint32_t offset, uint32_t size, const char* path)
+{
+    m_StreamData.offset = offset;
+    m_StreamData.size = size;
+    m_StreamData.path = path ? path : "";
+}
+
+void Texture::QueueAsyncUpload(int32_t kindFlag, int32_t count)
+{
+    if (m_StreamData.path.empty() || m_StreamData.size == 0 || !IsGfxDeviceCreated())
+        return;
+    // An upload of the same pixels still under way covers them.
+    if (GetPendingAsyncUpload(nullptr, nullptr))
+        return;
+    if (!CanQueueAsyncUpload())
+        return;
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadRequest* command = manager.NewRequest();
+    command->textureID = m_TexID;
+    command->name = GetName();
+    command->width = GetDataWidth();
+    command->height = GetDataHeight();
+    command->kind = kindFlag;
+    command->mipBias = m_TextureSettings.m_MipBias;
+    command->count = count;
+    command->packedDescription =
+        PackAsyncUploadDescription(m_MipCount, GetDimension(), m_TextureSettings, m_ColorSpace == 1);
+    command->colorSpace = uint8_t(m_ColorSpace & 3);
+    command->texture = this;
+    FillAsyncUploadCommand(*command);
+    m_AsyncUploadCommand = command;
+    m_AsyncUploadFence = manager.QueueRequest(command);
+}
+
+bool Texture::GetPendingAsyncUpload(AsyncUploadRequest** command, int32_t* fence) const
+{
+    if (!m_AsyncUploadCommand || GetAsyncUploadManager().IsRequestDone(m_AsyncUploadCommand, m_AsyncUploadFence))
+        return false;
+    if (command)
+        *command = m_AsyncUploadCommand;
+    if (fence)
+        *fence = m_AsyncUploadFence;
+    return true;
+}
+
+bool Texture::AwaitAsyncUpload()
+{
+    if (m_StreamData.path.empty())
+        return false;
+    RegisterTextureIDOwner(m_TexID, this);
+    if (!m_AsyncUploadCommand)
+    {
+        LogReport("No texture data available. Please mark the texture readable or don't instantiate it.", 0, __FILE__,
+                  __LINE__, kLogModeError, GetInstanceID());
+        return true;
+    }
+    FinishPendingAsyncUpload();
+    return true;
+}
+
+void Texture::FinishPendingAsyncUpload()
+{
+    AsyncUploadRequest* command = nullptr;
+    int32_t fence = 0;
+    if (GetPendingAsyncUpload(&command, &fence) && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.UploadTextureAsyncWait(m_TexID, command, fence, device.GetAsyncUploadBufferSize());
+    }
 }
 
 void Texture::CheckConsistency()

@@ -10,9 +10,11 @@
 #include "engine/core/math/Vector2f.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/TextureSettings.h"
+#include "engine/transfer/SerializeValueTypes.h"
 
 class ImageReference;
 class Texture;
+struct AsyncUploadRequest;
 
 enum : int32_t
 {
@@ -102,6 +104,24 @@ public:
     void SetStoredColorSpaceNoApply(int32_t space) { m_ColorSpace = space; }
     int32_t GetStoredColorSpace() const { return m_ColorSpace; }
 
+    // Pixels kept in a resource file (an empty path: in the object itself),
+    // read and uploaded by the device's upload manager after loading.
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
+    // Run by the after-load step on the loading thread: queues the streamed
+    // pixels' upload with the upload manager, touching only this texture and
+    // the manager's queue. `kindFlag` is 1 for 2D kinds, 0 for arrays and
+    // volumes; `count` 0 for 2D kinds, else the mip count.
+    void QueueAsyncUpload(int32_t kindFlag, int32_t count);
+    // The kind's part of a queued upload; the base adds nothing.
+    virtual void FillAsyncUploadCommand(AsyncUploadRequest& /*command*/) {}
+    // Main thread: false when nothing is streamed; else the id is registered
+    // and a pending upload finished ("No texture data available..." when none
+    // was ever queued), true.
+    virtual bool AwaitAsyncUpload();
+    // The queued upload and its generation while it is still pending.
+    bool GetPendingAsyncUpload(AsyncUploadRequest** command, int32_t* fence) const;
+
     static Texture* FindTextureByID(TextureID id);
     // Persistent, and its serialized file can still be read again.
     bool IsStoredOnDisk() const;
@@ -122,6 +142,12 @@ protected:
     // the sampler settings it has now. False, doing nothing, when the texture
     // has pixels in memory or is readable: the kind uploads those itself.
     bool ReloadSettingsFromDisk(bool hasData, bool readable);
+    // Whether the kind can describe its streamed pixels to the upload
+    // manager now (the device takes the kind, the stream holds what the
+    // description claims; a short stream is reported).
+    virtual bool CanQueueAsyncUpload() { return true; }
+    // Finishes a pending upload without any report (destruction, reloads).
+    void FinishPendingAsyncUpload();
 
     GLTextureSettings m_TextureSettings;
     TextureID m_TexID;
@@ -129,6 +155,9 @@ protected:
     int32_t m_ColorSpace = 0;
     Vector2f m_TexelSize{1.0f, 1.0f};
     int32_t m_MipCount = 1;
+    StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncUploadCommand = nullptr;
+    int32_t m_AsyncUploadFence = 0;
 };
 
 // Called after textures were reloaded (every texture, or all of them for a

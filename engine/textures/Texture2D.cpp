@@ -198,7 +198,7 @@ void Texture2D::CleanupBeforeDestroy()
 {
     // A streamed upload still queued would create the device texture after
     // it was deleted: it finishes first.
-    WaitForAsyncUpload();
+    FinishPendingAsyncUpload();
     UnloadFromGfxDevice(true);
     UnregisterTextureIDOwner(m_UnscaledTexID);
     m_UnscaledTexID = TextureID();
@@ -315,7 +315,7 @@ void Texture2D::UploadToGfxDevice()
     // A streamed texture is read from its file again.
     if (!m_TexData && m_StreamData.size > 0)
     {
-        CreateAsyncUploadRequest();
+        QueueAsyncUpload(1, 0);
         return;
     }
     // So is one whose pixels were let go after the upload.
@@ -327,28 +327,23 @@ void Texture2D::UploadToGfxDevice()
 void Texture2D::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    if (m_TexData && m_Width > 0 && m_Height > 0)
+    if (!AwaitAsyncUpload() && m_TexData && m_Width > 0 && m_Height > 0)
         UploadToGPU();
-    else if (m_StreamData.size > 0)
-        CreateAsyncUploadRequest();
 }
 
 // ---------------------------------------------------------------- streamed pixels
 
-void Texture2D::SetStreamData(uint32_t offset, uint32_t size, const char* path)
+void Texture2D::AwakeFromLoadOnLoadingThread()
 {
-    m_StreamData.offset = offset;
-    m_StreamData.size = size;
-    m_StreamData.path = path ? path : "";
+    Super::AwakeFromLoadOnLoadingThread();
+    if (!m_TexData)
+        QueueAsyncUpload(1, 0);
 }
 
-void Texture2D::CreateAsyncUploadRequest()
+bool Texture2D::CanQueueAsyncUpload()
 {
-    if (m_TexData || m_StreamData.size == 0 || m_StreamData.path.empty() || m_Width <= 0 || m_Height <= 0 ||
-        !IsGfxDeviceCreated())
-        return;
-    if (m_AsyncRequest && !GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
-        return;
+    if (m_TexData || m_Width <= 0 || m_Height <= 0)
+        return false;
     // The file range must hold the images the description claims.
     // Without pixels in memory the stored description gives the image count.
     const int32_t imageCount = m_ImageCount;
@@ -356,22 +351,15 @@ void Texture2D::CreateAsyncUploadRequest()
     if (imageCount <= 0 || images == 0 || images > m_StreamData.size)
     {
         ErrorFor(this, "Texture data is shorter than its description");
-        return;
+        return false;
     }
-    if (m_TextureDimension == kTexDimAny || m_TextureDimension == 0)
-        m_TextureDimension = kTexDim2D;
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    AsyncUploadRequest* request = manager.NewRequest();
-    FillAsyncUploadRequest(*request);
-    RegisterTextureIDOwner(m_TexID, this);
-    m_AsyncRequest = request;
-    m_AsyncTicket = manager.QueueRequest(request);
-    MarkUploaded();
+    return true;
 }
 
-void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request)
+void Texture2D::FillAsyncUploadCommand(AsyncUploadRequest& request)
 {
-    request.textureID = m_TexID;
+    if (m_TextureDimension == kTexDimAny || m_TextureDimension == 0)
+        m_TextureDimension = kTexDim2D;
     request.imageSize = uint64_t(m_CompleteImageSize);
     request.imageCount = m_ImageCount;
     request.format = GetTextureFormat();
@@ -381,31 +369,15 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request)
         PackAsyncUploadDescription(m_MipCount, GetDimension(), m_TextureSettings, m_ColorSpace == 1);
     request.fileOffset = m_StreamData.offset;
     request.path = m_StreamData.path;
-    request.name = GetName();
-    request.texture = this;
+    MarkUploaded();
 }
 
-bool Texture2D::GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const
+bool Texture2D::AwaitAsyncUpload()
 {
-    if (!m_AsyncRequest || GetAsyncUploadManager().IsRequestDone(m_AsyncRequest, m_AsyncTicket))
+    if (!Super::AwaitAsyncUpload())
         return false;
-    *request = m_AsyncRequest;
-    *ticket = m_AsyncTicket;
-    return true;
-}
-
-bool Texture2D::WaitForAsyncUpload()
-{
-    if (m_StreamData.size == 0)
-        return false;
-    AsyncUploadRequest* request = nullptr;
-    int32_t ticket = 0;
-    if (GetPendingAsyncUpload(&request, &ticket) && IsGfxDeviceCreated())
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.UploadTextureAsyncWait(m_TexID, request, ticket, device.GetAsyncUploadBufferSize());
-    }
-    m_AsyncRequest = nullptr;
+    if (m_UnscaledTextureUploaded)
+        RegisterTextureIDOwner(m_UnscaledTexID, this);
     return true;
 }
 

@@ -134,19 +134,12 @@ public:
 
     SharedTextureData* GetSharedData() const { return m_TexData; }
 
-    // Pixels kept in a resource file: read and uploaded by the device's
-    // streamed-upload manager after loading instead of with the object.
-    const StreamingInfo& GetStreamData() const { return m_StreamData; }
-    void SetStreamData(uint32_t offset, uint32_t size, const char* path);
-    // Queues the streamed upload (nothing without stream data or pixels in memory).
-    void CreateAsyncUploadRequest();
-    // Describes the streamed upload of this texture's kind in a new request.
-    virtual void FillAsyncUploadRequest(AsyncUploadRequest& request);
-    // The pending streamed upload and the ticket it was queued with; false
-    // when none is pending any more.
-    bool GetPendingAsyncUpload(AsyncUploadRequest** request, int32_t* ticket) const;
-    // Waits for the pending streamed upload; true when the texture was streamed.
-    bool WaitForAsyncUpload();
+    // Streamed pixels: queued from the loading thread with the image
+    // description and the stream's file range.
+    void AwakeFromLoadOnLoadingThread() override;
+    void FillAsyncUploadCommand(AsyncUploadRequest& command) override;
+    // The base's, and the unscaled copy's id registered with it.
+    bool AwaitAsyncUpload() override;
 
     // Gives the texture a private copy of shared pixels before writing them.
     void UnshareTextureData();
@@ -155,6 +148,7 @@ protected:
     bool CheckReadable();
     void DestroyTexture();
     void MarkUploaded() { m_TextureUploaded = true; }
+    bool CanQueueAsyncUpload() override;
 
     SharedTextureData* m_TexData = nullptr;
     int32_t m_TextureDimension = 0;
@@ -172,9 +166,6 @@ protected:
     bool m_IsUnreloadable = false;
     bool m_UnscaledTextureUploaded = false;
     TextureID m_UnscaledTexID;
-    StreamingInfo m_StreamData;
-    AsyncUploadRequest* m_AsyncRequest = nullptr;
-    int32_t m_AsyncTicket = 0;
 };
 
 // A 2D texture made by engine code: allocated under `label`, given a new

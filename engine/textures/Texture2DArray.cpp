@@ -147,7 +147,7 @@ uint64_t Texture2DArray::StreamedBytes() const
     return uint64_t(ComputeMipChainSize(m_Width, m_Height, m_Format, m_MipCount)) * uint64_t(m_Depth);
 }
 
-void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
+void Texture2DArray::FillAsyncUploadCommand(AsyncUploadRequest& request)
 {
     const uint64_t bytes = StreamedBytes();
     request.textureID = m_TexID;
@@ -167,13 +167,12 @@ void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request)
         PackAsyncUploadDescription(m_MipCount, kTexDim2DArray, m_TextureSettings, m_ColorSpace == 1);
     request.name = GetName();
     request.texture = this;
-    RegisterTextureIDOwner(m_TexID, this);
     m_Uploaded = true;
 }
 
-void Texture2DArray::CreateAsyncUploadRequest()
+bool Texture2DArray::CanQueueAsyncUpload()
 {
-    QueueStreamedUpload(GetGfxCaps().has2DArrayTextures, StreamedBytes());
+    return StreamCoversUpload(GetGfxCaps().has2DArrayTextures, StreamedBytes());
 }
 
 template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction& transfer)

@@ -163,7 +163,7 @@ uint64_t Texture3D::StreamedBytes() const
     return VolumeChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount);
 }
 
-void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request)
+void Texture3D::FillAsyncUploadCommand(AsyncUploadRequest& request)
 {
     const uint64_t chain = StreamedBytes();
     request.textureID = m_TexID;
@@ -182,13 +182,12 @@ void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request)
     request.packedDescription = PackAsyncUploadDescription(m_MipCount, kTexDim3D, m_TextureSettings, false);
     request.name = GetName();
     request.texture = this;
-    RegisterTextureIDOwner(m_TexID, this);
     m_Uploaded = true;
 }
 
-void Texture3D::CreateAsyncUploadRequest()
+bool Texture3D::CanQueueAsyncUpload()
 {
-    QueueStreamedUpload(GetGfxCaps().has3DTextures, StreamedBytes());
+    return StreamCoversUpload(GetGfxCaps().has3DTextures, StreamedBytes());
 }
 
 template <class TransferFunction> void Texture3D::Transfer(TransferFunction& transfer)

@@ -43,12 +43,12 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
     // The upload manager's request for the streamed pixels.
-    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
+    void FillAsyncUploadCommand(AsyncUploadRequest& request) override;
 
 private:
     bool HasPixelsInMemory() const override { return m_Data != nullptr; }
     void FreeData();
-    void CreateAsyncUploadRequest() override;
+    bool CanQueueAsyncUpload() override;
     // Bytes of the pixels the description claims in the stream file; 0 when
     // no pixels could match it.
     uint64_t StreamedBytes() const;

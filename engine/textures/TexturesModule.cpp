@@ -64,7 +64,7 @@ void RunAsyncUploadStep()
 
 bool PendingTextureUpload(Object* object, void** record, uint64_t* ticket)
 {
-    Texture2D* texture = dynamic_object_cast<Texture2D>(object);
+    Texture* texture = dynamic_object_cast<Texture>(object);
     AsyncUploadRequest* request = nullptr;
     int32_t counter = 0;
     if (!texture || !texture->GetPendingAsyncUpload(&request, &counter))

@@ -70,11 +70,12 @@ TEST_F(CameraManagerTest, RendersEachCameraClearInDepthOrderWithinItsViewport)
     GetCameraManager().RenderOnscreenCameras(0);
     const std::vector<RecordedClear>& clears = RecordedClears();
     ASSERT_EQ(clears.size(), 2u);
-    // Depth only, whole screen.
+    // Depth only, whole screen; a clear is always scissored to its camera's
+    // rectangle, here the whole screen.
     EXPECT_EQ(clears[0].flags & kGfxClearColor, 0u);
     EXPECT_NE(clears[0].flags & kGfxClearDepth, 0u);
     EXPECT_EQ(clears[0].viewport[2], kScreenWidth);
-    EXPECT_FALSE(clears[0].scissor);
+    EXPECT_TRUE(clears[0].scissor);
     // Green, in the upper right quarter (clipped to the screen), scissored.
     EXPECT_NE(clears[1].flags & kGfxClearColor, 0u);
     EXPECT_EQ(clears[1].color[1], 1.0f);

@@ -241,4 +241,65 @@ TEST_F(CameraRenderTest, SetUpWritesTheTimeValuesOfTheTimeSource)
             EXPECT_NEAR(v[i], c.expected[i], 1e-4f) << c.name << " " << i;
     }
 }
+
+// The time a camera spends clearing its target goes to the device's frame
+// statistics; a camera that clears nothing adds none.
+TEST_F(CameraRenderTest, ClearingAddsToTheDevicesClearTime)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    GfxDevice& device = GetGfxDevice();
+    struct Case
+    {
+        uint32_t clearFlags;
+        bool adds;
+    } cases[] = {{kCameraClearSolidColor, true}, {kCameraClearDepthOnly, true}, {kCameraClearNothing, false}};
+    for (const Case& c : cases)
+    {
+        camera->SetClearFlags(c.clearFlags);
+        device.ResetFrameStats();
+        GetCameraManager().RenderOnscreenCameras(0);
+        EXPECT_EQ(device.GetFrameStats().clearTime > 0, c.adds) << "clear flags " << c.clearFlags;
+    }
+}
+
+// Under a sky the clear colour is transparent black, not the background; a
+// colour-only clear leaves depth and stencil alone.
+TEST_F(CameraRenderTest, ASkyClearsToTransparentBlackAndAColourOnlyClearKeepsDepth)
+{
+    Camera* camera = MakeOrthographicCamera("Eye");
+    camera->SetBackgroundColor({0, 1, 0, 1});
+    auto& services = GetCameraLightingServices();
+    const auto savedSky = services.hasSkybox;
+    struct Case
+    {
+        const char* what;
+        uint32_t clearFlags;
+        bool sky, colourOnly;
+        uint32_t flags;
+        float green, alpha;
+    } cases[] = {
+        {"a sky", kCameraClearSkybox, true, false, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 0, 0},
+        {"skybox flags without a sky", kCameraClearSkybox, false, false,
+         kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 1, 1},
+        {"a solid colour", kCameraClearSolidColor, false, false, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, 1,
+         1},
+        {"a solid colour, colour only", kCameraClearSolidColor, false, true, kGfxClearColor, 1, 1},
+        {"a sky on a device without the full-clear preference", kCameraClearSkybox, true, false,
+         kGfxClearDepth | kGfxClearStencil, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        services.hasSkybox = c.sky ? +[] { return true; } : nullptr;
+        camera->SetClearFlags(c.clearFlags);
+        GetGfxCaps().prefersFullClears = c.flags != (kGfxClearDepth | kGfxClearStencil);
+        RecordedClears().clear();
+        camera->Clear(c.colourOnly);
+        GetGfxCaps().prefersFullClears = true;
+        ASSERT_EQ(RecordedClears().size(), 1u) << c.what;
+        EXPECT_EQ(RecordedClears()[0].flags, c.flags) << c.what;
+        EXPECT_EQ(RecordedClears()[0].color[1], c.green) << c.what;
+        EXPECT_EQ(RecordedClears()[0].color[3], c.alpha) << c.what;
+    }
+    services.hasSkybox = savedSky;
+}
 } // namespace

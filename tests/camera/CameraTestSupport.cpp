@@ -1,6 +1,7 @@
 #include "tests/camera/CameraTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/CameraModule.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -167,6 +168,10 @@ public:
         SetGfxDeviceShellHooks(hooks);
         SetGfxDeviceFactory(&MakeRecordingDevice);
         ASSERT_TRUE(CreateGfxDevice());
+        // The recording device clears what its viewport covers (each clear
+        // is recorded with that viewport), as devices of that kind do: a
+        // camera of part of the screen clears with the device, not a quad.
+        GetGfxCaps().clearsOnlyViewport = true;
         CameraHostServices& host = GetCameraHostServices();
         host.screenWidth = &Width;
         host.screenHeight = &Height;

@@ -84,7 +84,9 @@ std::string TwoCameraBundle(double wideDepth, double leftDepth, bool leftEnabled
       "m_NormalizedViewPortRect": [0, 0, 0.5, 1],
       "m_Depth": )";
     description += std::to_string(leftDepth);
-    description += R"(}}]}]}]
+    description += R"(}}]}]}],
+  "shaders": [{"source": ")" +
+                   std::string(ORVEX_DATA_DIR) + R"(/shaders/InternalClear.shader", "builtin": 68}]
 })";
     const std::string bundle = MakeTempDir("cameras-bundle");
     FixtureOptions options;

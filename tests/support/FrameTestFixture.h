@@ -50,6 +50,7 @@
 #include "engine/shaders/materials/MaterialShaderLink.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Cubemap.h"
+#include "engine/textures/RenderTargets.h"
 #include "engine/textures/RenderTexture.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/TempRenderTexturePool.h"
@@ -187,6 +188,13 @@ inline EngineStart LitEngineStart(const char* sourceDir)
 
 inline GfxDevice* s_Device = nullptr;
 inline EngineStart s_Started;
+// The shipped clear shader (for cameras of part of a target), read once per
+// engine start from the source tree the suite names.
+inline ObjectPtr<Shader> s_SuiteClearShader;
+inline Shader* SuiteClearShader()
+{
+    return s_SuiteClearShader.get();
+}
 inline GfxDevice* TestFactory()
 {
     return s_Device;
@@ -314,6 +322,8 @@ protected:
         if (start.builtinTextures)
             InitBuiltinTextures();
         InitGlobalShaderPassContext();
+        if (const std::string clear = ReadSourceFile("data/shaders/InternalClear.shader"); !clear.empty())
+            s_SuiteClearShader = ReadShader(clear.c_str(), "InternalClear.shader");
         if (start.suiteTexturePool)
             CreateTempRenderTexturePool();
         SetMaterialShaderLink(nullptr);
@@ -327,6 +337,8 @@ protected:
     {
         if (s_Device)
         {
+            SetClearShaderGetter(nullptr);
+            s_SuiteClearShader.reset();
             if (s_Started.suiteTexturePool)
                 DestroyTempRenderTexturePool();
             if (s_Started.builtinTextures)
@@ -350,6 +362,8 @@ protected:
     {
         if (!s_Device)
             GTEST_SKIP() << "no OpenGL ES context on this machine";
+        // Cameras of part of a target clear with the clear shader's quad.
+        SetClearShaderGetter(s_SuiteClearShader ? &SuiteClearShader : nullptr);
     }
     // The test's objects go first, last made first; then what they used.
     void TearDown() override

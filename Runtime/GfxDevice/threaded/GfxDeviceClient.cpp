@@ -1865,9 +1865,10 @@ void GfxDeviceClient::SynchronizeStats()
     PutCommand(GfxCmdSynchronizeStats);
     DoneAndWait();
     m_Stats = m_Worker->GetStatsSnapshot();
-    // The set-pass calls and the frame timer are counted here, the rest by
-    // the API device.
+    // The set-pass calls, the cameras' clear time and the frame timer are
+    // counted here, the rest by the API device.
     m_Stats.setPassCalls = mine.setPassCalls;
+    m_Stats.clearTime = mine.clearTime;
     m_Stats.timerStart = mine.timerStart;
     m_Stats.frameTime = mine.frameTime;
     m_Stats.timerRunning = mine.timerRunning;

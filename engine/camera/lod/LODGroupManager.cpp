@@ -535,3 +535,9 @@ float CalculateRendererLODFade(uint8_t groupMask, uint8_t rendererMask, float fa
     }
     return 0.0f;
 }
+
+void UpdateLODGroupsForFrame()
+{
+    if (LODGroupManager* manager = GetLODGroupManager())
+        manager->UpdateTransforms();
+}

@@ -125,6 +125,9 @@ void CleanupLODGroupManager();
 LODGroupManager* GetLODGroupManager();
 // How many managers hold an id in the managers' handle table.
 uint32_t GetLODGroupManagerCount();
+// Once per frame before culling: every LOD group whose transform changed
+// since the last call gets its world reference point and size again.
+void UpdateLODGroupsForFrame();
 // Sizes `list` to the number of managers with the manager at entry 0 and,
 // unless bit 0 of `flags` is set, hands it to the culling parameters.
 void FillCullingLODManagers(SceneCullingParameters& parameters, dynamic_array<LODGroupManager*>& list, uint32_t flags);

@@ -154,9 +154,29 @@ CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
+    DropResources();
+}
+
+void CanvasBatchIntermediateRenderer::OnCanvasGone()
+{
+    m_Canvas = nullptr;
+    DropResources();
+}
+
+void CanvasBatchIntermediateRenderer::ReleaseResources()
+{
     for (CanvasSubBatch& sub : m_SubBatches)
         if (sub.sheet)
+        {
             sub.sheet->Release();
+            sub.sheet = nullptr;
+        }
+}
+
+void CanvasBatchIntermediateRenderer::DropResources()
+{
+    ReleaseResources();
+    m_SubBatches.clear_dealloc();
 }
 
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(Canvas& canvas, const Matrix4x4f& world,

@@ -52,11 +52,18 @@ public:
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
     void Destroy() override;
 
-    // The canvas is going away or rebuilt its buffers: nothing of it is read again.
-    void OnCanvasGone() { m_Canvas = nullptr; }
+    // The canvas is going away or rebuilt its buffers: nothing of it is read
+    // again, and the renderer drops what it held of it (DropResources).
+    void OnCanvasGone();
+    // Lets go of every sub-batch's sheet (the entries stay, without sheets).
+    void ReleaseResources();
+    // ReleaseResources, then the sub-batches themselves: the renderer adds no
+    // render node afterwards.
+    virtual void DropResources();
     Canvas* GetCanvas() const { return m_Canvas; }
     uint16_t GetOrder() const { return m_Order; }
     size_t GetSubBatchCount() const { return m_SubBatches.size(); }
+    const CanvasSubBatch& GetSubBatch(size_t index) const { return m_SubBatches[index]; }
 
     // Made through Create and ended through Destroy (the list's clear).
     CanvasBatchIntermediateRenderer();

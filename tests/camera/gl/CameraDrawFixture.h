@@ -15,6 +15,7 @@
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/RenderTargets.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -37,8 +38,22 @@ inline const char* kFlatColour = R"(#! shader "CameraTest/FlatColour"
 class CameraDrawTest : public FrameTest
 {
 protected:
-    static void SetUpTestSuite() { StartEngine({}); }
-    static void TearDownTestSuite() { StopEngine(); }
+    // Suites that name the source tree read the shipped clear shader from it.
+#ifdef ORVEX_SOURCE_DIR
+    static void SetUpTestSuite()
+    {
+        StartEngine({.sourceDir = ORVEX_SOURCE_DIR});
+    }
+#else
+    static void SetUpTestSuite()
+    {
+        StartEngine({});
+    }
+#endif
+    static void TearDownTestSuite()
+    {
+        StopEngine();
+    }
     void SetUp() override
     {
         FrameTest::SetUp();

@@ -1271,6 +1271,43 @@ TEST_F(CameraTargetTest, APartialClearIsDrawnWithTheClearShaderWithinTheViewport
                   {"above it", nullptr, 32, 48, {0, 0, 0, 255}}});
 }
 
+// A camera clears through the drawn-or-device choice: over part of the
+// screen its clear is the clear shader's quad (here a stand-in shader that
+// paints blue whatever colour it is given), over the whole screen the
+// device clears to the background colour itself.
+TEST_F(CameraTargetTest, ACameraOfPartOfTheScreenClearsWithTheClearShadersQuad)
+{
+    std::string marking = "#! shader \"CameraTest/MarkingClear\"\n";
+    for (int pass = 0; pass < 8; ++pass)
+        marking += "#! pass \"CLEAR" + std::to_string(pass) +
+                   "\"\n#! ztest always\n#! cull off\n#! zwrite off\n" FRAMETEST_WORLD_VERTEX
+                   "#ifdef FRAGMENT\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, "
+                   "1.0); }\n#endif\n";
+    static Shader* s_Marking;
+    s_Marking = LoadShader(marking);
+    ASSERT_TRUE(s_Marking && s_Marking->IsSupported());
+    SetClearShaderGetter([] { return s_Marking; });
+    m_Camera->SetClearFlags(kCameraClearSolidColor);
+    m_Camera->SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    m_Camera->SetCullingMask(0);
+    struct Case
+    {
+        const char* what;
+        Rectf viewport;
+        std::array<int, 4> inside;
+    } cases[] = {
+        {"the right half: the clear shader's quad", {0.5f, 0.0f, 0.5f, 1.0f}, {0, 0, 255, 255}},
+        {"the whole screen: the device clear", {0.0f, 0.0f, 1.0f, 1.0f}, {0, 255, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetNormalizedViewportRect(c.viewport);
+        RenderFrameWithTargets();
+        ExpectTexels({{c.what, nullptr, 48, 32, c.inside}});
+    }
+    SetClearShaderGetter(nullptr);
+}
+
 // A replacement render draws each slot with the replacement's sub-shader
 // whose tag value matches the drawn shader's (or the material's override);
 // without a match the slot is skipped (-1), and tag id 0 takes sub-shader 0.

@@ -312,3 +312,29 @@ TEST_F(LODGroupTransforms, TheRecordFollowsItsGroupsTransform)
     EXPECT_EQ(group.GetLODGroupIndex(), 0);
 }
 } // namespace
+
+namespace
+{
+// The frame's LOD update moves the engine's own groups along with their
+// transforms: a group moved from (1, 0, 0) to (4, 0, -2) with local
+// reference point (0, 1, 0) is at (4, 1, -2) afterwards.
+TEST_F(LODGroupTransforms, TheFramesUpdateMovesTheEnginesGroups)
+{
+    LODGroupManager* manager = GetLODGroupManager();
+    ASSERT_NE(manager, nullptr);
+    GameObject* go = MakeObject("LOD group", {1, 0, 0});
+    Transform* t = go->GetTransformPtr();
+    LODGroup group;
+    group.m_LODs.resize(1);
+    group.m_LODs[0].screenRelativeHeight = 0.5f;
+    group.m_Size = 2.0f;
+    group.m_LocalReferencePoint = {0, 1, 0};
+    group.m_Transform = t;
+    const int32_t g = manager->AddLODGroup(group);
+    ASSERT_GT(g, 0);
+    t->SetPosition({4, 0, -2});
+    UpdateLODGroupsForFrame();
+    EXPECT_EQ(manager->GetRecord(g).referencePoint, Vector3f(4, 1, -2));
+    manager->RemoveLODGroup(group);
+}
+} // namespace

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/core/memory/FixedSizePool.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/objects/GameObject.h"
@@ -207,6 +209,48 @@ TEST_F(CanvasCameraEmission, NothingBuiltHandsNothingAndAGoneCanvasIsNotRead)
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
     DestroyObjectWithChecks(go);
     EXPECT_EQ(handed->GetCanvas(), nullptr);
+    ClearAllIntermediateRenderers();
+}
+
+// What a batch renderer holds of its canvas goes in two steps: releasing
+// lets go of the sub-batches' sheets and keeps the entries; dropping (also
+// what the canvas's rebuild or destruction does) lets go of the entries too.
+TEST_F(CanvasCameraEmission, ABatchRendererReleasesThenDropsWhatItHoldsOfItsCanvas)
+{
+    Camera* camera = NewCamera("camera");
+    UI::Canvas* canvas = NewCanvas("canvas", UI::kRenderModeWorldSpace);
+    UI::CanvasRenderer* element = Element(*canvas);
+    Frame(*canvas);
+    UI::EmitCanvasesToCamera(*camera);
+    UI::EmitCanvasesToCamera(*camera);
+    ASSERT_EQ(Handed(*camera), 2u);
+    UI::CanvasBatchIntermediateRenderer* released = HandedAt(*camera, 0);
+    UI::CanvasBatchIntermediateRenderer* kept = HandedAt(*camera, 1);
+    ASSERT_EQ(released->GetSubBatchCount(), 1u);
+    // One sheet shared by a sub-batch of each renderer: this test's own
+    // reference and one of each renderer make three.
+    ShaderPropertySheet* sheet = NewWithLabel(ShaderPropertySheet, kMemShader, kMemShader);
+    UI::CanvasSubBatch withSheet = released->GetSubBatch(0);
+    withSheet.sheet = sheet;
+    released->AddSubBatch(withSheet);
+    kept->AddSubBatch(withSheet);
+    ASSERT_EQ(sheet->GetRefCount(), 3);
+
+    released->ReleaseResources();
+    EXPECT_EQ(released->GetSubBatchCount(), 2u);
+    EXPECT_EQ(released->GetSubBatch(1).sheet, nullptr);
+    EXPECT_EQ(sheet->GetRefCount(), 2) << "the other renderer's reference stays";
+    released->DropResources();
+    EXPECT_EQ(released->GetSubBatchCount(), 0u);
+    EXPECT_EQ(sheet->GetRefCount(), 2);
+
+    // The canvas's rebuild drops what the other renderer held.
+    element->SetColor({1, 0, 0, 1});
+    Frame(*canvas);
+    EXPECT_EQ(kept->GetCanvas(), nullptr);
+    EXPECT_EQ(kept->GetSubBatchCount(), 0u);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release();
     ClearAllIntermediateRenderers();
 }
 

@@ -165,6 +165,66 @@ TEST_F(RenderTextureGLTest, MultisampledTextureResolvesWhenLeft)
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 32, 32), {0, 0, 255, 255})) << ToString(ReadPixel(*m_Device, 32, 32));
 }
 
+// In side-by-side single-pass stereo a new target gives each eye its viewport
+// from the VR device's eye rectangle over the target: on a 64 x 32 target the
+// left half (0, 0, 0.5, 1) is (0, 0, 32, 32) and a right part (0.51, 0.1,
+// 0.49, 0.8) has edges 32.64 -> 33, 3.2 -> 3, 64 and 28.8 -> 29.
+TEST_F(RenderTextureGLTest, SideBySideStereoTakesEachEyesViewportFromTheEyeRectangle)
+{
+    RenderTexture* target = Make(64, 32);
+    ASSERT_TRUE(target->Create());
+    SetVREyeRectangleQuery(
+        [](int32_t eye, RectFloat& r)
+        {
+            r = eye == 0 ? RectFloat{0.0f, 0.0f, 0.5f, 1.0f} : RectFloat{0.51f, 0.1f, 0.49f, 0.8f};
+            return true;
+        });
+    m_Device->SetSinglePassStereo(1);
+    RenderTexture::SetActiveTarget(target, 0, -1, 0, 0);
+    const RectInt left = m_Device->GetStereoViewport(0), right = m_Device->GetStereoViewport(1);
+    m_Device->SetSinglePassStereo(0);
+    SetVREyeRectangleQuery(nullptr);
+    RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(left.x, 0);
+    EXPECT_EQ(left.y, 0);
+    EXPECT_EQ(left.width, 32);
+    EXPECT_EQ(left.height, 32);
+    EXPECT_EQ(right.x, 33);
+    EXPECT_EQ(right.y, 3);
+    EXPECT_EQ(right.width, 31);
+    EXPECT_EQ(right.height, 26);
+}
+
+// The store hint reaches a multisampled target's colour and depth surfaces
+// (4 to keep, 0 not to); a single-sampled target keeps its own.
+TEST_F(RenderTextureGLTest, TheStoreHintMarksOnlyMultisampledSurfaces)
+{
+    if (GetGfxCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "no 4-sample render targets";
+    RenderTexture* many = Make(16, 16);
+    many->SetAntiAliasing(4);
+    RenderTexture* one = Make(16, 16);
+    ASSERT_TRUE(many->Create() && one->Create());
+    ASSERT_GT(many->GetColorSurface()->samples, 1);
+    ASSERT_NE(many->GetDepthSurface(), nullptr);
+    one->GetColorSurface()->storeAction = 1;
+    struct Case
+    {
+        RenderTexture* texture;
+        bool store;
+        int32_t color, depth;
+    } cases[] = {{many, true, 4, 4}, {many, false, 0, 0}, {one, true, 1, one->GetDepthSurface() ? 0 : -1}};
+    for (const Case& c : cases)
+    {
+        SetTargetStoreAction(c.texture, c.store);
+        EXPECT_EQ(c.texture->GetColorSurface()->storeAction, c.color) << c.texture->GetColorSurface()->samples;
+        if (c.depth >= 0)
+        {
+            EXPECT_EQ(c.texture->GetDepthSurface()->storeAction, c.depth) << c.store;
+        }
+    }
+}
+
 // The sample count is lowered until both the colour format's and the depth
 // format's counts allow it; the device answers both per format.
 TEST_F(RenderTextureGLTest, SamplesFollowTheColourAndDepthFormatsCounts)

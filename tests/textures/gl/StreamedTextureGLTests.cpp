@@ -136,11 +136,26 @@ TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameSte
     EXPECT_EQ(loaded->GetStreamData().size, 64u);
     EXPECT_EQ(loaded->GetSharedData(), nullptr);
     loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
-    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+    loaded->GetSettingsForWrite().m_MipBias = 0.25f;
+    loaded->SetStoredColorSpaceNoApply(1);
+    loaded->SetName("Flat");
+    // The loading thread queues the stream's upload.
+    loaded->AwakeFromLoadOnLoadingThread();
 
     AsyncUploadRequest* request = nullptr;
     int32_t ticket = 0;
     ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    // What the texture puts in for a 2D kind: its id, name, size, the kind
+    // flag 1 and count 0, the mip bias, the colour space and itself.
+    EXPECT_EQ(request->textureID.m_ID, loaded->GetTextureID().m_ID);
+    EXPECT_STREQ(request->name.c_str(), "Flat");
+    EXPECT_EQ(request->width, 4);
+    EXPECT_EQ(request->height, 4);
+    EXPECT_EQ(request->kind, 1);
+    EXPECT_EQ(request->count, 0);
+    EXPECT_EQ(request->mipBias, 0.25f);
+    EXPECT_EQ(request->colorSpace, 1);
+    EXPECT_EQ(request->texture, loaded.get());
     // No slice: read, not uploaded.
     device().AsyncResourceUpload(0, 1, TextureID());
     device().FinishCommands();
@@ -153,6 +168,8 @@ TEST_P(StreamedTextureGLTest, LoadedTextureUploadsItsFileBytesThroughTheFrameSte
         GetAsyncUploadManager().WaitForOldestRead();
     }
     ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    // Awake on the main thread: the upload has finished.
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
 
     GpuProgram* program = MakeProgram(device(), kHighpTexturedShader);
     ASSERT_NE(program, nullptr);
@@ -187,7 +204,8 @@ TEST_P(StreamedTextureGLTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCube
     ASSERT_EQ(ReadObject(*loaded, bytes), bytes.size());
     loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
     loaded->GetSettingsForWrite().m_WrapU = 2; // mirror: a cube clamps whatever it was given
-    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+    // The loading thread queues the stream's upload.
+    loaded->AwakeFromLoadOnLoadingThread();
 
     AsyncUploadRequest* request = nullptr;
     int32_t ticket = 0;
@@ -205,6 +223,8 @@ TEST_P(StreamedTextureGLTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCube
         GetAsyncUploadManager().WaitForOldestRead();
     }
     ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    // Awake on the main thread: the upload has finished.
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
 
     // Looked up towards -Y, the cube shows face 3.
     static const char* const kCubeShader = GLESTEST_TEXTURED_VERTEX GLESTEST_SAMPLING_FRAGMENT(
@@ -248,7 +268,8 @@ TEST_P(StreamedTextureGLTest, AStreamedCubeArrayUploadsEveryFaceOfEveryCube)
     EXPECT_EQ(loaded->GetData(), nullptr);
     EXPECT_EQ(loaded->GetImageSize(), 16u);
     EXPECT_EQ(loaded->GetStreamData().offset, 8u);
-    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+    // The loading thread queues the stream's upload.
+    loaded->AwakeFromLoadOnLoadingThread();
 
     AsyncUploadRequest* request = nullptr;
     int32_t ticket = 0;
@@ -262,6 +283,8 @@ TEST_P(StreamedTextureGLTest, AStreamedCubeArrayUploadsEveryFaceOfEveryCube)
         GetAsyncUploadManager().WaitForOldestRead();
     }
     ASSERT_FALSE(loaded->GetPendingAsyncUpload(&request, &ticket));
+    // Awake on the main thread: the upload has finished.
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
 
     static const char* const kCubeArrayShader = R"(#version 320 es
 #ifdef VERTEX
@@ -329,15 +352,22 @@ TEST_P(StreamedTextureGLTest, AStreamedVolumeUploadsItsWholeChainFromTheFile)
     EXPECT_EQ(loaded->GetStreamData().size, 212u);
     EXPECT_TRUE(loaded->HasDataOnDiskOrInMemory());
     loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
-    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+    // The loading thread queues the stream's upload.
+    loaded->AwakeFromLoadOnLoadingThread();
 
     AsyncUploadRequest* request = nullptr;
     int32_t ticket = 0;
     ASSERT_TRUE(loaded->GetPendingAsyncUpload(&request, &ticket));
     EXPECT_EQ(request->imageCount, 3);
+    // A volume: kind flag 0 and its mip count (4, 2, 1: three levels).
+    EXPECT_EQ(request->kind, 0);
+    EXPECT_EQ(request->count, 3);
+    EXPECT_EQ(request->texture, loaded.get());
     EXPECT_EQ((request->packedDescription >> 8) & 15, uint32_t(kTexDim3D));
     EXPECT_EQ(request->packedDescription & 255, 3u);
     FinishUpload(*loaded);
+    // Awake on the main thread: the upload has finished.
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
     EXPECT_TRUE(loaded->IsUploaded());
 
     const struct
@@ -385,7 +415,8 @@ TEST_P(StreamedTextureGLTest, AStreamedArrayTakesEachSlicesChainFromTheFile)
     EXPECT_EQ(loaded->GetData(), nullptr);
     EXPECT_EQ(loaded->GetStreamData().size, 60u);
     loaded->GetSettingsForWrite().m_FilterMode = kTexFilterNearest;
-    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
+    // The loading thread queues the stream's upload.
+    loaded->AwakeFromLoadOnLoadingThread();
 
     AsyncUploadRequest* request = nullptr;
     int32_t ticket = 0;
@@ -394,6 +425,8 @@ TEST_P(StreamedTextureGLTest, AStreamedArrayTakesEachSlicesChainFromTheFile)
     EXPECT_EQ(request->imageSize, 20u);
     EXPECT_EQ((request->packedDescription >> 8) & 15, uint32_t(kTexDim2DArray));
     FinishUpload(*loaded);
+    // Awake on the main thread: the upload has finished.
+    loaded->AwakeAfterLoad(kAwakeAfterFileLoad);
 
     const struct
     {

@@ -650,7 +650,7 @@ TEST_F(LitFrameTest, TheSkysProjectionIsMadeInfiniteWithTheDevicesEpsilon)
 
     // The device's epsilon reaches the camera's sky: at 3e6 (e = 3) every
     // point of the sky has depth -2 - near'/d, in front of the near plane,
-    // and the view keeps its background.
+    // and the view keeps what a sky camera clears to, transparent black.
     Shader* six = LoadShader(SkyShader(6).c_str());
     ASSERT_TRUE(six && six->IsSupported());
     Material* faces = Material::CreateMaterial(six, 0);
@@ -670,7 +670,7 @@ TEST_F(LitFrameTest, TheSkysProjectionIsMadeInfiniteWithTheDevicesEpsilon)
         float epsilon;
         std::vector<int> centre;
     };
-    const Sky skies[] = {{1.0f, {front[0], front[1], front[2], 255}}, {3e6f, {0, 0, 0, 255}}};
+    const Sky skies[] = {{1.0f, {front[0], front[1], front[2], 255}}, {3e6f, {0, 0, 0, 0}}};
     for (const Sky& sky : skies)
     {
         GetGfxCaps().projectionEpsilon = sky.epsilon;
