@@ -28,6 +28,7 @@ std::atomic<std::thread::id> s_RealDeviceThread{};
 GfxDevice* (*s_Factory)() = nullptr;
 GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
+int s_ClientMode = 0;
 bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
 // The content's colour space (QueryShaderColorSpace) as the device was made
@@ -137,6 +138,16 @@ GfxDevice* CreateFactoryGfxDevice()
 void SetGfxThreadingMode(int mode)
 {
     s_ThreadingMode = mode;
+}
+
+int GetGfxDeviceClientMode()
+{
+    return s_ClientMode;
+}
+
+void SetGfxDeviceClientMode(int mode)
+{
+    s_ClientMode = mode;
 }
 
 void SetRealGfxDevice(GfxDevice* device)
@@ -375,7 +386,9 @@ GfxDevice::GfxDevice(MemoryLabel label)
 
 GfxDevice::~GfxDevice()
 {
-    // Geometry jobs may still write into the store's memory.
+    // Geometry jobs may still write into mapped memory or the store's.
+    for (GeometryJobSlot& slot : m_GeometryJobSlots)
+        FinishGeometryJobSlot(slot);
     if (m_PendingGeometryJob.pending)
         WaitForJobTicket(m_PendingGeometryJob.ticket);
     ReleaseDeviceHeldResources();

@@ -28,6 +28,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/memory/HandleTable.h"
 
 class ShaderPropertySheet;
 struct AsyncUploadRequest;
@@ -186,6 +187,32 @@ struct GeometryJobEntry
 // The job body, run once per entry: (the block handed to the scheduling
 // call, which starts with its entry array; the entry's index).
 using GeometryJobFunction = ParallelJobFunc;
+
+// Where a geometry job writes, filled before the job runs: the mapped
+// vertex and index memory (null where the range could not be mapped) and
+// the sizes asked for. The job receives the record as its data, so callers
+// put their own fill parameters after these fields.
+struct GeometryJobOutput
+{
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    uint32_t vertexSize = 0;
+    uint32_t indexSize = 0;
+};
+// One job of ScheduleGeometryJobs: its handle (from the device's geometry-job
+// handle table), its output record and the buffer ranges it fills (a null
+// buffer or a zero size maps nothing).
+struct GeometryJobDesc
+{
+    uint32_t handle = 0;
+    GeometryJobOutput* output = nullptr;
+    GfxBuffer* vertexBuffer = nullptr;
+    uint32_t vertexOffset = 0;
+    uint32_t vertexSize = 0;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t indexOffset = 0;
+    uint32_t indexSize = 0;
+};
 
 // What the store keeps of each chunk it issued.
 struct DynamicVBOChunkInfo
@@ -405,6 +432,18 @@ public:
     // Waits for the geometry jobs of the last scheduling call and releases
     // their chunk with the counts laid out.
     void FinishDynamicVBOGeometryJob();
+    // Geometry jobs writing into mapped buffer ranges: each description's
+    // ranges are mapped (BeginBufferWrite), its output record filled, and one
+    // job per description runs `job` with its output record. The writes end
+    // (EndBufferWrite with the mapped sizes) once the job is done, when its
+    // handle is ended or at the frame's finish, which also ends the pending
+    // dynamic-VBO job and frees every handle. Handles are allocated by the
+    // callers from GetGeometryJobHandles; a handle that is not live there
+    // (stale, already ended) is ignored.
+    virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count);
+    virtual void EndGeometryJob(uint32_t handle);
+    virtual void FinishGeometryJobsForFrame();
+    HandleTable& GetGeometryJobHandles() { return m_GeometryJobHandles; }
     // Meshes copied into one chunk of the dynamic store and drawn by one call
     // (RenderNodeBatching.cpp): the begin opens a chunk of the given size
     // (quads ask for 6 indices per 4 and draw as triangles) and answers
@@ -876,8 +915,8 @@ public:
     virtual void AfterPluginEvent() { InvalidateState(); }
 
     // ---- GPU skinning (devices without it answer null and skin nothing)
-    virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }
-    virtual void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
     // Column-major bone matrices.
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) {}
     // Skins `vertexCount` vertices of `input` with their bone data (1, 2 or
@@ -1010,6 +1049,7 @@ public:
     virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
     virtual void SetBufferName(GfxBuffer* buffer, const char* name) {}
     virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
+    virtual void SetComputeProgramName(ComputeProgramHandle program, const char* name) {}
     virtual int GetDefaultRenderTextureFormat() const { return kRTFormatARGB32; }
     virtual int GetDefaultHDRRenderTextureFormat() const { return kRTFormatARGBHalf; }
     virtual void* GetNativeDevicePointer() { return nullptr; }
@@ -1174,6 +1214,19 @@ protected:
         JobTicket ticket;
         bool pending = false;
     } m_PendingGeometryJob;
+    // The buffers each geometry-job slot (the handle's index) has mapped.
+    struct GeometryJobSlot
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        uint32_t vertexMapped = 0;
+        uint32_t indexMapped = 0;
+        JobTicket ticket;
+        bool scheduled = false;
+    };
+    dynamic_array<GeometryJobSlot> m_GeometryJobSlots{m_Label};
+    HandleTable m_GeometryJobHandles{m_Label};
+    void FinishGeometryJobSlot(GeometryJobSlot& slot);
     // The batch of BeginBatchedGeometry .. EndBatchedGeometry.
     struct BatchedGeometry
     {
@@ -1284,6 +1337,11 @@ int GetGfxDeviceColorSpace();
 void SetGfxPhysicalMemoryQuery(int32_t (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
+// Whether the device is driven through a client: 0 no client (the API
+// device directly), 1 the threaded client, 2 the client on the main thread.
+// Set while the client is made, back to 0 when making it fails.
+int GetGfxDeviceClientMode();
+void SetGfxDeviceClientMode(int mode);
 
 // The colour gamut the display surfaces use (0 the standard one, 3 wide):
 // the first entry of the player settings' "m_ColorGamuts" that the display

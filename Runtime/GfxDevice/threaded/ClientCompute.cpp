@@ -116,7 +116,7 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
 
 // Pose buffers are proxies handed out at once; their commands queue like
 // any other and the worker attaches, updates and deletes the API buffers.
-GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     if (!m_Real)
         return nullptr;
@@ -127,7 +127,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
     return proxy;
 }
 
-void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose)
 {
     if (!pose || !m_Real)
         return;

@@ -121,6 +121,7 @@ enum GfxCommand : int32_t
     GfxCmdSetRenderSurfaceName = 10187,
     GfxCmdSetBufferName = 10188,
     GfxCmdSetGpuProgramName = 10189,
+    GfxCmdSetComputeProgramName = 10190,
     GfxCmdSetCurrentDisplay = 10191,
     GfxCmdAsyncResourceUpload = 10192,
     GfxCmdUploadTextureAsyncWait = 10193,

@@ -271,8 +271,8 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;
-    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
-    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
     void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
                    int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;
@@ -294,6 +294,7 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetComputeProgramName(ComputeProgramHandle program, const char* name) override;
     int GetDefaultRenderTextureFormat() const override;
     int GetDefaultHDRRenderTextureFormat() const override;
     void* GetNativeDevicePointer() override;

@@ -725,3 +725,118 @@ TEST(GfxDeviceInterface, DefaultVertexStreamsGrowByPowersOfTwoAndAreReused)
     }
     EXPECT_EQ(device.GetDefaultVertexStream(3, 4), nullptr) << "no fourth kind";
 }
+
+namespace
+{
+// Keeps every range the device writes into a buffer.
+class RangeDevice final : public GfxDevice
+{
+public:
+    struct Write
+    {
+        GfxBuffer* buffer;
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Write> writes;
+
+protected:
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override
+    {
+        const uint8_t* b = static_cast<const uint8_t*>(data);
+        writes.push_back({buffer, offset, std::vector<uint8_t>(b, b + size)});
+    }
+};
+
+struct FillRecord : GeometryJobOutput
+{
+    uint8_t vertexByte = 0;
+    uint8_t indexByte = 0;
+    std::atomic<int> runs{0};
+};
+
+void FillGeometry(void* data)
+{
+    FillRecord& r = *static_cast<FillRecord*>(data);
+    if (r.vertices)
+        std::memset(r.vertices, r.vertexByte, r.vertexSize);
+    if (r.indices)
+        std::memset(r.indices, r.indexByte, r.indexSize);
+    ++r.runs;
+}
+} // namespace
+
+TEST(GfxDeviceInterface, GeometryJobsFillMappedRangesThatEndWithTheirHandle)
+{
+    RangeDevice device;
+    GfxBufferDesc vdesc;
+    vdesc.size = 16;
+    vdesc.target = kGfxBufferTargetVertex;
+    GfxBufferDesc idesc = vdesc;
+    idesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* vb = device.CreateBuffer(vdesc, nullptr);
+    GfxBuffer* ib = device.CreateBuffer(idesc, nullptr);
+    ASSERT_TRUE(vb && ib);
+    HandleTable& handles = device.GetGeometryJobHandles();
+
+    // Job a fills bytes 4..11 of the vertices and 0..3 of the indices; job b
+    // asks for bytes 12..19 of a 16-byte buffer, which cannot be mapped.
+    FillRecord a, b;
+    a.vertexByte = 0xAB;
+    a.indexByte = 0xCD;
+    b.vertexByte = 0x11;
+    const uint32_t ha = handles.AllocateHandle();
+    const uint32_t hb = handles.AllocateHandle();
+    GeometryJobDesc descs[2];
+    descs[0] = {ha, &a, vb, 4, 8, ib, 0, 4};
+    descs[1] = {hb, &b, vb, 12, 8, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(FillGeometry, descs, 2);
+    EXPECT_NE(a.vertices, nullptr);
+    EXPECT_NE(a.indices, nullptr);
+    EXPECT_EQ(a.vertexSize, 8u);
+    EXPECT_EQ(a.indexSize, 4u);
+    EXPECT_EQ(b.vertices, nullptr) << "outside the buffer";
+    EXPECT_EQ(b.indices, nullptr);
+
+    device.EndGeometryJob(ha);
+    EXPECT_EQ(a.runs.load(), 1);
+    ASSERT_EQ(device.writes.size(), 2u);
+    EXPECT_EQ(device.writes[0].buffer, vb);
+    EXPECT_EQ(device.writes[0].offset, 4u);
+    EXPECT_EQ(device.writes[0].bytes, std::vector<uint8_t>(8, 0xAB));
+    EXPECT_EQ(device.writes[1].buffer, ib);
+    EXPECT_EQ(device.writes[1].offset, 0u);
+    EXPECT_EQ(device.writes[1].bytes, std::vector<uint8_t>(4, 0xCD));
+    EXPECT_FALSE(handles.IsLive(ha));
+
+    // Ended again: nothing more.
+    device.EndGeometryJob(ha);
+    EXPECT_EQ(device.writes.size(), 2u);
+
+    // The frame's finish waits for b (it mapped nothing, so writes nothing)
+    // and frees every handle.
+    device.FinishGeometryJobsForFrame();
+    EXPECT_EQ(b.runs.load(), 1);
+    EXPECT_EQ(device.writes.size(), 2u);
+    EXPECT_FALSE(handles.IsLive(hb));
+    EXPECT_EQ(handles.GetLiveCount(), 0u);
+
+    // A stale handle (its slot reused by a newer generation) ends nothing.
+    const uint32_t old = handles.AllocateHandle();
+    handles.FreeHandle(old);
+    const uint32_t fresh = handles.AllocateHandle();
+    ASSERT_EQ(HandleTable::IndexOf(old), HandleTable::IndexOf(fresh));
+    FillRecord c;
+    c.vertexByte = 0x5A;
+    GeometryJobDesc one = {fresh, &c, vb, 0, 2, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(FillGeometry, &one, 1);
+    device.EndGeometryJob(old);
+    EXPECT_EQ(device.writes.size(), 2u) << "stale handle";
+    EXPECT_TRUE(handles.IsLive(fresh));
+    device.EndGeometryJob(fresh);
+    ASSERT_EQ(device.writes.size(), 3u);
+    EXPECT_EQ(device.writes[2].bytes, (std::vector<uint8_t>{0x5A, 0x5A}));
+
+    device.DeleteBuffer(vb);
+    device.DeleteBuffer(ib);
+}
