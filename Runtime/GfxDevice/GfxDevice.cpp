@@ -1384,3 +1384,20 @@ void GfxDevice::CreateComputeConstantBuffers(int count, const uint32_t*, Compute
     for (int i = 0; i < count; ++i)
         ids[i] = 0;
 }
+
+// ---------------------------------------------------------------- native plug-ins
+
+void GfxDevice::InvokeRenderEventCallback(int32_t eventId)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    for (int i = 0; i < GetNativePluginCount(); ++i)
+    {
+        const NativePluginRecord* plugin = GetNativePlugin(i);
+        if (!plugin || !plugin->renderEvent)
+            continue;
+        BeforePluginEvent();
+        plugin->renderEvent(eventId);
+        AfterPluginEvent();
+    }
+}

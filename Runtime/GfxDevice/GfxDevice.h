@@ -900,6 +900,9 @@ public:
         RenderingPluginTextureUpdateData data{{value0, value1}};
         RunPluginCallback(callback, int32_t(value0), &data);
     }
+    // While a device exists: each native plug-in's render-event callback in
+    // load order, each between BeforePluginEvent and AfterPluginEvent.
+    virtual void InvokeRenderEventCallback(int32_t eventId);
     virtual void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)
     {
         if (!callback)

@@ -235,6 +235,16 @@ public:
         NoteValue("SetTextures", stage);
         Note("  textures", textures, sizeof(GfxTextureParam) * size_t(count));
     }
+    void BeforePluginEvent() override
+    {
+        GfxThreadableDevice::BeforePluginEvent();
+        Note("BeforePluginEvent");
+    }
+    void AfterPluginEvent() override
+    {
+        GfxThreadableDevice::AfterPluginEvent();
+        Note("AfterPluginEvent");
+    }
     void SetComputeProgramName(ComputeProgramHandle program, const char* name) override
     {
         NoteValue("SetComputeProgramName", program);

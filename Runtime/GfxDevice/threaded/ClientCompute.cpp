@@ -255,6 +255,12 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     Done(true);
 }
 
+void GfxDeviceClient::InvokeRenderEventCallback(int32_t eventId)
+{
+    // The plug-ins render on the real device's thread.
+    RunOnRealDevice([&](GfxDevice& d) { d.InvokeRenderEventCallback(eventId); });
+}
+
 void GfxDeviceClient::RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)
 {
     RunOnRealDevice([&](GfxDevice& d) { d.RunPluginCallback(callback, eventId, data); });

@@ -312,6 +312,7 @@ public:
                              const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
                              uint32_t offset) override;
     void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data) override;
+    void InvokeRenderEventCallback(int32_t eventId) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
                                  int firstIndex) override;
     void SetStereoTargetReset(bool reset) override;
