@@ -647,6 +647,8 @@ TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
         {"RGBA 16-bit", 10, {0.25f, 0.5f, 0.75f, 1}, 0.0001f},
         {"RGB10 A2", kRTFormatARGB2101010, {256 / 1023.0f, 512 / 1023.0f, 767 / 1023.0f, 1}, 0.002f},
         {"RGBA half", kRTFormatARGBHalf, {0.25f, 0.5f, 0.75f, 1}, 0.0f},
+        // 0.25 = 2^-2, 0.5 = 2^-1 and 0.75 = 1.5 * 2^-1 are exact in 11- and 10-bit floats.
+        {"RG11 B10 float", 22, {0.25f, 0.5f, 0.75f, 1}, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -667,6 +669,49 @@ TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
         ASSERT_TRUE(device().ReadbackImage(image, 1, 1, 2, 2, 0, 0));
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(pixels[i], c.expected[size_t(i % 4)], c.tolerance) << "value " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, IntegerTargetsReadTheirChannelsAsNumbers)
+{
+    // Cleared to (3, -2, 7, 1): signed targets keep -2, the unsigned one
+    // clears it to 0; missing channels read 0, a missing alpha 1.
+    const float clear[4] = {3.0f, -2.0f, 7.0f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        int format;
+        std::array<float, 4> expected;
+    } cases[] = {
+        {"R int", 19, {3, 0, 0, 1}},
+        {"RG int", 18, {3, -2, 0, 1}},
+        {"RGBA int", 17, {3, -2, 7, 1}},
+        {"RGBA unsigned 16-bit", 24, {3, 0, 7, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, c.format, 0);
+        ASSERT_NE(color, nullptr);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearColor, clear, 1.0f, 0);
+        float pixels[2 * 2 * 4] = {};
+        GfxImageReference image;
+        image.format = kTexFormatRGBAFloat;
+        image.width = image.height = 2;
+        image.rowBytes = 2 * 16;
+        image.data = reinterpret_cast<uint8_t*>(pixels);
+        ASSERT_TRUE(device().ReadbackImage(image, 0, 2, 2, 2, 0, 0));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(pixels[i], c.expected[size_t(i % 4)]) << "value " << i;
         RenderTargetSetup back;
         back.color[0] = device().GetBackBufferColorSurface();
         back.depth = device().GetBackBufferDepthSurface();
