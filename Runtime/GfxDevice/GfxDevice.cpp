@@ -110,6 +110,21 @@ const GfxDeviceShellHooks& GetGfxDeviceShellHooks()
     return s_ShellHooks;
 }
 
+namespace
+{
+GfxTextureDecompression s_TextureDecompression;
+}
+
+void SetGfxTextureDecompression(const GfxTextureDecompression& decompression)
+{
+    s_TextureDecompression = decompression;
+}
+
+const GfxTextureDecompression& GetGfxTextureDecompression()
+{
+    return s_TextureDecompression;
+}
+
 void SetGfxDeviceFactory(GfxDevice* (*factory)())
 {
     s_Factory = factory;

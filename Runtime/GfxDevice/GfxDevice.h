@@ -1430,4 +1430,19 @@ struct GfxDeviceShellHooks
     void (*acquireDrawableMetal)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
+
+// How a device decompresses texture data it cannot sample (the texture
+// module installs its decoders; missing entries print nothing and decode
+// nothing, so such a texture stays unfilled).
+struct GfxTextureDecompression
+{
+    // The console warning of the format's family.
+    void (*printWarning)(int32_t format) = nullptr;
+    // One width x height image of `format` into `destination` in `target`
+    // (an engine texture format); false when it could not be decoded.
+    bool (*decompress)(int32_t format, int32_t target, int32_t width, int32_t height, const uint8_t* source,
+                       size_t sourceSize, uint8_t* destination) = nullptr;
+};
+void SetGfxTextureDecompression(const GfxTextureDecompression& decompression);
+const GfxTextureDecompression& GetGfxTextureDecompression();
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

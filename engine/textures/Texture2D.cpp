@@ -42,7 +42,7 @@ int32_t DeviceUploadFormat(int32_t format)
     const GraphicsCaps& caps = GetGfxCaps();
     if (caps.SupportsTextureFormat(format))
         return format;
-    if (IsCompressedTextureFormat(format))
+    if (NeedsDecompressionOnDevice(format) || IsCompressedTextureFormat(format))
         return kTexFormatRGBA32;
     const GraphicsFormat usable = caps.GetCompatibleFormat(GetGraphicsFormat(format, false), kFormatUsageSample);
     const int32_t target = usable ? GraphicsFormatToTextureFormat(usable) : 0;

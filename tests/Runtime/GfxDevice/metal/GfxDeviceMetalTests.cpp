@@ -1864,6 +1864,122 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
 // Every ASTC block size, RGB and RGBA: supported, uploaded as one block, and
 // sampled as the block's constant colour (a void-extent block of
 // (1, 0.5, 0, 1) in 16-bit channels).
+namespace
+{
+// A decoder standing in for the texture module's: each decoded pixel is
+// (format, width, height, 255); the calls are kept.
+struct DecodeCall
+{
+    int format, target, width, height;
+    size_t sourceSize;
+};
+std::vector<DecodeCall> s_Decodes;
+std::vector<int> s_Warnings;
+bool FakeDecode(int32_t format, int32_t target, int32_t width, int32_t height, const uint8_t*, size_t sourceSize,
+                uint8_t* destination)
+{
+    s_Decodes.push_back({format, target, width, height, sourceSize});
+    for (int32_t i = 0; i < width * height; ++i)
+    {
+        const uint8_t pixel[4] = {uint8_t(format), uint8_t(width), uint8_t(height), 255};
+        std::memcpy(destination + 4 * i, pixel, 4);
+    }
+    return true;
+}
+void FakeWarning(int32_t format)
+{
+    s_Warnings.push_back(format);
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, CompressedDataTheDeviceCannotSampleIsDecompressedOnUpload)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const GfxTextureDecompression saved = GetGfxTextureDecompression();
+    GfxTextureDecompression fake;
+    fake.printWarning = FakeWarning;
+    fake.decompress = FakeDecode;
+    SetGfxTextureDecompression(fake);
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    auto read = [&](mtl::Texture* t, uint32_t level, uint32_t size, uint32_t slice)
+    {
+        std::vector<uint8_t> out(size_t(size) * size * 4);
+        EXPECT_TRUE(t->getBytes(out.data(), size * 4, mtl::Region::Make2D(0, 0, size, size), level, slice));
+        return out;
+    };
+    auto filled = [](int format, int w, int h)
+    {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < w * h; ++i)
+            v.insert(v.end(), {uint8_t(format), uint8_t(w), uint8_t(h), 255});
+        return v;
+    };
+    struct Case
+    {
+        const char* what;
+        int format;
+        bool cube;
+        // Bytes of the 8 x 8 and the 4 x 4 level of one image.
+        size_t level0, level1;
+    } cases[] = {
+        // ASTC 4x4: 16-byte blocks, 4 of them for 8 x 8, 1 for 4 x 4.
+        {"ASTC 4x4, 2D", kTexFormatASTCRGB4x4, false, 64, 16},
+        // DXT1: 8-byte 4 x 4 blocks; a cube of six faces.
+        {"DXT1, cube", kTexFormatDXT1, true, 32, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const uint32_t savedCaps = caps.textureFormatCaps[c.format];
+        caps.textureFormatCaps[c.format] &= ~uint32_t(kFormatUsageSample);
+        ASSERT_TRUE(NeedsDecompressionOnDevice(c.format));
+        s_Decodes.clear();
+        s_Warnings.clear();
+        const int faces = c.cube ? 6 : 1;
+        const std::vector<uint8_t> data((c.level0 + c.level1) * size_t(faces), 0x33);
+        const TextureID id = GfxDevice::CreateTextureID();
+        if (c.cube)
+            device().UploadTextureCube(id, data.data(), data.size(), c.level0 + c.level1, 8, c.format, 2, 0);
+        else
+            device().UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, c.format, 2, 0);
+        EXPECT_EQ(s_Warnings, std::vector<int>{c.format}) << "one warning an upload";
+        ASSERT_EQ(s_Decodes.size(), size_t(2 * faces));
+        for (size_t i = 0; i < s_Decodes.size(); ++i)
+        {
+            const DecodeCall& call = s_Decodes[i];
+            const bool top = i % 2 == 0;
+            EXPECT_EQ(call.format, c.format);
+            EXPECT_EQ(call.target, kTexFormatRGBA32);
+            EXPECT_EQ(call.width, top ? 8 : 4);
+            EXPECT_EQ(call.sourceSize, top ? c.level0 : c.level1);
+        }
+        mtl::Texture* t = texture(id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->pixelFormat(), mtl::kPixelFormatRGBA8Unorm);
+        device().FinishCommands();
+        for (int face = 0; face < faces; ++face)
+        {
+            EXPECT_EQ(read(t, 0, 8, uint32_t(face)), filled(c.format, 8, 8)) << face;
+            EXPECT_EQ(read(t, 1, 4, uint32_t(face)), filled(c.format, 4, 4)) << face;
+        }
+        device().DeleteTexture(id);
+        caps.textureFormatCaps[c.format] = savedCaps;
+    }
+    // A format the device samples is uploaded as it is, with no warning.
+    s_Warnings.clear();
+    EXPECT_FALSE(NeedsDecompressionOnDevice(kTexFormatRGBA32)) << "not compressed";
+    ASSERT_TRUE(caps.SupportsTextureFormat(kTexFormatASTCRGB4x4));
+    EXPECT_FALSE(NeedsDecompressionOnDevice(kTexFormatASTCRGB4x4));
+    const uint8_t block[16] = {};
+    const TextureID plain = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(plain, kTexDim2D, block, sizeof block, 4, 4, kTexFormatASTCRGB4x4, 1, 0);
+    EXPECT_TRUE(s_Warnings.empty());
+    ASSERT_NE(texture(plain), nullptr);
+    EXPECT_NE(texture(plain)->pixelFormat(), mtl::kPixelFormatRGBA8Unorm);
+    device().DeleteTexture(plain);
+    SetGfxTextureDecompression(saved);
+}
+
 TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
 {
     const int blockSizes[6] = {4, 5, 6, 8, 10, 12};
