@@ -1387,6 +1387,13 @@ struct GfxDeviceShellHooks
     // OpenGL ES: no context is current on this thread any more (the device
     // moves to another thread).
     void (*releaseCurrentContextGLES)() = nullptr;
+    // OpenGL ES: the device starts at a context level: the platform layer
+    // brings up the shell's rendering and makes the main display's context
+    // current (null: makeMainContextCurrentGLES does). The answer is not used.
+    bool (*initContextGLES)(int level) = nullptr;
+    // OpenGL ES: the device goes: the GL objects the platform layer keeps
+    // for presenting are deleted.
+    void (*releasePresentObjectsGLES)() = nullptr;
     // OpenGL ES: the back buffer's framebuffer and size in pixels (false:
     // none yet).
     bool (*getBackBufferGLES)(uint32_t* framebuffer, int* width, int* height) = nullptr;
