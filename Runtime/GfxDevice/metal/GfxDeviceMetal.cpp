@@ -1302,6 +1302,25 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_TargetsWithClear = false;
 }
 
+void GfxDeviceMetal::SetRenderTargetsWithClear(const RenderTargetSetup& setup, const float* colors,
+                                               const float* depthStencil)
+{
+    if (!colors && !depthStencil)
+    {
+        SetRenderTargets(setup);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (colors && i < setup.colorCount)
+            std::memcpy(m_TargetClearColors[i], colors + 4 * i, sizeof m_TargetClearColors[i]);
+        else
+            std::memcpy(m_TargetClearColors[i], kBlackClear, sizeof kBlackClear);
+    m_TargetClearDepth = depthStencil ? depthStencil[0] : 1.0f;
+    m_TargetClearStencil = depthStencil ? uint32_t(depthStencil[1]) : 0;
+    m_TargetsWithClear = true;
+    SetRenderTargets(setup);
+}
+
 void GfxDeviceMetal::BeginRenderPassImpl(const RenderPassSetup&)
 {
     const RenderPassState& pass = m_RenderPass;

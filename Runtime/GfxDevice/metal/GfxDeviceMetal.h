@@ -284,6 +284,11 @@ public:
     // a command buffer is made, the surfaces become the back buffer, which
     // the frame's first pass clears, and the frame's resources are reset.
     void BeginFrameTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // New targets whose clear load actions use these values: `colors` holds
+    // four floats for each of the setup's colour surfaces and
+    // `depthStencil` the depth and the stencil value (null: opaque black,
+    // and the far plane with stencil 0).
+    void SetRenderTargetsWithClear(const RenderTargetSetup& setup, const float* colors, const float* depthStencil);
     // Per-draw memory and the deferred chunks: the device ring's frame
     // accounting and every tenth frame the release of what the GPU finished.
     void ResetFrameResources();

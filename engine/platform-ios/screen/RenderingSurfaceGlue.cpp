@@ -492,5 +492,9 @@ extern "C" void EngineSetDrawableTexture(RenderSurfaceBase* color, RenderSurface
     setup.color[0] = color;
     setup.depth = depth;
     setup.colorCount = 1;
-    GetGfxDevice().SetRenderTargets(setup);
+    // Through the threaded client when one drives the device.
+    if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetGfxDevice()))
+        metal->SetRenderTargetsWithClear(setup, nullptr, nullptr);
+    else
+        GetGfxDevice().SetRenderTargets(setup);
 }

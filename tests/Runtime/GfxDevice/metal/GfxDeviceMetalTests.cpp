@@ -677,6 +677,41 @@ TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
     }
 }
 
+TEST_F(GfxDeviceMetalTest, TargetsSetWithClearValuesClearToThem)
+{
+    // The same colour target set again with a clear load action: with clear
+    // values a new pass opens and clears to them; without, the change is
+    // only in the load action, which alone changes nothing (the red stays).
+    const float green[4] = {0, 1, 0, 1};
+    struct Case
+    {
+        const char* what;
+        const float* colors;
+        std::array<int, 4> expected;
+    } cases[] = {{"green given", green, {0, 255, 0, 255}}, {"no values", nullptr, {255, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        ASSERT_NE(color, nullptr);
+        RenderTargetSetup first;
+        first.color[0] = color;
+        device().SetRenderTargets(first);
+        const float red[4] = {1, 0, 0, 1};
+        device().Clear(kGfxClearColor, red, 1.0f, 0);
+        RenderTargetSetup rt = first;
+        rt.colorLoadAction[0] = 1;
+        device().SetRenderTargetsWithClear(rt, c.colors, nullptr);
+        EXPECT_TRUE(Near(ReadPixel(device(), 1, 1), c.expected)) << ToString(ReadPixel(device(), 1, 1));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+    }
+}
+
 TEST_F(GfxDeviceMetalTest, IntegerTargetsReadTheirChannelsAsNumbers)
 {
     // Cleared to (3, -2, 7, 1): signed targets keep -2, the unsigned one
