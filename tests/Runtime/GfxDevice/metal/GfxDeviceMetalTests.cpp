@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
@@ -831,10 +832,15 @@ TEST_F(GfxDeviceMetalTest, TextureRecordsComeFromTheProcessPool)
     const uint8_t texel[4] = {1, 2, 3, 4};
     device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
     EXPECT_EQ(freeRecords(), before - 1); // one more record out
+    // The engine-wide id map names the record while the id lives.
+    const uintptr_t registered = TextureIdMap::QueryNativeTexture(id);
+    EXPECT_NE(registered, 0u);
     device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
     EXPECT_EQ(freeRecords(), before - 1); // the id keeps its record
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), registered);
     device().DeleteTexture(id);
     EXPECT_EQ(freeRecords(), before);
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), 0u);
 }
 
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
