@@ -113,6 +113,30 @@ const GfxDeviceShellHooks& GetGfxDeviceShellHooks()
 namespace
 {
 GfxTextureDecompression s_TextureDecompression;
+void (*s_ReleaseSharedMesh)(SharedMeshData*) = nullptr;
+void (*s_ReleaseSharedTexture)(SharedTextureData*) = nullptr;
+} // namespace
+
+void SetGfxSharedMeshDataRelease(void (*release)(SharedMeshData* data))
+{
+    s_ReleaseSharedMesh = release;
+}
+
+void SetGfxSharedTextureDataRelease(void (*release)(SharedTextureData* data))
+{
+    s_ReleaseSharedTexture = release;
+}
+
+void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (data && s_ReleaseSharedMesh)
+        s_ReleaseSharedMesh(data);
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data && s_ReleaseSharedTexture)
+        s_ReleaseSharedTexture(data);
 }
 
 void SetGfxTextureDecompression(const GfxTextureDecompression& decompression)

@@ -128,6 +128,9 @@ struct GfxDeviceCounters
     uint32_t recordedRenderJobs = 0;
 };
 
+struct SharedMeshData;
+class SharedTextureData;
+
 // The colour and depth surfaces one draw writes, with the mip level and cube face.
 struct RenderTargetSetup
 {
@@ -974,6 +977,11 @@ public:
                               GfxDeviceAsyncCommand::ArgScratch* const* scratches, GfxDeviceAsyncCommand::Arg& arg,
                               const JobTicket& dependency);
     void ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg) { GfxDeviceAsyncCommand::Release(arg); }
+    // Drop one reference of a mesh's or a texture's shared CPU data (the
+    // last frees it, through the release its module installed). The
+    // threaded client drops it once the commands recorded before have run.
+    virtual void ReleaseSharedMeshData(SharedMeshData* data);
+    virtual void ReleaseSharedTextureData(SharedTextureData* data);
     // Whether this device records for a render job (played later on the real one).
     virtual bool IsRecordingDevice() const { return false; }
     // ---- what a recording is played with
@@ -1451,5 +1459,10 @@ struct GfxTextureDecompression
                        size_t sourceSize, uint8_t* destination) = nullptr;
 };
 void SetGfxTextureDecompression(const GfxTextureDecompression& decompression);
+
+// How shared mesh and texture data drop a reference (installed by the mesh
+// and texture modules; without one nothing is released).
+void SetGfxSharedMeshDataRelease(void (*release)(SharedMeshData* data));
+void SetGfxSharedTextureDataRelease(void (*release)(SharedTextureData* data));
 const GfxTextureDecompression& GetGfxTextureDecompression();
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

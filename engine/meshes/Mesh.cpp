@@ -55,6 +55,16 @@ void SharedMeshData::ReleaseRefs(SharedMeshData* data, int32_t count)
 
 namespace
 {
+// The graphics device drops references through this (in its command order).
+const bool s_DeviceReleaseInstalled = []
+{
+    SetGfxSharedMeshDataRelease(SharedMeshData::Release);
+    return true;
+}();
+} // namespace
+
+namespace
+{
 const MeshCollisionInterface* s_Physics = nullptr;
 
 HandleTable& MeshIDGenerator()

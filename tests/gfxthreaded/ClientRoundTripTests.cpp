@@ -414,6 +414,46 @@ TEST(ClientRoundTrip, GeometryJobWritesAndProgramNamesReachTheDevice)
     }
 }
 
+RecordingDevice* s_Releasing = nullptr;
+std::thread::id s_ReleaseThread;
+
+TEST(ClientRoundTrip, SharedDataIsReleasedAfterTheCommandsBeforeIt)
+{
+    // Stand-in releases note themselves in the device's log, so their place
+    // among the commands shows.
+    SetGfxSharedMeshDataRelease(
+        [](SharedMeshData*)
+        {
+            s_Releasing->Note("ReleaseMesh");
+            s_ReleaseThread = std::this_thread::get_id();
+        });
+    SetGfxSharedTextureDataRelease([](SharedTextureData*) { s_Releasing->Note("ReleaseTexture"); });
+    alignas(8) static char mesh, texture;
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        Rig rig{Mode(mode)};
+        s_Releasing = &rig.real;
+        rig.Device().SetViewport(RectInt{1, 2, 3, 4});
+        rig.Device().ReleaseSharedMeshData(reinterpret_cast<SharedMeshData*>(&mesh));
+        rig.Device().ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(&texture));
+        rig.Device().ReleaseSharedMeshData(nullptr);
+        rig.Device().FinishCommands();
+        const size_t viewport = rig.real.log.find("SetViewport(");
+        const size_t meshAt = rig.real.log.find("ReleaseMesh()");
+        const size_t textureAt = rig.real.log.find("ReleaseTexture()");
+        ASSERT_NE(viewport, std::string::npos);
+        ASSERT_NE(meshAt, std::string::npos);
+        ASSERT_NE(textureAt, std::string::npos);
+        EXPECT_LT(viewport, meshAt);
+        EXPECT_LT(meshAt, textureAt);
+        EXPECT_EQ(rig.real.log.find("ReleaseMesh()", meshAt + 1), std::string::npos) << "null is not released";
+        EXPECT_EQ(s_ReleaseThread != std::this_thread::get_id(), mode == kClientThreaded);
+    }
+    SetGfxSharedMeshDataRelease(nullptr);
+    SetGfxSharedTextureDataRelease(nullptr);
+}
+
 TEST(ClientRoundTrip, ProgramsBindOnlyTheBuffersTheirSheetHolds)
 {
     // {binding 3, buffer 42, no counter binding, no counter offset} as four

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/CompressedMesh.h"
 #include "engine/meshes/Mesh.h"
 #include "tests/support/LogCapture.h"
@@ -661,4 +663,19 @@ TEST(MeshStoredForm, FirstVersionSubMeshesTurnTheirStripFlagIntoATopology)
         EXPECT_EQ(now.indexCount, 12u);
         EXPECT_EQ(now.vertexCount, 4u);
     }
+}
+
+TEST(SharedMeshDataRelease, TheDeviceDropsOneReference)
+{
+    GfxDevice device;
+    SharedMeshData* data = NewWithLabel(SharedMeshData, kMemGeometry, kMemGeometry);
+    data->AddRef();
+    data->AddRef();
+    ASSERT_EQ(data->refCount.load(), 3);
+    device.ReleaseSharedMeshData(data);
+    EXPECT_EQ(data->refCount.load(), 2);
+    device.ReleaseSharedMeshData(data);
+    EXPECT_EQ(data->refCount.load(), 1);
+    device.ReleaseSharedMeshData(nullptr);
+    SharedMeshData::Release(data);
 }

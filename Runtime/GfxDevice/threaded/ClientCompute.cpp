@@ -136,6 +136,35 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose)
     Done(true);
 }
 
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (!data)
+        return;
+    if (!m_Real)
+    {
+        GfxDevice::ReleaseSharedMeshData(data);
+        return;
+    }
+    // The commands before may still read the data.
+    PutCommand(GfxCmdReleaseSharedMeshData);
+    Put(data);
+    Done(false);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (!data)
+        return;
+    if (!m_Real)
+    {
+        GfxDevice::ReleaseSharedTextureData(data);
+        return;
+    }
+    PutCommand(GfxCmdReleaseSharedTextureData);
+    Put(data);
+    Done(false);
+}
+
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
 {
     if (!pose || !m_Real)

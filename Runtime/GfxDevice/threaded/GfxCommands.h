@@ -38,6 +38,8 @@ enum GfxCommand : int32_t
     GfxCmdSetShaders = 10037,
     GfxCmdUpdateConstantBuffer = 10039,
     GfxCmdLinkStereoConstantBuffers = 10040,
+    GfxCmdReleaseSharedMeshData = 10050,
+    GfxCmdReleaseSharedTextureData = 10051,
     GfxCmdCreateGPUSkinPoseBuffer = 10053,
     GfxCmdDeleteGPUSkinPoseBuffer = 10054,
     GfxCmdUpdateSkinPoseBuffer = 10055,

@@ -692,6 +692,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
         break;
     }
+    case GfxCmdReleaseSharedMeshData:
+        d.ReleaseSharedMeshData(Get<SharedMeshData*>(s));
+        break;
+    case GfxCmdReleaseSharedTextureData:
+        d.ReleaseSharedTextureData(Get<SharedTextureData*>(s));
+        break;
     case GfxCmdCreateGPUSkinPoseBuffer:
     {
         ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
