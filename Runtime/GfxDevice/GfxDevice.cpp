@@ -2,10 +2,12 @@
 // transforms, buffers, textures, render surfaces, programs, immediate mode.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -1439,4 +1441,60 @@ void GfxDevice::InvokeRenderEventCallback(int32_t eventId)
         plugin->renderEvent(eventId);
         AfterPluginEvent();
     }
+}
+
+// ---------------------------------------------------------------- compute skinning
+
+namespace
+{
+GfxComputeSkinning s_ComputeSkinning;
+} // namespace
+
+void SetGfxComputeSkinning(const GfxComputeSkinning& skinning)
+{
+    s_ComputeSkinning = skinning;
+}
+
+void GfxDevice::SkinOnGPUCompute(GfxBuffer* source, GfxBuffer* skin, ComputeBufferID bones, GfxBuffer* output,
+                                 int vertexCount, int bonesPerVertex, uint32_t channels)
+{
+    void* shader = s_ComputeSkinning.findShader ? s_ComputeSkinning.findShader() : nullptr;
+    if (!shader || !s_ComputeSkinning.dispatch)
+        return;
+    static const FastPropertyName names[5] = {FastPropertyName("g_mBones"), FastPropertyName("g_SourceVBO"),
+                                              FastPropertyName("g_SourceSkin"), FastPropertyName("g_MeshVertsOut"),
+                                              FastPropertyName("g_VertCount")};
+    if ((channels & ~uint32_t(kGPUSkinNormal | kGPUSkinTangent)) != kGPUSkinPosition)
+        return;
+    if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
+        return;
+    const int kernel =
+        (bonesPerVertex / 2) * 4 + ((channels & kGPUSkinNormal) ? 1 : 0) + ((channels & kGPUSkinTangent) ? 2 : 0);
+    ComputeSkinningBindings b;
+    b.bonesName = names[0].index;
+    b.sourceName = names[1].index;
+    b.skinName = names[2].index;
+    b.outputName = names[3].index;
+    b.vertCountName = names[4].index;
+    b.vertexCount = uint32_t(std::max(vertexCount, 0));
+    b.bones = bones;
+    b.source = source;
+    b.skin = skin;
+    b.output = output;
+    s_ComputeSkinning.dispatch(shader, kernel, b, (b.vertexCount + 63) / 64, 1, 1);
+}
+
+void GfxDevice::UpdateSkinBonesCompute(ComputeBufferID buffer, GPUSkinningBoneData* data)
+{
+    if (!data)
+        return;
+    if (data->jobPending)
+    {
+        WaitForJobTicket(data->ticket);
+        data->jobPending = false;
+    }
+    if (data->bones && data->boneCount > 0)
+        SetComputeBufferData(buffer, data->bones, uint32_t(data->boneCount) * 64u, 0);
+    if (data->release)
+        data->release(data);
 }

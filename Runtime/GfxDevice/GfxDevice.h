@@ -933,6 +933,17 @@ public:
     {
     }
 
+    // Skins `vertexCount` vertices of `source` (1, 2 or 4 bones a vertex
+    // from `skin`, matrices from `bones`) into `output` with the builtin
+    // skinning compute shader, one thread a vertex in groups of 64. Only
+    // the position channel with the normal and tangent channels
+    // (GPUSkinChannels) is skinned; other channels or bone counts skin nothing.
+    virtual void SkinOnGPUCompute(GfxBuffer* source, GfxBuffer* skin, ComputeBufferID bones, GfxBuffer* output,
+                                  int vertexCount, int bonesPerVertex, uint32_t channels);
+    // Writes the bone matrices (64 bytes each) into a compute buffer once
+    // their job is done, then releases the record.
+    virtual void UpdateSkinBonesCompute(ComputeBufferID buffer, GPUSkinningBoneData* data);
+
     // ---- immediate mode
     void ImmediateVertex(float x, float y, float z);
     void ImmediateNormal(float x, float y, float z);

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -839,4 +840,148 @@ TEST(GfxDeviceInterface, GeometryJobsFillMappedRangesThatEndWithTheirHandle)
 
     device.DeleteBuffer(vb);
     device.DeleteBuffer(ib);
+}
+
+namespace
+{
+struct SkinDispatch
+{
+    int kernel;
+    ComputeSkinningBindings bindings;
+    uint32_t groups[3];
+};
+std::vector<SkinDispatch> s_SkinDispatches;
+int s_ShaderLookups = 0;
+bool s_ShaderPresent = true;
+int s_SkinShader = 0;
+
+// Keeps the bone writes a device makes.
+class BoneWriteDevice final : public GfxDevice
+{
+public:
+    struct Write
+    {
+        ComputeBufferID buffer;
+        std::vector<float> values;
+    };
+    std::vector<Write> writes;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) override
+    {
+        const float* f = static_cast<const float*>(data);
+        writes.push_back({buffer, std::vector<float>(f, f + size / 4)});
+    }
+};
+} // namespace
+
+TEST(GfxDeviceInterface, ComputeSkinningPicksItsKernelAndGroups)
+{
+    GfxComputeSkinning skinning;
+    skinning.findShader = []() -> void*
+    {
+        ++s_ShaderLookups;
+        return s_ShaderPresent ? &s_SkinShader : nullptr;
+    };
+    skinning.dispatch =
+        [](void* shader, int kernel, const ComputeSkinningBindings& b, uint32_t x, uint32_t y, uint32_t z)
+    {
+        EXPECT_EQ(shader, &s_SkinShader);
+        s_SkinDispatches.push_back({kernel, b, {x, y, z}});
+    };
+    SetGfxComputeSkinning(skinning);
+    GfxDevice device;
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* source = device.CreateBuffer(desc, nullptr);
+    GfxBuffer* skin = device.CreateBuffer(desc, nullptr);
+    GfxBuffer* output = device.CreateBuffer(desc, nullptr);
+    struct Case
+    {
+        int bonesPerVertex;
+        uint32_t channels;
+        int vertices;
+        int kernel; // -1: nothing dispatched
+        uint32_t groups;
+    } cases[] = {
+        {1, kGPUSkinPosition, 1, 0, 1},
+        {1, kGPUSkinPosition | kGPUSkinNormal, 64, 1, 1},
+        {2, kGPUSkinPosition | kGPUSkinTangent, 65, 6, 2},
+        {2, kGPUSkinPosition | kGPUSkinNormal | kGPUSkinTangent, 128, 7, 2},
+        {4, kGPUSkinPosition, 129, 8, 3},
+        {4, kGPUSkinPosition | kGPUSkinNormal | kGPUSkinTangent, 1000, 11, 16},
+        {3, kGPUSkinPosition, 10, -1, 0},       // three bones a vertex
+        {2, kGPUSkinNormal, 10, -1, 0},         // no position
+        {2, kGPUSkinPosition | 0x4, 10, -1, 0}, // another channel
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kernel);
+        s_SkinDispatches.clear();
+        device.SkinOnGPUCompute(source, skin, 77, output, c.vertices, c.bonesPerVertex, c.channels);
+        if (c.kernel < 0)
+        {
+            EXPECT_TRUE(s_SkinDispatches.empty());
+            continue;
+        }
+        ASSERT_EQ(s_SkinDispatches.size(), 1u);
+        const SkinDispatch& d = s_SkinDispatches[0];
+        EXPECT_EQ(d.kernel, c.kernel);
+        EXPECT_EQ(d.groups[0], c.groups);
+        EXPECT_EQ(d.groups[1], 1u);
+        EXPECT_EQ(d.groups[2], 1u);
+        EXPECT_EQ(d.bindings.vertexCount, uint32_t(c.vertices));
+        EXPECT_EQ(d.bindings.bones, 77u);
+        EXPECT_EQ(d.bindings.source, source);
+        EXPECT_EQ(d.bindings.skin, skin);
+        EXPECT_EQ(d.bindings.output, output);
+        EXPECT_EQ(d.bindings.bonesName, FastPropertyName("g_mBones").index);
+        EXPECT_EQ(d.bindings.sourceName, FastPropertyName("g_SourceVBO").index);
+        EXPECT_EQ(d.bindings.skinName, FastPropertyName("g_SourceSkin").index);
+        EXPECT_EQ(d.bindings.outputName, FastPropertyName("g_MeshVertsOut").index);
+        EXPECT_EQ(d.bindings.vertCountName, FastPropertyName("g_VertCount").index);
+    }
+    // A missing shader skins nothing and is looked up again next time.
+    s_ShaderPresent = false;
+    s_SkinDispatches.clear();
+    const int lookups = s_ShaderLookups;
+    device.SkinOnGPUCompute(source, skin, 77, output, 10, 1, kGPUSkinPosition);
+    device.SkinOnGPUCompute(source, skin, 77, output, 10, 1, kGPUSkinPosition);
+    EXPECT_TRUE(s_SkinDispatches.empty());
+    EXPECT_EQ(s_ShaderLookups, lookups + 2);
+    s_ShaderPresent = true;
+    SetGfxComputeSkinning(GfxComputeSkinning());
+    device.DeleteBuffer(source);
+    device.DeleteBuffer(skin);
+    device.DeleteBuffer(output);
+}
+
+TEST(GfxDeviceInterface, BoneMatricesReachTheirBufferOnceTheirJobIsDone)
+{
+    // Two bones written by a job: the device waits for it, writes both
+    // matrices (32 floats) and releases the record.
+    static Matrix4x4f bones[2];
+    struct Record : GPUSkinningBoneData
+    {
+        bool released = false;
+    } data;
+    data.bones = bones;
+    data.boneCount = 2;
+    data.release = [](GPUSkinningBoneData* d) { static_cast<Record*>(d)->released = true; };
+    SubmitJob(
+        data.ticket,
+        [](void*)
+        {
+            for (int b = 0; b < 2; ++b)
+                for (int i = 0; i < 16; ++i)
+                    bones[b].m_Data[i] = float(b * 16 + i);
+        },
+        nullptr);
+    data.jobPending = true;
+    BoneWriteDevice device;
+    device.UpdateSkinBonesCompute(9, &data);
+    EXPECT_TRUE(data.released);
+    ASSERT_EQ(device.writes.size(), 1u);
+    EXPECT_EQ(device.writes[0].buffer, 9u);
+    ASSERT_EQ(device.writes[0].values.size(), 32u);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(device.writes[0].values[size_t(i)], float(i)) << i;
 }
