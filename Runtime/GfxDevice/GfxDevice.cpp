@@ -1498,3 +1498,25 @@ void GfxDevice::UpdateSkinBonesCompute(ComputeBufferID buffer, GPUSkinningBoneDa
     if (data->release)
         data->release(data);
 }
+
+// ---------------------------------------------------------------- resource reload
+
+namespace
+{
+GfxResourceReload s_ResourceReload;
+} // namespace
+
+void SetGfxResourceReload(const GfxResourceReload& reload)
+{
+    s_ResourceReload = reload;
+}
+
+void ReloadGraphicsResources(int flags)
+{
+    if ((flags & kReloadGraphicsTextures) && s_ResourceReload.textures)
+        s_ResourceReload.textures();
+    if (flags & kReloadGraphicsShaders)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & kReloadGraphicsRenderTextures) && s_ResourceReload.renderTextures)
+        s_ResourceReload.renderTextures();
+}

@@ -1471,6 +1471,22 @@ struct GfxTextureDecompression
 };
 void SetGfxTextureDecompression(const GfxTextureDecompression& decompression);
 
+// Graphics resources made again on the device (a device that lost them):
+// flag 4 every loaded texture (each unloaded and uploaded again) and the
+// other texture-like resources, flag 2 shaders (reported as impossible
+// here), flag 1 the back buffer made the active target and every render
+// texture made again. The texture module installs what reloads them.
+constexpr int kReloadGraphicsRenderTextures = 1;
+constexpr int kReloadGraphicsShaders = 2;
+constexpr int kReloadGraphicsTextures = 4;
+struct GfxResourceReload
+{
+    void (*textures)() = nullptr;
+    void (*renderTextures)() = nullptr;
+};
+void SetGfxResourceReload(const GfxResourceReload& reload);
+void ReloadGraphicsResources(int flags);
+
 // How shared mesh and texture data drop a reference (installed by the mesh
 // and texture modules; without one nothing is released).
 void SetGfxSharedMeshDataRelease(void (*release)(SharedMeshData* data));

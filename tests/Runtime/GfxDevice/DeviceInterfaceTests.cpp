@@ -985,3 +985,42 @@ TEST(GfxDeviceInterface, BoneMatricesReachTheirBufferOnceTheirJobIsDone)
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(device.writes[0].values[size_t(i)], float(i)) << i;
 }
+
+namespace
+{
+std::string s_Reloads;
+} // namespace
+
+TEST(GfxDeviceInterface, ResourceReloadRunsWhatItsFlagsAsk)
+{
+    GfxResourceReload reload;
+    reload.textures = [] { s_Reloads += "textures "; };
+    reload.renderTextures = [] { s_Reloads += "render-textures "; };
+    SetGfxResourceReload(reload);
+    struct Case
+    {
+        int flags;
+        const char* reloads;
+        bool shaderMessage;
+    } cases[] = {
+        {7, "textures render-textures ", true}, // all three, the OpenGL ES rebuild
+        {4, "textures ", false},
+        {1, "render-textures ", false},
+        {2, "", true},
+        {0, "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        s_Reloads.clear();
+        LogCapture log;
+        ReloadGraphicsResources(c.flags);
+        EXPECT_EQ(s_Reloads, c.reloads);
+        EXPECT_EQ(log.Take() == "Cannot reload shaders on this platform\n", c.shaderMessage) << log.Take();
+        if (!c.shaderMessage)
+        {
+            EXPECT_EQ(log.Take(), "");
+        }
+    }
+    SetGfxResourceReload(GfxResourceReload());
+}
