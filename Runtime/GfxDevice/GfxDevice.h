@@ -1023,6 +1023,9 @@ public:
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetNoLoadHintOnCurrentTarget() {}
     virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}
+    // The store action the surface's next pass ends with (the devices that
+    // keep one in the surface store it; the others do nothing).
+    virtual void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) {}
     // The active colour surfaces (up to 8) and depth surface; the colour count.
     int GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const;
     virtual size_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }

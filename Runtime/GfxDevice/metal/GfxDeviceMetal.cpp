@@ -2954,6 +2954,14 @@ void GfxDeviceMetal::DiscardContents(RenderSurfaceBase* surface)
     Real(surface)->loadAction = 2;
 }
 
+void GfxDeviceMetal::SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action)
+{
+    if (!surface)
+        return;
+    surface->storeAction = action;
+    Real(surface)->storeAction = action;
+}
+
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     source = Real(source);

@@ -312,6 +312,7 @@ public:
 
     // The next pass over the surface does not load its contents.
     void DiscardContents(RenderSurfaceBase* surface) override;
+    void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) override;
     void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
     void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 

@@ -1659,6 +1659,14 @@ void GfxDeviceClient::SetNoLoadHintOnSurface(RenderSurfaceBase* surface)
     Done(false);
 }
 
+void GfxDeviceClient::SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action)
+{
+    if (!surface)
+        return;
+    RenderSurfaceBase* real = GetRealRenderSurface(surface);
+    RunOnRealDevice([&](GfxDevice& d) { d.SetSurfaceStoreAction(real, action); });
+}
+
 // ---------------------------------------------------------------- programs
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)

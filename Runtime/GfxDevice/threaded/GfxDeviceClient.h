@@ -231,6 +231,7 @@ public:
     void DiscardContents(RenderSurfaceBase* surface) override;
     void SetNoLoadHintOnCurrentTarget() override;
     void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) override;
+    void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) override;
 
     // ---- programs
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;

@@ -713,6 +713,20 @@ TEST_F(GfxDeviceMetalTest, TargetsSetWithClearValuesClearToThem)
     }
 }
 
+TEST_F(GfxDeviceMetalTest, TheSurfaceKeepsTheStoreActionItIsGiven)
+{
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(color, nullptr);
+    for (int32_t action : {4, 0, 3})
+    {
+        device().SetSurfaceStoreAction(color, action);
+        EXPECT_EQ(color->storeAction, action);
+    }
+    device().SetSurfaceStoreAction(nullptr, 4);
+    device().DestroyRenderSurface(color);
+}
+
 TEST_F(GfxDeviceMetalTest, IntegerTargetsReadTheirChannelsAsNumbers)
 {
     // Cleared to (3, -2, 7, 1): signed targets keep -2, the unsigned one
