@@ -51,6 +51,16 @@ int32_t DeviceUploadFormat(int32_t format)
     return kTexFormatRGBA32;
 }
 
+// Pixels an upload held go back through the device, which drops them after
+// the uploads it recorded.
+void ReleaseAfterUpload(SharedTextureData* data)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ReleaseSharedTextureData(data);
+    else
+        data->Release();
+}
+
 // R8 and RG16 have no blitter kernels: their red and green go to the target
 // one pixel at a time (blue 0, alpha 1, as the device would sample them).
 void ExpandRedGreen(const uint8_t* source, int32_t format, int64_t count, uint8_t* destination, int32_t target)
@@ -697,7 +707,7 @@ void Texture2D::UploadToGPU()
         UploadTexture2DData(desc);
         RegisterTextureIDOwner(m_UnscaledTexID, this);
         m_UnscaledTextureUploaded = true;
-        unscaled->Release();
+        ReleaseAfterUpload(unscaled);
     }
     else if (m_UnscaledTextureUploaded)
     {
@@ -710,7 +720,7 @@ void Texture2D::UploadToGPU()
     // A name given before the device texture existed labels it now.
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetTextureName(m_TexID, GetName() ? GetName() : "");
-    main->Release();
+    ReleaseAfterUpload(main);
     if (!m_IsReadable)
     {
         m_TexData->Release();

@@ -7,6 +7,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -117,6 +118,19 @@ TEST(Cubemap, TheUploadReleasesItsPixelsThroughTheDevice)
     EXPECT_EQ(cube->GetSharedData()->GetRefCount(), 1) << "only the texture's own reference is left";
     Texture::UnregisterTextureIDOwner(cube->GetTextureID());
     cube = ObjectPtr<Cubemap>();
+
+    // A 2D texture's upload does the same with its pixels.
+    ObjectPtr<Texture2D> flat = MakeObject<Texture2D>();
+    flat->Reset();
+    ASSERT_TRUE(flat->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    flat->SetIsReadable(true);
+    s_DeviceReleases = 0;
+    flat->UploadToGPU();
+    EXPECT_EQ(s_DeviceReleases, 1);
+    ASSERT_NE(flat->GetSharedData(), nullptr);
+    EXPECT_EQ(flat->GetSharedData()->GetRefCount(), 1);
+    Texture::UnregisterTextureIDOwner(flat->GetTextureID());
+    flat = ObjectPtr<Texture2D>();
     DestroyGfxDevice();
     SetGfxThreadingMode(mode);
     SetGfxDeviceFactory(nullptr);
