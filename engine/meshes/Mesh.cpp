@@ -1018,7 +1018,8 @@ void Mesh::UploadMeshData()
             m_GpuBuffers->SetIndexBuffer(device, desc, data);
         }
     }
-    SharedMeshData::Release(shared);
+    // The device drops the upload's reference after the uploads it recorded.
+    device->ReleaseSharedMeshData(shared);
     m_State &= static_cast<uint8_t>(~(kVerticesChanged | kIndicesChanged));
 }
 

@@ -546,6 +546,41 @@ TEST(MeshUpload, AbnormalBoundsClearTheMeshAndKeepItsLayout)
     EXPECT_EQ(mesh->GetBounds().m_Center.x, 0.0f);
 }
 
+int s_MeshReleases = 0;
+class MeshReleaseDevice final : public GfxDevice
+{
+public:
+    void ReleaseSharedMeshData(SharedMeshData* data) override
+    {
+        ++s_MeshReleases;
+        GfxDevice::ReleaseSharedMeshData(data);
+    }
+};
+
+TEST(MeshUpload, TheUploadDropsItsReferenceThroughTheDevice)
+{
+    const GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(MeshReleaseDevice, kMemGfxDevice); });
+    const int mode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    ASSERT_TRUE(CreateGfxDevice());
+    {
+        auto mesh = NewMesh();
+        MakeQuad(*mesh);
+        s_MeshReleases = 0;
+        mesh->UploadMeshData();
+        EXPECT_EQ(s_MeshReleases, 1);
+        EXPECT_EQ(mesh->GetSharedData().refCount.load(), 1) << "only the mesh's own reference is left";
+    }
+    DestroyGfxDevice();
+    SetGfxThreadingMode(mode);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(saved);
+}
+
 TEST(MeshCopyTransformed, PointsDirectionsAndTheRestAsTheyShould)
 {
     auto source = NewMesh();
