@@ -284,6 +284,11 @@ public:
     // a command buffer is made, the surfaces become the back buffer, which
     // the frame's first pass clears, and the frame's resources are reset.
     void BeginFrameTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // Queries kept for callers of this device's interface that no module
+    // here makes; each answers 0.
+    virtual int32_t ReservedQueryA() const { return 0; }
+    virtual int32_t ReservedQueryB() const { return 0; }
+    virtual int32_t ReservedQueryC() const { return 0; }
     // New targets whose clear load actions use these values: `colors` holds
     // four floats for each of the setup's colour surfaces and
     // `depthStencil` the depth and the stencil value (null: opaque black,

@@ -713,6 +713,14 @@ TEST_F(GfxDeviceMetalTest, TargetsSetWithClearValuesClearToThem)
     }
 }
 
+TEST_F(GfxDeviceMetalTest, TheReservedQueriesAnswerZero)
+{
+    GfxDeviceMetal& metal = device();
+    const int32_t answers[3] = {metal.ReservedQueryA(), metal.ReservedQueryB(), metal.ReservedQueryC()};
+    for (int32_t a : answers)
+        EXPECT_EQ(a, 0);
+}
+
 TEST_F(GfxDeviceMetalTest, TheSurfaceKeepsTheStoreActionItIsGiven)
 {
     RenderSurfaceBase* color =
