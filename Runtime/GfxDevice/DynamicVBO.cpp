@@ -489,6 +489,10 @@ void GfxDevice::ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, 
     {
         const GeometryJobDesc& d = descs[i];
         GeometryJobSlot& slot = m_GeometryJobSlots[HandleTable::IndexOf(d.handle)];
+        // A slot scheduled again before it was ended ends its earlier job
+        // first, so that job's writes are not lost.
+        if (slot.scheduled)
+            FinishGeometryJobSlot(slot);
         GeometryJobOutput* out = d.output;
         void* vertices = nullptr;
         void* indices = nullptr;

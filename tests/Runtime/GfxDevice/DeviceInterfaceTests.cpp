@@ -838,6 +838,24 @@ TEST(GfxDeviceInterface, GeometryJobsFillMappedRangesThatEndWithTheirHandle)
     ASSERT_EQ(device.writes.size(), 3u);
     EXPECT_EQ(device.writes[2].bytes, (std::vector<uint8_t>{0x5A, 0x5A}));
 
+    // The same handle scheduled twice before it ends: the first job's write
+    // lands when the second is scheduled, the second's at the end.
+    const uint32_t twice = handles.AllocateHandle();
+    FillRecord d1, d2;
+    d1.vertexByte = 0x01;
+    d2.vertexByte = 0x02;
+    GeometryJobDesc first = {twice, &d1, vb, 0, 1, nullptr, 0, 0};
+    GeometryJobDesc second = {twice, &d2, vb, 1, 1, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(FillGeometry, &first, 1);
+    device.ScheduleGeometryJobs(FillGeometry, &second, 1);
+    ASSERT_EQ(device.writes.size(), 4u);
+    EXPECT_EQ(device.writes[3].offset, 0u);
+    EXPECT_EQ(device.writes[3].bytes, std::vector<uint8_t>{0x01});
+    device.EndGeometryJob(twice);
+    ASSERT_EQ(device.writes.size(), 5u);
+    EXPECT_EQ(device.writes[4].offset, 1u);
+    EXPECT_EQ(device.writes[4].bytes, std::vector<uint8_t>{0x02});
+
     device.DeleteBuffer(vb);
     device.DeleteBuffer(ib);
 }
