@@ -474,6 +474,85 @@ void GfxDevice::FinishDynamicVBOGeometryJob()
         vbo.ReleaseChunk(m_PendingGeometryJob.chunk, m_PendingGeometryJob.vertexCount, m_PendingGeometryJob.indexCount);
 }
 
+// ---- geometry jobs writing into mapped buffers
+
+void GfxDevice::ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count)
+{
+    if (!job || !descs || count <= 0)
+        return;
+    uint32_t highest = 0;
+    for (int i = 0; i < count; ++i)
+        highest = std::max(highest, HandleTable::IndexOf(descs[i].handle));
+    if (m_GeometryJobSlots.size() <= highest)
+        m_GeometryJobSlots.resize_initialized(highest + 1);
+    for (int i = 0; i < count; ++i)
+    {
+        const GeometryJobDesc& d = descs[i];
+        GeometryJobSlot& slot = m_GeometryJobSlots[HandleTable::IndexOf(d.handle)];
+        // A slot scheduled again before it was ended ends its earlier job
+        // first, so that job's writes are not lost.
+        if (slot.scheduled)
+            FinishGeometryJobSlot(slot);
+        GeometryJobOutput* out = d.output;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (d.vertexBuffer && d.vertexSize)
+            vertices = BeginBufferWrite(d.vertexBuffer, d.vertexOffset, d.vertexSize);
+        if (vertices)
+        {
+            slot.vertexBuffer = d.vertexBuffer;
+            slot.vertexMapped = d.vertexSize;
+        }
+        if (d.indexBuffer && d.indexSize)
+            indices = BeginBufferWrite(d.indexBuffer, d.indexOffset, d.indexSize);
+        if (indices)
+        {
+            slot.indexBuffer = d.indexBuffer;
+            slot.indexMapped = d.indexSize;
+        }
+        if (out)
+        {
+            out->vertices = vertices;
+            out->indices = indices;
+            out->vertexSize = d.vertexSize;
+            out->indexSize = d.indexSize;
+        }
+        SubmitJob(slot.ticket, job, out);
+        slot.scheduled = true;
+    }
+}
+
+void GfxDevice::FinishGeometryJobSlot(GeometryJobSlot& slot)
+{
+    // The job is waited for even when it mapped nothing: it may still be
+    // using its caller's record.
+    if (slot.scheduled)
+        WaitForJobTicket(slot.ticket);
+    if (slot.vertexBuffer)
+        EndBufferWrite(slot.vertexBuffer, slot.vertexMapped);
+    if (slot.indexBuffer)
+        EndBufferWrite(slot.indexBuffer, slot.indexMapped);
+    slot = GeometryJobSlot();
+}
+
+void GfxDevice::EndGeometryJob(uint32_t handle)
+{
+    if (!m_GeometryJobHandles.IsLive(handle))
+        return;
+    m_GeometryJobHandles.FreeHandle(handle);
+    const uint32_t index = HandleTable::IndexOf(handle);
+    if (index < m_GeometryJobSlots.size())
+        FinishGeometryJobSlot(m_GeometryJobSlots[index]);
+}
+
+void GfxDevice::FinishGeometryJobsForFrame()
+{
+    for (GeometryJobSlot& slot : m_GeometryJobSlots)
+        FinishGeometryJobSlot(slot);
+    FinishDynamicVBOGeometryJob();
+    m_GeometryJobHandles.FreeAll();
+}
+
 // ---- the device's buffer writes
 
 void* GfxDevice::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)

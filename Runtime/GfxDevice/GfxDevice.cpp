@@ -2,10 +2,12 @@
 // transforms, buffers, textures, render surfaces, programs, immediate mode.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -28,6 +30,7 @@ std::atomic<std::thread::id> s_RealDeviceThread{};
 GfxDevice* (*s_Factory)() = nullptr;
 GfxDeviceShellHooks s_ShellHooks;
 int s_ThreadingMode = 3;
+int s_ClientMode = 0;
 bool s_ClientMaskOverride = false;
 int (*s_PlayerSettingsQuery)() = nullptr;
 // The content's colour space (QueryShaderColorSpace) as the device was made
@@ -109,6 +112,45 @@ const GfxDeviceShellHooks& GetGfxDeviceShellHooks()
     return s_ShellHooks;
 }
 
+namespace
+{
+GfxTextureDecompression s_TextureDecompression;
+void (*s_ReleaseSharedMesh)(SharedMeshData*) = nullptr;
+void (*s_ReleaseSharedTexture)(SharedTextureData*) = nullptr;
+} // namespace
+
+void SetGfxSharedMeshDataRelease(void (*release)(SharedMeshData* data))
+{
+    s_ReleaseSharedMesh = release;
+}
+
+void SetGfxSharedTextureDataRelease(void (*release)(SharedTextureData* data))
+{
+    s_ReleaseSharedTexture = release;
+}
+
+void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (data && s_ReleaseSharedMesh)
+        s_ReleaseSharedMesh(data);
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data && s_ReleaseSharedTexture)
+        s_ReleaseSharedTexture(data);
+}
+
+void SetGfxTextureDecompression(const GfxTextureDecompression& decompression)
+{
+    s_TextureDecompression = decompression;
+}
+
+const GfxTextureDecompression& GetGfxTextureDecompression()
+{
+    return s_TextureDecompression;
+}
+
 void SetGfxDeviceFactory(GfxDevice* (*factory)())
 {
     s_Factory = factory;
@@ -137,6 +179,16 @@ GfxDevice* CreateFactoryGfxDevice()
 void SetGfxThreadingMode(int mode)
 {
     s_ThreadingMode = mode;
+}
+
+int GetGfxDeviceClientMode()
+{
+    return s_ClientMode;
+}
+
+void SetGfxDeviceClientMode(int mode)
+{
+    s_ClientMode = mode;
 }
 
 void SetRealGfxDevice(GfxDevice* device)
@@ -375,7 +427,9 @@ GfxDevice::GfxDevice(MemoryLabel label)
 
 GfxDevice::~GfxDevice()
 {
-    // Geometry jobs may still write into the store's memory.
+    // Geometry jobs may still write into mapped memory or the store's.
+    for (GeometryJobSlot& slot : m_GeometryJobSlots)
+        FinishGeometryJobSlot(slot);
     if (m_PendingGeometryJob.pending)
         WaitForJobTicket(m_PendingGeometryJob.ticket);
     ReleaseDeviceHeldResources();
@@ -1402,4 +1456,99 @@ void GfxDevice::CreateComputeConstantBuffers(int count, const uint32_t*, Compute
 {
     for (int i = 0; i < count; ++i)
         ids[i] = 0;
+}
+
+// ---------------------------------------------------------------- native plug-ins
+
+void GfxDevice::InvokeRenderEventCallback(int32_t eventId)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    for (int i = 0; i < GetNativePluginCount(); ++i)
+    {
+        const NativePluginRecord* plugin = GetNativePlugin(i);
+        if (!plugin || !plugin->renderEvent)
+            continue;
+        BeforePluginEvent();
+        plugin->renderEvent(eventId);
+        AfterPluginEvent();
+    }
+}
+
+// ---------------------------------------------------------------- compute skinning
+
+namespace
+{
+GfxComputeSkinning s_ComputeSkinning;
+} // namespace
+
+void SetGfxComputeSkinning(const GfxComputeSkinning& skinning)
+{
+    s_ComputeSkinning = skinning;
+}
+
+void GfxDevice::SkinOnGPUCompute(GfxBuffer* source, GfxBuffer* skin, ComputeBufferID bones, GfxBuffer* output,
+                                 int vertexCount, int bonesPerVertex, uint32_t channels)
+{
+    void* shader = s_ComputeSkinning.findShader ? s_ComputeSkinning.findShader() : nullptr;
+    if (!shader || !s_ComputeSkinning.dispatch)
+        return;
+    static const FastPropertyName names[5] = {FastPropertyName("g_mBones"), FastPropertyName("g_SourceVBO"),
+                                              FastPropertyName("g_SourceSkin"), FastPropertyName("g_MeshVertsOut"),
+                                              FastPropertyName("g_VertCount")};
+    if ((channels & ~uint32_t(kGPUSkinNormal | kGPUSkinTangent)) != kGPUSkinPosition)
+        return;
+    if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
+        return;
+    const int kernel =
+        (bonesPerVertex / 2) * 4 + ((channels & kGPUSkinNormal) ? 1 : 0) + ((channels & kGPUSkinTangent) ? 2 : 0);
+    ComputeSkinningBindings b;
+    b.bonesName = names[0].index;
+    b.sourceName = names[1].index;
+    b.skinName = names[2].index;
+    b.outputName = names[3].index;
+    b.vertCountName = names[4].index;
+    b.vertexCount = uint32_t(std::max(vertexCount, 0));
+    b.bones = bones;
+    b.source = source;
+    b.skin = skin;
+    b.output = output;
+    s_ComputeSkinning.dispatch(shader, kernel, b, (b.vertexCount + 63) / 64, 1, 1);
+}
+
+void GfxDevice::UpdateSkinBonesCompute(ComputeBufferID buffer, GPUSkinningBoneData* data)
+{
+    if (!data)
+        return;
+    if (data->jobPending)
+    {
+        WaitForJobTicket(data->ticket);
+        data->jobPending = false;
+    }
+    if (data->bones && data->boneCount > 0)
+        SetComputeBufferData(buffer, data->bones, uint32_t(data->boneCount) * 64u, 0);
+    if (data->release)
+        data->release(data);
+}
+
+// ---------------------------------------------------------------- resource reload
+
+namespace
+{
+GfxResourceReload s_ResourceReload;
+} // namespace
+
+void SetGfxResourceReload(const GfxResourceReload& reload)
+{
+    s_ResourceReload = reload;
+}
+
+void ReloadGraphicsResources(int flags)
+{
+    if ((flags & kReloadGraphicsTextures) && s_ResourceReload.textures)
+        s_ResourceReload.textures();
+    if (flags & kReloadGraphicsShaders)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & kReloadGraphicsRenderTextures) && s_ResourceReload.renderTextures)
+        s_ResourceReload.renderTextures();
 }

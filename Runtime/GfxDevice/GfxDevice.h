@@ -28,6 +28,7 @@
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/memory/HandleTable.h"
 
 class ShaderPropertySheet;
 struct AsyncUploadRequest;
@@ -129,6 +130,9 @@ struct GfxDeviceCounters
     uint32_t recordedRenderJobs = 0;
 };
 
+struct SharedMeshData;
+class SharedTextureData;
+
 // The colour and depth surfaces one draw writes, with the mip level and cube face.
 struct RenderTargetSetup
 {
@@ -188,6 +192,32 @@ struct GeometryJobEntry
 // The job body, run once per entry: (the block handed to the scheduling
 // call, which starts with its entry array; the entry's index).
 using GeometryJobFunction = ParallelJobFunc;
+
+// Where a geometry job writes, filled before the job runs: the mapped
+// vertex and index memory (null where the range could not be mapped) and
+// the sizes asked for. The job receives the record as its data, so callers
+// put their own fill parameters after these fields.
+struct GeometryJobOutput
+{
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    uint32_t vertexSize = 0;
+    uint32_t indexSize = 0;
+};
+// One job of ScheduleGeometryJobs: its handle (from the device's geometry-job
+// handle table), its output record and the buffer ranges it fills (a null
+// buffer or a zero size maps nothing).
+struct GeometryJobDesc
+{
+    uint32_t handle = 0;
+    GeometryJobOutput* output = nullptr;
+    GfxBuffer* vertexBuffer = nullptr;
+    uint32_t vertexOffset = 0;
+    uint32_t vertexSize = 0;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t indexOffset = 0;
+    uint32_t indexSize = 0;
+};
 
 // What the store keeps of each chunk it issued.
 struct DynamicVBOChunkInfo
@@ -407,6 +437,18 @@ public:
     // Waits for the geometry jobs of the last scheduling call and releases
     // their chunk with the counts laid out.
     void FinishDynamicVBOGeometryJob();
+    // Geometry jobs writing into mapped buffer ranges: each description's
+    // ranges are mapped (BeginBufferWrite), its output record filled, and one
+    // job per description runs `job` with its output record. The writes end
+    // (EndBufferWrite with the mapped sizes) once the job is done, when its
+    // handle is ended or at the frame's finish, which also ends the pending
+    // dynamic-VBO job and frees every handle. Handles are allocated by the
+    // callers from GetGeometryJobHandles; a handle that is not live there
+    // (stale, already ended) is ignored.
+    virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count);
+    virtual void EndGeometryJob(uint32_t handle);
+    virtual void FinishGeometryJobsForFrame();
+    HandleTable& GetGeometryJobHandles() { return m_GeometryJobHandles; }
     // Meshes copied into one chunk of the dynamic store and drawn by one call
     // (RenderNodeBatching.cpp): the begin opens a chunk of the given size
     // (quads ask for 6 indices per 4 and draw as triangles) and answers
@@ -874,6 +916,9 @@ public:
         RenderingPluginTextureUpdateData data{{value0, value1}};
         RunPluginCallback(callback, int32_t(value0), &data);
     }
+    // While a device exists: each native plug-in's render-event callback in
+    // load order, each between BeforePluginEvent and AfterPluginEvent.
+    virtual void InvokeRenderEventCallback(int32_t eventId);
     virtual void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)
     {
         if (!callback)
@@ -889,8 +934,8 @@ public:
     virtual void AfterPluginEvent() { InvalidateState(); }
 
     // ---- GPU skinning (devices without it answer null and skin nothing)
-    virtual GPUSkinPoseBuffer* CreateSkinPoseBuffer() { return nullptr; }
-    virtual void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) {}
     // Column-major bone matrices.
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) {}
     // Skins `vertexCount` vertices of `input` with their bone data (1, 2 or
@@ -900,6 +945,17 @@ public:
                            GfxBuffer* output, int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow)
     {
     }
+
+    // Skins `vertexCount` vertices of `source` (1, 2 or 4 bones a vertex
+    // from `skin`, matrices from `bones`) into `output` with the builtin
+    // skinning compute shader, one thread a vertex in groups of 64. Only
+    // the position channel with the normal and tangent channels
+    // (GPUSkinChannels) is skinned; other channels or bone counts skin nothing.
+    virtual void SkinOnGPUCompute(GfxBuffer* source, GfxBuffer* skin, ComputeBufferID bones, GfxBuffer* output,
+                                  int vertexCount, int bonesPerVertex, uint32_t channels);
+    // Writes the bone matrices (64 bytes each) into a compute buffer once
+    // their job is done, then releases the record.
+    virtual void UpdateSkinBonesCompute(ComputeBufferID buffer, GPUSkinningBoneData* data);
 
     // ---- immediate mode
     void ImmediateVertex(float x, float y, float z);
@@ -945,6 +1001,11 @@ public:
                               GfxDeviceAsyncCommand::ArgScratch* const* scratches, GfxDeviceAsyncCommand::Arg& arg,
                               const JobTicket& dependency);
     void ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg) { GfxDeviceAsyncCommand::Release(arg); }
+    // Drop one reference of a mesh's or a texture's shared CPU data (the
+    // last frees it, through the release its module installed). The
+    // threaded client drops it once the commands recorded before have run.
+    virtual void ReleaseSharedMeshData(SharedMeshData* data);
+    virtual void ReleaseSharedTextureData(SharedTextureData* data);
     // Whether this device records for a render job (played later on the real one).
     virtual bool IsRecordingDevice() const { return false; }
     // ---- what a recording is played with
@@ -975,6 +1036,9 @@ public:
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetNoLoadHintOnCurrentTarget() {}
     virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}
+    // The store action the surface's next pass ends with (the devices that
+    // keep one in the surface store it; the others do nothing).
+    virtual void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) {}
     // The active colour surfaces (up to 8) and depth surface; the colour count.
     int GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const;
     virtual size_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }
@@ -1023,6 +1087,7 @@ public:
     virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
     virtual void SetBufferName(GfxBuffer* buffer, const char* name) {}
     virtual void SetGpuProgramName(GpuProgram* program, const char* name) {}
+    virtual void SetComputeProgramName(ComputeProgramHandle program, const char* name) {}
     virtual int GetDefaultRenderTextureFormat() const { return kRTFormatARGB32; }
     virtual int GetDefaultHDRRenderTextureFormat() const { return kRTFormatARGBHalf; }
     virtual void* GetNativeDevicePointer() { return nullptr; }
@@ -1187,6 +1252,19 @@ protected:
         JobTicket ticket;
         bool pending = false;
     } m_PendingGeometryJob;
+    // The buffers each geometry-job slot (the handle's index) has mapped.
+    struct GeometryJobSlot
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        uint32_t vertexMapped = 0;
+        uint32_t indexMapped = 0;
+        JobTicket ticket;
+        bool scheduled = false;
+    };
+    dynamic_array<GeometryJobSlot> m_GeometryJobSlots{m_Label};
+    HandleTable m_GeometryJobHandles{m_Label};
+    void FinishGeometryJobSlot(GeometryJobSlot& slot);
     // The batch of BeginBatchedGeometry .. EndBatchedGeometry.
     struct BatchedGeometry
     {
@@ -1297,6 +1375,11 @@ int GetGfxDeviceColorSpace();
 void SetGfxPhysicalMemoryQuery(int32_t (*query)());
 int GetGfxThreadingMode();
 void SetGfxThreadingMode(int mode);
+// Whether the device is driven through a client: 0 no client (the API
+// device directly), 1 the threaded client, 2 the client on the main thread.
+// Set while the client is made, back to 0 when making it fails.
+int GetGfxDeviceClientMode();
+void SetGfxDeviceClientMode(int mode);
 
 // The colour gamut the display surfaces use (0 the standard one, 3 wide):
 // the first entry of the player settings' "m_ColorGamuts" that the display
@@ -1339,6 +1422,13 @@ struct GfxDeviceShellHooks
     // OpenGL ES: no context is current on this thread any more (the device
     // moves to another thread).
     void (*releaseCurrentContextGLES)() = nullptr;
+    // OpenGL ES: the device starts at a context level: the platform layer
+    // brings up the shell's rendering and makes the main display's context
+    // current (null: makeMainContextCurrentGLES does). The answer is not used.
+    bool (*initContextGLES)(int level) = nullptr;
+    // OpenGL ES: the device goes: the GL objects the platform layer keeps
+    // for presenting are deleted.
+    void (*releasePresentObjectsGLES)() = nullptr;
     // OpenGL ES: the back buffer's framebuffer and size in pixels (false:
     // none yet).
     bool (*getBackBufferGLES)(uint32_t* framebuffer, int* width, int* height) = nullptr;
@@ -1382,4 +1472,40 @@ struct GfxDeviceShellHooks
     void (*acquireDrawableMetal)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
+
+// How a device decompresses texture data it cannot sample (the texture
+// module installs its decoders; missing entries print nothing and decode
+// nothing, so such a texture stays unfilled).
+struct GfxTextureDecompression
+{
+    // The console warning of the format's family.
+    void (*printWarning)(int32_t format) = nullptr;
+    // One width x height image of `format` into `destination` in `target`
+    // (an engine texture format); false when it could not be decoded.
+    bool (*decompress)(int32_t format, int32_t target, int32_t width, int32_t height, const uint8_t* source,
+                       size_t sourceSize, uint8_t* destination) = nullptr;
+};
+void SetGfxTextureDecompression(const GfxTextureDecompression& decompression);
+
+// Graphics resources made again on the device (a device that lost them):
+// flag 4 every loaded texture (each unloaded and uploaded again) and the
+// other texture-like resources, flag 2 shaders (reported as impossible
+// here), flag 1 the back buffer made the active target and every render
+// texture made again. The texture module installs what reloads them.
+constexpr int kReloadGraphicsRenderTextures = 1;
+constexpr int kReloadGraphicsShaders = 2;
+constexpr int kReloadGraphicsTextures = 4;
+struct GfxResourceReload
+{
+    void (*textures)() = nullptr;
+    void (*renderTextures)() = nullptr;
+};
+void SetGfxResourceReload(const GfxResourceReload& reload);
+void ReloadGraphicsResources(int flags);
+
+// How shared mesh and texture data drop a reference (installed by the mesh
+// and texture modules; without one nothing is released).
+void SetGfxSharedMeshDataRelease(void (*release)(SharedMeshData* data));
+void SetGfxSharedTextureDataRelease(void (*release)(SharedTextureData* data));
+const GfxTextureDecompression& GetGfxTextureDecompression();
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

@@ -4,6 +4,10 @@
 // stream and bone data into skinned vertices in an output buffer.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/ComputeTypes.h"
+#include "engine/core/jobs/JobTypes.h"
+#include "engine/core/math/Matrix4x4.h"
+
 class GfxBuffer;
 
 // Bone matrices on the GPU; made, updated and deleted by the device.
@@ -28,4 +32,40 @@ struct GPUSkinVertexStream
 {
     GfxBuffer* buffer = nullptr;
     uint32_t stride = 0;
+};
+
+// ---- compute-shader skinning
+// What one compute skinning dispatch binds: the vertex count under
+// "g_VertCount", the bones under "g_mBones", the source vertices under
+// "g_SourceVBO", the bone weights and indices under "g_SourceSkin" and the
+// output under "g_MeshVertsOut" (the names as property indices).
+struct ComputeSkinningBindings
+{
+    int32_t vertCountName = -1, bonesName = -1, sourceName = -1, skinName = -1, outputName = -1;
+    uint32_t vertexCount = 0;
+    ComputeBufferID bones = 0;
+    GfxBuffer* source = nullptr;
+    GfxBuffer* skin = nullptr;
+    GfxBuffer* output = nullptr;
+};
+// The builtin skinning compute shader and its dispatch, installed by the
+// module that owns compute shaders and builtin resources.
+struct GfxComputeSkinning
+{
+    // The builtin "internalskinning.compute" (null: missing; asked again at the next skin).
+    void* (*findShader)() = nullptr;
+    void (*dispatch)(void* shader, int kernel, const ComputeSkinningBindings& bindings, uint32_t groupsX,
+                     uint32_t groupsY, uint32_t groupsZ) = nullptr;
+};
+void SetGfxComputeSkinning(const GfxComputeSkinning& skinning);
+
+// Bone matrices of one skinned object, possibly still being written by a
+// job; whoever made the record frees it in `release`.
+struct GPUSkinningBoneData
+{
+    JobTicket ticket;
+    bool jobPending = false;
+    const Matrix4x4f* bones = nullptr;
+    int boneCount = 0;
+    void (*release)(GPUSkinningBoneData* data) = nullptr;
 };

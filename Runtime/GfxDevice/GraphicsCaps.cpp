@@ -138,3 +138,10 @@ void GraphicsCaps::InitDeferredPathSupport(int renderer, int32_t physicalMemoryM
     // The record is final: whether the device draws instanced is decided.
     GetGlobalCallbacks().instancingSupportChanged.Invoke();
 }
+
+bool NeedsDecompressionOnDevice(int32_t format)
+{
+    const bool family =
+        (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
+    return family && !GetGfxCaps().SupportsTextureFormat(format);
+}

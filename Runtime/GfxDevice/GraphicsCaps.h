@@ -315,3 +315,9 @@ struct GraphicsCaps
 GraphicsCaps& GetGfxCaps();
 // Back to the defaults (the device's destruction calls it).
 void ResetGfxCaps();
+
+// Whether texture data of `format` reaches the device decompressed: a format
+// of the block-compressed families (DXT 10-12, BC 24-29, PVRTC, ETC, ATC, EAC
+// and ETC2 30-36 and 41-47, ASTC 48-59) that the capabilities say the device
+// cannot sample.
+bool NeedsDecompressionOnDevice(int32_t format);

@@ -281,8 +281,29 @@ RenderingPluginCallback GetRenderingPluginCallback(int32_t id)
     return id >= 1 && id <= kMaxRenderingPluginCallbacks ? s_RenderingPluginCallbacks[id - 1] : nullptr;
 }
 
+namespace
+{
+dynamic_array<NativePluginRecord> s_NativePlugins(kMemGfxDevice);
+}
+
+void AddNativePlugin(const NativePluginRecord& plugin)
+{
+    s_NativePlugins.push_back(plugin);
+}
+
+int GetNativePluginCount()
+{
+    return int(s_NativePlugins.size());
+}
+
+const NativePluginRecord* GetNativePlugin(int index)
+{
+    return index >= 0 && index < int(s_NativePlugins.size()) ? &s_NativePlugins[size_t(index)] : nullptr;
+}
+
 void ResetPluginInterfacesForTests()
 {
     s_NextEventId.store(9);
     s_Renderer = 4;
+    s_NativePlugins.clear_dealloc();
 }

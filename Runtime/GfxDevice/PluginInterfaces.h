@@ -123,5 +123,19 @@ void UnregisterRenderingPluginCallback(int32_t id);
 // Null for an id that names no registered callback.
 RenderingPluginCallback GetRenderingPluginCallback(int32_t id);
 
-// Tests: the event-id counter and renderer back to their start.
+// ---- native plug-ins
+// The native plug-ins loaded into the process, in load order, with the
+// render-event callback each exports (null: none). The device calls those
+// callbacks for a render event (GfxDevice::InvokeRenderEventCallback).
+struct NativePluginRecord
+{
+    void (*renderEvent)(int32_t eventId) = nullptr;
+};
+void AddNativePlugin(const NativePluginRecord& plugin);
+int GetNativePluginCount();
+// Null for an index out of range.
+const NativePluginRecord* GetNativePlugin(int index);
+
+// Tests: the event-id counter and renderer back to their start, no native
+// plug-ins.
 void ResetPluginInterfacesForTests();

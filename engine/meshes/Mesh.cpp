@@ -55,6 +55,16 @@ void SharedMeshData::ReleaseRefs(SharedMeshData* data, int32_t count)
 
 namespace
 {
+// The graphics device drops references through this (in its command order).
+const bool s_DeviceReleaseInstalled = []
+{
+    SetGfxSharedMeshDataRelease(SharedMeshData::Release);
+    return true;
+}();
+} // namespace
+
+namespace
+{
 const MeshCollisionInterface* s_Physics = nullptr;
 
 HandleTable& MeshIDGenerator()
@@ -1008,7 +1018,8 @@ void Mesh::UploadMeshData()
             m_GpuBuffers->SetIndexBuffer(device, desc, data);
         }
     }
-    SharedMeshData::Release(shared);
+    // The device drops the upload's reference after the uploads it recorded.
+    device->ReleaseSharedMeshData(shared);
     m_State &= static_cast<uint8_t>(~(kVerticesChanged | kIndicesChanged));
 }
 

@@ -312,19 +312,6 @@ extern "C" void PlayerStartupNoGraphics(const char* bundlePath)
 
 namespace
 {
-// The device's OpenGL ES start: the main display's context (or the shell's
-// main context before a display exists) becomes current.
-bool MakeMainContextCurrentGLES()
-{
-    plat::eagl::Context* context = ShellGetMainDisplaySurfaceGLES();
-    if (!context)
-        context = ShellGetMainEAGLContext();
-    if (!context)
-        return false;
-    ShellMakeEAGLContextCurrent(context);
-    return true;
-}
-
 bool GetBackBufferGLES(uint32_t* framebuffer, int* width, int* height)
 {
     const RenderSurfaceGlueState glue = GetRenderSurfaceGlueState();
@@ -382,7 +369,10 @@ extern "C" void PlayerStartupGraphics()
     hooks.present = PresentThroughShell;
     hooks.notifyGfxInited = ShellNotifyGfxInited;
     hooks.selectedRenderingAPI = OrvexSelectedRenderingAPI;
-    hooks.makeMainContextCurrentGLES = MakeMainContextCurrentGLES;
+    hooks.makeMainContextCurrentGLES = EngineMainSurfaceGLES;
+    hooks.initContextGLES = EngineInitGLESContext;
+    hooks.releaseCurrentContextGLES = EngineClearCurrentContextGLES;
+    hooks.releasePresentObjectsGLES = EngineReleasePresentObjectsGLES;
     hooks.getBackBufferGLES = GetBackBufferGLES;
     hooks.nextDrawableMetal = NextDrawableMetal;
     hooks.mainSurfaceCommandQueueMetal = [] { return static_cast<void*>(ShellGetMainSurfaceCommandQueue()); };

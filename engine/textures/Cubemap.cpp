@@ -66,7 +66,11 @@ void Cubemap::UploadToGPU()
                                          data->GetFormat(), data->GetMipCount(),
                                          1u | TextureUploadSRGBFlag(GetStoredColorSpace()));
     }
-    data->Release();
+    // Through the device, which drops it after the upload it recorded.
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ReleaseSharedTextureData(data);
+    else
+        data->Release();
     RegisterTextureIDOwner(GetTextureID(), this);
     m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
     ApplySettings();

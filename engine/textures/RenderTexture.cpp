@@ -806,6 +806,32 @@ void RenderTexture::ReleaseAll()
         t->Release();
 }
 
+void RenderTexture::RecreateAll()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    SetActiveTarget(nullptr, 0, -1, 0, 0);
+    for (RenderTexture* t = s_ListHead; t; t = t->m_Next)
+        if (t->IsCreated())
+        {
+            t->Release();
+            t->Create();
+        }
+}
+
+namespace
+{
+// What the device's resource reload runs for textures and render textures.
+const bool s_ResourceReloadInstalled = []
+{
+    GfxResourceReload reload;
+    reload.textures = [] { Texture::ReloadAllTextures(true, true, true); };
+    reload.renderTextures = RenderTexture::RecreateAll;
+    SetGfxResourceReload(reload);
+    return true;
+}();
+} // namespace
+
 void RenderTexture::DiscardContents(bool color, bool depth)
 {
     if (!IsGfxDeviceCreated())

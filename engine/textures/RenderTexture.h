@@ -126,6 +126,9 @@ public:
     void DestroySurfaces();
     void Release();
     static void ReleaseAll();
+    // The back buffer becomes the active target and every created render
+    // texture is released and created again (a device that lost them).
+    static void RecreateAll();
 
     RenderSurfaceBase* GetColorSurface() const { return m_ColorSurface; }
     RenderSurfaceBase* GetResolvedSurface() const { return m_ResolvedSurface; }

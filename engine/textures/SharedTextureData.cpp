@@ -1,5 +1,7 @@
 #include "engine/textures/SharedTextureData.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 #include <cstring>
 
 #include "engine/core/memory/MemoryManager.h"
@@ -61,3 +63,13 @@ uint8_t* SharedTextureData::GetImageData(int32_t image, int32_t mip)
         return nullptr;
     return m_Bytes.data() + offset;
 }
+
+namespace
+{
+// The graphics device drops references through this (in its command order).
+const bool s_DeviceReleaseInstalled = []
+{
+    SetGfxSharedTextureDataRelease([](SharedTextureData* data) { data->Release(); });
+    return true;
+}();
+} // namespace

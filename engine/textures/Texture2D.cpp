@@ -42,13 +42,23 @@ int32_t DeviceUploadFormat(int32_t format)
     const GraphicsCaps& caps = GetGfxCaps();
     if (caps.SupportsTextureFormat(format))
         return format;
-    if (IsCompressedTextureFormat(format))
+    if (NeedsDecompressionOnDevice(format) || IsCompressedTextureFormat(format))
         return kTexFormatRGBA32;
     const GraphicsFormat usable = caps.GetCompatibleFormat(GetGraphicsFormat(format, false), kFormatUsageSample);
     const int32_t target = usable ? GraphicsFormatToTextureFormat(usable) : 0;
     if (target > 0 && caps.SupportsTextureFormat(target) && IsImageRecordFormat(target) && IsImageRecordFormat(format))
         return target;
     return kTexFormatRGBA32;
+}
+
+// Pixels an upload held go back through the device, which drops them after
+// the uploads it recorded.
+void ReleaseAfterUpload(SharedTextureData* data)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ReleaseSharedTextureData(data);
+    else
+        data->Release();
 }
 
 // R8 and RG16 have no blitter kernels: their red and green go to the target
@@ -669,7 +679,7 @@ void Texture2D::UploadToGPU()
         UploadTexture2DData(desc);
         RegisterTextureIDOwner(m_UnscaledTexID, this);
         m_UnscaledTextureUploaded = true;
-        unscaled->Release();
+        ReleaseAfterUpload(unscaled);
     }
     else if (m_UnscaledTextureUploaded)
     {
@@ -682,7 +692,7 @@ void Texture2D::UploadToGPU()
     // A name given before the device texture existed labels it now.
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetTextureName(m_TexID, GetName() ? GetName() : "");
-    main->Release();
+    ReleaseAfterUpload(main);
     if (!m_IsReadable)
     {
         m_TexData->Release();

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,6 +56,36 @@ float HalfToFloat(uint16_t h)
 
 // The extended range maps 10-bit codes 0..1023 onto -0.752941..1.25098:
 // value = (code - 384) / 510.
+namespace
+{
+// An unsigned small float of 5 exponent bits and `mantissaBits` mantissa bits
+// (negatives and NaN 0, beyond the largest finite value that value).
+uint32_t FloatToSmallFloat(float f, int mantissaBits)
+{
+    const uint32_t maxFinite = (30u << mantissaBits) | ((1u << mantissaBits) - 1);
+    if (!(f > 0.0f))
+        return 0;
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const int exponent = int((bits >> 23) & 0xFF) - 127 + 15;
+    if (exponent >= 31)
+        return maxFinite;
+    if (exponent <= 0)
+    {
+        // Denormal: the value in units of 2^-14 / 2^mantissaBits.
+        const float units = std::ldexp(f, 14 + mantissaBits);
+        return std::min<uint32_t>(uint32_t(std::lround(units)), (1u << mantissaBits) - 1);
+    }
+    const uint32_t mantissa = (bits & 0x7FFFFF) >> (23 - mantissaBits);
+    return (uint32_t(exponent) << mantissaBits) | mantissa;
+}
+} // namespace
+
+uint32_t PackRG11B10(const float rgb[3])
+{
+    return FloatToSmallFloat(rgb[0], 6) | (FloatToSmallFloat(rgb[1], 6) << 11) | (FloatToSmallFloat(rgb[2], 5) << 22);
+}
+
 uint16_t FloatToXr(float f)
 {
     const float code = std::round(f * 510.0f + 384.0f);
@@ -300,8 +331,15 @@ bool ReadTextureRegion(Texture& t, const FormatInfo& f, const Region& r, uint32_
     bool ok = true;
     if (f.glType == GL_UNSIGNED_INT_10F_11F_11F_REV)
     {
-        *why = "RG11B10Float is not read back";
-        ok = false;
+        // Read as floats and packed again in the texture's own layout.
+        std::vector<float> px(w * h * 4);
+        glReadPixels(GLint(r.origin.x), GLint(r.origin.y), GLsizei(w), GLsizei(h), GL_RGBA, GL_FLOAT, px.data());
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+            {
+                const uint32_t v = PackRG11B10(&px[(y * w + x) * 4]);
+                std::memcpy(dst + y * bytesPerRow + x * 4, &v, 4);
+            }
     }
     else if (integer)
     {

@@ -15,6 +15,8 @@ float HalfToFloat(uint16_t h);
 // Extended-range 10-bit values (BGRA order, each in the top 10 bits of 16)
 // to RGBA half floats, and back.
 std::vector<uint8_t> XrToHalfRGBA(const std::vector<uint8_t>& xr);
+// Red and green as 11-bit, blue as 10-bit unsigned floats in one word.
+uint32_t PackRG11B10(const float rgb[3]);
 uint16_t FloatToXr(float f);
 
 // GL thread: attaches one image (level, slice) of a texture to the bound

@@ -291,6 +291,37 @@ const Family kFamilies[] = {
          const DynamicVBODrawRange ranges[2] = {{12, 0, 3, 0, 3}, {12, 36, 3, 0, 3}};
          d.GetDynamicVBO().DrawChunk(chunk, 1, 1, d.GetVertexDeclaration(PositionLayout()), ranges, 2);
      }},
+    {"geometry jobs filling mapped buffers",
+     [](GfxDevice& d, std::vector<uint8_t>&)
+     {
+         // One job fills bytes 4..11 of a 16-byte buffer with 0x42; the write
+         // reaches the device when the job's handle ends.
+         GfxBufferDesc vd;
+         vd.size = 16;
+         GfxBuffer* vb = d.CreateBuffer(vd, nullptr);
+         struct Fill : GeometryJobOutput
+         {
+         } fill;
+         GeometryJobDesc desc;
+         desc.handle = d.GetGeometryJobHandles().AllocateHandle();
+         desc.output = &fill;
+         desc.vertexBuffer = vb;
+         desc.vertexOffset = 4;
+         desc.vertexSize = 8;
+         d.ScheduleGeometryJobs(
+             [](void* data)
+             {
+                 Fill& f = *static_cast<Fill*>(data);
+                 if (f.vertices)
+                     std::memset(f.vertices, 0x42, f.vertexSize);
+             },
+             &desc, 1);
+         d.EndGeometryJob(desc.handle);
+         d.FinishGeometryJobsForFrame();
+         d.DeleteBuffer(vb);
+     }},
+    {"compute program names", [](GfxDevice& d, std::vector<uint8_t>&)
+     { d.SetComputeProgramName(reinterpret_cast<ComputeProgramHandle>(uintptr_t(0x40)), "cull"); }},
     {"immediate mode",
      [](GfxDevice& d, std::vector<uint8_t>&)
      {
@@ -357,6 +388,70 @@ TEST(ClientRoundTrip, HandWorkedValuesReachTheDevice)
     EXPECT_NE(rig.real.log.find("WriteBuffer(000000000200000003000000)\n  data(090a0b)"), std::string::npos)
         << rig.real.log;
     EXPECT_EQ(rig.real.log.find("WriteBuffer(00000000000000"), std::string::npos);
+}
+
+TEST(ClientRoundTrip, GeometryJobWritesAndProgramNamesReachTheDevice)
+{
+    struct Row
+    {
+        const char* family;
+        const char* expected;
+    };
+    // Buffer 0, offset 4, 8 bytes of 0x42; the program pointer 0x40 and "cull".
+    const Row rows[] = {
+        {"geometry jobs filling mapped buffers", "WriteBuffer(000000000400000008000000)\n  data(4242424242424242)\n"},
+        {"compute program names", "SetComputeProgramName(4000000000000000)\n  name(63756c6c)\n"},
+    };
+    for (const Row& r : rows)
+    {
+        Rig rig(kClientThreaded);
+        std::vector<uint8_t> unused;
+        for (const Family& family : kFamilies)
+            if (std::string(family.name) == r.family)
+                family.run(rig.Device(), unused);
+        rig.Stop();
+        EXPECT_NE(rig.real.log.find(r.expected), std::string::npos) << r.family << "\n" << rig.real.log;
+    }
+}
+
+RecordingDevice* s_Releasing = nullptr;
+std::thread::id s_ReleaseThread;
+
+TEST(ClientRoundTrip, SharedDataIsReleasedAfterTheCommandsBeforeIt)
+{
+    // Stand-in releases note themselves in the device's log, so their place
+    // among the commands shows.
+    SetGfxSharedMeshDataRelease(
+        [](SharedMeshData*)
+        {
+            s_Releasing->Note("ReleaseMesh");
+            s_ReleaseThread = std::this_thread::get_id();
+        });
+    SetGfxSharedTextureDataRelease([](SharedTextureData*) { s_Releasing->Note("ReleaseTexture"); });
+    alignas(8) static char mesh, texture;
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        Rig rig{Mode(mode)};
+        s_Releasing = &rig.real;
+        rig.Device().SetViewport(RectInt{1, 2, 3, 4});
+        rig.Device().ReleaseSharedMeshData(reinterpret_cast<SharedMeshData*>(&mesh));
+        rig.Device().ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(&texture));
+        rig.Device().ReleaseSharedMeshData(nullptr);
+        rig.Device().FinishCommands();
+        const size_t viewport = rig.real.log.find("SetViewport(");
+        const size_t meshAt = rig.real.log.find("ReleaseMesh()");
+        const size_t textureAt = rig.real.log.find("ReleaseTexture()");
+        ASSERT_NE(viewport, std::string::npos);
+        ASSERT_NE(meshAt, std::string::npos);
+        ASSERT_NE(textureAt, std::string::npos);
+        EXPECT_LT(viewport, meshAt);
+        EXPECT_LT(meshAt, textureAt);
+        EXPECT_EQ(rig.real.log.find("ReleaseMesh()", meshAt + 1), std::string::npos) << "null is not released";
+        EXPECT_EQ(s_ReleaseThread != std::this_thread::get_id(), mode == kClientThreaded);
+    }
+    SetGfxSharedMeshDataRelease(nullptr);
+    SetGfxSharedTextureDataRelease(nullptr);
 }
 
 TEST(ClientRoundTrip, ProgramsBindOnlyTheBuffersTheirSheetHolds)
@@ -1106,6 +1201,43 @@ TEST(Creation, TheProcessorsThePlatformReportsDecideTheThreadedClient)
     }
     SetGfxDeviceFactory(nullptr);
     SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
+
+GfxDevice* MakeNoDevice()
+{
+    return nullptr;
+}
+
+TEST(Creation, TheClientModeSaysHowTheDeviceIsDriven)
+{
+    struct Row
+    {
+        int threadingMode;
+        bool apiDeviceFails;
+        int clientMode;
+    };
+    // Direct: 0; the threaded client: 1; the client on this thread: 2; an
+    // API device that cannot be made leaves no client, and the mode 0.
+    const Row rows[] = {{0, false, 0}, {1, false, 1}, {2, false, 2}, {1, true, 0}, {2, true, 0}};
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalApi;
+    SetGfxDeviceShellHooks(hooks);
+    for (const Row& r : rows)
+    {
+        SetGfxDeviceFactory(r.apiDeviceFails ? MakeNoDevice : MakeRecorder);
+        SetGfxThreadingMode(r.threadingMode);
+        SetGfxDeviceClientMode(7);
+        GfxDevice* device = CreateGfxDevice();
+        EXPECT_EQ(device != nullptr, !r.apiDeviceFails) << r.threadingMode;
+        EXPECT_EQ(GetGfxDeviceClientMode(), r.clientMode) << r.threadingMode << " " << r.apiDeviceFails;
+        if (device)
+            DestroyGfxDevice();
+    }
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceClientMode(0);
     SetGfxDeviceShellHooks(saved);
 }
 } // namespace

@@ -96,6 +96,75 @@ TEST(PluginInterfaces, ResetEventsAroundARecoveryWhileTheCallerDrivesTheDevice)
     PluginUnload();
 }
 
+std::vector<std::pair<int, int>> s_RenderEvents;
+RecordingDevice* s_Made = nullptr;
+std::thread::id s_RenderEventThread;
+
+GfxDevice* MakeKeptDevice()
+{
+    s_Made = NewWithLabel(RecordingDevice, kMemGfxDevice);
+    return s_Made;
+}
+
+void FirstPluginRenders(int32_t eventId)
+{
+    s_RenderEvents.push_back({1, eventId});
+    s_RenderEventThread = std::this_thread::get_id();
+    s_Made->Note("FirstPlugin");
+}
+
+void ThirdPluginRenders(int32_t eventId)
+{
+    s_RenderEvents.push_back({3, eventId});
+    s_Made->Note("ThirdPlugin");
+}
+
+TEST(PluginInterfaces, RenderEventsReachEachPluginBetweenTheDevicesPluginSteps)
+{
+    struct Row
+    {
+        int threadingMode;
+        bool onWorker;
+    };
+    // Direct, the threaded client (on its worker) and the client on this thread.
+    const Row rows[] = {{0, false}, {1, true}, {2, false}};
+    ResetPluginInterfacesForTests();
+    // The second plug-in has no render-event callback.
+    AddNativePlugin({FirstPluginRenders});
+    AddNativePlugin({});
+    AddNativePlugin({ThirdPluginRenders});
+    GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = MetalApi;
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory(MakeKeptDevice);
+    for (const Row& r : rows)
+    {
+        s_RenderEvents.clear();
+        SetGfxThreadingMode(r.threadingMode);
+        ASSERT_TRUE(CreateGfxDevice());
+        GetGfxDevice().InvokeRenderEventCallback(5);
+        GetGfxDevice().FinishCommands();
+        EXPECT_EQ(s_RenderEvents, (std::vector<std::pair<int, int>>{{1, 5}, {3, 5}})) << r.threadingMode;
+        EXPECT_NE(s_Made->log.find("BeforePluginEvent()\nFirstPlugin()\nAfterPluginEvent()\n"
+                                   "BeforePluginEvent()\nThirdPlugin()\nAfterPluginEvent()\n"),
+                  std::string::npos)
+            << r.threadingMode << "\n"
+            << s_Made->log;
+        EXPECT_EQ(s_RenderEventThread != std::this_thread::get_id(), r.onWorker) << r.threadingMode;
+        DestroyGfxDevice();
+    }
+    // No device: nothing is called.
+    s_RenderEvents.clear();
+    RecordingDevice alone;
+    alone.InvokeRenderEventCallback(6);
+    EXPECT_TRUE(s_RenderEvents.empty());
+    ResetPluginInterfacesForTests();
+    SetGfxDeviceFactory(nullptr);
+    SetGfxThreadingMode(3);
+    SetGfxDeviceShellHooks(saved);
+}
+
 struct LogCatcher
 {
     std::vector<std::string> messages;

@@ -5,6 +5,7 @@
 // thread and through the threaded client give the same log.
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -233,6 +234,21 @@ public:
     {
         NoteValue("SetTextures", stage);
         Note("  textures", textures, sizeof(GfxTextureParam) * size_t(count));
+    }
+    void BeforePluginEvent() override
+    {
+        GfxThreadableDevice::BeforePluginEvent();
+        Note("BeforePluginEvent");
+    }
+    void AfterPluginEvent() override
+    {
+        GfxThreadableDevice::AfterPluginEvent();
+        Note("AfterPluginEvent");
+    }
+    void SetComputeProgramName(ComputeProgramHandle program, const char* name) override
+    {
+        NoteValue("SetComputeProgramName", program);
+        Note("  name", name, std::strlen(name));
     }
     void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override
     {

@@ -23,7 +23,7 @@ public:
     };
     PoseDevice() { m_Renderer = 16; }
 
-    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
     {
         ++made;
         madeOn = std::this_thread::get_id();
@@ -49,7 +49,7 @@ public:
         else
             ++foreign;
     }
-    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override
     {
         Pose* own = dynamic_cast<Pose*>(pose);
         if (!own)
@@ -76,7 +76,7 @@ TEST(ThreadedSkinPose, ProxiesAreHandedOutAtOnceAndTheDeviceWorksBehindThem)
             GfxDeviceClient client(kMemGfxDevice, threaded ? GfxDeviceClient::kFlagThreaded : 0,
                                    GfxDeviceClient::kDefaultRingCapacity);
             client.SetRealDevice(&real, false);
-            GPUSkinPoseBuffer* pose = client.CreateSkinPoseBuffer();
+            GPUSkinPoseBuffer* pose = client.CreateGPUSkinPoseBuffer();
             ASSERT_NE(dynamic_cast<ThreadedGPUSkinPoseBuffer*>(pose), nullptr) << "the client's own object";
             Matrix4x4f bones[20];
             for (Matrix4x4f& b : bones)
@@ -87,7 +87,7 @@ TEST(ThreadedSkinPose, ProxiesAreHandedOutAtOnceAndTheDeviceWorksBehindThem)
             // The caller's pose may change once the update is made.
             bones[0].m_Data[12] = -1.0f;
             client.SkinOnGPU(GPUSkinVertexStream(), nullptr, pose, nullptr, 4, 2, kGPUSkinPosition, true);
-            client.DeleteSkinPoseBuffer(pose);
+            client.DeleteGPUSkinPoseBuffer(pose);
             client.FinishCommands();
         }
         EXPECT_EQ(real.made, 1);
@@ -109,7 +109,7 @@ TEST(ThreadedSkinPose, SkinRequestsQueueLikeDrawsAndAreRecordedIntoDisplayLists)
     {
         GfxDeviceClient client(kMemGfxDevice, GfxDeviceClient::kFlagThreaded, GfxDeviceClient::kDefaultRingCapacity);
         client.SetRealDevice(&real, false);
-        GPUSkinPoseBuffer* pose = client.CreateSkinPoseBuffer();
+        GPUSkinPoseBuffer* pose = client.CreateGPUSkinPoseBuffer();
         LogCapture log;
         ASSERT_TRUE(client.BeginDisplayListRecording());
         client.SkinOnGPU(GPUSkinVertexStream(), nullptr, pose, nullptr, 4, 2, kGPUSkinPosition, true);
@@ -121,7 +121,7 @@ TEST(ThreadedSkinPose, SkinRequestsQueueLikeDrawsAndAreRecordedIntoDisplayLists)
         client.FinishCommands();
         EXPECT_TRUE(log.messages.empty()) << log.Take();
         list->Release();
-        client.DeleteSkinPoseBuffer(pose);
+        client.DeleteGPUSkinPoseBuffer(pose);
         client.FinishCommands();
     }
     EXPECT_EQ(real.skinnedWithOwn, 2);

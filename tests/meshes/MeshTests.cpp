@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/CompressedMesh.h"
 #include "engine/meshes/Mesh.h"
 #include "tests/support/LogCapture.h"
@@ -544,6 +546,41 @@ TEST(MeshUpload, AbnormalBoundsClearTheMeshAndKeepItsLayout)
     EXPECT_EQ(mesh->GetBounds().m_Center.x, 0.0f);
 }
 
+int s_MeshReleases = 0;
+class MeshReleaseDevice final : public GfxDevice
+{
+public:
+    void ReleaseSharedMeshData(SharedMeshData* data) override
+    {
+        ++s_MeshReleases;
+        GfxDevice::ReleaseSharedMeshData(data);
+    }
+};
+
+TEST(MeshUpload, TheUploadDropsItsReferenceThroughTheDevice)
+{
+    const GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(MeshReleaseDevice, kMemGfxDevice); });
+    const int mode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    ASSERT_TRUE(CreateGfxDevice());
+    {
+        auto mesh = NewMesh();
+        MakeQuad(*mesh);
+        s_MeshReleases = 0;
+        mesh->UploadMeshData();
+        EXPECT_EQ(s_MeshReleases, 1);
+        EXPECT_EQ(mesh->GetSharedData().refCount.load(), 1) << "only the mesh's own reference is left";
+    }
+    DestroyGfxDevice();
+    SetGfxThreadingMode(mode);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(saved);
+}
+
 TEST(MeshCopyTransformed, PointsDirectionsAndTheRestAsTheyShould)
 {
     auto source = NewMesh();
@@ -661,4 +698,19 @@ TEST(MeshStoredForm, FirstVersionSubMeshesTurnTheirStripFlagIntoATopology)
         EXPECT_EQ(now.indexCount, 12u);
         EXPECT_EQ(now.vertexCount, 4u);
     }
+}
+
+TEST(SharedMeshDataRelease, TheDeviceDropsOneReference)
+{
+    GfxDevice device;
+    SharedMeshData* data = NewWithLabel(SharedMeshData, kMemGeometry, kMemGeometry);
+    data->AddRef();
+    data->AddRef();
+    ASSERT_EQ(data->refCount.load(), 3);
+    device.ReleaseSharedMeshData(data);
+    EXPECT_EQ(data->refCount.load(), 2);
+    device.ReleaseSharedMeshData(data);
+    EXPECT_EQ(data->refCount.load(), 1);
+    device.ReleaseSharedMeshData(nullptr);
+    SharedMeshData::Release(data);
 }

@@ -141,7 +141,7 @@ TEST_F(TransformFeedbackSkinningTest, EachBoneMethodSkinsLikeTheCpu)
         std::vector<Matrix4x4f> pose(size_t(c.bones), Matrix4x4f::identity);
         pose[0] = two[0];
         pose[1] = two[1];
-        GPUSkinPoseBuffer* buffer = m_Device->CreateSkinPoseBuffer();
+        GPUSkinPoseBuffer* buffer = m_Device->CreateGPUSkinPoseBuffer();
         ASSERT_NE(buffer, nullptr);
         m_Device->UpdateSkinPoseBuffer(buffer, pose.data(), c.bones);
         auto* tf = static_cast<TransformFeedbackSkinPoseBuffer*>(buffer);
@@ -170,7 +170,7 @@ TEST_F(TransformFeedbackSkinningTest, EachBoneMethodSkinsLikeTheCpu)
                 EXPECT_NEAR(gpu[size_t(v * 10 + f)], cpu[v * 10 + f], 1e-5f);
             }
         m_Device->DeleteBuffer(output);
-        m_Device->DeleteSkinPoseBuffer(buffer);
+        m_Device->DeleteGPUSkinPoseBuffer(buffer);
     }
     m_Device->DeleteBuffer(vertices);
     m_Device->DeleteBuffer(weights);
@@ -180,7 +180,7 @@ TEST_F(TransformFeedbackSkinningTest, EachBoneMethodSkinsLikeTheCpu)
 TEST_F(TransformFeedbackSkinningTest, CapacitiesMethodsAndProgramsAreKept)
 {
     std::vector<Matrix4x4f> pose(30, Matrix4x4f::identity);
-    GPUSkinPoseBuffer* buffer = m_Device->CreateSkinPoseBuffer();
+    GPUSkinPoseBuffer* buffer = m_Device->CreateGPUSkinPoseBuffer();
     m_Device->UpdateSkinPoseBuffer(buffer, pose.data(), 20);
     EXPECT_EQ(buffer->GetBoneCapacity(), 24);
     const TFMethod* method = static_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->GetMethod();
@@ -219,6 +219,6 @@ TEST_F(TransformFeedbackSkinningTest, CapacitiesMethodsAndProgramsAreKept)
     m_Device->DeleteBuffer(vertices);
     m_Device->DeleteBuffer(bones);
     m_Device->DeleteBuffer(output);
-    m_Device->DeleteSkinPoseBuffer(buffer);
+    m_Device->DeleteGPUSkinPoseBuffer(buffer);
 }
 } // namespace

@@ -85,6 +85,16 @@ TEST_F(FrameRenderingTest, RenderingPresentsAtOnceOnlyWhenAsked)
     EXPECT_EQ(counters().framesBegun, begun);
 }
 
+TEST_F(FrameRenderingTest, TheFramesGeometryJobsEndWithIt)
+{
+    // A job's handle still live when the frame is rendered lapses with it.
+    const uint32_t handle = device.GetGeometryJobHandles().AllocateHandle();
+    ASSERT_TRUE(device.GetGeometryJobHandles().IsLive(handle));
+    RenderPlayerFrame(true);
+    EXPECT_FALSE(device.GetGeometryJobHandles().IsLive(handle));
+    EXPECT_EQ(device.GetGeometryJobHandles().GetLiveCount(), 0u);
+}
+
 TEST_F(FrameRenderingTest, PresentDecisionFollowsStatusAndRequest)
 {
     struct Case

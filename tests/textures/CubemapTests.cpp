@@ -2,9 +2,12 @@
 // source list, and the sampler record's first form.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/SharedTextureData.h"
+#include "engine/textures/Texture2D.h"
 #include "tests/support/SerializeTestUtil.h"
 
 namespace
@@ -79,6 +82,59 @@ TEST(Cubemap, UploadClampsEveryAxisAndKeepsReadablePixels)
     cube->UploadToGPU();
     EXPECT_EQ(cube->GetSharedData(), nullptr);
     Texture::UnregisterTextureIDOwner(cube->GetTextureID());
+}
+
+int s_DeviceReleases = 0;
+class ReleaseCountingDevice final : public GfxDevice
+{
+public:
+    void ReleaseSharedTextureData(SharedTextureData* data) override
+    {
+        ++s_DeviceReleases;
+        GfxDevice::ReleaseSharedTextureData(data);
+    }
+};
+
+TEST(Cubemap, TheUploadReleasesItsPixelsThroughTheDevice)
+{
+    // The upload holds a reference for the device's copy; the device drops
+    // it (after the upload it recorded, when a client drives it).
+    CapsScope caps(2);
+    const GfxDeviceShellHooks saved = GetGfxDeviceShellHooks();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(ReleaseCountingDevice, kMemGfxDevice); });
+    const int mode = GetGfxThreadingMode();
+    SetGfxThreadingMode(0);
+    ASSERT_TRUE(CreateGfxDevice());
+    ObjectPtr<Cubemap> cube = MakeObject<Cubemap>();
+    cube->Reset();
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1));
+    s_DeviceReleases = 0;
+    cube->UploadToGPU();
+    EXPECT_EQ(s_DeviceReleases, 1);
+    ASSERT_NE(cube->GetSharedData(), nullptr);
+    EXPECT_EQ(cube->GetSharedData()->GetRefCount(), 1) << "only the texture's own reference is left";
+    Texture::UnregisterTextureIDOwner(cube->GetTextureID());
+    cube = ObjectPtr<Cubemap>();
+
+    // A 2D texture's upload does the same with its pixels.
+    ObjectPtr<Texture2D> flat = MakeObject<Texture2D>();
+    flat->Reset();
+    ASSERT_TRUE(flat->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    flat->SetIsReadable(true);
+    s_DeviceReleases = 0;
+    flat->UploadToGPU();
+    EXPECT_EQ(s_DeviceReleases, 1);
+    ASSERT_NE(flat->GetSharedData(), nullptr);
+    EXPECT_EQ(flat->GetSharedData()->GetRefCount(), 1);
+    Texture::UnregisterTextureIDOwner(flat->GetTextureID());
+    flat = ObjectPtr<Texture2D>();
+    DestroyGfxDevice();
+    SetGfxThreadingMode(mode);
+    SetGfxDeviceFactory(nullptr);
+    SetGfxDeviceShellHooks(saved);
 }
 
 TEST(Cubemap, StoredFormCarriesTheSourceList)

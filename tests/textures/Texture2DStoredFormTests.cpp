@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/textures/SharedTextureData.h"
 #include "engine/textures/Texture2D.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -118,3 +119,22 @@ TEST(Texture2DStoredForm, ReadableTextureWithShortSizeGetsRoomForItsWholeChain)
     loaded->GetPixels32(0, 0, 1, 1, 2, 0, &pixel);
 }
 } // namespace
+
+TEST(SharedTextureDataRelease, TheDeviceDropsOneReference)
+{
+    // Three references: the device drops one a call; the record lives
+    // until the owner drops the last.
+    GfxDevice device;
+    SharedTextureData* data =
+        SharedTextureData::Create(kMemTexture, 4, 4, kTexFormatRGBA32, 64, 1, 1, SharedTextureData::kAllocateBytes);
+    ASSERT_NE(data, nullptr);
+    data->Acquire();
+    data->Acquire();
+    ASSERT_EQ(data->GetRefCount(), 3);
+    device.ReleaseSharedTextureData(data);
+    EXPECT_EQ(data->GetRefCount(), 2);
+    device.ReleaseSharedTextureData(data);
+    EXPECT_EQ(data->GetRefCount(), 1);
+    device.ReleaseSharedTextureData(nullptr);
+    data->Release();
+}

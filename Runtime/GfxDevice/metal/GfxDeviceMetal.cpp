@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/text/FormatString.h"
@@ -1301,6 +1302,25 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_TargetsWithClear = false;
 }
 
+void GfxDeviceMetal::SetRenderTargetsWithClear(const RenderTargetSetup& setup, const float* colors,
+                                               const float* depthStencil)
+{
+    if (!colors && !depthStencil)
+    {
+        SetRenderTargets(setup);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (colors && i < setup.colorCount)
+            std::memcpy(m_TargetClearColors[i], colors + 4 * i, sizeof m_TargetClearColors[i]);
+        else
+            std::memcpy(m_TargetClearColors[i], kBlackClear, sizeof kBlackClear);
+    m_TargetClearDepth = depthStencil ? depthStencil[0] : 1.0f;
+    m_TargetClearStencil = depthStencil ? uint32_t(depthStencil[1]) : 0;
+    m_TargetsWithClear = true;
+    SetRenderTargets(setup);
+}
+
 void GfxDeviceMetal::BeginRenderPassImpl(const RenderPassSetup&)
 {
     const RenderPassState& pass = m_RenderPass;
@@ -2464,6 +2484,49 @@ std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSampl
     return s;
 }
 
+namespace
+{
+// Compressed data the device cannot sample: warned about once per upload and
+// decompressed image by image into `target` (four bytes a pixel; BC6H into
+// four half floats where the device samples them).
+struct UploadDecompression
+{
+    bool active = false;
+    int source = 0;
+    int target = 0;
+
+    explicit UploadDecompression(int format)
+    {
+        if (!NeedsDecompressionOnDevice(format))
+            return;
+        active = true;
+        source = format;
+        target = format == kTexFormatBC6H && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAHalf) ? kTexFormatRGBAHalf
+                                                                                                    : kTexFormatRGBA32;
+        if (void (*warn)(int32_t) = GetGfxTextureDecompression().printWarning)
+            warn(format);
+    }
+    // Bytes of one source image.
+    size_t SourceBytes(uint32_t w, uint32_t h) const
+    {
+        return size_t(ComputeGraphicsFormatImageSize(int32_t(w), int32_t(h), GetGraphicsFormat(source, false)));
+    }
+    // `images` source images one after another, decoded; pixels that cannot
+    // be decoded stay 0.
+    std::vector<uint8_t> Decode(const uint8_t* src, uint32_t w, uint32_t h, uint32_t images) const
+    {
+        const size_t targetBytes = size_t(w) * h * (target == kTexFormatRGBAHalf ? 8 : 4);
+        std::vector<uint8_t> out(targetBytes * images, 0);
+        const auto decompress = GetGfxTextureDecompression().decompress;
+        const size_t sourceBytes = SourceBytes(w, h);
+        for (uint32_t i = 0; i < images && decompress; ++i)
+            decompress(source, target, int32_t(w), int32_t(h), src + sourceBytes * i, sourceBytes,
+                       out.data() + targetBytes * i);
+        return out;
+    }
+};
+} // namespace
+
 void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
                                      int height, int format, int mipCount, uint32_t uploadFlags)
 {
@@ -2471,6 +2534,9 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     UploadFormat f;
     if (width <= 0 || height <= 0 || mipCount <= 0 || width > 16384 || height > 16384)
         return;
+    const UploadDecompression decompression(format);
+    if (decompression.active)
+        format = decompression.target;
     if (!GetUploadFormat(format, &f) || !mtl::GetFormatInfo(f.pixelFormat))
     {
         ConsolePrintf("Metal: texture format %d is not supported\n", format);
@@ -2489,11 +2555,16 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     for (uint32_t level = 0; level < d.mipmapLevelCount && data; ++level)
     {
         const uint32_t w = std::max(1u, uint32_t(width) >> level), h = std::max(1u, uint32_t(height) >> level);
-        const size_t bytes = f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h);
+        const size_t bytes = decompression.active ? decompression.SourceBytes(w, h)
+                             : f.bytesPerPixel    ? size_t(w) * h * f.bytesPerPixel
+                                                  : mtl::ImageBytes(f.pixelFormat, w, h);
         if (at + bytes > dataSize)
             break;
-        std::vector<uint8_t> converted = ConvertLevel(f, data + at, size_t(w) * h);
-        const uint8_t* src = converted.empty() ? data + at : converted.data();
+        const std::vector<uint8_t> decoded =
+            decompression.active ? decompression.Decode(data + at, w, h, 1) : std::vector<uint8_t>();
+        const uint8_t* level0 = decompression.active ? decoded.data() : data + at;
+        std::vector<uint8_t> converted = ConvertLevel(f, level0, size_t(w) * h);
+        const uint8_t* src = converted.empty() ? level0 : converted.data();
         const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
         const size_t rowBytes = info->blockWidth > 1
                                     ? size_t((w + info->blockWidth - 1) / info->blockWidth) * info->blockBytes
@@ -2544,6 +2615,9 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     UploadFormat f;
     if (width <= 0 || height <= 0 || slices <= 0 || mipCount <= 0 || width > 16384 || height > 16384 || slices > 2048)
         return;
+    const UploadDecompression decompression(format);
+    if (decompression.active)
+        format = decompression.target;
     if (!GetUploadFormat(format, &f) || !mtl::GetFormatInfo(f.pixelFormat))
     {
         ConsolePrintf("Metal: texture format %d is not supported\n", format);
@@ -2571,9 +2645,17 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     const mtl::FormatInfo* info = mtl::GetFormatInfo(pixelFormat);
     // One level of one slice (or, for 3D, all of a level's images) at `at`.
     auto levelBytes = [&](uint32_t w, uint32_t h)
-    { return f.bytesPerPixel ? size_t(w) * h * f.bytesPerPixel : mtl::ImageBytes(f.pixelFormat, w, h); };
+    {
+        return decompression.active ? decompression.SourceBytes(w, h)
+               : f.bytesPerPixel    ? size_t(w) * h * f.bytesPerPixel
+                                    : mtl::ImageBytes(f.pixelFormat, w, h);
+    };
     auto upload = [&](const uint8_t* src, uint32_t level, uint32_t slice, uint32_t w, uint32_t h, uint32_t images)
     {
+        const std::vector<uint8_t> decoded =
+            decompression.active ? decompression.Decode(src, w, h, images) : std::vector<uint8_t>();
+        if (decompression.active)
+            src = decoded.data();
         std::vector<uint8_t> converted = ConvertLevel(f, src, size_t(w) * h * images);
         const uint8_t* bytes = converted.empty() ? src : converted.data();
         const size_t rowBytes = info->blockWidth > 1
@@ -2870,6 +2952,14 @@ void GfxDeviceMetal::DiscardContents(RenderSurfaceBase* surface)
         return;
     surface->loadAction = 2;
     Real(surface)->loadAction = 2;
+}
+
+void GfxDeviceMetal::SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action)
+{
+    if (!surface)
+        return;
+    surface->storeAction = action;
+    Real(surface)->storeAction = action;
 }
 
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)

@@ -284,6 +284,16 @@ public:
     // a command buffer is made, the surfaces become the back buffer, which
     // the frame's first pass clears, and the frame's resources are reset.
     void BeginFrameTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // Queries kept for callers of this device's interface that no module
+    // here makes; each answers 0.
+    virtual int32_t ReservedQueryA() const { return 0; }
+    virtual int32_t ReservedQueryB() const { return 0; }
+    virtual int32_t ReservedQueryC() const { return 0; }
+    // New targets whose clear load actions use these values: `colors` holds
+    // four floats for each of the setup's colour surfaces and
+    // `depthStencil` the depth and the stencil value (null: opaque black,
+    // and the far plane with stencil 0).
+    void SetRenderTargetsWithClear(const RenderTargetSetup& setup, const float* colors, const float* depthStencil);
     // Per-draw memory and the deferred chunks: the device ring's frame
     // accounting and every tenth frame the release of what the GPU finished.
     void ResetFrameResources();
@@ -307,6 +317,7 @@ public:
 
     // The next pass over the surface does not load its contents.
     void DiscardContents(RenderSurfaceBase* surface) override;
+    void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) override;
     void SetSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
     void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 

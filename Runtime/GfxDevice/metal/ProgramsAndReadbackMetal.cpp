@@ -10,7 +10,9 @@
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace mtl = plat::mtl;
 
@@ -466,9 +468,23 @@ uint32_t MinimumBlock(uint32_t pixelFormat)
 
 namespace
 {
+// An unsigned small float: 5 exponent bits over `mantissaBits` mantissa bits.
+float SmallFloatToFloat(uint32_t v, int mantissaBits)
+{
+    const uint32_t mantissa = v & ((1u << mantissaBits) - 1);
+    const int exponent = int((v >> mantissaBits) & 31);
+    const float fraction = float(mantissa) / float(1u << mantissaBits);
+    if (exponent == 0)
+        return std::ldexp(fraction, -14);
+    if (exponent == 31)
+        return mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    return std::ldexp(1.0f + fraction, exponent - 15);
+}
+
 // One read-back texel as four floats, for the colour formats a render target
 // can have: 8- and 16-bit normalised, half and float channels, 10-bit RGB
-// with 2-bit alpha. Channels a format lacks read as 0, alpha as 1.
+// with 2-bit alpha, 11/11/10-bit float RGB, and integer channels as their
+// numbers. Channels a format lacks read as 0, alpha as 1.
 bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4])
 {
     out[0] = out[1] = out[2] = 0.0f;
@@ -542,6 +558,33 @@ bool TexelAsFloats(uint32_t pixelFormat, const uint8_t* texel, float out[4])
         out[2] = float((v >> 20) & 0x3FF) / 1023.0f, out[3] = float(v >> 30) / 3.0f;
         return true;
     }
+    case mtl::kPixelFormatRG11B10Float:
+    {
+        uint32_t v;
+        std::memcpy(&v, texel, 4);
+        out[0] = SmallFloatToFloat(v & 0x7FF, 6), out[1] = SmallFloatToFloat((v >> 11) & 0x7FF, 6);
+        out[2] = SmallFloatToFloat(v >> 22, 5);
+        return true;
+    }
+    case mtl::kPixelFormatR32Sint:
+    case mtl::kPixelFormatRG32Sint:
+    case mtl::kPixelFormatRGBA32Sint:
+    {
+        const int channels = pixelFormat == mtl::kPixelFormatR32Sint    ? 1
+                             : pixelFormat == mtl::kPixelFormatRG32Sint ? 2
+                                                                        : 4;
+        for (int c = 0; c < channels; ++c)
+        {
+            int32_t v;
+            std::memcpy(&v, texel + 4 * c, 4);
+            out[c] = float(v);
+        }
+        return true;
+    }
+    case mtl::kPixelFormatRGBA16Uint:
+        for (int c = 0; c < 4; ++c)
+            out[c] = float(u16(c));
+        return true;
     default:
         return false;
     }

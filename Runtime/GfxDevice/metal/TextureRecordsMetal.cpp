@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "platform/mtl/Device.h"
@@ -113,14 +114,21 @@ MetalTextureRecordPool& GetMetalTextureRecordPool()
 MetalTextureTable::~MetalTextureTable()
 {
     for (auto& entry : m_Map)
+    {
+        TextureIdMap::Remove(TextureID{entry.first});
         GetMetalTextureRecordPool().Free(entry.second);
+    }
 }
 
 MetalTextureRecord& MetalTextureTable::operator[](int32_t id)
 {
     MetalTextureRecord*& record = m_Map[id];
     if (!record)
+    {
         record = GetMetalTextureRecordPool().Allocate();
+        // The engine-wide id map names the record too (native texture lookups).
+        TextureIdMap::UpdateTexture(TextureID{id}, reinterpret_cast<uintptr_t>(record));
+    }
     return *record;
 }
 
@@ -129,6 +137,7 @@ void MetalTextureTable::erase(int32_t id)
     auto it = m_Map.find(id);
     if (it == m_Map.end())
         return;
+    TextureIdMap::Remove(TextureID{id});
     GetMetalTextureRecordPool().Free(it->second);
     m_Map.erase(it);
 }

@@ -382,7 +382,9 @@ bool GfxDeviceGLES::Init(int level)
 {
     KeepDriverHeapBetweenFrames();
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
-    if (hooks.makeMainContextCurrentGLES)
+    if (hooks.initContextGLES)
+        hooks.initContextGLES(level);
+    else if (hooks.makeMainContextCurrentGLES)
         hooks.makeMainContextCurrentGLES();
     // The capabilities record is process-wide: a device made after another
     // (a back-end switch, the Metal device and then this one) must not keep
@@ -432,6 +434,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDeviceHeldResources();
     m_Compute.Release();
     ReleasePresentBlitterGLES(m_Api);
+    if (void (*releasePresentObjects)() = GetGfxDeviceShellHooks().releasePresentObjectsGLES)
+        releasePresentObjects();
     ReleaseDeviceSamplers(m_State);
     m_Skinning.ReleasePrograms();
     // The base releases the back-buffer records without knowing their shares.

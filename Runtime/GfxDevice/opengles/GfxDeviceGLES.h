@@ -196,8 +196,8 @@ public:
                              uint32_t offset) override;
 
     // ---- GPU skinning through transform feedback (OpenGL ES 3 levels)
-    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
-    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
     void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
                    int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;

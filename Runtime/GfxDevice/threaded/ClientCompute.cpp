@@ -116,7 +116,7 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
 
 // Pose buffers are proxies handed out at once; their commands queue like
 // any other and the worker attaches, updates and deletes the API buffers.
-GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     if (!m_Real)
         return nullptr;
@@ -127,13 +127,42 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateSkinPoseBuffer()
     return proxy;
 }
 
-void GfxDeviceClient::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose)
 {
     if (!pose || !m_Real)
         return;
     PutCommand(GfxCmdDeleteGPUSkinPoseBuffer);
     Put(static_cast<ThreadedGPUSkinPoseBuffer*>(pose));
     Done(true);
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (!data)
+        return;
+    if (!m_Real)
+    {
+        GfxDevice::ReleaseSharedMeshData(data);
+        return;
+    }
+    // The commands before may still read the data.
+    PutCommand(GfxCmdReleaseSharedMeshData);
+    Put(data);
+    Done(false);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (!data)
+        return;
+    if (!m_Real)
+    {
+        GfxDevice::ReleaseSharedTextureData(data);
+        return;
+    }
+    PutCommand(GfxCmdReleaseSharedTextureData);
+    Put(data);
+    Done(false);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
@@ -253,6 +282,12 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
         Put(streams[i]);
     Put(range);
     Done(true);
+}
+
+void GfxDeviceClient::InvokeRenderEventCallback(int32_t eventId)
+{
+    // The plug-ins render on the real device's thread.
+    RunOnRealDevice([&](GfxDevice& d) { d.InvokeRenderEventCallback(eventId); });
 }
 
 void GfxDeviceClient::RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data)

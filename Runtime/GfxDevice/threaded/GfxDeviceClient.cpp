@@ -234,13 +234,16 @@ GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
             SetRealGfxDevice(device);
             SetRealGfxDeviceThread(std::this_thread::get_id());
             SetGfxThreadingMode(0);
+            SetGfxDeviceClientMode(0);
         }
         return device;
     }
     const bool threaded = (flags & GfxDeviceClient::kFlagThreaded) != 0;
     ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     const int previousMode = GetGfxThreadingMode();
+    const int previousClientMode = GetGfxDeviceClientMode();
     SetGfxThreadingMode(threaded ? 1 : 2);
+    SetGfxDeviceClientMode(threaded ? 1 : 2);
     GfxDeviceClient* client =
         NewWithLabel(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, flags, GfxDeviceClient::kDefaultRingCapacity);
     GfxDevice* device = CreateAPIGfxDevice(renderer);
@@ -248,6 +251,7 @@ GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
     {
         DeleteWithLabel(client, kMemGfxDevice);
         SetGfxThreadingMode(registers ? 0 : previousMode);
+        SetGfxDeviceClientMode(registers ? 0 : previousClientMode);
         return nullptr;
     }
     if (registers)
@@ -261,7 +265,10 @@ GfxDevice* CreateGfxDeviceClient(int renderer, int flags)
         threadable->SetRunningOnWorkerThread(false);
     client->ReleaseThreadOwnership();
     if (!registers)
+    {
         SetGfxThreadingMode(previousMode);
+        SetGfxDeviceClientMode(previousClientMode);
+    }
     return client;
 }
 
@@ -415,6 +422,7 @@ void GfxDeviceClient::PutCommand(GfxCommand id)
     case GfxCmdSetRenderSurfaceName:
     case GfxCmdSetBufferName:
     case GfxCmdSetGpuProgramName:
+    case GfxCmdSetComputeProgramName:
     // A chunk named by a handle lapses with its frame.
     case GfxCmdDynamicVBOReleaseChunk:
         if (m_RecordingDepth > 0)
@@ -1651,6 +1659,14 @@ void GfxDeviceClient::SetNoLoadHintOnSurface(RenderSurfaceBase* surface)
     Done(false);
 }
 
+void GfxDeviceClient::SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action)
+{
+    if (!surface)
+        return;
+    RenderSurfaceBase* real = GetRealRenderSurface(surface);
+    RunOnRealDevice([&](GfxDevice& d) { d.SetSurfaceStoreAction(real, action); });
+}
+
 // ---------------------------------------------------------------- programs
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output)
@@ -1927,6 +1943,14 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
     PutCommand(GfxCmdSetGpuProgramName);
+    Put(program);
+    PutName(name);
+    Done(false);
+}
+
+void GfxDeviceClient::SetComputeProgramName(ComputeProgramHandle program, const char* name)
+{
+    PutCommand(GfxCmdSetComputeProgramName);
     Put(program);
     PutName(name);
     Done(false);

@@ -231,6 +231,7 @@ public:
     void DiscardContents(RenderSurfaceBase* surface) override;
     void SetNoLoadHintOnCurrentTarget() override;
     void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) override;
+    void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) override;
 
     // ---- programs
     GpuProgram* CreateGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
@@ -271,8 +272,10 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;
-    GPUSkinPoseBuffer* CreateSkinPoseBuffer() override;
-    void DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
+    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
     void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
                    int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;
@@ -294,6 +297,7 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetComputeProgramName(ComputeProgramHandle program, const char* name) override;
     int GetDefaultRenderTextureFormat() const override;
     int GetDefaultHDRRenderTextureFormat() const override;
     void* GetNativeDevicePointer() override;
@@ -311,6 +315,7 @@ public:
                              const DrawBuffersRange& range, VertexDeclaration* declaration, ComputeBufferID arguments,
                              uint32_t offset) override;
     void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data) override;
+    void InvokeRenderEventCallback(int32_t eventId) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
                                  int firstIndex) override;
     void SetStereoTargetReset(bool reset) override;

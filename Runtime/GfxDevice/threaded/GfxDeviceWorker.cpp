@@ -692,17 +692,23 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
         break;
     }
+    case GfxCmdReleaseSharedMeshData:
+        d.ReleaseSharedMeshData(Get<SharedMeshData*>(s));
+        break;
+    case GfxCmdReleaseSharedTextureData:
+        d.ReleaseSharedTextureData(Get<SharedTextureData*>(s));
+        break;
     case GfxCmdCreateGPUSkinPoseBuffer:
     {
         ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
-        proxy->real = d.CreateSkinPoseBuffer();
+        proxy->real = d.CreateGPUSkinPoseBuffer();
         break;
     }
     case GfxCmdDeleteGPUSkinPoseBuffer:
     {
         ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
         if (proxy->real)
-            d.DeleteSkinPoseBuffer(proxy->real);
+            d.DeleteGPUSkinPoseBuffer(proxy->real);
         DeleteWithLabel(proxy, kMemGfxThread);
         break;
     }
@@ -959,6 +965,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdSetRenderSurfaceName:
     case GfxCmdSetBufferName:
     case GfxCmdSetGpuProgramName:
+    case GfxCmdSetComputeProgramName:
     {
         TextureID texture;
         void* object = nullptr;
@@ -976,6 +983,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             d.SetRenderSurfaceName(RealSurface(static_cast<RenderSurfaceBase*>(object)), name);
         else if (id == GfxCmdSetBufferName)
             d.SetBufferName(RealBuffer(static_cast<GfxBuffer*>(object)), name);
+        else if (id == GfxCmdSetComputeProgramName)
+            d.SetComputeProgramName(static_cast<ComputeProgramHandle>(object), name);
         else
             d.SetGpuProgramName(static_cast<GpuProgram*>(object), name);
         break;

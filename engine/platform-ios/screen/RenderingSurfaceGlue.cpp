@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraManager.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/time/CommandLine.h"
 #include "engine/platform-ios/EngineSettingsAccess.h"
@@ -121,8 +122,15 @@ uint32_t LookUpFramebufferGLES(const RenderSurfaceBase* color)
     return 0;
 }
 
+namespace
+{
+plat::eagl::Context* s_MainSurfaceGLES = nullptr;
+PresentObjectsGLES s_PresentObjects = {};
+} // namespace
+
 void ResetRenderSurfaceGlue()
 {
+    s_MainSurfaceGLES = nullptr;
     const int64_t live = State().pub.liveSurfaces;
     State() = GlueState{};
     State().pub.liveSurfaces = live;
@@ -428,3 +436,65 @@ extern "C" bool EngineBeforePresentHook(void)
 }
 
 extern "C" void EngineAfterPresentHook(void) {}
+
+// ---------------------------------------------------------------- the device's OpenGL ES context
+
+PresentObjectsGLES& GetPresentObjectsGLES()
+{
+    return s_PresentObjects;
+}
+
+extern "C" bool EngineInitGLESContext(int)
+{
+    plat::eagl::Context* mainContext = ShellGetMainEAGLContext();
+    ShellInitRendering();
+    s_MainSurfaceGLES = ShellGetMainDisplaySurfaceGLES();
+    if (!s_MainSurfaceGLES)
+        s_MainSurfaceGLES = ShellGetMainDisplaySurfaceGLESForContext();
+    // Before any display surface exists the main context itself is current.
+    ShellMakeEAGLContextCurrent(s_MainSurfaceGLES ? s_MainSurfaceGLES : mainContext);
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->RefreshCameraAspects();
+    s_PresentObjects = {};
+    return mainContext != nullptr;
+}
+
+extern "C" bool EngineMainSurfaceGLES(void)
+{
+    if (!s_MainSurfaceGLES)
+        s_MainSurfaceGLES = ShellGetMainDisplaySurfaceGLESForContext();
+    plat::eagl::Context* context = s_MainSurfaceGLES ? s_MainSurfaceGLES : ShellGetMainEAGLContext();
+    if (context)
+        ShellMakeEAGLContextCurrent(context);
+    return true;
+}
+
+extern "C" void EngineClearCurrentContextGLES(void)
+{
+    ShellMakeEAGLContextCurrent(nullptr);
+}
+
+extern "C" void EngineReleasePresentObjectsGLES(void)
+{
+    if (s_PresentObjects.program)
+        glDeleteProgram(s_PresentObjects.program);
+    for (uint32_t& buffer : s_PresentObjects.buffers)
+        if (buffer)
+            glDeleteBuffers(1, &buffer);
+    s_PresentObjects = {};
+}
+
+extern "C" void EngineSetDrawableTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    // Through the threaded client when one drives the device.
+    if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetGfxDevice()))
+        metal->SetRenderTargetsWithClear(setup, nullptr, nullptr);
+    else
+        GetGfxDevice().SetRenderTargets(setup);
+}

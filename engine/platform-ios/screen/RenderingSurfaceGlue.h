@@ -35,3 +35,27 @@ RenderSurfaceGlueState GetRenderSurfaceGlueState();
 uint32_t LookUpFramebufferGLES(const RenderSurfaceBase* color);
 // Forgets the cache and the back buffer (between tests; surfaces are the shell's to free).
 void ResetRenderSurfaceGlue();
+
+// ---- what the graphics device asks of the platform layer
+// OpenGL ES start (the level is not used): the shell's main context, the
+// shell's rendering brought up, the main display's surface cached and made
+// current, the cameras told the screen changed and the present objects
+// forgotten. True when a main context exists.
+extern "C" bool EngineInitGLESContext(int level);
+// Makes the cached main surface's context current on this thread, asking
+// the shell for it first when none is cached; always true.
+extern "C" bool EngineMainSurfaceGLES(void);
+// No context is current on this thread any more.
+extern "C" void EngineClearCurrentContextGLES(void);
+// Deletes the GL program and two buffers kept for presenting (names 0 are
+// skipped) and forgets them.
+extern "C" void EngineReleasePresentObjectsGLES(void);
+// What the present objects record holds now (tests).
+struct PresentObjectsGLES
+{
+    uint32_t program;
+    uint32_t buffers[2];
+};
+PresentObjectsGLES& GetPresentObjectsGLES();
+// Makes a drawable-backed colour surface and its depth surface the targets.
+extern "C" void EngineSetDrawableTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth);

@@ -110,6 +110,8 @@ void RenderPlayerFrame(bool present)
     }
 
     device.EndRenderingFrame();
+    // The frame's geometry jobs end their writes and their handles lapse.
+    device.FinishGeometryJobsForFrame();
     if (device.ShouldAdvanceDynamicVBOFrame())
     {
         if (device.NeedsJobWaitAtFrameEnd())

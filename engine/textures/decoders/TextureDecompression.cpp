@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/textures/TextureFormat.h"
@@ -152,3 +153,22 @@ bool DecompressTextureData(int32_t format, int32_t destinationFormat, int32_t wi
         return false;
     }
 }
+
+namespace
+{
+bool DecompressForDevice(int32_t format, int32_t target, int32_t width, int32_t height, const uint8_t* source,
+                         size_t sourceSize, uint8_t* destination)
+{
+    return DecompressTextureData(format, target, width, height, source, sourceSize, width, height, destination);
+}
+
+// Devices that decompress on upload use these decoders and warnings.
+const bool s_DeviceDecompressionInstalled = []
+{
+    GfxTextureDecompression decompression;
+    decompression.printWarning = PrintDecompressionWarning;
+    decompression.decompress = DecompressForDevice;
+    SetGfxTextureDecompression(decompression);
+    return true;
+}();
+} // namespace

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -724,4 +725,320 @@ TEST(GfxDeviceInterface, DefaultVertexStreamsGrowByPowersOfTwoAndAreReused)
         EXPECT_EQ(device.made.back(), c.element) << c.kind;
     }
     EXPECT_EQ(device.GetDefaultVertexStream(3, 4), nullptr) << "no fourth kind";
+}
+
+namespace
+{
+// Keeps every range the device writes into a buffer.
+class RangeDevice final : public GfxDevice
+{
+public:
+    struct Write
+    {
+        GfxBuffer* buffer;
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Write> writes;
+
+protected:
+    void UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32_t size, const void* data) override
+    {
+        const uint8_t* b = static_cast<const uint8_t*>(data);
+        writes.push_back({buffer, offset, std::vector<uint8_t>(b, b + size)});
+    }
+};
+
+struct FillRecord : GeometryJobOutput
+{
+    uint8_t vertexByte = 0;
+    uint8_t indexByte = 0;
+    std::atomic<int> runs{0};
+};
+
+void FillGeometry(void* data)
+{
+    FillRecord& r = *static_cast<FillRecord*>(data);
+    if (r.vertices)
+        std::memset(r.vertices, r.vertexByte, r.vertexSize);
+    if (r.indices)
+        std::memset(r.indices, r.indexByte, r.indexSize);
+    ++r.runs;
+}
+} // namespace
+
+TEST(GfxDeviceInterface, GeometryJobsFillMappedRangesThatEndWithTheirHandle)
+{
+    RangeDevice device;
+    GfxBufferDesc vdesc;
+    vdesc.size = 16;
+    vdesc.target = kGfxBufferTargetVertex;
+    GfxBufferDesc idesc = vdesc;
+    idesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* vb = device.CreateBuffer(vdesc, nullptr);
+    GfxBuffer* ib = device.CreateBuffer(idesc, nullptr);
+    ASSERT_TRUE(vb && ib);
+    HandleTable& handles = device.GetGeometryJobHandles();
+
+    // Job a fills bytes 4..11 of the vertices and 0..3 of the indices; job b
+    // asks for bytes 12..19 of a 16-byte buffer, which cannot be mapped.
+    FillRecord a, b;
+    a.vertexByte = 0xAB;
+    a.indexByte = 0xCD;
+    b.vertexByte = 0x11;
+    const uint32_t ha = handles.AllocateHandle();
+    const uint32_t hb = handles.AllocateHandle();
+    GeometryJobDesc descs[2];
+    descs[0] = {ha, &a, vb, 4, 8, ib, 0, 4};
+    descs[1] = {hb, &b, vb, 12, 8, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(FillGeometry, descs, 2);
+    EXPECT_NE(a.vertices, nullptr);
+    EXPECT_NE(a.indices, nullptr);
+    EXPECT_EQ(a.vertexSize, 8u);
+    EXPECT_EQ(a.indexSize, 4u);
+    EXPECT_EQ(b.vertices, nullptr) << "outside the buffer";
+    EXPECT_EQ(b.indices, nullptr);
+
+    device.EndGeometryJob(ha);
+    EXPECT_EQ(a.runs.load(), 1);
+    ASSERT_EQ(device.writes.size(), 2u);
+    EXPECT_EQ(device.writes[0].buffer, vb);
+    EXPECT_EQ(device.writes[0].offset, 4u);
+    EXPECT_EQ(device.writes[0].bytes, std::vector<uint8_t>(8, 0xAB));
+    EXPECT_EQ(device.writes[1].buffer, ib);
+    EXPECT_EQ(device.writes[1].offset, 0u);
+    EXPECT_EQ(device.writes[1].bytes, std::vector<uint8_t>(4, 0xCD));
+    EXPECT_FALSE(handles.IsLive(ha));
+
+    // Ended again: nothing more.
+    device.EndGeometryJob(ha);
+    EXPECT_EQ(device.writes.size(), 2u);
+
+    // The frame's finish waits for b (it mapped nothing, so writes nothing)
+    // and frees every handle.
+    device.FinishGeometryJobsForFrame();
+    EXPECT_EQ(b.runs.load(), 1);
+    EXPECT_EQ(device.writes.size(), 2u);
+    EXPECT_FALSE(handles.IsLive(hb));
+    EXPECT_EQ(handles.GetLiveCount(), 0u);
+
+    // A stale handle (its slot reused by a newer generation) ends nothing.
+    const uint32_t old = handles.AllocateHandle();
+    handles.FreeHandle(old);
+    const uint32_t fresh = handles.AllocateHandle();
+    ASSERT_EQ(HandleTable::IndexOf(old), HandleTable::IndexOf(fresh));
+    FillRecord c;
+    c.vertexByte = 0x5A;
+    GeometryJobDesc one = {fresh, &c, vb, 0, 2, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(FillGeometry, &one, 1);
+    device.EndGeometryJob(old);
+    EXPECT_EQ(device.writes.size(), 2u) << "stale handle";
+    EXPECT_TRUE(handles.IsLive(fresh));
+    device.EndGeometryJob(fresh);
+    ASSERT_EQ(device.writes.size(), 3u);
+    EXPECT_EQ(device.writes[2].bytes, (std::vector<uint8_t>{0x5A, 0x5A}));
+
+    // The same handle scheduled twice before it ends: the first job's write
+    // lands when the second is scheduled, the second's at the end.
+    const uint32_t twice = handles.AllocateHandle();
+    FillRecord d1, d2;
+    d1.vertexByte = 0x01;
+    d2.vertexByte = 0x02;
+    GeometryJobDesc first = {twice, &d1, vb, 0, 1, nullptr, 0, 0};
+    GeometryJobDesc second = {twice, &d2, vb, 1, 1, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(FillGeometry, &first, 1);
+    device.ScheduleGeometryJobs(FillGeometry, &second, 1);
+    ASSERT_EQ(device.writes.size(), 4u);
+    EXPECT_EQ(device.writes[3].offset, 0u);
+    EXPECT_EQ(device.writes[3].bytes, std::vector<uint8_t>{0x01});
+    device.EndGeometryJob(twice);
+    ASSERT_EQ(device.writes.size(), 5u);
+    EXPECT_EQ(device.writes[4].offset, 1u);
+    EXPECT_EQ(device.writes[4].bytes, std::vector<uint8_t>{0x02});
+
+    device.DeleteBuffer(vb);
+    device.DeleteBuffer(ib);
+}
+
+namespace
+{
+struct SkinDispatch
+{
+    int kernel;
+    ComputeSkinningBindings bindings;
+    uint32_t groups[3];
+};
+std::vector<SkinDispatch> s_SkinDispatches;
+int s_ShaderLookups = 0;
+bool s_ShaderPresent = true;
+int s_SkinShader = 0;
+
+// Keeps the bone writes a device makes.
+class BoneWriteDevice final : public GfxDevice
+{
+public:
+    struct Write
+    {
+        ComputeBufferID buffer;
+        std::vector<float> values;
+    };
+    std::vector<Write> writes;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, uint32_t size, uint32_t offset) override
+    {
+        const float* f = static_cast<const float*>(data);
+        writes.push_back({buffer, std::vector<float>(f, f + size / 4)});
+    }
+};
+} // namespace
+
+TEST(GfxDeviceInterface, ComputeSkinningPicksItsKernelAndGroups)
+{
+    GfxComputeSkinning skinning;
+    skinning.findShader = []() -> void*
+    {
+        ++s_ShaderLookups;
+        return s_ShaderPresent ? &s_SkinShader : nullptr;
+    };
+    skinning.dispatch =
+        [](void* shader, int kernel, const ComputeSkinningBindings& b, uint32_t x, uint32_t y, uint32_t z)
+    {
+        EXPECT_EQ(shader, &s_SkinShader);
+        s_SkinDispatches.push_back({kernel, b, {x, y, z}});
+    };
+    SetGfxComputeSkinning(skinning);
+    GfxDevice device;
+    GfxBufferDesc desc;
+    desc.size = 64;
+    GfxBuffer* source = device.CreateBuffer(desc, nullptr);
+    GfxBuffer* skin = device.CreateBuffer(desc, nullptr);
+    GfxBuffer* output = device.CreateBuffer(desc, nullptr);
+    struct Case
+    {
+        int bonesPerVertex;
+        uint32_t channels;
+        int vertices;
+        int kernel; // -1: nothing dispatched
+        uint32_t groups;
+    } cases[] = {
+        {1, kGPUSkinPosition, 1, 0, 1},
+        {1, kGPUSkinPosition | kGPUSkinNormal, 64, 1, 1},
+        {2, kGPUSkinPosition | kGPUSkinTangent, 65, 6, 2},
+        {2, kGPUSkinPosition | kGPUSkinNormal | kGPUSkinTangent, 128, 7, 2},
+        {4, kGPUSkinPosition, 129, 8, 3},
+        {4, kGPUSkinPosition | kGPUSkinNormal | kGPUSkinTangent, 1000, 11, 16},
+        {3, kGPUSkinPosition, 10, -1, 0},       // three bones a vertex
+        {2, kGPUSkinNormal, 10, -1, 0},         // no position
+        {2, kGPUSkinPosition | 0x4, 10, -1, 0}, // another channel
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kernel);
+        s_SkinDispatches.clear();
+        device.SkinOnGPUCompute(source, skin, 77, output, c.vertices, c.bonesPerVertex, c.channels);
+        if (c.kernel < 0)
+        {
+            EXPECT_TRUE(s_SkinDispatches.empty());
+            continue;
+        }
+        ASSERT_EQ(s_SkinDispatches.size(), 1u);
+        const SkinDispatch& d = s_SkinDispatches[0];
+        EXPECT_EQ(d.kernel, c.kernel);
+        EXPECT_EQ(d.groups[0], c.groups);
+        EXPECT_EQ(d.groups[1], 1u);
+        EXPECT_EQ(d.groups[2], 1u);
+        EXPECT_EQ(d.bindings.vertexCount, uint32_t(c.vertices));
+        EXPECT_EQ(d.bindings.bones, 77u);
+        EXPECT_EQ(d.bindings.source, source);
+        EXPECT_EQ(d.bindings.skin, skin);
+        EXPECT_EQ(d.bindings.output, output);
+        EXPECT_EQ(d.bindings.bonesName, FastPropertyName("g_mBones").index);
+        EXPECT_EQ(d.bindings.sourceName, FastPropertyName("g_SourceVBO").index);
+        EXPECT_EQ(d.bindings.skinName, FastPropertyName("g_SourceSkin").index);
+        EXPECT_EQ(d.bindings.outputName, FastPropertyName("g_MeshVertsOut").index);
+        EXPECT_EQ(d.bindings.vertCountName, FastPropertyName("g_VertCount").index);
+    }
+    // A missing shader skins nothing and is looked up again next time.
+    s_ShaderPresent = false;
+    s_SkinDispatches.clear();
+    const int lookups = s_ShaderLookups;
+    device.SkinOnGPUCompute(source, skin, 77, output, 10, 1, kGPUSkinPosition);
+    device.SkinOnGPUCompute(source, skin, 77, output, 10, 1, kGPUSkinPosition);
+    EXPECT_TRUE(s_SkinDispatches.empty());
+    EXPECT_EQ(s_ShaderLookups, lookups + 2);
+    s_ShaderPresent = true;
+    SetGfxComputeSkinning(GfxComputeSkinning());
+    device.DeleteBuffer(source);
+    device.DeleteBuffer(skin);
+    device.DeleteBuffer(output);
+}
+
+TEST(GfxDeviceInterface, BoneMatricesReachTheirBufferOnceTheirJobIsDone)
+{
+    // Two bones written by a job: the device waits for it, writes both
+    // matrices (32 floats) and releases the record.
+    static Matrix4x4f bones[2];
+    struct Record : GPUSkinningBoneData
+    {
+        bool released = false;
+    } data;
+    data.bones = bones;
+    data.boneCount = 2;
+    data.release = [](GPUSkinningBoneData* d) { static_cast<Record*>(d)->released = true; };
+    SubmitJob(
+        data.ticket,
+        [](void*)
+        {
+            for (int b = 0; b < 2; ++b)
+                for (int i = 0; i < 16; ++i)
+                    bones[b].m_Data[i] = float(b * 16 + i);
+        },
+        nullptr);
+    data.jobPending = true;
+    BoneWriteDevice device;
+    device.UpdateSkinBonesCompute(9, &data);
+    EXPECT_TRUE(data.released);
+    ASSERT_EQ(device.writes.size(), 1u);
+    EXPECT_EQ(device.writes[0].buffer, 9u);
+    ASSERT_EQ(device.writes[0].values.size(), 32u);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(device.writes[0].values[size_t(i)], float(i)) << i;
+}
+
+namespace
+{
+std::string s_Reloads;
+} // namespace
+
+TEST(GfxDeviceInterface, ResourceReloadRunsWhatItsFlagsAsk)
+{
+    GfxResourceReload reload;
+    reload.textures = [] { s_Reloads += "textures "; };
+    reload.renderTextures = [] { s_Reloads += "render-textures "; };
+    SetGfxResourceReload(reload);
+    struct Case
+    {
+        int flags;
+        const char* reloads;
+        bool shaderMessage;
+    } cases[] = {
+        {7, "textures render-textures ", true}, // all three, the OpenGL ES rebuild
+        {4, "textures ", false},
+        {1, "render-textures ", false},
+        {2, "", true},
+        {0, "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        s_Reloads.clear();
+        LogCapture log;
+        ReloadGraphicsResources(c.flags);
+        EXPECT_EQ(s_Reloads, c.reloads);
+        EXPECT_EQ(log.Take() == "Cannot reload shaders on this platform\n", c.shaderMessage) << log.Take();
+        if (!c.shaderMessage)
+        {
+            EXPECT_EQ(log.Take(), "");
+        }
+    }
+    SetGfxResourceReload(GfxResourceReload());
 }

@@ -292,6 +292,82 @@ namespace
 GfxDevice* s_MetalDevice = nullptr;
 RenderSurfaceBase* s_ShellColor = nullptr;
 RenderSurfaceBase* s_ShellDepth = nullptr;
+
+TEST(DeviceContextGLES, TheDeviceStartsOnTheMainDisplaysContext)
+{
+    // Three distinct stand-in contexts (never dereferenced).
+    alignas(8) static char a, b, c;
+    auto* mainContext = reinterpret_cast<plat::eagl::Context*>(&a);
+    auto* surface = reinterpret_cast<plat::eagl::Context*>(&b);
+    auto* forContext = reinterpret_cast<plat::eagl::Context*>(&c);
+    struct Case
+    {
+        const char* what;
+        plat::eagl::Context *main, *surfaceGLES, *surfaceForContext;
+        bool answer;
+        plat::eagl::Context* current;
+    } cases[] = {
+        {"the display's surface", mainContext, surface, forContext, true, surface},
+        {"the surface for the context when the display has none", mainContext, nullptr, forContext, true, forContext},
+        {"the main context before any surface", mainContext, nullptr, nullptr, true, mainContext},
+        {"no main context", nullptr, surface, nullptr, false, surface},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        fake_shell::Reset();
+        ResetRenderSurfaceGlue();
+        fake_shell::Get().mainEAGLContext = k.main;
+        fake_shell::Get().mainSurfaceGLES = k.surfaceGLES;
+        fake_shell::Get().mainSurfaceGLESForContext = k.surfaceForContext;
+        GetPresentObjectsGLES() = {0, {0, 0}};
+        EXPECT_EQ(EngineInitGLESContext(3), k.answer);
+        const std::vector<std::string>& calls = fake_shell::Calls();
+        EXPECT_EQ(calls, (std::vector<std::string>{"ShellInitRendering", "ShellMakeEAGLContextCurrent"}));
+        EXPECT_EQ(fake_shell::Get().madeCurrent, k.current);
+    }
+
+    // The surface cached at the start is made current again, whatever the
+    // shell answers later; clearing leaves no context current.
+    fake_shell::Reset();
+    ResetRenderSurfaceGlue();
+    fake_shell::Get().mainEAGLContext = mainContext;
+    fake_shell::Get().mainSurfaceGLES = surface;
+    EngineInitGLESContext(3);
+    fake_shell::Get().mainSurfaceGLES = forContext;
+    EXPECT_TRUE(EngineMainSurfaceGLES());
+    EXPECT_EQ(fake_shell::Get().madeCurrent, surface);
+    EngineClearCurrentContextGLES();
+    EXPECT_EQ(fake_shell::Get().madeCurrent, nullptr);
+    EXPECT_EQ(fake_shell::Calls().back(), "ShellMakeEAGLContextCurrent");
+    // With nothing cached, the surface for the context is fetched first.
+    ResetRenderSurfaceGlue();
+    fake_shell::Get().mainSurfaceGLESForContext = forContext;
+    EXPECT_TRUE(EngineMainSurfaceGLES());
+    EXPECT_EQ(fake_shell::Get().madeCurrent, forContext);
+    fake_shell::Reset();
+    ResetRenderSurfaceGlue();
+}
+
+TEST_F(GlSurfaceGlue, ThePresentObjectsAreDeletedAndForgotten)
+{
+    GLuint program = glCreateProgram();
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    ASSERT_TRUE(program && buffers[0] && buffers[1]);
+    GetPresentObjectsGLES() = {program, {buffers[0], buffers[1]}};
+    EngineReleasePresentObjectsGLES();
+    EXPECT_FALSE(glIsProgram(program));
+    EXPECT_FALSE(glIsBuffer(buffers[0]));
+    EXPECT_FALSE(glIsBuffer(buffers[1]));
+    EXPECT_EQ(GetPresentObjectsGLES().program, 0u);
+    EXPECT_EQ(GetPresentObjectsGLES().buffers[0], 0u);
+    EXPECT_EQ(GetPresentObjectsGLES().buffers[1], 0u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // An empty record deletes nothing.
+    EngineReleasePresentObjectsGLES();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
 } // namespace
 
 // A Metal surface made again hands the device a new frame on it: the frame
@@ -355,6 +431,17 @@ TEST(MetalSurfaceGlue, ARecreatedSurfaceStartsAFrameWhoseFirstPassClears)
     metal->Clear(kGfxClearDepth, red, 1.0f, 0);
     metal->FinishCommands();
     EXPECT_EQ(pixel(), (std::vector<int>{0, 0, 0, 255}));
+
+    // A drawable-backed pair becomes the one colour target and the depth target.
+    RenderSurfaceBase drawable;
+    drawable.width = drawable.height = 16;
+    drawable.api = 4;
+    EngineSetDrawableTexture(&drawable, &depth);
+    RenderSurfaceBase* colors[8] = {};
+    RenderSurfaceBase* boundDepth = nullptr;
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderTargets(colors, &boundDepth), 1);
+    EXPECT_EQ(colors[0], &drawable);
+    EXPECT_EQ(boundDepth, &depth);
 
     DestroyGfxDevice();
     SetGfxDeviceFactory(nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/log/Console.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/decoders/ETCDecoders.h"
@@ -273,4 +274,20 @@ TEST(TextureDecompression, TheWarningNamesTheFormatsFamily)
         SetConsolePrintHook(nullptr);
         EXPECT_EQ(gConsoleText, c.text) << "format " << c.format;
     }
+}
+
+TEST(TextureDecompression, DevicesDecompressThroughTheseDecoders)
+{
+    // What a device uses to decompress on upload: the family warning and the
+    // decoders, the decoded image as wide as the source.
+    const GfxTextureDecompression& d = GetGfxTextureDecompression();
+    EXPECT_EQ(d.printWarning, &PrintDecompressionWarning);
+    ASSERT_NE(d.decompress, nullptr);
+    const uint8_t blocks[16] = {0x40, 0x80, 0xC0, 0x00, 0, 0, 0, 0, 0x40, 0x80, 0xC0, 0x00, 0, 0, 0, 0};
+    uint8_t viaDevice[8 * 4 * 4] = {}, direct[8 * 4 * 4] = {};
+    ASSERT_TRUE(d.decompress(kTexFormatETC2RGB, kTexFormatRGBA32, 8, 4, blocks, sizeof blocks, viaDevice));
+    ASSERT_TRUE(DecompressTextureData(kTexFormatETC2RGB, kTexFormatRGBA32, 8, 4, blocks, sizeof blocks, 8, 4, direct));
+    EXPECT_EQ(std::memcmp(viaDevice, direct, sizeof direct), 0);
+    // Nothing is decoded for a format without a decoder.
+    EXPECT_FALSE(d.decompress(kTexFormatRGBA32, kTexFormatRGBA32, 4, 4, blocks, sizeof blocks, viaDevice));
 }

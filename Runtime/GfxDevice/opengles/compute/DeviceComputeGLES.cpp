@@ -119,14 +119,14 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
     m_Compute.ClearRandomWrites();
 }
 
-GPUSkinPoseBuffer* GfxDeviceGLES::CreateSkinPoseBuffer()
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
 {
     if (m_Level < kGLESApiLevelES30 || !m_Api.glBeginTransformFeedback)
         return nullptr;
     return NewWithLabel(TransformFeedbackSkinPoseBuffer, kMemGfxDevice, m_Api);
 }
 
-void GfxDeviceGLES::DeleteSkinPoseBuffer(GPUSkinPoseBuffer* pose)
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose)
 {
     if (pose)
         DeleteWithLabel(pose, kMemGfxDevice);

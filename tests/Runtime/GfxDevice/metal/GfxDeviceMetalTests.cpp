@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
@@ -647,6 +648,8 @@ TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
         {"RGBA 16-bit", 10, {0.25f, 0.5f, 0.75f, 1}, 0.0001f},
         {"RGB10 A2", kRTFormatARGB2101010, {256 / 1023.0f, 512 / 1023.0f, 767 / 1023.0f, 1}, 0.002f},
         {"RGBA half", kRTFormatARGBHalf, {0.25f, 0.5f, 0.75f, 1}, 0.0f},
+        // 0.25 = 2^-2, 0.5 = 2^-1 and 0.75 = 1.5 * 2^-1 are exact in 11- and 10-bit floats.
+        {"RG11 B10 float", 22, {0.25f, 0.5f, 0.75f, 1}, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -667,6 +670,106 @@ TEST_F(GfxDeviceMetalTest, ReadbacksConvertEveryColourTargetFormat)
         ASSERT_TRUE(device().ReadbackImage(image, 1, 1, 2, 2, 0, 0));
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(pixels[i], c.expected[size_t(i % 4)], c.tolerance) << "value " << i;
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, TargetsSetWithClearValuesClearToThem)
+{
+    // The same colour target set again with a clear load action: with clear
+    // values a new pass opens and clears to them; without, the change is
+    // only in the load action, which alone changes nothing (the red stays).
+    const float green[4] = {0, 1, 0, 1};
+    struct Case
+    {
+        const char* what;
+        const float* colors;
+        std::array<int, 4> expected;
+    } cases[] = {{"green given", green, {0, 255, 0, 255}}, {"no values", nullptr, {255, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+        ASSERT_NE(color, nullptr);
+        RenderTargetSetup first;
+        first.color[0] = color;
+        device().SetRenderTargets(first);
+        const float red[4] = {1, 0, 0, 1};
+        device().Clear(kGfxClearColor, red, 1.0f, 0);
+        RenderTargetSetup rt = first;
+        rt.colorLoadAction[0] = 1;
+        device().SetRenderTargetsWithClear(rt, c.colors, nullptr);
+        EXPECT_TRUE(Near(ReadPixel(device(), 1, 1), c.expected)) << ToString(ReadPixel(device(), 1, 1));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        device().DestroyRenderSurface(color);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, TheReservedQueriesAnswerZero)
+{
+    GfxDeviceMetal& metal = device();
+    const int32_t answers[3] = {metal.ReservedQueryA(), metal.ReservedQueryB(), metal.ReservedQueryC()};
+    for (int32_t a : answers)
+        EXPECT_EQ(a, 0);
+}
+
+TEST_F(GfxDeviceMetalTest, TheSurfaceKeepsTheStoreActionItIsGiven)
+{
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(color, nullptr);
+    for (int32_t action : {4, 0, 3})
+    {
+        device().SetSurfaceStoreAction(color, action);
+        EXPECT_EQ(color->storeAction, action);
+    }
+    device().SetSurfaceStoreAction(nullptr, 4);
+    device().DestroyRenderSurface(color);
+}
+
+TEST_F(GfxDeviceMetalTest, IntegerTargetsReadTheirChannelsAsNumbers)
+{
+    // Cleared to (3, -2, 7, 1): signed targets keep -2, the unsigned one
+    // clears it to 0; missing channels read 0, a missing alpha 1.
+    const float clear[4] = {3.0f, -2.0f, 7.0f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        int format;
+        std::array<float, 4> expected;
+    } cases[] = {
+        {"R int", 19, {3, 0, 0, 1}},
+        {"RG int", 18, {3, -2, 0, 1}},
+        {"RGBA int", 17, {3, -2, 7, 1}},
+        {"RGBA unsigned 16-bit", 24, {3, 0, 7, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* color =
+            device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, c.format, 0);
+        ASSERT_NE(color, nullptr);
+        RenderTargetSetup rt;
+        rt.color[0] = color;
+        device().SetRenderTargets(rt);
+        device().Clear(kGfxClearColor, clear, 1.0f, 0);
+        float pixels[2 * 2 * 4] = {};
+        GfxImageReference image;
+        image.format = kTexFormatRGBAFloat;
+        image.width = image.height = 2;
+        image.rowBytes = 2 * 16;
+        image.data = reinterpret_cast<uint8_t*>(pixels);
+        ASSERT_TRUE(device().ReadbackImage(image, 0, 2, 2, 2, 0, 0));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(pixels[i], c.expected[size_t(i % 4)]) << "value " << i;
         RenderTargetSetup back;
         back.color[0] = device().GetBackBufferColorSurface();
         back.depth = device().GetBackBufferDepthSurface();
@@ -751,10 +854,15 @@ TEST_F(GfxDeviceMetalTest, TextureRecordsComeFromTheProcessPool)
     const uint8_t texel[4] = {1, 2, 3, 4};
     device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
     EXPECT_EQ(freeRecords(), before - 1); // one more record out
+    // The engine-wide id map names the record while the id lives.
+    const uintptr_t registered = TextureIdMap::QueryNativeTexture(id);
+    EXPECT_NE(registered, 0u);
     device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
     EXPECT_EQ(freeRecords(), before - 1); // the id keeps its record
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), registered);
     device().DeleteTexture(id);
     EXPECT_EQ(freeRecords(), before);
+    EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), 0u);
 }
 
 TEST_F(GfxDeviceMetalTest, DynamicVertexBufferAndImmediateModeDraw)
@@ -1819,6 +1927,122 @@ TEST_F(GfxDeviceMetalTest, CapabilitiesFollowTheFeatureSetsSystemVersionAndSampl
 // Every ASTC block size, RGB and RGBA: supported, uploaded as one block, and
 // sampled as the block's constant colour (a void-extent block of
 // (1, 0.5, 0, 1) in 16-bit channels).
+namespace
+{
+// A decoder standing in for the texture module's: each decoded pixel is
+// (format, width, height, 255); the calls are kept.
+struct DecodeCall
+{
+    int format, target, width, height;
+    size_t sourceSize;
+};
+std::vector<DecodeCall> s_Decodes;
+std::vector<int> s_Warnings;
+bool FakeDecode(int32_t format, int32_t target, int32_t width, int32_t height, const uint8_t*, size_t sourceSize,
+                uint8_t* destination)
+{
+    s_Decodes.push_back({format, target, width, height, sourceSize});
+    for (int32_t i = 0; i < width * height; ++i)
+    {
+        const uint8_t pixel[4] = {uint8_t(format), uint8_t(width), uint8_t(height), 255};
+        std::memcpy(destination + 4 * i, pixel, 4);
+    }
+    return true;
+}
+void FakeWarning(int32_t format)
+{
+    s_Warnings.push_back(format);
+}
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, CompressedDataTheDeviceCannotSampleIsDecompressedOnUpload)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const GfxTextureDecompression saved = GetGfxTextureDecompression();
+    GfxTextureDecompression fake;
+    fake.printWarning = FakeWarning;
+    fake.decompress = FakeDecode;
+    SetGfxTextureDecompression(fake);
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    auto read = [&](mtl::Texture* t, uint32_t level, uint32_t size, uint32_t slice)
+    {
+        std::vector<uint8_t> out(size_t(size) * size * 4);
+        EXPECT_TRUE(t->getBytes(out.data(), size * 4, mtl::Region::Make2D(0, 0, size, size), level, slice));
+        return out;
+    };
+    auto filled = [](int format, int w, int h)
+    {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < w * h; ++i)
+            v.insert(v.end(), {uint8_t(format), uint8_t(w), uint8_t(h), 255});
+        return v;
+    };
+    struct Case
+    {
+        const char* what;
+        int format;
+        bool cube;
+        // Bytes of the 8 x 8 and the 4 x 4 level of one image.
+        size_t level0, level1;
+    } cases[] = {
+        // ASTC 4x4: 16-byte blocks, 4 of them for 8 x 8, 1 for 4 x 4.
+        {"ASTC 4x4, 2D", kTexFormatASTCRGB4x4, false, 64, 16},
+        // DXT1: 8-byte 4 x 4 blocks; a cube of six faces.
+        {"DXT1, cube", kTexFormatDXT1, true, 32, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const uint32_t savedCaps = caps.textureFormatCaps[c.format];
+        caps.textureFormatCaps[c.format] &= ~uint32_t(kFormatUsageSample);
+        ASSERT_TRUE(NeedsDecompressionOnDevice(c.format));
+        s_Decodes.clear();
+        s_Warnings.clear();
+        const int faces = c.cube ? 6 : 1;
+        const std::vector<uint8_t> data((c.level0 + c.level1) * size_t(faces), 0x33);
+        const TextureID id = GfxDevice::CreateTextureID();
+        if (c.cube)
+            device().UploadTextureCube(id, data.data(), data.size(), c.level0 + c.level1, 8, c.format, 2, 0);
+        else
+            device().UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, c.format, 2, 0);
+        EXPECT_EQ(s_Warnings, std::vector<int>{c.format}) << "one warning an upload";
+        ASSERT_EQ(s_Decodes.size(), size_t(2 * faces));
+        for (size_t i = 0; i < s_Decodes.size(); ++i)
+        {
+            const DecodeCall& call = s_Decodes[i];
+            const bool top = i % 2 == 0;
+            EXPECT_EQ(call.format, c.format);
+            EXPECT_EQ(call.target, kTexFormatRGBA32);
+            EXPECT_EQ(call.width, top ? 8 : 4);
+            EXPECT_EQ(call.sourceSize, top ? c.level0 : c.level1);
+        }
+        mtl::Texture* t = texture(id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->pixelFormat(), mtl::kPixelFormatRGBA8Unorm);
+        device().FinishCommands();
+        for (int face = 0; face < faces; ++face)
+        {
+            EXPECT_EQ(read(t, 0, 8, uint32_t(face)), filled(c.format, 8, 8)) << face;
+            EXPECT_EQ(read(t, 1, 4, uint32_t(face)), filled(c.format, 4, 4)) << face;
+        }
+        device().DeleteTexture(id);
+        caps.textureFormatCaps[c.format] = savedCaps;
+    }
+    // A format the device samples is uploaded as it is, with no warning.
+    s_Warnings.clear();
+    EXPECT_FALSE(NeedsDecompressionOnDevice(kTexFormatRGBA32)) << "not compressed";
+    ASSERT_TRUE(caps.SupportsTextureFormat(kTexFormatASTCRGB4x4));
+    EXPECT_FALSE(NeedsDecompressionOnDevice(kTexFormatASTCRGB4x4));
+    const uint8_t block[16] = {};
+    const TextureID plain = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(plain, kTexDim2D, block, sizeof block, 4, 4, kTexFormatASTCRGB4x4, 1, 0);
+    EXPECT_TRUE(s_Warnings.empty());
+    ASSERT_NE(texture(plain), nullptr);
+    EXPECT_NE(texture(plain)->pixelFormat(), mtl::kPixelFormatRGBA8Unorm);
+    device().DeleteTexture(plain);
+    SetGfxTextureDecompression(saved);
+}
+
 TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
 {
     const int blockSizes[6] = {4, 5, 6, 8, 10, 12};

@@ -106,7 +106,7 @@ extern "C"
     }
     plat::eagl::Context* ShellGetMainEAGLContext(void)
     {
-        return nullptr;
+        return fake_shell::Get().mainEAGLContext;
     }
     int OrvexSelectedRenderingAPI(void)
     {
@@ -149,19 +149,20 @@ extern "C"
     }
     plat::eagl::Context* ShellGetMainDisplaySurfaceGLES(void)
     {
-        return nullptr;
+        return fake_shell::Get().mainSurfaceGLES;
     }
     plat::eagl::Context* ShellGetMainDisplaySurfaceGLESForContext(void)
     {
-        return nullptr;
+        return fake_shell::Get().mainSurfaceGLESForContext;
     }
     void ShellStartFrameRendering(void)
     {
         Record("ShellStartFrameRendering");
     }
-    void ShellMakeEAGLContextCurrent(plat::eagl::Context*)
+    void ShellMakeEAGLContextCurrent(plat::eagl::Context* context)
     {
         Record("ShellMakeEAGLContextCurrent");
+        fake_shell::Get().madeCurrent = context;
     }
     plat::eagl::Context* ShellGetCurrentEAGLContext(void)
     {

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace plat::eagl
+{
+class Context;
+}
+
 namespace plat::ui
 {
 class View;
@@ -38,6 +43,12 @@ struct Answers
     // Rendering size per display handle asked by the engine (any display).
     int displayWidth = 1920, displayHeight = 1080;
     void* nextDrawable = nullptr; // what ShellGetNextDrawableTexture answers
+    // The OpenGL ES contexts the shell answers with, and the last one made
+    // current (null too).
+    plat::eagl::Context* mainEAGLContext = nullptr;
+    plat::eagl::Context* mainSurfaceGLES = nullptr;
+    plat::eagl::Context* mainSurfaceGLESForContext = nullptr;
+    plat::eagl::Context* madeCurrent = nullptr;
     plat::ui::ViewController* rootViewController = nullptr;
     bool gyroAvailable = false;
     bool headingAvailable = false;
