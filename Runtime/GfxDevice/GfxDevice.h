@@ -765,8 +765,9 @@ public:
     int GetActiveRenderTargetCount() const { return m_ActiveColorCount; }
     RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
     RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
-    // What becomes of the surface's contents when rendering to it ends; the
-    // next target set-up carries it to the back-end.
+    // What becomes of the surface's contents when rendering to it ends (the
+    // store action its next pass ends with); the next target set-up carries
+    // it to the back-end.
     virtual void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action)
     {
         if (surface)
@@ -1036,9 +1037,6 @@ public:
     virtual void DiscardContents(RenderSurfaceBase* surface) {}
     virtual void SetNoLoadHintOnCurrentTarget() {}
     virtual void SetNoLoadHintOnSurface(RenderSurfaceBase* surface) {}
-    // The store action the surface's next pass ends with (the devices that
-    // keep one in the surface store it; the others do nothing).
-    virtual void SetSurfaceStoreAction(RenderSurfaceBase* surface, int32_t action) {}
     // The active colour surfaces (up to 8) and depth surface; the colour count.
     int GetActiveRenderTargets(RenderSurfaceBase* colors[8], RenderSurfaceBase** depth) const;
     virtual size_t GetRenderSurfaceRecordSize(bool color) const { return sizeof(RenderSurfaceBase); }
