@@ -395,6 +395,11 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
 
     const bool needsResolve = NeedsTemporaryResolve(source, sourceFormat, destinationFormat);
+    // Each way into the destination waits for a kernel's stores into it
+    // under the barrier of its own kind, issued at once.
+    const uint64_t destinationWrite = target ? target->lastWrite : 0;
+    if (needsResolve)
+        m_Compute.IssueIfBefore(GL_FRAMEBUFFER_BARRIER_BIT, destinationWrite);
     int sourceColor, sourceAlpha, destinationColor, destinationAlpha;
     StorageChannels(sourceFormat, &sourceColor, &sourceAlpha);
     StorageChannels(destinationFormat, &destinationColor, &destinationAlpha);
@@ -419,6 +424,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     GLuint read = savedDraw;
     RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read, needsResolve);
     m_Api.BindFramebuffer(1, read);
+    m_Compute.IssueIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, destinationWrite);
     // A texture with normalized channels is drawn into the destination, so
     // that it arrives as sampling it gives (an sRGB source decoded).
     RenderSurfaceBase* from = temporary ? temporary : source;
@@ -455,6 +461,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     else
     {
         // Different format classes: through 8-bit RGBA, which becomes the destination's level 0.
+        m_Compute.IssueIfBefore(GL_PIXEL_BUFFER_BARRIER_BIT, destinationWrite);
         dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * 4, uint8_t(0), kMemTempAlloc);
         if (!from->backBuffer && IsFloatStorage(GLenum(from->storageFormat)))
         {
@@ -516,6 +523,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, Ren
     const TextureGLES* t = LookupTexture(id);
     if (!t || t->name == 0)
         return;
+    m_Compute.IssueIfBefore(GL_FRAMEBUFFER_BARRIER_BIT, t->lastWrite);
     const GLuint into = m_ContextTable.GetFramebufferManager().GetFramebufferForDepth(depthSurface);
     const GLuint current = m_Api.GetFramebufferBinding(0);
     const GLuint savedRead = m_Api.GetFramebufferBinding(1);

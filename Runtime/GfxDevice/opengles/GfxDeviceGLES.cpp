@@ -1263,6 +1263,9 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
         return;
     }
     TextureGLES* t = GetOrCreateTexture(texture, target);
+    // Pixels written over what a kernel stored wait for its image writes.
+    if (t)
+        m_Compute.RaiseIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, t->lastWrite);
     if (!t ||
         !UploadTextureWithMipsGLES(m_Api, *t, format, data, dataSize, bytesPerFace, width, height, depth, mipCount))
         return;
@@ -1289,6 +1292,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
                                            int y, int width, int height, int format)
 {
     TextureGLES* t = LookupTexture(texture);
+    if (t)
+        m_Compute.RaiseIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, t->lastWrite);
     if (!t || !UploadTextureRegionGLES(m_Api, *t, format, data, dataSize, mipLevel, x, y, width, height))
         return;
     CheckGLError(m_Api, "texture region upload", __FILE__, __LINE__);
@@ -1332,6 +1337,9 @@ void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTexturePara
         if (p.samplerUnit < 0 || p.samplerUnit >= units)
             continue;
         TextureGLES* t = LookupTexture(p.textureID);
+        // Sampling what a kernel stored waits for its image writes.
+        if (t)
+            m_Compute.RaiseIfBefore(GL_TEXTURE_FETCH_BARRIER_BIT, t->lastWrite);
         // No inline sampler: the texture's own parameters apply.
         SetDeviceTexture(m_State, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D, p.samplerUnit, kGLESNoSamplerKey);
     }
@@ -1865,6 +1873,11 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     }
     if (!source || !destination || !m_Api.glBlitFramebuffer)
         return;
+    // A destination a kernel stored into takes the resolve only after those writes.
+    TextureID destinationId;
+    destinationId.m_ID = destination->textureID;
+    if (const TextureGLES* written = destinationId.IsValid() ? LookupTexture(destinationId) : nullptr)
+        m_Compute.IssueIfBefore(GL_FRAMEBUFFER_BARRIER_BIT, written->lastWrite);
     RenderSurfaceBase* const from[1] = {source};
     RenderSurfaceBase* const to[1] = {destination};
     const GLuint read = GetFramebuffer(from, 1, nullptr, 0);

@@ -17,13 +17,6 @@
 
 namespace
 {
-// A kernel's image writes reach every later reader of the texture: fetches,
-// image access, texture transfers and framebuffers. (Buffers carry the clock
-// of their last write and raise what their readers need.)
-constexpr GLbitfield kKernelImageWriteBarriers = GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
-                                                 GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT |
-                                                 GL_PIXEL_BUFFER_BARRIER_BIT;
-
 // The suffix that names a storage buffer's hidden counter among the atomic counters.
 constexpr const char* kCounterSuffix = "_counter";
 
@@ -865,7 +858,10 @@ void ComputeGLES::BindImage(TextureID texture, uint32_t unit, int32_t mip)
     GLenum format = 0;
     if (!ImageOf(m_Api, *t, &name, &format))
         return;
-    m_KernelWritesImages = true;
+    // Image writes of earlier commands land before this one touches the
+    // texture; its own writes are newer than every barrier it issues.
+    RaiseIfBefore(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, t->lastWrite);
+    t->lastWrite = m_Clock + 1;
     m_Api.glBindImageTexture(unit, name, GLint(mip), GL_TRUE, 0, GL_READ_WRITE, format);
 }
 
@@ -954,6 +950,8 @@ void ComputeGLES::UpdateResources(const ComputeResourceBindings& r)
         if (!r.textures[i].IsValid())
             continue;
         const TextureGLES* t = m_LookupTexture(m_Device, r.textures[i]);
+        if (t)
+            RaiseIfBefore(GL_TEXTURE_FETCH_BARRIER_BIT, t->lastWrite);
         if (t && t->name)
             m_Api.BindTexture(r.textureUnits[i], t->name, t->target);
     }
@@ -976,9 +974,6 @@ void ComputeGLES::Dispatch(ComputeProgramHandle handle, uint32_t x, uint32_t y, 
     m_Relevant = kDispatchBarriers;
     IssuePendingBarriers();
     m_Api.DispatchCompute(x, y, z);
-    if (m_KernelWritesImages)
-        Raise(kKernelImageWriteBarriers);
-    m_KernelWritesImages = false;
 }
 
 void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID arguments, uint32_t offset)
@@ -992,9 +987,6 @@ void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID 
     m_Relevant = kDispatchBarriers;
     IssuePendingBarriers();
     m_Api.DispatchComputeIndirect(b->name, uintptr_t(offset));
-    if (m_KernelWritesImages)
-        Raise(kKernelImageWriteBarriers);
-    m_KernelWritesImages = false;
 }
 
 // ---- barriers

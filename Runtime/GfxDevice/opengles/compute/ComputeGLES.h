@@ -94,6 +94,20 @@ public:
     // pending barriers the next command needs are issued; the clock then
     // advances and the default draw mask is back.
     void IssuePendingBarriers();
+    // A resource last written at `lastWrite` (a record's barrier clock) is
+    // about to be used in a way that needs barrier `kind` (one bit): the
+    // kind becomes pending, or is issued at once, when it was last issued
+    // before that write.
+    void RaiseIfBefore(GLbitfield kind, uint64_t lastWrite)
+    {
+        if (IssuedBefore(kind, lastWrite))
+            Raise(kind);
+    }
+    void IssueIfBefore(GLbitfield kind, uint64_t lastWrite)
+    {
+        if (IssuedBefore(kind, lastWrite))
+            IssueNow(kind);
+    }
     static constexpr GLbitfield kDrawBarriers = 0x3C2F;
     static constexpr GLbitfield kIndirectDrawBarriers = 0x3C6F;
     static constexpr GLbitfield kDispatchBarriers = 0x382C;
@@ -132,12 +146,6 @@ private:
     bool IssuedBefore(GLbitfield kind, uint64_t clock) const;
     // Issues one barrier kind at once: it records the clock, which advances.
     void IssueNow(GLbitfield kind);
-    // Issues `kind` at once when it was last issued before `clock`.
-    void IssueIfBefore(GLbitfield kind, uint64_t clock)
-    {
-        if (IssuedBefore(kind, clock))
-            IssueNow(kind);
-    }
 
     GLESApi& m_Api;
     TextureGLES* (*m_LookupTexture)(void*, TextureID);
@@ -155,8 +163,6 @@ private:
     uint64_t m_Clock = 1;
     // Clock at which each barrier kind (by bit position) was last issued.
     uint64_t m_IssuedAt[32] = {};
-    // Image writes of the kernels bound since the last dispatch.
-    bool m_KernelWritesImages = false;
     // At most one of the two ids is set per index.
     TextureID m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
