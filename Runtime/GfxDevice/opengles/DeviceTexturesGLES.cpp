@@ -514,6 +514,35 @@ bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int wi
     return read_ok && ConvertReadbackIntoImageGLES(pixels.data(), sourceFloat, width, height, image, destX, destY);
 }
 
+void GfxDeviceGLES::InvokePluginTextureUpdate(RenderingPluginCallback callback,
+                                              RenderingPluginTextureUpdateData& update)
+{
+    TextureID id;
+    id.m_ID = update.textureID;
+    const TextureGLES* t = id.IsValid() ? LookupTexture(id) : nullptr;
+    if (!t || !callback)
+        return;
+    // Uploaded textures keep their texture format, surfaces their storage.
+    const GraphicsFormat format = t->format != 0 ? GetGraphicsFormat(t->format, false)
+                                                 : m_Api.GetGraphicsFormatFromInternalFormat(t->internalFormat);
+    update.format = uint32_t(format);
+    update.width = uint32_t(t->width);
+    update.height = uint32_t(t->height);
+    update.bytesPerPixel = GetGraphicsFormatDesc(format).blockSize;
+    update.data = nullptr;
+    RunPluginCallback(callback, kRenderingPluginTextureUpdateBegin, &update);
+    // The callback may have deleted the texture: its record is looked up again.
+    t = LookupTexture(id);
+    if (update.data && t && t->name != 0)
+    {
+        const int bytes = int(update.width * update.height * update.bytesPerPixel);
+        m_Api.UploadTextureLevel(t->name, t->target, 0, format, 0, int(update.width), int(update.height), 1, bytes,
+                                 update.data);
+        CheckGLError(m_Api, "plug-in texture update", __FILE__, __LINE__);
+    }
+    RunPluginCallback(callback, kRenderingPluginTextureUpdateEnd, &update);
+}
+
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)
 {
     if (!depthSurface || !m_Api.glBlitFramebuffer || !m_ActiveDepth)

@@ -40,6 +40,11 @@ public:
     // resynchronised afterwards.
     void BeforePluginEvent() override;
     void AfterPluginEvent() override;
+    // Nothing for a texture id without a record; else the record is filled
+    // in from the texture, the callback gets the begin event, pixels it
+    // gave become level 0 (width x height, one slice), then the end event.
+    using GfxDevice::InvokePluginTextureUpdate;
+    void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
     void BeginFrame() override;
     void EndFrame() override;
     // Invalidates the depth and stencil of the bound framebuffer (with
