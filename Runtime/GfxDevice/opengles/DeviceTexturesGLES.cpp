@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/PresentGLES.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -512,6 +513,39 @@ bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int wi
     ReleaseTemporary(temporary);
     const bool read_ok = CheckGLError(m_Api, "readback", __FILE__, __LINE__);
     return read_ok && ConvertReadbackIntoImageGLES(pixels.data(), sourceFloat, width, height, image, destX, destY);
+}
+
+bool GfxDeviceGLES::PresentBlit(RenderSurfaceBase* source, TextureID blitTexture)
+{
+    if (!source || source->glTexture == 0 || source->glTexture == GLuint(-1) || !blitTexture.IsValid())
+        return false;
+    // The blit texture names the surface's own GL texture; its record never
+    // owns it (made as a native texture when missing).
+    TextureGLES* t = LookupTexture(blitTexture);
+    if (!t)
+    {
+        RegisterNativeTexture(blitTexture, source->glTexture, kTexDim2D);
+        t = LookupTexture(blitTexture);
+    }
+    if (!t)
+        return false;
+    t->name = source->glTexture;
+    t->target = GL_TEXTURE_2D;
+    t->width = source->width;
+    t->height = source->height;
+    // Whatever the frame left bound, the blit starts from the reset state
+    // over the whole target.
+    InvalidateState();
+    DisableScissor();
+    GetPresentBlitterGLES(*this).DrawFull(*this, blitTexture);
+    CheckGLError(m_Api, "present blit", __FILE__, __LINE__);
+    return true;
+}
+
+bool PresentBlitGLES(GfxDevice* device, RenderSurfaceBase* source, TextureID blitTexture)
+{
+    auto* gles = dynamic_cast<GfxDeviceGLES*>(device);
+    return gles && gles->PresentBlit(source, blitTexture);
 }
 
 void GfxDeviceGLES::InvokePluginTextureUpdate(RenderingPluginCallback callback,

@@ -128,6 +128,11 @@ public:
     const TextureGLES* GetTextureRecord(TextureID texture) { return LookupTexture(texture); }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // The platform's final blit onto the current target: the record of
+    // `blitTexture` takes the rendered surface's GL texture (no copy), the
+    // state is reset and the presenting blitter draws it. False (nothing
+    // drawn) for a surface without a texture of its own.
+    bool PresentBlit(RenderSurfaceBase* source, TextureID blitTexture);
 
     GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
