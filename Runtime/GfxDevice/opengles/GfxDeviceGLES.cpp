@@ -30,12 +30,12 @@ namespace
 // The pool usage of a buffer description: vertex and index data by update mode.
 int BufferUsageKind(const GfxBufferDesc& desc)
 {
+    if (desc.target & kGfxBufferTargetComputeKinds)
+        return kDataBufferCompute;
     if (desc.target & kGfxBufferTargetIndex)
         return kDataBufferIndexStatic + (desc.mode < 3 ? int(desc.mode) : 1);
     if (desc.target & kGfxBufferTargetVertex)
         return desc.mode < 4 ? int(desc.mode) : kDataBufferVertexDynamic;
-    if (desc.target & kGfxBufferTargetConstant)
-        return kDataBufferConstant;
     return kDataBufferVertexStatic;
 }
 
@@ -787,20 +787,28 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
 // Storage of at least `bytes` that the GPU is done with: smaller storage, or
 // storage still in flight, goes back to the pool and other storage is taken,
 // so a write never waits. Vertex data of the fourth mode has its storage
-// reserved at once.
+// reserved at once. Compute kinds get cleared storage, none at all on a
+// device without compute buffers, and their compute entry follows an
+// exchange.
 namespace
 {
-void ObtainBufferStorage(BufferGLES& b, uint32_t bytes)
+bool ObtainBufferStorage(BufferGLES& b, uint32_t bytes, ComputeGLES& compute)
 {
+    const bool computeKind = b.IsCompute();
+    if (computeKind && !ComputeGLES::Supported())
+        return false;
     const int kind = BufferUsageKind(b.GetDesc());
     if (!b.data || b.data->IsInFlight() || b.data->GetSize() < bytes)
     {
         if (b.data)
             b.data->Release();
-        b.data = DataBufferPoolGLES::Get().Acquire(bytes, kind, false);
+        b.data = DataBufferPoolGLES::Get().Acquire(bytes, kind, computeKind);
+        if (b.computeID)
+            compute.SetAdoptedStorage(b.computeID, b.data->GetName());
     }
     if (kind == kDataBufferVertexReserved)
         b.data->Reserve(bytes);
+    return true;
 }
 } // namespace
 
@@ -809,8 +817,26 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     if (desc.size == 0)
         return nullptr;
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
-    ObtainBufferStorage(*buffer, desc.size);
-    buffer->data->Upload(0, desc.size, initialData);
+    // A compute kind on a device without compute buffers has no storage.
+    if (ObtainBufferStorage(*buffer, desc.size, m_Compute))
+    {
+        if (desc.target & kGfxBufferTargetCounterKinds)
+            buffer->counter = DataBufferPoolGLES::Get().Acquire(4, kDataBufferCompute, true);
+        if (initialData)
+        {
+            ObtainBufferStorage(*buffer, desc.size, m_Compute);
+            buffer->data->Upload(0, desc.size, initialData);
+        }
+        else if (!buffer->IsCompute())
+            buffer->data->Upload(0, desc.size, nullptr); // the GL storage exists from the start
+        if (buffer->IsCompute())
+        {
+            const uint32_t flags = ((desc.target & kGfxBufferTargetCounterKinds) ? kComputeBufferCounter : 0u) |
+                                   ((desc.target & 0x40) ? kComputeBufferIndirectArgs : 0u);
+            buffer->computeID = m_Compute.AdoptBuffer(desc.computeBufferID, buffer->data->GetName(), desc.size, flags,
+                                                      buffer->counter ? buffer->counter->GetName() : 0);
+        }
+    }
     if (initialData)
         CountBufferUpload(*buffer, desc.size);
     RegisterBuffer(buffer);
@@ -824,7 +850,7 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
         return;
     const uint32_t size = b->GetDesc().size;
     // A buffer the GPU may still read is swapped for another rather than written: no stall.
-    ObtainBufferStorage(*b, size);
+    ObtainBufferStorage(*b, size, m_Compute);
     b->data->Upload(0, size, data);
     CountBufferUpload(*b, size);
 }
@@ -849,8 +875,11 @@ void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
-    if (!b || !b->data || !GetGfxCaps().gles.hasMapBufferRange)
+    // Transient records name their GL buffer directly: written through the interface's copy.
+    if (b && !b->data && !b->IsCompute())
         return GfxDevice::BeginBufferWrite(buffer, offset, size);
+    if (!b || !b->data)
+        return nullptr;
     const uint32_t total = b->GetSize();
     if (uint64_t(offset) + size > total || b->mapped)
         return nullptr;
@@ -858,7 +887,14 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
         size = total - offset;
     if (size == 0)
         return nullptr;
-    auto ensure = [&](uint32_t bytes) { ObtainBufferStorage(*b, bytes); };
+    if (!GetGfxCaps().gles.hasMapBufferRange)
+    {
+        // Through the staging copy of the whole buffer.
+        b->staging.resize_uninitialized(total);
+        b->writeOffset = offset;
+        return b->staging.data() + offset;
+    }
+    auto ensure = [&](uint32_t bytes) { ObtainBufferStorage(*b, bytes, m_Compute); };
     GLbitfield access = 0;
     switch (b->GetDesc().mode)
     {
@@ -878,12 +914,27 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
     }
     void* p = b->data->Map(offset, size, access);
     b->mapped = p != nullptr;
+    b->writeOffset = offset;
     return p;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (b && !b->mapped && !b->staging.empty())
+    {
+        // The staged bytes go to the storage at the write's offset.
+        const uint32_t bytes = std::min<uint32_t>(bytesWritten, b->GetSize() - b->writeOffset);
+        if (bytes > 0 && ObtainBufferStorage(*b, b->writeOffset + bytes, m_Compute))
+        {
+            b->data->Upload(b->writeOffset, bytes, b->staging.data() + b->writeOffset);
+            CountBufferUpload(*b, bytes);
+        }
+        // Static buffers keep no CPU copy.
+        if (b->GetDesc().mode == kGfxBufferModeImmutable)
+            b->staging.clear_dealloc();
+        return;
+    }
     if (!b || !b->mapped)
     {
         if (const uint32_t staged = b ? PendingBufferWriteBytes(b) : 0; staged && bytesWritten)
@@ -912,6 +963,14 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     }
     else
         m_Api.DeleteBuffer(&b->name);
+    if (b->counter)
+        b->counter->Release();
+    // A compute kind's entry and id go with it (its counter slot freed, its view deleted).
+    if (b->computeID)
+    {
+        m_Compute.ForgetAdoptedBuffer(b->computeID);
+        FreeComputeBufferID(b->computeID);
+    }
     DeleteWithLabel(b, kMemGfxDevice);
 }
 

@@ -15,6 +15,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/shaders/materials/TextureBinding.h"
@@ -800,6 +801,69 @@ TEST_F(ComputeBarrierGLESTest, TexturesCarryTheClockOfTheirLastImageStore)
     device.SetRenderTargets(back);
     for (RenderSurfaceBase* surface : {writtenSurface, plainSurface, currentSurface, multisampled})
         device.DestroyRenderSurface(surface);
+}
+
+// A device buffer of a compute kind is a compute buffer under the id its
+// descriptor gives (a fresh one when that id is taken): cleared storage that
+// kernels write and that reads back by id, counter storage for the counter
+// kinds, and the id's entry goes with the buffer. Without compute the buffer
+// has no storage and opens no write.
+TEST_F(ComputeGLESTest, BuffersOfAComputeKindAreComputeBuffersUnderTheirIds)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    const ComputeBufferID wanted = GfxDevice::CreateComputeBufferID();
+    auto* b = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{256, 0x10, 0, 4, wanted}, nullptr));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->computeID, wanted);
+    ASSERT_NE(b->data, nullptr);
+    ASSERT_NE(b->counter, nullptr) << "a counter kind";
+    EXPECT_EQ(b->counter->GetSize(), 4u);
+    EXPECT_EQ(device.GetNativeComputeBufferPointer(wanted), uintptr_t(b->data->GetName()));
+    std::vector<uint32_t> values(64, 0xFFFFFFFFu);
+    device.GetComputeBufferData(wanted, values.data(), 256, 0);
+    EXPECT_EQ(values[63], 0u) << "cleared storage";
+    ASSERT_TRUE(shader.SetBufferParam(0, Id("Result"), wanted));
+    ASSERT_TRUE(shader.Dispatch(0, 1, 1, 1));
+    device.GetComputeBufferData(wanted, values.data(), 256, 0);
+    EXPECT_EQ(values[7], 49u);
+    EXPECT_EQ(values[63], 3969u);
+    // The same id again: another buffer gets a fresh one; a plain vertex buffer none.
+    auto* second = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{64, 0x8, 0, 4, wanted}, nullptr));
+    auto* vertices = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{64, 1, 0, 4, 0}, nullptr));
+    EXPECT_NE(second->computeID, 0u);
+    EXPECT_NE(second->computeID, wanted);
+    EXPECT_EQ(second->counter, nullptr) << "not a counter kind";
+    EXPECT_EQ(vertices->computeID, 0u);
+    const ComputeBufferID secondID = second->computeID;
+    device.DeleteBuffer(b);
+    device.DeleteBuffer(second);
+    device.DeleteBuffer(vertices);
+    EXPECT_EQ(device.GetNativeComputeBufferPointer(wanted), 0u);
+    EXPECT_EQ(device.GetNativeComputeBufferPointer(secondID), 0u);
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+
+TEST_F(ComputeGLESTest, BuffersOfAComputeKindHaveNoStorageWithoutCompute)
+{
+    Start(3);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t bytes[4] = {1, 2, 3, 4};
+    auto* b = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{16, 0x10, 1, 4, 0}, bytes));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->data, nullptr);
+    EXPECT_EQ(b->counter, nullptr);
+    EXPECT_EQ(b->computeID, 0u);
+    EXPECT_EQ(device.BeginBufferWrite(b, 0, 16), nullptr);
+    device.UpdateBuffer(b, bytes);
+    EXPECT_EQ(b->data, nullptr) << "uploads go nowhere";
+    device.DeleteBuffer(b);
 }
 
 // Compute constant buffers come from the buffer pool under compute-buffer

@@ -191,8 +191,9 @@ void ComputeGLES::Release()
 {
     for (auto& [id, b] : m_Buffers)
     {
-        m_Api.DeleteBuffer(&b->name);
-        if (b->counter)
+        if (!b->adopted)
+            m_Api.DeleteBuffer(&b->name);
+        if (b->counter && !b->adopted)
             m_Api.DeleteBuffer(&b->counter);
         if (b->view)
             m_Api.DeleteTexture(&b->view);
@@ -240,10 +241,50 @@ ComputeBufferID ComputeGLES::CreateBuffer(uint32_t size, uint32_t, uint32_t flag
     return id;
 }
 
+ComputeBufferID ComputeGLES::AdoptBuffer(ComputeBufferID id, GLuint name, uint32_t size, uint32_t flags, GLuint counter)
+{
+    if (id == 0 || m_Buffers.count(id))
+        id = GfxDevice::CreateComputeBufferID();
+    Buffer* b = NewWithLabel(Buffer, kMemGfxDevice);
+    b->name = name;
+    b->size = size;
+    b->flags = flags;
+    b->counter = counter;
+    b->adopted = true;
+    m_Buffers[id] = b;
+    return id;
+}
+
+void ComputeGLES::SetAdoptedStorage(ComputeBufferID id, GLuint name)
+{
+    auto it = m_Buffers.find(id);
+    if (it == m_Buffers.end() || !it->second->adopted || it->second->name == name)
+        return;
+    it->second->name = name;
+    // The buffer-texture view shows the old storage: made again on its next binding.
+    if (it->second->view)
+        m_Api.DeleteTexture(&it->second->view);
+}
+
+void ComputeGLES::ForgetAdoptedBuffer(ComputeBufferID id)
+{
+    auto it = m_Buffers.find(id);
+    if (it == m_Buffers.end() || !it->second->adopted)
+        return;
+    Buffer* b = it->second;
+    if (b->counterSlot >= 0)
+        m_CounterOwners[b->counterSlot] = nullptr;
+    if (b->view)
+        m_Api.DeleteTexture(&b->view);
+    DeleteWithLabel(b, kMemGfxDevice);
+    m_Buffers.erase(it);
+}
+
 void ComputeGLES::DestroyBuffer(ComputeBufferID id)
 {
     Buffer* b = Find(id);
-    if (!b)
+    // A device buffer's entry goes with the buffer.
+    if (!b || b->adopted)
         return;
     if (b->counterSlot >= 0)
         m_CounterOwners[b->counterSlot] = nullptr;

@@ -31,6 +31,15 @@ public:
 
     ComputeBufferID CreateBuffer(uint32_t size, uint32_t stride, uint32_t flags);
     void DestroyBuffer(ComputeBufferID id);
+    // A device buffer of a compute kind: its storage (and counter storage,
+    // 0 for none) belongs to the buffer, which names it here under `id`
+    // (a fresh id when 0 or taken); the entry never deletes those names.
+    ComputeBufferID AdoptBuffer(ComputeBufferID id, GLuint name, uint32_t size, uint32_t flags, GLuint counter);
+    // The adopted buffer's storage was exchanged.
+    void SetAdoptedStorage(ComputeBufferID id, GLuint name);
+    // Drops an adopted entry: its counter slot is freed and its view
+    // texture deleted; the storage stays with the buffer.
+    void ForgetAdoptedBuffer(ComputeBufferID id);
     void SetBufferData(ComputeBufferID id, const void* data, uint32_t size, uint32_t offset);
     void GetBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset);
     void SetCounterValue(ComputeBufferID id, uint32_t value);
@@ -133,6 +142,8 @@ private:
         // for GPU writing the clock + 1) and of the counter's last use.
         uint64_t lastWrite = 0;
         uint64_t lastCounterUse = 0;
+        // The names belong to a device buffer (AdoptBuffer).
+        bool adopted = false;
     };
     Buffer* Find(ComputeBufferID id);
     void EnsureSharedCounters();
