@@ -1011,6 +1011,17 @@ TEST_F(FramebufferGLESTest, TheTargetIsAppliedLazilyFromTheDefaultPlaceholders)
     EXPECT_EQ(g_Viewports.size(), 2u);
     m.ApplyPending();
     EXPECT_EQ(g_Viewports.size(), 2u) << "nothing waits any more";
+    // Clears reach only the buffers the bound target has: the back buffer's
+    // depth has stencil; a colour surface that failed is left out.
+    const float black[4] = {0, 0, 0, 1};
+    g_ClearMasks.clear();
+    m.Clear(7, black, 0, 1.0f);
+    m.GetPlaceholderColor()->flags |= kSurfaceCreateNeverUsed;
+    m.Clear(7, black, 0, 1.0f);
+    m.Clear(1, black, 0, 1.0f);
+    m.GetPlaceholderColor()->flags &= ~kSurfaceCreateNeverUsed;
+    EXPECT_EQ(g_ClearMasks, (std::vector<GLbitfield>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                                                     GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
     g.clearDontCareAttachments = savedClear;
     g.invalidateDontCareAttachments = savedInvalidate;
     api.BindFramebuffer(0, previous);
