@@ -220,7 +220,10 @@ void FramebufferManagerGLES::Activate(const RenderTargetSetup& setup)
     const RenderSurfaceBase* sized = setup.color[0] ? setup.color[0] : setup.depth;
     const int width = sized ? sized->width : 0, height = sized ? sized->height : 0;
     m_Viewport = m_Scissor = RectInt{0, 0, width, height};
-    const GLuint name = GetFramebuffer(m_Active);
+    // The back buffer's records draw through the default framebuffer.
+    const bool back =
+        (setup.color[0] && setup.color[0]->backBuffer) || (!setup.color[0] && setup.depth && setup.depth->backBuffer);
+    const GLuint name = back ? m_DefaultFramebuffer : GetFramebuffer(m_Active);
     m_ActiveFramebuffer = GLESContextName{name, m_Api.GetCurrentContext()};
 }
 
@@ -279,24 +282,31 @@ void FramebufferManagerGLES::ApplyPending()
         InvalidateAttachments(colors, depth, false);
     if (g.clearDontCareAttachments && (anyColor || depth))
     {
+        // The whole attachments, whatever the scissor.
+        const bool scissor = m_Api.IsEnabled(kGLCapScissorTest);
+        if (scissor)
+            m_Api.Disable(kGLCapScissorTest);
         const float black[4] = {0, 0, 0, 1};
         m_Api.Clear((anyColor ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0u),
                     black, false, 0, 1.0f);
+        if (scissor)
+            m_Api.Enable(kGLCapScissorTest);
     }
     m_NeedsApply = false;
 }
 
 void FramebufferManagerGLES::SendViewportAndScissor()
 {
+    // Through the API layer's cache, which the device's own sends share.
     if (!m_ViewportSent || !(m_SentViewport == m_Viewport))
     {
-        m_Api.glViewport(m_Viewport.x, m_Viewport.y, m_Viewport.width, m_Viewport.height);
+        m_Api.SetViewport(m_Viewport);
         m_SentViewport = m_Viewport;
         m_ViewportSent = true;
     }
     if (!m_ScissorSent || !(m_SentScissor == m_Scissor))
     {
-        m_Api.glScissor(m_Scissor.x, m_Scissor.y, m_Scissor.width, m_Scissor.height);
+        m_Api.SetScissor(m_Scissor);
         m_SentScissor = m_Scissor;
         m_ScissorSent = true;
     }
@@ -307,7 +317,7 @@ void FramebufferManagerGLES::SetViewport(const RectInt& rect)
     m_Viewport = rect;
     if (!m_NeedsApply && (!m_ViewportSent || !(m_SentViewport == rect)))
     {
-        m_Api.glViewport(rect.x, rect.y, rect.width, rect.height);
+        m_Api.SetViewport(rect);
         m_SentViewport = rect;
         m_ViewportSent = true;
     }
@@ -318,7 +328,7 @@ void FramebufferManagerGLES::SetScissor(const RectInt& rect)
     m_Scissor = rect;
     if (!m_NeedsApply && (!m_ScissorSent || !(m_SentScissor == rect)))
     {
-        m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
+        m_Api.SetScissor(rect);
         m_SentScissor = rect;
         m_ScissorSent = true;
     }
@@ -329,6 +339,7 @@ void FramebufferManagerGLES::MarkTargetChanged()
     m_NeedsApply = true;
     m_BoundFramebuffer = m_Api.GetFramebufferBindingName(0);
     m_ViewportSent = m_ScissorSent = false;
+    m_Api.ForgetViewportAndScissor();
 }
 
 void FramebufferManagerGLES::Clear(uint32_t which, const float color[4], int stencil, float depth)
@@ -668,16 +679,14 @@ void FramebufferManagerGLES::TakeApart(const SurfaceObjectsGLES& objects)
 
 void FramebufferManagerGLES::DestroySurface(const RenderSurfaceBase* surface)
 {
-    if (surface)
-        TakeApart(SurfaceObjectsGLES::Of(*surface));
-}
-
-void FramebufferManagerGLES::QueueSurfaceDeletion(const RenderSurfaceBase* surface)
-{
     if (!surface)
         return;
-    // The setups no longer name it; a setup that changed is repaired when
-    // this context next resets its default surfaces.
+    TakeApart(SurfaceObjectsGLES::Of(*surface));
+    RemoveFromSetups(surface);
+}
+
+void FramebufferManagerGLES::RemoveFromSetups(const RenderSurfaceBase* surface)
+{
     for (auto [setup, valid] : {std::pair{&m_Active, &m_ActiveValid}, std::pair{&m_Bound, &m_BoundValid}})
     {
         if (setup->depth == surface)
@@ -692,6 +701,15 @@ void FramebufferManagerGLES::QueueSurfaceDeletion(const RenderSurfaceBase* surfa
                 *valid = false;
             }
     }
+}
+
+void FramebufferManagerGLES::QueueSurfaceDeletion(const RenderSurfaceBase* surface)
+{
+    if (!surface)
+        return;
+    // The setups no longer name it; a setup that changed is repaired when
+    // this context next resets its default surfaces.
+    RemoveFromSetups(surface);
     m_Queued.push_back(SurfaceObjectsGLES::Of(*surface));
 }
 

@@ -159,6 +159,7 @@ public:
 
 private:
     void SendViewportAndScissor();
+    void RemoveFromSetups(const RenderSurfaceBase* surface);
     void FinishBound();
     void ResetPlaceholders();
     struct Entry

@@ -463,7 +463,10 @@ void GfxDeviceGLES::SelectCurrentContext()
 {
     m_ContextTable.MakeCurrent(plat::eagl::Context::Current());
     m_DefaultVAO = m_ContextTable.GetVertexArray();
-    m_ContextTable.GetFramebufferManager().SetDefaultFramebuffer(m_BackBufferFramebuffer);
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
+    framebuffers.SetDefaultFramebuffer(m_BackBufferFramebuffer);
+    framebuffers.SetPendingMipmaps(&m_PendingMipmaps, [](void* device, RenderSurfaceBase* surface)
+                                   { static_cast<GfxDeviceGLES*>(device)->GenerateMips(surface); });
 }
 
 void GfxDeviceGLES::UpdateBackBuffer()
@@ -1841,42 +1844,43 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
                       setup.depthSlice == m_ActiveTargets.depthSlice;
     if (!same)
         ++m_Stats.renderTargetChanges;
-    FinishBoundTarget();
-    // Surfaces the previous target rendered into get their mip chains now that it is left.
-    for (RenderSurfaceBase* surface : m_PendingMipmaps)
-        GenerateMips(surface);
-    m_PendingMipmaps.clear();
+    // The context's framebuffer manager leaves the bound target (its
+    // attachments not to be stored invalidated), activates this one and
+    // applies it: the surfaces the previous target left get their mip
+    // chains, this one's automatic-mip surfaces are queued, and don't-care
+    // contents (the setup's actions or the surfaces' hints) are invalidated
+    // or cleared as the capabilities ask.
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
     const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
     for (int i = 0; i < colorCount; ++i)
-        if (setup.color[i] && (setup.color[i]->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) ==
-                                  (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
-            m_PendingMipmaps.push_back(setup.color[i]);
+        if (setup.color[i] && setup.colorLoadAction[i] == 2)
+            setup.color[i]->loadAction = 2;
+    if (setup.depth && setup.depthLoadAction == 2)
+        setup.depth->loadAction = 2;
     RenderSurfaceBase* color0 = setup.color[0];
-    GLuint framebuffer = 0;
+    RenderTargetSetup clamped = setup;
+    clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
     int width = 0, height = 0;
     if ((color0 && color0->backBuffer) || (!color0 && setup.depth && setup.depth->backBuffer))
     {
-        framebuffer = m_BackBufferFramebuffer;
+        // The platform's framebuffer draws into the back-buffer records.
+        framebuffers.SetDefaultFramebuffer(m_BackBufferFramebuffer);
         width = m_BackBufferColor->width;
         height = m_BackBufferColor->height;
     }
-    else
+    else if (const RenderSurfaceBase* sized = color0 ? color0 : setup.depth)
     {
-        RenderTargetSetup clamped = setup;
-        clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
-        framebuffer = m_ContextTable.GetFramebufferManager().GetFramebuffer(clamped);
-        const RenderSurfaceBase* sized = color0 ? color0 : setup.depth;
-        if (sized)
-        {
-            width = sized->width >> setup.mipLevel;
-            height = sized->height >> setup.mipLevel;
-        }
+        width = sized->width >> setup.mipLevel;
+        height = sized->height >> setup.mipLevel;
     }
-    m_Api.BindFramebuffer(0, framebuffer);
-    m_Api.BindFramebuffer(1, framebuffer);
+    framebuffers.Activate(clamped);
+    framebuffers.ApplyPending();
+    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
     m_ActiveTargets = setup;
     SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
-    ApplyDontCareContents(setup, framebuffer);
+    // The target's full-size scissor came with it; a scissor in use stays.
+    if (m_ScissorEnabled)
+        m_Api.SetScissor(m_Scissor);
 }
 
 void GfxDeviceGLES::ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer)
