@@ -1883,45 +1883,6 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         m_Api.SetScissor(m_Scissor);
 }
 
-void GfxDeviceGLES::ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer)
-{
-    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
-    GLenum attachments[10];
-    int count = 0;
-    bool color = false, depth = false;
-    // The setup's own actions, or the surface's hint.
-    for (int i = 0; i < colorCount; ++i)
-        if (setup.color[i] && (setup.colorLoadAction[i] == 2 || setup.color[i]->loadAction == 2))
-        {
-            setup.color[i]->loadAction = 0;
-            attachments[count++] = framebuffer == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
-            color = true;
-        }
-    if (setup.depth && (setup.depthLoadAction == 2 || setup.depth->loadAction == 2))
-    {
-        setup.depth->loadAction = 0;
-        attachments[count++] = framebuffer == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
-        attachments[count++] = framebuffer == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
-        depth = true;
-    }
-    if (count == 0)
-        return;
-    // Tile-based GPUs would load contents nobody needs: they are invalidated or cleared instead.
-    const GraphicsCapsGLES& g = GetGfxCaps().gles;
-    if (g.invalidateDontCareAttachments && m_Api.glInvalidateFramebuffer)
-        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, count, attachments);
-    if (g.clearDontCareAttachments)
-    {
-        const bool scissor = m_ScissorEnabled;
-        if (scissor)
-            m_Api.Disable(kGLCapScissorTest);
-        const float black[4] = {0, 0, 0, 1};
-        Clear((color ? kGfxClearColor : 0u) | (depth ? kGfxClearDepth | kGfxClearStencil : 0u), black, 1.0f, 0);
-        if (scissor)
-            m_Api.Enable(kGLCapScissorTest);
-    }
-}
-
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     if (source && destination && (!source->colorSurface || !destination->colorSurface))
@@ -2153,32 +2114,6 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
     for (int i = 0; i < 8; ++i)
         bound = bound || surface == m_ActiveTargets.color[i];
     surface->storeAction = bound && GetGfxCaps().gles.hasInvalidateFramebuffer ? 3 : 0;
-}
-
-void GfxDeviceGLES::FinishBoundTarget()
-{
-    // Attachments whose contents are not to be stored are invalidated as
-    // the target is left, and their hints reset.
-    const GLuint bound = m_Api.GetFramebufferBinding(0);
-    GLenum attachments[10];
-    int count = 0;
-    const int colorCount = m_ActiveTargets.colorCount < 0   ? 0
-                           : m_ActiveTargets.colorCount > 8 ? 8
-                                                            : m_ActiveTargets.colorCount;
-    for (int i = 0; i < colorCount; ++i)
-        if (RenderSurfaceBase* c = m_ActiveTargets.color[i]; c && c->storeAction == 3)
-        {
-            c->storeAction = 0;
-            attachments[count++] = bound == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
-        }
-    if (RenderSurfaceBase* d = m_ActiveTargets.depth; d && d->storeAction == 3)
-    {
-        d->storeAction = 0;
-        attachments[count++] = bound == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
-        attachments[count++] = bound == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
-    }
-    if (count > 0 && GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer)
-        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)

@@ -51,9 +51,6 @@ public:
     // `onlyWhenBound`, only while it is the back buffer's); a separate
     // stencil goes first, in a call of its own.
     void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
-    // Invalidates the bound target's attachments marked not to be stored
-    // (store hint 3) and resets their hints; run as the target is left.
-    void FinishBoundTarget();
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;
@@ -326,9 +323,6 @@ private:
     StereoImplGLES m_StereoImpl{*this};
     // Drops one record's share of its GL objects; true when it was the last.
     static bool ReleaseSurfaceShare(RenderSurfaceBase* surface);
-    // Attachments whose old contents are not needed (load action 2) are
-    // invalidated or cleared as the capabilities ask, and their hints reset.
-    void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);
     // Takes a surface's framebuffers and GL objects apart.
     void DestroyRenderSurfaceObjects(RenderSurfaceBase* s);
     // The targets last bound (what a destroyed surface is checked against).
