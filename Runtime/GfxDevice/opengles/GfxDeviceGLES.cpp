@@ -2109,11 +2109,7 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
     // the bound target need not be stored when the target is left either.
     if (!surface)
         return;
-    surface->loadAction = 2;
-    bool bound = surface == m_ActiveTargets.depth;
-    for (int i = 0; i < 8; ++i)
-        bound = bound || surface == m_ActiveTargets.color[i];
-    surface->storeAction = bound && GetGfxCaps().gles.hasInvalidateFramebuffer ? 3 : 0;
+    m_ContextTable.GetFramebufferManager().MarkSurfaceDiscard(surface);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)
