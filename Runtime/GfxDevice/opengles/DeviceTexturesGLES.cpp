@@ -372,6 +372,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     RenderSurfaceBase* source = m_ActiveColor[0];
     if (!destination || destination->backBuffer || !source)
         return;
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     TextureID id;
     id.m_ID = destination->textureID;
     TextureGLES* target = LookupTexture(id);
@@ -495,6 +496,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
 
 bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     m_Compute.IssuePendingBarriers();
     RenderSurfaceBase* source = m_ActiveColor[0];
     if (!source || x < 0 || y < 0 || width <= 0 || height <= 0 || width > source->width - x ||
@@ -579,6 +581,7 @@ void GfxDeviceGLES::InvokePluginTextureUpdate(RenderingPluginCallback callback,
 
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     if (!depthSurface || !m_Api.glBlitFramebuffer || !m_ActiveDepth)
         return;
     TextureID id;

@@ -163,7 +163,7 @@ void FramebufferManagerGLES::ResetDefaultSurfaces(RenderSurfaceBase** color, Ren
     ResetPlaceholders();
     m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
     m_BoundFramebuffer = m_Api.GetFramebufferBindingName(0);
-    m_ViewportSent = m_ScissorSent = false;
+    m_Api.ForgetViewportAndScissor();
     // Repair: a setup that lost a surface falls back on the default one.
     if (!m_BoundValid)
         Bind(m_ActiveValid ? kActiveSetup : kDefaultSetup);
@@ -264,9 +264,12 @@ void FramebufferManagerGLES::ApplyPending()
         RenderSurfaceBase* c = m_Active.color[i];
         if (!c)
             continue;
-        colors[i] = c->loadAction == 2;
+        // The surface's hint, or the setup's own action (a threaded client
+        // hands the hints over in the setup).
+        colors[i] = c->loadAction == 2 || m_Active.colorLoadAction[i] == 2;
         anyColor = anyColor || colors[i];
         c->loadAction = 0;
+        m_Active.colorLoadAction[i] = 0;
         if (m_PendingMipmaps && (c->flags & (kSurfaceCreateAutoGenMips | kSurfaceCreateMipmap)) ==
                                     (kSurfaceCreateAutoGenMips | kSurfaceCreateMipmap))
             m_PendingMipmaps->push_back(c);
@@ -274,8 +277,9 @@ void FramebufferManagerGLES::ApplyPending()
     bool depth = false;
     if (m_Active.depth)
     {
-        depth = m_Active.depth->loadAction == 2;
+        depth = m_Active.depth->loadAction == 2 || m_Active.depthLoadAction == 2;
         m_Active.depth->loadAction = 0;
+        m_Active.depthLoadAction = 0;
     }
     const GraphicsCapsGLES& g = GetGfxCaps().gles;
     if (g.invalidateDontCareAttachments && (anyColor || depth))
@@ -297,48 +301,30 @@ void FramebufferManagerGLES::ApplyPending()
 
 void FramebufferManagerGLES::SendViewportAndScissor()
 {
-    // Through the API layer's cache, which the device's own sends share.
-    if (!m_ViewportSent || !(m_SentViewport == m_Viewport))
-    {
-        m_Api.SetViewport(m_Viewport);
-        m_SentViewport = m_Viewport;
-        m_ViewportSent = true;
-    }
-    if (!m_ScissorSent || !(m_SentScissor == m_Scissor))
-    {
-        m_Api.SetScissor(m_Scissor);
-        m_SentScissor = m_Scissor;
-        m_ScissorSent = true;
-    }
+    // The last sent rectangles are the API layer's cache, which every
+    // other send (the stereo eyes') goes through too.
+    m_Api.SetViewport(m_Viewport);
+    m_Api.SetScissor(m_Scissor);
 }
 
 void FramebufferManagerGLES::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (!m_NeedsApply && (!m_ViewportSent || !(m_SentViewport == rect)))
-    {
+    if (!m_NeedsApply)
         m_Api.SetViewport(rect);
-        m_SentViewport = rect;
-        m_ViewportSent = true;
-    }
 }
 
 void FramebufferManagerGLES::SetScissor(const RectInt& rect)
 {
     m_Scissor = rect;
-    if (!m_NeedsApply && (!m_ScissorSent || !(m_SentScissor == rect)))
-    {
+    if (!m_NeedsApply)
         m_Api.SetScissor(rect);
-        m_SentScissor = rect;
-        m_ScissorSent = true;
-    }
 }
 
 void FramebufferManagerGLES::MarkTargetChanged()
 {
     m_NeedsApply = true;
     m_BoundFramebuffer = m_Api.GetFramebufferBindingName(0);
-    m_ViewportSent = m_ScissorSent = false;
     m_Api.ForgetViewportAndScissor();
 }
 

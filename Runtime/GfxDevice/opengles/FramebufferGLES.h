@@ -189,8 +189,8 @@ private:
     RenderTargetSetup m_Default, m_Active, m_Bound;
     GLESContextName m_ActiveFramebuffer;
     GLESContextName m_BoundFramebuffer{0, uint64_t(-1)};
-    RectInt m_Viewport{}, m_Scissor{}, m_SentViewport{}, m_SentScissor{};
-    bool m_ViewportSent = false, m_ScissorSent = false;
+    // As requested; the API layer's cache holds what was last sent.
+    RectInt m_Viewport{}, m_Scissor{};
     bool m_NeedsApply = true;
     bool m_ActiveValid = true, m_BoundValid = true;
     dynamic_array<RenderSurfaceBase*>* m_PendingMipmaps = nullptr;

@@ -734,8 +734,9 @@ void GfxDeviceGLES::ApplyFrontFace()
 
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
+    // Sent now, or with the target when it waits.
     m_Viewport = rect;
-    m_Api.SetViewport(rect);
+    m_ContextTable.GetFramebufferManager().SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
@@ -743,7 +744,7 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
     m_Scissor = rect;
     m_ScissorEnabled = true;
     m_Api.Enable(kGLCapScissorTest);
-    m_Api.SetScissor(rect);
+    m_ContextTable.GetFramebufferManager().SetScissor(rect);
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -754,6 +755,7 @@ void GfxDeviceGLES::DisableScissor()
 
 void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     GLbitfield mask = 0;
     // Surfaces whose creation failed are not attached; stencil is cleared
     // only where the depth surface has it (the back buffer's always does).
@@ -1049,6 +1051,8 @@ bool GfxDeviceGLES::ProgramPointSize(int topology, bool enable)
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    // A changed target is bound by the first draw into it.
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     // Random-write targets are bound for each draw, a buffer with the
     // counter of the bound program's buffer parameter at its index.
     if ((GetGfxCaps().shaderCaps & 0x8000u) && m_Compute.HasRandomWrites())
@@ -1851,12 +1855,6 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     // contents (the setup's actions or the surfaces' hints) are invalidated
     // or cleared as the capabilities ask.
     FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
-    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
-    for (int i = 0; i < colorCount; ++i)
-        if (setup.color[i] && setup.colorLoadAction[i] == 2)
-            setup.color[i]->loadAction = 2;
-    if (setup.depth && setup.depthLoadAction == 2)
-        setup.depth->loadAction = 2;
     RenderSurfaceBase* color0 = setup.color[0];
     RenderTargetSetup clamped = setup;
     clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
@@ -1874,17 +1872,19 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         height = sized->height >> setup.mipLevel;
     }
     framebuffers.Activate(clamped);
-    framebuffers.ApplyPending();
-    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
     m_ActiveTargets = setup;
     SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
     // The target's full-size scissor came with it; a scissor in use stays.
     if (m_ScissorEnabled)
-        m_Api.SetScissor(m_Scissor);
+        framebuffers.SetScissor(m_Scissor);
+    // Bound by the next draw, clear or read; flag 0x10 binds at once.
+    if (setup.flags & 0x10)
+        framebuffers.ApplyPending();
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     if (source && destination && (!source->colorSurface || !destination->colorSurface))
     {
         LogReport("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
@@ -1984,6 +1984,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
 
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     m_Compute.IssuePendingBarriers();
     if (!rgba || width <= 0 || height <= 0 || x < 0 || y < 0)
         return false;

@@ -81,6 +81,8 @@ protected:
     {
         return device().CreateRenderColorSurface(id, size, size, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     }
+    // A target is bound by its first use (here a clear of nothing).
+    void BindTarget() { device().Clear(0, kBlack, 1.0f, 0); }
     static RenderTargetSetup Setup(RenderSurfaceBase* color, int mip = 0)
     {
         RenderTargetSetup s;
@@ -400,6 +402,7 @@ TEST_F(FramebufferGLESTest, DiscardedContentsAreInvalidatedOrClearedAsTheCapabil
         }
         g_Invalidates = 0;
         device().SetRenderTargets(withDepth);
+        BindTarget();
         EXPECT_EQ(g_Invalidates, c.invalidates) << c.what;
         if (c.invalidates)
         {
@@ -686,6 +689,7 @@ TEST_F(FramebufferGLESTest, TheStencilPointTakesTheDepthObjectWhenItHasStencil)
         RenderTargetSetup setup = Setup(color);
         setup.depth = depth;
         device().SetRenderTargets(setup);
+        BindTarget();
         GLint depthType = 0, depthName = 0, stencilType = 0, stencilName = 0;
         api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
@@ -754,6 +758,7 @@ TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStenci
     {
         SCOPED_TRACE(c.name);
         device().SetRenderTargets(Setup(c.bound == 1 ? texture : device().GetBackBufferColorSurface()));
+        BindTarget();
         if (c.bound == 2)
             api.BindFramebuffer(0, GLuint(0));
         g_InvalidateLists.clear();
@@ -899,6 +904,7 @@ TEST_F(FramebufferGLESTest, DiscardedContentsOfTheBoundTargetAreInvalidatedWhenI
     RenderSurfaceBase* bound = Target(GfxDevice::CreateTextureID());
     RenderSurfaceBase* other = Target(GfxDevice::CreateTextureID());
     device().SetRenderTargets(Setup(bound));
+    BindTarget();
     device().DiscardContents(bound);
     device().DiscardContents(other);
     EXPECT_EQ(bound->storeAction, 3);
@@ -1126,4 +1132,39 @@ TEST_F(FramebufferGLESTest, AppliedTargetsQueueMipmapsAndInvalidateWhatIsNotKept
     device().SetRenderTargets(back);
     for (RenderSurfaceBase* s : {mipped, plain, depth})
         device().DestroyRenderSurface(s);
+}
+
+// A new target is bound by its first use (a draw, clear or read); flag 0x10
+// binds it at once. The viewport set meanwhile arrives with it.
+TEST_F(FramebufferGLESTest, ATargetIsBoundByItsFirstUseUnlessItAsksForNow)
+{
+    GLESApi& api = device().GetApi();
+    RenderSurfaceBase* target = Target(GfxDevice::CreateTextureID());
+    struct Row
+    {
+        const char* name;
+        int32_t flags;
+        bool boundAtOnce;
+    } rows[] = {{"plain", 0, false}, {"flag 0x10", 0x10, true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        BindTarget();
+        const GLuint back = api.GetFramebufferBinding(0);
+        RenderTargetSetup setup = Setup(target);
+        setup.flags = row.flags;
+        device().SetRenderTargets(setup);
+        device().SetViewport(RectInt{2, 3, 4, 5});
+        EXPECT_EQ(api.GetFramebufferBinding(0) != back, row.boundAtOnce);
+        BindTarget();
+        const GLuint bound = api.GetFramebufferBinding(0);
+        EXPECT_NE(bound, back);
+        EXPECT_EQ(bound, device().GetContextTable().GetFramebufferManager().GetFramebufferForColor(target));
+        GLint viewport[4] = {};
+        api.glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{2, 3, 4, 5}));
+    }
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
 }
