@@ -912,10 +912,19 @@ public:
     {
         RunPluginCallback(callback, eventId, data);
     }
-    void InvokePluginTextureUpdate(RenderingPluginCallback callback, uint32_t value0, uint32_t value1)
+    // A command's texture update: its two values are the user data and the
+    // texture id of the update record.
+    void InvokePluginTextureUpdate(RenderingPluginCallback callback, uint32_t userData, uint32_t textureID)
     {
-        RenderingPluginTextureUpdateData data{{value0, value1}};
-        RunPluginCallback(callback, int32_t(value0), &data);
+        RenderingPluginTextureUpdateData update;
+        update.userData = userData;
+        update.textureID = textureID;
+        InvokePluginTextureUpdate(callback, update);
+    }
+    // Devices with textures of their own run the update (begin event,
+    // upload of what the callback gave, end event); here it does nothing.
+    virtual void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update)
+    {
     }
     // While a device exists: each native plug-in's render-event callback in
     // load order, each between BeforePluginEvent and AfterPluginEvent.

@@ -110,10 +110,22 @@ struct RenderingPluginCustomBlitData
     RenderSurfaceBase* destination; // the destination's colour surface
     uint32_t values[2];
 };
+// A plug-in's update of a texture: the device fills in what the texture is
+// and calls the callback with the begin event; pixels the callback points
+// `data` at (format, width x height) become the texture's level 0 before the
+// end event. The user data and texture id are the command's two values.
 struct RenderingPluginTextureUpdateData
 {
-    uint32_t values[2];
+    void* data = nullptr;
+    uint32_t userData = 0;
+    uint32_t textureID = 0;
+    uint32_t format = 0; // graphics format
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bytesPerPixel = 0;
 };
+constexpr int32_t kRenderingPluginTextureUpdateBegin = 7;
+constexpr int32_t kRenderingPluginTextureUpdateEnd = 8;
 // Native code registers its callbacks and hands the ids to scripts, which
 // name plug-in callbacks by id. Ids start at 1; 0 answers a null callback
 // or a full table. Main thread.

@@ -166,6 +166,16 @@ public:
     // ---- state cache: each call compares with the shadow first
     void Enable(GLESCapability cap);
     void Disable(GLESCapability cap);
+    bool IsEnabled(GLESCapability cap) const
+    {
+        return (m_CapMask & (1u << cap)) != 0;
+    }
+    // Something else set them: the next viewport and scissor reach GL.
+    void ForgetViewportAndScissor()
+    {
+        m_Viewport = RectInt{-1, -1, -1, -1};
+        m_Scissor = RectInt{-1, -1, -1, -1};
+    }
     void SetCapability(GLESCapability cap, bool on)
     {
         on ? Enable(cap) : Disable(cap);

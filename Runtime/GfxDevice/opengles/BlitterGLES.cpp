@@ -102,6 +102,8 @@ void BlitterGLES::Draw(GfxDeviceGLES& device, TextureID source, const float offs
     if (!Prepare(device, true, false))
         return;
     GLESApi& api = device.GetApi();
+    // Onto the target the device waits to bind, if any.
+    device.GetContextTable().GetFramebufferManager().ApplyPending();
     // The device's program and attribute records no longer describe GL after this.
     device.ForgetBoundProgram();
     api.UseProgram(m_Program);

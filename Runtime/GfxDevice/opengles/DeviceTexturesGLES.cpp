@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/PresentGLES.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -371,6 +372,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     RenderSurfaceBase* source = m_ActiveColor[0];
     if (!destination || destination->backBuffer || !source)
         return;
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     TextureID id;
     id.m_ID = destination->textureID;
     TextureGLES* target = LookupTexture(id);
@@ -395,6 +397,11 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
 
     const bool needsResolve = NeedsTemporaryResolve(source, sourceFormat, destinationFormat);
+    // Each way into the destination waits for a kernel's stores into it
+    // under the barrier of its own kind, issued at once.
+    const uint64_t destinationWrite = target ? target->lastWrite : 0;
+    if (needsResolve)
+        m_Compute.IssueIfBefore(GL_FRAMEBUFFER_BARRIER_BIT, destinationWrite);
     int sourceColor, sourceAlpha, destinationColor, destinationAlpha;
     StorageChannels(sourceFormat, &sourceColor, &sourceAlpha);
     StorageChannels(destinationFormat, &destinationColor, &destinationAlpha);
@@ -419,6 +426,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     GLuint read = savedDraw;
     RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary(&read, needsResolve);
     m_Api.BindFramebuffer(1, read);
+    m_Compute.IssueIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, destinationWrite);
     // A texture with normalized channels is drawn into the destination, so
     // that it arrives as sampling it gives (an sRGB source decoded).
     RenderSurfaceBase* from = temporary ? temporary : source;
@@ -455,6 +463,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
     else
     {
         // Different format classes: through 8-bit RGBA, which becomes the destination's level 0.
+        m_Compute.IssueIfBefore(GL_PIXEL_BUFFER_BARRIER_BIT, destinationWrite);
         dynamic_array<uint8_t> pixels(size_t(width) * size_t(height) * 4, uint8_t(0), kMemTempAlloc);
         if (!from->backBuffer && IsFloatStorage(GLenum(from->storageFormat)))
         {
@@ -487,6 +496,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* destination, Render
 
 bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     m_Compute.IssuePendingBarriers();
     RenderSurfaceBase* source = m_ActiveColor[0];
     if (!source || x < 0 || y < 0 || width <= 0 || height <= 0 || width > source->width - x ||
@@ -507,8 +517,71 @@ bool GfxDeviceGLES::ReadbackImage(GfxImageReference& image, int x, int y, int wi
     return read_ok && ConvertReadbackIntoImageGLES(pixels.data(), sourceFloat, width, height, image, destX, destY);
 }
 
+bool GfxDeviceGLES::PresentBlit(RenderSurfaceBase* source, TextureID blitTexture)
+{
+    if (!source || source->glTexture == 0 || source->glTexture == GLuint(-1) || !blitTexture.IsValid())
+        return false;
+    // The blit texture names the surface's own GL texture; its record never
+    // owns it (made as a native texture when missing).
+    TextureGLES* t = LookupTexture(blitTexture);
+    if (!t)
+    {
+        RegisterNativeTexture(blitTexture, source->glTexture, kTexDim2D);
+        t = LookupTexture(blitTexture);
+    }
+    if (!t)
+        return false;
+    t->name = source->glTexture;
+    t->target = GL_TEXTURE_2D;
+    t->width = source->width;
+    t->height = source->height;
+    // Whatever the frame left bound, the blit starts from the reset state
+    // over the whole target.
+    InvalidateState();
+    DisableScissor();
+    GetPresentBlitterGLES(*this).DrawFull(*this, blitTexture);
+    CheckGLError(m_Api, "present blit", __FILE__, __LINE__);
+    return true;
+}
+
+bool PresentBlitGLES(GfxDevice* device, RenderSurfaceBase* source, TextureID blitTexture)
+{
+    auto* gles = dynamic_cast<GfxDeviceGLES*>(device);
+    return gles && gles->PresentBlit(source, blitTexture);
+}
+
+void GfxDeviceGLES::InvokePluginTextureUpdate(RenderingPluginCallback callback,
+                                              RenderingPluginTextureUpdateData& update)
+{
+    TextureID id;
+    id.m_ID = update.textureID;
+    const TextureGLES* t = id.IsValid() ? LookupTexture(id) : nullptr;
+    if (!t || !callback)
+        return;
+    // Uploaded textures keep their texture format, surfaces their storage.
+    const GraphicsFormat format = t->format != 0 ? GetGraphicsFormat(t->format, false)
+                                                 : m_Api.GetGraphicsFormatFromInternalFormat(t->internalFormat);
+    update.format = uint32_t(format);
+    update.width = uint32_t(t->width);
+    update.height = uint32_t(t->height);
+    update.bytesPerPixel = GetGraphicsFormatDesc(format).blockSize;
+    update.data = nullptr;
+    RunPluginCallback(callback, kRenderingPluginTextureUpdateBegin, &update);
+    // The callback may have deleted the texture: its record is looked up again.
+    t = LookupTexture(id);
+    if (update.data && t && t->name != 0)
+    {
+        const int bytes = int(update.width * update.height * update.bytesPerPixel);
+        m_Api.UploadTextureLevel(t->name, t->target, 0, format, 0, int(update.width), int(update.height), 1, bytes,
+                                 update.data);
+        CheckGLError(m_Api, "plug-in texture update", __FILE__, __LINE__);
+    }
+    RunPluginCallback(callback, kRenderingPluginTextureUpdateEnd, &update);
+}
+
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     if (!depthSurface || !m_Api.glBlitFramebuffer || !m_ActiveDepth)
         return;
     TextureID id;
@@ -516,6 +589,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, Ren
     const TextureGLES* t = LookupTexture(id);
     if (!t || t->name == 0)
         return;
+    m_Compute.IssueIfBefore(GL_FRAMEBUFFER_BARRIER_BIT, t->lastWrite);
     const GLuint into = m_ContextTable.GetFramebufferManager().GetFramebufferForDepth(depthSurface);
     const GLuint current = m_Api.GetFramebufferBinding(0);
     const GLuint savedRead = m_Api.GetFramebufferBinding(1);

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/TranslationGLES.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
 
@@ -101,6 +103,306 @@ bool FramebufferKeyGLES::Uses(const SurfaceObjectsGLES& s) const
 FramebufferManagerGLES::FramebufferManagerGLES(GLESApi& api, FramebufferTextureLookupGLES lookup, void* user)
     : m_Api(api), m_Lookup(lookup), m_User(user), m_Entries(kMemGfxDevice), m_Queued(kMemGfxDevice)
 {
+    ResetPlaceholders();
+    m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
+    m_Active = m_Bound = m_Default;
+}
+
+void FramebufferManagerGLES::ResetPlaceholders()
+{
+    m_PlaceholderColor = RenderSurfaceBase();
+    m_PlaceholderColor.colorSurface = true;
+    m_PlaceholderColor.backBuffer = true;
+    m_PlaceholderDepth = RenderSurfaceBase();
+    m_PlaceholderDepth.colorSurface = false;
+    m_PlaceholderDepth.backBuffer = true;
+}
+
+// ---------------------------------------------------------------- target state
+
+namespace
+{
+bool SetupUses(const RenderTargetSetup& setup, const RenderSurfaceBase* surface)
+{
+    if (!surface)
+        return false;
+    if (setup.depth == surface)
+        return true;
+    for (int i = 0; i < setup.colorCount && i < 8; ++i)
+        if (setup.color[i] == surface)
+            return true;
+    return false;
+}
+int ColorCountOf(const RenderTargetSetup& setup)
+{
+    return setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
+}
+} // namespace
+
+void FramebufferManagerGLES::SetDefaultSurfaces(const RenderSurfaceBase& color, const RenderSurfaceBase& depth,
+                                                GLuint framebuffer)
+{
+    m_PlaceholderColor = color;
+    m_PlaceholderDepth = depth;
+    m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
+    RegisterFramebuffer(m_Default, framebuffer);
+    m_DefaultFramebuffer = framebuffer;
+}
+
+void FramebufferManagerGLES::SetDefaultSurfacesNewFramebuffer(const RenderSurfaceBase& color,
+                                                              const RenderSurfaceBase& depth)
+{
+    m_PlaceholderColor = color;
+    m_PlaceholderDepth = depth;
+    m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
+    m_DefaultFramebuffer = GetFramebuffer(m_Default);
+}
+
+void FramebufferManagerGLES::ResetDefaultSurfaces(RenderSurfaceBase** color, RenderSurfaceBase** depth)
+{
+    ResetPlaceholders();
+    m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
+    m_BoundFramebuffer = m_Api.GetFramebufferBindingName(0);
+    m_Api.ForgetViewportAndScissor();
+    // Repair: a setup that lost a surface falls back on the default one.
+    if (!m_BoundValid)
+        Bind(m_ActiveValid ? kActiveSetup : kDefaultSetup);
+    if (!m_ActiveValid)
+        Activate(m_Default);
+    ProcessDeletionQueues();
+    if (color)
+        *color = &m_PlaceholderColor;
+    if (depth)
+        *depth = &m_PlaceholderDepth;
+}
+
+void FramebufferManagerGLES::SetTarget(int which, bool dontCare)
+{
+    RenderTargetSetup& setup = which == kDefaultSetup ? m_Default : which == kActiveSetup ? m_Active : m_Bound;
+    if (dontCare)
+    {
+        if (setup.color[0])
+            setup.color[0]->loadAction = 2;
+        if (setup.depth)
+            setup.depth->loadAction = 2;
+        setup.colorLoadAction[0] = 2;
+        setup.depthLoadAction = 2;
+    }
+    const RenderTargetSetup copy = setup;
+    Activate(copy);
+}
+
+void FramebufferManagerGLES::FinishBound()
+{
+    bool colors[8] = {};
+    bool any = false, depth = false;
+    for (int i = 0; i < ColorCountOf(m_Bound); ++i)
+        if (RenderSurfaceBase* c = m_Bound.color[i]; c && c->storeAction == 3)
+        {
+            c->storeAction = 0;
+            colors[i] = any = true;
+        }
+    if (RenderSurfaceBase* d = m_Bound.depth; d && d->storeAction == 3)
+    {
+        d->storeAction = 0;
+        depth = any = true;
+    }
+    if (any)
+        InvalidateAttachments(colors, depth, false);
+}
+
+void FramebufferManagerGLES::Activate(const RenderTargetSetup& setup)
+{
+    FinishBound();
+    m_Active = setup;
+    m_ActiveValid = true;
+    m_NeedsApply = true;
+    const RenderSurfaceBase* sized = setup.color[0] ? setup.color[0] : setup.depth;
+    const int width = sized ? sized->width : 0, height = sized ? sized->height : 0;
+    m_Viewport = m_Scissor = RectInt{0, 0, width, height};
+    // The back buffer's records draw through the default framebuffer.
+    const bool back =
+        (setup.color[0] && setup.color[0]->backBuffer) || (!setup.color[0] && setup.depth && setup.depth->backBuffer);
+    const GLuint name = back ? m_DefaultFramebuffer : GetFramebuffer(m_Active);
+    m_ActiveFramebuffer = GLESContextName{name, m_Api.GetCurrentContext()};
+}
+
+void FramebufferManagerGLES::Bind(int which)
+{
+    if (which == kDefaultSetup)
+    {
+        m_Bound = m_Default;
+        m_BoundFramebuffer = GLESContextName{m_DefaultFramebuffer, m_Api.GetCurrentContext()};
+    }
+    else
+    {
+        m_Bound = m_Active;
+        m_BoundFramebuffer = m_ActiveFramebuffer;
+    }
+    m_BoundValid = true;
+    m_Api.BindFramebuffer(0, m_BoundFramebuffer.name);
+    SendViewportAndScissor();
+}
+
+void FramebufferManagerGLES::ApplyPending()
+{
+    if (!m_NeedsApply)
+        return;
+    Bind(kActiveSetup);
+    // What the previous target left for its mip chains.
+    if (m_PendingMipmaps)
+    {
+        for (RenderSurfaceBase* s : *m_PendingMipmaps)
+            if (m_GenerateMips)
+                m_GenerateMips(m_User, s);
+        m_PendingMipmaps->clear();
+    }
+    bool colors[8] = {};
+    bool anyColor = false;
+    for (int i = 0; i < ColorCountOf(m_Active); ++i)
+    {
+        RenderSurfaceBase* c = m_Active.color[i];
+        if (!c)
+            continue;
+        // The surface's hint, or the setup's own action (a threaded client
+        // hands the hints over in the setup).
+        colors[i] = c->loadAction == 2 || m_Active.colorLoadAction[i] == 2;
+        anyColor = anyColor || colors[i];
+        c->loadAction = 0;
+        m_Active.colorLoadAction[i] = 0;
+        if (m_PendingMipmaps && (c->flags & (kSurfaceCreateAutoGenMips | kSurfaceCreateMipmap)) ==
+                                    (kSurfaceCreateAutoGenMips | kSurfaceCreateMipmap))
+            m_PendingMipmaps->push_back(c);
+    }
+    bool depth = false;
+    if (m_Active.depth)
+    {
+        depth = m_Active.depth->loadAction == 2 || m_Active.depthLoadAction == 2;
+        m_Active.depth->loadAction = 0;
+        m_Active.depthLoadAction = 0;
+    }
+    const GraphicsCapsGLES& g = GetGfxCaps().gles;
+    if (g.invalidateDontCareAttachments && (anyColor || depth))
+        InvalidateAttachments(colors, depth, false);
+    if (g.clearDontCareAttachments && (anyColor || depth))
+    {
+        // The whole attachments, whatever the scissor.
+        const bool scissor = m_Api.IsEnabled(kGLCapScissorTest);
+        if (scissor)
+            m_Api.Disable(kGLCapScissorTest);
+        const float black[4] = {0, 0, 0, 1};
+        m_Api.Clear((anyColor ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0u),
+                    black, false, 0, 1.0f);
+        if (scissor)
+            m_Api.Enable(kGLCapScissorTest);
+    }
+    m_NeedsApply = false;
+}
+
+void FramebufferManagerGLES::SendViewportAndScissor()
+{
+    // The last sent rectangles are the API layer's cache, which every
+    // other send (the stereo eyes') goes through too.
+    m_Api.SetViewport(m_Viewport);
+    m_Api.SetScissor(m_Scissor);
+}
+
+void FramebufferManagerGLES::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (!m_NeedsApply)
+        m_Api.SetViewport(rect);
+}
+
+void FramebufferManagerGLES::SetScissor(const RectInt& rect)
+{
+    m_Scissor = rect;
+    if (!m_NeedsApply)
+        m_Api.SetScissor(rect);
+}
+
+void FramebufferManagerGLES::MarkTargetChanged()
+{
+    m_NeedsApply = true;
+    m_BoundFramebuffer = m_Api.GetFramebufferBindingName(0);
+    m_Api.ForgetViewportAndScissor();
+}
+
+void FramebufferManagerGLES::Clear(uint32_t which, const float color[4], int stencil, float depth)
+{
+    // A full clear replaces the pending don't-care contents of colour 0 and depth.
+    const RenderSurfaceBase* c0 = m_Active.color[0];
+    if (GetGfxCaps().gles.clearDontCareAttachments && m_NeedsApply && c0 && m_Viewport.x == 0 && m_Viewport.y == 0 &&
+        m_Viewport.width == c0->width && m_Viewport.height == c0->height)
+    {
+        if (m_Active.color[0] && m_Active.color[0]->loadAction == 2)
+            m_Active.color[0]->loadAction = 0;
+        if (m_Active.depth && m_Active.depth->loadAction == 2)
+            m_Active.depth->loadAction = 0;
+    }
+    ApplyPending();
+    const RenderSurfaceBase* c = m_Bound.color[0];
+    const RenderSurfaceBase* d = m_Bound.depth;
+    const bool hasColor = c && !(c->flags & kSurfaceFlagFailed);
+    const bool hasDepth = d && !(d->flags & kSurfaceFlagFailed);
+    const bool hasStencil =
+        hasDepth && (d->backBuffer || IsStencilFormat(GetGraphicsFormatFromInternalFormatGLES(d->storageFormat)));
+    GLbitfield mask = 0;
+    if ((which & 1) && hasColor)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if ((which & 2) && hasDepth)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if ((which & 4) && hasStencil)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask)
+        m_Api.Clear(mask, color, false, stencil, depth);
+}
+
+void FramebufferManagerGLES::InvalidateAttachments(const bool* colors, bool depth, bool separateStencil)
+{
+    if (!GetGfxCaps().gles.hasInvalidateFramebuffer || !m_Api.glInvalidateFramebuffer)
+        return;
+    const bool named = m_BoundFramebuffer.name == 0;
+    GLenum list[10];
+    int count = 0;
+    for (int i = 0; i < ColorCountOf(m_Bound); ++i)
+        if (colors && colors[i])
+            list[count++] = named ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
+    const RenderSurfaceBase* d = m_Bound.depth;
+    const bool depthFormat =
+        d && (d->backBuffer || IsDepthFormat(GetGraphicsFormatFromInternalFormatGLES(d->storageFormat)));
+    if (depth && (!named || depthFormat))
+    {
+        list[count++] = named ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
+        const GLenum stencil = named ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+        if (separateStencil)
+            m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &stencil);
+        else
+            list[count++] = stencil;
+    }
+    if (count > 0)
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, list);
+}
+
+void FramebufferManagerGLES::InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil)
+{
+    if (!GetGfxCaps().gles.hasInvalidateFramebuffer)
+        return;
+    const GLESContextName defaultName{m_DefaultFramebuffer, m_Api.GetCurrentContext()};
+    const bool isDefault =
+        (m_BoundFramebuffer.name == 0 && m_DefaultFramebuffer == 0) ||
+        (m_BoundFramebuffer.name == m_DefaultFramebuffer && m_BoundFramebuffer.context == defaultName.context);
+    if (onlyWhenBound && !isDefault)
+        return;
+    InvalidateAttachments(nullptr, true, separateStencil);
+}
+
+void FramebufferManagerGLES::MarkSurfaceDiscard(RenderSurfaceBase* surface)
+{
+    if (!surface)
+        return;
+    surface->storeAction = SetupUses(m_Active, surface) && GetGfxCaps().gles.hasInvalidateFramebuffer ? 3 : 0;
+    surface->loadAction = 2;
 }
 
 FramebufferManagerGLES::~FramebufferManagerGLES() = default;
@@ -363,14 +665,38 @@ void FramebufferManagerGLES::TakeApart(const SurfaceObjectsGLES& objects)
 
 void FramebufferManagerGLES::DestroySurface(const RenderSurfaceBase* surface)
 {
-    if (surface)
-        TakeApart(SurfaceObjectsGLES::Of(*surface));
+    if (!surface)
+        return;
+    TakeApart(SurfaceObjectsGLES::Of(*surface));
+    RemoveFromSetups(surface);
+}
+
+void FramebufferManagerGLES::RemoveFromSetups(const RenderSurfaceBase* surface)
+{
+    for (auto [setup, valid] : {std::pair{&m_Active, &m_ActiveValid}, std::pair{&m_Bound, &m_BoundValid}})
+    {
+        if (setup->depth == surface)
+        {
+            setup->depth = nullptr;
+            *valid = false;
+        }
+        for (RenderSurfaceBase*& c : setup->color)
+            if (c == surface)
+            {
+                c = nullptr;
+                *valid = false;
+            }
+    }
 }
 
 void FramebufferManagerGLES::QueueSurfaceDeletion(const RenderSurfaceBase* surface)
 {
-    if (surface)
-        m_Queued.push_back(SurfaceObjectsGLES::Of(*surface));
+    if (!surface)
+        return;
+    // The setups no longer name it; a setup that changed is repaired when
+    // this context next resets its default surfaces.
+    RemoveFromSetups(surface);
+    m_Queued.push_back(SurfaceObjectsGLES::Of(*surface));
 }
 
 void FramebufferManagerGLES::ProcessDeletionQueues()

@@ -90,7 +90,78 @@ public:
     size_t GetCachedCount() const { return m_Entries.size(); }
     size_t GetQueuedCount() const { return m_Queued.size(); }
 
+    // ---- the target state. Three setups: the default one (the back buffer,
+    // two placeholder surfaces until it is known), the active one (the last
+    // activated; its framebuffer made then) and the bound one (copied from
+    // the default or the active one when its framebuffer is bound). A
+    // changed target is applied lazily (ApplyPending), as are viewport and
+    // scissor while it waits.
+    enum WhichSetup
+    {
+        kDefaultSetup = 0,
+        kActiveSetup = 1,
+        kBoundSetup = 2,
+    };
+    // Copies of the two records become the default setup, with `framebuffer`
+    // registered for it as the default framebuffer.
+    void SetDefaultSurfaces(const RenderSurfaceBase& color, const RenderSurfaceBase& depth, GLuint framebuffer);
+    // The same with a framebuffer made for the pair.
+    void SetDefaultSurfacesNewFramebuffer(const RenderSurfaceBase& color, const RenderSurfaceBase& depth);
+    // The placeholders start again for the default framebuffer: the bound
+    // framebuffer is what GL has bound, the sent viewport and scissor are
+    // forgotten, the target is repaired and the deletion queues processed.
+    void ResetDefaultSurfaces(RenderSurfaceBase** color, RenderSurfaceBase** depth);
+    // With `dontCare`, colour 0 and the depth of that setup get load hint 2
+    // (and the setup's actions 2) first; then it is activated.
+    void SetTarget(int which, bool dontCare);
+    // Leaves the bound target (its store-hint-3 attachments invalidated),
+    // makes `setup` the active one, asks for (0, 0, width, height) of its
+    // colour 0 and gets its framebuffer; the binding waits for ApplyPending.
+    void Activate(const RenderTargetSetup& setup);
+    // Binds the default (0) or active (1) setup's framebuffer for drawing,
+    // with the requested viewport and scissor.
+    void Bind(int which);
+    // While the target waits: binds the active setup, generates the mipmaps
+    // the previous target left pending, queues the automatic-mip surfaces
+    // of this one, and invalidates or clears its don't-care attachments as
+    // the capabilities ask.
+    void ApplyPending();
+    bool NeedsApply() const { return m_NeedsApply; }
+    // Stored; sent now unless the target waits (sent only when it differs
+    // from what was sent last).
+    void SetViewport(const RectInt& rect);
+    void SetScissor(const RectInt& rect);
+    // Something else bound a framebuffer: the next apply reaches GL in full.
+    void MarkTargetChanged();
+    // Bits 0 colour, 1 depth, 2 stencil, for the attachments the bound target has.
+    void Clear(uint32_t which, const float color[4], int stencil, float depth);
+    // On the bound framebuffer and setup; a separate stencil goes alone, first.
+    void InvalidateAttachments(const bool* colors, bool depth, bool separateStencil);
+    void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
+    // Store hint 3 (or 0 without invalidation) when the surface is part of
+    // the active setup, load hint 2.
+    void MarkSurfaceDiscard(RenderSurfaceBase* surface);
+    const RenderTargetSetup& GetSetup(int which) const
+    {
+        return which == kDefaultSetup ? m_Default : which == kActiveSetup ? m_Active : m_Bound;
+    }
+    RenderSurfaceBase* GetPlaceholderColor() { return &m_PlaceholderColor; }
+    RenderSurfaceBase* GetPlaceholderDepth() { return &m_PlaceholderDepth; }
+    GLuint GetBoundFramebuffer() const { return m_BoundFramebuffer.name; }
+    GLuint GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
+    // The device's list of surfaces whose mips the next applied target
+    // generates, and how it generates them.
+    void SetPendingMipmaps(dynamic_array<RenderSurfaceBase*>* list, void (*generate)(void* user, RenderSurfaceBase*))
+    {
+        m_PendingMipmaps = list;
+        m_GenerateMips = generate;
+    }
+
 private:
+    void SendViewportAndScissor();
+    void RemoveFromSetups(const RenderSurfaceBase* surface);
+    void FinishBound();
+    void ResetPlaceholders();
     struct Entry
     {
         FramebufferKeyGLES key;
@@ -112,6 +183,18 @@ private:
     // Sorted by key: a setup costs one binary search.
     dynamic_array<Entry> m_Entries;
     dynamic_array<SurfaceObjectsGLES> m_Queued;
+
+    RenderSurfaceBase m_PlaceholderColor;
+    RenderSurfaceBase m_PlaceholderDepth;
+    RenderTargetSetup m_Default, m_Active, m_Bound;
+    GLESContextName m_ActiveFramebuffer;
+    GLESContextName m_BoundFramebuffer{0, uint64_t(-1)};
+    // As requested; the API layer's cache holds what was last sent.
+    RectInt m_Viewport{}, m_Scissor{};
+    bool m_NeedsApply = true;
+    bool m_ActiveValid = true, m_BoundValid = true;
+    dynamic_array<RenderSurfaceBase*>* m_PendingMipmaps = nullptr;
+    void (*m_GenerateMips)(void* user, RenderSurfaceBase*) = nullptr;
 };
 
 // One GL context's own objects.

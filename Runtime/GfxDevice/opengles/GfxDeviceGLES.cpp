@@ -30,12 +30,12 @@ namespace
 // The pool usage of a buffer description: vertex and index data by update mode.
 int BufferUsageKind(const GfxBufferDesc& desc)
 {
+    if (desc.target & kGfxBufferTargetComputeKinds)
+        return kDataBufferCompute;
     if (desc.target & kGfxBufferTargetIndex)
         return kDataBufferIndexStatic + (desc.mode < 3 ? int(desc.mode) : 1);
     if (desc.target & kGfxBufferTargetVertex)
         return desc.mode < 4 ? int(desc.mode) : kDataBufferVertexDynamic;
-    if (desc.target & kGfxBufferTargetConstant)
-        return kDataBufferConstant;
     return kDataBufferVertexStatic;
 }
 
@@ -467,7 +467,10 @@ void GfxDeviceGLES::SelectCurrentContext()
 {
     m_ContextTable.MakeCurrent(plat::eagl::Context::Current());
     m_DefaultVAO = m_ContextTable.GetVertexArray();
-    m_ContextTable.GetFramebufferManager().SetDefaultFramebuffer(m_BackBufferFramebuffer);
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
+    framebuffers.SetDefaultFramebuffer(m_BackBufferFramebuffer);
+    framebuffers.SetPendingMipmaps(&m_PendingMipmaps, [](void* device, RenderSurfaceBase* surface)
+                                   { static_cast<GfxDeviceGLES*>(device)->GenerateMips(surface); });
 }
 
 void GfxDeviceGLES::UpdateBackBuffer()
@@ -735,8 +738,9 @@ void GfxDeviceGLES::ApplyFrontFace()
 
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
+    // Sent now, or with the target when it waits.
     m_Viewport = rect;
-    m_Api.SetViewport(rect);
+    m_ContextTable.GetFramebufferManager().SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
@@ -744,7 +748,7 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
     m_Scissor = rect;
     m_ScissorEnabled = true;
     m_Api.Enable(kGLCapScissorTest);
-    m_Api.SetScissor(rect);
+    m_ContextTable.GetFramebufferManager().SetScissor(rect);
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -755,6 +759,7 @@ void GfxDeviceGLES::DisableScissor()
 
 void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     GLbitfield mask = 0;
     // Surfaces whose creation failed are not attached; stencil is cleared
     // only where the depth surface has it (the back buffer's always does).
@@ -791,20 +796,28 @@ void GfxDeviceGLES::Clear(uint32_t flags, const float color[4], float depth, uin
 // Storage of at least `bytes` that the GPU is done with: smaller storage, or
 // storage still in flight, goes back to the pool and other storage is taken,
 // so a write never waits. Vertex data of the fourth mode has its storage
-// reserved at once.
+// reserved at once. Compute kinds get cleared storage, none at all on a
+// device without compute buffers, and their compute entry follows an
+// exchange.
 namespace
 {
-void ObtainBufferStorage(BufferGLES& b, uint32_t bytes)
+bool ObtainBufferStorage(BufferGLES& b, uint32_t bytes, ComputeGLES& compute)
 {
+    const bool computeKind = b.IsCompute();
+    if (computeKind && !ComputeGLES::Supported())
+        return false;
     const int kind = BufferUsageKind(b.GetDesc());
     if (!b.data || b.data->IsInFlight() || b.data->GetSize() < bytes)
     {
         if (b.data)
             b.data->Release();
-        b.data = DataBufferPoolGLES::Get().Acquire(bytes, kind, false);
+        b.data = DataBufferPoolGLES::Get().Acquire(bytes, kind, computeKind);
+        if (b.computeID)
+            compute.SetAdoptedStorage(b.computeID, b.data->GetName());
     }
     if (kind == kDataBufferVertexReserved)
         b.data->Reserve(bytes);
+    return true;
 }
 } // namespace
 
@@ -813,8 +826,26 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     if (desc.size == 0)
         return nullptr;
     BufferGLES* buffer = NewWithLabel(BufferGLES, kMemGfxDevice, desc);
-    ObtainBufferStorage(*buffer, desc.size);
-    buffer->data->Upload(0, desc.size, initialData);
+    // A compute kind on a device without compute buffers has no storage.
+    if (ObtainBufferStorage(*buffer, desc.size, m_Compute))
+    {
+        if (desc.target & kGfxBufferTargetCounterKinds)
+            buffer->counter = DataBufferPoolGLES::Get().Acquire(4, kDataBufferCompute, true);
+        if (initialData)
+        {
+            ObtainBufferStorage(*buffer, desc.size, m_Compute);
+            buffer->data->Upload(0, desc.size, initialData);
+        }
+        else if (!buffer->IsCompute())
+            buffer->data->Upload(0, desc.size, nullptr); // the GL storage exists from the start
+        if (buffer->IsCompute())
+        {
+            const uint32_t flags = ((desc.target & kGfxBufferTargetCounterKinds) ? kComputeBufferCounter : 0u) |
+                                   ((desc.target & 0x40) ? kComputeBufferIndirectArgs : 0u);
+            buffer->computeID = m_Compute.AdoptBuffer(desc.computeBufferID, buffer->data->GetName(), desc.size, flags,
+                                                      buffer->counter ? buffer->counter->GetName() : 0);
+        }
+    }
     if (initialData)
         CountBufferUpload(*buffer, desc.size);
     RegisterBuffer(buffer);
@@ -828,7 +859,7 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
         return;
     const uint32_t size = b->GetDesc().size;
     // A buffer the GPU may still read is swapped for another rather than written: no stall.
-    ObtainBufferStorage(*b, size);
+    ObtainBufferStorage(*b, size, m_Compute);
     b->data->Upload(0, size, data);
     CountBufferUpload(*b, size);
 }
@@ -853,8 +884,11 @@ void GfxDeviceGLES::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint32
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
-    if (!b || !b->data || !GetGfxCaps().gles.hasMapBufferRange)
+    // Transient records name their GL buffer directly: written through the interface's copy.
+    if (b && !b->data && !b->IsCompute())
         return GfxDevice::BeginBufferWrite(buffer, offset, size);
+    if (!b || !b->data)
+        return nullptr;
     const uint32_t total = b->GetSize();
     if (uint64_t(offset) + size > total || b->mapped)
         return nullptr;
@@ -862,7 +896,14 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
         size = total - offset;
     if (size == 0)
         return nullptr;
-    auto ensure = [&](uint32_t bytes) { ObtainBufferStorage(*b, bytes); };
+    if (!GetGfxCaps().gles.hasMapBufferRange)
+    {
+        // Through the staging copy of the whole buffer.
+        b->staging.resize_uninitialized(total);
+        b->writeOffset = offset;
+        return b->staging.data() + offset;
+    }
+    auto ensure = [&](uint32_t bytes) { ObtainBufferStorage(*b, bytes, m_Compute); };
     GLbitfield access = 0;
     switch (b->GetDesc().mode)
     {
@@ -882,12 +923,27 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
     }
     void* p = b->data->Map(offset, size, access);
     b->mapped = p != nullptr;
+    b->writeOffset = offset;
     return p;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
+    if (b && !b->mapped && !b->staging.empty())
+    {
+        // The staged bytes go to the storage at the write's offset.
+        const uint32_t bytes = std::min<uint32_t>(bytesWritten, b->GetSize() - b->writeOffset);
+        if (bytes > 0 && ObtainBufferStorage(*b, b->writeOffset + bytes, m_Compute))
+        {
+            b->data->Upload(b->writeOffset, bytes, b->staging.data() + b->writeOffset);
+            CountBufferUpload(*b, bytes);
+        }
+        // Static buffers keep no CPU copy.
+        if (b->GetDesc().mode == kGfxBufferModeImmutable)
+            b->staging.clear_dealloc();
+        return;
+    }
     if (!b || !b->mapped)
     {
         if (const uint32_t staged = b ? PendingBufferWriteBytes(b) : 0; staged && bytesWritten)
@@ -916,6 +972,14 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     }
     else
         m_Api.DeleteBuffer(&b->name);
+    if (b->counter)
+        b->counter->Release();
+    // A compute kind's entry and id go with it (its counter slot freed, its view deleted).
+    if (b->computeID)
+    {
+        m_Compute.ForgetAdoptedBuffer(b->computeID);
+        FreeComputeBufferID(b->computeID);
+    }
     DeleteWithLabel(b, kMemGfxDevice);
 }
 
@@ -991,6 +1055,8 @@ bool GfxDeviceGLES::ProgramPointSize(int topology, bool enable)
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    // A changed target is bound by the first draw into it.
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     // Random-write targets are bound for each draw, a buffer with the
     // counter of the bound program's buffer parameter at its index.
     if ((GetGfxCaps().shaderCaps & 0x8000u) && m_Compute.HasRandomWrites())
@@ -1267,6 +1333,9 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
         return;
     }
     TextureGLES* t = GetOrCreateTexture(texture, target);
+    // Pixels written over what a kernel stored wait for its image writes.
+    if (t)
+        m_Compute.RaiseIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, t->lastWrite);
     if (!t ||
         !UploadTextureWithMipsGLES(m_Api, *t, format, data, dataSize, bytesPerFace, width, height, depth, mipCount))
         return;
@@ -1293,6 +1362,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
                                            int y, int width, int height, int format)
 {
     TextureGLES* t = LookupTexture(texture);
+    if (t)
+        m_Compute.RaiseIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, t->lastWrite);
     if (!t || !UploadTextureRegionGLES(m_Api, *t, format, data, dataSize, mipLevel, x, y, width, height))
         return;
     CheckGLError(m_Api, "texture region upload", __FILE__, __LINE__);
@@ -1336,6 +1407,9 @@ void GfxDeviceGLES::SetTextures(int shaderStage, int count, const GfxTexturePara
         if (p.samplerUnit < 0 || p.samplerUnit >= units)
             continue;
         TextureGLES* t = LookupTexture(p.textureID);
+        // Sampling what a kernel stored waits for its image writes.
+        if (t)
+            m_Compute.RaiseIfBefore(GL_TEXTURE_FETCH_BARRIER_BIT, t->lastWrite);
         // No inline sampler: the texture's own parameters apply.
         SetDeviceTexture(m_State, t ? t->name : 0, t ? t->target : GL_TEXTURE_2D, p.samplerUnit, kGLESNoSamplerKey);
     }
@@ -1778,85 +1852,43 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
                       setup.depthSlice == m_ActiveTargets.depthSlice;
     if (!same)
         ++m_Stats.renderTargetChanges;
-    FinishBoundTarget();
-    // Surfaces the previous target rendered into get their mip chains now that it is left.
-    for (RenderSurfaceBase* surface : m_PendingMipmaps)
-        GenerateMips(surface);
-    m_PendingMipmaps.clear();
-    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
-    for (int i = 0; i < colorCount; ++i)
-        if (setup.color[i] && (setup.color[i]->flags & (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips)) ==
-                                  (kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips))
-            m_PendingMipmaps.push_back(setup.color[i]);
+    // The context's framebuffer manager leaves the bound target (its
+    // attachments not to be stored invalidated), activates this one and
+    // applies it: the surfaces the previous target left get their mip
+    // chains, this one's automatic-mip surfaces are queued, and don't-care
+    // contents (the setup's actions or the surfaces' hints) are invalidated
+    // or cleared as the capabilities ask.
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
     RenderSurfaceBase* color0 = setup.color[0];
-    GLuint framebuffer = 0;
+    RenderTargetSetup clamped = setup;
+    clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
     int width = 0, height = 0;
     if ((color0 && color0->backBuffer) || (!color0 && setup.depth && setup.depth->backBuffer))
     {
-        framebuffer = m_BackBufferFramebuffer;
+        // The platform's framebuffer draws into the back-buffer records.
+        framebuffers.SetDefaultFramebuffer(m_BackBufferFramebuffer);
         width = m_BackBufferColor->width;
         height = m_BackBufferColor->height;
     }
-    else
+    else if (const RenderSurfaceBase* sized = color0 ? color0 : setup.depth)
     {
-        RenderTargetSetup clamped = setup;
-        clamped.colorCount = setup.colorCount < 1 ? (color0 ? 1 : 0) : setup.colorCount > 8 ? 8 : setup.colorCount;
-        framebuffer = m_ContextTable.GetFramebufferManager().GetFramebuffer(clamped);
-        const RenderSurfaceBase* sized = color0 ? color0 : setup.depth;
-        if (sized)
-        {
-            width = sized->width >> setup.mipLevel;
-            height = sized->height >> setup.mipLevel;
-        }
+        width = sized->width >> setup.mipLevel;
+        height = sized->height >> setup.mipLevel;
     }
-    m_Api.BindFramebuffer(0, framebuffer);
-    m_Api.BindFramebuffer(1, framebuffer);
+    framebuffers.Activate(clamped);
     m_ActiveTargets = setup;
     SetViewport(RectInt{0, 0, width < 1 ? 1 : width, height < 1 ? 1 : height});
-    ApplyDontCareContents(setup, framebuffer);
-}
-
-void GfxDeviceGLES::ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer)
-{
-    const int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > 8 ? 8 : setup.colorCount;
-    GLenum attachments[10];
-    int count = 0;
-    bool color = false, depth = false;
-    // The setup's own actions, or the surface's hint.
-    for (int i = 0; i < colorCount; ++i)
-        if (setup.color[i] && (setup.colorLoadAction[i] == 2 || setup.color[i]->loadAction == 2))
-        {
-            setup.color[i]->loadAction = 0;
-            attachments[count++] = framebuffer == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
-            color = true;
-        }
-    if (setup.depth && (setup.depthLoadAction == 2 || setup.depth->loadAction == 2))
-    {
-        setup.depth->loadAction = 0;
-        attachments[count++] = framebuffer == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
-        attachments[count++] = framebuffer == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
-        depth = true;
-    }
-    if (count == 0)
-        return;
-    // Tile-based GPUs would load contents nobody needs: they are invalidated or cleared instead.
-    const GraphicsCapsGLES& g = GetGfxCaps().gles;
-    if (g.invalidateDontCareAttachments && m_Api.glInvalidateFramebuffer)
-        m_Api.glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, count, attachments);
-    if (g.clearDontCareAttachments)
-    {
-        const bool scissor = m_ScissorEnabled;
-        if (scissor)
-            m_Api.Disable(kGLCapScissorTest);
-        const float black[4] = {0, 0, 0, 1};
-        Clear((color ? kGfxClearColor : 0u) | (depth ? kGfxClearDepth | kGfxClearStencil : 0u), black, 1.0f, 0);
-        if (scissor)
-            m_Api.Enable(kGLCapScissorTest);
-    }
+    // The target's full-size scissor came with it; a scissor in use stays.
+    if (m_ScissorEnabled)
+        framebuffers.SetScissor(m_Scissor);
+    // Bound by the next draw, clear or read; flag 0x10 binds at once.
+    if (setup.flags & 0x10)
+        framebuffers.ApplyPending();
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     if (source && destination && (!source->colorSurface || !destination->colorSurface))
     {
         LogReport("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeScriptingWarning);
@@ -1869,6 +1901,11 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     }
     if (!source || !destination || !m_Api.glBlitFramebuffer)
         return;
+    // A destination a kernel stored into takes the resolve only after those writes.
+    TextureID destinationId;
+    destinationId.m_ID = destination->textureID;
+    if (const TextureGLES* written = destinationId.IsValid() ? LookupTexture(destinationId) : nullptr)
+        m_Compute.IssueIfBefore(GL_FRAMEBUFFER_BARRIER_BIT, written->lastWrite);
     RenderSurfaceBase* const from[1] = {source};
     RenderSurfaceBase* const to[1] = {destination};
     const GLuint read = GetFramebuffer(from, 1, nullptr, 0);
@@ -1951,6 +1988,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
 
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba)
 {
+    m_ContextTable.GetFramebufferManager().ApplyPending();
     m_Compute.IssuePendingBarriers();
     if (!rgba || width <= 0 || height <= 0 || x < 0 || y < 0)
         return false;
@@ -2076,37 +2114,7 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
     // the bound target need not be stored when the target is left either.
     if (!surface)
         return;
-    surface->loadAction = 2;
-    bool bound = surface == m_ActiveTargets.depth;
-    for (int i = 0; i < 8; ++i)
-        bound = bound || surface == m_ActiveTargets.color[i];
-    surface->storeAction = bound && GetGfxCaps().gles.hasInvalidateFramebuffer ? 3 : 0;
-}
-
-void GfxDeviceGLES::FinishBoundTarget()
-{
-    // Attachments whose contents are not to be stored are invalidated as
-    // the target is left, and their hints reset.
-    const GLuint bound = m_Api.GetFramebufferBinding(0);
-    GLenum attachments[10];
-    int count = 0;
-    const int colorCount = m_ActiveTargets.colorCount < 0   ? 0
-                           : m_ActiveTargets.colorCount > 8 ? 8
-                                                            : m_ActiveTargets.colorCount;
-    for (int i = 0; i < colorCount; ++i)
-        if (RenderSurfaceBase* c = m_ActiveTargets.color[i]; c && c->storeAction == 3)
-        {
-            c->storeAction = 0;
-            attachments[count++] = bound == 0 ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i);
-        }
-    if (RenderSurfaceBase* d = m_ActiveTargets.depth; d && d->storeAction == 3)
-    {
-        d->storeAction = 0;
-        attachments[count++] = bound == 0 ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
-        attachments[count++] = bound == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
-    }
-    if (count > 0 && GetGfxCaps().gles.hasInvalidateFramebuffer && m_Api.glInvalidateFramebuffer)
-        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
+    m_ContextTable.GetFramebufferManager().MarkSurfaceDiscard(surface);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount)

@@ -40,15 +40,17 @@ public:
     // resynchronised afterwards.
     void BeforePluginEvent() override;
     void AfterPluginEvent() override;
+    // Nothing for a texture id without a record; else the record is filled
+    // in from the texture, the callback gets the begin event, pixels it
+    // gave become level 0 (width x height, one slice), then the end event.
+    using GfxDevice::InvokePluginTextureUpdate;
+    void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
     void BeginFrame() override;
     void EndFrame() override;
     // Invalidates the depth and stencil of the bound framebuffer (with
     // `onlyWhenBound`, only while it is the back buffer's); a separate
     // stencil goes first, in a call of its own.
     void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
-    // Invalidates the bound target's attachments marked not to be stored
-    // (store hint 3) and resets their hints; run as the target is left.
-    void FinishBoundTarget();
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;
@@ -123,6 +125,11 @@ public:
     const TextureGLES* GetTextureRecord(TextureID texture) { return LookupTexture(texture); }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // The platform's final blit onto the current target: the record of
+    // `blitTexture` takes the rendered surface's GL texture (no copy), the
+    // state is reset and the presenting blitter draws it. False (nothing
+    // drawn) for a surface without a texture of its own.
+    bool PresentBlit(RenderSurfaceBase* source, TextureID blitTexture);
 
     GpuProgram* CreateApiGpuProgram(int programType, const CoreString& source, CreateGpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
@@ -316,9 +323,6 @@ private:
     StereoImplGLES m_StereoImpl{*this};
     // Drops one record's share of its GL objects; true when it was the last.
     static bool ReleaseSurfaceShare(RenderSurfaceBase* surface);
-    // Attachments whose old contents are not needed (load action 2) are
-    // invalidated or cleared as the capabilities ask, and their hints reset.
-    void ApplyDontCareContents(const RenderTargetSetup& setup, GLuint framebuffer);
     // Takes a surface's framebuffers and GL objects apart.
     void DestroyRenderSurfaceObjects(RenderSurfaceBase* s);
     // The targets last bound (what a destroyed surface is checked against).

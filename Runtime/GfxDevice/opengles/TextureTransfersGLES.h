@@ -13,6 +13,9 @@
 struct TextureGLES
 {
     GLuint name = 0;
+    // Barrier clock of the last GPU write (an image store): readers compare
+    // it with the last barrier of the kind they need.
+    uint64_t lastWrite = 0;
     GLenum target = GL_TEXTURE_2D;
     int format = 0; // texture format of uploads (0 for render surfaces)
     int width = 0;

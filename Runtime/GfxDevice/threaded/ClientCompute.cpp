@@ -294,3 +294,9 @@ void GfxDeviceClient::RunPluginCallback(RenderingPluginCallback callback, int32_
 {
     RunOnRealDevice([&](GfxDevice& d) { d.RunPluginCallback(callback, eventId, data); });
 }
+
+void GfxDeviceClient::InvokePluginTextureUpdate(RenderingPluginCallback callback,
+                                                RenderingPluginTextureUpdateData& update)
+{
+    RunOnRealDevice([&](GfxDevice& d) { d.InvokePluginTextureUpdate(callback, update); });
+}

@@ -316,6 +316,9 @@ public:
                              uint32_t offset) override;
     void RunPluginCallback(RenderingPluginCallback callback, int32_t eventId, void* data) override;
     void InvokeRenderEventCallback(int32_t eventId) override;
+    // The update runs on the real device, which owns the textures.
+    using GfxDevice::InvokePluginTextureUpdate;
+    void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
     void DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
                                  int firstIndex) override;
     void SetStereoTargetReset(bool reset) override;

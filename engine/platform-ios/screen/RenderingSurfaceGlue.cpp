@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/PresentGLES.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -379,7 +380,8 @@ extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceB
     p.blitTexelY = source->height > 0 ? (metal ? -1.0f : 1.0f) / float(source->height) : 0.0f;
     ++p.blits;
     // The blit texture shows the rendered surface: its size and texel size.
-    if (ScreenManager* screen = GetScreenManagerPtr())
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen)
         screen->GetLowerResBlitTexture().TakeSource(source->width, source->height, metal);
     EngineSetRenderTargets(color, depth);
     if (metal)
@@ -399,8 +401,13 @@ extern "C" void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceB
                 metal->BlitToTexture(source, static_cast<plat::mtl::Texture*>(target));
         return;
     }
-    // OpenGL ES: a filtered copy of the rendered surface over the target,
-    // with the cached bindings restored afterwards.
+    // OpenGL ES: the device's presenting blitter draws the rendered surface
+    // through the blit texture; without a device (or for a surface with no
+    // texture of its own) a filtered copy of it goes over the target, with
+    // the cached bindings restored afterwards.
+    if (screen && IsGfxDeviceCreated() &&
+        PresentBlitGLES(GetRealGfxDevicePtr(), source, screen->GetLowerResBlitTexture().GetTextureID()))
+        return;
     bool tempRead = false;
     const uint32_t readFb = FramebufferFor(source, &tempRead);
     const uint32_t drawFb = LookUpFramebufferGLES(color);

@@ -308,6 +308,44 @@ TEST_F(BuffersGLESTest, FourthModeVertexBuffersReserveTheirStorageAtOnce)
     }
 }
 
+// Without mapped ranges a write goes through the buffer's staging copy of
+// its whole size, at the write's offset; ending it uploads the written
+// bytes at that offset. A static buffer drops the copy afterwards, a
+// dynamic one keeps it for its next write.
+TEST_F(BuffersGLESTest, WritesWithoutMappingGoThroughTheBuffersStagingCopy)
+{
+    const bool mapping = GetGfxCaps().gles.hasMapBufferRange;
+    GetGfxCaps().gles.hasMapBufferRange = false;
+    struct Row
+    {
+        const char* name;
+        uint32_t mode;
+        size_t stagingAfter;
+    } rows[] = {
+        {"static", kGfxBufferModeImmutable, 0},
+        {"dynamic", kGfxBufferModeDynamic, 1000},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto* b = static_cast<BufferGLES*>(
+            device().CreateBuffer(GfxBufferDesc{1000, kGfxBufferTargetVertex, row.mode, 4}, nullptr));
+        ASSERT_NE(b, nullptr);
+        // Size 0 at offset 100: the 900 bytes to the end.
+        auto* p = static_cast<uint8_t*>(device().BeginBufferWrite(b, 100, 0));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(b->staging.size(), 1000u);
+        EXPECT_EQ(p, b->staging.data() + 100);
+        std::memset(p, 9, 900);
+        g_Calls = BufferCalls();
+        device().EndBufferWrite(b, 900);
+        EXPECT_EQ(g_Calls.bufferSubData, 1) << "one upload of the written bytes";
+        EXPECT_EQ(b->staging.size(), row.stagingAfter);
+        device().DeleteBuffer(b);
+    }
+    GetGfxCaps().gles.hasMapBufferRange = mapping;
+}
+
 TEST_F(BuffersGLESTest, UploadsAreCountedPerBufferKindWithTheirBytes)
 {
     // The same traffic with mapped writes and through the CPU copy: a vertex

@@ -24,10 +24,12 @@ PFNGLDELETEFRAMEBUFFERSPROC g_Delete = nullptr;
 int g_Invalidates = 0;
 GLsizei g_InvalidatedCount = 0;
 PFNGLINVALIDATEFRAMEBUFFERPROC g_Invalidate = nullptr;
+std::vector<std::vector<GLenum>> g_InvalidatedLists;
 void GL_APIENTRY CountInvalidate(GLenum target, GLsizei n, const GLenum* attachments)
 {
     ++g_Invalidates;
     g_InvalidatedCount = n;
+    g_InvalidatedLists.emplace_back(attachments, attachments + n);
     g_Invalidate(target, n, attachments);
 }
 void GL_APIENTRY CountGen(GLsizei n, GLuint* names)
@@ -47,9 +49,17 @@ void GL_APIENTRY RecordClear(GLbitfield mask)
     g_ClearMasks.push_back(mask);
     g_Clear(mask);
 }
+std::vector<std::array<GLint, 4>> g_Viewports;
+PFNGLVIEWPORTPROC g_Viewport = nullptr;
+void GL_APIENTRY RecordViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    g_Viewports.push_back({x, y, width, height});
+    g_Viewport(x, y, width, height);
+}
 // The entry points the suite counts (or fakes).
 const GlProcHook kCounted[] = {
     {"glClear", WrapInto<g_Clear, &RecordClear>},
+    {"glViewport", WrapInto<g_Viewport, &RecordViewport>},
     {"glGenFramebuffers", WrapInto<g_Gen, &CountGen>},
     {"glInvalidateFramebuffer", WrapInto<g_Invalidate, &CountInvalidate>},
     {"glDeleteFramebuffers", WrapInto<g_Delete, &CountDelete>},
@@ -71,6 +81,8 @@ protected:
     {
         return device().CreateRenderColorSurface(id, size, size, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     }
+    // A target is bound by its first use (here a clear of nothing).
+    void BindTarget() { device().Clear(0, kBlack, 1.0f, 0); }
     static RenderTargetSetup Setup(RenderSurfaceBase* color, int mip = 0)
     {
         RenderTargetSetup s;
@@ -390,6 +402,7 @@ TEST_F(FramebufferGLESTest, DiscardedContentsAreInvalidatedOrClearedAsTheCapabil
         }
         g_Invalidates = 0;
         device().SetRenderTargets(withDepth);
+        BindTarget();
         EXPECT_EQ(g_Invalidates, c.invalidates) << c.what;
         if (c.invalidates)
         {
@@ -676,6 +689,7 @@ TEST_F(FramebufferGLESTest, TheStencilPointTakesTheDepthObjectWhenItHasStencil)
         RenderTargetSetup setup = Setup(color);
         setup.depth = depth;
         device().SetRenderTargets(setup);
+        BindTarget();
         GLint depthType = 0, depthName = 0, stencilType = 0, stencilName = 0;
         api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
@@ -744,6 +758,7 @@ TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStenci
     {
         SCOPED_TRACE(c.name);
         device().SetRenderTargets(Setup(c.bound == 1 ? texture : device().GetBackBufferColorSurface()));
+        BindTarget();
         if (c.bound == 2)
             api.BindFramebuffer(0, GLuint(0));
         g_InvalidateLists.clear();
@@ -889,6 +904,7 @@ TEST_F(FramebufferGLESTest, DiscardedContentsOfTheBoundTargetAreInvalidatedWhenI
     RenderSurfaceBase* bound = Target(GfxDevice::CreateTextureID());
     RenderSurfaceBase* other = Target(GfxDevice::CreateTextureID());
     device().SetRenderTargets(Setup(bound));
+    BindTarget();
     device().DiscardContents(bound);
     device().DiscardContents(other);
     EXPECT_EQ(bound->storeAction, 3);
@@ -903,4 +919,252 @@ TEST_F(FramebufferGLESTest, DiscardedContentsOfTheBoundTargetAreInvalidatedWhenI
     caps.gles.hasInvalidateFramebuffer = saved;
     device().DestroyRenderSurface(bound);
     device().DestroyRenderSurface(other);
+}
+
+namespace
+{
+bool NoTextures(void*, int32_t, FramebufferTextureInfoGLES*)
+{
+    return false;
+}
+std::vector<RenderSurfaceBase*> s_Generated;
+void RecordGenerate(void*, RenderSurfaceBase* surface)
+{
+    s_Generated.push_back(surface);
+}
+} // namespace
+
+// The target machine of one context: all three setups start on the two
+// placeholder surfaces; the platform's surfaces become the default setup
+// with its framebuffer; activating waits for ApplyPending, which binds,
+// sends the viewport once, clears the don't-care contents (where the
+// capabilities ask) and resets their hints; the viewport reaches GL only on
+// a difference until something else binds.
+TEST_F(FramebufferGLESTest, TheTargetIsAppliedLazilyFromTheDefaultPlaceholders)
+{
+    GLESApi& api = device().GetApi();
+    FramebufferManagerGLES m(api, &NoTextures, nullptr);
+    for (int which : {0, 1, 2})
+    {
+        SCOPED_TRACE(which);
+        const RenderTargetSetup& s = m.GetSetup(which);
+        EXPECT_EQ(s.color[0], m.GetPlaceholderColor());
+        EXPECT_EQ(s.depth, m.GetPlaceholderDepth());
+        EXPECT_EQ(s.colorCount, 1);
+        EXPECT_EQ(s.cubemapFace, -1);
+    }
+    EXPECT_TRUE(m.GetPlaceholderColor()->backBuffer);
+    EXPECT_TRUE(m.NeedsApply());
+
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glGenRenderbuffers(1, &color);
+    api.glGenRenderbuffers(1, &depth);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, color);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 32, 16);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 32, 16);
+    const GLuint previous = api.GetFramebufferBinding(0);
+    api.BindFramebuffer(0, framebuffer);
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    api.BindFramebuffer(0, previous);
+    RenderSurfaceBase viewColor, viewDepth;
+    viewColor.width = viewDepth.width = 32;
+    viewColor.height = viewDepth.height = 16;
+    viewColor.glRenderbuffer = color;
+    viewDepth.colorSurface = false;
+    viewDepth.glRenderbuffer = depth;
+    viewColor.backBuffer = viewDepth.backBuffer = true;
+    m.SetDefaultSurfaces(viewColor, viewDepth, framebuffer);
+    EXPECT_EQ(m.GetSetup(0).color[0], m.GetPlaceholderColor()) << "copied into the placeholders";
+    EXPECT_EQ(m.GetPlaceholderColor()->width, 32);
+    EXPECT_EQ(m.GetDefaultFramebuffer(), framebuffer);
+    g_GenFramebuffers = 0;
+    EXPECT_EQ(m.GetFramebuffer(m.GetSetup(0)), framebuffer) << "registered for the default setup";
+    EXPECT_EQ(g_GenFramebuffers, 0);
+
+    GraphicsCapsGLES& g = GetGfxCaps().gles;
+    const bool savedClear = g.clearDontCareAttachments, savedInvalidate = g.invalidateDontCareAttachments;
+    g.clearDontCareAttachments = true;
+    g.invalidateDontCareAttachments = false;
+    g_ClearMasks.clear();
+    g_Viewports.clear();
+    m.SetTarget(FramebufferManagerGLES::kDefaultSetup, true);
+    EXPECT_EQ(m.GetPlaceholderColor()->loadAction, 2);
+    EXPECT_TRUE(m.NeedsApply());
+    EXPECT_EQ(api.GetFramebufferBinding(0), previous) << "nothing is bound before the target is applied";
+    m.SetViewport(RectInt{0, 0, 8, 8});
+    EXPECT_TRUE(g_Viewports.empty()) << "stored while the target waits";
+    m.ApplyPending();
+    EXPECT_FALSE(m.NeedsApply());
+    EXPECT_EQ(api.GetFramebufferBinding(0), framebuffer);
+    EXPECT_EQ(m.GetBoundFramebuffer(), framebuffer);
+    EXPECT_EQ(g_Viewports, (std::vector<std::array<GLint, 4>>{{0, 0, 8, 8}}));
+    EXPECT_EQ(g_ClearMasks,
+              (std::vector<GLbitfield>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+    EXPECT_EQ(m.GetPlaceholderColor()->loadAction, 0);
+    EXPECT_EQ(m.GetPlaceholderDepth()->loadAction, 0);
+    // Applied: the same viewport twice reaches GL once; after something else
+    // bound, once more.
+    g_Viewports.clear();
+    m.SetViewport(RectInt{0, 0, 16, 16});
+    m.SetViewport(RectInt{0, 0, 16, 16});
+    EXPECT_EQ(g_Viewports.size(), 1u);
+    m.MarkTargetChanged();
+    EXPECT_TRUE(m.NeedsApply());
+    m.ApplyPending();
+    EXPECT_EQ(g_Viewports.size(), 2u);
+    m.ApplyPending();
+    EXPECT_EQ(g_Viewports.size(), 2u) << "nothing waits any more";
+    // Clears reach only the buffers the bound target has: the back buffer's
+    // depth has stencil; a colour surface that failed is left out.
+    const float black[4] = {0, 0, 0, 1};
+    g_ClearMasks.clear();
+    m.Clear(7, black, 0, 1.0f);
+    m.GetPlaceholderColor()->flags |= kSurfaceCreateNeverUsed;
+    m.Clear(7, black, 0, 1.0f);
+    m.Clear(1, black, 0, 1.0f);
+    m.GetPlaceholderColor()->flags &= ~kSurfaceCreateNeverUsed;
+    EXPECT_EQ(g_ClearMasks, (std::vector<GLbitfield>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                                                     GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+    g.clearDontCareAttachments = savedClear;
+    g.invalidateDontCareAttachments = savedInvalidate;
+    api.BindFramebuffer(0, previous);
+    m.Destroy();
+    api.DeleteFramebuffer(&framebuffer, previous);
+    api.glDeleteRenderbuffers(1, &color);
+    api.glDeleteRenderbuffers(1, &depth);
+    device().InvalidateState();
+}
+
+// An applied target queues its automatic-mip surfaces; the next applied
+// target generates them first. Discarding a surface of the active setup
+// gives it store hint 3 (0 for one outside it) and load hint 2; leaving the
+// bound target invalidates its hint-3 attachments. Invalidating depth with a
+// separate stencil makes two calls, the stencil alone first.
+TEST_F(FramebufferGLESTest, AppliedTargetsQueueMipmapsAndInvalidateWhatIsNotKept)
+{
+    if (!GetGfxCaps().gles.hasInvalidateFramebuffer)
+        GTEST_SKIP() << "no framebuffer invalidation";
+    GLESApi& api = device().GetApi();
+    FramebufferManagerGLES m(api, &NoTextures, nullptr);
+    dynamic_array<RenderSurfaceBase*> pending(kMemTempAlloc);
+    m.SetPendingMipmaps(&pending, &RecordGenerate);
+    s_Generated.clear();
+    RenderSurfaceBase* mipped =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32,
+                                          kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    RenderSurfaceBase* plain = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* depth =
+        device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    ASSERT_NE(mipped, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(depth, nullptr);
+    // The manager looks no textures up: the surfaces go in through their renderbuffers.
+    RenderSurfaceBase mippedView = *mipped, plainView = *plain;
+    GLuint renderbuffers[2] = {};
+    api.glGenRenderbuffers(2, renderbuffers);
+    for (int i = 0; i < 2; ++i)
+    {
+        api.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[i]);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    }
+    mippedView.textureID = plainView.textureID = 0;
+    mippedView.glTexture = plainView.glTexture = 0;
+    mippedView.glRenderbuffer = renderbuffers[0];
+    plainView.glRenderbuffer = renderbuffers[1];
+    RenderTargetSetup first = MakeRenderTargetSetup(&mippedView, depth);
+    m.Activate(first);
+    m.ApplyPending();
+    EXPECT_TRUE(s_Generated.empty());
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0], &mippedView);
+
+    struct Row
+    {
+        const char* name;
+        RenderSurfaceBase* surface;
+        int store;
+    } rows[] = {{"in the active setup", &mippedView, 3}, {"outside it", &plainView, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m.MarkSurfaceDiscard(row.surface);
+        EXPECT_EQ(row.surface->storeAction, row.store);
+        EXPECT_EQ(row.surface->loadAction, 2);
+    }
+    plainView.loadAction = 0;
+    g_InvalidatedLists.clear();
+    m.Activate(MakeRenderTargetSetup(&plainView, nullptr));
+    EXPECT_EQ(g_InvalidatedLists, (std::vector<std::vector<GLenum>>{{GL_COLOR_ATTACHMENT0}}))
+        << "the left target's colour was not to be kept";
+    EXPECT_EQ(mippedView.storeAction, 0);
+    m.ApplyPending();
+    EXPECT_EQ(s_Generated, (std::vector<RenderSurfaceBase*>{&mippedView})) << "left for the next target";
+    EXPECT_TRUE(pending.empty());
+
+    m.Activate(first);
+    m.ApplyPending();
+    struct Split
+    {
+        const char* name;
+        bool separate;
+        std::vector<std::vector<GLenum>> calls;
+    } splits[] = {
+        {"together", false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
+        {"separate stencil", true, {{GL_STENCIL_ATTACHMENT}, {GL_DEPTH_ATTACHMENT}}},
+    };
+    for (const Split& split : splits)
+    {
+        SCOPED_TRACE(split.name);
+        g_InvalidatedLists.clear();
+        m.InvalidateAttachments(nullptr, true, split.separate);
+        EXPECT_EQ(g_InvalidatedLists, split.calls);
+    }
+    m.SetPendingMipmaps(nullptr, nullptr);
+    m.Destroy();
+    api.glDeleteRenderbuffers(2, renderbuffers);
+    device().InvalidateState();
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    for (RenderSurfaceBase* s : {mipped, plain, depth})
+        device().DestroyRenderSurface(s);
+}
+
+// A new target is bound by its first use (a draw, clear or read); flag 0x10
+// binds it at once. The viewport set meanwhile arrives with it.
+TEST_F(FramebufferGLESTest, ATargetIsBoundByItsFirstUseUnlessItAsksForNow)
+{
+    GLESApi& api = device().GetApi();
+    RenderSurfaceBase* target = Target(GfxDevice::CreateTextureID());
+    struct Row
+    {
+        const char* name;
+        int32_t flags;
+        bool boundAtOnce;
+    } rows[] = {{"plain", 0, false}, {"flag 0x10", 0x10, true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+        BindTarget();
+        const GLuint back = api.GetFramebufferBinding(0);
+        RenderTargetSetup setup = Setup(target);
+        setup.flags = row.flags;
+        device().SetRenderTargets(setup);
+        device().SetViewport(RectInt{2, 3, 4, 5});
+        EXPECT_EQ(api.GetFramebufferBinding(0) != back, row.boundAtOnce);
+        BindTarget();
+        const GLuint bound = api.GetFramebufferBinding(0);
+        EXPECT_NE(bound, back);
+        EXPECT_EQ(bound, device().GetContextTable().GetFramebufferManager().GetFramebufferForColor(target));
+        GLint viewport[4] = {};
+        api.glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{2, 3, 4, 5}));
+    }
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
 }

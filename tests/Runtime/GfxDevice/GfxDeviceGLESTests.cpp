@@ -435,6 +435,74 @@ TEST_F(GfxDeviceGLESTest, ThePresentingBlitterFollowsTheColourSpace)
     device().DeleteTexture(tex);
 }
 
+// The platform's final blit: the blit texture's record takes the rendered
+// surface's own GL texture, and the presenting blitter draws it over the
+// whole current target (scissor off, alpha forced to 1). A surface without a
+// texture of its own (the back buffer's) is not drawn.
+TEST_F(GfxDeviceGLESTest, ThePresentBlitDrawsTheRenderedSurfaceThroughTheBlitTexture)
+{
+    SetShaderColorSpaceQuery(&PresentColorSpace);
+    s_PresentColorSpace = 0;
+    RenderSurfaceBase* rendered =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 2, 2, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* target =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(rendered, nullptr);
+    ASSERT_NE(target, nullptr);
+    auto bind = [&](RenderSurfaceBase* surface)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        device().SetRenderTargets(setup);
+    };
+    const float halfRed[4] = {1, 0, 0, 0.5f}, green[4] = {0, 1, 0, 1};
+    bind(rendered);
+    device().Clear(kGfxClearColor, halfRed, 1.0f, 0);
+    const TextureID blit = GfxDevice::CreateTextureID();
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* source;
+        bool drawn;
+        std::array<int, 4> pixel;
+    } cases[] = {
+        {"a surface with its own texture", rendered, true, {255, 0, 0, 255}},
+        {"the back buffer, without a texture of its own",
+         device().GetBackBufferColorSurface(),
+         false,
+         {0, 255, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bind(target);
+        device().Clear(kGfxClearColor, green, 1.0f, 0);
+        device().SetScissorRect(RectInt{0, 0, 1, 1});
+        EXPECT_EQ(device().PresentBlit(c.source, blit), c.drawn);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{3, 3}})
+        {
+            const auto pixel = ReadPixel(device(), x, y);
+            EXPECT_TRUE(Near(pixel, c.pixel)) << x << "," << y << ": " << ToString(pixel);
+        }
+        device().DisableScissor();
+    }
+    const TextureGLES* record = device().GetTextureRecord(blit);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name, rendered->glTexture);
+    EXPECT_EQ(record->width, 2);
+    EXPECT_EQ(record->height, 2);
+    // The record never owned the surface's texture.
+    device().UnregisterNativeTexture(blit);
+    ReleasePresentBlitterGLES(device().GetApi());
+    SetShaderColorSpaceQuery(nullptr);
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    for (RenderSurfaceBase* s : {rendered, target})
+        device().DestroyRenderSurface(s);
+}
+
 // Starting the device starts its API layer: that layer is the process-wide
 // one, on the context current at the start, with the level in the
 // capabilities.

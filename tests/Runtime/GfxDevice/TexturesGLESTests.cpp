@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "platform/eagl/GlLoader.h"
@@ -695,6 +696,90 @@ TEST_F(TexturesGLESTest, SamplingSettingsMakeTheRecordOfATextureWithoutOne)
     EXPECT_EQ(device().GetTextureRecord(uploaded)->target, GLenum(GL_TEXTURE_2D));
     device().DeleteTexture(uploaded);
     EXPECT_TRUE(CheckGLError(device().GetApi(), "sampling settings", __FILE__, __LINE__));
+}
+
+namespace
+{
+struct PluginUpdateCall
+{
+    int32_t eventId;
+    RenderingPluginTextureUpdateData record;
+};
+std::vector<PluginUpdateCall> s_UpdateCalls;
+// Pixels the update callback hands over at the begin event (none when empty).
+std::vector<uint8_t> s_UpdatePixels;
+void RecordTextureUpdate(int32_t eventId, void* data)
+{
+    auto* record = static_cast<RenderingPluginTextureUpdateData*>(data);
+    s_UpdateCalls.push_back({eventId, *record});
+    if (eventId == 7 && !s_UpdatePixels.empty())
+        record->data = s_UpdatePixels.data();
+}
+} // namespace
+
+// A plug-in's texture update: nothing for an id without a record; else the
+// record is filled in from the texture, the callback gets the begin event
+// (7), pixels it gives become level 0, then the end event (8).
+TEST_F(TexturesGLESTest, PluginTextureUpdatesFillTheRecordAndUploadWhatTheCallbackGives)
+{
+    const std::vector<uint8_t> redGreen = Texels({{255, 0, 0, 255}, {0, 255, 0, 255}});
+    struct Case
+    {
+        const char* name;
+        bool withRecord;
+        std::vector<uint8_t> given;
+        std::vector<int32_t> events;
+        std::array<int, 4> left, right;
+    } cases[] = {
+        {"an id without a record", false, {}, {}, {}, {}},
+        {"no pixels given", true, {}, {7, 8}, {255, 0, 0, 255}, {0, 255, 0, 255}},
+        {"pixels given at the begin event",
+         true,
+         Texels({{0, 0, 255, 255}, {255, 255, 255, 255}}),
+         {7, 8},
+         {0, 0, 255, 255},
+         {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = GfxDevice::CreateTextureID();
+        if (c.withRecord)
+            device().UploadTexture2D(id, kTexDim2D, redGreen.data(), redGreen.size(), 2, 1, kTexFormatRGBA32, 1, 0);
+        s_UpdateCalls.clear();
+        s_UpdatePixels = c.given;
+        // The command's two values: user data 21 and the texture id.
+        device().InvokePluginTextureUpdate(&RecordTextureUpdate, 21u, id.m_ID);
+        // Plug-in code leaves the device's states at their defaults.
+        SetPlainStates(device());
+        ASSERT_EQ(s_UpdateCalls.size(), c.events.size());
+        for (size_t i = 0; i < c.events.size(); ++i)
+        {
+            const RenderingPluginTextureUpdateData& r = s_UpdateCalls[i].record;
+            EXPECT_EQ(s_UpdateCalls[i].eventId, c.events[i]);
+            EXPECT_EQ(r.userData, 21u);
+            EXPECT_EQ(r.textureID, id.m_ID);
+            EXPECT_EQ(r.format, uint32_t(kFormatR8G8B8A8_UNorm));
+            EXPECT_EQ(r.width, 2u);
+            EXPECT_EQ(r.height, 1u);
+            EXPECT_EQ(r.bytesPerPixel, 4u);
+            if (i == 0)
+            {
+                EXPECT_EQ(r.data, nullptr) << "the device offers no pixels of its own";
+            }
+        }
+        if (c.withRecord)
+        {
+            const float left[4] = {0.25f, 0.5f, 0, 0}, right[4] = {0.75f, 0.5f, 0, 0};
+            const auto gotLeft = Sample("sampler2D", "texture(_Tex, _Coord.xy)", id, kTexDim2D, left);
+            const auto gotRight = Sample("sampler2D", "texture(_Tex, _Coord.xy)", id, kTexDim2D, right);
+            EXPECT_TRUE(Near(gotLeft, c.left)) << ToString(gotLeft);
+            EXPECT_TRUE(Near(gotRight, c.right)) << ToString(gotRight);
+            device().DeleteTexture(id);
+        }
+    }
+    s_UpdatePixels.clear();
+    EXPECT_TRUE(CheckGLError(device().GetApi(), "plug-in texture update", __FILE__, __LINE__));
 }
 
 // Deleting a texture unbinds it from the device's unit records that hold it;

@@ -670,6 +670,7 @@ struct PluginCall
 };
 std::vector<PluginCall> s_PluginCalls;
 bool s_PluginSawBlit = false;
+bool s_PluginSawUpdate = false;
 
 void RecordPluginCall(int32_t eventId, void* data)
 {
@@ -679,7 +680,7 @@ void RecordPluginCall(int32_t eventId, void* data)
     PluginCall call{eventId, data, at >= 0 ? context.properties.GetFloatAt(at) : -1.0f, {}, {}};
     if (s_PluginSawBlit)
         call.blit = *static_cast<RenderingPluginCustomBlitData*>(data);
-    else if (eventId == 13)
+    else if (s_PluginSawUpdate)
         call.update = *static_cast<RenderingPluginTextureUpdateData*>(data);
     s_PluginCalls.push_back(call);
 }
@@ -691,6 +692,13 @@ void RecordBlitCall(int32_t eventId, void* data)
     s_PluginSawBlit = false;
 }
 
+void RecordUpdateCall(int32_t eventId, void* data)
+{
+    s_PluginSawUpdate = true;
+    RecordPluginCall(eventId, data);
+    s_PluginSawUpdate = false;
+}
+
 // Plug-in commands call their callbacks in stream order with the other
 // commands: each call sees the global float the command before it set.
 TEST_F(CommandBufferTest, PluginEventsCallTheirCallbacksWithTheirIdsAndDataInOrder)
@@ -698,8 +706,10 @@ TEST_F(CommandBufferTest, PluginEventsCallTheirCallbacksWithTheirIdsAndDataInOrd
     s_PluginCalls.clear();
     const int32_t plain = RegisterRenderingPluginCallback(&RecordPluginCall);
     const int32_t blit = RegisterRenderingPluginCallback(&RecordBlitCall);
+    const int32_t update = RegisterRenderingPluginCallback(&RecordUpdateCall);
     ASSERT_NE(plain, 0);
     ASSERT_NE(blit, 0);
+    ASSERT_NE(update, 0);
     RenderTexture* source = NewRenderTexture(8);
     RenderTexture* destination = NewRenderTexture(8);
     ASSERT_TRUE(source->Create() && destination->Create());
@@ -714,10 +724,11 @@ TEST_F(CommandBufferTest, PluginEventsCallTheirCallbacksWithTheirIdsAndDataInOrd
     b.SetGlobalFloat(order, 3);
     EXPECT_TRUE(b.IssuePluginCustomBlit(blit, 9, b.Target(source), b.Target(destination), 11, 12));
     b.SetGlobalFloat(order, 4);
-    EXPECT_TRUE(b.IssuePluginCustomTextureUpdate(plain, 13, 14));
+    // A texture update: user data 13 and the source's texture id.
+    EXPECT_TRUE(b.IssuePluginCustomTextureUpdate(update, 13, source->GetTextureID().m_ID));
     b.Execute(GetGlobalShaderPassContext(), nullptr);
 
-    ASSERT_EQ(s_PluginCalls.size(), 4u);
+    ASSERT_EQ(s_PluginCalls.size(), 5u);
     EXPECT_EQ(s_PluginCalls[0].eventId, 7);
     EXPECT_EQ(s_PluginCalls[0].data, nullptr);
     EXPECT_EQ(s_PluginCalls[0].orderValue, 1.0f);
@@ -731,10 +742,20 @@ TEST_F(CommandBufferTest, PluginEventsCallTheirCallbacksWithTheirIdsAndDataInOrd
     EXPECT_EQ(s_PluginCalls[2].blit.destination, destination->GetColorSurface());
     EXPECT_EQ(s_PluginCalls[2].blit.values[0], 11u);
     EXPECT_EQ(s_PluginCalls[2].blit.values[1], 12u);
-    EXPECT_EQ(s_PluginCalls[3].eventId, 13);
-    EXPECT_EQ(s_PluginCalls[3].orderValue, 4.0f);
-    EXPECT_EQ(s_PluginCalls[3].update.values[0], 13u);
-    EXPECT_EQ(s_PluginCalls[3].update.values[1], 14u);
+    // The update's begin and end events, each with the record the device
+    // filled from the 8 x 8 RGBA8 texture (4 bytes a pixel, no pixels given).
+    for (int i = 3; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s_PluginCalls[i].eventId, i == 3 ? 7 : 8);
+        EXPECT_EQ(s_PluginCalls[i].orderValue, 4.0f);
+        EXPECT_EQ(s_PluginCalls[i].update.userData, 13u);
+        EXPECT_EQ(s_PluginCalls[i].update.textureID, source->GetTextureID().m_ID);
+        EXPECT_EQ(s_PluginCalls[i].update.width, 8u);
+        EXPECT_EQ(s_PluginCalls[i].update.height, 8u);
+        EXPECT_EQ(s_PluginCalls[i].update.bytesPerPixel, 4u);
+        EXPECT_EQ(s_PluginCalls[i].update.data, nullptr);
+    }
 
     // An id that names no callback records nothing.
     UnregisterRenderingPluginCallback(plain);
@@ -743,6 +764,7 @@ TEST_F(CommandBufferTest, PluginEventsCallTheirCallbacksWithTheirIdsAndDataInOrd
     EXPECT_FALSE(none.IssuePluginEventAndData(0, 1, &token));
     EXPECT_TRUE(none.IsEmpty());
     UnregisterRenderingPluginCallback(blit);
+    UnregisterRenderingPluginCallback(update);
 }
 
 // ---------------------------------------------------------------- targets, copies, sampling modes

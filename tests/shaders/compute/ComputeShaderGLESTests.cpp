@@ -15,6 +15,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/shaders/materials/TextureBinding.h"
@@ -710,6 +711,159 @@ TEST_F(ComputeBarrierGLESTest, BarriersFollowTheResourcesClocksAndTheNextCommand
     for (uint32_t i = 0; i < 1024; i += 100)
         EXPECT_EQ(values[i], i * i) << "entry " << i;
     device().ClearRandomWriteTargets();
+}
+
+// A texture carries the clock of a kernel's last image store: each later use
+// waits under the barrier of its own kind, and only while that store is
+// newer than the last such barrier. Sampling raises the texture-fetch barrier
+// for the next draw; a kernel storing into it again waits for image access;
+// a resolve into it issues the framebuffer barrier at once and a grab the
+// texture-update barrier at once. A texture no kernel wrote needs none.
+TEST_F(ComputeBarrierGLESTest, TexturesCarryTheClockOfTheirLastImageStore)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Gradient", CoreString(kGradient));
+    const TextureID written = GfxDevice::CreateTextureID();
+    const TextureID plain = GfxDevice::CreateTextureID();
+    const TextureID current = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* writtenSurface =
+        device.CreateRenderColorSurface(written, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    RenderSurfaceBase* plainSurface =
+        device.CreateRenderColorSurface(plain, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* currentSurface =
+        device.CreateRenderColorSurface(current, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* multisampled =
+        device.CreateRenderColorSurface(TextureID(), 16, 16, 4, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(writtenSurface, nullptr);
+    ASSERT_NE(plainSurface, nullptr);
+    ASSERT_NE(currentSurface, nullptr);
+    ASSERT_NE(multisampled, nullptr);
+    const float tint[4] = {0, 0, 1, 0};
+    EXPECT_TRUE(shader.SetValueParam(Id("Tint"), sizeof(tint), tint));
+    EXPECT_TRUE(shader.SetTextureParam(0, Id("Result"), written, 0));
+    GpuProgram* colored = Program(kColoredShader);
+    ASSERT_TRUE(colored->IsSupported());
+    RenderTargetSetup target;
+    target.color[0] = currentSurface;
+    device.SetRenderTargets(target);
+    auto dispatch = [&] { ASSERT_TRUE(shader.Dispatch(0, 2, 2, 1)); };
+    auto drawSampling = [&](TextureID texture)
+    {
+        return [&device, colored, texture]
+        {
+            GfxTextureParam param;
+            param.samplerUnit = 0;
+            param.textureID = texture;
+            device.SetTextures(kShaderFragment, 1, &param);
+            device.SetShaders(colored, nullptr, nullptr);
+            DrawQuad(device, Quad(-1, -1, 1, 1, 0, kRed));
+        };
+    };
+    auto resolve = [&] { device.ResolveColorSurface(multisampled, writtenSurface); };
+    auto grab = [&] { device.GrabIntoRenderTexture(writtenSurface, nullptr, 0, 0, 16, 16); };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+        std::vector<GLbitfield> barriers;
+    };
+    const Step steps[] = {
+        {"a kernel stores into the texture", dispatch, {}},
+        {"a texture no kernel wrote is sampled without a barrier", drawSampling(plain), {}},
+        {"sampling the stored texture waits for the stores", drawSampling(written), {GL_TEXTURE_FETCH_BARRIER_BIT}},
+        // The kernel's dispatch had nothing pending, so the clock did not
+        // pass its store: the first fetch barrier came at the store's own
+        // clock value and one more is issued before the store counts as seen.
+        {"sampling it again: the store was not yet behind a later clock",
+         drawSampling(written),
+         {GL_TEXTURE_FETCH_BARRIER_BIT}},
+        {"sampling it a third time has nothing to wait for", drawSampling(written), {}},
+        {"a second kernel storing into it waits for image access", dispatch, {GL_SHADER_IMAGE_ACCESS_BARRIER_BIT}},
+        {"a resolve into it issues the framebuffer barrier at once", resolve, {GL_FRAMEBUFFER_BARRIER_BIT}},
+        {"a second resolve has nothing to wait for", resolve, {}},
+        {"a grab into it issues the texture-update barrier at once", grab, {GL_TEXTURE_UPDATE_BARRIER_BIT}},
+        {"a second grab has nothing to wait for", grab, {}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        g_Barriers.clear();
+        step.run();
+        EXPECT_EQ(g_Barriers, step.barriers);
+    }
+    RenderTargetSetup back;
+    back.color[0] = device.GetBackBufferColorSurface();
+    back.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(back);
+    for (RenderSurfaceBase* surface : {writtenSurface, plainSurface, currentSurface, multisampled})
+        device.DestroyRenderSurface(surface);
+}
+
+// A device buffer of a compute kind is a compute buffer under the id its
+// descriptor gives (a fresh one when that id is taken): cleared storage that
+// kernels write and that reads back by id, counter storage for the counter
+// kinds, and the id's entry goes with the buffer. Without compute the buffer
+// has no storage and opens no write.
+TEST_F(ComputeGLESTest, BuffersOfAComputeKindAreComputeBuffersUnderTheirIds)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    ComputeShader shader;
+    shader.AddKernel(kComputeRendererGLES3, 3, "Squares", CoreString(kSquares));
+    const ComputeBufferID wanted = GfxDevice::CreateComputeBufferID();
+    auto* b = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{256, 0x10, 0, 4, wanted}, nullptr));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->computeID, wanted);
+    ASSERT_NE(b->data, nullptr);
+    ASSERT_NE(b->counter, nullptr) << "a counter kind";
+    EXPECT_EQ(b->counter->GetSize(), 4u);
+    EXPECT_EQ(device.GetNativeComputeBufferPointer(wanted), uintptr_t(b->data->GetName()));
+    std::vector<uint32_t> values(64, 0xFFFFFFFFu);
+    device.GetComputeBufferData(wanted, values.data(), 256, 0);
+    EXPECT_EQ(values[63], 0u) << "cleared storage";
+    ASSERT_TRUE(shader.SetBufferParam(0, Id("Result"), wanted));
+    ASSERT_TRUE(shader.Dispatch(0, 1, 1, 1));
+    device.GetComputeBufferData(wanted, values.data(), 256, 0);
+    EXPECT_EQ(values[7], 49u);
+    EXPECT_EQ(values[63], 3969u);
+    // The same id again: another buffer gets a fresh one; a plain vertex buffer none.
+    auto* second = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{64, 0x8, 0, 4, wanted}, nullptr));
+    auto* vertices = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{64, 1, 0, 4, 0}, nullptr));
+    EXPECT_NE(second->computeID, 0u);
+    EXPECT_NE(second->computeID, wanted);
+    EXPECT_EQ(second->counter, nullptr) << "not a counter kind";
+    EXPECT_EQ(vertices->computeID, 0u);
+    const ComputeBufferID secondID = second->computeID;
+    device.DeleteBuffer(b);
+    device.DeleteBuffer(second);
+    device.DeleteBuffer(vertices);
+    EXPECT_EQ(device.GetNativeComputeBufferPointer(wanted), 0u);
+    EXPECT_EQ(device.GetNativeComputeBufferPointer(secondID), 0u);
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+
+TEST_F(ComputeGLESTest, BuffersOfAComputeKindHaveNoStorageWithoutCompute)
+{
+    Start(3);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t bytes[4] = {1, 2, 3, 4};
+    auto* b = static_cast<BufferGLES*>(device.CreateBuffer(GfxBufferDesc{16, 0x10, 1, 4, 0}, bytes));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->data, nullptr);
+    EXPECT_EQ(b->counter, nullptr);
+    EXPECT_EQ(b->computeID, 0u);
+    EXPECT_EQ(device.BeginBufferWrite(b, 0, 16), nullptr);
+    device.UpdateBuffer(b, bytes);
+    EXPECT_EQ(b->data, nullptr) << "uploads go nowhere";
+    device.DeleteBuffer(b);
 }
 
 // Compute constant buffers come from the buffer pool under compute-buffer

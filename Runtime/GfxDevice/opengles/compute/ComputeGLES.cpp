@@ -17,13 +17,6 @@
 
 namespace
 {
-// A kernel's image writes reach every later reader of the texture: fetches,
-// image access, texture transfers and framebuffers. (Buffers carry the clock
-// of their last write and raise what their readers need.)
-constexpr GLbitfield kKernelImageWriteBarriers = GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
-                                                 GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT |
-                                                 GL_PIXEL_BUFFER_BARRIER_BIT;
-
 // The suffix that names a storage buffer's hidden counter among the atomic counters.
 constexpr const char* kCounterSuffix = "_counter";
 
@@ -198,8 +191,9 @@ void ComputeGLES::Release()
 {
     for (auto& [id, b] : m_Buffers)
     {
-        m_Api.DeleteBuffer(&b->name);
-        if (b->counter)
+        if (!b->adopted)
+            m_Api.DeleteBuffer(&b->name);
+        if (b->counter && !b->adopted)
             m_Api.DeleteBuffer(&b->counter);
         if (b->view)
             m_Api.DeleteTexture(&b->view);
@@ -247,10 +241,50 @@ ComputeBufferID ComputeGLES::CreateBuffer(uint32_t size, uint32_t, uint32_t flag
     return id;
 }
 
+ComputeBufferID ComputeGLES::AdoptBuffer(ComputeBufferID id, GLuint name, uint32_t size, uint32_t flags, GLuint counter)
+{
+    if (id == 0 || m_Buffers.count(id))
+        id = GfxDevice::CreateComputeBufferID();
+    Buffer* b = NewWithLabel(Buffer, kMemGfxDevice);
+    b->name = name;
+    b->size = size;
+    b->flags = flags;
+    b->counter = counter;
+    b->adopted = true;
+    m_Buffers[id] = b;
+    return id;
+}
+
+void ComputeGLES::SetAdoptedStorage(ComputeBufferID id, GLuint name)
+{
+    auto it = m_Buffers.find(id);
+    if (it == m_Buffers.end() || !it->second->adopted || it->second->name == name)
+        return;
+    it->second->name = name;
+    // The buffer-texture view shows the old storage: made again on its next binding.
+    if (it->second->view)
+        m_Api.DeleteTexture(&it->second->view);
+}
+
+void ComputeGLES::ForgetAdoptedBuffer(ComputeBufferID id)
+{
+    auto it = m_Buffers.find(id);
+    if (it == m_Buffers.end() || !it->second->adopted)
+        return;
+    Buffer* b = it->second;
+    if (b->counterSlot >= 0)
+        m_CounterOwners[b->counterSlot] = nullptr;
+    if (b->view)
+        m_Api.DeleteTexture(&b->view);
+    DeleteWithLabel(b, kMemGfxDevice);
+    m_Buffers.erase(it);
+}
+
 void ComputeGLES::DestroyBuffer(ComputeBufferID id)
 {
     Buffer* b = Find(id);
-    if (!b)
+    // A device buffer's entry goes with the buffer.
+    if (!b || b->adopted)
         return;
     if (b->counterSlot >= 0)
         m_CounterOwners[b->counterSlot] = nullptr;
@@ -865,7 +899,10 @@ void ComputeGLES::BindImage(TextureID texture, uint32_t unit, int32_t mip)
     GLenum format = 0;
     if (!ImageOf(m_Api, *t, &name, &format))
         return;
-    m_KernelWritesImages = true;
+    // Image writes of earlier commands land before this one touches the
+    // texture; its own writes are newer than every barrier it issues.
+    RaiseIfBefore(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, t->lastWrite);
+    t->lastWrite = m_Clock + 1;
     m_Api.glBindImageTexture(unit, name, GLint(mip), GL_TRUE, 0, GL_READ_WRITE, format);
 }
 
@@ -954,6 +991,8 @@ void ComputeGLES::UpdateResources(const ComputeResourceBindings& r)
         if (!r.textures[i].IsValid())
             continue;
         const TextureGLES* t = m_LookupTexture(m_Device, r.textures[i]);
+        if (t)
+            RaiseIfBefore(GL_TEXTURE_FETCH_BARRIER_BIT, t->lastWrite);
         if (t && t->name)
             m_Api.BindTexture(r.textureUnits[i], t->name, t->target);
     }
@@ -976,9 +1015,6 @@ void ComputeGLES::Dispatch(ComputeProgramHandle handle, uint32_t x, uint32_t y, 
     m_Relevant = kDispatchBarriers;
     IssuePendingBarriers();
     m_Api.DispatchCompute(x, y, z);
-    if (m_KernelWritesImages)
-        Raise(kKernelImageWriteBarriers);
-    m_KernelWritesImages = false;
 }
 
 void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID arguments, uint32_t offset)
@@ -992,9 +1028,6 @@ void ComputeGLES::DispatchIndirect(ComputeProgramHandle handle, ComputeBufferID 
     m_Relevant = kDispatchBarriers;
     IssuePendingBarriers();
     m_Api.DispatchComputeIndirect(b->name, uintptr_t(offset));
-    if (m_KernelWritesImages)
-        Raise(kKernelImageWriteBarriers);
-    m_KernelWritesImages = false;
 }
 
 // ---- barriers

@@ -31,6 +31,15 @@ public:
 
     ComputeBufferID CreateBuffer(uint32_t size, uint32_t stride, uint32_t flags);
     void DestroyBuffer(ComputeBufferID id);
+    // A device buffer of a compute kind: its storage (and counter storage,
+    // 0 for none) belongs to the buffer, which names it here under `id`
+    // (a fresh id when 0 or taken); the entry never deletes those names.
+    ComputeBufferID AdoptBuffer(ComputeBufferID id, GLuint name, uint32_t size, uint32_t flags, GLuint counter);
+    // The adopted buffer's storage was exchanged.
+    void SetAdoptedStorage(ComputeBufferID id, GLuint name);
+    // Drops an adopted entry: its counter slot is freed and its view
+    // texture deleted; the storage stays with the buffer.
+    void ForgetAdoptedBuffer(ComputeBufferID id);
     void SetBufferData(ComputeBufferID id, const void* data, uint32_t size, uint32_t offset);
     void GetBufferData(ComputeBufferID id, void* destination, uint32_t size, uint32_t offset);
     void SetCounterValue(ComputeBufferID id, uint32_t value);
@@ -94,6 +103,20 @@ public:
     // pending barriers the next command needs are issued; the clock then
     // advances and the default draw mask is back.
     void IssuePendingBarriers();
+    // A resource last written at `lastWrite` (a record's barrier clock) is
+    // about to be used in a way that needs barrier `kind` (one bit): the
+    // kind becomes pending, or is issued at once, when it was last issued
+    // before that write.
+    void RaiseIfBefore(GLbitfield kind, uint64_t lastWrite)
+    {
+        if (IssuedBefore(kind, lastWrite))
+            Raise(kind);
+    }
+    void IssueIfBefore(GLbitfield kind, uint64_t lastWrite)
+    {
+        if (IssuedBefore(kind, lastWrite))
+            IssueNow(kind);
+    }
     static constexpr GLbitfield kDrawBarriers = 0x3C2F;
     static constexpr GLbitfield kIndirectDrawBarriers = 0x3C6F;
     static constexpr GLbitfield kDispatchBarriers = 0x382C;
@@ -119,6 +142,8 @@ private:
         // for GPU writing the clock + 1) and of the counter's last use.
         uint64_t lastWrite = 0;
         uint64_t lastCounterUse = 0;
+        // The names belong to a device buffer (AdoptBuffer).
+        bool adopted = false;
     };
     Buffer* Find(ComputeBufferID id);
     void EnsureSharedCounters();
@@ -132,12 +157,6 @@ private:
     bool IssuedBefore(GLbitfield kind, uint64_t clock) const;
     // Issues one barrier kind at once: it records the clock, which advances.
     void IssueNow(GLbitfield kind);
-    // Issues `kind` at once when it was last issued before `clock`.
-    void IssueIfBefore(GLbitfield kind, uint64_t clock)
-    {
-        if (IssuedBefore(kind, clock))
-            IssueNow(kind);
-    }
 
     GLESApi& m_Api;
     TextureGLES* (*m_LookupTexture)(void*, TextureID);
@@ -155,8 +174,6 @@ private:
     uint64_t m_Clock = 1;
     // Clock at which each barrier kind (by bit position) was last issued.
     uint64_t m_IssuedAt[32] = {};
-    // Image writes of the kernels bound since the last dispatch.
-    bool m_KernelWritesImages = false;
     // At most one of the two ids is set per index.
     TextureID m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
