@@ -6,6 +6,11 @@
 
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/camera/renderloops/NodeLightProbes.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "tests/camera/CameraTestSupport.h"
 
 namespace
 {
@@ -210,5 +215,73 @@ TEST(NodeLightProbes, TheCellComesFromLightingsSearchOrTheProxyHint)
     EXPECT_EQ(out.tetrahedron, 6);
     for (float w : out.weights)
         EXPECT_EQ(w, 0.0f);
+}
+} // namespace
+
+namespace
+{
+class NodeProbeHarmonics : public cameratest::SceneFixture
+{
+};
+
+bool SampleSeven(const Vector3f&, int32_t& hint, float sh[27])
+{
+    hint = 1;
+    for (int i = 0; i < 27; ++i)
+        sh[i] = 7.0f;
+    return true;
+}
+
+// Which harmonics a node takes: without probes the ambient ones; a node of a
+// proxy volume (usage 2) its probe's (probe 1 of the set: 2 and 54, each plus
+// the second array's 5); any other probe-lit node the sample its renderer
+// took (7 everywhere); a node the probes found no cell for none. The second
+// of two equal applications changes nothing.
+TEST_F(NodeProbeHarmonics, TheNodeTakesAmbientItsProbeOrItsRenderersSample)
+{
+    using namespace RendererFlags;
+    ProbeSet set;
+    SceneLightingEnvironment lighting;
+    for (int i = 0; i < 27; ++i)
+        lighting.ambientSH[i] = 0.5f;
+    lighting.probeData = set.view;
+    RenderNodeLightProbeServices& services = GetRenderNodeLightProbeServices();
+    const RenderNodeLightProbeServices saved = services;
+    services.interpolate = &SampleSeven;
+    cameratest::TestRenderer* r = AddRenderer(*MakeObject("probe lit", {0, 0, 0}), AABB({0, 0, 0}, {1, 1, 1}));
+    r->SetFlags((r->GetFlags() & ~kLightProbeUsageMask) | (1u << kLightProbeUsageShift));
+    r->GetTransformInfo();
+    RenderNode sampled = {};
+    sampled.rendererFlags = r->GetFlags();
+    sampled.renderer = r;
+    BaseRenderer::FillNodeLighting(*r, sampled);
+    ASSERT_EQ(sampled.lightProbeTetrahedron, 1);
+    RenderNode proxy = sampled;
+    proxy.rendererFlags = (proxy.rendererFlags & ~kLightProbeUsageMask) | (2u << kLightProbeUsageShift);
+    RenderNode noCell = sampled;
+    noCell.lightProbeTetrahedron = -1;
+    const struct
+    {
+        const char* what;
+        const RenderNode* node;
+        bool useProbes;
+        float first, last;
+    } cases[] = {
+        {"no probes: ambient", &sampled, false, 0.5f, 0.5f},
+        {"proxy volume: its probe", &proxy, true, 2 + 5, 54 + 5},
+        {"its renderer's sample", &sampled, true, 7, 7},
+        {"no cell", &noCell, true, 0, 0},
+    };
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderBatcher batcher(queue, true, false, 0);
+    SHProbeTracker tracker;
+    StartSHProbeTracker(tracker, batcher);
+    for (const auto& c : cases)
+    {
+        ApplyNodeProbeSH(tracker, lighting, *c.node, c.useProbes);
+        EXPECT_FLOAT_EQ(tracker.current.sh[0], c.first) << c.what;
+        EXPECT_FLOAT_EQ(tracker.current.sh[26], c.last) << c.what;
+    }
+    services = saved;
 }
 } // namespace

@@ -3,6 +3,11 @@
 #include <cstring>
 
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
+#include "engine/camera/renderloops/ObjectProbeState.h"
+#include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/core/math/SphericalHarmonics.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RenderNode.h"
 
 namespace
 {
@@ -133,4 +138,19 @@ float GetNodeLightProbeOcclusion(const LightProbeDataView& probes, const NodePro
     for (int32_t c = 0; c < count; ++c)
         sum += GetProbeLightOcclusion(probes, corners[c], lightId) * weights.weights[c];
     return sum;
+}
+
+void ApplyNodeProbeSH(SHProbeTracker& tracker, const SceneLightingEnvironment& lighting, const RenderNode& node,
+                      bool useProbes)
+{
+    SphericalHarmonicsL2 sh;
+    const uint32_t usage =
+        (node.rendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
+    if (!useProbes)
+        std::memcpy(sh.sh, lighting.ambientSH, sizeof sh.sh);
+    else if (usage == 2)
+        GetProbeSH(lighting.probeData, node.lightProbeTetrahedron, sh.sh);
+    else if (node.lightProbeTetrahedron >= 0 && node.renderer && node.renderer->GetLightProbeSample())
+        std::memcpy(sh.sh, node.renderer->GetLightProbeSample(), sizeof sh.sh);
+    TrackSHProbe(tracker, sh);
 }

@@ -10,6 +10,10 @@
 #include "engine/core/math/Vector3f.h"
 #include "engine/core/math/Vector4f.h"
 
+struct RenderNode;
+struct SceneLightingEnvironment;
+struct SHProbeTracker;
+
 // One probe's baked occlusion: up to four lights by id, each with its
 // occlusion and the shadowmask channel it goes to (-1 none).
 struct ProbeOcclusionRecord
@@ -71,3 +75,11 @@ void EvaluateNodeProbeOcclusion(const LightProbeDataView& probes, const NodeProb
 // where the probe does not list the light.
 float GetProbeLightOcclusion(const LightProbeDataView& probes, int32_t probe, int32_t lightId);
 float GetNodeLightProbeOcclusion(const LightProbeDataView& probes, const NodeProbeWeights& weights, int32_t lightId);
+
+// The node's harmonics, tracked (applied when any of the 27 values changed):
+// with `useProbes` a node lit through a probe proxy volume (light probe usage
+// 2) takes GetProbeSH of its tetrahedron index, any other the probes mixed at
+// its cell (the sample its renderer took when the node was filled); without,
+// the snapshot's ambient harmonics.
+void ApplyNodeProbeSH(SHProbeTracker& tracker, const SceneLightingEnvironment& lighting, const RenderNode& node,
+                      bool useProbes);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4f.h"
@@ -117,6 +118,9 @@ struct SceneLightingEnvironment
     const void* occlusion = nullptr;
     const void* secondCoefficients = nullptr;
     uint8_t flags = 0;
+    // The same probe data as arrays the node probe functions read (empty
+    // without probes).
+    LightProbeDataView probeData;
 };
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out);
 
