@@ -192,9 +192,6 @@ TEST_F(CommandBufferTest, ABlitBetweenTwoSliceArraysBindsEverySliceOfTheDestinat
         auto makeArray = [&](int32_t slices)
         {
             RenderTexture* texture = NewRenderTexture(16);
-            // Colour alone: a layered colour attachment takes no depth buffer
-            // of a single layer beside it.
-            texture->SetDepthFormat(kDepthFormatNone);
             if (slices > 0)
             {
                 texture->SetDimension(kTexDim2DArray);
