@@ -2,6 +2,7 @@
 // Value types shared by the graphics device and its callers: rectangles,
 // clear flags, render-state descriptors, formats, vertex layouts, buffer
 // descriptions and draw ranges. Numbers are stored data: keep them as they are.
+#include <bit>
 #include <cstdint>
 
 struct RectInt
@@ -331,6 +332,18 @@ enum ShaderChannel : int32_t
     kShaderChannelTangent = 7,
     kShaderChannelCount = 8,
 };
+
+// `mask` with every channel between the lowest and the highest of colour and
+// the four texture coordinates (bits 2 to 6) added, so that a batch's layout
+// of those channels has no holes.
+constexpr uint32_t FillChannelMaskGaps(uint32_t mask)
+{
+    const uint32_t range = mask & 0x7Cu;
+    if (range == 0)
+        return mask;
+    const int low = std::countr_zero(range), high = 31 - std::countl_zero(range);
+    return mask | (((1u << (high + 1)) - 1) & ~((1u << low) - 1));
+}
 
 // Element formats of vertex channels; stored in mesh data, so the numbers
 // are fixed. Formats 2 and 3 are both unsigned normalized bytes: 2 is the

@@ -41,6 +41,8 @@ ScriptableRenderContext::~ScriptableRenderContext()
             if (t.texture)
                 pool->ReleaseTempBuffer(t.texture);
     m_Temporaries.clear();
+    for (dynamic_array<uint8_t>& scratch : m_Scratch)
+        scratch.clear_dealloc();
     m_Pages.Clear();
 }
 

@@ -41,6 +41,9 @@ public:
     const PageAllocator& GetPages() const { return m_Pages; }
     PageAllocatorArray& GetPageArray() { return m_PageArray; }
     void* GetCameraRenderUserData() const { return m_UserData; }
+    // Two byte arrays for the pipeline's work within the frame (index 0 or
+    // 1), empty at the start and freed with the context.
+    dynamic_array<uint8_t>& GetScratchArray(int index) { return m_Scratch[index & 1]; }
 
     // The shared blit material, none until its shader has been found.
     static Material* GetBlitMaterial();
@@ -65,6 +68,8 @@ private:
     dynamic_array<CameraCullingResults*> m_CullingResults = dynamic_array<CameraCullingResults*>(kMemTempAlloc);
     dynamic_array<Command> m_Commands = dynamic_array<Command>(kMemDynamicArray);
     dynamic_array<Temporary> m_Temporaries = dynamic_array<Temporary>(kMemTempAlloc);
+    dynamic_array<uint8_t> m_Scratch[2] = {dynamic_array<uint8_t>(kMemTempAlloc),
+                                           dynamic_array<uint8_t>(kMemTempAlloc)};
     ScriptableCameraRenderCallback m_Callback;
     void* m_UserData;
 };

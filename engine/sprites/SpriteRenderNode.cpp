@@ -1034,15 +1034,7 @@ void SpriteRenderNode::DrawBatch(const RenderNodeQueue& queue, const BatchDrawRe
         neutral.SetVector(FlipName(), flip);
         device.ApplyShaderProperties(neutral);
     }
-    uint32_t needed = channelMask;
-    {
-        const uint32_t range = needed & 0x7Cu;
-        if (range)
-        {
-            const int low = std::countr_zero(range), high = 31 - std::countl_zero(range);
-            needed |= ((1u << (high + 1)) - 1) & ~((1u << low) - 1);
-        }
-    }
+    const uint32_t needed = FillChannelMaskGaps(channelMask);
     const uint32_t channelCount = uint32_t(std::popcount(needed));
     // Runs are measured one ahead of the one drawn: when both are long
     // enough to be copied in jobs, the second is written ahead while the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ForwardShadows.h"
 #include "engine/shaders/ShaderPassContext.h"
@@ -62,6 +63,53 @@ TEST_F(ForwardShadowsTest, ReceiverRecordsSkipLightsBeyondTheShadowDistanceAndMe
     EXPECT_EQ(records[0].shadowTexture.id.m_ID, 0);
     EXPECT_EQ(records[0].casterData, nullptr);
     EXPECT_EQ(records[0].ownsMask, 0);
+}
+
+// The main light's shadow region: the fake's sphere at (1, 2, 3) with radius
+// 10, or, without a sphere, the results' shadow-culling planes (here x >= 0
+// alone; zero planes keep everything).
+TEST_F(ForwardShadowsTest, TheMainShadowRegionIsTheSphereOrElseTheCullingPlanes)
+{
+    CameraCullingResults results;
+    for (Plane& p : results.parameters.shadowCullingPlanes)
+        p = Plane(Vector3f(0, 0, 0), 0.0f);
+    results.parameters.shadowCullingPlanes[0] = Plane(Vector3f(1, 0, 0), 0.0f);
+    const struct
+    {
+        const char* what;
+        bool sphere;
+        Vector3f center;
+        float extent;
+        bool inside;
+    } cases[] = {
+        {"at the sphere's centre", true, {1, 2, 3}, 1, true},
+        {"9.9 from the centre at its near face", true, {1, 2, 13.4f}, 0.5f, true},
+        {"10.5 away at its near face", true, {1, 2, 14}, 0.5f, false},
+        {"beyond x = 0 but in the sphere", true, {-4, 2, 3}, 1, true},
+        {"planes: in front of x = 0", false, {0.5f, 50, 50}, 0.25f, true},
+        {"planes: behind x = 0", false, {-5, 2, 3}, 1, false},
+        {"planes: straddling x = 0", false, {-0.5f, 2, 3}, 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        GetShadowSystemServices().getShadowFadeParameters =
+            c.sphere ? +[](const void*, Vector3f& center, bool& flag, float& L, float& D)
+            {
+                center = Vector3f(1, 2, 3);
+                flag = true;
+                L = 20.0f;
+                D = 10.0f;
+            }
+                     : +[](const void*, Vector3f& center, bool& flag, float& L, float& D)
+            {
+                center = Vector3f(0, 0, 0);
+                flag = false;
+                L = D = 20.0f;
+            };
+        const AABB bounds(c.center, Vector3f(c.extent, c.extent, c.extent));
+        EXPECT_EQ(IsInMainShadowRegion(&results, bounds), c.inside) << c.what;
+    }
+    EXPECT_TRUE(IsInMainShadowRegion(nullptr, AABB(Vector3f(-5, 0, 0), Vector3f(1, 1, 1)))) << "no culling results";
 }
 
 TEST(ForwardShadowData, ShadowDataForFadeDistances)

@@ -352,6 +352,48 @@ TEST_F(LightmapScaleOffsets, DefaultsAreWrittenOnceAndAgainAfterALightmappedNode
     ExpectVector(DeviceVector(BuiltinIndex::kLightmapST), unit, "static batch");
 }
 
+// The scale-offsets written for a node also wait in the batcher's sheet for
+// the programs of the applied pass: one record per vector, overwritten in
+// place by later writes; an added node with no pass applied drops them.
+TEST_F(LightmapScaleOffsets, WrittenScaleOffsetsWaitInTheBatchersSheet)
+{
+    cameratest::TestRenderer* renderer =
+        AddRenderer(*MakeObject("lit", {0, 0, 0}), AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    RenderNode plain = {};
+    plain.lightmapIndex = plain.lightmapIndexDynamic = 0xFFFF;
+    plain.renderer = renderer;
+    RenderNode lightmapped = plain;
+    lightmapped.lightmapIndex = 2;
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.nodes.push_back(plain);
+    RenderBatcher batcher(queue, true, false, 0);
+    LightmapScaleOffsetState state;
+    StartLightmapScaleOffsetState(state, batcher);
+    EXPECT_EQ(batcher.GetSheet().GetPendingCount(), 2u) << "the defaults";
+    const struct
+    {
+        const char* what;
+        const RenderNode* node; // null: a node is added
+        size_t pending;
+    } steps[] = {
+        {"lightmapped: both vectors again, in place", &lightmapped, 2},
+        {"added without a pass: dropped", nullptr, 0},
+        {"defaults after the lightmapped node", &plain, 2},
+        {"defaults already on: nothing", &plain, 2},
+        {"added again", nullptr, 0},
+        {"defaults on, nothing new", &plain, 0},
+    };
+    for (const auto& c : steps)
+    {
+        if (c.node)
+            SetNodeLightmapScaleOffsets(state, *c.node);
+        else
+            batcher.Add(0, 0);
+        EXPECT_EQ(batcher.GetSheet().GetPendingCount(), c.pending) << c.what;
+        EXPECT_EQ(batcher.GetSheet().GetEntryCount(), 0) << c.what;
+    }
+}
+
 // The mirror sign goes to the w of "orvex_WorldTransformParams" (x, y, z
 // kept); the lightmap matrix scales and moves x and y by the node's static
 // scale-offset (0.5, 0.25) and (0.1, 0.2), and is the identity for a node

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/GI/lights/ForwardLightSelection.h"
@@ -478,11 +479,21 @@ void SceneLightingService(ShaderPassContext& passContext)
 void CaptureService(SceneLightingEnvironment& out)
 {
     CaptureSceneLighting(GetRenderSettingsPtr(), out);
-    // The nodes carry the probes' samples; the loop only needs to know the
-    // scene has probes.
+    // The nodes carry the probes' samples; the probe data is there for the
+    // loops that mix a node's probes themselves.
     const LightProbes* probes = GetSceneLightProbes();
     if (probes && probes->HoldsData())
+    {
         out.tetrahedra = probes;
+        out.coefficients = probes->GetCoefficients();
+        LightProbeDataView& view = out.probeData;
+        FillLightProbeDataView(*probes, view);
+        // Bit 0: the probes have cells; bit 1: cells and coefficients.
+        out.flags = uint8_t((view.HasData() ? 1 : 0) | (view.HasData() && view.coefficients ? 2 : 0));
+    }
+    if (const LightmapSettings* lightmaps = GetLightmapSettings())
+        out.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
+    out.probeData.indirectOutputScale = out.indirectOutputScale;
 }
 
 void BaseLightsService(const ObjectLightBlock& block, ShaderPassContext& passContext)

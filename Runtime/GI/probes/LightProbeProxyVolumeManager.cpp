@@ -130,6 +130,13 @@ void SceneUpdate()
     ProcessLightTransformChanges();
     UpdateLightProbeProxyVolumes();
 }
+
+// The scene's probe cell around a position, walked from the hint.
+int32_t FindSceneProbeTetrahedron(const LightProbeDataView&, const Vector3f& position, int32_t hint, Vector4f& weights)
+{
+    const LightProbes* probes = GetSceneLightProbes();
+    return probes ? FindLightProbeTetrahedron(*probes, position, hint, weights) : -1;
+}
 } // namespace
 
 // ---------------------------------------------------------------- the manager's life and list
@@ -144,6 +151,7 @@ void InitializeLightProbeProxyVolumeManager()
     s_PreviousServices = services;
     services.sceneLightProbeCount = &SceneLightProbeCount;
     services.findProxyVolumeIndex = &FindProxyVolumeIndex;
+    services.findProbeTetrahedron = &FindSceneProbeTetrahedron;
     GetRenderNodeLightProbeServices().proxyVolumeIndex = &RendererProxyVolumeIndex;
     CameraLightingServices& lighting = GetCameraLightingServices();
     s_PreviousSceneUpdate = lighting.afterRendererUpdate;
@@ -159,6 +167,7 @@ void CleanupLightProbeProxyVolumeManager()
     ProbeLightingServices& services = GetProbeLightingServices();
     services.sceneLightProbeCount = s_PreviousServices.sceneLightProbeCount;
     services.findProxyVolumeIndex = s_PreviousServices.findProxyVolumeIndex;
+    services.findProbeTetrahedron = s_PreviousServices.findProbeTetrahedron;
     GetRenderNodeLightProbeServices().proxyVolumeIndex = nullptr;
     CameraLightingServices& lighting = GetCameraLightingServices();
     if (lighting.afterRendererUpdate == &SceneUpdate)

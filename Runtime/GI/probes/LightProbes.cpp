@@ -1,11 +1,13 @@
 #include "Runtime/GI/probes/LightProbes.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/StoredHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/text/FormatString.h"
@@ -178,6 +180,28 @@ bool LightProbes::InterpolateAt(const Vector3f& position, int32_t& hint, Spheric
     if (weightsOut)
         *weightsOut = weights;
     return true;
+}
+
+void FillLightProbeDataView(const LightProbes& probes, LightProbeDataView& view)
+{
+    const ProbeTetrahedralization& cells = probes.GetTetrahedralization();
+    static_assert(sizeof(ProbeTetrahedron) % sizeof(int32_t) == 0 && offsetof(ProbeTetrahedron, indices) == 0);
+    view.tetrahedra = cells.tetrahedra.empty() ? nullptr : cells.tetrahedra.data()->indices;
+    view.tetrahedronStride = sizeof(ProbeTetrahedron) / sizeof(int32_t);
+    view.tetrahedronCount = cells.tetrahedra.size();
+    const SphericalHarmonicsL2* coefficients = probes.GetCoefficients();
+    view.coefficients = coefficients ? coefficients->sh : nullptr;
+    view.coefficientCount = coefficients ? size_t(probes.GetProbeCount()) : 0;
+}
+
+int32_t FindLightProbeTetrahedron(const LightProbes& probes, const Vector3f& position, int32_t hint, Vector4f& weights)
+{
+    if (probes.GetTetrahedralization().tetrahedra.empty())
+        return -1;
+    int32_t cell = hint;
+    float t = 0.0f;
+    FindProbeCell(probes.GetTetrahedralization(), position, cell, weights, t);
+    return cell;
 }
 
 LightProbes* GetSceneLightProbes()

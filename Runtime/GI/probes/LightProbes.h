@@ -54,6 +54,14 @@ private:
     const dynamic_array<SphericalHarmonicsL2>* m_Realtime = nullptr;
 };
 
+struct LightProbeDataView;
+// The probes' cells and coefficients as the render loops read them (the
+// view stays valid while the probes and their coefficients do not change).
+void FillLightProbeDataView(const LightProbes& probes, LightProbeDataView& view);
+// The cell around `position`, walked from `hint`, with its corners' weights;
+// -1 when the probes have no cells.
+int32_t FindLightProbeTetrahedron(const LightProbes& probes, const Vector3f& position, int32_t hint, Vector4f& weights);
+
 // The light probes the active scene's lightmap settings name, or null.
 LightProbes* GetSceneLightProbes();
 void RegisterLightProbesClass();

@@ -162,6 +162,12 @@ void GLESApi::LoadEntryPoints(int level)
         tryName(glTexBuffer, "glTexBufferEXT");
     else if (desktop43)
         tryName(glTexBuffer, "glTexBuffer");
+    // Layered attachments (every layer of an array at once): core at
+    // OpenGL ES 3.2, else with the geometry-shader extensions.
+    if (QueryExtension("GL_EXT_geometry_shader"))
+        tryName(glFramebufferTexture, "glFramebufferTextureEXT");
+    if (QueryExtension("GL_OES_geometry_shader"))
+        tryName(glFramebufferTexture, "glFramebufferTextureOES");
     // Texture views: core at desktop 4.3 and later, else by extension.
     if (desktop43 || QueryExtension("GL_ARB_texture_view"))
         tryName(glTextureViewOES, "glTextureView");

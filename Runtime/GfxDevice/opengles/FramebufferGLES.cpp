@@ -563,6 +563,9 @@ GLESContextName FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
         GLuint name;
     } attached[9];
     int attachedCount = 0;
+    // A colour attached with every layer at once: a depth renderbuffer (one
+    // layer) beside it would leave the framebuffer incomplete.
+    bool layeredColour = false;
     for (int i = 0; i < key.colorCount; ++i)
     {
         const RenderSurfaceBase* c = setup.color[i];
@@ -582,6 +585,9 @@ GLESContextName FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
         {
             AttachTexture(setup, c, GL_COLOR_ATTACHMENT0 + GLenum(i), texture);
             attached[attachedCount++] = {7, texture.name};
+            layeredColour = layeredColour || (setup.depthSlice == -1 && m_Api.glFramebufferTexture &&
+                                              (c->dimension == kTexDimCUBE || c->dimension == kTexDim2DArray ||
+                                               c->dimension == kTexDim3D || c->dimension == kTexDimCubeArray));
         }
     }
     const RenderSurfaceBase* d = setup.depth;
@@ -600,7 +606,7 @@ GLESContextName FramebufferManagerGLES::Make(const RenderTargetSetup& setup)
                 m_Api.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
             attached[attachedCount++] = {7, texture.name};
         }
-        else if (d->glRenderbuffer)
+        else if (d->glRenderbuffer && !layeredColour)
         {
             m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                             d->glRenderbuffer);

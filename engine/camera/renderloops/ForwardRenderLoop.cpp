@@ -238,7 +238,8 @@ const ActiveLight* PrepareForwardShadows(ForwardShaderRenderLoop& loop, bool per
         {
             const RenderObjectData& object = loop.objects[i];
             const RenderNode& node = NodeOf(loop, object);
-            if ((node.rendererFlags & RendererFlags::kReceiveShadows) == 0 || loop.subShaders[i] < 0)
+            if ((node.rendererFlags & RendererFlags::kReceiveShadows) == 0 || loop.subShaders[i] < 0 ||
+                !IsInMainShadowRegion(context.shadowState, node.worldAABB))
                 continue;
             const auto* block =
                 reinterpret_cast<const ObjectLightBlock*>(loop.lightBlocks.data() + loop.lightBlockOffsets[i]);

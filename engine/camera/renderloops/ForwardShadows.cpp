@@ -7,7 +7,10 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
+#include "engine/core/math/AABB.h"
+#include "engine/core/math/Plane.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/RenderTexture.h"
 
@@ -212,6 +215,21 @@ LightShadowRecord MakeEmptyLightShadowRecord()
 }
 
 // ---------------------------------------------------------------- receivers
+
+bool IsInMainShadowRegion(const void* cullingResults, const AABB& bounds)
+{
+    const auto* results = static_cast<const CameraCullingResults*>(cullingResults);
+    if (!results)
+        return true;
+    Vector3f center;
+    bool sphere = false;
+    float L = 0.0f, D = 0.0f;
+    GetShadowSystemServices().getShadowFadeParameters(cullingResults, center, sphere, L, D);
+    // With a sphere D is its radius.
+    if (sphere)
+        return SphereIntersectsAABB(bounds, Sphere{center, D});
+    return AABBInsidePlanes(bounds, results->parameters.shadowCullingPlanes, 6);
+}
 
 void AddShadowReceiverBounds(const Vector3f& nodeMin, const Vector3f& nodeMax, const ActiveLight* light,
                              const Matrix4x4f& worldToCamera, dynamic_array<LightShadowRecord>& additionalShadows,

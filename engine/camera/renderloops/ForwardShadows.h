@@ -21,6 +21,7 @@
 
 class Camera;
 class RenderTexture;
+struct AABB;
 struct ActiveLight;
 struct ActiveLights;
 struct ShadowCasterData;
@@ -177,6 +178,10 @@ void SetShadowKeywordBits(ShaderPassContext& passContext, int32_t lightType, int
 // (1 - strength, far / L, 5 / L, 1 - 5 D / L), or (1 - strength, +inf, 0, 1) when D <= 0.
 Vector4f ComputeShadowData(float cameraFar, float strength, float L, float D);
 
+// Whether `bounds` touch the main light's shadow-receiving region of these
+// culling results (a CameraCullingResults): the shadow sphere when the
+// shadow system fits one, else the results' shadow-culling planes.
+bool IsInMainShadowRegion(const void* cullingResults, const AABB& bounds);
 void AddShadowReceiverBounds(const Vector3f& nodeMin, const Vector3f& nodeMax, const ActiveLight* light,
                              const Matrix4x4f& worldToCamera, dynamic_array<LightShadowRecord>& additionalShadows,
                              float shadowDistance);

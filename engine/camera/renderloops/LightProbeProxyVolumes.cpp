@@ -32,8 +32,14 @@ int32_t NoProxyVolume(InstanceID)
     return -1;
 }
 
+int32_t NoProbeTetrahedron(const LightProbeDataView&, const Vector3f&, int32_t, Vector4f&)
+{
+    return -1;
+}
+
 constexpr ProbeLightingServices kDefaultServices = {&DefaultReflectionBlend, &DefaultNodeReflectionProbes,
-                                                    &DefaultProbeOcclusion, &NoLightProbes, &NoProxyVolume};
+                                                    &DefaultProbeOcclusion,  &NoLightProbes,
+                                                    &NoProxyVolume,          &NoProbeTetrahedron};
 ProbeLightingServices s_Services = kDefaultServices;
 
 // Renderers that take proxy volumes in their programs (3D textures in the

@@ -8,9 +8,12 @@
 
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/containers/dynamic_array.h"
+#include "engine/core/math/Vector3f.h"
+#include "engine/core/math/Vector4f.h"
 #include "engine/objects/InstanceIDMap.h"
 
 class BaseRenderer;
+struct LightProbeDataView;
 class LightProbeProxyVolume;
 struct RenderNode;
 
@@ -32,6 +35,10 @@ struct ProbeLightingServices
     // loaded object (a renderer or a game object; no loading), -1 without
     // one. Default: -1.
     int32_t (*findProxyVolumeIndex)(InstanceID gameObject);
+    // The probe cell around a position, searched from the hint, with its
+    // corners' weights; -1 for none. Default: -1.
+    int32_t (*findProbeTetrahedron)(const LightProbeDataView& probes, const Vector3f& position, int32_t hint,
+                                    Vector4f& weights);
 };
 ProbeLightingServices& GetProbeLightingServices();
 // Puts the defaults back (lighting shut-down, tests).

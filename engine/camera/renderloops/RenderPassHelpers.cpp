@@ -150,8 +150,8 @@ void StartLightmapScaleOffsetState(LightmapScaleOffsetState& state, RenderBatche
 {
     state.batcher = &batcher;
     const Vector4f unit(1.0f, 1.0f, 0.0f, 0.0f);
-    batcher.SetBuiltinVector(BuiltinIndex::kLightmapST, unit);
-    batcher.SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, unit);
+    batcher.SetBuiltinVectorForNextDraw(BuiltinIndex::kLightmapST, unit);
+    batcher.SetBuiltinVectorForNextDraw(BuiltinIndex::kDynamicLightmapST, unit);
     state.defaultApplied = true;
 }
 
@@ -165,13 +165,13 @@ void SetNodeLightmapScaleOffsets(LightmapScaleOffsetState& state, const RenderNo
     if (noLightmap)
     {
         const Vector4f unit(1.0f, 1.0f, 0.0f, 0.0f);
-        state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, unit);
-        state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, unit);
+        state.batcher->SetBuiltinVectorForNextDraw(BuiltinIndex::kLightmapST, unit);
+        state.batcher->SetBuiltinVectorForNextDraw(BuiltinIndex::kDynamicLightmapST, unit);
         state.defaultApplied = true;
         return;
     }
-    state.batcher->SetBuiltinVector(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
-    state.batcher->SetBuiltinVector(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
+    state.batcher->SetBuiltinVectorForNextDraw(BuiltinIndex::kLightmapST, node.renderer->GetLightmapST());
+    state.batcher->SetBuiltinVectorForNextDraw(BuiltinIndex::kDynamicLightmapST, node.renderer->GetLightmapSTDynamic());
     state.defaultApplied = false;
 }
 
@@ -276,7 +276,7 @@ void ExecuteCameraRenderEvent(Camera& camera, CameraRenderEvent event, ShaderPas
 
 RenderBatcher::RenderBatcher(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing, uint8_t passOption)
     : m_Queue(queue), m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching),
-      m_Instancing(instancing && IsInstancingSupported()), m_PassOption(passOption)
+      m_Instancing(instancing && IsInstancingSupported()), m_PassOption(passOption), m_Sheet(kMemTempAlloc)
 {
     m_Pending.reserve(128);
 }
@@ -310,21 +310,27 @@ uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterial
     if (m_InstancingActive)
     {
         // The per-instance layout follows the bound programs: rebuilt only
-        // when they change; the material's values stand in for what a
-        // renderer does not give.
+        // when one of the six stages' parameters changed; the material's
+        // values stand in for what a renderer does not give.
         const GfxDevice& device = GetGfxDevice();
-        const GpuProgramParameters* bound[2] = {device.GetBoundParameters(0), device.GetBoundParameters(1)};
-        if (bound[0] != m_PropsStages[0] || bound[1] != m_PropsStages[1])
+        const GpuProgramParameters* sources[6];
+        bool changed = false;
+        for (int i = 0; i < 6; ++i)
         {
-            const GpuProgramParameters* stages[6] = {bound[0], bound[1], nullptr, nullptr, nullptr, nullptr};
-            m_Props.Build(stages);
-            m_PropsStages[0] = bound[0];
-            m_PropsStages[1] = bound[1];
+            sources[i] = device.GetBoundParameters(i);
+            changed |= sources[i] != m_InstancingSources[i];
+        }
+        if (changed)
+        {
+            m_Props.Build(sources);
+            std::copy(sources, sources + 6, m_InstancingSources);
         }
         m_Props.fallbackSheet = &material.properties;
         if (m_Props.GetMaxInstances() > 0)
             m_Context.props = &m_Props;
     }
+    else
+        ClearInstancingLayout();
     int32_t disableBatching = 0;
     if (shader && shader->GetShaderLabShader())
         disableBatching = shader->GetShaderLabShader()->disableBatching & 3;
@@ -334,10 +340,32 @@ uint32_t RenderBatcher::ApplyPass(ShaderPassContext& passContext, SharedMaterial
     return m_PassResult;
 }
 
+void RenderBatcher::ClearInstancingLayout()
+{
+    m_Props.Reset();
+    std::fill(m_InstancingSources, m_InstancingSources + 6, nullptr);
+    m_Context.props = nullptr;
+}
+
+void RenderBatcher::ApplySheet()
+{
+    if (!m_Sheet.HasDynamicProperties() && m_Sheet.GetEntryCount() == 0)
+        return;
+    m_Sheet.FlushPendingProperties();
+    GetGfxDevice().ApplyShaderProperties(m_Sheet);
+    m_Sheet.Clear(true);
+}
+
 void RenderBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
 {
     if (m_PassResult == kPassNotApplied)
+    {
+        // Nothing draws: the values recorded for it go too.
+        m_Sheet.FlushPendingProperties();
+        m_Sheet.Clear(true);
         return;
+    }
+    ApplySheet();
     const RenderNode& node = m_Queue.nodes[nodeIndex];
     if (node.drawCallback != m_SingleCallback || node.batchDrawCallback != m_BatchCallback ||
         node.nodeFlags != m_BatchKey)
@@ -428,7 +456,11 @@ void RenderBatcher::ApplyPassAndRenderNode(ShaderPassContext& passContext, Share
 {
     Flush();
     // Drawn alone: never instanced.
-    if (ApplyPass(passContext, material, shader, subShader, passIndex, 0, true) == kPassNotApplied)
+    passContext.keywords.Disable(kKeywordInstancingOn);
+    ClearInstancingLayout();
+    const uint32_t result = ApplyPass(passContext, material, shader, subShader, passIndex, 0, true);
+    ApplySheet();
+    if (result == kPassNotApplied)
         return;
     const RenderNodeBatchEntry one = {nodeIndex, subMesh};
     RenderNodes(&one, 1);
@@ -437,6 +469,15 @@ void RenderBatcher::ApplyPassAndRenderNode(ShaderPassContext& passContext, Share
 void RenderBatcher::SetBuiltinVector(int32_t index, const Vector4f& value)
 {
     GetGfxDevice().SetBuiltinVectorParam(index, value);
+}
+
+void RenderBatcher::SetBuiltinVectorForNextDraw(int32_t index, const Vector4f& value)
+{
+    GetGfxDevice().SetBuiltinVectorParam(index, value);
+    FastPropertyName name;
+    name.index = int32_t(kPropertyNameVectorBit | uint32_t(index));
+    const float v[4] = {value.x, value.y, value.z, value.w};
+    DynamicPropertySheet::SetVector(m_Sheet, name, v, 0);
 }
 
 void RenderBatcher::SetBuiltinMatrix(int32_t index, const Matrix4x4f& value)

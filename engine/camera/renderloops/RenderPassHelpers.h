@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/InstancedDraw.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4f.h"
 #include "engine/meshes/renderers/RenderNode.h"
+#include "engine/shaders/materials/DynamicPropertySheet.h"
 
 class Camera;
 class GfxDevice;
@@ -116,6 +118,9 @@ struct SceneLightingEnvironment
     const void* occlusion = nullptr;
     const void* secondCoefficients = nullptr;
     uint8_t flags = 0;
+    // The same probe data as arrays the node probe functions read (empty
+    // without probes).
+    LightProbeDataView probeData;
 };
 void CaptureSceneLightingEnvironment(SceneLightingEnvironment& out);
 
@@ -172,6 +177,14 @@ public:
     void SetBuiltinVector(int32_t index, const Vector4f& value);
     void SetBuiltinMatrix(int32_t index, const Matrix4x4f& value);
     void SetBuiltinTexture(int32_t index, TextureID texture, int32_t dimension);
+    // A builtin vector (index into the builtin block) written into the
+    // device's block and recorded in the batcher's sheet: the bound programs
+    // took their values when the pass was applied, so the sheet hands them
+    // the new value before the next node is added (or dropped when no pass
+    // is applied).
+    void SetBuiltinVectorForNextDraw(int32_t index, const Vector4f& value);
+    // The values recorded since the last node was added.
+    const DynamicPropertySheet& GetSheet() const { return m_Sheet; }
 
     static constexpr uint32_t kPassNotApplied = 0xFFFFFFFFu;
     uint32_t GetPassResult() const { return m_PassResult; }
@@ -208,8 +221,15 @@ private:
     // when they change; the context handed to batch callbacks points at it
     // while the pass has per-instance arrays. Pending nodes always fit it.
     InstancingProps m_Props;
-    const GpuProgramParameters* m_PropsStages[2] = {nullptr, nullptr};
+    // The bound programs' parameters, per stage, the layout was built from
+    // (all null while the applied pass is not instanced).
+    const GpuProgramParameters* m_InstancingSources[6] = {};
     InstancingContext m_Context;
+    DynamicPropertySheet m_Sheet;
+
+    // Merges the recorded values and hands them to the bound programs.
+    void ApplySheet();
+    void ClearInstancingLayout();
 };
 
 // One render job's range of a list's items.

@@ -24,6 +24,26 @@
 
 namespace
 {
+// Channel bits: 0 position, 1 normal, 2 colour, 3-6 texture coordinates 0-3,
+// 7 tangent. Only the run from colour to the last coordinate is filled.
+TEST(GfxDeviceInterface, ChannelMaskGapsAreFilledBetweenColourAndTheCoordinates)
+{
+    const struct
+    {
+        uint32_t mask, filled;
+    } cases[] = {
+        {0x00, 0x00}, // nothing
+        {0x01, 0x01}, // position alone
+        {0x06, 0x06}, // normal and colour: no gap
+        {0x14, 0x1C}, // colour and coordinate 1: coordinate 0 added
+        {0xC9, 0xF9}, // position, coordinates 0 and 3, tangent: 1 and 2 added
+        {0x20, 0x20}, // coordinate 2 alone
+        {0x44, 0x7C}, // colour to coordinate 3: all between
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FillChannelMaskGaps(c.mask), c.filled) << std::hex << c.mask;
+}
+
 TEST(GfxDeviceInterface, BaseAnswersOfHintsAndQueries)
 {
     ResetGfxCaps();

@@ -673,6 +673,66 @@ TEST_F(CameraDrawTest, InstancesTakeTheirOwnFadesWithoutEndingTheBatch)
     }
 }
 
+// The per-instance layout lives only while an instanced pass is applied: a
+// pass applied for a node that is not instanced, or one drawn alone, clears
+// it, and the next instanced pass builds it again from its programs. Values
+// written for the next draw wait in the batcher's sheet until a node is
+// added under an applied pass.
+TEST_F(CameraDrawTest, TheInstancingLayoutAndTheRecordedValuesLiveUntilTheNextPassOrNode)
+{
+    Shader* shader = LoadShader(kFadeInstancedColour);
+    ASSERT_TRUE(shader && shader->IsSupported());
+    Material* material = NewMaterial(1, 1, 1, -1, 1, shader);
+    material->SetEnableInstancingVariants(true);
+    auto* shared = const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+    ASSERT_NE(shared, nullptr);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNode node = {};
+    node.worldMatrix = Matrix4x4f::identity;
+    node.batchFlags = kNodeBatchInstancing;
+    node.drawCallback = &RecordFadeDraw;
+    node.batchDrawCallback = &RecordFadeBatch;
+    queue.nodes.push_back(node);
+    ShaderPassContext passContext;
+    RenderBatcher batcher(queue, true, true, 0);
+    const int32_t sub = shader->GetShaderLabShader()->activeSubShader;
+    enum Step
+    {
+        kInstancedPass,
+        kPlainPass,
+        kAlone
+    };
+    const struct
+    {
+        const char* what;
+        Step step;
+        bool layout; // the layout holds instances afterwards
+    } steps[] = {
+        {"instanced pass", kInstancedPass, true},
+        {"pass for a node not instanced", kPlainPass, false},
+        {"instanced again", kInstancedPass, true},
+        {"drawn alone", kAlone, false},
+    };
+    s_FadeDraws.clear();
+    for (const auto& c : steps)
+    {
+        if (c.step == kAlone)
+            batcher.ApplyPassAndRenderNode(passContext, *shared, shader, sub, 0, 0, 0);
+        else
+            ASSERT_NE(batcher.ApplyPass(passContext, *shared, shader, sub, 0,
+                                        c.step == kInstancedPass ? kNodeBatchInstancing : 0, false),
+                      RenderBatcher::kPassNotApplied)
+                << c.what;
+        EXPECT_EQ(batcher.GetInstancingProps().GetMaxInstances() > 0, c.layout) << c.what;
+    }
+    batcher.SetBuiltinVectorForNextDraw(BuiltinIndex::kLightmapST, Vector4f(0.5f, 0.5f, 0, 0));
+    EXPECT_EQ(batcher.GetSheet().GetPendingCount(), 1u);
+    batcher.Add(0, 0);
+    EXPECT_EQ(batcher.GetSheet().GetPendingCount(), 0u) << "handed to the programs";
+    EXPECT_EQ(batcher.GetSheet().GetEntryCount(), 0);
+    batcher.Flush();
+}
+
 // The stages the camera's callbacks were called for, with their user data.
 std::vector<std::pair<int, int>> s_StageCalls;
 void RecordStage1(Camera&, void* user)

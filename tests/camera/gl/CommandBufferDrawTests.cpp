@@ -169,6 +169,59 @@ TEST_F(CommandBufferTest, ABlitIntoTheActiveTargetDrawsIntoTheSliceItIsBoundAt)
     }
 }
 
+// Between two arrays of two slices a blit binds every slice of the
+// destination at once, and the commands after it in the buffer still draw
+// into that binding: a clear following the blit reaches both slices. Any
+// other pair binds slice 0 alone, so the clear leaves slice 1 as it was.
+TEST_F(CommandBufferTest, ABlitBetweenTwoSliceArraysBindsEverySliceOfTheDestination)
+{
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, yellow[4] = {1, 1, 0, 1};
+    const struct
+    {
+        const char* what;
+        int32_t sourceSlices; // 0: a plain 2D texture
+        int32_t destinationSlices;
+        std::array<int, 4> slice1; // slice 0 always takes the yellow clear
+    } cases[] = {
+        {"two slices into two slices", 2, 2, {255, 255, 0, 255}},
+        {"a 2D texture into two slices", 0, 2, {0, 0, 255, 255}},
+        {"three slices into three slices", 3, 3, {0, 0, 255, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        auto makeArray = [&](int32_t slices)
+        {
+            RenderTexture* texture = NewRenderTexture(16);
+            if (slices > 0)
+            {
+                texture->SetDimension(kTexDim2DArray);
+                texture->SetVolumeDepth(slices);
+            }
+            EXPECT_TRUE(texture->Create()) << c.what;
+            return texture;
+        };
+        RenderTexture* source = makeArray(c.sourceSlices);
+        RenderTexture* layers = makeArray(c.destinationSlices);
+        auto* buffer = NewWithLabel(RenderingCommandBuffer, kMemRenderer, "every slice");
+        buffer->SetRenderTarget(buffer->Target(layers), 0, -1, 0);
+        buffer->ClearRenderTarget(kGfxClearColor, red, 1.0f, 0);
+        buffer->SetRenderTarget(buffer->Target(layers), 0, -1, 1);
+        buffer->ClearRenderTarget(kGfxClearColor, blue, 1.0f, 0);
+        buffer->Blit(buffer->Target(source), buffer->Target(layers));
+        buffer->ClearRenderTarget(kGfxClearColor, yellow, 1.0f, 0);
+        buffer->Execute(*GetGlobalShaderPassContextPtr(), nullptr);
+        buffer->Release();
+        const std::array<int, 4> expected[2] = {{255, 255, 0, 255}, c.slice1};
+        for (int32_t slice = 0; slice < 2; ++slice)
+        {
+            RenderTexture::SetActiveTarget(layers, 0, -1, slice, 0);
+            const std::array<int, 4> texel = ReadPixel(GetGfxDevice(), 8, 8);
+            RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+            EXPECT_TRUE(Near(texel, expected[slice])) << c.what << ", slice " << slice << ": " << ToString(texel);
+        }
+    }
+}
+
 TEST_F(CommandBufferTest, ReplayRestoresStateAndStopsAtUnknownCommands)
 {
     GfxDevice& device = GetGfxDevice();

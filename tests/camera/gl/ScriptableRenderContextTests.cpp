@@ -81,7 +81,7 @@ TEST_F(ScriptableContextTest, BorrowedTemporariesGoBackWithTheContext)
     ScriptableRenderContext::ForgetBlitMaterial();
 }
 // The frame's data starts in one 32 KB page of the context's own page
-// allocator; the culling results made during the frame are listed, the last
+// allocator, beside two empty scratch arrays of its own; the culling results made during the frame are listed, the last
 // one answered, and all of them destroyed with the context (their lights
 // released by lighting's service).
 int s_ReleasedLights = 0;
@@ -100,6 +100,14 @@ TEST_F(ScriptableContextTest, CullingResultsAndPagesLiveAsLongAsTheContext)
         EXPECT_EQ(context.GetPageArray().GetPageSize(), 32768u);
         EXPECT_EQ(context.GetPageArray().GetUsed(), 0u);
         EXPECT_EQ(context.GetLastCullingResults(), nullptr);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(context.GetScratchArray(i).get_memory_label(), kMemTempAlloc) << "scratch " << i;
+            EXPECT_TRUE(context.GetScratchArray(i).empty()) << "scratch " << i;
+            context.GetScratchArray(i).resize_initialized(size_t(64 << i), uint8_t(i));
+        }
+        EXPECT_NE(&context.GetScratchArray(0), &context.GetScratchArray(1));
+        EXPECT_EQ(context.GetScratchArray(1).size(), 128u);
         CameraCullingResults* first = context.CreateCullingResults();
         CameraCullingResults* second = context.CreateCullingResults();
         ASSERT_NE(first, nullptr);

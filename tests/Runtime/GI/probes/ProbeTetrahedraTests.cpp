@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Runtime/GI/probes/LightProbes.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
@@ -277,6 +278,35 @@ TEST(LightProbesAsset, InterpolationMixesTheCellsCorners)
     ASSERT_TRUE(probes->InterpolateAt({0.5f, 0.25f, 0.25f}, hint, sh));
     EXPECT_EQ(hint, 0);
     EXPECT_NEAR(sh.sh[0], 1.75f, 1e-6f);
+}
+
+// The render loops' view of the probes reads the same cells and
+// coefficients: the cell the search finds, mixed through the view, gives the
+// interpolation's 1.75, and a probe through the view its own colour.
+TEST(LightProbesAsset, TheRenderLoopsViewReadsTheSameCellsAndCoefficients)
+{
+    ObjectPtr<LightProbes> probes = FourProbes();
+    probes->CheckConsistency();
+    LightProbeDataView view;
+    FillLightProbeDataView(*probes, view);
+    ASSERT_TRUE(view.HasData());
+    EXPECT_EQ(view.tetrahedronCount, 1u);
+    EXPECT_EQ(view.coefficientCount, 4u);
+    NodeProbeWeights weights;
+    Vector4f w;
+    weights.tetrahedron = FindLightProbeTetrahedron(*probes, {0.5f, 0.25f, 0.25f}, 3, w);
+    EXPECT_EQ(weights.tetrahedron, 0);
+    for (int i = 0; i < 4; ++i)
+        weights.weights[i] = w[i];
+    float sh[27];
+    EvaluateNodeProbeSH(view, weights, sh);
+    EXPECT_NEAR(sh[0], 1.75f, 1e-6f);
+    GetProbeSH(view, 2, sh);
+    EXPECT_EQ(sh[0], 3.0f);
+    ObjectPtr<LightProbes> empty = MakeObject<LightProbes>();
+    FillLightProbeDataView(*empty, view);
+    EXPECT_FALSE(view.HasData());
+    EXPECT_EQ(FindLightProbeTetrahedron(*empty, {0, 0, 0}, 0, w), -1);
 }
 
 TEST(LightProbesAsset, RealtimeCoefficientsAreTakenOnlyForEveryProbe)
