@@ -63,3 +63,12 @@ bool Matrix3x3f::InvertTranspose()
     Transpose();
     return true;
 }
+
+Matrix3x3f MultiplyMatrices3x3(const Matrix3x3f& a, const Matrix3x3f& b)
+{
+    Matrix3x3f out;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
+    return out;
+}

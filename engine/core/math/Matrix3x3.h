@@ -32,3 +32,6 @@ struct Matrix3x3f
                 m_Data[2] * v.x + m_Data[5] * v.y + m_Data[8] * v.z};
     }
 };
+
+// The product a b.
+Matrix3x3f MultiplyMatrices3x3(const Matrix3x3f& a, const Matrix3x3f& b);

@@ -137,6 +137,19 @@ void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m)
     m.Get(2, 2) = 1.0f - (xx + yy);
 }
 
+Matrix3x3f RotationScaleMatrix(const Quaternionf& q, const Vector3f& s)
+{
+    Matrix3x3f m;
+    QuaternionToMatrix(q, m);
+    for (int r = 0; r < 3; ++r)
+    {
+        m.Get(r, 0) *= s.x;
+        m.Get(r, 1) *= s.y;
+        m.Get(r, 2) *= s.z;
+    }
+    return m;
+}
+
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m)
 {
     Matrix3x3f r;

@@ -75,6 +75,8 @@ Quaternionf QuaternionFromToRotation(const Vector3f& from, const Vector3f& to);
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m);
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m);
+// The rotation's matrix with its columns scaled by s (R S).
+Matrix3x3f RotationScaleMatrix(const Quaternionf& q, const Vector3f& s);
 // Rotation quaternion of an orthonormal 3x3 matrix.
 Quaternionf MatrixToQuaternion(const Matrix3x3f& m);
 

@@ -50,28 +50,6 @@ inline Vector3f InverseApplyNode(const TransformHierarchy& h, int32_t j, const V
     return Scale(SafeReciprocal(h.localScales[j].xyz()), local);
 }
 
-Matrix3x3f RotationScale(const Quaternionf& q, const Vector3f& s)
-{
-    Matrix3x3f m;
-    QuaternionToMatrix(q, m);
-    for (int r = 0; r < 3; ++r)
-    {
-        m.Get(r, 0) *= s.x;
-        m.Get(r, 1) *= s.y;
-        m.Get(r, 2) *= s.z;
-    }
-    return m;
-}
-
-Matrix3x3f Multiply(const Matrix3x3f& a, const Matrix3x3f& b)
-{
-    Matrix3x3f out;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
-    return out;
-}
-
 Quaternionf NormalizeOrIdentity(const Quaternionf& q)
 {
     float sq = Dot(q, q);
@@ -334,10 +312,10 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         Matrix3x3f parentRS = m_Parent ? m_Parent->GetWorldRotationAndScale() : Matrix3x3f();
         Matrix3x3f localRS = worldRS;
         if (parentRS.Invert())
-            localRS = Multiply(parentRS, worldRS);
+            localRS = MultiplyMatrices3x3(parentRS, worldRS);
         Matrix3x3f inverseRotation;
         QuaternionToMatrix(Conjugate(localRotation), inverseRotation);
-        Matrix3x3f scaleMatrix = Multiply(inverseRotation, localRS);
+        Matrix3x3f scaleMatrix = MultiplyMatrices3x3(inverseRotation, localRS);
         Vector3f scale(scaleMatrix.Get(0, 0), scaleMatrix.Get(1, 1), scaleMatrix.Get(2, 2));
         h.localScales[m_Index].Set(scale);
         h.localScaleFlags[m_Index] = ClassifyLocalScale(scale);
@@ -491,9 +469,9 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
     const TransformHierarchy& h = *m_Hierarchy;
-    Matrix3x3f m = RotationScale(h.localRotations[m_Index], h.localScales[m_Index].xyz());
+    Matrix3x3f m = RotationScaleMatrix(h.localRotations[m_Index], h.localScales[m_Index].xyz());
     for (int32_t j = h.parentIndices[m_Index]; j >= 0; j = h.parentIndices[j])
-        m = Multiply(RotationScale(h.localRotations[j], h.localScales[j].xyz()), m);
+        m = MultiplyMatrices3x3(RotationScaleMatrix(h.localRotations[j], h.localScales[j].xyz()), m);
     return m;
 }
 
@@ -501,7 +479,7 @@ Vector3f Transform::GetLossyScale() const
 {
     Matrix3x3f inverseRotation;
     QuaternionToMatrix(Conjugate(GetRotation()), inverseRotation);
-    Matrix3x3f s = Multiply(inverseRotation, GetWorldRotationAndScale());
+    Matrix3x3f s = MultiplyMatrices3x3(inverseRotation, GetWorldRotationAndScale());
     return {s.Get(0, 0), s.Get(1, 1), s.Get(2, 2)};
 }
 
