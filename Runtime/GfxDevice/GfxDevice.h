@@ -1075,6 +1075,9 @@ public:
     virtual void ReleaseThreadOwnership() {}
     // Outside code rendered with the API: the device's view of the state is stale.
     virtual void RestoreStateAfterExternalRendering() {}
+    // Makes the device's resources again after its context was lost (the
+    // OpenGL ES device; the others have nothing to make again).
+    virtual void ReloadResources() {}
     // The counters and the secondary time into the saved record and back;
     // the screen description, render-texture bytes and frame timer stay.
     virtual void SaveStats();

@@ -731,11 +731,19 @@ ContextTableGLES::ContextTableGLES(GLESApi& api, FramebufferTextureLookupGLES lo
 
 ContextTableGLES::~ContextTableGLES()
 {
+    DropAll();
+}
+
+void ContextTableGLES::DropAll()
+{
     for (ContextDataGLES* r : m_Records)
     {
         DeleteWithLabel(r->framebuffers, kMemGfxDevice);
         DeleteWithLabel(r, kMemGfxDevice);
     }
+    m_Records.clear();
+    m_Current = nullptr;
+    m_Main = nullptr;
 }
 
 ContextDataGLES* ContextTableGLES::MakeCurrent(void* identity)

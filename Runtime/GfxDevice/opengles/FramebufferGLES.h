@@ -226,6 +226,10 @@ public:
     // Device shutdown: the current context's objects are deleted; those of
     // other contexts go with their contexts.
     void ReleaseAll();
+    // After a lost context: every record goes with its framebuffer cache,
+    // no GL name deleted (they died with the context); the next MakeCurrent
+    // makes a fresh record, the first of them the main one.
+    void DropAll();
     size_t GetContextCount() const { return m_Records.size(); }
 
 private:

@@ -501,6 +501,17 @@ void GfxDeviceGLES::AfterPluginEvent()
     InvalidateState();
 }
 
+void GfxDeviceGLES::ReloadResources()
+{
+    DataBufferPoolGLES::DropAll();
+    m_Skinning.ReleasePrograms();
+    DestroyDynamicVBO();
+    GetDynamicVBO();
+    ReloadGraphicsResources(kReloadGraphicsTextures | kReloadGraphicsShaders | kReloadGraphicsRenderTextures);
+    m_ContextTable.DropAll();
+    InvalidateState();
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();

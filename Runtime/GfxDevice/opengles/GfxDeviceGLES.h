@@ -161,6 +161,12 @@ public:
     uintptr_t GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     uintptr_t GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void RestoreStateAfterExternalRendering() override { InvalidateState(); }
+    // After a lost context: the pooled buffers and the skinning programs are
+    // forgotten, the dynamic VBO is made again, the engine reloads its
+    // textures and render textures, the context table's records go (each
+    // context takes a fresh one when it is next current) and the state is
+    // invalidated.
+    void ReloadResources() override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     // Draws with no vertex streams: the program makes its vertices from their ids.
     void DrawNullGeometry(int topology, uint32_t vertexCount, uint32_t instanceCount) override;

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "platform/eagl/Context.h"
@@ -1167,4 +1169,53 @@ TEST_F(FramebufferGLESTest, ATargetIsBoundByItsFirstUseUnlessItAsksForNow)
     }
     device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
     device().DestroyRenderSurface(target);
+}
+
+namespace
+{
+std::string s_Reloaded;
+} // namespace
+
+// After a lost context the device makes its resources again: the pooled
+// buffers are forgotten, the engine reloads its textures and render
+// textures (shaders cannot be, and say so), the context table keeps no
+// record of before (the current context takes a fresh one, with an empty
+// framebuffer cache and no GL name deleted), and a target is bound, cleared
+// and read as before.
+TEST_F(FramebufferGLESTest, ReloadingTheResourcesForgetsThePoolAndTheContextsAndTheEngineReloadsItsTextures)
+{
+    GfxResourceReload reload;
+    reload.textures = [] { s_Reloaded += "textures "; };
+    reload.renderTextures = [] { s_Reloaded += "render-textures "; };
+    SetGfxResourceReload(reload);
+    DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
+    DataBufferGLES* pooled = pool.Acquire(4096, kDataBufferVertexStatic, false);
+    pooled->Release();
+    ASSERT_EQ(pool.GetFreeCount() + pool.GetReleasedCount(), size_t(1));
+    const TextureID ta = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* a = Target(ta);
+    device().SetRenderTargets(Setup(a));
+    device().Clear(kGfxClearColor, kGreen, 1.0f, 0);
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    ASSERT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), 1u);
+
+    s_Reloaded.clear();
+    g_GenFramebuffers = 0;
+    g_DeleteFramebuffers = 0;
+    LogCapture log;
+    device().ReloadResources();
+    EXPECT_EQ(s_Reloaded, "textures render-textures ");
+    EXPECT_EQ(log.Take(), "Cannot reload shaders on this platform\n");
+    EXPECT_EQ(pool.GetFreeCount() + pool.GetReleasedCount(), size_t(0));
+    EXPECT_EQ(device().GetContextTable().GetContextCount(), size_t(1));
+    EXPECT_EQ(device().GetContextTable().GetFramebufferManager().GetCachedCount(), 0u);
+    EXPECT_EQ(g_DeleteFramebuffers, 0);
+    SetGfxResourceReload(GfxResourceReload());
+
+    device().SetRenderTargets(Setup(a));
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 4, 4), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 4, 4));
+    EXPECT_EQ(g_GenFramebuffers, 1);
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(a);
 }
