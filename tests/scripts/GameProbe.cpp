@@ -154,14 +154,32 @@ void GameProbe::Update()
     // "y" (the game's own "b" opens the battle view): every character of
     // the yard says the storehouse line (text 334) in its balloon and keeps
     // it shown until the next line, as a story's speaker does: the balloons
-    // stand still for the screens' pictures.
+    // stand still for the screens' pictures. The yard's idle chatter is
+    // switched off first (the settings' "Field chatter"), so no random line
+    // takes a balloon's place or lifts it.
     if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("y")))
     {
+        OrvexEngine::PlayerPrefs::SetInt(System::String::FromUtf8(PrefKeys::kToggleC), 0);
         Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> figures =
             OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagFieldCharacter));
         for (int32_t i = 0; i < figures->get_Length(); ++i)
             if (Ref<SpeechBubble> bubble = (*figures)[i]->GetComponent<SpeechBubble>(); bubble != nullptr)
                 bubble->Show(GameState::gameSystem->GetText(334), false, 0.05f);
+    }
+    // The yard's balloons: "typing" while one of them still types its
+    // line, "typed" once every balloon shown has its whole line, "none".
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::GameObject>>> figures =
+            OrvexEngine::GameObject::FindGameObjectsWithTag(System::String::FromUtf8(FieldTexts::kTagFieldCharacter));
+        int32_t shown = 0, typing = 0;
+        for (int32_t i = 0; i < figures->get_Length(); ++i)
+            if (Ref<SpeechBubble> bubble = (*figures)[i]->GetComponent<SpeechBubble>();
+                bubble != nullptr && OrvexEngine::Object::IsAlive(bubble->balloon))
+            {
+                ++shown;
+                typing += bubble->done ? 0 : 1;
+            }
+        Watch("balloons", shown == 0 ? "none" : typing != 0 ? "typing" : "typed");
     }
     // The yard's gates, apart from the battle view's slots.
     {

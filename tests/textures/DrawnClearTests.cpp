@@ -115,6 +115,8 @@ protected:
         SetGfxDeviceFactory(nullptr);
         SetGfxDeviceShellHooks(GfxDeviceShellHooks());
         SetGfxThreadingMode(m_SavedThreading);
+        // The keywords the test shaders named go with the test.
+        CleanupShaderKeywords();
     }
     int m_SavedThreading = 0;
     // Eight passes; the colour pass (1) has a "KQ" variant whose fragment

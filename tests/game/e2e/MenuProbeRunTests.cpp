@@ -678,14 +678,17 @@ INSTANTIATE_TEST_SUITE_P(MenuProbeRun, TitleThenPlayInOneProcess, testing::Value
 
 // The yard's balloons before and after the same road through the title:
 // the probe's key "y" has every character of the yard say one line in a
-// balloon that stays up; its picture is taken in the first game scene and
+// balloon that stays up; its picture is taken, once every balloon has typed
+// its whole line (under load 60 frames were not always enough), in the
+// first game scene and
 // again in the second one (counted from the second scene's money box, as the
 // first from the first's), the same balloons in the same places. The
 // balloon is made of a prefab whose font and face must outlive the title's
 // clean-up, as the rows above.
 constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
                                             "+60 key press y\n"
-                                            "+60 capture balloons1\n"
+                                            "wait \"balloons\" typed\n"
+                                            "+10 capture balloons1\n"
                                             "+5 touch down 0 427 310\n" // button 0
                                             "+2 touch up 0 427 310\n"
                                             "wait \"pause menu\" open\n"
@@ -702,7 +705,8 @@ constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
                                             "+2 touch up 0 348 120\n"
                                             "wait \"money text\" 100\n"
                                             "+600 key press y\n"
-                                            "+60 capture balloons2\n";
+                                            "wait \"balloons\" typed\n"
+                                            "+10 capture balloons2\n";
 
 TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheYardsBalloons)
 {
