@@ -189,6 +189,15 @@ void UIManager::CloseTopWindow()
         CloseWindow(open);
 }
 
+void UIManager::CloseMenuWindows()
+{
+    // The battle result stays: it is dismissed by its own buttons, which
+    // hand out what the run brought.
+    for (int32_t i = 0; i < windows->Count(); ++i)
+        if (i != 8 && (*windows)[i]->get_activeSelf())
+            CloseWindow(i);
+}
+
 void UIManager::HandleEscape()
 {
     const int32_t open = LowestOpenWindow();
@@ -613,6 +622,7 @@ ZALTRO_CLASS(UIManager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Method<&T::ShowExtraPanelC>("ShowExtraPanelC");
     c.Method<&T::ShowPauseMenu>("ShowPauseMenu");
     c.Method<&T::ShareScreenshot>("ShareScreenshot");
+    c.Method<&T::CloseMenuWindows>("CloseMenuWindows");
     c.Method<&T::OpenRoster>("OpenRoster");
     c.Method<&T::OpenCatalogue>("OpenCatalogue");
     c.Method<&T::OpenShop>("OpenShop");

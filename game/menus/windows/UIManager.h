@@ -125,6 +125,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // ---- back and escape
     bool NoWindowOpen();
     void CloseTopWindow();
+    // Closes every open window of the stack but the battle result, as a menu
+    // bar button does before it opens its own window.
+    void CloseMenuWindows();
     void HandleEscape();
     // ---- guided state and collapse
     void SetGuidedMenuState(int32_t mode);

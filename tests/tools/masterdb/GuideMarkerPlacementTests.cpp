@@ -188,3 +188,26 @@ TEST(GuideMarkers, EachGuidedStatesMarkerPointsAtTheButtonItLeavesOpen)
     }
 }
 } // namespace
+
+// Every button of the menu bar that opens a window first closes the windows
+// open before it, so the window it opens is never drawn under an older one.
+TEST(GuideMarkers, EveryWindowButtonClosesTheOpenWindowsFirst)
+{
+    const rapidjson::Document game = ReadScene("Game.json");
+    const std::vector<std::string> entries = MenuButtonEntries(game);
+    std::vector<std::string> openers;
+    for (const std::string& name : entries)
+    {
+        const SceneObject button = Object(game, name);
+        for (const char* m : {"ShowFirstCategory", "OpenRoster", "OpenCatalogue", "OpenShop", "ShowExtraPanelC"})
+            if (Has(button.methods, m))
+            {
+                openers.push_back(m);
+                ASSERT_FALSE(button.methods.empty());
+                EXPECT_EQ(button.methods.front(), "CloseMenuWindows") << name;
+            }
+    }
+    std::sort(openers.begin(), openers.end());
+    EXPECT_EQ(openers, (std::vector<std::string>{"OpenCatalogue", "OpenRoster", "OpenShop", "ShowExtraPanelC",
+                                                 "ShowFirstCategory"}));
+}

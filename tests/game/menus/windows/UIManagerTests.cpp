@@ -149,6 +149,18 @@ TEST_F(WindowLayer, BackClosesTheLowestOpenWindowFirst)
     EXPECT_FALSE(ui->pauseMenu->get_activeSelf()) << "back with nothing open does nothing";
 }
 
+TEST_F(WindowLayer, AMenuButtonClosesTheOpenWindowsButTheBattleResult)
+{
+    // A window opened earlier would otherwise stay drawn over the one the
+    // next button opens (the stock over the roster's Work buttons).
+    for (int i : {1, 3, 4, 5, 8})
+        (*ui->windows)[i]->SetActive(true);
+    ui->CloseMenuWindows();
+    EXPECT_EQ(OpenWindows(), (std::vector<int>{8}));
+    ui->CloseMenuWindows();
+    EXPECT_EQ(OpenWindows(), (std::vector<int>{8})) << "nothing else open: nothing changes";
+}
+
 TEST_F(WindowLayer, EscapeClosesAWindowElseOpensThePauseMenuThenResumesIt)
 {
     (*ui->windows)[3]->SetActive(true);
