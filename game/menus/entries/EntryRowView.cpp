@@ -84,10 +84,17 @@ Ref<String> PlaceJoin()
 {
     return Lit(GameState::languageIndex == 1 ? EntryTexts::kPlaceJoinFrench : EntryTexts::kPlaceJoin);
 }
+Ref<String> AreaName(int32_t r)
+{
+    return Cell(Master(GameState::masterData->GetRows40(), r), GameState::languageIndex);
+}
+Ref<String> AreaTime(int32_t r)
+{
+    return r >= 32 ? T(TextIds::kLateNight) : T(TextIds::TimeOfDay(r % 4));
+}
 Ref<String> AreaPiece(int32_t r)
 {
-    Ref<String> name = Cell(Master(GameState::masterData->GetRows40(), r), GameState::languageIndex);
-    return String::Concat(name, PlaceJoin(), r >= 32 ? T(TextIds::kLateNight) : T(TextIds::TimeOfDay(r % 4)));
+    return String::Concat(AreaName(r), PlaceJoin(), AreaTime(r));
 }
 Ref<String> UnitPiece(int32_t r)
 {
@@ -367,6 +374,20 @@ void EntryRowView::ShowDetails()
     Ref<String> join = Lit(EntryTexts::kDetailsJoin);
     Ref<String> body = String::Empty();
     auto add = [&](Ref<String> piece) { body = body->get_Length() == 0 ? piece : String::Concat(body, join, piece); };
+    // An area is one place at up to four times of day: another time of the
+    // place just listed joins its line, so a long list still fits the window.
+    Ref<String> lastPlace;
+    int32_t lastArea = -1;
+    auto addArea = [&](int32_t r)
+    {
+        Ref<String> place = AreaName(r);
+        if (lastArea >= 0 && r != lastArea && lastPlace.get() && String::Equals(place, lastPlace))
+            body = String::Concat(body, Lit(EntryTexts::kTimeSeparator), AreaTime(r));
+        else
+            add(AreaPiece(r));
+        lastPlace = place;
+        lastArea = r;
+    };
     auto matches = [&](const Ref<TextList>& row, int32_t column)
     { return String::Equals(Cell(row, column - 1), wanted); };
     switch (letter)
@@ -385,7 +406,7 @@ void EntryRowView::ShowDetails()
         for (int32_t r = 0; r < areas->get_Length(); ++r)
             for (int32_t column : {5, 6, 7, 8, 9, 24, 25})
                 if (matches((*areas)[r], column))
-                    add(AreaPiece(r));
+                    addArea(r);
         system->ShowMessageWindow(T(TextIds::kWhereToFindIt), body, T(TextIds::kClose));
         return;
     }
@@ -396,7 +417,7 @@ void EntryRowView::ShowDetails()
             for (int32_t column = 10; column <= 23; ++column)
                 if (matches((*areas)[r], column))
                 {
-                    add(AreaPiece(r));
+                    addArea(r);
                     break;
                 }
         Ref<MasterTables::Table> units = GameState::masterData->GetRows278();
