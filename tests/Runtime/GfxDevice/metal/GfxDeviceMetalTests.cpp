@@ -5238,6 +5238,85 @@ TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
         device().DestroyRenderSurface(s);
 }
 
+// The lit shader's shadow-map tap on this device, whose depth is reversed
+// (near 1, far 0): a caster drawn over the left half stores 0.8 and the
+// cleared right half the far plane, 0. The tap, taken as it stands in the
+// shipped shader, is lit where the receiver's depth is on the light's side,
+// at or above the stored depth: 0.9 lit and 0.7 shadowed on the left, 0.3
+// lit on the right. The forward compare would shadow 0.9 and light 0.7.
+TEST_F(GfxDeviceMetalTest, TheLitShadersShadowTapComparesTowardsGreaterDepthsHere)
+{
+    ASSERT_TRUE(GetGfxCaps().usesReverseZ);
+    std::ifstream in(std::string(ORVEX_DATA_DIR) + "/shaders/Diffuse.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lit = text.str();
+    const std::string from = "uniform highp sampler2D _ShadowMapTexture;\nfloat DepthTap";
+    const size_t start = lit.find(from);
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = lit.find("\n}\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string tap = lit.substr(start, end + 3 - start);
+    const std::string receiver = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+varying vec2 v_uv;
+void main() { gl_Position = _glesVertex; v_uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+)" + tap + R"(uniform vec4 _Reference;
+varying vec2 v_uv;
+void main() { float lit = DepthTap(v_uv, _Reference.x); gl_FragColor = vec4(lit, lit, lit, 1.0); }
+#endif
+)";
+    const TextureID depthId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(depthId, 16, 16, 1, kTexDim2D, 1, 0);
+    ASSERT_TRUE(color && depth);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = depth;
+    device().SetRenderTargets(rt);
+    device().SetViewport(RectInt{0, 0, 16, 16});
+    device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
+    Use(Program(kColored));
+    SetPlainStates(device(), kFuncLess, true);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0.8f, kGreen));
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().SetViewport(RectInt{0, 0, 64, 64});
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(depthId, kTexDim2D, nearest);
+    const Stages program = Program(receiver.c_str());
+    struct Case
+    {
+        float reference;
+        int x;
+        int expected;
+    };
+    for (const Case& c : {Case{0.9f, 16, 255}, Case{0.7f, 16, 0}, Case{0.3f, 48, 255}})
+    {
+        ClearTo(kBlack);
+        SetPlainStates(device());
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_ShadowMapTexture"), depthId);
+        const float reference[4] = {c.reference, 0, 0, 0};
+        sheet.SetVector(FastPropertyName("_Reference"), reference);
+        Use(program, &sheet);
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+        EXPECT_TRUE(Near(ReadPixel(device(), c.x, 32), {c.expected, c.expected, c.expected, 255}))
+            << "reference " << c.reference << ": " << ToString(ReadPixel(device(), c.x, 32));
+    }
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+}
+
 TEST_F(GfxDeviceMetalTest, GrabsCopyARectangleOfTheTargetIntoARenderTexture)
 {
     // The back buffer (64 x 64) blue with its bottom-left quarter green; a
