@@ -34,6 +34,9 @@ void main()
 }
 #endif
 #ifdef FRAGMENT
+#if defined(ORVEX_NATIVE_SHADOW_COMPARE) && defined(SHADOWS_DEPTH)
+#extension GL_EXT_shadow_samplers : require
+#endif
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraNormalsTexture;
@@ -65,22 +68,47 @@ float ShadowFade(vec3 world)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 #ifdef SHADOWS_DEPTH
+// The map compares for itself where the device samples it as a shadow map
+// (its compare follows the depth direction); else the stored depth is read
+// and compared here: lit on the light's side of it, nearer in depth where
+// depth runs 0 near to 1 far, greater where it is reversed.
+#ifdef ORVEX_NATIVE_SHADOW_COMPARE
+uniform highp sampler2DShadow _ShadowMapTexture;
+float DepthTap(vec2 uv, float z)
+{
+    return shadow2DEXT(_ShadowMapTexture, vec3(uv, z));
+}
+#else
 uniform highp sampler2D _ShadowMapTexture;
+float DepthTap(vec2 uv, float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z >= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#else
+    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#endif
+}
+#endif
+// Before the map's far plane (depth 1, or 0 reversed).
+bool BeforeFarPlane(float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z > 0.0;
+#else
+    return z < 1.0;
+#endif
+}
 uniform mat4 orvex_WorldToShadow0;
 uniform vec4 _ShadowOffsets0;
 uniform vec4 _ShadowOffsets1;
 uniform vec4 _ShadowOffsets2;
 uniform vec4 _ShadowOffsets3;
-float DepthTap(vec2 uv, float z)
-{
-    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
-}
 // One tap, or soft, the mean of four taps half a texel off on each diagonal.
 float SampleShadowDepth(vec3 world)
 {
     vec4 coord = orvex_WorldToShadow0 * vec4(world, 1.0);
     coord.xyz /= coord.w;
-    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0))
+    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && BeforeFarPlane(coord.z)))
         return 1.0;
 #ifdef SHADOWS_SOFT
     float lit = 0.25 * (DepthTap(coord.xy + _ShadowOffsets0.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets1.xy, coord.z) +
@@ -184,6 +212,9 @@ void main()
 }
 #endif
 #ifdef FRAGMENT
+#if defined(ORVEX_NATIVE_SHADOW_COMPARE) && defined(SHADOWS_DEPTH)
+#extension GL_EXT_shadow_samplers : require
+#endif
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraNormalsTexture;
@@ -215,22 +246,47 @@ float ShadowFade(vec3 world)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 #ifdef SHADOWS_DEPTH
+// The map compares for itself where the device samples it as a shadow map
+// (its compare follows the depth direction); else the stored depth is read
+// and compared here: lit on the light's side of it, nearer in depth where
+// depth runs 0 near to 1 far, greater where it is reversed.
+#ifdef ORVEX_NATIVE_SHADOW_COMPARE
+uniform highp sampler2DShadow _ShadowMapTexture;
+float DepthTap(vec2 uv, float z)
+{
+    return shadow2DEXT(_ShadowMapTexture, vec3(uv, z));
+}
+#else
 uniform highp sampler2D _ShadowMapTexture;
+float DepthTap(vec2 uv, float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z >= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#else
+    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#endif
+}
+#endif
+// Before the map's far plane (depth 1, or 0 reversed).
+bool BeforeFarPlane(float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z > 0.0;
+#else
+    return z < 1.0;
+#endif
+}
 uniform mat4 orvex_WorldToShadow0;
 uniform vec4 _ShadowOffsets0;
 uniform vec4 _ShadowOffsets1;
 uniform vec4 _ShadowOffsets2;
 uniform vec4 _ShadowOffsets3;
-float DepthTap(vec2 uv, float z)
-{
-    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
-}
 // One tap, or soft, the mean of four taps half a texel off on each diagonal.
 float SampleShadowDepth(vec3 world)
 {
     vec4 coord = orvex_WorldToShadow0 * vec4(world, 1.0);
     coord.xyz /= coord.w;
-    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && coord.z < 1.0))
+    if (!(coord.w > 0.0 && coord.x > 0.0 && coord.x < 1.0 && coord.y > 0.0 && coord.y < 1.0 && BeforeFarPlane(coord.z)))
         return 1.0;
 #ifdef SHADOWS_SOFT
     float lit = 0.25 * (DepthTap(coord.xy + _ShadowOffsets0.xy, coord.z) + DepthTap(coord.xy + _ShadowOffsets1.xy, coord.z) +

@@ -13,14 +13,15 @@
 #! keywords SHADOWS_SINGLE_CASCADE
 #! keywords SHADOWS_SPLIT_SPHERES
 #! keywords SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES
+#version 300 es
 #ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-attribute vec4 _glesMultiTexCoord1;
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+in vec4 _glesMultiTexCoord1;
 uniform mat4 orvex_ObjectToWorld;
 uniform mat4 orvex_MatrixVP;
-varying vec2 v_uv;
-varying vec3 v_ray;
+out vec2 v_uv;
+out vec3 v_ray;
 void main()
 {
     gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
@@ -31,7 +32,36 @@ void main()
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
+// The map compares for itself where the device samples it as a shadow map
+// (its compare follows the depth direction); else the stored depth is read
+// and compared here: lit on the light's side of it, nearer in depth where
+// depth runs 0 near to 1 far, greater where it is reversed.
+#ifdef ORVEX_NATIVE_SHADOW_COMPARE
+uniform highp sampler2DShadow _ShadowMapTexture;
+float Tap(vec2 uv, float z)
+{
+    return texture(_ShadowMapTexture, vec3(uv, z));
+}
+#else
 uniform highp sampler2D _ShadowMapTexture;
+float Tap(vec2 uv, float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z >= texture(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#else
+    return z <= texture(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#endif
+}
+#endif
+// Before the map's far plane (depth 1, or 0 reversed).
+bool BeforeFarPlane(float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z > 0.0;
+#else
+    return z < 1.0;
+#endif
+}
 // Near, far, 1 for an orthographic camera.
 uniform vec4 _ShadowDepthParams;
 uniform mat4 _ShadowViewToWorld;
@@ -47,11 +77,15 @@ uniform vec4 orvex_ShadowSplitSpheres2;
 uniform vec4 orvex_ShadowSplitSpheres3;
 uniform vec4 orvex_ShadowSplitSqRadii;
 uniform vec4 _LightShadowData;
-varying vec2 v_uv;
-varying vec3 v_ray;
+in vec2 v_uv;
+in vec3 v_ray;
+out vec4 fragColor;
 void main()
 {
-    float depth = texture2D(_CameraDepthTexture, v_uv).r;
+    float depth = texture(_CameraDepthTexture, v_uv).r;
+#ifdef ORVEX_REVERSED_DEPTH
+    depth = 1.0 - depth;
+#endif
     vec3 view;
     float n = _ShadowDepthParams.x;
     float f = _ShadowDepthParams.y;
@@ -79,9 +113,9 @@ void main()
                  (orvex_WorldToShadow2 * world) * weights.z + (orvex_WorldToShadow3 * world) * weights.w;
     float shadow = 1.0;
     float covered = dot(weights, vec4(1.0));
-    if (depth < 1.0 && covered > 0.5 && coord.z < 1.0)
-        shadow = coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
-    gl_FragColor = vec4(shadow, shadow, shadow, 1.0);
+    if (depth < 1.0 && covered > 0.5 && BeforeFarPlane(coord.z))
+        shadow = mix(_LightShadowData.x, 1.0, Tap(coord.xy, coord.z));
+    fragColor = vec4(shadow, shadow, shadow, 1.0);
 }
 #endif
 #! pass "COLLECT_SOFT"
@@ -93,14 +127,15 @@ void main()
 #! keywords SHADOWS_SINGLE_CASCADE
 #! keywords SHADOWS_SPLIT_SPHERES
 #! keywords SHADOWS_SINGLE_CASCADE SHADOWS_SPLIT_SPHERES
+#version 300 es
 #ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesMultiTexCoord0;
-attribute vec4 _glesMultiTexCoord1;
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+in vec4 _glesMultiTexCoord1;
 uniform mat4 orvex_ObjectToWorld;
 uniform mat4 orvex_MatrixVP;
-varying vec2 v_uv;
-varying vec3 v_ray;
+out vec2 v_uv;
+out vec3 v_ray;
 void main()
 {
     gl_Position = orvex_MatrixVP * (orvex_ObjectToWorld * _glesVertex);
@@ -111,7 +146,36 @@ void main()
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
+// The map compares for itself where the device samples it as a shadow map
+// (its compare follows the depth direction); else the stored depth is read
+// and compared here: lit on the light's side of it, nearer in depth where
+// depth runs 0 near to 1 far, greater where it is reversed.
+#ifdef ORVEX_NATIVE_SHADOW_COMPARE
+uniform highp sampler2DShadow _ShadowMapTexture;
+float Tap(vec2 uv, float z)
+{
+    return texture(_ShadowMapTexture, vec3(uv, z));
+}
+#else
 uniform highp sampler2D _ShadowMapTexture;
+float Tap(vec2 uv, float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z >= texture(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#else
+    return z <= texture(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
+#endif
+}
+#endif
+// Before the map's far plane (depth 1, or 0 reversed).
+bool BeforeFarPlane(float z)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return z > 0.0;
+#else
+    return z < 1.0;
+#endif
+}
 // Near, far, 1 for an orthographic camera.
 uniform vec4 _ShadowDepthParams;
 uniform mat4 _ShadowViewToWorld;
@@ -131,15 +195,15 @@ uniform vec4 _ShadowOffsets0;
 uniform vec4 _ShadowOffsets1;
 uniform vec4 _ShadowOffsets2;
 uniform vec4 _ShadowOffsets3;
-float Tap(vec2 uv, float z)
-{
-    return z <= texture2D(_ShadowMapTexture, uv).r ? 1.0 : 0.0;
-}
-varying vec2 v_uv;
-varying vec3 v_ray;
+in vec2 v_uv;
+in vec3 v_ray;
+out vec4 fragColor;
 void main()
 {
-    float depth = texture2D(_CameraDepthTexture, v_uv).r;
+    float depth = texture(_CameraDepthTexture, v_uv).r;
+#ifdef ORVEX_REVERSED_DEPTH
+    depth = 1.0 - depth;
+#endif
     vec3 view;
     float n = _ShadowDepthParams.x;
     float f = _ShadowDepthParams.y;
@@ -167,13 +231,13 @@ void main()
                  (orvex_WorldToShadow2 * world) * weights.z + (orvex_WorldToShadow3 * world) * weights.w;
     float shadow = 1.0;
     float covered = dot(weights, vec4(1.0));
-    if (depth < 1.0 && covered > 0.5 && coord.z < 1.0)
+    if (depth < 1.0 && covered > 0.5 && BeforeFarPlane(coord.z))
     {
         // Four taps half a texel off on each diagonal: a penumbra one texel wide.
         float lit = 0.25 * (Tap(coord.xy + _ShadowOffsets0.xy, coord.z) + Tap(coord.xy + _ShadowOffsets1.xy, coord.z) +
                             Tap(coord.xy + _ShadowOffsets2.xy, coord.z) + Tap(coord.xy + _ShadowOffsets3.xy, coord.z));
         shadow = mix(_LightShadowData.x, 1.0, lit);
     }
-    gl_FragColor = vec4(shadow, shadow, shadow, 1.0);
+    fragColor = vec4(shadow, shadow, shadow, 1.0);
 }
 #endif

@@ -343,7 +343,7 @@ bool TranslateStage(const std::vector<Line>& lines, bool vertex, const std::stri
             const std::string& type = u.type;
             const std::string& name = u.name;
             const bool isArray = !u.arraySize.empty();
-            if (type == "sampler2D" || type == "samplerCube" || type == "sampler3D")
+            if (type == "sampler2D" || type == "samplerCube" || type == "sampler3D" || type == "sampler2DShadow")
             {
                 if (vertex)
                     return fail("vertex textures are not translated for Metal");

@@ -322,6 +322,28 @@ int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps)
     return -1;
 }
 
+int32_t ChooseShadowMapFormat(const GraphicsCaps& caps)
+{
+    return caps.hasNativeShadowMaps && caps.SupportsRenderTextureFormat(kRTFormatShadowMap)
+               ? int32_t(kRTFormatShadowMap)
+               : int32_t(kRTFormatDepth);
+}
+
+Matrix4x4f SpotWorldToShadow(const Matrix4x4f& view, const Matrix4x4f& projection, bool reversedDepth)
+{
+    Matrix4x4f deviceProjection, viewProjection, worldToShadow, bias;
+    FlipMatrixDepth(reversedDepth, projection, deviceProjection);
+    MultiplyMatrices4x4(deviceProjection, view, viewProjection);
+    bias.MakeIdentity();
+    for (int r = 0; r < 3; ++r)
+    {
+        bias.Get(r, r) = 0.5f;
+        bias.Get(r, 3) = 0.5f;
+    }
+    MultiplyMatrices4x4(bias, viewProjection, worldToShadow);
+    return worldToShadow;
+}
+
 float ShadowNormalBiasScale(int32_t lightShadowType, bool deviceSoftCapable, bool deviceDisablesSoft,
                             bool tierUsesCascades, int32_t qualityShadows, float shadowDistance)
 {

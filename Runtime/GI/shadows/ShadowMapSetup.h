@@ -151,6 +151,14 @@ struct GraphicsCaps;
 // of single float (14), two floats (12) and single half (15); -1 when none
 // is usable (the light then gets no shadow map).
 int32_t ChoosePointLightShadowFormat(const GraphicsCaps& caps);
+// The render-texture format of a spot or directional light's map: the native
+// shadow map (3, a depth texture the receivers compare through) where the
+// device has native shadow maps and draws into that format, else the depth
+// texture (1) the receivers compare against themselves.
+int32_t ChooseShadowMapFormat(const GraphicsCaps& caps);
+// A spot light's world-to-shadow matrix: the bias into 0..1 times the device
+// projection (its depth row negated where depth is reversed) times the view.
+Matrix4x4f SpotWorldToShadow(const Matrix4x4f& view, const Matrix4x4f& projection, bool reversedDepth);
 
 // The depth buffer of a shadow map: 2 (the deeper one) when the graphics tier
 // prefers 32-bit shadow maps and the device's renderer keeps that preference

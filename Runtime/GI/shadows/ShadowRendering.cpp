@@ -181,18 +181,6 @@ Matrix4x4f SpotProjection(const SharedLightData& data)
     return projection;
 }
 
-Matrix4x4f BiasMatrix()
-{
-    Matrix4x4f bias;
-    bias.MakeIdentity();
-    for (int r = 0; r < 3; ++r)
-    {
-        bias.Get(r, r) = 0.5f;
-        bias.Get(r, 3) = 0.5f;
-    }
-    return bias;
-}
-
 // A point light's view of cube face `face`: the rows are the face's axes,
 // the view sits at the light.
 Matrix4x4f CubeFaceView(int32_t face, const Vector3f& position)
@@ -592,6 +580,7 @@ void ComputeShadowMapJob(void* userData)
             fitInput.cascadeHeight = cellH;
             fitInput.cascadeCount = viewCount;
             fitInput.nearPlaneOffset = h.nearPlaneOffset;
+            fitInput.reversedDepth = h.reversedDepth;
             ShadowCascadeFit fit = FitShadowCascade(fitInput);
             fit.enabled = fit.enabled && endFraction > 0.0f;
             const int32_t column = c % grid.columns, row = c / grid.columns;
@@ -635,9 +624,7 @@ void ComputeShadowMapJob(void* userData)
         v.view = SpotView(light);
         v.projection = SpotProjection(light);
         v.viewport = RectInt{0, 0, width, height};
-        Matrix4x4f viewProjection;
-        MultiplyMatrices4x4(v.projection, v.view, viewProjection);
-        MultiplyMatrices4x4(BiasMatrix(), viewProjection, h.worldToShadow[0]);
+        h.worldToShadow[0] = SpotWorldToShadow(v.view, v.projection, h.reversedDepth);
         for (int32_t c = 1; c < 4; ++c)
             h.worldToShadow[c] = UnusedWorldToShadow(h.reversedDepth);
     }
@@ -751,7 +738,7 @@ ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext&
     h.resolutionShift = shift;
     h.customResolution = light.shadows.customResolution;
     h.nearPlaneOffset = q.nearPlaneOffset;
-    h.format = point ? cubeFormat : kRTFormatDepthMap;
+    h.format = point ? cubeFormat : ChooseShadowMapFormat(caps);
     h.depthBits = ChooseShadowMapDepthBits(q.tierPrefers32BitShadowMaps, GetGfxDevice().GetRenderer());
     h.camera = SnapshotCamera(camera);
     h.splits = splits;
@@ -792,7 +779,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     const GraphicsCaps& caps = GetGfxCaps();
     const bool point = h.cube;
-    const int32_t cubeFormat = h.format;
+    const int32_t format = h.format;
     const int32_t width = h.width, height = h.height;
     const ShadowSplits& splits = h.splits;
     RenderNodeQueue& queue = h.casterNodes;
@@ -812,16 +799,14 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
     // The map: a depth texture, or for a point light a cube of encoded
     // distances with a depth buffer of its own.
     const int32_t depthBits = h.depthBits;
-    RenderTexture* map = point ? pool->GetTempBuffer(width, height, depthBits, cubeFormat, kCubeCreation, 1, 1, 1, 0)
-                               : pool->GetTempBuffer(width, height, depthBits, kRTFormatDepthMap, 0, 1, 1, 1, 0);
+    RenderTexture* map = pool->GetTempBuffer(width, height, depthBits, format, point ? kCubeCreation : 0, 1, 1, 1, 0);
     if (!map)
     {
         dropGather();
         return false;
     }
     map->SetName("Shadowmap");
-    map->SetFilterMode(ShadowMapFilterMode(point ? cubeFormat : kRTFormatDepthMap, caps.hasNativeShadowFiltering,
-                                           UseCascades(), light.shadows.type));
+    map->SetFilterMode(ShadowMapFilterMode(format, caps.hasNativeShadowFiltering, UseCascades(), light.shadows.type));
     if (!map->IsCreated() && !map->Create())
     {
         pool->ReleaseTempBuffer(map);
@@ -870,7 +855,7 @@ bool RenderShadowMapService(ShadowCasterData* data, ShaderPassContext& passConte
         {
             device.SetBuiltinVectorParam(kVectorLightPositionRange, Vector4f(p.x, p.y, p.z, 1.0f / h.range));
             // w tells the caster pass the cube holds plain float distances.
-            const Vector4f bias(h.bias * depthRangeScale, 0.0f, 0.0f, cubeFormat == kRTFormatARGB32 ? 0.0f : 1.0f);
+            const Vector4f bias(h.bias * depthRangeScale, 0.0f, 0.0f, format == kRTFormatARGB32 ? 0.0f : 1.0f);
             device.SetBuiltinVectorParam(kVectorLightShadowBias, bias);
             for (ShadowMapDrawData::View& v : draw->views)
                 v.bias = bias;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Half.h"
@@ -33,7 +34,10 @@ std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& devic
                                                         bool fastMath, uint64_t key)
 {
     (void)fastMath; // the stand-in's compiler has one mode
-    const std::string text = MetalRemapDefines(key) + source;
+    // Depth runs reversed on this device: a program that compares depths
+    // (the shadow receivers) compares towards greater ones.
+    const bool reversed = GetGfxCaps().usesReverseZ && source.find("ORVEX_REVERSED_DEPTH") != std::string::npos;
+    const std::string text = MetalRemapDefines(key) + (reversed ? "#define ORVEX_REVERSED_DEPTH 1\n" : "") + source;
     std::string error;
     auto library = device.newLibraryWithSource(text, &error);
     if (!error.empty())

@@ -711,7 +711,8 @@ void GLESApi::ApplySamplerSettings(GLenum target, const GLESSamplingSettings& s,
         else if (s.comparison == 0)
         {
             glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            // Lit on the light's side: nearer, or greater where depth is reversed.
+            glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GetGfxCaps().usesReverseZ ? GL_GEQUAL : GL_LEQUAL);
         }
     }
     if (m_Features.sRGBDecode)

@@ -250,6 +250,8 @@ void FillFormats(GLESApi& api, int level, GraphicsCaps& caps)
     rt[kRTFormatARGB4444] = kFormatUsageRender;
     rt[kRTFormatARGB1555] = kFormatUsageRender;
     rt[kRTFormatDepth] = caps.hasDepthTextures ? kFormatUsageRender : 0;
+    // A shadow map is a depth texture that compares for itself.
+    rt[kRTFormatShadowMap] = caps.hasDepthTextures && !es2 ? kFormatUsageRender : 0;
     // A render-texture format writes randomly where its texture format does,
     // provided it renders at all.
     auto target = [&](int format)

@@ -1769,7 +1769,8 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
     if (createFlags & kSurfaceCreateShadowMap)
     {
         m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        // Lit on the light's side of the stored depth: nearer, or greater where depth is reversed.
+        m_Api.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GetGfxCaps().usesReverseZ ? GL_GEQUAL : GL_LEQUAL);
     }
     t->width = s->width;
     t->height = s->height;

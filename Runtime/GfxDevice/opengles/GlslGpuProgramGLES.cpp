@@ -280,6 +280,20 @@ CoreString PrepareFragmentSourceGLES(const CoreString& source, const GraphicsCap
                                                                                     : "precision mediump float;\n");
     if (caps.gles.isAdreno)
         result = InsertAfterShaderHeader(result, "#define ORVEX_ADRENO_ES3 1\n");
+    // Shadow receivers compare through the map itself where the device keeps
+    // native shadow maps and the stage's language has shadow samplers (from
+    // version 300 on, or through the extension), and towards greater depths
+    // where depth is reversed.
+    size_t start = 0;
+    while (start < result.size() &&
+           (result[start] == ' ' || result[start] == '\t' || result[start] == '\n' || result[start] == '\r'))
+        ++start;
+    const bool languageHasShadowSamplers =
+        result.size() - start >= 10 && std::memcmp(result.c_str() + start, "#version 3", 10) == 0;
+    if (caps.hasNativeShadowMaps && (languageHasShadowSamplers || caps.hasShadowSamplers))
+        result = InsertAfterShaderHeader(result, "#define ORVEX_NATIVE_SHADOW_COMPARE 1\n");
+    if (caps.usesReverseZ)
+        result = InsertAfterShaderHeader(result, "#define ORVEX_REVERSED_DEPTH 1\n");
     return result;
 }
 

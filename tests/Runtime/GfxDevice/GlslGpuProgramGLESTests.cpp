@@ -98,6 +98,45 @@ TEST(GlslGpuProgramGLES, FragmentTextsTakeTheirPrecisionAndTheDriversDefine)
     }
 }
 
+// The shadow receivers' compare: through the map where the device has
+// native shadow maps and the text's language has shadow samplers (version
+// 300 on, or version 100 with the shadow-sampler extension), towards greater
+// depths where depth is reversed.
+TEST(GlslGpuProgramGLES, FragmentTextsTakeTheShadowCompareOfTheDevice)
+{
+    const char* kES3 = "#version 300 es\nprecision highp float;\nvoid main() {}";
+    const char* kES2 = "precision highp float;\nvoid main() {}";
+    const struct
+    {
+        const char* name;
+        bool nativeMaps, shadowSamplers, reversed;
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"native maps, version 300", true, false, false, kES3,
+         "#version 300 es\n#define ORVEX_NATIVE_SHADOW_COMPARE 1\nprecision highp float;\nvoid main() {}"},
+        {"native maps, version 100 without the extension", true, false, false, kES2, kES2},
+        {"native maps, version 100 with the extension", true, true, false, kES2,
+         "#define ORVEX_NATIVE_SHADOW_COMPARE 1\nprecision highp float;\nvoid main() {}"},
+        {"no native maps", false, true, false, kES3, kES3},
+        {"reversed depth", false, false, true, kES2,
+         "#define ORVEX_REVERSED_DEPTH 1\nprecision highp float;\nvoid main() {}"},
+        {"both", true, false, true, "  #version 310 es\nvoid main() {}",
+         "  #version 310 es\n#define ORVEX_NATIVE_SHADOW_COMPARE 1\n#define ORVEX_REVERSED_DEPTH 1\n"
+         "precision highp float;\nvoid main() {}"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GraphicsCaps caps = MakeCaps({});
+        caps.hasNativeShadowMaps = c.nativeMaps;
+        caps.hasShadowSamplers = c.shadowSamplers;
+        caps.usesReverseZ = c.reversed;
+        const CoreString result = PrepareFragmentSourceGLES(CoreString(c.source), caps);
+        EXPECT_EQ(std::string(result.c_str()), c.expected);
+    }
+}
+
 TEST(GlslGpuProgramGLES, VertexTextsFollowTheDriver)
 {
     const char* kExternal = "#version 100\n#extension GL_OES_EGL_image_external : require\nvoid main() {}";

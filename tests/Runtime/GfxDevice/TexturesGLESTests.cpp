@@ -324,6 +324,46 @@ void main() { c = vec4(1.0); }
     EXPECT_EQ(device().GetTextureRecord(depthId), nullptr);
 }
 
+// A shadow map made where depth is reversed compares towards greater depths:
+// over a stored 0.5, the reference 0.6 is on the light's side and 0.4 is not.
+TEST_F(TexturesGLESTest, AShadowMapMadeOnReversedDepthComparesTowardsGreaterDepths)
+{
+    const TextureID colorId = GfxDevice::CreateTextureID(), shadowId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color = device().CreateRenderColorSurface(colorId, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool savedReversed = caps.usesReverseZ;
+    caps.usesReverseZ = true;
+    RenderSurfaceBase* shadow = device().CreateRenderDepthSurface(
+        shadowId, 16, 16, 1, kTexDim2D, kDepthFormatMin16bits_NoStencil, kSurfaceCreateShadowMap);
+    caps.usesReverseZ = savedReversed;
+    ASSERT_NE(shadow, nullptr);
+    const char* flat = GLESTEST_POSITION_VERTEX R"(#ifdef FRAGMENT
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+    GpuProgram* program = MakeProgram(device(), flat);
+    m_Programs.push_back(program);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = shadow;
+    device().SetRenderTargets(rt);
+    device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    SetPlainStates(device(), kFuncLess, true);
+    device().SetShaders(program, &static_cast<GlslGpuProgramGLES*>(program)->GetParameters(), nullptr);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack)); // clip depth 0: stored 0.5
+    ToBackBuffer();
+    SetPlainStates(device());
+    const float pass[4] = {0.5f, 0.5f, 0.6f, 0};
+    const float fail[4] = {0.5f, 0.5f, 0.4f, 0};
+    EXPECT_TRUE(Near(Sample("sampler2DShadow", "vec4(texture(_Tex, _Coord.xyz))", shadowId, kTexDim2D, pass),
+                     {255, 255, 255, 255}));
+    EXPECT_TRUE(
+        Near(Sample("sampler2DShadow", "vec4(texture(_Tex, _Coord.xyz))", shadowId, kTexDim2D, fail), {0, 0, 0, 0}));
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(shadow);
+}
+
 // Without the mirror-once capability (llvmpipe's OpenGL ES lists none of
 // the extensions that give it), mirror-once reaches the driver as the plain
 // mirror; the other modes keep their GL values. The mirror-clamp value

@@ -2058,6 +2058,65 @@ TEST_F(ShadowFrameTest, TheOpenGLESRendererKeepsShallowShadowMapsWhateverTheTier
     }
 }
 
+// Where the device keeps native shadow maps the sun's map is one (format 3,
+// a depth texture that compares for itself) and the collection compares
+// through it; elsewhere the map is a depth texture (format 1) compared in the
+// shader. Both shadow the floor alike. llvmpipe's OpenGL ES 3.2 has depth
+// textures with a compare mode but not the shadow-sampler extension, so the
+// record is told it has native maps, and the collection (a version 300
+// program, whose language has shadow samplers) is made after that. The
+// floor values are those of the cascade test: 0.707 x (1 - 0.6) x 255 = 72
+// in the shadow, 180 lit.
+TEST_F(ShadowFrameTest, ANativeShadowMapShadowsTheFloorAsTheDepthMapDoes)
+{
+    MakeShadowSun(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    auto floorPixel = [](float x, float y) { return PixelAt(x * 0.866f, y * 0.866f); };
+    // The newest map's format (the list holds the live textures, newest first).
+    auto mapFormat = []
+    {
+        for (RenderTexture* t = RenderTexture::GetFirstInList(); t; t = t->GetNextInList())
+            if (t->GetName() && std::string(t->GetName()) == "Shadowmap")
+                return t->GetColorFormat();
+        return -1;
+    };
+    GraphicsCaps& caps = GetGfxCaps();
+    struct Restore
+    {
+        GraphicsCaps& caps;
+        bool native;
+        ~Restore() { caps.hasNativeShadowMaps = native; }
+    } restore{caps, caps.hasNativeShadowMaps};
+    struct Case
+    {
+        bool native;
+        int32_t cascades;
+        int32_t format;
+    };
+    for (const Case& c : {Case{false, 1, 1}, Case{true, 1, 3}, Case{false, 4, 1}, Case{true, 4, 3}})
+    {
+        caps.hasNativeShadowMaps = c.native;
+        // The pool keeps no map of an earlier case: the newest map is this frame's.
+        GetTempRenderTexturePool()->DestroyAll();
+        Shader* collector = LoadShader(ReadSourceFile("data/shaders/ScreenSpaceShadows.shader").c_str());
+        ASSERT_TRUE(collector && collector->IsSupported()) << "native " << c.native;
+        UseShadows(collector);
+        s_ShadowQuality.tierUsesCascades = true;
+        s_ShadowQuality.cascadeCount = c.cascades;
+        RenderFrame();
+        EXPECT_EQ(mapFormat(), c.format) << "native " << c.native << ", " << c.cascades;
+        for (const std::array<float, 2>& p : {std::array<float, 2>{0, -3}, {0.5f, -1.8f}, {-0.5f, -3.8f}})
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {72, 72, 72, 255}, 3))
+                << "native " << c.native << ", " << c.cascades << " (" << p[0] << ", " << p[1]
+                << "): " << ToString(floorPixel(p[0], p[1]));
+        for (const std::array<float, 2>& p : {std::array<float, 2>{2.0f, -3}, {-2.0f, -3}, {0, 2.5f}, {3, 3}})
+            EXPECT_TRUE(Near(floorPixel(p[0], p[1]), {180, 180, 180, 255}, 3))
+                << "native " << c.native << ", " << c.cascades << " (" << p[0] << ", " << p[1]
+                << "): " << ToString(floorPixel(p[0], p[1]));
+    }
+}
+
 // The sun's four cascades over the 60-degree camera (aspect 1, near 1, far
 // 100, shadow distance 50, splits 0.0667, 0.2, 0.467): close fit slices the
 // view from 1 to 50, at 1 + 49 f. Stable fit pulls the end in so that the
@@ -2252,6 +2311,53 @@ TEST_F(ShadowFrameTest, ASpotLightsShadowComesFromItsOwnMap)
     spot->SetShadowType(0);
     RenderFrame();
     EXPECT_TRUE(Near(PixelAt(0, -2.5f), {73, 73, 73, 255}, 3)) << ToString(PixelAt(0, -2.5f));
+}
+
+// On reversed depth the world-to-shadow matrix takes the device projection
+// with its depth row negated: its depth row, 0.5 (row 2 + row 3) of the
+// light's view-projection, becomes 0.5 (row 3 - row 2), so the two depth rows
+// sum to the last row (the sun's orthographic (0, 0, 0, 1), the spot's
+// perspective w), and the other rows stay as they were.
+TEST_F(ShadowFrameTest, OnReversedDepthTheWorldToShadowMatrixFlipsItsDepth)
+{
+    const int32_t index = FindBuiltinMatrixParam("orvex_WorldToShadow0");
+    ASSERT_GE(index, 0);
+    GraphicsCaps& caps = GetGfxCaps();
+    struct Restore
+    {
+        GraphicsCaps& caps;
+        bool reversed;
+        ~Restore() { caps.usesReverseZ = reversed; }
+    } restore{caps, caps.usesReverseZ};
+    for (const char* kind : {"sun", "spot"})
+    {
+        Light* light = std::string(kind) == "sun" ? MakeShadowSun(0.6f) : MakeSceneSpot();
+        light->SetShadowType(1);
+        Matrix4x4f m[2];
+        for (int reversed = 0; reversed < 2; ++reversed)
+        {
+            caps.usesReverseZ = reversed == 1;
+            GetGfxDevice().SetBuiltinMatrixParam(index, Matrix4x4f::identity);
+            RenderFrame();
+            m[reversed] = GetGfxDevice().GetBuiltinMatrixParam(index);
+        }
+        caps.usesReverseZ = restore.reversed;
+        EXPECT_NE(m[0].Get(2, 3), 0.5f) << kind << ": the map's matrix was set";
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_NEAR(m[0].Get(2, c) + m[1].Get(2, c), m[0].Get(3, c), 1e-5f) << kind << " column " << c;
+            for (int r : {0, 1, 3})
+                EXPECT_NEAR(m[1].Get(r, c), m[0].Get(r, c), 1e-5f) << kind << " row " << r << " column " << c;
+        }
+        if (std::string(kind) == "sun")
+        {
+            EXPECT_EQ(m[0].Get(3, 3), 1.0f);
+            EXPECT_EQ(m[0].Get(3, 2), 0.0f);
+        }
+        else
+            EXPECT_NE(m[0].Get(3, 2), 0.0f) << "a perspective w row";
+        DestroyLight(light);
+    }
 }
 
 // Without the screen-space shadow shader the cascaded sun warns once, however

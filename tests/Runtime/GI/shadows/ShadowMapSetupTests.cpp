@@ -513,6 +513,59 @@ TEST(ShadowMapSetupTest, UnusedCascadeMatricesAreZeroButForTheFarPlaneOnReversed
     }
 }
 
+// A spot's map: the native shadow map (3) only where the device has native
+// shadow maps and draws into format 3, else the depth texture (1).
+TEST(ShadowMapSetupTest, SpotAndDirectionalMapsAreNativeShadowMapsWhereTheDeviceHasThem)
+{
+    const struct
+    {
+        bool native;
+        bool renders3;
+        int32_t expected;
+    } cases[] = {{true, true, 3}, {true, false, 1}, {false, true, 1}, {false, false, 1}};
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.hasNativeShadowMaps = c.native;
+        caps.renderTextureFormatCaps[1] = kFormatUsageRender;
+        caps.renderTextureFormatCaps[3] = c.renders3 ? kFormatUsageRender : 0u;
+        EXPECT_EQ(ChooseShadowMapFormat(caps), c.expected) << "native " << c.native << ", renders 3 " << c.renders3;
+    }
+}
+
+// A spot's world-to-shadow matrix over a 90 degree view (identity view, near
+// 1, far 10): the near plane's centre (0, 0, -1) lands at depth 0 and the far
+// plane's (0, 0, -10) at 1, or 1 and 0 on reversed depth; (0.5, 0, -2) lies a
+// quarter of the way right in the view (0.5 / 2), at u = 0.625 either way.
+TEST(ShadowMapSetupTest, ASpotsWorldToShadowMatrixTurnsItsDepthOnReversedDepth)
+{
+    Matrix4x4f view, projection;
+    view.MakeIdentity();
+    projection.MakePerspective(90.0f, 1.0f, 1.0f, 10.0f);
+    const struct
+    {
+        Vector3f point;
+        float u, depth, reversedDepth;
+    } cases[] = {{{0, 0, -1}, 0.5f, 0.0f, 1.0f}, {{0, 0, -10}, 0.5f, 1.0f, 0.0f}, {{0.5f, 0, -2}, 0.625f, -1, -1}};
+    for (bool reversed : {false, true})
+    {
+        const Matrix4x4f m = SpotWorldToShadow(view, projection, reversed);
+        for (const auto& c : cases)
+        {
+            float v[4];
+            for (int r = 0; r < 4; ++r)
+                v[r] = m.Get(r, 0) * c.point.x + m.Get(r, 1) * c.point.y + m.Get(r, 2) * c.point.z + m.Get(r, 3);
+            EXPECT_NEAR(v[0] / v[3], c.u, 1e-5f) << reversed << " z " << c.point.z;
+            EXPECT_NEAR(v[1] / v[3], 0.5f, 1e-5f) << reversed << " z " << c.point.z;
+            const float depth = reversed ? c.reversedDepth : c.depth;
+            if (depth >= 0.0f)
+            {
+                EXPECT_NEAR(v[2] / v[3], depth, 1e-5f) << reversed << " z " << c.point.z;
+            }
+        }
+    }
+}
+
 // A point light's cube format over recorded capabilities.
 TEST(ShadowMapSetupTest, PointLightCubeFormatsFallBackInOrder)
 {

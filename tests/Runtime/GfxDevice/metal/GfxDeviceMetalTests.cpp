@@ -5238,6 +5238,105 @@ TEST_F(GfxDeviceMetalTest, TheBoundDepthIsCopiedIntoAnotherDepthSurface)
         device().DestroyRenderSurface(s);
 }
 
+// The shipped receivers' shadow-map taps on this device, whose depth is
+// reversed (near 1, far 0): a caster drawn over the left half stores 0.8 and
+// the cleared right half the far plane, 0. Each tap, taken as it stands in
+// its shader (every one of them), is lit where the receiver's depth is on the
+// light's side, at or above the stored depth: 0.9 lit and 0.7 shadowed on
+// the left, 0.3 lit on the right. The forward compare would shadow 0.9 and
+// light 0.7.
+TEST_F(GfxDeviceMetalTest, TheReceiversShadowTapsCompareTowardsGreaterDepthsHere)
+{
+    ASSERT_TRUE(GetGfxCaps().usesReverseZ);
+    const TextureID depthId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(depthId, 16, 16, 1, kTexDim2D, 1, 0);
+    ASSERT_TRUE(color && depth);
+    RenderTargetSetup rt;
+    rt.color[0] = color;
+    rt.depth = depth;
+    device().SetRenderTargets(rt);
+    device().SetViewport(RectInt{0, 0, 16, 16});
+    device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
+    Use(Program(kColored));
+    SetPlainStates(device(), kFuncLess, true);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0.8f, kGreen));
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().SetViewport(RectInt{0, 0, 64, 64});
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    device().SetTextureParams(depthId, kTexDim2D, nearest);
+    struct Receiver
+    {
+        const char* file;
+        const char* function;
+        int taps;
+    };
+    const Receiver receivers[] = {{"Diffuse.shader", "DepthTap", 2},
+                                  {"DeferredShading.shader", "DepthTap", 1},
+                                  {"LegacyDeferredLighting.shader", "DepthTap", 2},
+                                  {"ScreenSpaceShadows.shader", "Tap", 2}};
+    for (const Receiver& r : receivers)
+    {
+        std::ifstream in(std::string(ORVEX_DATA_DIR) + "/shaders/" + r.file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        const std::string from = std::string("uniform highp sampler2D _ShadowMapTexture;\nfloat ") + r.function + "(";
+        int taps = 0;
+        for (size_t start = source.find(from); start != std::string::npos; start = source.find(from, start + 1))
+        {
+            ++taps;
+            const size_t end = source.find("\n}\n", start);
+            ASSERT_NE(end, std::string::npos) << r.file;
+            const std::string tap = source.substr(start, end + 3 - start);
+            const std::string receiver = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+varying vec2 v_uv;
+void main() { gl_Position = _glesVertex; v_uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+)" + tap + R"(uniform vec4 _Reference;
+varying vec2 v_uv;
+void main() { float lit = )" + r.function +
+                                         R"((v_uv, _Reference.x); gl_FragColor = vec4(lit, lit, lit, 1.0); }
+#endif
+)";
+            const Stages program = Program(receiver.c_str());
+            struct Case
+            {
+                float reference;
+                int x;
+                int expected;
+            };
+            for (const Case& c : {Case{0.9f, 16, 255}, Case{0.7f, 16, 0}, Case{0.3f, 48, 255}})
+            {
+                ClearTo(kBlack);
+                SetPlainStates(device());
+                ShaderPropertySheet sheet;
+                sheet.SetTexture(FastPropertyName("_ShadowMapTexture"), depthId);
+                const float reference[4] = {c.reference, 0, 0, 0};
+                sheet.SetVector(FastPropertyName("_Reference"), reference);
+                Use(program, &sheet);
+                DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+                EXPECT_TRUE(Near(ReadPixel(device(), c.x, 32), {c.expected, c.expected, c.expected, 255}))
+                    << r.file << " tap " << taps << ", reference " << c.reference << ": "
+                    << ToString(ReadPixel(device(), c.x, 32));
+            }
+        }
+        EXPECT_EQ(taps, r.taps) << r.file;
+    }
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+}
+
 TEST_F(GfxDeviceMetalTest, GrabsCopyARectangleOfTheTargetIntoARenderTexture)
 {
     // The back buffer (64 x 64) blue with its bottom-left quarter green; a

@@ -177,6 +177,8 @@ TEST(MetalShaderSliceText, DeclarationsAreReadWithTheirQualifiersAndSpacing)
          "layout(location = XLT_REMAP_O[0]) out mediump vec4 orvex_FragColor;", 1, 0},
         {"an out of another type stays", "uniform vec4 _A;", "out vec3 col;", "    highp vec4 _A;", "out vec3 col;", 1,
          0},
+        {"a shadow sampler is a texture", "uniform vec4 _A;", "uniform highp sampler2DShadow _ShadowMapTexture;",
+         "    highp vec4 _A;", "#pragma orvex_texture _ShadowMapTexture 0", 1, 0},
     };
     for (const Case& c : cases)
     {
