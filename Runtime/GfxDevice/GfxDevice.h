@@ -675,7 +675,7 @@ public:
                                         int y, int width, int height, int format)
     {
     }
-    virtual void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) {}
+    virtual void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) {}
     virtual void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) {}
     virtual void DeleteTexture(TextureID texture) {}
     // Copies the whole of mip 0 of one texture into another of the same size.

@@ -160,7 +160,7 @@ const Family kFamilies[] = {
          for (int i = 0; i < 64; ++i)
              pixels[i] = uint8_t(i * 3);
          d.UploadTexture2D(a, kTexDim2D, pixels, sizeof pixels, 4, 4, kTexFormatRGBA32, 1, 0);
-         GfxTextureSamplingParams params;
+         TextureSamplerDesc params;
          params.filterMode = kTexFilterNearest;
          params.wrapU = kTexWrapRepeat;
          d.SetTextureParams(a, kTexDim2D, params);

@@ -164,7 +164,7 @@ public:
         const int v[2] = {source.m_ID, destination.m_ID};
         Note("CopyTexture", v, sizeof v);
     }
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override
     {
         NoteValue("SetTextureParams", texture.m_ID);
         NoteValue("  params", params);

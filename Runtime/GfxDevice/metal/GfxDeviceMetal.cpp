@@ -1197,7 +1197,7 @@ void GfxDeviceMetal::Lend(TextureMetal& record, std::shared_ptr<mtl::Texture> te
     record.texture = std::move(texture);
     record.owned = false;
     if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+        record.sampler = Sampler(TextureSamplerDesc{});
 }
 
 bool GfxDeviceMetal::CreateSingleSampleDepth(RenderSurfaceBase* s)
@@ -2456,11 +2456,13 @@ void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uin
 
 // ---------------------------------------------------------------- textures and surfaces
 
-std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSamplingParams& p)
+std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const TextureSamplerDesc& p)
 {
+    // Filter, wraps, anisotropy and the flags byte (bit 0: depth comparison).
+    const uint64_t compare = p.shadowSamplingMode == 0 ? 1 : 0;
     const uint64_t key = uint64_t(p.filterMode & 0xFF) | uint64_t(p.wrapU & 0xFF) << 8 |
                          uint64_t(p.wrapV & 0xFF) << 16 | uint64_t(p.wrapW & 0xFF) << 24 |
-                         uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32;
+                         uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32 | compare << 40;
     auto it = m_Samplers.find(key);
     if (it != m_Samplers.end())
         return it->second;
@@ -2479,6 +2481,11 @@ std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSampl
     d.tAddressMode = wrap(p.wrapV);
     d.rAddressMode = wrap(p.wrapW);
     d.maxAnisotropy = uint32_t(std::clamp(p.anisoLevel, 1, 16));
+    if (compare)
+    {
+        d.compare = true;
+        d.compareFunction = mtl::kCompareLessEqual;
+    }
     auto s = m_Device->newSamplerState(d);
     m_Samplers[key] = s;
     return s;
@@ -2576,7 +2583,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     record.texture = t;
     record.owned = true;
     if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+        record.sampler = Sampler(TextureSamplerDesc{});
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
@@ -2686,7 +2693,7 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     record.texture = t;
     record.owned = true;
     if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+        record.sampler = Sampler(TextureSamplerDesc{});
 }
 
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
@@ -2706,10 +2713,22 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
                                        uint32_t(mipLevel), src, size_t(width) * bpp);
 }
 
-void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params)
 {
     (void)dimension;
-    m_Textures[texture.m_ID].sampler = Sampler(params);
+    MetalTextureRecord& record = m_Textures[texture.m_ID];
+    // Shadow sampling modes other than 0 (on) and 1 (off) keep the
+    // comparison the texture had.
+    TextureSamplerDesc desc = params;
+    if (desc.shadowSamplingMode != 0 && desc.shadowSamplingMode != 1)
+        desc.shadowSamplingMode = record.sampler && record.sampler->descriptor().compare ? 0 : 1;
+    record.sampler = Sampler(desc);
+}
+
+const mtl::SamplerState* GfxDeviceMetal::GetTextureSampler(TextureID texture) const
+{
+    const auto it = m_Textures.find(texture.m_ID);
+    return it == m_Textures.end() ? nullptr : it->second->sampler.get();
 }
 
 void GfxDeviceMetal::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)

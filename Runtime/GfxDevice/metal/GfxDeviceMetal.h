@@ -169,7 +169,7 @@ public:
                                 int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     // Textures made outside the device are sampled by their id; the device
     // never releases them.
@@ -380,6 +380,8 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
+    // The sampler state SetTextureParams last gave the texture (null: none).
+    const plat::mtl::SamplerState* GetTextureSampler(TextureID texture) const;
     // Releases the chunks of destroyed rings the GPU finished with (every
     // tenth frame unless forced; forced: all of them).
     void PurgeDeferredChunks(bool force) { m_ScratchHost->PurgeDeferredChunks(force); }
@@ -471,7 +473,7 @@ private:
     plat::mtl::Texture* ReadableTexture(RenderSurfaceBase* surface);
     bool ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReference& image, int x, int y, int width, int height,
                          int destX, int destY);
-    std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
+    std::shared_ptr<plat::mtl::SamplerState> Sampler(const TextureSamplerDesc& p);
     // Makes and fills a texture of any type: `slices` faces (cube), layers
     // (array) or images (3D); cube faces lie `faceStride` apart each with its
     // levels, the other types hold each level's slices one after the other.

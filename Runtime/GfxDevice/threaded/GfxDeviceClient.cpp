@@ -1264,12 +1264,15 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
     Done(true);
 }
 
-void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params)
 {
+    // The record carries the dimension: the id and the 40 bytes are all the
+    // worker needs.
+    TextureSamplerDesc desc = params;
+    desc.dimension = dimension;
     PutCommand(GfxCmdSetTextureParams);
     Put<int32_t>(texture.m_ID);
-    Put<int32_t>(dimension);
-    Put(params);
+    Put(desc);
     Done(true);
 }
 

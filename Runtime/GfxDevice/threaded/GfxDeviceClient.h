@@ -188,7 +188,7 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,

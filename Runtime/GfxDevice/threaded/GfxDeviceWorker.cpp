@@ -301,8 +301,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         TextureID texture;
         texture.m_ID = Get<int32_t>(s);
-        const int32_t dimension = Get<int32_t>(s);
-        d.SetTextureParams(texture, dimension, Get<GfxTextureSamplingParams>(s));
+        const TextureSamplerDesc desc = Get<TextureSamplerDesc>(s);
+        d.SetTextureParams(texture, desc.dimension, desc);
         break;
     }
     case GfxCmdSetShaders:

@@ -363,7 +363,7 @@ TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
     device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
     ShaderPropertySheet sheet;
@@ -374,6 +374,42 @@ TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     EXPECT_TRUE(Near(ReadPixel(device(), 8, 32), {0, 255, 0, 128})) << ToString(ReadPixel(device(), 8, 32));
     EXPECT_TRUE(Near(ReadPixel(device(), 56, 32), {0, 0, 255, 128})) << ToString(ReadPixel(device(), 56, 32));
+    device().DeleteTexture(tex);
+}
+
+// The sampler record's shadow sampling mode is the sampler's comparison: 0
+// compares less-or-equal, 1 does not, any other mode keeps what the texture
+// had; filter, wraps and anisotropy come along as before.
+TEST_F(GfxDeviceMetalTest, TheShadowSamplingModeOfTheSamplerRecordIsTheSamplersComparison)
+{
+    const TextureID tex = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    struct Case
+    {
+        const char* name;
+        int32_t shadowMode;
+        bool compare;
+    };
+    // From no comparison: on, kept by mode 2, off, kept off by mode 5.
+    const Case cases[] = {
+        {"on", 0, true}, {"untouched after on", 2, true}, {"off", 1, false}, {"untouched after off", 5, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureSamplerDesc desc;
+        desc.filterMode = kTexFilterNearest;
+        desc.wrapU = kTexWrapRepeat;
+        desc.shadowSamplingMode = c.shadowMode;
+        device().SetTextureParams(tex, kTexDim2D, desc);
+        const mtl::SamplerState* sampler = device().GetTextureSampler(tex);
+        ASSERT_NE(sampler, nullptr);
+        EXPECT_EQ(sampler->descriptor().compare, c.compare);
+        EXPECT_EQ(sampler->descriptor().compareFunction, c.compare ? mtl::kCompareLessEqual : mtl::kCompareNever);
+        EXPECT_EQ(sampler->descriptor().minFilter, mtl::kFilterNearest);
+        EXPECT_EQ(sampler->descriptor().sAddressMode, mtl::kAddressRepeat);
+        EXPECT_EQ(sampler->descriptor().tAddressMode, mtl::kAddressClampToEdge);
+    }
     device().DeleteTexture(tex);
 }
 
@@ -2049,7 +2085,7 @@ TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
     uint8_t block[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const uint16_t rgba[4] = {0xFFFF, 0x8000, 0x0000, 0xFFFF};
     std::memcpy(block + 8, rgba, sizeof rgba);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const float opaque[4] = {1, 1, 1, 1};
     for (int format = kTexFormatASTCRGB4x4; format <= kTexFormatASTCRGBA12x12; ++format)
@@ -2237,7 +2273,7 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         {kTexFormatEACFormat43, twice(eac(0xFF)), {255, 255, 0, 255}, 2},
         {kTexFormatEACFormat44, twice(eac(0x7F)), {255, 255, 0, 255}, 2},
     };
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const float opaque[4] = {1, 1, 1, 1};
     for (const Row& row : rows)
@@ -2285,7 +2321,7 @@ TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
         {"RG16 sRGB", kTexFormatRG16, kTextureUploadSRGB, {128, 64}, 31, {55, 13, 0, 255}},
         {"RHalf has no sRGB variant", kTexFormatRHalf, kTextureUploadSRGB, {0x00, 0x38}, 25, {128, 0, 0, 255}},
     };
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const float opaque[4] = {1, 1, 1, 1};
     for (const Row& row : rows)
@@ -2433,7 +2469,7 @@ TEST_F(GfxDeviceMetalTest, PackedFourTwoTwoDataSamplesItsPairsChannels)
     auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->pixelFormat(), 240u);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
     const float opaque[4] = {1, 1, 1, 1};
