@@ -1420,6 +1420,91 @@ TEST_F(GfxDeviceMetalTest, BufferCreationUpdatesAndWritesCountAsUploads)
     device().DeleteBuffer(i);
 }
 
+namespace
+{
+struct MetalUpdateCall
+{
+    int32_t eventId;
+    RenderingPluginTextureUpdateData record;
+};
+std::vector<MetalUpdateCall> s_MetalUpdateCalls;
+std::vector<uint8_t> s_MetalUpdatePixels; // handed over at the begin event unless empty
+void RecordMetalTextureUpdate(int32_t eventId, void* data)
+{
+    auto* record = static_cast<RenderingPluginTextureUpdateData*>(data);
+    s_MetalUpdateCalls.push_back({eventId, *record});
+    if (eventId == kRenderingPluginTextureUpdateBegin && !s_MetalUpdatePixels.empty())
+        record->data = s_MetalUpdatePixels.data();
+}
+} // namespace
+
+// A plug-in's texture update on Metal: an id without a Metal texture calls
+// nothing; otherwise the record carries the texture's readback format (RGBA8
+// as RGBA32 (4), RGBA16Float as RGBAHalf (17), RGBA32Float as RGBAFloat (20),
+// others as BGRA32 (14)), its size and that format's bytes per pixel, with no
+// data; the begin event (7) may hand pixels over, which replace level 0, and
+// the end event (8) follows.
+TEST_F(GfxDeviceMetalTest, PluginTextureUpdatesFillTheRecordAndUploadWhatTheCallbackGives)
+{
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    const std::vector<uint8_t> redGreen = {255, 0, 0, 255, 0, 255, 0, 255};
+    const std::vector<uint8_t> blueWhite = {0, 0, 255, 255, 255, 255, 255, 255};
+    // Two RGBA half texels, 1.0 = 0x3C00: (1, 0, 0, 1) and (0, 0, 1, 1).
+    const std::vector<uint8_t> halfRedBlue = {0, 0x3C, 0, 0, 0, 0, 0, 0x3C, 0, 0, 0, 0, 0, 0x3C, 0, 0x3C};
+    const std::vector<uint8_t> floats(2 * 16, 0);
+    struct Case
+    {
+        const char* name;
+        int uploadFormat; // 0: no texture
+        std::vector<uint8_t> initial, given;
+        uint32_t recordFormat, bytesPerPixel;
+        std::vector<uint8_t> expected; // level 0 afterwards
+    };
+    const Case cases[] = {
+        {"an id without a texture", 0, {}, {}, 0, 0, {}},
+        {"RGBA32, no pixels given", kTexFormatRGBA32, redGreen, {}, 4, 4, redGreen},
+        {"RGBA32, pixels given", kTexFormatRGBA32, redGreen, blueWhite, 4, 4, blueWhite},
+        {"BGRA32 is read as itself", kTexFormatBGRA32, redGreen, blueWhite, 14, 4, blueWhite},
+        {"RGBA half", kTexFormatRGBAHalf, std::vector<uint8_t>(16, 0), halfRedBlue, 17, 8, halfRedBlue},
+        {"RGBA float", kTexFormatRGBAFloat, floats, {}, 20, 16, floats},
+        // One byte a pixel: described as BGRA32, four-byte pixels are not written into it.
+        {"R8 is described as BGRA32", kTexFormatR8, {9, 7}, {1, 2, 3, 4, 5, 6, 7, 8}, 14, 4, {9, 7}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = GfxDevice::CreateTextureID();
+        if (c.uploadFormat)
+            device().UploadTexture2D(id, kTexDim2D, c.initial.data(), c.initial.size(), 2, 1, c.uploadFormat, 1, 0);
+        s_MetalUpdateCalls.clear();
+        s_MetalUpdatePixels = c.given;
+        device().InvokePluginTextureUpdate(&RecordMetalTextureUpdate, 33u, uint32_t(id.m_ID));
+        if (!c.uploadFormat)
+        {
+            EXPECT_TRUE(s_MetalUpdateCalls.empty()) << "neither the begin nor the end event";
+            continue;
+        }
+        ASSERT_EQ(s_MetalUpdateCalls.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const RenderingPluginTextureUpdateData& r = s_MetalUpdateCalls[i].record;
+            EXPECT_EQ(s_MetalUpdateCalls[i].eventId, i == 0 ? 7 : 8);
+            EXPECT_EQ(r.userData, 33u);
+            EXPECT_EQ(r.textureID, uint32_t(id.m_ID));
+            EXPECT_EQ(r.format, c.recordFormat);
+            EXPECT_EQ(r.width, 2u);
+            EXPECT_EQ(r.height, 1u);
+            EXPECT_EQ(r.bytesPerPixel, c.bytesPerPixel);
+        }
+        EXPECT_EQ(s_MetalUpdateCalls[0].record.data, nullptr) << "the device offers no pixels of its own";
+        std::vector<uint8_t> level(c.expected.size());
+        ASSERT_TRUE(texture(id)->getBytes(level.data(), level.size(), mtl::Region::Make2D(0, 0, 2, 1), 0));
+        EXPECT_EQ(level, c.expected);
+        device().DeleteTexture(id);
+    }
+    s_MetalUpdatePixels.clear();
+}
+
 // Native plug-ins find the Metal table under its identifier; it answers
 // for the running device: its objects, the open encoder (ended on request,
 // the back buffer the target again), and the textures of a surface, where
