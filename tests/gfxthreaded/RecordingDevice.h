@@ -272,6 +272,23 @@ public:
         return true;
     }
     void FinishCommands() override { Note("FinishCommands"); }
+    void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count) override
+    {
+        NoteValue("ScheduleGeometryJobs", count);
+        for (int i = 0; i < count; ++i)
+        {
+            // Buffers by ordinal: a proxy the device never made shows as -1.
+            const int v[5] = {int(descs[i].handle & 0xFFFFFF), Ordinal(descs[i].vertexBuffer),
+                              int(descs[i].vertexOffset), int(descs[i].vertexSize), Ordinal(descs[i].indexBuffer)};
+            Note("  job", v, sizeof v);
+        }
+        GfxThreadableDevice::ScheduleGeometryJobs(job, descs, count);
+    }
+    void FinishGeometryJobsForFrame() override
+    {
+        Note("FinishGeometryJobsForFrame");
+        GfxThreadableDevice::FinishGeometryJobsForFrame();
+    }
     void SetWireframe(bool on) override
     {
         GfxDevice::SetWireframe(on);

@@ -425,6 +425,10 @@ void GfxDeviceClient::PutCommand(GfxCommand id)
     case GfxCmdSetComputeProgramName:
     // A chunk named by a handle lapses with its frame.
     case GfxCmdDynamicVBOReleaseChunk:
+    // A geometry job writes through its caller's record once.
+    case GfxCmdScheduleGeometryJobs:
+    case GfxCmdEndGeometryJob:
+    case GfxCmdFinishGeometryJobsForFrame:
         if (m_RecordingDepth > 0)
             m_RecordedOneTimeCommands = true;
         break;
