@@ -545,6 +545,12 @@ void GfxDevice::EndGeometryJob(uint32_t handle)
         FinishGeometryJobSlot(m_GeometryJobSlots[index]);
 }
 
+void GfxDevice::EndGeometryJobSlot(uint32_t index)
+{
+    if (index < m_GeometryJobSlots.size())
+        FinishGeometryJobSlot(m_GeometryJobSlots[index]);
+}
+
 void GfxDevice::FinishGeometryJobsForFrame()
 {
     for (GeometryJobSlot& slot : m_GeometryJobSlots)

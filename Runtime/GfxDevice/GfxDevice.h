@@ -449,6 +449,10 @@ public:
     virtual void EndGeometryJob(uint32_t handle);
     virtual void FinishGeometryJobsForFrame();
     HandleTable& GetGeometryJobHandles() { return m_GeometryJobHandles; }
+    // Ends the job of one slot (the index part of its handle) whatever this
+    // device's own handle table holds: for jobs whose handles another table
+    // keeps (the threaded client's, which checked them before sending).
+    void EndGeometryJobSlot(uint32_t index);
     // Meshes copied into one chunk of the dynamic store and drawn by one call
     // (RenderNodeBatching.cpp): the begin opens a chunk of the given size
     // (quads ask for 6 indices per 4 and draw as triangles) and answers
@@ -675,7 +679,7 @@ public:
                                         int y, int width, int height, int format)
     {
     }
-    virtual void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) {}
+    virtual void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) {}
     virtual void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) {}
     virtual void DeleteTexture(TextureID texture) {}
     // Copies the whole of mip 0 of one texture into another of the same size.

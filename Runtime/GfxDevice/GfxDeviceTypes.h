@@ -295,14 +295,26 @@ enum TextureWrapMode : int32_t
     kTexWrapMirror = 2,
 };
 
-struct GfxTextureSamplingParams
+// How a texture is sampled, as the texture module resolves its settings for
+// the device: 40 bytes, carried byte for byte through the threaded stream.
+// Shadow sampling mode: 0 depth comparison on, 1 off, other values leave the
+// texture's comparison as it is. Colour space 1: the texture holds sRGB data
+// that sampling decodes.
+struct TextureSamplerDesc
 {
+    int32_t dimension = kTexDim2D;
     int32_t filterMode = kTexFilterBilinear;
     int32_t wrapU = kTexWrapClamp;
     int32_t wrapV = kTexWrapClamp;
     int32_t wrapW = kTexWrapClamp;
     int32_t anisoLevel = 1;
+    float mipBias = 0.0f;
+    uint8_t hasMipMap = 0;
+    uint8_t padding[3] = {0, 0, 0}; // kept zero: the record is compared and sent as bytes
+    int32_t colorSpace = 0;
+    int32_t shadowSamplingMode = 2;
 };
+static_assert(sizeof(TextureSamplerDesc) == 40, "the sampler record is 40 bytes");
 
 // One texture bound to a sampler unit of a shader stage.
 struct GfxTextureParam

@@ -153,8 +153,8 @@ void Texture::Reset()
     m_ColorSpace = 0;
 }
 
-GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& settings, int32_t dimension, bool hasMipMap,
-                                                bool npot)
+void ApplyTextureSettings(const GLTextureSettings& settings, GfxDevice& device, TextureID id, int32_t dimension,
+                          bool hasMipMap, int32_t colorSpace, int32_t shadowMode, bool npot)
 {
     const GraphicsCaps& caps = GetGfxCaps();
     int32_t wrap[3] = {settings.m_WrapU, settings.m_WrapV, settings.m_WrapW};
@@ -162,12 +162,13 @@ GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& setting
         w = w < 0 ? 0 : w > 3 ? 3 : w;
     if (npot && dimension == kTexDim2D && caps.npotTextureSupport < 2)
         wrap[0] = wrap[1] = wrap[2] = kTexWrapClamp;
-    if (!caps.hasMirrorOnceWrap && (wrap[0] == 3 || wrap[1] == 3 || wrap[2] == 3))
+    if (!caps.hasMirrorOnceWrap &&
+        (wrap[0] == kTexWrapMirrorOnce || wrap[1] == kTexWrapMirrorOnce || wrap[2] == kTexWrapMirrorOnce))
     {
         ConsolePrintf("WARNING: Using mirror once wrap mode which is not supported by the platform. Using mirror wrap "
                       "mode instead.\n");
         for (int32_t& w : wrap)
-            if (w == 3)
+            if (w == kTexWrapMirrorOnce)
                 w = kTexWrapMirror;
     }
     int32_t filter = settings.m_FilterMode;
@@ -180,13 +181,18 @@ GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& setting
         aniso = gUserMinAniso;
     else
         aniso = settings.m_Aniso < gUserMaxAniso ? settings.m_Aniso : gUserMaxAniso;
-    GfxTextureSamplingParams params;
-    params.filterMode = filter;
-    params.wrapU = wrap[0];
-    params.wrapV = wrap[1];
-    params.wrapW = wrap[2];
-    params.anisoLevel = aniso;
-    return params;
+    TextureSamplerDesc desc;
+    desc.dimension = dimension;
+    desc.filterMode = filter;
+    desc.wrapU = wrap[0];
+    desc.wrapV = wrap[1];
+    desc.wrapW = wrap[2];
+    desc.anisoLevel = aniso;
+    desc.mipBias = settings.m_MipBias;
+    desc.hasMipMap = hasMipMap ? 1 : 0;
+    desc.colorSpace = colorSpace;
+    desc.shadowSamplingMode = shadowMode;
+    device.SetTextureParams(id, dimension, desc);
 }
 
 uint32_t TextureUploadSRGBFlag(int32_t colorSpace)
@@ -199,7 +205,7 @@ void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID i
 {
     if (!IsGfxDeviceCreated() || !id.IsValid())
         return;
-    GetGfxDevice().SetTextureParams(id, dimension, ResolveTextureSettings(settings, dimension, hasMipMap, npot));
+    ApplyTextureSettings(settings, GetGfxDevice(), id, dimension, hasMipMap, colorSpace, shadowMode, npot);
 }
 
 void Texture::ApplySettings()

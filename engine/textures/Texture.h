@@ -12,6 +12,7 @@
 #include "engine/textures/TextureSettings.h"
 #include "engine/transfer/SerializeValueTypes.h"
 
+class GfxDevice;
 class ImageReference;
 class Texture;
 struct AsyncUploadRequest;
@@ -35,17 +36,19 @@ extern int32_t gUserMinAniso;
 extern int32_t gUserMaxAniso;
 
 void SetAnisoLimits(int32_t minimum, int32_t maximum);
-// Resolves the settings against the device's capabilities and sends them.
 // The upload flag that asks the device for a format's sRGB variant: set for
 // a texture stored in sRGB (colour space 1) while the content renders in
 // linear colour space; in gamma colour space every texture is sampled as
 // stored.
 uint32_t TextureUploadSRGBFlag(int32_t colorSpace);
+// ApplyTextureSettings on the current device (nothing without one).
 void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
                                   int32_t colorSpace, int32_t shadowMode, bool npot);
-// The device-side sampler state the settings resolve to (also what is sent).
-GfxTextureSamplingParams ResolveTextureSettings(const GLTextureSettings& settings, int32_t dimension, bool hasMipMap,
-                                                bool npot);
+// Resolves the settings against the device's capabilities (wraps clamped to
+// the supported modes, trilinear without mips made bilinear, anisotropy
+// within the user limits) into the sampler record and hands it to `device`.
+void ApplyTextureSettings(const GLTextureSettings& settings, GfxDevice& device, TextureID id, int32_t dimension,
+                          bool hasMipMap, int32_t colorSpace, int32_t shadowMode, bool npot);
 
 class Texture : public NamedObject
 {

@@ -160,7 +160,7 @@ const Family kFamilies[] = {
          for (int i = 0; i < 64; ++i)
              pixels[i] = uint8_t(i * 3);
          d.UploadTexture2D(a, kTexDim2D, pixels, sizeof pixels, 4, 4, kTexFormatRGBA32, 1, 0);
-         GfxTextureSamplingParams params;
+         TextureSamplerDesc params;
          params.filterMode = kTexFilterNearest;
          params.wrapU = kTexWrapRepeat;
          d.SetTextureParams(a, kTexDim2D, params);
@@ -411,6 +411,90 @@ TEST(ClientRoundTrip, GeometryJobWritesAndProgramNamesReachTheDevice)
                 family.run(rig.Device(), unused);
         rig.Stop();
         EXPECT_NE(rig.real.log.find(r.expected), std::string::npos) << r.family << "\n" << rig.real.log;
+    }
+}
+
+// Geometry jobs through the client run in the API device's job slots over
+// its own buffers, while their handles live in the client's table: a job's
+// end is sent only for a live handle and has ended the job (its write on
+// the device) when it returns; the frame's finish frees every handle and
+// ends the rest on the device.
+TEST(ClientRoundTrip, GeometryJobsRunInTheAPIDevicesSlotsUnderTheClientsHandles)
+{
+    struct Fill : GeometryJobOutput
+    {
+        uint8_t value;
+    };
+    static Fill fills[2];
+    for (Mode mode : {kClientThreaded, kClientHere})
+    {
+        SCOPED_TRACE(mode == kClientThreaded ? "threaded" : "on this thread");
+        Rig rig(mode);
+        GfxDevice& d = rig.Device();
+        GfxBufferDesc desc16;
+        desc16.size = 16;
+        GfxBuffer* first = d.CreateBuffer(desc16, nullptr);
+        GfxBuffer* second = d.CreateBuffer(desc16, nullptr);
+        HandleTable& handles = d.GetGeometryJobHandles();
+        const uint32_t a = handles.AllocateHandle(), b = handles.AllocateHandle();
+        fills[0].value = 0x42;
+        fills[1].value = 0x17;
+        GeometryJobDesc descs[2];
+        descs[0].handle = a;
+        descs[0].output = &fills[0];
+        descs[0].vertexBuffer = first;
+        descs[0].vertexOffset = 4;
+        descs[0].vertexSize = 8;
+        descs[1].handle = b;
+        descs[1].output = &fills[1];
+        descs[1].vertexBuffer = second;
+        descs[1].vertexOffset = 0;
+        descs[1].vertexSize = 4;
+        d.ScheduleGeometryJobs(
+            [](void* data)
+            {
+                Fill& f = *static_cast<Fill*>(data);
+                if (f.vertices)
+                    std::memset(f.vertices, f.value, f.vertexSize);
+            },
+            descs, 2);
+        d.EndGeometryJob(a);
+        // Ended when the call returns: the device wrote it before anything after.
+        EXPECT_NE(rig.real.log.find("WriteBuffer(000000000400000008000000)\n  data(4242424242424242)\n"),
+                  std::string::npos)
+            << rig.real.log;
+        EXPECT_FALSE(handles.IsLive(a));
+        d.EndGeometryJob(a);              // freed already
+        d.EndGeometryJob(b + (1u << 24)); // another generation of b's slot
+        d.SetViewport(RectInt{1, 2, 3, 4});
+        EXPECT_TRUE(handles.IsLive(b)) << "a stale handle frees nothing";
+        d.FinishGeometryJobsForFrame();
+        EXPECT_FALSE(handles.IsLive(b));
+        d.DeleteBuffer(first);
+        d.DeleteBuffer(second);
+        d.FinishCommands();
+        const std::string& log = rig.real.log;
+        // Slots 1 and 2 (a fresh table's first handles; index 0 is no handle),
+        // the device's own buffers 0 and 1, no index buffer (-1).
+        const std::string scheduled = "ScheduleGeometryJobs(02000000)\n"
+                                      "  job(01000000000000000400000008000000ffffffff)\n"
+                                      "  job(02000000010000000000000004000000ffffffff)\n";
+        const size_t scheduledAt = log.find(scheduled);
+        const size_t firstWrite = log.find("WriteBuffer(000000000400000008000000)");
+        const size_t viewport = log.find("SetViewport(");
+        const size_t finish = log.find("FinishGeometryJobsForFrame()");
+        const size_t secondWrite = log.find("WriteBuffer(010000000000000004000000)\n  data(17171717)\n");
+        ASSERT_NE(scheduledAt, std::string::npos) << log;
+        ASSERT_NE(firstWrite, std::string::npos) << log;
+        ASSERT_NE(viewport, std::string::npos) << log;
+        ASSERT_NE(finish, std::string::npos) << log;
+        ASSERT_NE(secondWrite, std::string::npos) << log;
+        EXPECT_LT(scheduledAt, firstWrite);
+        EXPECT_LT(firstWrite, viewport);
+        EXPECT_EQ(log.find("WriteBuffer(0000", firstWrite + 1), std::string::npos) << "the first job ended once";
+        EXPECT_LT(viewport, secondWrite) << "the stale handle's end ended nothing";
+        EXPECT_LT(viewport, finish);
+        EXPECT_LT(finish, secondWrite) << "the second job ended with the frame";
     }
 }
 

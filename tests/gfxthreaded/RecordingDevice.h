@@ -164,7 +164,7 @@ public:
         const int v[2] = {source.m_ID, destination.m_ID};
         Note("CopyTexture", v, sizeof v);
     }
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override
     {
         NoteValue("SetTextureParams", texture.m_ID);
         NoteValue("  params", params);
@@ -272,6 +272,23 @@ public:
         return true;
     }
     void FinishCommands() override { Note("FinishCommands"); }
+    void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count) override
+    {
+        NoteValue("ScheduleGeometryJobs", count);
+        for (int i = 0; i < count; ++i)
+        {
+            // Buffers by ordinal: a proxy the device never made shows as -1.
+            const int v[5] = {int(descs[i].handle & 0xFFFFFF), Ordinal(descs[i].vertexBuffer),
+                              int(descs[i].vertexOffset), int(descs[i].vertexSize), Ordinal(descs[i].indexBuffer)};
+            Note("  job", v, sizeof v);
+        }
+        GfxThreadableDevice::ScheduleGeometryJobs(job, descs, count);
+    }
+    void FinishGeometryJobsForFrame() override
+    {
+        Note("FinishGeometryJobsForFrame");
+        GfxThreadableDevice::FinishGeometryJobsForFrame();
+    }
     void SetWireframe(bool on) override
     {
         GfxDevice::SetWireframe(on);

@@ -54,7 +54,7 @@ std::vector<uint8_t> DrawFrame(GfxDevice& d)
     for (int i = 0; i < 64; ++i)
         pixels[i] = uint8_t(i * 4);
     d.UploadTexture2D(texture, kTexDim2D, pixels, sizeof pixels, 4, 4, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams sampling;
+    TextureSamplerDesc sampling;
     sampling.filterMode = kTexFilterNearest;
     d.SetTextureParams(texture, kTexDim2D, sampling);
     SetPlainStates(d);

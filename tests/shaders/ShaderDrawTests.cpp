@@ -179,7 +179,7 @@ TEST_F(ShaderDrawTest, QuadTakesTextureAndColourFromThePropertySheet)
     GfxDevice& device = GetGfxDevice();
     const TextureID tex = GfxDevice::CreateTextureID();
     device.UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device.SetTextureParams(tex, kTexDim2D, nearest);
 

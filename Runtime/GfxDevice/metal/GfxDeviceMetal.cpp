@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/text/FormatString.h"
 #include "platform/mtl/Texture.h"
@@ -1197,7 +1198,7 @@ void GfxDeviceMetal::Lend(TextureMetal& record, std::shared_ptr<mtl::Texture> te
     record.texture = std::move(texture);
     record.owned = false;
     if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+        record.sampler = Sampler(TextureSamplerDesc{});
 }
 
 bool GfxDeviceMetal::CreateSingleSampleDepth(RenderSurfaceBase* s)
@@ -2456,11 +2457,13 @@ void GfxDeviceMetal::DrawImmediate(int primitiveType, const float* vertices, uin
 
 // ---------------------------------------------------------------- textures and surfaces
 
-std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSamplingParams& p)
+std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const TextureSamplerDesc& p)
 {
+    // Filter, wraps, anisotropy and the flags byte (bit 0: depth comparison).
+    const uint64_t compare = p.shadowSamplingMode == 0 ? 1 : 0;
     const uint64_t key = uint64_t(p.filterMode & 0xFF) | uint64_t(p.wrapU & 0xFF) << 8 |
                          uint64_t(p.wrapV & 0xFF) << 16 | uint64_t(p.wrapW & 0xFF) << 24 |
-                         uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32;
+                         uint64_t(std::clamp(p.anisoLevel, 1, 16)) << 32 | compare << 40;
     auto it = m_Samplers.find(key);
     if (it != m_Samplers.end())
         return it->second;
@@ -2479,6 +2482,11 @@ std::shared_ptr<mtl::SamplerState> GfxDeviceMetal::Sampler(const GfxTextureSampl
     d.tAddressMode = wrap(p.wrapV);
     d.rAddressMode = wrap(p.wrapW);
     d.maxAnisotropy = uint32_t(std::clamp(p.anisoLevel, 1, 16));
+    if (compare)
+    {
+        d.compare = true;
+        d.compareFunction = mtl::kCompareLessEqual;
+    }
     auto s = m_Device->newSamplerState(d);
     m_Samplers[key] = s;
     return s;
@@ -2576,7 +2584,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     record.texture = t;
     record.owned = true;
     if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+        record.sampler = Sampler(TextureSamplerDesc{});
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
@@ -2686,30 +2694,115 @@ void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType,
     record.texture = t;
     record.owned = true;
     if (!record.sampler)
-        record.sampler = Sampler(GfxTextureSamplingParams{});
+        record.sampler = Sampler(TextureSamplerDesc{});
+}
+
+namespace
+{
+// Writes a region of one level: the data converted from `format` into the
+// texture's layout. False when the id has no texture, the format is not one
+// the device uploads, or the region is not inside the level.
+bool ReplaceMetalRegion(MetalTextureTable& textures, TextureID texture, const uint8_t* data, size_t dataSize,
+                        int mipLevel, int x, int y, int width, int height, int format, bool sRGB)
+{
+    auto it = textures.find(texture.m_ID);
+    UploadFormat f;
+    if (it == textures.end() || !it->second->texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
+        x < 0 || y < 0 || width <= 0 || height <= 0 || mipLevel < 0)
+        return false;
+    if (size_t(width) * height * f.bytesPerPixel > dataSize)
+        return false;
+    mtl::Texture& t = *it->second->texture;
+    if (uint32_t(mipLevel) >= t.mipmapLevelCount() || uint32_t(x + width) > std::max(1u, t.width() >> mipLevel) ||
+        uint32_t(y + height) > std::max(1u, t.height() >> mipLevel))
+        return false;
+    std::vector<uint8_t> converted = ConvertLevel(f, data, size_t(width) * height);
+    const uint8_t* src = converted.empty() ? data : converted.data();
+    const uint32_t layout = sRGB && f.srgbPixelFormat ? f.srgbPixelFormat : f.pixelFormat;
+    const uint32_t bpp = mtl::BytesPerPixel(layout);
+    t.replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
+                    uint32_t(mipLevel), src, size_t(width) * bpp);
+    return true;
+}
+} // namespace
+
+int32_t MetalReadbackFormat(uint32_t pixelFormat)
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatRGBA8Unorm:
+    case mtl::kPixelFormatRGBA8Unorm_sRGB:
+        return kTexFormatRGBA32;
+    case mtl::kPixelFormatRGBA16Float:
+        return kTexFormatRGBAHalf;
+    case mtl::kPixelFormatRGBA32Float:
+        return kTexFormatRGBAFloat;
+    default:
+        return kTexFormatBGRA32;
+    }
 }
 
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                             int x, int y, int width, int height, int format)
 {
-    auto it = m_Textures.find(texture.m_ID);
-    UploadFormat f;
-    if (it == m_Textures.end() || !it->second->texture || !data || !GetUploadFormat(format, &f) || !f.bytesPerPixel ||
-        x < 0 || y < 0 || width <= 0 || height <= 0 || mipLevel < 0)
-        return;
-    if (size_t(width) * height * f.bytesPerPixel > dataSize)
-        return;
-    std::vector<uint8_t> converted = ConvertLevel(f, data, size_t(width) * height);
-    const uint8_t* src = converted.empty() ? data : converted.data();
-    const uint32_t bpp = mtl::BytesPerPixel(f.pixelFormat);
-    it->second->texture->replaceRegion(mtl::Region::Make2D(uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)),
-                                       uint32_t(mipLevel), src, size_t(width) * bpp);
+    ReplaceMetalRegion(m_Textures, texture, data, dataSize, mipLevel, x, y, width, height, format, false);
 }
 
-void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+void GfxDeviceMetal::UploadMetalTextureSubRect(TextureID texture, const uint8_t* data, size_t dataSize, int x, int y,
+                                               int width, int height, int format, bool sRGB)
+{
+    ReplaceMetalRegion(m_Textures, texture, data, dataSize, 0, x, y, width, height, format, sRGB);
+}
+
+void GfxDeviceMetal::InvokePluginTextureUpdate(RenderingPluginCallback callback,
+                                               RenderingPluginTextureUpdateData& update)
+{
+    TextureID id;
+    id.m_ID = int32_t(update.textureID);
+    const auto it = m_Textures.find(id.m_ID);
+    if (it == m_Textures.end() || !it->second->texture || !callback)
+        return;
+    // Held here: the callback may delete the texture (the upload looks the
+    // id up again).
+    const std::shared_ptr<mtl::Texture> held = it->second->texture;
+    const mtl::Texture& t = *held;
+    const int32_t format = MetalReadbackFormat(t.pixelFormat());
+    update.format = uint32_t(format);
+    update.width = t.width();
+    update.height = t.height();
+    // The bytes of one pixel of the readback format.
+    update.bytesPerPixel = GetGraphicsFormatDesc(GetGraphicsFormat(format, false)).blockSize;
+    update.data = nullptr;
+    RunPluginCallback(callback, kRenderingPluginTextureUpdateBegin, &update);
+    // Pixels in a layout of another size than the texture's (a format the
+    // readback does not name) would land scrambled: they are not written.
+    if (update.data && mtl::BytesPerPixel(t.pixelFormat()) == update.bytesPerPixel)
+    {
+        // The content is sRGB unless it renders in linear colour space.
+        const bool sRGB = QueryShaderColorSpace() != 1;
+        const size_t bytes = size_t(update.width) * update.height * update.bytesPerPixel;
+        UploadMetalTextureSubRect(id, static_cast<const uint8_t*>(update.data), bytes, 0, 0, int(update.width),
+                                  int(update.height), format, sRGB);
+    }
+    RunPluginCallback(callback, kRenderingPluginTextureUpdateEnd, &update);
+}
+
+void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params)
 {
     (void)dimension;
-    m_Textures[texture.m_ID].sampler = Sampler(params);
+    MetalTextureRecord& record = m_Textures[texture.m_ID];
+    // Shadow sampling modes other than 0 (on) and 1 (off) keep the
+    // comparison the texture had.
+    TextureSamplerDesc desc = params;
+    if (desc.shadowSamplingMode != 0 && desc.shadowSamplingMode != 1)
+        desc.shadowSamplingMode = record.sampler && record.sampler->descriptor().compare ? 0 : 1;
+    record.sampler = Sampler(desc);
+}
+
+const mtl::SamplerState* GfxDeviceMetal::GetTextureSampler(TextureID texture) const
+{
+    const auto it = m_Textures.find(texture.m_ID);
+    return it == m_Textures.end() ? nullptr : it->second->sampler.get();
 }
 
 void GfxDeviceMetal::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)

@@ -91,6 +91,10 @@ MetalBlitRect FitBlitRect(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t 
 // memory; prints "Initializing Metal device caps: " and the device's name
 // first. Creation calls it on the process-wide record.
 void FillMetalCaps(GraphicsCaps& caps, const plat::mtl::Device& device);
+// The engine texture format pixels of a Metal pixel format are read back
+// and handed over in: RGBA8 (70, 71) as RGBA32, RGBA16Float (115) as
+// RGBAHalf, RGBA32Float (125) as RGBAFloat, anything else as BGRA32.
+int32_t MetalReadbackFormat(uint32_t pixelFormat);
 
 class GfxDeviceMetal : public GfxThreadableDevice
 {
@@ -169,7 +173,18 @@ public:
                                 int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    // Level 0 of the id's texture from `data` laid out in `format` (its sRGB
+    // variant when `sRGB`); nothing for an id without a texture or a region
+    // outside it.
+    void UploadMetalTextureSubRect(TextureID texture, const uint8_t* data, size_t dataSize, int x, int y, int width,
+                                   int height, int format, bool sRGB);
+    // A plug-in fills a texture: the record gets the texture's readback
+    // format, size and bytes per pixel, the callback's begin event (7) may
+    // hand pixels over, which replace level 0, then its end event (8). An id
+    // without a Metal texture calls nothing.
+    using GfxDevice::InvokePluginTextureUpdate;
+    void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     // Textures made outside the device are sampled by their id; the device
     // never releases them.
@@ -380,6 +395,8 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override { return Real(surface); }
     const MetalScratchBuffer& ScratchRing() const { return *m_ScratchRing; }
+    // The sampler state SetTextureParams last gave the texture (null: none).
+    const plat::mtl::SamplerState* GetTextureSampler(TextureID texture) const;
     // Releases the chunks of destroyed rings the GPU finished with (every
     // tenth frame unless forced; forced: all of them).
     void PurgeDeferredChunks(bool force) { m_ScratchHost->PurgeDeferredChunks(force); }
@@ -471,7 +488,7 @@ private:
     plat::mtl::Texture* ReadableTexture(RenderSurfaceBase* surface);
     bool ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReference& image, int x, int y, int width, int height,
                          int destX, int destY);
-    std::shared_ptr<plat::mtl::SamplerState> Sampler(const GfxTextureSamplingParams& p);
+    std::shared_ptr<plat::mtl::SamplerState> Sampler(const TextureSamplerDesc& p);
     // Makes and fills a texture of any type: `slices` faces (cube), layers
     // (array) or images (3D); cube faces lie `faceStride` apart each with its
     // levels, the other types hold each level's slices one after the other.

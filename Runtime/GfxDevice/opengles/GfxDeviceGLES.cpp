@@ -1380,7 +1380,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     CheckGLError(m_Api, "texture region upload", __FILE__, __LINE__);
 }
 
-void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params)
 {
     // Settings may come before the pixels: the record (and its GL name) is
     // made for them, with the target of the dimension.
@@ -1405,7 +1405,12 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, const Gfx
     settings.wrapV = params.wrapV;
     settings.wrapW = params.wrapW;
     settings.anisotropy = params.anisoLevel;
-    settings.hasMips = t->mipCount > 1;
+    settings.mipBias = params.mipBias;
+    settings.hasMips = params.hasMipMap != 0;
+    settings.comparison = params.shadowSamplingMode;
+    // sRGB textures stay decoded on sampling: an sRGB render texture is
+    // described with colour space 0, so the record's colour space cannot
+    // turn decoding off.
     m_Api.ApplySamplerSettings(t->target, settings, true);
 }
 

@@ -91,7 +91,7 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void DeleteTexture(TextureID texture) override;
     // Sparse 2D textures: storage by the format's pages, tiles committed

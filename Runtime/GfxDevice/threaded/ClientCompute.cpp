@@ -165,6 +165,56 @@ void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
     Done(false);
 }
 
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count)
+{
+    if (!job || !descs || count <= 0)
+        return;
+    if (!m_Real)
+    {
+        GfxDevice::ScheduleGeometryJobs(job, descs, count);
+        return;
+    }
+    PutCommand(GfxCmdScheduleGeometryJobs);
+    Put(job);
+    Put<int32_t>(count);
+    for (int i = 0; i < count; ++i)
+        Put(descs[i]);
+    Done(true);
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t handle)
+{
+    if (!m_Real)
+    {
+        GfxDevice::EndGeometryJob(handle);
+        return;
+    }
+    HandleTable& handles = GetGeometryJobHandles();
+    if (!handles.IsLive(handle))
+        return;
+    handles.FreeHandle(handle);
+    // Ended when this returns, as on the API device: the caller may then
+    // reuse or free the job's record.
+    PutCommand(GfxCmdEndGeometryJob);
+    Put<int32_t>(int32_t(HandleTable::IndexOf(handle)));
+    DoneAndWait();
+}
+
+void GfxDeviceClient::FinishGeometryJobsForFrame()
+{
+    if (!m_Real)
+    {
+        GfxDevice::FinishGeometryJobsForFrame();
+        return;
+    }
+    // Jobs filling the client's own dynamic store end here (their chunk's
+    // release streams the bytes); the mapped-buffer jobs end on the worker.
+    FinishDynamicVBOGeometryJob();
+    GetGeometryJobHandles().FreeAll();
+    PutCommand(GfxCmdFinishGeometryJobsForFrame);
+    Done(true);
+}
+
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount)
 {
     if (!pose || !m_Real)

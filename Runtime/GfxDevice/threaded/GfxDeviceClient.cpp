@@ -425,6 +425,10 @@ void GfxDeviceClient::PutCommand(GfxCommand id)
     case GfxCmdSetComputeProgramName:
     // A chunk named by a handle lapses with its frame.
     case GfxCmdDynamicVBOReleaseChunk:
+    // A geometry job writes through its caller's record once.
+    case GfxCmdScheduleGeometryJobs:
+    case GfxCmdEndGeometryJob:
+    case GfxCmdFinishGeometryJobsForFrame:
         if (m_RecordingDepth > 0)
             m_RecordedOneTimeCommands = true;
         break;
@@ -1264,12 +1268,15 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
     Done(true);
 }
 
-void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params)
+void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params)
 {
+    // The record carries the dimension: the id and the 40 bytes are all the
+    // worker needs.
+    TextureSamplerDesc desc = params;
+    desc.dimension = dimension;
     PutCommand(GfxCmdSetTextureParams);
     Put<int32_t>(texture.m_ID);
-    Put<int32_t>(dimension);
-    Put(params);
+    Put(desc);
     Done(true);
 }
 

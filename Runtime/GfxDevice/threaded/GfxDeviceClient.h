@@ -188,7 +188,7 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
-    void SetTextureParams(TextureID texture, int dimension, const GfxTextureSamplingParams& params) override;
+    void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
@@ -276,6 +276,12 @@ public:
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* pose) override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;
     void ReleaseSharedTextureData(SharedTextureData* data) override;
+    // Geometry jobs run on the API device's job slots (the worker maps the
+    // API buffers behind the proxies); their handles live in this client's
+    // table, so only a live handle's end is sent, as its slot index.
+    void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count) override;
+    void EndGeometryJob(uint32_t handle) override;
+    void FinishGeometryJobsForFrame() override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* pose, const Matrix4x4f* bones, int boneCount) override;
     void SkinOnGPU(const GPUSkinVertexStream& input, GfxBuffer* boneData, GPUSkinPoseBuffer* pose, GfxBuffer* output,
                    int vertexCount, int bonesPerVertex, uint32_t channels, bool flushNow) override;

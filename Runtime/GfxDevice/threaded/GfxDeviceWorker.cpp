@@ -301,8 +301,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         TextureID texture;
         texture.m_ID = Get<int32_t>(s);
-        const int32_t dimension = Get<int32_t>(s);
-        d.SetTextureParams(texture, dimension, Get<GfxTextureSamplingParams>(s));
+        const TextureSamplerDesc desc = Get<TextureSamplerDesc>(s);
+        d.SetTextureParams(texture, desc.dimension, desc);
         break;
     }
     case GfxCmdSetShaders:
@@ -692,6 +692,32 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
         break;
     }
+    case GfxCmdScheduleGeometryJobs:
+    {
+        const JobFunc job = Get<JobFunc>(s);
+        const int32_t count = Get<int32_t>(s);
+        dynamic_array<GeometryJobDesc> descs(kMemTempAlloc);
+        descs.resize_uninitialized(size_t(count > 0 ? count : 0));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            descs[i] = Get<GeometryJobDesc>(s);
+            // The API device maps the buffers behind the proxies.
+            descs[i].vertexBuffer = RealBuffer(descs[i].vertexBuffer);
+            descs[i].indexBuffer = RealBuffer(descs[i].indexBuffer);
+        }
+        d.ScheduleGeometryJobs(job, descs.data(), count);
+        break;
+    }
+    case GfxCmdEndGeometryJob:
+        // The client checked the handle in its own table, and waits: its
+        // caller may reuse the job's record once the end returns.
+        d.EndGeometryJobSlot(uint32_t(Get<int32_t>(s)) & 0xFFFFFFu);
+        if (ring)
+            m_Reply.Signal();
+        break;
+    case GfxCmdFinishGeometryJobsForFrame:
+        d.FinishGeometryJobsForFrame();
+        break;
     case GfxCmdReleaseSharedMeshData:
         d.ReleaseSharedMeshData(Get<SharedMeshData*>(s));
         break;

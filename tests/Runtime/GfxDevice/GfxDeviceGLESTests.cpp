@@ -82,7 +82,7 @@ TEST_F(GfxDeviceGLESTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
     device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
     DrawTexture(tex);
@@ -320,7 +320,7 @@ TEST_F(GfxDeviceGLESTest, TheBlitterCopiesATextureAndARegionOfIt)
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
     device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
     ClearTo(kBlack);

@@ -459,7 +459,7 @@ TEST_F(StateCacheBindingsGLESTest, TextureSettingsReachTheirParameters)
     const TextureID id = GfxDevice::CreateTextureID();
     const uint8_t texels[16] = {};
     m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams params;
+    TextureSamplerDesc params;
     params.filterMode = kTexFilterTrilinear;
     params.wrapU = kTexWrapRepeat;
     params.wrapV = kTexWrapMirror;
@@ -485,6 +485,68 @@ TEST_F(StateCacheBindingsGLESTest, TextureSettingsReachTheirParameters)
     {
         EXPECT_EQ(get(GL_TEXTURE_MAX_ANISOTROPY_EXT), caps.maxAnisotropy < 4 ? caps.maxAnisotropy : 4);
     }
+    m_Device->DeleteTexture(id);
+}
+// The sampler record's own fields decide what the texture gets: the record's
+// has-mip-map flag (not the levels the texture holds) picks the minifying
+// filter, its shadow sampling mode the depth comparison (0 on, 1 off, 2
+// untouched), and its mip bias goes out where the level has one.
+TEST_F(StateCacheBindingsGLESTest, TheSamplerRecordsMipsComparisonAndBiasReachTheTexture)
+{
+    const TextureID id = GfxDevice::CreateTextureID();
+    const uint8_t texels[4 * 4 * 4 + 2 * 2 * 4 + 4] = {};
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 4, 4, kTexFormatRGBA32, 3, 0);
+    GLESApi& api = m_Device->GetApi();
+    auto get = [&](GLenum p)
+    {
+        api.BindTexture(0, GLuint(m_Device->GetNativeTexturePointer(id)), GL_TEXTURE_2D);
+        GLint v = 0;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, p, &v);
+        return v;
+    };
+    struct Case
+    {
+        const char* name;
+        uint8_t hasMipMap;
+        int32_t shadowMode;
+        GLint minFilter;
+        GLint compareMode; // after the settings
+    };
+    // Starting from comparison off; the third row keeps what the second set.
+    const Case cases[] = {
+        {"mips, comparison on", 1, 0, GL_LINEAR_MIPMAP_LINEAR, GL_COMPARE_REF_TO_TEXTURE},
+        {"no mips, comparison off", 0, 1, GL_LINEAR, GL_NONE},
+        {"mips, comparison untouched", 1, 2, GL_LINEAR_MIPMAP_LINEAR, GL_NONE},
+        {"no mips, comparison on", 0, 0, GL_LINEAR, GL_COMPARE_REF_TO_TEXTURE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureSamplerDesc desc;
+        desc.filterMode = kTexFilterTrilinear;
+        desc.hasMipMap = c.hasMipMap;
+        desc.shadowSamplingMode = c.shadowMode;
+        m_Device->SetTextureParams(id, kTexDim2D, desc);
+        EXPECT_EQ(get(GL_TEXTURE_MIN_FILTER), c.minFilter);
+        if (GetGfxCaps().hasShadowSamplers)
+        {
+            EXPECT_EQ(get(GL_TEXTURE_COMPARE_MODE), c.compareMode);
+        }
+    }
+    // The mip bias is a desktop parameter: sent on a desktop level only.
+    TextureSamplerDesc biased;
+    biased.mipBias = -1.25f;
+    g_FloatParameters.clear();
+    m_Device->SetTextureParams(id, kTexDim2D, biased);
+    EXPECT_TRUE(g_FloatParameters.empty());
+    api.InitTranslation(GetGfxCaps(), 5);
+    m_Device->SetTextureParams(id, kTexDim2D, biased);
+    EXPECT_EQ(g_FloatParameters, (std::vector<std::pair<GLenum, float>>{{GLenum(0x8501), -1.25f}}));
+    // OpenGL ES has no mip bias parameter: the driver's refusal is not the test's.
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    api.InitTranslation(GetGfxCaps(), api.GetLevel());
     m_Device->DeleteTexture(id);
 }
 TEST_F(StateCacheBindingsGLESTest, WithoutSeparateTargetsOneBindingServesDrawingAndReading)

@@ -390,7 +390,7 @@ TEST_F(TexturesGLESTest, MirrorOnceWrapFallsBackToThePlainMirror)
     for (const Case& c : cases)
     {
         GetGfxCaps().hasMirrorOnceWrap = c.mirrorOnce;
-        GfxTextureSamplingParams params;
+        TextureSamplerDesc params;
         params.wrapU = params.wrapV = c.wrap;
         device().SetTextureParams(texture, kTexDim2D, params);
         device().GetApi().BindTexture(0, GLuint(device().GetNativeTexturePointer(texture)), GL_TEXTURE_2D);
@@ -712,7 +712,7 @@ TEST_F(TexturesGLESTest, SamplingSettingsMakeTheRecordOfATextureWithoutOne)
         {"dimension 1", 1, false, 0},
         {"dimension 7", 7, false, 0},
     };
-    GfxTextureSamplingParams params;
+    TextureSamplerDesc params;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

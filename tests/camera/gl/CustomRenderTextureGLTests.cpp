@@ -396,7 +396,8 @@ TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
     texture->SetPixels(0, 0, 4, 4, 16, pixels.data(), 0, 0);
     texture->Apply(false, false);
     // Nearest texels: each cell shows its own column.
-    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D,
+                                    TextureSamplerDesc{.filterMode = kTexFilterNearest});
 
     GfxDevice& device = GetGfxDevice();
     const std::array<int, 4> clear = {0, 0, 128, 255};

@@ -261,7 +261,8 @@ TEST_F(ImageEffectTest, ABlitOfAnUnresampledTextureSamplesOnlyItsOwnTexels)
     texture->SetPixels(0, 0, 3, 4, 12, pixels.data(), 0, 0);
     texture->Apply(false, false);
     caps.npotTextureSupport = savedNpot;
-    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D,
+                                    TextureSamplerDesc{.filterMode = kTexFilterNearest});
     RenderTexture* destination = NewRenderTexture(32);
     ASSERT_TRUE(destination->Create());
     const float scale[2] = {1, 1}, offset[2] = {0, 0};

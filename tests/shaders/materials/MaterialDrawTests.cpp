@@ -165,7 +165,7 @@ TEST_F(MaterialDrawTest, TextureAndColourOfTheMaterialColourTheQuad)
     GfxDevice& device = GetGfxDevice();
     s_DeviceTexture = GfxDevice::CreateTextureID();
     device.UploadTexture2D(s_DeviceTexture, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device.SetTextureParams(s_DeviceTexture, kTexDim2D, nearest);
 

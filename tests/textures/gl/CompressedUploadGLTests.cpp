@@ -72,7 +72,7 @@ protected:
         desc.format = format;
         desc.mipCount = 1;
         UploadTexture2DData(desc);
-        GfxTextureSamplingParams nearest;
+        TextureSamplerDesc nearest;
         nearest.filterMode = kTexFilterNearest;
         m_Device->SetTextureParams(id, kTexDim2D, nearest);
         m_Device->Clear(kGfxClearAll, kBlack, 1.0f, 0);
@@ -156,7 +156,7 @@ TEST_F(CompressedUploadGLTest, ArrayLayersOfBlocksGoUpInOneCallAndKeepTheirOwnTe
     g_CompressedVolumes = 0;
     m_Device->UploadTexture2DArray(id, layers.data(), layers.size(), 4, 4, 2, kTexFormatETC2RGB, 1, 0);
     EXPECT_EQ(g_CompressedVolumes, 1);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     m_Device->SetTextureParams(id, kTexDim2DArray, nearest);
     const std::array<int, 4> expected[2] = {{144, 76, 42, 255}, {138, 70, 36, 255}};

@@ -79,7 +79,7 @@ TEST(MaterialTextureGL, ASavedTextureObjectIsBoundThroughTheTextureModule)
     const ColorRGBAf texels[4] = {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
     texture->SetPixels(0, 0, 2, 2, 4, texels, 0, 0);
     texture->Apply(false, false);
-    device.SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    device.SetTextureParams(texture->GetTextureID(), kTexDim2D, TextureSamplerDesc{.filterMode = kTexFilterNearest});
 
     DataBuilder builder;
     std::string error;

@@ -196,7 +196,7 @@ protected:
         GpuProgram* program = Program(kHighpTexturedShader);
         const float black[4] = {0, 0, 0, 1};
         m_Device->Clear(kGfxClearAll, black, 1.0f, 0);
-        GfxTextureSamplingParams nearest;
+        TextureSamplerDesc nearest;
         nearest.filterMode = kTexFilterNearest;
         m_Device->SetTextureParams(t->GetTextureID(), kTexDim2D, nearest);
         ShaderPropertySheet sheet;

@@ -73,8 +73,9 @@ protected:
         desc.format = format;
         desc.mipCount = mipCount;
         UploadTexture2DData(desc);
-        GfxTextureSamplingParams nearest;
+        TextureSamplerDesc nearest;
         nearest.filterMode = kTexFilterNearest;
+        nearest.hasMipMap = mipCount > 1 ? 1 : 0;
         m_Device->SetTextureParams(id, kTexDim2D, nearest);
         const std::array<int, 4> pixel = DrawAndRead(id, lod);
         m_Device->DeleteTexture(id);
@@ -242,7 +243,7 @@ TEST_F(TextureUploadGLTest, TextureQualityDropsTopLevelsButNotBelowEightPixels)
         desc.mipCount = c.mips;
         desc.textureQuality = c.quality;
         UploadTexture2DData(desc);
-        GfxTextureSamplingParams nearest;
+        TextureSamplerDesc nearest;
         nearest.filterMode = kTexFilterNearest;
         m_Device->SetTextureParams(id, kTexDim2D, nearest);
         const std::array<int, 4> pixel = DrawAndRead(id, 0.0f);
@@ -269,7 +270,8 @@ TEST_F(TextureUploadGLTest, Texture2DPixelsSetAppliedAndRead)
     texture->Apply(false, false);
     ASSERT_TRUE(texture->IsUploaded());
     EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
-    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D, GfxTextureSamplingParams{kTexFilterNearest});
+    GetGfxDevice().SetTextureParams(texture->GetTextureID(), kTexDim2D,
+                                    TextureSamplerDesc{.filterMode = kTexFilterNearest});
     EXPECT_TRUE(Near(DrawAndRead(texture->GetTextureID()), {0, 128, 255, 255}));
     // The top-right texel (3, 3) is red: read near the target's top-right corner.
     EXPECT_TRUE(Near(ReadPixel(*m_Device, 62, 62), {255, 0, 0, 255})) << ToString(ReadPixel(*m_Device, 62, 62));
@@ -382,7 +384,7 @@ TEST_F(TextureUploadGLTest, RestrictedNonPowerOfTwoMakesAScaledAndAnUnscaledText
     EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
     EXPECT_EQ(Texture::FindTextureByID(texture->GetScaledTextureID()), texture);
     EXPECT_FLOAT_EQ(texture->GetTexelSize().x, 1.0f / 6.0f);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     m_Device->SetTextureParams(texture->GetTextureID(), kTexDim2D, nearest);
     // The unscaled copy: 6x6 at the corner of 8x8, its last row and column
@@ -417,7 +419,7 @@ TEST_F(TextureUploadGLTest, CompressedPixelsAtAnUnusableSizeAreDecodedForTheScal
     ASSERT_TRUE(texture->IsUnscaledTextureUploaded());
     EXPECT_NE(texture->GetTextureID(), texture->GetScaledTextureID());
     EXPECT_FLOAT_EQ(texture->GetTexelSize().x, 1.0f / 12.0f);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     m_Device->SetTextureParams(texture->GetScaledTextureID(), kTexDim2D, nearest);
     DrawAndRead(texture->GetScaledTextureID());

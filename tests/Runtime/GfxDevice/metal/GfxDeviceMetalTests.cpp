@@ -363,7 +363,7 @@ TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
     device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
     ShaderPropertySheet sheet;
@@ -374,6 +374,42 @@ TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
     EXPECT_TRUE(Near(ReadPixel(device(), 8, 32), {0, 255, 0, 128})) << ToString(ReadPixel(device(), 8, 32));
     EXPECT_TRUE(Near(ReadPixel(device(), 56, 32), {0, 0, 255, 128})) << ToString(ReadPixel(device(), 56, 32));
+    device().DeleteTexture(tex);
+}
+
+// The sampler record's shadow sampling mode is the sampler's comparison: 0
+// compares less-or-equal, 1 does not, any other mode keeps what the texture
+// had; filter, wraps and anisotropy come along as before.
+TEST_F(GfxDeviceMetalTest, TheShadowSamplingModeOfTheSamplerRecordIsTheSamplersComparison)
+{
+    const TextureID tex = GfxDevice::CreateTextureID();
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    struct Case
+    {
+        const char* name;
+        int32_t shadowMode;
+        bool compare;
+    };
+    // From no comparison: on, kept by mode 2, off, kept off by mode 5.
+    const Case cases[] = {
+        {"on", 0, true}, {"untouched after on", 2, true}, {"off", 1, false}, {"untouched after off", 5, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureSamplerDesc desc;
+        desc.filterMode = kTexFilterNearest;
+        desc.wrapU = kTexWrapRepeat;
+        desc.shadowSamplingMode = c.shadowMode;
+        device().SetTextureParams(tex, kTexDim2D, desc);
+        const mtl::SamplerState* sampler = device().GetTextureSampler(tex);
+        ASSERT_NE(sampler, nullptr);
+        EXPECT_EQ(sampler->descriptor().compare, c.compare);
+        EXPECT_EQ(sampler->descriptor().compareFunction, c.compare ? mtl::kCompareLessEqual : mtl::kCompareNever);
+        EXPECT_EQ(sampler->descriptor().minFilter, mtl::kFilterNearest);
+        EXPECT_EQ(sampler->descriptor().sAddressMode, mtl::kAddressRepeat);
+        EXPECT_EQ(sampler->descriptor().tAddressMode, mtl::kAddressClampToEdge);
+    }
     device().DeleteTexture(tex);
 }
 
@@ -1384,6 +1420,91 @@ TEST_F(GfxDeviceMetalTest, BufferCreationUpdatesAndWritesCountAsUploads)
     device().DeleteBuffer(i);
 }
 
+namespace
+{
+struct MetalUpdateCall
+{
+    int32_t eventId;
+    RenderingPluginTextureUpdateData record;
+};
+std::vector<MetalUpdateCall> s_MetalUpdateCalls;
+std::vector<uint8_t> s_MetalUpdatePixels; // handed over at the begin event unless empty
+void RecordMetalTextureUpdate(int32_t eventId, void* data)
+{
+    auto* record = static_cast<RenderingPluginTextureUpdateData*>(data);
+    s_MetalUpdateCalls.push_back({eventId, *record});
+    if (eventId == kRenderingPluginTextureUpdateBegin && !s_MetalUpdatePixels.empty())
+        record->data = s_MetalUpdatePixels.data();
+}
+} // namespace
+
+// A plug-in's texture update on Metal: an id without a Metal texture calls
+// nothing; otherwise the record carries the texture's readback format (RGBA8
+// as RGBA32 (4), RGBA16Float as RGBAHalf (17), RGBA32Float as RGBAFloat (20),
+// others as BGRA32 (14)), its size and that format's bytes per pixel, with no
+// data; the begin event (7) may hand pixels over, which replace level 0, and
+// the end event (8) follows.
+TEST_F(GfxDeviceMetalTest, PluginTextureUpdatesFillTheRecordAndUploadWhatTheCallbackGives)
+{
+    auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
+    const std::vector<uint8_t> redGreen = {255, 0, 0, 255, 0, 255, 0, 255};
+    const std::vector<uint8_t> blueWhite = {0, 0, 255, 255, 255, 255, 255, 255};
+    // Two RGBA half texels, 1.0 = 0x3C00: (1, 0, 0, 1) and (0, 0, 1, 1).
+    const std::vector<uint8_t> halfRedBlue = {0, 0x3C, 0, 0, 0, 0, 0, 0x3C, 0, 0, 0, 0, 0, 0x3C, 0, 0x3C};
+    const std::vector<uint8_t> floats(2 * 16, 0);
+    struct Case
+    {
+        const char* name;
+        int uploadFormat; // 0: no texture
+        std::vector<uint8_t> initial, given;
+        uint32_t recordFormat, bytesPerPixel;
+        std::vector<uint8_t> expected; // level 0 afterwards
+    };
+    const Case cases[] = {
+        {"an id without a texture", 0, {}, {}, 0, 0, {}},
+        {"RGBA32, no pixels given", kTexFormatRGBA32, redGreen, {}, 4, 4, redGreen},
+        {"RGBA32, pixels given", kTexFormatRGBA32, redGreen, blueWhite, 4, 4, blueWhite},
+        {"BGRA32 is read as itself", kTexFormatBGRA32, redGreen, blueWhite, 14, 4, blueWhite},
+        {"RGBA half", kTexFormatRGBAHalf, std::vector<uint8_t>(16, 0), halfRedBlue, 17, 8, halfRedBlue},
+        {"RGBA float", kTexFormatRGBAFloat, floats, {}, 20, 16, floats},
+        // One byte a pixel: described as BGRA32, four-byte pixels are not written into it.
+        {"R8 is described as BGRA32", kTexFormatR8, {9, 7}, {1, 2, 3, 4, 5, 6, 7, 8}, 14, 4, {9, 7}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = GfxDevice::CreateTextureID();
+        if (c.uploadFormat)
+            device().UploadTexture2D(id, kTexDim2D, c.initial.data(), c.initial.size(), 2, 1, c.uploadFormat, 1, 0);
+        s_MetalUpdateCalls.clear();
+        s_MetalUpdatePixels = c.given;
+        device().InvokePluginTextureUpdate(&RecordMetalTextureUpdate, 33u, uint32_t(id.m_ID));
+        if (!c.uploadFormat)
+        {
+            EXPECT_TRUE(s_MetalUpdateCalls.empty()) << "neither the begin nor the end event";
+            continue;
+        }
+        ASSERT_EQ(s_MetalUpdateCalls.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const RenderingPluginTextureUpdateData& r = s_MetalUpdateCalls[i].record;
+            EXPECT_EQ(s_MetalUpdateCalls[i].eventId, i == 0 ? 7 : 8);
+            EXPECT_EQ(r.userData, 33u);
+            EXPECT_EQ(r.textureID, uint32_t(id.m_ID));
+            EXPECT_EQ(r.format, c.recordFormat);
+            EXPECT_EQ(r.width, 2u);
+            EXPECT_EQ(r.height, 1u);
+            EXPECT_EQ(r.bytesPerPixel, c.bytesPerPixel);
+        }
+        EXPECT_EQ(s_MetalUpdateCalls[0].record.data, nullptr) << "the device offers no pixels of its own";
+        std::vector<uint8_t> level(c.expected.size());
+        ASSERT_TRUE(texture(id)->getBytes(level.data(), level.size(), mtl::Region::Make2D(0, 0, 2, 1), 0));
+        EXPECT_EQ(level, c.expected);
+        device().DeleteTexture(id);
+    }
+    s_MetalUpdatePixels.clear();
+}
+
 // Native plug-ins find the Metal table under its identifier; it answers
 // for the running device: its objects, the open encoder (ended on request,
 // the back buffer the target again), and the textures of a surface, where
@@ -2049,7 +2170,7 @@ TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
     uint8_t block[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const uint16_t rgba[4] = {0xFFFF, 0x8000, 0x0000, 0xFFFF};
     std::memcpy(block + 8, rgba, sizeof rgba);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const float opaque[4] = {1, 1, 1, 1};
     for (int format = kTexFormatASTCRGB4x4; format <= kTexFormatASTCRGBA12x12; ++format)
@@ -2237,7 +2358,7 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         {kTexFormatEACFormat43, twice(eac(0xFF)), {255, 255, 0, 255}, 2},
         {kTexFormatEACFormat44, twice(eac(0x7F)), {255, 255, 0, 255}, 2},
     };
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const float opaque[4] = {1, 1, 1, 1};
     for (const Row& row : rows)
@@ -2285,7 +2406,7 @@ TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
         {"RG16 sRGB", kTexFormatRG16, kTextureUploadSRGB, {128, 64}, 31, {55, 13, 0, 255}},
         {"RHalf has no sRGB variant", kTexFormatRHalf, kTextureUploadSRGB, {0x00, 0x38}, 25, {128, 0, 0, 255}},
     };
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const float opaque[4] = {1, 1, 1, 1};
     for (const Row& row : rows)
@@ -2433,7 +2554,7 @@ TEST_F(GfxDeviceMetalTest, PackedFourTwoTwoDataSamplesItsPairsChannels)
     auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->pixelFormat(), 240u);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
     const float opaque[4] = {1, 1, 1, 1};
