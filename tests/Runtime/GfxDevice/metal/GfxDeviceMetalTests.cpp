@@ -5388,7 +5388,7 @@ TEST_F(GfxDeviceMetalTest, TheReceiversShadowTapsCompareTowardsGreaterDepthsHere
     back.depth = device().GetBackBufferDepthSurface();
     device().SetRenderTargets(back);
     device().SetViewport(RectInt{0, 0, 64, 64});
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(depthId, kTexDim2D, nearest);
     struct Receiver
