@@ -19,6 +19,21 @@ public:
     int32_t scheduledJobs = 0;
     int32_t endedJobs = 0;
     int32_t createdVertexBuffers = 0;
+    struct Draw
+    {
+        GfxBuffer* indexBuffer;
+        VertexStreamSource stream;
+        DrawBuffersRange range;
+        VertexDeclaration* declaration;
+    };
+    std::vector<Draw> draws;
+
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            draws.push_back({indexBuffer, streamCount ? streams[0] : VertexStreamSource(), ranges[i], declaration});
+    }
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override
     {
