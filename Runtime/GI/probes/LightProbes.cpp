@@ -260,13 +260,16 @@ LightProbes* GetSceneLightProbes()
 
 namespace
 {
-bool InterpolateSceneLightProbes(const Vector3f& position, int32_t& hint, float sh[27])
+bool InterpolateSceneLightProbes(const Vector3f& position, int32_t& hint, float sh[27], float weights[4])
 {
     const LightProbes* probes = GetSceneLightProbes();
     SphericalHarmonicsL2 out;
-    if (!probes || !probes->InterpolateAt(position, hint, out))
+    Vector4f w(0, 0, 0, 0);
+    if (!probes || !probes->InterpolateAt(position, hint, out, &w))
         return false;
     std::memcpy(sh, out.sh, sizeof out.sh);
+    for (int k = 0; k < 4; ++k)
+        weights[k] = w[k];
     return true;
 }
 } // namespace
