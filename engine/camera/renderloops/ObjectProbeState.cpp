@@ -184,18 +184,20 @@ void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const LightProbeD
                               bool useProbes)
 {
     // Nothing occludes a node that takes no probes.
-    Vector4f value(1.0f, 1.0f, 1.0f, 1.0f);
+    TrackProbesOcclusion(tracker, useProbes ? NodeProbesOcclusion(probes, node) : Vector4f(1, 1, 1, 1));
+}
+
+Vector4f NodeProbesOcclusion(const LightProbeDataView& probes, const RenderNode& node)
+{
+    if (!probes.occlusion)
+        return GetProbeLightingServices().evaluateNodeProbeOcclusion(node);
     const uint32_t usage =
         (node.rendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
-    if (!useProbes)
-        ;
-    else if (!probes.occlusion)
-        value = GetProbeLightingServices().evaluateNodeProbeOcclusion(node);
-    else if (usage == 2)
-        value = GetProbeOcclusion(probes, node.lightProbeTetrahedron);
-    else
-        EvaluateNodeProbeOcclusion(probes, GetNodeProbeWeights(node), value);
-    TrackProbesOcclusion(tracker, value);
+    if (usage == 2)
+        return GetProbeOcclusion(probes, node.lightProbeTetrahedron);
+    Vector4f value(1.0f, 1.0f, 1.0f, 1.0f);
+    EvaluateNodeProbeOcclusion(probes, GetNodeProbeWeights(node), value);
+    return value;
 }
 
 // ---------------------------------------------------------------- reflection probes

@@ -116,6 +116,8 @@ struct SceneLightingEnvironment;
 // to lighting's node service (unoccluded by default).
 void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const LightProbeDataView& probes, const RenderNode& node,
                               bool useProbes);
+// The probe-lit node's occlusion as ApplyNodeProbesOcclusion takes it.
+Vector4f NodeProbesOcclusion(const LightProbeDataView& probes, const RenderNode& node);
 
 // ---- reflection probes
 struct ReflectionProbeTracker
