@@ -95,7 +95,7 @@ void BM_CanvasRebuildAndBatch(benchmark::State& state)
     for (auto _ : state)
     {
         scene.Rebuild();
-        benchmark::DoNotOptimize(scene.canvas->GetBatchData().GetVertexBytes().data());
+        benchmark::DoNotOptimize(scene.canvas->GetBatchData().GetBatches().data());
     }
     state.counters["batches"] = double(scene.canvas->GetBatchData().GetBatches().size());
     state.SetItemsProcessed(state.iterations() * kElements);
@@ -109,7 +109,7 @@ void BM_CanvasBatchOnly(benchmark::State& state)
     for (auto _ : state)
     {
         scene.Rebuild(UI::kCanvasBatchesDirty);
-        benchmark::DoNotOptimize(scene.canvas->GetBatchData().GetVertexBytes().data());
+        benchmark::DoNotOptimize(scene.canvas->GetBatchData().GetBatches().data());
     }
     state.SetItemsProcessed(state.iterations() * kElements);
 }

@@ -224,11 +224,17 @@ class NodeProbeHarmonics : public cameratest::SceneFixture
 {
 };
 
-bool SampleSeven(const Vector3f&, int32_t& hint, float sh[27])
+// The cell search of lighting: the outer cell 1 with weights (0.5, 0.25,
+// 0.25), and a sample of 7 everywhere.
+bool SampleSeven(const Vector3f&, int32_t& hint, float sh[27], float weights[4])
 {
     hint = 1;
     for (int i = 0; i < 27; ++i)
         sh[i] = 7.0f;
+    weights[0] = 0.5f;
+    weights[1] = 0.25f;
+    weights[2] = 0.25f;
+    weights[3] = 0.0f;
     return true;
 }
 
@@ -260,17 +266,24 @@ TEST_F(NodeProbeHarmonics, TheNodeTakesAmbientItsProbeOrItsRenderersSample)
     proxy.rendererFlags = (proxy.rendererFlags & ~kLightProbeUsageMask) | (2u << kLightProbeUsageShift);
     RenderNode noCell = sampled;
     noCell.lightProbeTetrahedron = -1;
+    // Lighting handed over no probe data: the sample its renderer took.
+    SceneLightingEnvironment noView = lighting;
+    noView.probeData = LightProbeDataView();
     const struct
     {
         const char* what;
+        const SceneLightingEnvironment* lighting;
         const RenderNode* node;
         bool useProbes;
         float first, last;
     } cases[] = {
-        {"no probes: ambient", &sampled, false, 0.5f, 0.5f},
-        {"proxy volume: its probe", &proxy, true, 2 + 5, 54 + 5},
-        {"its renderer's sample", &sampled, true, 7, 7},
-        {"no cell", &noCell, true, 0, 0},
+        {"no probes: ambient", &lighting, &sampled, false, 0.5f, 0.5f},
+        {"proxy volume: its probe", &lighting, &proxy, true, 2 + 5, 54 + 5},
+        // Probes 1, 2, 4 of the outer cell by the renderer's weights, as in
+        // ProbeAndCellHarmonics: 0.5 x 7 + 0.25 x 3 + 0.25 x 5 and 0.5 x 59 + 0.25 x 81 + 0.25 x 135.
+        {"the probes mixed at its cell", &lighting, &sampled, true, 5.5f, 83.5f},
+        {"no cell", &lighting, &noCell, true, 0, 0},
+        {"no probe data: its renderer's sample", &noView, &sampled, true, 7, 7},
     };
     RenderNodeQueue queue(kMemTempAlloc);
     RenderBatcher batcher(queue, true, false, 0);
@@ -278,9 +291,57 @@ TEST_F(NodeProbeHarmonics, TheNodeTakesAmbientItsProbeOrItsRenderersSample)
     StartSHProbeTracker(tracker, batcher);
     for (const auto& c : cases)
     {
-        ApplyNodeProbeSH(tracker, lighting, *c.node, c.useProbes);
-        EXPECT_FLOAT_EQ(tracker.current.sh[0], c.first) << c.what;
-        EXPECT_FLOAT_EQ(tracker.current.sh[26], c.last) << c.what;
+        ApplyNodeProbeSH(tracker, *c.lighting, *c.node, c.useProbes);
+        EXPECT_NEAR(tracker.current.sh[0], c.first, 1e-4f) << c.what;
+        EXPECT_NEAR(tracker.current.sh[26], c.last, 1e-4f) << c.what;
+    }
+    services = saved;
+}
+// The occlusion a node applies: unoccluded without probes; a node of a proxy
+// volume its probe's; any other the probes of its cell by the weights its
+// renderer found (outer cell 1 by 0.5, 0.25, 0.25: as in
+// OcclusionPerChannelAndPerLight, the channel no corner names keeps 1).
+TEST_F(NodeProbeHarmonics, TheNodeAppliesItsCellsOcclusionByItsWeights)
+{
+    using namespace RendererFlags;
+    ProbeSet set;
+    RenderNodeLightProbeServices& services = GetRenderNodeLightProbeServices();
+    const RenderNodeLightProbeServices saved = services;
+    services.interpolate = &SampleSeven;
+    cameratest::TestRenderer* r = AddRenderer(*MakeObject("probe lit", {0, 0, 0}), AABB({0, 0, 0}, {1, 1, 1}));
+    r->SetFlags((r->GetFlags() & ~kLightProbeUsageMask) | (1u << kLightProbeUsageShift));
+    r->GetTransformInfo();
+    RenderNode sampled = {};
+    sampled.rendererFlags = r->GetFlags();
+    sampled.renderer = r;
+    BaseRenderer::FillNodeLighting(*r, sampled);
+    ASSERT_EQ(sampled.lightProbeTetrahedron, 1);
+    const NodeProbeWeights weights = GetNodeProbeWeights(sampled);
+    EXPECT_EQ(weights.weights[0], 0.5f);
+    EXPECT_EQ(weights.weights[2], 0.25f);
+    RenderNode proxy = sampled;
+    proxy.rendererFlags = (proxy.rendererFlags & ~kLightProbeUsageMask) | (2u << kLightProbeUsageShift);
+    const struct
+    {
+        const char* what;
+        const RenderNode* node;
+        bool useProbes;
+        Vector4f want;
+    } cases[] = {
+        {"without probes", &sampled, false, {1, 1, 1, 1}},
+        // probe 1: lights 7 and 9 both into channel 0
+        {"proxy volume: its probe", &proxy, true, {0.9f, 0, 0, 0}},
+        {"its cell by its weights", &sampled, true, {0.45f, 0.25f, 1, 0.2f}},
+    };
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderBatcher batcher(queue, true, false, 0);
+    ProbesOcclusionTracker tracker;
+    StartProbesOcclusionTracker(tracker, batcher);
+    for (const auto& c : cases)
+    {
+        ApplyNodeProbesOcclusion(tracker, set.view, *c.node, c.useProbes);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(tracker.current[i], c.want[i], 1e-5f) << c.what << " channel " << i;
     }
     services = saved;
 }

@@ -226,7 +226,7 @@ TEST(ObjectProbeState, ANodesProbeOcclusionComesFromTheProbesOnlyWhenItTakesThem
     };
     for (const auto& c : cases)
     {
-        ApplyNodeProbesOcclusion(occlusion, node, c.useProbes);
+        ApplyNodeProbesOcclusion(occlusion, LightProbeDataView(), node, c.useProbes);
         ExpectVector(DeviceVector(BuiltinIndex::kProbesOcclusion), c.want, c.what);
     }
     services = saved;

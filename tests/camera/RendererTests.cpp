@@ -369,7 +369,7 @@ namespace probes
 {
 Vector3f g_AskedAt;
 int g_Asked = 0;
-bool Interpolate(const Vector3f& position, int32_t& hint, float sh[27])
+bool Interpolate(const Vector3f& position, int32_t& hint, float sh[27], float*)
 {
     g_AskedAt = position;
     ++g_Asked;

@@ -488,6 +488,8 @@ void CaptureService(SceneLightingEnvironment& out)
         out.coefficients = probes->GetCoefficients();
         LightProbeDataView& view = out.probeData;
         FillLightProbeDataView(*probes, view);
+        out.occlusion = view.occlusion;
+        out.secondCoefficients = view.secondCoefficients;
         // Bit 0: the probes have cells; bit 1: cells and coefficients.
         out.flags = uint8_t((view.HasData() ? 1 : 0) | (view.HasData() && view.coefficients ? 2 : 0));
     }

@@ -51,6 +51,30 @@ template <> struct SerializeTraits<ProbeSetEntry>
     }
 };
 
+template <> struct SerializeTraits<ProbeOcclusionRecord>
+{
+    static constexpr SerializeCategory kCategory = SerializeCategory::kStructure;
+    static const char* GetTypeString() { return "LightProbeOcclusion"; }
+    template <class TransferFunction> static void Transfer(ProbeOcclusionRecord& data, TransferFunction& transfer)
+    {
+        static const char* const kLight[4] = {"m_ProbeOcclusionLightIndex[0]", "m_ProbeOcclusionLightIndex[1]",
+                                              "m_ProbeOcclusionLightIndex[2]", "m_ProbeOcclusionLightIndex[3]"};
+        static const char* const kOcclusion[4] = {"m_Occlusion[0]", "m_Occlusion[1]", "m_Occlusion[2]",
+                                                  "m_Occlusion[3]"};
+        static const char* const kChannel[4] = {"m_OcclusionMaskChannel[0]", "m_OcclusionMaskChannel[1]",
+                                                "m_OcclusionMaskChannel[2]", "m_OcclusionMaskChannel[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.lightIds[i], kLight[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.occlusion[i], kOcclusion[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.channels[i], kChannel[i]);
+        transfer.Align();
+    }
+};
+
+// Files written before the occlusion records and the second coefficients
+// were stored lack both fields: they read as empty arrays.
 template <class TransferFunction> void LightProbes::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -59,6 +83,8 @@ template <class TransferFunction> void LightProbes::Transfer(TransferFunction& t
     transfer.Transfer(m_Data.hullRays, "m_HullRays", kAlignAfter);
     transfer.Transfer(m_Data.probeSets, "m_ProbeSets", kAlignAfter);
     transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients", kAlignAfter);
+    transfer.Transfer(m_BakedLightOcclusion, "m_BakedLightOcclusion", kAlignAfter);
+    transfer.Transfer(m_SecondCoefficients, "m_SecondCoefficients", kAlignAfter);
 }
 ORVEX_IMPLEMENT_TRANSFERS(LightProbes)
 
@@ -71,7 +97,9 @@ bool Finite(const Vector3f& v)
 
 // The first thing in the probes that points outside its arrays or is not a
 // number, or null.
-const char* FindDamage(const ProbeTetrahedralization& d, const dynamic_array<SphericalHarmonicsL2>& baked)
+const char* FindDamage(const ProbeTetrahedralization& d, const dynamic_array<SphericalHarmonicsL2>& baked,
+                       const dynamic_array<ProbeOcclusionRecord>& occlusion,
+                       const dynamic_array<SphericalHarmonicsL2>& second)
 {
     const int64_t probes = int64_t(d.positions.size());
     const int64_t cells = int64_t(d.tetrahedra.size());
@@ -89,6 +117,18 @@ const char* FindDamage(const ProbeTetrahedralization& d, const dynamic_array<Sph
         for (float f : sh.sh)
             if (!std::isfinite(f))
                 return "a baked coefficient is not finite";
+    if (!occlusion.empty() && int64_t(occlusion.size()) != probes)
+        return "the occlusion records do not match the probes";
+    for (const ProbeOcclusionRecord& r : occlusion)
+        for (int k = 0; k < 4; ++k)
+            if (!std::isfinite(r.occlusion[k]) || r.channels[k] < -1 || r.channels[k] > 3)
+                return "an occlusion record is not valid";
+    if (int64_t(second.size()) > probes)
+        return "the second coefficients outnumber the probes";
+    for (const SphericalHarmonicsL2& sh : second)
+        for (float f : sh.sh)
+            if (!std::isfinite(f))
+                return "a second coefficient is not finite";
     for (const ProbeTetrahedron& t : d.tetrahedra)
     {
         const bool outer = t.indices[3] < 0;
@@ -118,13 +158,15 @@ const char* FindDamage(const ProbeTetrahedralization& d, const dynamic_array<Sph
 void LightProbes::CheckConsistency()
 {
     NamedObject::CheckConsistency();
-    const char* damage = FindDamage(m_Data, m_BakedCoefficients);
+    const char* damage = FindDamage(m_Data, m_BakedCoefficients, m_BakedLightOcclusion, m_SecondCoefficients);
     if (damage == nullptr)
         return;
     LogReport(FormatString("The light probes '%s' are damaged (%s) and hold no probes.", GetName(), damage).c_str(), 0,
               "", 0, kLogModeError);
     m_Data = ProbeTetrahedralization();
     m_BakedCoefficients.clear();
+    m_BakedLightOcclusion.clear();
+    m_SecondCoefficients.clear();
     m_Realtime = nullptr;
 }
 
@@ -192,6 +234,12 @@ void FillLightProbeDataView(const LightProbes& probes, LightProbeDataView& view)
     const SphericalHarmonicsL2* coefficients = probes.GetCoefficients();
     view.coefficients = coefficients ? coefficients->sh : nullptr;
     view.coefficientCount = coefficients ? size_t(probes.GetProbeCount()) : 0;
+    const dynamic_array<ProbeOcclusionRecord>& occlusion = probes.GetBakedLightOcclusion();
+    view.occlusion = occlusion.empty() ? nullptr : occlusion.data();
+    view.occlusionCount = occlusion.size();
+    const dynamic_array<SphericalHarmonicsL2>& second = probes.GetSecondCoefficients();
+    view.secondCoefficients = second.empty() ? nullptr : second.data()->sh;
+    view.secondCoefficientCount = second.size();
 }
 
 int32_t FindLightProbeTetrahedron(const LightProbes& probes, const Vector3f& position, int32_t hint, Vector4f& weights)
@@ -212,13 +260,16 @@ LightProbes* GetSceneLightProbes()
 
 namespace
 {
-bool InterpolateSceneLightProbes(const Vector3f& position, int32_t& hint, float sh[27])
+bool InterpolateSceneLightProbes(const Vector3f& position, int32_t& hint, float sh[27], float weights[4])
 {
     const LightProbes* probes = GetSceneLightProbes();
     SphericalHarmonicsL2 out;
-    if (!probes || !probes->InterpolateAt(position, hint, out))
+    Vector4f w(0, 0, 0, 0);
+    if (!probes || !probes->InterpolateAt(position, hint, out, &w))
         return false;
     std::memcpy(sh, out.sh, sizeof out.sh);
+    for (int k = 0; k < 4; ++k)
+        weights[k] = w[k];
     return true;
 }
 } // namespace

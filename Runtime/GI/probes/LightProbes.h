@@ -6,6 +6,7 @@
 // updates, and the real-time coefficients GI installs. It holds data when it
 // has at least one probe.
 #include "Runtime/GI/probes/ProbeTetrahedra.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/math/SphericalHarmonics.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/NamedObject.h"
@@ -32,6 +33,15 @@ public:
     // The coefficients lighting reads: the real-time ones while GI installed
     // them, else the baked ones.
     const SphericalHarmonicsL2* GetCoefficients() const;
+    // Per probe, the baked occlusion of up to four lights (empty, or one
+    // record per probe).
+    const dynamic_array<ProbeOcclusionRecord>& GetBakedLightOcclusion() const { return m_BakedLightOcclusion; }
+    dynamic_array<ProbeOcclusionRecord>& GetWritableBakedLightOcclusion() { return m_BakedLightOcclusion; }
+    // A second coefficient array, added to the first scaled by the GI
+    // settings' indirect output scale where it covers a probe (it may be
+    // shorter than the probes, or empty).
+    const dynamic_array<SphericalHarmonicsL2>& GetSecondCoefficients() const { return m_SecondCoefficients; }
+    dynamic_array<SphericalHarmonicsL2>& GetWritableSecondCoefficients() { return m_SecondCoefficients; }
     const dynamic_array<SphericalHarmonicsL2>* GetRealtimeCoefficients() const { return m_Realtime; }
 
     // Installs (or with null removes) the coefficients real-time GI computes:
@@ -51,11 +61,14 @@ public:
 private:
     ProbeTetrahedralization m_Data;
     dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients;
+    dynamic_array<ProbeOcclusionRecord> m_BakedLightOcclusion;
+    dynamic_array<SphericalHarmonicsL2> m_SecondCoefficients;
     const dynamic_array<SphericalHarmonicsL2>* m_Realtime = nullptr;
 };
 
 struct LightProbeDataView;
-// The probes' cells and coefficients as the render loops read them (the
+// The probes' cells, coefficients, second coefficients and occlusion
+// records as the render loops read them (the
 // view stays valid while the probes and their coefficients do not change).
 void FillLightProbeDataView(const LightProbes& probes, LightProbeDataView& view);
 // The cell around `position`, walked from `hint`, with its corners' weights;

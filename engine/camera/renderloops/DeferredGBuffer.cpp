@@ -338,15 +338,12 @@ void DrawDeferredObjectRange(const DeferredRenderLoop& loop, uint32_t first, uin
         // A node with a lightmap of either kind draws on its own: its
         // scale-offsets are its own.
         const bool ownLightmap = lightmapped || !IsNoLightmap(dynamicIndex);
-        const float* sh = probeLit && node.renderer && node.renderer->GetLightProbeSample()
-                              ? node.renderer->GetLightProbeSample()
-                              : loop.lighting.ambientSH;
-        ApplyRenderJobNodeState(probeState, node, sh);
+        ApplyRenderJobNodeState(probeState, node, loop.lighting, probeLit);
         // A node without a lightmap that takes no probes is occluded by
         // nothing: the target it writes holds what the last one wrote
         // otherwise.
         if (maskInGBuffer && !lightmapped)
-            ApplyNodeProbesOcclusion(occlusion, node, probeLit);
+            ApplyNodeProbesOcclusion(occlusion, loop.lighting.probeData, node, probeLit);
         // Instanced draws carry no lightmap or probe values of their own.
         uint8_t batchFlags = uint8_t(node.batchFlags);
         if (baked)

@@ -13,6 +13,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/camera/renderloops/ObjectLightBlock.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
@@ -777,11 +778,19 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
         const RenderNode& node = NodeOf(*loop, object);
         return node.lightProbeTetrahedron >= 0 && node.renderer ? node.renderer->GetLightProbeSample() : nullptr;
     };
-    const auto probeOcclusionOf = GetProbeLightingServices().evaluateNodeProbeOcclusion;
+    const LightProbeDataView& probeView = loop->lighting.probeData;
     // The node's layer is read only when there are lights to choose from.
     auto blockFor = [&](const RenderObjectData& object) -> uint32_t
     {
         const float* probeSH = probeSampleOf(object);
+        // With the scene's probe data at hand, the node's harmonics are its
+        // cell's probes mixed by its weights (the second coefficients too).
+        float mixed[27];
+        if (probeSH && probeView.HasData() && probeView.coefficients)
+        {
+            EvaluateNodeProbeSH(probeView, GetNodeProbeWeights(NodeOf(*loop, object)), mixed);
+            probeSH = mixed;
+        }
         if (perObjectLights)
         {
             // Each object's own lights; a block equal to the one before it
@@ -803,7 +812,7 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
                 input.probeLit = true;
                 input.probeUsage = volume ? 2 : 1;
                 input.probeSH = probeSH;
-                const Vector4f occlusion = probeOcclusionOf(node);
+                const Vector4f occlusion = NodeProbesOcclusion(probeView, node);
                 for (int c = 0; c < 4; ++c)
                     input.probeOcclusion[c] = occlusion[c];
                 // A volume's occlusion stands as read.

@@ -140,6 +140,15 @@ float GetNodeLightProbeOcclusion(const LightProbeDataView& probes, const NodePro
     return sum;
 }
 
+NodeProbeWeights GetNodeProbeWeights(const RenderNode& node)
+{
+    NodeProbeWeights out;
+    out.tetrahedron = node.lightProbeTetrahedron;
+    if (node.renderer)
+        std::memcpy(out.weights, node.renderer->GetLightProbeWeights(), sizeof out.weights);
+    return out;
+}
+
 void ApplyNodeProbeSH(SHProbeTracker& tracker, const SceneLightingEnvironment& lighting, const RenderNode& node,
                       bool useProbes)
 {
@@ -150,6 +159,8 @@ void ApplyNodeProbeSH(SHProbeTracker& tracker, const SceneLightingEnvironment& l
         std::memcpy(sh.sh, lighting.ambientSH, sizeof sh.sh);
     else if (usage == 2)
         GetProbeSH(lighting.probeData, node.lightProbeTetrahedron, sh.sh);
+    else if (lighting.probeData.HasData())
+        EvaluateNodeProbeSH(lighting.probeData, GetNodeProbeWeights(node), sh.sh);
     else if (node.lightProbeTetrahedron >= 0 && node.renderer && node.renderer->GetLightProbeSample())
         std::memcpy(sh.sh, node.renderer->GetLightProbeSample(), sizeof sh.sh);
     TrackSHProbe(tracker, sh);

@@ -76,10 +76,13 @@ void EvaluateNodeProbeOcclusion(const LightProbeDataView& probes, const NodeProb
 float GetProbeLightOcclusion(const LightProbeDataView& probes, int32_t probe, int32_t lightId);
 float GetNodeLightProbeOcclusion(const LightProbeDataView& probes, const NodeProbeWeights& weights, int32_t lightId);
 
+// The node's place among the probes: its tetrahedron and the corners'
+// weights its renderer found when the node was filled.
+NodeProbeWeights GetNodeProbeWeights(const RenderNode& node);
 // The node's harmonics, tracked (applied when any of the 27 values changed):
 // with `useProbes` a node lit through a probe proxy volume (light probe usage
-// 2) takes GetProbeSH of its tetrahedron index, any other the probes mixed at
-// its cell (the sample its renderer took when the node was filled); without,
-// the snapshot's ambient harmonics.
+// 2) takes GetProbeSH of its tetrahedron index, any other EvaluateNodeProbeSH
+// at its cell with its weights (the sample its renderer took when lighting
+// handed over no probe data); without, the snapshot's ambient harmonics.
 void ApplyNodeProbeSH(SHProbeTracker& tracker, const SceneLightingEnvironment& lighting, const RenderNode& node,
                       bool useProbes);

@@ -8,7 +8,9 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
+#include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/camera/renderloops/RenderPassHelpers.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -178,13 +180,24 @@ void TrackProbesOcclusion(ProbesOcclusionTracker& tracker, const Vector4f& value
     tracker.batcher->SetBuiltinVector(BuiltinIndex::kProbesOcclusion, value);
 }
 
-void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const RenderNode& node, bool useProbes)
+void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const LightProbeDataView& probes, const RenderNode& node,
+                              bool useProbes)
 {
     // Nothing occludes a node that takes no probes.
+    TrackProbesOcclusion(tracker, useProbes ? NodeProbesOcclusion(probes, node) : Vector4f(1, 1, 1, 1));
+}
+
+Vector4f NodeProbesOcclusion(const LightProbeDataView& probes, const RenderNode& node)
+{
+    if (!probes.occlusion)
+        return GetProbeLightingServices().evaluateNodeProbeOcclusion(node);
+    const uint32_t usage =
+        (node.rendererFlags & RendererFlags::kLightProbeUsageMask) >> RendererFlags::kLightProbeUsageShift;
+    if (usage == 2)
+        return GetProbeOcclusion(probes, node.lightProbeTetrahedron);
     Vector4f value(1.0f, 1.0f, 1.0f, 1.0f);
-    if (useProbes)
-        value = GetProbeLightingServices().evaluateNodeProbeOcclusion(node);
-    TrackProbesOcclusion(tracker, value);
+    EvaluateNodeProbeOcclusion(probes, GetNodeProbeWeights(node), value);
+    return value;
 }
 
 // ---------------------------------------------------------------- reflection probes
@@ -337,6 +350,26 @@ void StartRenderJobProbeState(RenderJobProbeState& state, RenderBatcher& batcher
     state.defaultReflectionsTracked = false;
 }
 
+namespace
+{
+// What follows the harmonics: the proxy volume and the reflection probes.
+void ApplyRenderJobNodeVolumesAndReflections(RenderJobProbeState& state, const RenderNode& node)
+{
+    if (state.hasLightProbes)
+        TrackLightProbeVolume(state.volumes, node.lightProbeProxyVolumeIndex);
+    if (state.defaultReflectionsOnly)
+    {
+        if (!state.defaultReflectionsTracked)
+            TrackReflectionProbeBlend(state.reflections, state.defaultBlend);
+        state.defaultReflectionsTracked = true;
+        return;
+    }
+    ReflectionProbeBlend blend = ZeroBlend();
+    GetProbeLightingServices().computeNodeReflectionProbes(state.probeData, node, state.defaultBlend, blend);
+    TrackReflectionProbeBlend(state.reflections, blend);
+}
+} // namespace
+
 void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node, const float* sh)
 {
     TrackNodeLODFade(state.lodFade, node.lodFade);
@@ -351,18 +384,18 @@ void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node,
         state.shSource = sh;
         state.shZero = sh == nullptr;
     }
-    if (state.hasLightProbes)
-        TrackLightProbeVolume(state.volumes, node.lightProbeProxyVolumeIndex);
-    if (state.defaultReflectionsOnly)
-    {
-        if (!state.defaultReflectionsTracked)
-            TrackReflectionProbeBlend(state.reflections, state.defaultBlend);
-        state.defaultReflectionsTracked = true;
-        return;
-    }
-    ReflectionProbeBlend blend = ZeroBlend();
-    GetProbeLightingServices().computeNodeReflectionProbes(state.probeData, node, state.defaultBlend, blend);
-    TrackReflectionProbeBlend(state.reflections, blend);
+    ApplyRenderJobNodeVolumesAndReflections(state, node);
+}
+
+void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node,
+                             const SceneLightingEnvironment& lighting, bool useProbes)
+{
+    TrackNodeLODFade(state.lodFade, node.lodFade);
+    ApplyNodeProbeSH(state.sh, lighting, node, useProbes);
+    // The tracker now holds values of no block.
+    state.shSource = nullptr;
+    state.shZero = false;
+    ApplyRenderJobNodeVolumesAndReflections(state, node);
 }
 
 void FixRenderJobReflectionProbeBlend(RenderJobProbeState& state, const ReflectionProbeBlend& blend)

@@ -107,9 +107,17 @@ struct ProbesOcclusionTracker
 void StartProbesOcclusionTracker(ProbesOcclusionTracker& tracker, RenderBatcher& batcher);
 void TrackProbesOcclusion(ProbesOcclusionTracker& tracker, const Vector4f& value);
 struct RenderNode;
-// The node's baked probe occlusion (from the probes when `useProbes`, else
-// nothing occluded), tracked.
-void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const RenderNode& node, bool useProbes);
+struct LightProbeDataView;
+struct SceneLightingEnvironment;
+// The node's baked probe occlusion, tracked: (1, 1, 1, 1) unless
+// `useProbes`; with it, GetProbeOcclusion of its tetrahedron index for a node
+// of a probe proxy volume, else EvaluateNodeProbeOcclusion over the probes
+// with the node's weights. Probes without occlusion records leave the value
+// to lighting's node service (unoccluded by default).
+void ApplyNodeProbesOcclusion(ProbesOcclusionTracker& tracker, const LightProbeDataView& probes, const RenderNode& node,
+                              bool useProbes);
+// The probe-lit node's occlusion as ApplyNodeProbesOcclusion takes it.
+Vector4f NodeProbesOcclusion(const LightProbeDataView& probes, const RenderNode& node);
 
 // ---- reflection probes
 struct ReflectionProbeTracker
@@ -180,6 +188,10 @@ void StartRenderJobProbeState(RenderJobProbeState& state, RenderBatcher& batcher
 // null), its proxy volume when the scene has light probes, its reflection
 // probes.
 void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node, const float* sh);
+// The same with the node's harmonics from ApplyNodeProbeSH (the scene's
+// probes at the node's cell when `useProbes`, else the ambient ones).
+void ApplyRenderJobNodeState(RenderJobProbeState& state, const RenderNode& node,
+                             const SceneLightingEnvironment& lighting, bool useProbes);
 // Applies `blend` once and keeps it for every later node of the job (the
 // deferred G-buffer pass gives its objects the black cube while the
 // deferred reflections pass draws the probes).

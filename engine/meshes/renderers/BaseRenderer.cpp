@@ -144,6 +144,7 @@ void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
         // The sample comes from outside: the node gets an empty one at the
         // renderer's cell, which stays as it is.
         std::memset(r.m_LightProbeSample, 0, sizeof r.m_LightProbeSample);
+        std::memset(r.m_LightProbeWeights, 0, sizeof r.m_LightProbeWeights);
         n.lightProbeTetrahedron = r.m_LightProbeHint < 0 ? 0 : r.m_LightProbeHint;
         return;
     }
@@ -152,7 +153,7 @@ void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
         return;
     const Vector3f position = anchor ? anchor->GetPosition() : r.m_TransformInfo.worldAABB.m_Center;
     int32_t hint = r.m_LightProbeHint;
-    if (!interpolate(position, hint, r.m_LightProbeSample))
+    if (!interpolate(position, hint, r.m_LightProbeSample, r.m_LightProbeWeights))
         return;
     r.m_LightProbeHint = hint;
     n.lightProbeTetrahedron = hint < 0 ? 0 : hint;

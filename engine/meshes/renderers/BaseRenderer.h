@@ -162,6 +162,9 @@ public:
     static void FillNodeLighting(BaseRenderer& renderer, RenderNode& node);
     // The light-probe harmonics of the last node fill (27 floats).
     const float* GetLightProbeSample() const { return m_LightProbeSample; }
+    // The weights of the corners of the node's tetrahedron from the same
+    // fill (zero when the sample came from outside or no cell was found).
+    const float* GetLightProbeWeights() const { return m_LightProbeWeights; }
     int32_t GetLightProbeHint() const { return m_LightProbeHint; }
     // Reserves the material slots in the builder's pages; loads nothing. 1 on
     // success, 0 when a slot's material could not be resolved here.
@@ -183,6 +186,7 @@ protected:
     int32_t m_LightProbeHint = -1;
     uint32_t m_RendererFlags = 0;
     float m_LightProbeSample[27] = {};
+    float m_LightProbeWeights[4] = {};
     InstanceID m_LightProbeVolumeOverride = 0;
     InstanceID m_ProbeAnchor = 0;
 
@@ -197,8 +201,8 @@ bool IsFiniteAABB(const AABB& box);
 struct RenderNodeLightProbeServices
 {
     // The probes' harmonics at `position` from the cell `hint` (moved to the
-    // cell found); false without probes.
-    bool (*interpolate)(const Vector3f& position, int32_t& hint, float sh[27]) = nullptr;
+    // cell found), with the weights of the cell's corners; false without probes.
+    bool (*interpolate)(const Vector3f& position, int32_t& hint, float sh[27], float weights[4]) = nullptr;
     // The proxy volume a renderer whose light-probe usage is 2 draws with
     // (its index in the volumes' render data), or -1.
     int32_t (*proxyVolumeIndex)(const BaseRenderer& renderer) = nullptr;

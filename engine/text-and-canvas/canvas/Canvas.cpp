@@ -128,7 +128,7 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
 
 Canvas::~Canvas()
 {
-    DetachIntermediateRenderers();
+    NotifyAssetUsers(m_AssetUsers, 0);
 }
 
 template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
@@ -594,14 +594,14 @@ void Canvas::CleanupBeforeDestroy()
         TakeOutOfPlace();
     m_ParentCanvas = nullptr;
     ReleaseElementList();
-    DetachIntermediateRenderers();
+    NotifyAssetUsers(m_AssetUsers, 0);
     m_BatchData.Release();
     Super::CleanupBeforeDestroy();
 }
 
 void Canvas::ReleaseGPUData()
 {
-    DetachIntermediateRenderers();
+    NotifyAssetUsers(m_AssetUsers, 0);
     m_BatchData.Release();
     SetBothDirtyBits();
 }
@@ -666,7 +666,6 @@ void Canvas::UpdateBatches(bool driveRectangle)
     if (m_Flags & kCanvasBatchesDirty)
     {
         const int32_t count = m_CanvasAlpha > 0.0f ? int32_t(m_Source.records.size()) : 0;
-        DetachIntermediateRenderers();
         ScheduleCanvasBatchJobs(m_BatchData, count, m_Source.records.data(), m_Source.totalVertices,
                                 m_Source.totalIndices, MakeBatchSettings(), m_CanvasAlpha);
         if (s_RebuildHook)
@@ -924,28 +923,6 @@ CanvasManager& GetCanvasManager()
 {
     static CanvasManager s_Manager;
     return s_Manager;
-}
-
-void Canvas::LinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer)
-{
-    m_IntermediateRenderers.push_back(renderer);
-}
-
-void Canvas::UnlinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer)
-{
-    for (size_t i = 0; i < m_IntermediateRenderers.size(); ++i)
-        if (m_IntermediateRenderers[i] == renderer)
-        {
-            m_IntermediateRenderers.erase(m_IntermediateRenderers.begin() + i);
-            return;
-        }
-}
-
-void Canvas::DetachIntermediateRenderers()
-{
-    for (CanvasBatchIntermediateRenderer* renderer : m_IntermediateRenderers)
-        renderer->OnCanvasGone();
-    m_IntermediateRenderers.clear();
 }
 
 void RegisterCanvasClasses()

@@ -11,6 +11,7 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/ClassIDs.h"
 #include "engine/objects/persistence/TransferDeclarations.h"
+#include "engine/text-and-canvas/canvas/AssetUser.h"
 #include "engine/text-and-canvas/canvas/CanvasBatching.h"
 #include "engine/text-and-canvas/canvas/CanvasElementList.h"
 
@@ -170,10 +171,10 @@ public:
     // The renderers its batches became for cameras this frame. The canvas
     // unlinks them all when it goes away or rebuilds its buffers, so none
     // reads a destroyed canvas or stale buffers.
-    void LinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer);
-    void UnlinkIntermediateRenderer(CanvasBatchIntermediateRenderer* renderer);
-    void DetachIntermediateRenderers();
-    size_t GetIntermediateRendererCount() const { return m_IntermediateRenderers.size(); }
+    // The batch renderers handed out with this canvas's geometry; they are
+    // notified (and unlinked) when the geometry goes.
+    AssetUserList& GetAssetUsers() { return m_AssetUsers; }
+    size_t GetIntermediateRendererCount() const { return m_AssetUsers.size(); }
 
 protected:
     void AddToManager() override;
@@ -225,7 +226,7 @@ private:
     uint32_t m_RebuildCount = 0;
     float m_CanvasAlpha = 1.0f;
     MinMaxBounds m_CachedBounds;
-    dynamic_array<CanvasBatchIntermediateRenderer*> m_IntermediateRenderers{kMemCanvas};
+    AssetUserList m_AssetUsers;
     CanvasSourceData m_Source;
     CanvasBatchData m_BatchData;
 };

@@ -496,7 +496,17 @@ struct CanvasBuildJobs
     }
 
     static void DrawRecords(void* user);
-    static void Fill(void* user);
+};
+
+// What the fill job is handed: the device fills the leading record with the
+// mapped memory before the job runs.
+struct CanvasFillParameters : GeometryJobOutput
+{
+    bool linear = false;
+    int32_t channelFlags = 0;
+    int32_t stride = 24;
+    CanvasBuildJobs* build = nullptr;
+    JobTicket drawRecords;
 };
 
 // ---- draw records and batches
@@ -683,19 +693,24 @@ uint8_t ToByte(float v)
 }
 } // namespace
 
-void CanvasBuildJobs::Fill(void* user)
+void FillCanvasGeometry(void* fillParameters)
 {
-    CanvasBuildJobs& b = *static_cast<CanvasBuildJobs*>(user);
-    CanvasBatchData& data = *b.data;
-    const int32_t flags = data.m_ChannelFlags;
-    const size_t stride = size_t(data.m_Stride);
-    uint8_t* vout = data.m_VertexBytes.data();
-    uint16_t* iout = reinterpret_cast<uint16_t*>(data.m_IndexBytes.data());
-    const size_t vcap = data.m_VertexBytes.size() / stride;
-    const size_t icap = data.m_IndexBytes.size() / 2;
+    CanvasFillParameters* params = static_cast<CanvasFillParameters*>(static_cast<GeometryJobOutput*>(fillParameters));
+    WaitForJobTicket(params->drawRecords);
+    CanvasBuildJobs& b = *params->build;
+    const int32_t flags = params->channelFlags;
+    const size_t stride = size_t(params->stride);
+    uint8_t* vout = static_cast<uint8_t*>(params->vertices);
+    uint16_t* iout = static_cast<uint16_t*>(params->indices);
+    // Without mapped memory (no device, or a range the device could not map)
+    // nothing is written; the references and blocks still go.
+    const size_t vcap = vout ? params->vertexSize / stride : 0;
+    const size_t icap = iout ? params->indexSize / 2 : 0;
     size_t vat = 0, iat = 0;
     for (const CanvasDrawRecord& rec : b.drawRecords)
     {
+        if (b.instructionCount == 0 || !vout || !iout)
+            break;
         if (!rec.valid || rec.meshData == nullptr)
             continue;
         const SharedMeshData& mesh = *rec.meshData;
@@ -742,7 +757,7 @@ void CanvasBuildJobs::Fill(void* user)
             for (int k = 0; k < 4; ++k)
             {
                 float c = col[k];
-                if (k < 3 && b.linear)
+                if (k < 3 && params->linear)
                     c = CanvasGammaToLinear(c);
                 dst[k] = ToByte(c * rec.color[k]);
             }
@@ -776,6 +791,7 @@ void CanvasBuildJobs::Fill(void* user)
         if (!ins.nestedCanvas && ins.meshData)
             SharedMeshData::Release(ins.meshData);
     DeleteWithLabel(&b, kMemTempJobAlloc);
+    DeleteWithLabel(params, kMemTempJobAlloc);
 }
 
 // ---- scheduling and the batch data
@@ -785,11 +801,65 @@ CanvasBatchData::~CanvasBatchData()
     Release();
 }
 
+void CanvasBatchData::EndGeometryJob()
+{
+    if (m_GeometryJob == 0)
+        return;
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->EndGeometryJob(m_GeometryJob);
+    m_GeometryJob = 0;
+}
+
+namespace
+{
+// One interleaved stream in the canvas's channel order.
+VertexChannelsLayout CanvasChannelLayout(int32_t channelFlags)
+{
+    VertexChannelsLayout layout;
+    uint8_t offset = 0;
+    auto add = [&](int channel, uint8_t format, uint8_t dimension, uint8_t bytes)
+    {
+        layout.channels[channel] = ChannelInfo{0, offset, format, dimension};
+        offset = uint8_t(offset + bytes);
+    };
+    add(kShaderChannelVertex, kVertexFormatFloat, 3, 12);
+    if (channelFlags & kCanvasChannelNormal)
+        add(kShaderChannelNormal, kVertexFormatFloat, 3, 12);
+    add(kShaderChannelColor, kVertexFormatUNorm8, 4, 4);
+    add(kShaderChannelTexCoord0, kVertexFormatFloat, 2, 8);
+    if (channelFlags & kCanvasChannelTexCoord1)
+        add(kShaderChannelTexCoord1, kVertexFormatFloat, 2, 8);
+    if (channelFlags & kCanvasChannelTexCoord2)
+        add(kShaderChannelTexCoord2, kVertexFormatFloat, 2, 8);
+    if (channelFlags & kCanvasChannelTexCoord3)
+        add(kShaderChannelTexCoord3, kVertexFormatFloat, 2, 8);
+    if (channelFlags & kCanvasChannelTangent)
+        add(kShaderChannelTangent, kVertexFormatFloat, 4, 16);
+    return layout;
+}
+
+// The holder kept when only this canvas holds it and it is large enough;
+// otherwise a new one (whoever still draws the old geometry keeps it alive).
+// A zero size keeps what there is: nothing is drawn from it this frame.
+SharedGfxBuffer* SizeCanvasBuffer(SharedGfxBuffer* holder, uint32_t size, uint32_t target, uint32_t stride)
+{
+    if (size == 0)
+        return holder;
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = target;
+    desc.mode = kGfxBufferModeDynamic;
+    desc.stride = stride;
+    return SharedGfxBuffer::Require(holder, desc, true);
+}
+} // namespace
+
 void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* records, int32_t totalVertices,
                                int32_t totalIndices, const CanvasBatchSettings& settings, float canvasAlpha)
 {
+    // The previous build writes the batches: it is done before they reset.
     WaitForJobTicket(m_Ticket);
-    m_UploadPending = false;
+    EndGeometryJob();
     m_Batches.clear();
     m_UsedSubBatches = 0;
     m_Bounds = MinMaxBounds();
@@ -797,8 +867,16 @@ void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* r
     m_Stride = CanvasVertexStride(settings.channelFlags);
     totalVertices = std::max(totalVertices, 0);
     totalIndices = std::max(totalIndices, 0);
-    m_VertexBytes.resize_initialized(size_t(m_Stride) * size_t(totalVertices), 0);
-    m_IndexBytes.resize_initialized(2 * size_t(totalIndices), 0);
+    const uint32_t vertexBytes = uint32_t(m_Stride) * uint32_t(totalVertices);
+    const uint32_t indexBytes = 2 * uint32_t(totalIndices);
+    GfxDevice* device = GetGfxDevicePtr();
+    if (device)
+    {
+        m_VertexBuffer = SizeCanvasBuffer(m_VertexBuffer, vertexBytes, kGfxBufferTargetVertex, uint32_t(m_Stride));
+        m_IndexBuffer = SizeCanvasBuffer(m_IndexBuffer, indexBytes, kGfxBufferTargetIndex, 2);
+        m_Layout = CanvasChannelLayout(m_ChannelFlags);
+        m_Declaration = device->GetVertexDeclaration(m_Layout);
+    }
     if (recordCount <= 0 || totalVertices == 0 || totalIndices == 0 || records == nullptr)
         return;
 
@@ -809,7 +887,7 @@ void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* r
     build->settings = settings;
     build->jobAlpha = canvasAlpha;
     build->linear = QueryShaderColorSpace() == 1; // the project's colour space, 1 linear
-    if (GetGfxDevicePtr())
+    if (device)
         if (Texture2D* white = GetWhiteTexture())
             build->whiteTexture = white->GetTextureID();
     build->scratch.Allocate(size_t(recordCount) * kCanvasRecordSlots);
@@ -820,12 +898,38 @@ void CanvasBatchData::Schedule(int32_t recordCount, const CanvasElementRecord* r
         build->rangeCount = 1;
     }
 
-    JobTicket generated, sorted, recorded;
+    JobTicket generated, sorted;
     SubmitParallelJob(generated, &CanvasBuildJobs::Generate, build, build->rangeCount, &CanvasBuildJobs::Combine);
     SubmitJobAfter(sorted, &CanvasBuildJobs::Sort, build, generated);
-    SubmitJobAfter(recorded, &CanvasBuildJobs::DrawRecords, build, sorted);
-    SubmitJobAfter(m_Ticket, &CanvasBuildJobs::Fill, build, recorded);
-    m_UploadPending = true;
+    SubmitJobAfter(m_Ticket, &CanvasBuildJobs::DrawRecords, build, sorted);
+
+    CanvasFillParameters* params = NewWithLabel(CanvasFillParameters, kMemTempJobAlloc);
+    params->linear = build->linear;
+    params->channelFlags = m_ChannelFlags;
+    params->stride = m_Stride;
+    params->build = build;
+    params->drawRecords = m_Ticket;
+    if (device && GetVertexBuffer() && GetIndexBuffer())
+    {
+        m_GeometryJob = device->GetGeometryJobHandles().AllocateHandle();
+        GeometryJobDesc job;
+        job.handle = m_GeometryJob;
+        job.output = params;
+        job.vertexBuffer = GetVertexBuffer();
+        job.vertexOffset = 0;
+        job.vertexSize = vertexBytes;
+        job.indexBuffer = GetIndexBuffer();
+        job.indexOffset = 0;
+        job.indexSize = indexBytes;
+        device->ScheduleGeometryJobs(&FillCanvasGeometry, &job, 1);
+        return;
+    }
+    // No buffers to fill: the fill still runs after the draw records, to
+    // drop the mesh references and free the build, and the batch data's
+    // ticket then covers it.
+    JobTicket filled;
+    SubmitJobAfter(filled, &FillCanvasGeometry, static_cast<GeometryJobOutput*>(params), m_Ticket);
+    m_Ticket = filled;
 }
 
 void CanvasBatchData::WaitForBuild()
@@ -836,69 +940,13 @@ void CanvasBatchData::WaitForBuild()
 void CanvasBatchData::Wait()
 {
     WaitForJobTicket(m_Ticket);
-    if (!m_UploadPending)
-        return;
-    m_UploadPending = false;
-    GfxDevice* device = GetGfxDevicePtr();
-    if (!device || m_VertexBytes.empty() || m_IndexBytes.empty())
-        return;
-    auto ensure = [&](GfxBuffer*& buffer, uint32_t& size, uint32_t needed, uint32_t target, uint32_t stride)
-    {
-        if (buffer && size >= needed)
-            return;
-        if (buffer)
-            device->DeleteBuffer(buffer);
-        GfxBufferDesc desc;
-        desc.size = needed;
-        desc.target = target;
-        desc.mode = kGfxBufferModeDynamic;
-        desc.stride = stride;
-        buffer = device->CreateBuffer(desc, nullptr);
-        size = buffer ? needed : 0;
-    };
-    ensure(m_VertexBuffer, m_VertexBufferSize, uint32_t(m_VertexBytes.size()), kGfxBufferTargetVertex,
-           uint32_t(m_Stride));
-    ensure(m_IndexBuffer, m_IndexBufferSize, uint32_t(m_IndexBytes.size()), kGfxBufferTargetIndex, 2);
-    auto upload = [&](GfxBuffer* buffer, const dynamic_array<uint8_t>& bytes)
-    {
-        if (!buffer)
-            return;
-        if (void* p = device->BeginBufferWrite(buffer, 0, uint32_t(bytes.size())))
-        {
-            std::memcpy(p, bytes.data(), bytes.size());
-            device->EndBufferWrite(buffer, uint32_t(bytes.size()));
-        }
-    };
-    upload(m_VertexBuffer, m_VertexBytes);
-    upload(m_IndexBuffer, m_IndexBytes);
-    // One interleaved stream in the canvas's channel order.
-    VertexChannelsLayout layout;
-    uint8_t offset = 0;
-    auto add = [&](int channel, uint8_t format, uint8_t dimension, uint8_t bytes)
-    {
-        layout.channels[channel] = ChannelInfo{0, offset, format, dimension};
-        offset = uint8_t(offset + bytes);
-    };
-    add(kShaderChannelVertex, kVertexFormatFloat, 3, 12);
-    if (m_ChannelFlags & kCanvasChannelNormal)
-        add(kShaderChannelNormal, kVertexFormatFloat, 3, 12);
-    add(kShaderChannelColor, kVertexFormatUNorm8, 4, 4);
-    add(kShaderChannelTexCoord0, kVertexFormatFloat, 2, 8);
-    if (m_ChannelFlags & kCanvasChannelTexCoord1)
-        add(kShaderChannelTexCoord1, kVertexFormatFloat, 2, 8);
-    if (m_ChannelFlags & kCanvasChannelTexCoord2)
-        add(kShaderChannelTexCoord2, kVertexFormatFloat, 2, 8);
-    if (m_ChannelFlags & kCanvasChannelTexCoord3)
-        add(kShaderChannelTexCoord3, kVertexFormatFloat, 2, 8);
-    if (m_ChannelFlags & kCanvasChannelTangent)
-        add(kShaderChannelTangent, kVertexFormatFloat, 4, 16);
-    m_Declaration = device->GetVertexDeclaration(layout);
+    EndGeometryJob();
 }
 
 void CanvasBatchData::Release()
 {
     WaitForJobTicket(m_Ticket);
-    m_UploadPending = false;
+    EndGeometryJob();
     for (CanvasSubBatch& sub : m_SubBatches)
         if (sub.sheet)
             sub.sheet->Release();
@@ -906,17 +954,9 @@ void CanvasBatchData::Release()
     m_Batches.clear_dealloc();
     m_UsedSubBatches = 0;
     m_Bounds = MinMaxBounds();
-    if (GfxDevice* device = GetGfxDevicePtr())
-    {
-        if (m_VertexBuffer)
-            device->DeleteBuffer(m_VertexBuffer);
-        if (m_IndexBuffer)
-            device->DeleteBuffer(m_IndexBuffer);
-    }
+    SharedGfxBuffer::Release(m_VertexBuffer);
+    SharedGfxBuffer::Release(m_IndexBuffer);
     m_VertexBuffer = m_IndexBuffer = nullptr;
-    m_VertexBufferSize = m_IndexBufferSize = 0;
     m_Declaration = nullptr;
-    m_VertexBytes.clear_dealloc();
-    m_IndexBytes.clear_dealloc();
 }
 } // namespace UI

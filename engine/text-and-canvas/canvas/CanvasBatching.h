@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/text-and-canvas/canvas/CanvasElementList.h"
 
 class ShaderPropertySheet;
@@ -134,9 +135,11 @@ public:
     CanvasBatchData(const CanvasBatchData&) = delete;
     CanvasBatchData& operator=(const CanvasBatchData&) = delete;
 
-    // Waits for the last build and, with a device, uploads its geometry.
+    // Waits for the last build and for its geometry job; every reader of the
+    // batch data calls it first.
     void Wait();
-    // Drops the sheets, the buffers and the arrays.
+    // Drops the sheets, ends the pending geometry job, lets go of both
+    // buffers and frees the arrays.
     void Release();
     // Waits for the build's jobs only (the element list may change after).
     void WaitForBuild();
@@ -146,37 +149,45 @@ public:
     const CanvasSubBatch& GetSubBatch(int32_t i) const { return m_SubBatches[size_t(i)]; }
     int32_t GetUsedSubBatchCount() const { return m_UsedSubBatches; }
     const MinMaxBounds& GetBounds() const { return m_Bounds; }
-    // The geometry of the last build (valid after Wait).
-    const dynamic_array<uint8_t>& GetVertexBytes() const { return m_VertexBytes; }
-    const dynamic_array<uint8_t>& GetIndexBytes() const { return m_IndexBytes; }
     int32_t GetStride() const { return m_Stride; }
     int32_t GetChannelFlags() const { return m_ChannelFlags; }
-    GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
-    GfxBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
+    // The canvas geometry of the last build (valid after Wait): one vertex
+    // and one 16-bit index buffer, each a counted holder that whatever draws
+    // the geometry later takes its own reference on. Null without a device.
+    SharedGfxBuffer* GetSharedVertexBuffer() const { return m_VertexBuffer; }
+    SharedGfxBuffer* GetSharedIndexBuffer() const { return m_IndexBuffer; }
+    GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer ? m_VertexBuffer->buffer : nullptr; }
+    GfxBuffer* GetIndexBuffer() const { return m_IndexBuffer ? m_IndexBuffer->buffer : nullptr; }
+    const VertexChannelsLayout& GetChannelLayout() const { return m_Layout; }
     VertexDeclaration* GetVertexDeclaration() const { return m_Declaration; }
+    // The device geometry job filling the buffers of the last build (0 none).
+    uint32_t GetGeometryJob() const { return m_GeometryJob; }
 
-    // Resets the data, sizes the geometry and schedules the build; returns at once.
+    // Resets the data, sizes the buffers and schedules the build; returns at once.
     void Schedule(int32_t recordCount, const CanvasElementRecord* records, int32_t totalVertices, int32_t totalIndices,
                   const CanvasBatchSettings& settings, float canvasAlpha);
 
 private:
     friend struct CanvasBuildJobs;
+    void EndGeometryJob();
+
     dynamic_array<CanvasBatch> m_Batches{kMemCanvas};
     dynamic_array<CanvasSubBatch> m_SubBatches{kMemCanvas};
     int32_t m_UsedSubBatches = 0;
     MinMaxBounds m_Bounds;
-    dynamic_array<uint8_t> m_VertexBytes = dynamic_array<uint8_t>(kMemCanvas);
-    dynamic_array<uint8_t> m_IndexBytes = dynamic_array<uint8_t>(kMemCanvas);
-    int32_t m_Stride = 24;
-    int32_t m_ChannelFlags = 0;
-    GfxBuffer* m_VertexBuffer = nullptr;
-    GfxBuffer* m_IndexBuffer = nullptr;
-    uint32_t m_VertexBufferSize = 0;
-    uint32_t m_IndexBufferSize = 0;
+    SharedGfxBuffer* m_VertexBuffer = nullptr;
+    SharedGfxBuffer* m_IndexBuffer = nullptr;
+    VertexChannelsLayout m_Layout;
     VertexDeclaration* m_Declaration = nullptr;
     JobTicket m_Ticket;
-    bool m_UploadPending = false;
+    uint32_t m_GeometryJob = 0;
+    int32_t m_Stride = 24;
+    int32_t m_ChannelFlags = 0;
 };
+
+// The geometry-fill callback handed to the device's geometry jobs: the record
+// it gets is the build's fill parameters, led by the mapped memory.
+void FillCanvasGeometry(void* fillParameters);
 
 // The batch build of a canvas's records, as the per-frame update calls it.
 inline void ScheduleCanvasBatchJobs(CanvasBatchData& data, int32_t recordCount, const CanvasElementRecord* records,

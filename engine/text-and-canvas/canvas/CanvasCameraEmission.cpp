@@ -62,8 +62,11 @@ void EmitBatch(Canvas& canvas, const CanvasBatch& batch, const Matrix4x4f& world
     if (EmptyBounds(bounds))
         return;
     CanvasBatchData& data = canvas.GetBatchData();
+    // Canvases neither cast nor receive shadows.
     CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
-        canvas, world, uint16_t(counter), bounds.ToAABB(), batch.material, layer, camera.GetInstanceID());
+        &canvas, data.GetSharedVertexBuffer(), data.GetVertexDeclaration(), data.GetStride(),
+        data.GetSharedIndexBuffer(), world, uint16_t(counter), bounds.ToAABB(), batch.material, layer, 0, false,
+        camera.GetInstanceID());
     if (!renderer)
         return;
     renderer->SetSortKeyAndGroup(CanvasSortValue(sorting.GetSortingOrder(), sorting.GetSortingLayerValue()));
@@ -148,18 +151,19 @@ void DestroyCanvasBatchRendererPool()
 }
 
 CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
-    : IntermediateRenderer(kRendererCanvasBatch), m_SubBatches(kMemCanvas)
+    : IntermediateRenderer(kRendererCanvasBatch), m_SubBatches(kMemDynamicArray)
 {
 }
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
-    DropResources();
+    Unlink();
+    ReleaseResources();
+    m_SubBatches.clear_dealloc();
 }
 
-void CanvasBatchIntermediateRenderer::OnCanvasGone()
+void CanvasBatchIntermediateRenderer::OnAssetUserNotify(int)
 {
-    m_Canvas = nullptr;
     DropResources();
 }
 
@@ -171,6 +175,9 @@ void CanvasBatchIntermediateRenderer::ReleaseResources()
             sub.sheet->Release();
             sub.sheet = nullptr;
         }
+    SharedGfxBuffer::Release(m_VertexBuffer);
+    SharedGfxBuffer::Release(m_IndexBuffer);
+    m_VertexBuffer = m_IndexBuffer = nullptr;
 }
 
 void CanvasBatchIntermediateRenderer::DropResources()
@@ -179,21 +186,39 @@ void CanvasBatchIntermediateRenderer::DropResources()
     m_SubBatches.clear_dealloc();
 }
 
-CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(Canvas& canvas, const Matrix4x4f& world,
-                                                                         uint16_t order, const AABB& bounds,
-                                                                         InstanceID material, int32_t layer,
-                                                                         InstanceID camera)
+void CanvasBatchIntermediateRenderer::Initialize(Canvas* canvas, SharedGfxBuffer* vertexBuffer,
+                                                 VertexDeclaration* declaration, int32_t stride,
+                                                 SharedGfxBuffer* indexBuffer, uint16_t sortValue)
+{
+    if (canvas)
+        canvas->GetAssetUsers().PushFront(*this);
+    m_SortValue = sortValue;
+    if (vertexBuffer)
+        vertexBuffer->AddRef();
+    if (indexBuffer)
+        indexBuffer->AddRef();
+    SharedGfxBuffer::Release(m_VertexBuffer);
+    SharedGfxBuffer::Release(m_IndexBuffer);
+    m_VertexBuffer = vertexBuffer;
+    m_IndexBuffer = indexBuffer;
+    m_Declaration = declaration;
+    m_VertexStride = stride;
+}
+
+CanvasBatchIntermediateRenderer*
+CanvasBatchIntermediateRenderer::Create(Canvas* canvas, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration,
+                                        int32_t stride, SharedGfxBuffer* indexBuffer, const Matrix4x4f& world,
+                                        uint16_t sortValue, const AABB& bounds, InstanceID material, int32_t layer,
+                                        int32_t shadowCasting, bool receiveShadows, InstanceID camera)
 {
     CreateCanvasBatchRendererPool();
     void* block = s_BatchRendererPool->Allocate(sizeof(CanvasBatchIntermediateRenderer));
     if (!block)
         return nullptr;
     auto* renderer = new (block) CanvasBatchIntermediateRenderer();
-    renderer->m_Canvas = &canvas;
-    renderer->m_Order = order;
-    // Canvases neither cast nor receive shadows.
-    renderer->Initialize(world, bounds, material, layer, kAllScenes, 0, false);
-    canvas.LinkIntermediateRenderer(renderer);
+    renderer->Initialize(canvas, vertexBuffer, declaration, stride, indexBuffer, sortValue);
+    renderer->IntermediateRenderer::Initialize(world, bounds, material, layer, kAllScenes, uint32_t(shadowCasting),
+                                               receiveShadows);
     if (camera)
         GetCameraIntermediateRenderers(camera).Add(renderer);
     else
@@ -205,14 +230,14 @@ void CanvasBatchIntermediateRenderer::AddSubBatch(const CanvasSubBatch& subBatch
 {
     if (subBatch.sheet)
         subBatch.sheet->AddRef();
+    // Capacity doubles from 1 when full.
+    if (m_SubBatches.size() == m_SubBatches.capacity())
+        m_SubBatches.reserve(m_SubBatches.capacity() ? 2 * m_SubBatches.capacity() : 1);
     m_SubBatches.push_back(subBatch);
 }
 
 void CanvasBatchIntermediateRenderer::Destroy()
 {
-    if (m_Canvas)
-        m_Canvas->UnlinkIntermediateRenderer(this);
-    m_Canvas = nullptr;
     FixedSizePool* pool = s_BatchRendererPool;
     this->~CanvasBatchIntermediateRenderer();
     pool->Deallocate(this);
@@ -220,32 +245,95 @@ void CanvasBatchIntermediateRenderer::Destroy()
 
 int32_t CanvasBatchIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
-    if (!m_Canvas || m_SubBatches.empty())
+    if (m_SubBatches.empty())
         return -1;
     const int32_t index = IntermediateRenderer::AddAsRenderNode(queue, request);
+    if (index < 0)
+        return index;
     RenderNode& node = queue.nodes[size_t(index)];
     // Batches of one canvas at one distance draw in the order they were handed over.
-    node.sortField = m_Order;
-    node.customData = this;
-    node.drawCallback = &DrawNode;
+    node.sortField = m_SortValue;
+    node.drawCallback = &DrawCanvasBatchNode;
+    node.cleanupCallback = &ReleaseCanvasBatchNode;
+    node.customData = nullptr;
+    RenderNodePages& pages = *request.pages;
+    auto* data =
+        static_cast<CanvasBatchNodeData*>(RenderNodeQueue::AllocateCustomData(pages, sizeof(CanvasBatchNodeData)));
+    auto* copies = static_cast<CanvasSubBatch*>(
+        RenderNodeQueue::AllocateCustomData(pages, sizeof(CanvasSubBatch) * m_SubBatches.size()));
+    if (!data || !copies)
+        return index; // no room: the node draws nothing
+    data->vertexBuffer = m_VertexBuffer;
+    data->indexBuffer = m_IndexBuffer;
+    if (m_VertexBuffer)
+        m_VertexBuffer->AddRef();
+    if (m_IndexBuffer)
+        m_IndexBuffer->AddRef();
+    data->vertexStride = m_VertexStride;
+    data->declaration = m_Declaration;
+    data->subBatchCount = int32_t(m_SubBatches.size());
+    for (size_t i = 0; i < m_SubBatches.size(); ++i)
+    {
+        new (&copies[i]) CanvasSubBatch(m_SubBatches[i]);
+        if (copies[i].sheet)
+            copies[i].sheet->AddRef();
+    }
+    data->subBatches = copies;
+    node.customData = data;
     return index;
 }
 
-void CanvasBatchIntermediateRenderer::DrawNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t, int32_t)
+void DrawCanvasBatchNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t, int32_t)
 {
     const RenderNode& node = queue.nodes[size_t(nodeIndex)];
-    const auto* self = static_cast<const CanvasBatchIntermediateRenderer*>(node.customData);
-    if (!self || !self->m_Canvas)
+    const auto* data = static_cast<const CanvasBatchNodeData*>(node.customData);
+    if (!data || data->subBatchCount == 0 || !data->vertexBuffer || !data->indexBuffer)
         return;
-    const CanvasBatchData& data = self->m_Canvas->GetBatchData();
-    GfxBuffer* vertices = data.GetVertexBuffer();
-    GfxBuffer* indices = data.GetIndexBuffer();
+    GfxBuffer* vertices = data->vertexBuffer->buffer;
+    GfxBuffer* indices = data->indexBuffer->buffer;
     if (!vertices || !indices)
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-    for (const CanvasSubBatch& sub : self->m_SubBatches)
-        DrawCanvasSubBatch(device, data, sub);
+    for (int32_t i = 0; i < data->subBatchCount; ++i)
+    {
+        const CanvasSubBatch& sub = data->subBatches[i];
+        if (sub.sheet)
+            device.ApplyShaderProperties(*sub.sheet);
+        // The base vertex goes in as the stream's byte offset: the same draw
+        // on devices without base-vertex draws.
+        VertexStreamSource stream;
+        stream.buffer = vertices;
+        stream.stride = uint32_t(data->vertexStride);
+        stream.offset = uint32_t(sub.baseVertex) * stream.stride;
+        DrawBuffersRange range;
+        range.topology = sub.topology;
+        range.firstIndexByte = uint32_t(sub.firstIndexByte);
+        range.indexCount = uint32_t(sub.indexCount);
+        range.baseVertex = 0;
+        range.firstVertex = uint32_t(sub.firstVertex);
+        range.vertexCount = uint32_t(sub.vertexCount);
+        device.DrawBuffers(indices, &stream, 1, &range, 1, data->declaration);
+    }
+}
+
+void ReleaseCanvasBatchNode(RenderNodeQueue& queue, int32_t nodeIndex)
+{
+    RenderNode& node = queue.nodes[size_t(nodeIndex)];
+    auto* data = static_cast<CanvasBatchNodeData*>(node.customData);
+    if (!data)
+        return;
+    SharedGfxBuffer::Release(data->vertexBuffer);
+    SharedGfxBuffer::Release(data->indexBuffer);
+    data->vertexBuffer = data->indexBuffer = nullptr;
+    for (int32_t i = 0; i < data->subBatchCount; ++i)
+        if (ShaderPropertySheet* sheet = data->subBatches[i].sheet)
+        {
+            data->subBatches[i].sheet = nullptr;
+            sheet->Release();
+        }
+    data->subBatchCount = 0;
+    node.customData = nullptr;
 }
 
 // ---------------------------------------------------------------- emission

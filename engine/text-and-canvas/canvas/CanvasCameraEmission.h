@@ -13,6 +13,7 @@
 
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
+#include "engine/text-and-canvas/canvas/AssetUser.h"
 #include "engine/text-and-canvas/canvas/CanvasBatching.h"
 
 class Camera;
@@ -35,47 +36,77 @@ FixedSizePool* GetCanvasBatchRendererPool();
 void CreateCanvasBatchRendererPool();
 void DestroyCanvasBatchRendererPool();
 
-// One batch of one canvas handed to one camera for one render. It reads the
-// canvas's shared buffers when drawn; the canvas unlinks it (and it then draws
-// nothing) when the canvas goes away or its buffers are rebuilt.
-class CanvasBatchIntermediateRenderer : public IntermediateRenderer
+// One batch of one canvas handed to one camera for one render. It holds its
+// own references on the canvas's two buffers and on its sub-batches' sheets,
+// so it draws what the canvas built even after the canvas rebuilt; it sits in
+// the canvas's asset-user list, and the canvas drops what it holds when the
+// geometry goes (the canvas destroyed, the device's GPU data released).
+class CanvasBatchIntermediateRenderer : public IntermediateRenderer, public AssetUser
 {
 public:
-    // Made, linked into the canvas and added to the camera's list (the
-    // scene-wide list when camera is 0).
-    static CanvasBatchIntermediateRenderer* Create(Canvas& canvas, const Matrix4x4f& world, uint16_t order,
-                                                   const AABB& bounds, InstanceID material, int32_t layer,
-                                                   InstanceID camera);
+    // Made, linked into the canvas's asset users and added to the camera's
+    // list (the scene-wide list when camera is 0).
+    static CanvasBatchIntermediateRenderer*
+    Create(Canvas* canvas, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, int32_t stride,
+           SharedGfxBuffer* indexBuffer, const Matrix4x4f& world, uint16_t sortValue, const AABB& bounds,
+           InstanceID material, int32_t layer, int32_t shadowCasting, bool receiveShadows, InstanceID camera);
 
-    // Takes one more reference on the sheet.
+    // Appends a copy of the sub-batch and takes one more reference on its sheet.
     void AddSubBatch(const CanvasSubBatch& subBatch);
+    // -1 without sub-batches; else the node carries its own copy of the
+    // buffers and sub-batches (DrawCanvasBatchNode, ReleaseCanvasBatchNode).
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request) override;
     void Destroy() override;
 
-    // The canvas is going away or rebuilt its buffers: nothing of it is read
-    // again, and the renderer drops what it held of it (DropResources).
-    void OnCanvasGone();
-    // Lets go of every sub-batch's sheet (the entries stay, without sheets).
+    // Lets go of every sub-batch's sheet (the entries stay, without sheets)
+    // and of both buffers.
     void ReleaseResources();
     // ReleaseResources, then the sub-batches themselves: the renderer adds no
     // render node afterwards.
     virtual void DropResources();
-    Canvas* GetCanvas() const { return m_Canvas; }
-    uint16_t GetOrder() const { return m_Order; }
+    CanvasBatchIntermediateRenderer* GetCanvasBatchRenderer() { return this; }
+    // The asset-user notification: DropResources.
+    void OnAssetUserNotify(int event) override;
+
+    uint16_t GetOrder() const { return m_SortValue; }
     size_t GetSubBatchCount() const { return m_SubBatches.size(); }
     const CanvasSubBatch& GetSubBatch(size_t index) const { return m_SubBatches[index]; }
+    SharedGfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
+    SharedGfxBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
+    int32_t GetVertexStride() const { return m_VertexStride; }
+    VertexDeclaration* GetVertexDeclaration() const { return m_Declaration; }
 
     // Made through Create and ended through Destroy (the list's clear).
     CanvasBatchIntermediateRenderer();
     ~CanvasBatchIntermediateRenderer() override;
 
 private:
-    static void DrawNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset);
+    void Initialize(Canvas* canvas, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, int32_t stride,
+                    SharedGfxBuffer* indexBuffer, uint16_t sortValue);
 
-    Canvas* m_Canvas = nullptr;
-    uint16_t m_Order = 0;
+    SharedGfxBuffer* m_VertexBuffer = nullptr; // counted reference
+    SharedGfxBuffer* m_IndexBuffer = nullptr;  // counted reference
+    int32_t m_VertexStride = 0;
+    VertexDeclaration* m_Declaration = nullptr; // the device's, not owned
+    uint16_t m_SortValue = 0;
     dynamic_array<CanvasSubBatch> m_SubBatches; // one reference held on each sheet
 };
+
+// What a canvas batch's render node carries: its own references on both
+// buffers and a copy of the sub-batches with a reference on each sheet.
+struct CanvasBatchNodeData
+{
+    SharedGfxBuffer* vertexBuffer;
+    SharedGfxBuffer* indexBuffer;
+    int32_t vertexStride;
+    VertexDeclaration* declaration;
+    int32_t subBatchCount;
+    CanvasSubBatch* subBatches;
+};
+// The node's draw: each sub-batch's sheet applied, then its one draw.
+void DrawCanvasBatchNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32_t channelMask, int32_t subset);
+// The node's clean-up: both buffer references and every sheet reference dropped.
+void ReleaseCanvasBatchNode(RenderNodeQueue& queue, int32_t nodeIndex);
 
 // The 64-bit sort value of a canvas's batches: sorting order and sorting
 // layer value (each + 32768) in the low words, no sorting group above.

@@ -18,6 +18,7 @@
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/support/SerializeTestUtil.h"
+#include "tests/text-and-canvas/canvas/CanvasGeometryDevice.h"
 
 namespace
 {
@@ -203,6 +204,7 @@ class CanvasBuild : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_NE(m_Device.Get(), nullptr) << "another device was made before this suite";
         m_Root = NewObject("canvas", nullptr);
         m_Canvas = static_cast<UI::Canvas*>(AddComponent(*m_Root, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
         m_Canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
@@ -256,20 +258,31 @@ protected:
         canvas.UpdateCanvas();
         canvas.GetBatchData().Wait();
     }
-    const float* VertexPosition(const UI::CanvasBatchData& data, int32_t v) const
+    // The geometry as it reached the device's buffers.
+    const uint8_t* Vertex(const UI::CanvasBatchData& data, int32_t v)
     {
-        return reinterpret_cast<const float*>(data.GetVertexBytes().data() + size_t(v) * size_t(data.GetStride()));
+        const std::vector<uint8_t>& bytes = m_Device.Get()->Bytes(data.GetVertexBuffer());
+        const size_t at = size_t(v) * size_t(data.GetStride());
+        EXPECT_LE(at + size_t(data.GetStride()), bytes.size()) << "vertex " << v << " was not written";
+        static const uint8_t kNone[64] = {};
+        return at + size_t(data.GetStride()) <= bytes.size() ? bytes.data() + at : kNone;
     }
-    const uint8_t* VertexColour(const UI::CanvasBatchData& data, int32_t v) const
+    const float* VertexPosition(const UI::CanvasBatchData& data, int32_t v)
     {
-        return data.GetVertexBytes().data() + size_t(v) * size_t(data.GetStride()) + 12;
+        return reinterpret_cast<const float*>(Vertex(data, v));
     }
-    uint16_t Index(const UI::CanvasBatchData& data, int32_t i) const
+    const uint8_t* VertexColour(const UI::CanvasBatchData& data, int32_t v) { return Vertex(data, v) + 12; }
+    uint16_t Index(const UI::CanvasBatchData& data, int32_t i)
     {
-        uint16_t value;
-        std::memcpy(&value, data.GetIndexBytes().data() + 2 * size_t(i), 2);
+        const std::vector<uint8_t>& bytes = m_Device.Get()->Bytes(data.GetIndexBuffer());
+        uint16_t value = 0xFFFF;
+        EXPECT_LE(2 * size_t(i) + 2, bytes.size()) << "index " << i << " was not written";
+        if (2 * size_t(i) + 2 <= bytes.size())
+            std::memcpy(&value, bytes.data() + 2 * size_t(i), 2);
         return value;
     }
+
+    canvastest::GeometryDeviceHolder m_Device;
 
     GameObject* m_Root = nullptr;
     UI::Canvas* m_Canvas = nullptr;
@@ -655,4 +668,98 @@ TEST_F(CanvasBuild, AnElementWhoseNestedCanvasIsDestroyedJoinsTheCanvasAbove)
     EXPECT_EQ(e->GetMainLink().recordIndex, 1);
     EXPECT_EQ(e->GetAbsoluteDepth(), 1);
     EXPECT_EQ(source.totalVertices, 8);
+}
+
+// Each build hands its fill to the device as one geometry job into the
+// canvas's two buffers; readers end the job before they read, and the next
+// build or the release ends it too. The buffers are kept while only the
+// canvas holds them and they are large enough; a buffer someone else still
+// holds (geometry handed out for drawing) is left to them and a new one made.
+TEST_F(CanvasBuild, BuildsFillTheirBuffersThroughOneGeometryJobEach)
+{
+    canvastest::GeometryDevice& device = *m_Device.Get();
+    UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    UI::CanvasRenderer* a = Element("A", m_Root, Quad(0, 0, 10, 10), m_MaterialA);
+
+    // One quad: 4 vertices of 24 bytes, 6 indices of 2.
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(device.scheduledJobs, 1);
+    EXPECT_NE(data.GetGeometryJob(), 0u);
+    data.Wait();
+    EXPECT_EQ(device.endedJobs, 1);
+    EXPECT_EQ(data.GetGeometryJob(), 0u);
+    SharedGfxBuffer* first = data.GetSharedVertexBuffer();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(data.GetSharedIndexBuffer(), nullptr);
+    EXPECT_EQ(first->buffer->GetSize(), 96u);
+    EXPECT_EQ(data.GetSharedIndexBuffer()->buffer->GetSize(), 12u);
+    EXPECT_EQ(device.Bytes(data.GetVertexBuffer()).size(), 96u) << "the job wrote the whole range";
+    EXPECT_EQ(device.Bytes(data.GetIndexBuffer()).size(), 12u);
+
+    struct Step
+    {
+        const char* what;
+        int32_t quads;       // quads under the canvas for this build
+        bool holdPrevious;   // someone else holds the previous vertex buffer
+        bool sameHolder;     // the build keeps the previous vertex holder
+        uint32_t vertexSize; // the vertex buffer's size after the build
+    };
+    const Step steps[] = {
+        {"same size, held by the canvas alone", 1, false, true, 96},
+        {"same size, held elsewhere too", 1, true, false, 96},
+        {"larger", 2, false, false, 192},
+        {"smaller: the larger buffer is kept", 1, false, true, 192},
+    };
+    UI::CanvasRenderer* b = nullptr;
+    for (const Step& step : steps)
+    {
+        if (step.quads == 2 && !b)
+            b = Element("B", m_Root, Quad(20, 0, 30, 10), m_MaterialA);
+        if (step.quads == 1 && b)
+            b->GetGameObjectPtr()->SetActive(false);
+        a->SetColor(ColorRGBA(1, 1, 1, step.holdPrevious ? 0.5f : 1.0f));
+        SharedGfxBuffer* before = data.GetSharedVertexBuffer();
+        if (step.holdPrevious)
+            before->AddRef();
+        const int32_t scheduled = device.scheduledJobs;
+        const int32_t created = device.createdVertexBuffers;
+        Frame(*m_Canvas);
+        EXPECT_EQ(device.scheduledJobs, scheduled + 1) << step.what;
+        // (A freed holder's address may come back: the device's count tells.)
+        EXPECT_EQ(device.createdVertexBuffers == created, step.sameHolder) << step.what;
+        if (step.sameHolder)
+        {
+            EXPECT_EQ(data.GetSharedVertexBuffer(), before) << step.what;
+        }
+        EXPECT_EQ(data.GetVertexBuffer()->GetSize(), step.vertexSize) << step.what;
+        if (step.holdPrevious)
+        {
+            EXPECT_EQ(before->refCount.load(), 1) << "the canvas let go of it, the other holder keeps it";
+            EXPECT_NE(before->buffer, nullptr);
+            SharedGfxBuffer::Release(before);
+        }
+    }
+
+    // A build scheduled again before anyone waited ends the earlier job first.
+    a->SetColor(ColorRGBA(1, 0, 0, 1));
+    m_Canvas->UpdateCanvas();
+    const int32_t ended = device.endedJobs;
+    a->SetColor(ColorRGBA(0, 1, 0, 1));
+    m_Canvas->UpdateCanvas();
+    EXPECT_EQ(device.endedJobs, ended + 1);
+    // Releasing ends the pending job and lets go of both buffers.
+    data.Release();
+    EXPECT_EQ(device.endedJobs, ended + 2);
+    EXPECT_EQ(data.GetGeometryJob(), 0u);
+    EXPECT_EQ(data.GetSharedVertexBuffer(), nullptr);
+    EXPECT_EQ(data.GetSharedIndexBuffer(), nullptr);
+
+    // A canvas whose alpha is 0 schedules nothing.
+    auto* group =
+        static_cast<UI::CanvasGroup*>(AddComponent(*m_Root, &UI::CanvasGroup::s_TypeRecord, nullptr, nullptr));
+    group->SetAlpha(0.0f);
+    const int32_t scheduled = device.scheduledJobs;
+    Frame(*m_Canvas);
+    EXPECT_EQ(device.scheduledJobs, scheduled);
+    EXPECT_TRUE(data.GetBatches().empty());
 }

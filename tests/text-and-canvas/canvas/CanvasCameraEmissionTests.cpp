@@ -17,6 +17,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
@@ -24,12 +25,14 @@
 #include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
 #include "tests/support/SerializeTestUtil.h"
+#include "tests/text-and-canvas/canvas/CanvasGeometryDevice.h"
 
 namespace
 {
 class CanvasCameraEmission : public ::testing::Test
 {
 protected:
+    canvastest::GeometryDeviceHolder m_Device;
     void SetUp() override { m_Material = NewObject("material", nullptr); }
     void TearDown() override
     {
@@ -119,7 +122,7 @@ TEST_F(CanvasCameraEmission, EachModeReachesTheCamerasItBelongsTo)
     // One batch each: A gets the world canvas and its own, B the world canvas.
     EXPECT_EQ(Handed(*a), 2u);
     EXPECT_EQ(Handed(*b), 1u);
-    EXPECT_EQ(HandedAt(*b, 0)->GetCanvas(), world);
+    EXPECT_TRUE(world->GetAssetUsers().Contains(*HandedAt(*b, 0)));
     EXPECT_EQ(HandedAt(*b, 0)->GetLayer(), 5) << "the canvas's layer, for the camera's culling mask";
     EXPECT_EQ(world->GetIntermediateRendererCount(), 2u);
 
@@ -170,7 +173,7 @@ TEST_F(CanvasCameraEmission, BatchesCarryTheSortingCanvasValuesAndTheirEmissionO
     // Handed over in the manager's order, numbered from 1.
     EXPECT_EQ(HandedAt(*camera, 0)->GetOrder(), 1);
     EXPECT_EQ(HandedAt(*camera, 1)->GetOrder(), 2);
-    const size_t ofFirst = HandedAt(*camera, 0)->GetCanvas() == first ? 0 : 1;
+    const size_t ofFirst = first->GetAssetUsers().Contains(*HandedAt(*camera, 0)) ? 0 : 1;
     // Order + 32768 in bits 0..15, the layer value + 32768 in 16..31, no sorting group (all ones from bit 44).
     const uint64_t group = uint64_t(0xFFFFF) << 44;
     EXPECT_EQ(HandedAt(*camera, ofFirst)->GetSortKeyAndGroup(), group | (uint64_t(32768) << 16) | 32768u);
@@ -191,16 +194,28 @@ TEST_F(CanvasCameraEmission, NothingBuiltHandsNothingAndAGoneCanvasIsNotRead)
     Frame(*canvas);
     UI::EmitCanvasesToCamera(*camera);
     ASSERT_EQ(Handed(*camera), 1u);
-    EXPECT_EQ(HandedAt(*camera, 0)->GetCanvas(), canvas);
-    EXPECT_EQ(HandedAt(*camera, 0)->GetSubBatchCount(), 1u);
+    UI::CanvasBatchIntermediateRenderer* first = HandedAt(*camera, 0);
+    EXPECT_TRUE(canvas->GetAssetUsers().Contains(*first));
+    EXPECT_EQ(first->GetSubBatchCount(), 1u);
+    SharedGfxBuffer* vertices = canvas->GetBatchData().GetSharedVertexBuffer();
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(first->GetVertexBuffer(), vertices);
+    EXPECT_EQ(first->GetIndexBuffer(), canvas->GetBatchData().GetSharedIndexBuffer());
+    EXPECT_EQ(first->GetVertexStride(), 24);
+    EXPECT_EQ(first->GetVertexDeclaration(), canvas->GetBatchData().GetVertexDeclaration());
+    EXPECT_EQ(vertices->refCount.load(), 2) << "the canvas's reference and the renderer's";
 
-    // A rebuild replaces the buffers the renderer would read: it lets go.
+    // A rebuild writes new buffers and leaves the renderer the ones it holds.
     element->SetColor({1, 0, 0, 1});
     Frame(*canvas);
-    EXPECT_EQ(HandedAt(*camera, 0)->GetCanvas(), nullptr);
-    EXPECT_EQ(canvas->GetIntermediateRendererCount(), 0u);
+    EXPECT_TRUE(canvas->GetAssetUsers().Contains(*first));
+    EXPECT_EQ(first->GetVertexBuffer(), vertices);
+    EXPECT_NE(canvas->GetBatchData().GetSharedVertexBuffer(), vertices);
+    EXPECT_EQ(vertices->refCount.load(), 1) << "the renderer's alone";
+    EXPECT_EQ(first->GetSubBatchCount(), 1u);
 
-    // So does destruction; ending the renderer afterwards touches nothing of the canvas.
+    // Destruction drops what every renderer holds; ending them afterwards
+    // touches nothing of the canvas.
     UI::EmitCanvasesToCamera(*camera);
     ASSERT_EQ(Handed(*camera), 2u);
     UI::CanvasBatchIntermediateRenderer* handed = HandedAt(*camera, 1);
@@ -208,7 +223,13 @@ TEST_F(CanvasCameraEmission, NothingBuiltHandsNothingAndAGoneCanvasIsNotRead)
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), element->GetGameObjectPtr()));
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
     DestroyObjectWithChecks(go);
-    EXPECT_EQ(handed->GetCanvas(), nullptr);
+    for (UI::CanvasBatchIntermediateRenderer* r : {first, handed})
+    {
+        EXPECT_FALSE(r->IsLinked());
+        EXPECT_EQ(r->GetVertexBuffer(), nullptr);
+        EXPECT_EQ(r->GetIndexBuffer(), nullptr);
+        EXPECT_EQ(r->GetSubBatchCount(), 0u);
+    }
     ClearAllIntermediateRenderers();
 }
 
@@ -240,14 +261,25 @@ TEST_F(CanvasCameraEmission, ABatchRendererReleasesThenDropsWhatItHoldsOfItsCanv
     EXPECT_EQ(released->GetSubBatchCount(), 2u);
     EXPECT_EQ(released->GetSubBatch(1).sheet, nullptr);
     EXPECT_EQ(sheet->GetRefCount(), 2) << "the other renderer's reference stays";
+    EXPECT_EQ(released->GetVertexBuffer(), nullptr);
+    EXPECT_EQ(released->GetIndexBuffer(), nullptr);
+    EXPECT_NE(kept->GetVertexBuffer(), nullptr);
     released->DropResources();
     EXPECT_EQ(released->GetSubBatchCount(), 0u);
     EXPECT_EQ(sheet->GetRefCount(), 2);
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.nodes.resize_uninitialized(1);
+        RenderNodePages pages(queue.customDataPages);
+        EXPECT_EQ(released->AddAsRenderNode(queue, RenderNodeRequest{released, 0.0f, 0, &pages}), -1)
+            << "a dropped renderer adds no node";
+        queue.nodes.clear();
+    }
 
-    // The canvas's rebuild drops what the other renderer held.
+    // The canvas's GPU release drops what the other renderer held.
     element->SetColor({1, 0, 0, 1});
-    Frame(*canvas);
-    EXPECT_EQ(kept->GetCanvas(), nullptr);
+    canvas->ReleaseGPUData();
+    EXPECT_FALSE(kept->IsLinked());
     EXPECT_EQ(kept->GetSubBatchCount(), 0u);
     EXPECT_EQ(sheet->GetRefCount(), 1);
     sheet->Release();
@@ -292,3 +324,110 @@ TEST_F(CanvasCameraEmission, ACameraCanvasStandsAtItsPlaneDistanceOneUnitPerPixe
     EXPECT_FLOAT_EQ(world->GetGameObjectPtr()->GetTransformPtr()->GetPosition().x, 7.0f);
 }
 } // namespace
+
+// A renderer is linked at the front of its canvas's asset users; ending one
+// unlinks it and leaves the others linked in their order.
+TEST_F(CanvasCameraEmission, BatchRenderersJoinTheFrontOfTheirCanvasesUsersAndLeaveAlone)
+{
+    UI::Canvas* canvas = NewCanvas("canvas", UI::kRenderModeWorldSpace);
+    Element(*canvas);
+    Frame(*canvas);
+    UI::CanvasBatchData& data = canvas->GetBatchData();
+    Matrix4x4f world;
+    world.MakeIdentity();
+    auto make = [&](uint16_t order)
+    {
+        return UI::CanvasBatchIntermediateRenderer::Create(
+            canvas, data.GetSharedVertexBuffer(), data.GetVertexDeclaration(), data.GetStride(),
+            data.GetSharedIndexBuffer(), world, order, AABB(Vector3f(5, 5, 0), Vector3f(5, 5, 0)),
+            m_Material->GetInstanceID(), 40, 0, false, 0);
+    };
+    UI::CanvasBatchIntermediateRenderer* a = make(1);
+    UI::CanvasBatchIntermediateRenderer* b = make(2);
+    UI::CanvasBatchIntermediateRenderer* c = make(3);
+    EXPECT_EQ(a->GetLayer(), 0) << "a layer past 31 becomes 0";
+    EXPECT_EQ(a->GetSceneCullingMask(), uint64_t(1) << 63);
+    auto order = [&]
+    {
+        std::vector<UI::AssetUser*> users;
+        for (const UI::AssetUserLink* at = canvas->GetAssetUsers().front(); at; at = at->next)
+            users.push_back(at->owner);
+        return users;
+    };
+    EXPECT_EQ(order(), (std::vector<UI::AssetUser*>{c, b, a}));
+    // Linking again into the same canvas changes nothing.
+    canvas->GetAssetUsers().PushFront(*a);
+    EXPECT_EQ(order(), (std::vector<UI::AssetUser*>{c, b, a}));
+    // b ended: c and a stay, in order.
+    b->Unlink();
+    EXPECT_EQ(order(), (std::vector<UI::AssetUser*>{c, a}));
+    ClearAllIntermediateRenderers();
+    EXPECT_TRUE(canvas->GetAssetUsers().empty());
+    EXPECT_EQ(data.GetSharedVertexBuffer()->refCount.load(), 1) << "every renderer let go";
+}
+
+// The render node holds its own copy: references on both buffers and on each
+// sub-batch's sheet, so it draws after its renderer ended and lets go when
+// the queue releases it.
+TEST_F(CanvasCameraEmission, ABatchNodeDrawsFromItsOwnCopyAndReleasesIt)
+{
+    canvastest::GeometryDevice& device = *m_Device.Get();
+    Camera* camera = NewCamera("camera");
+    UI::Canvas* canvas = NewCanvas("canvas", UI::kRenderModeWorldSpace);
+    Element(*canvas);
+    Frame(*canvas);
+    UI::EmitCanvasesToCamera(*camera);
+    ASSERT_EQ(Handed(*camera), 1u);
+    UI::CanvasBatchIntermediateRenderer* renderer = HandedAt(*camera, 0);
+    ShaderPropertySheet* sheet = NewWithLabel(ShaderPropertySheet, kMemShader, kMemShader);
+    UI::CanvasSubBatch second = renderer->GetSubBatch(0);
+    second.sheet = sheet;
+    second.baseVertex = 4;
+    second.firstIndexByte = 12;
+    renderer->AddSubBatch(second);
+    SharedGfxBuffer* vertices = renderer->GetVertexBuffer();
+    SharedGfxBuffer* indices = renderer->GetIndexBuffer();
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_EQ(vertices->refCount.load(), 2);
+    ASSERT_EQ(sheet->GetRefCount(), 2);
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.nodes.resize_uninitialized(1);
+    RenderNodePages pages(queue.customDataPages);
+    ASSERT_EQ(renderer->AddAsRenderNode(queue, RenderNodeRequest{renderer, 0.0f, 0, &pages}), 0);
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.sortField, 1) << "the emission order";
+    EXPECT_EQ(node.drawCallback, &UI::DrawCanvasBatchNode);
+    EXPECT_EQ(node.cleanupCallback, &UI::ReleaseCanvasBatchNode);
+    const auto* copy = static_cast<const UI::CanvasBatchNodeData*>(node.customData);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->vertexBuffer, vertices);
+    EXPECT_EQ(copy->indexBuffer, indices);
+    EXPECT_EQ(copy->vertexStride, 24);
+    EXPECT_EQ(copy->subBatchCount, 2);
+    EXPECT_EQ(vertices->refCount.load(), 3);
+    EXPECT_EQ(indices->refCount.load(), 3);
+    EXPECT_EQ(sheet->GetRefCount(), 3);
+
+    // The renderer ends first; the node still draws both sub-batches, the
+    // second one stream offset by its base vertex (4 x 24 bytes).
+    ClearAllIntermediateRenderers();
+    EXPECT_EQ(vertices->refCount.load(), 2);
+    device.draws.clear();
+    node.drawCallback(queue, 0, 0, 0);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.draws[0].indexBuffer, indices->buffer);
+    EXPECT_EQ(device.draws[0].stream.buffer, vertices->buffer);
+    EXPECT_EQ(device.draws[0].stream.stride, 24u);
+    EXPECT_EQ(device.draws[0].stream.offset, 0u);
+    EXPECT_EQ(device.draws[0].range.indexCount, 6u);
+    EXPECT_EQ(device.draws[1].stream.offset, 96u);
+    EXPECT_EQ(device.draws[1].range.firstIndexByte, 12u);
+
+    // Released: both buffers back to the canvas's own reference, the sheet to the test's.
+    queue.ReleaseNodes();
+    EXPECT_EQ(vertices->refCount.load(), 1);
+    EXPECT_EQ(indices->refCount.load(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release();
+}

@@ -1367,6 +1367,27 @@ TEST_F(LitFrameTest, AProbeLitSphereShowsTheMixOfItsCellsProbes)
     EXPECT_TRUE(Near(PixelAt(-1, 0), {64, 64, 128, 255}, 2)) << ToString(PixelAt(-1, 0));
 }
 
+// The probes' second coefficients join the mix, scaled by the GI settings'
+// indirect output scale: a second array covering probe 0 (red) with blue 1,
+// at scale 0.5, adds 0.5 x 0.5 x 1 blue at the sphere's weights (0.5, 0.25,
+// 0.25, 0): (0.5, 0.25, 0.5) on white, (128, 64, 128).
+TEST_F(LitFrameTest, AProbeLitSphereTakesTheProbesSecondCoefficientsToo)
+{
+    Shader* lit = LoadShader(ReadSourceFile("data/shaders/LightmappedDiffuse.shader").c_str());
+    ASSERT_TRUE(lit && lit->IsSupported());
+    FlatProbes probes;
+    SphericalHarmonicsL2 blue;
+    blue.SetZero();
+    blue.GetCoefficient(2, 0) = 1.0f;
+    probes.probes->GetWritableSecondCoefficients().push_back(blue);
+    probes.settings->GetWritableGISettings().m_IndirectOutputScale = 0.5f;
+    MeshRenderer* sphere = MakeQuad("Sphere", {0, 0, 0}, lit, NewMesh("cube", 2.0f));
+    sphere->SetFlags((sphere->GetFlags() & ~RendererFlags::kLightProbeUsageMask) |
+                     (1u << RendererFlags::kLightProbeUsageShift));
+    RenderFrame();
+    EXPECT_TRUE(Near(PixelAt(0, 0), {128, 64, 128, 255}, 2)) << ToString(PixelAt(0, 0));
+}
+
 // Two quads of one instanced material on one spot inside the probes' cell
 // (so with equal probe light): without probes they share one instanced
 // draw; lit by the probes each is drawn alone, as objects with their own

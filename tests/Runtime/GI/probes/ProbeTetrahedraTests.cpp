@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/scene/StoredHarmonics.h"
 #include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "tests/support/LogCapture.h"
@@ -383,6 +384,24 @@ TEST(LightProbesAsset, DamagedProbesAreRefused)
          [](LightProbes& p) {
              p.GetWritableTetrahedralization().probeSets.push_back({Hash128(1, 1), 2, 3});
          }},
+        {"the occlusion records do not match the probes",
+         [](LightProbes& p) { p.GetWritableBakedLightOcclusion().resize_initialized(3, ProbeOcclusionRecord()); }},
+        {"an occlusion record is not valid",
+         [](LightProbes& p)
+         {
+             ProbeOcclusionRecord r{{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 4, -1, -1}};
+             p.GetWritableBakedLightOcclusion().resize_initialized(4, r);
+         }},
+        {"the second coefficients outnumber the probes",
+         [](LightProbes& p) { p.GetWritableSecondCoefficients().resize_initialized(5, SphericalHarmonicsL2()); }},
+        {"a second coefficient is not finite",
+         [](LightProbes& p)
+         {
+             SphericalHarmonicsL2 sh;
+             sh.SetZero();
+             sh.sh[26] = NAN;
+             p.GetWritableSecondCoefficients().push_back(sh);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -394,15 +413,78 @@ TEST(LightProbesAsset, DamagedProbesAreRefused)
         EXPECT_EQ(log.messages[0],
                   std::string("The light probes '' are damaged (") + c.damage + ") and hold no probes.");
         EXPECT_FALSE(probes->HoldsData()) << c.damage;
+        EXPECT_TRUE(probes->GetBakedLightOcclusion().empty()) << c.damage;
+        EXPECT_TRUE(probes->GetSecondCoefficients().empty()) << c.damage;
         int32_t hint = 0;
         SphericalHarmonicsL2 sh;
         EXPECT_FALSE(probes->InterpolateAt({0, 0, 0}, hint, sh)) << c.damage;
     }
 }
 
+// Probes with their baked occlusion (one record per probe) and a second
+// coefficient array covering the first two probes.
+ObjectPtr<LightProbes> FourProbesWithOcclusion()
+{
+    ObjectPtr<LightProbes> probes = FourProbes();
+    // Probe k: light 10 + k at occlusion 0.25 (k + 1) into channel k; a
+    // second light 7 at 0.5 into no channel.
+    for (int k = 0; k < 4; ++k)
+    {
+        ProbeOcclusionRecord r{{10 + k, 7, -1, -1}, {0.25f * float(k + 1), 0.5f, 0, 0}, {int8_t(k), -1, -1, -1}};
+        probes->GetWritableBakedLightOcclusion().push_back(r);
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        SphericalHarmonicsL2 sh;
+        sh.SetZero();
+        sh.sh[0] = 0.5f * float(k + 1);
+        probes->GetWritableSecondCoefficients().push_back(sh);
+    }
+    return probes;
+}
+
+// The render loops' view carries the occlusion records and the second
+// coefficients: a probe's harmonics add its second entry times the indirect
+// output scale where that array covers it, and its occlusion goes to the
+// channel its record names.
+TEST(LightProbesAsset, TheViewCarriesTheOcclusionRecordsAndSecondCoefficients)
+{
+    ObjectPtr<LightProbes> probes = FourProbesWithOcclusion();
+    probes->CheckConsistency();
+    ASSERT_TRUE(probes->HoldsData());
+    LightProbeDataView view;
+    FillLightProbeDataView(*probes, view);
+    EXPECT_EQ(view.occlusionCount, 4u);
+    EXPECT_EQ(view.secondCoefficientCount, 2u);
+    view.indirectOutputScale = 2.0f;
+    const struct
+    {
+        int32_t probe;
+        float red;
+    } sh[] = {{0, 1.0f + 0.5f * 2.0f}, {1, 2.0f + 1.0f * 2.0f}, {2, 3.0f}, {3, 4.0f}};
+    for (const auto& c : sh)
+    {
+        float out[27];
+        GetProbeSH(view, c.probe, out);
+        EXPECT_FLOAT_EQ(out[0], c.red) << c.probe;
+    }
+    // Probe 2: 0.75 into channel 2; light 7 names no channel.
+    const Vector4f occlusion = GetProbeOcclusion(view, 2);
+    EXPECT_EQ(occlusion, Vector4f(0, 0, 0.75f, 0));
+    EXPECT_EQ(GetProbeLightOcclusion(view, 2, 12), 0.75f);
+    EXPECT_EQ(GetProbeLightOcclusion(view, 2, 7), 0.5f);
+    EXPECT_EQ(GetProbeLightOcclusion(view, 2, 99), 1.0f);
+    // Without records the view has none, and occlusion reads as unoccluded.
+    ObjectPtr<LightProbes> plain = FourProbes();
+    FillLightProbeDataView(*plain, view);
+    EXPECT_EQ(view.occlusion, nullptr);
+    EXPECT_EQ(view.secondCoefficients, nullptr);
+    EXPECT_EQ(GetProbeOcclusion(view, 2), Vector4f(1, 1, 1, 1));
+}
+
 TEST(LightProbesAsset, StoredFormRoundTrip)
 {
-    ObjectPtr<LightProbes> stored = FourProbes();
+    ObjectPtr<LightProbes> stored = FourProbesWithOcclusion();
     stored->GetWritableTetrahedralization().probeSets.push_back({Hash128(3, 4), 1, 2});
     const std::vector<uint8_t> bytes = WriteObject(*stored);
     ObjectPtr<LightProbes> loaded = MakeObject<LightProbes>();
@@ -412,5 +494,69 @@ TEST(LightProbesAsset, StoredFormRoundTrip)
     EXPECT_EQ(loaded->GetTetrahedralization().tetrahedra[0].matrix[4], 1.0f);
     EXPECT_EQ(loaded->GetBakedCoefficients()[2].sh[0], 3.0f);
     EXPECT_EQ(loaded->GetTetrahedralization().probeSets[0].id, Hash128(3, 4));
+    ASSERT_EQ(loaded->GetBakedLightOcclusion().size(), 4u);
+    const ProbeOcclusionRecord& r = loaded->GetBakedLightOcclusion()[3];
+    EXPECT_EQ(r.lightIds[0], 13);
+    EXPECT_EQ(r.lightIds[1], 7);
+    EXPECT_EQ(r.lightIds[2], -1);
+    EXPECT_EQ(r.occlusion[0], 1.0f);
+    EXPECT_EQ(r.occlusion[1], 0.5f);
+    EXPECT_EQ(r.channels[0], 3);
+    EXPECT_EQ(r.channels[1], -1);
+    ASSERT_EQ(loaded->GetSecondCoefficients().size(), 2u);
+    EXPECT_EQ(loaded->GetSecondCoefficients()[1].sh[0], 1.0f);
+}
+
+// A file written before the probes stored occlusion records and second
+// coefficients: its probes and coefficients read, the two arrays stay empty.
+struct OlderLightProbes
+{
+    core::string name;
+    dynamic_array<Vector3f> positions{kMemTempAlloc};
+    dynamic_array<SphericalHarmonicsL2> baked{kMemTempAlloc};
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name", kAlignAfter);
+        transfer.Transfer(positions, "m_Positions", kAlignAfter);
+        transfer.Transfer(baked, "m_BakedCoefficients", kAlignAfter);
+    }
+};
+
+TEST(LightProbesAsset, OlderFilesWithoutOcclusionOrSecondCoefficientsRead)
+{
+    OlderLightProbes old;
+    old.name = "older";
+    for (int k = 0; k < 3; ++k)
+    {
+        old.positions.push_back(Vector3f(float(k), 0, 0));
+        SphericalHarmonicsL2 sh;
+        sh.SetZero();
+        sh.sh[0] = float(k + 1);
+        old.baked.push_back(sh);
+    }
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginTransfer("Base", "LightProbes", nullptr, 0);
+        old.Transfer(build);
+        build.EndTransfer();
+    }
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    {
+        BinaryWriteTransfer write(0);
+        write.GetWriter().InitWrite(writer);
+        old.Transfer(write);
+        write.GetWriter().CompleteWriting();
+    }
+    const std::vector<uint8_t> bytes = WriterBytes(writer);
+    ObjectPtr<LightProbes> loaded = MakeObject<LightProbes>();
+    EXPECT_EQ(ConvertRead(*loaded, tree, bytes), bytes.size());
+    loaded->CheckConsistency();
+    EXPECT_EQ(loaded->GetProbeCount(), 3);
+    EXPECT_STREQ(loaded->GetName(), "older");
+    ASSERT_EQ(loaded->GetBakedCoefficients().size(), 3u);
+    EXPECT_EQ(loaded->GetBakedCoefficients()[2].sh[0], 3.0f);
+    EXPECT_TRUE(loaded->GetBakedLightOcclusion().empty());
+    EXPECT_TRUE(loaded->GetSecondCoefficients().empty());
 }
 } // namespace
