@@ -5337,9 +5337,10 @@ void main() { float lit = )" + r.function +
     device().DestroyRenderSurface(depth);
 }
 
-// Clip depth runs 0..1 here (reversed): a deferred light's rebuild of the
-// world point from the stored depth, as each lighting shader has it, finds
-// the plane the device drew, for planes at several distances.
+// Clip depth runs 0..1 here (reversed): the rebuild of the world point from
+// the stored depth, as each deferred shader has it (the lights, the
+// reflections, the depth-normals combine), finds the plane the device drew,
+// for planes at several distances, and the reflections' near plane.
 TEST_F(GfxDeviceMetalTest, TheDeferredLightsFindTheWorldPointTheDeviceDrewAtEachDepth)
 {
     ASSERT_TRUE(GetGfxCaps().usesReverseZ);
@@ -5383,7 +5384,11 @@ void main() { gl_FragColor = vec4(1.0); }
         const char* file;
         int rebuilds;
     };
-    for (const Receiver& r : {Receiver{"DeferredShading.shader", 1}, Receiver{"LegacyDeferredLighting.shader", 2}})
+    const Receiver receivers[] = {{"DeferredShading.shader", 1},
+                                  {"LegacyDeferredLighting.shader", 2},
+                                  {"DeferredReflections.shader", 1},
+                                  {"InternalCombineDepthNormals.shader", 1}};
+    for (const Receiver& r : receivers)
     {
         std::ifstream in(std::string(ORVEX_DATA_DIR) + "/shaders/" + r.file);
         std::stringstream text;
@@ -5396,9 +5401,18 @@ void main() { gl_FragColor = vec4(1.0); }
             ++rebuilds;
             const size_t end = source.find("\n}\n", start);
             ASSERT_NE(end, std::string::npos) << r.file;
-            const std::string rebuild = source.substr(start, end + 3 - start);
+            std::string rebuild = source.substr(start, end + 3 - start);
+            // Where the shader also takes the near plane's depth (for its
+            // view rays), the point rebuilt there lies on the near plane.
+            const size_t nearStart = source.find("float NearDepth()", end);
+            const bool takesNear = nearStart != std::string::npos && nearStart < source.find("void main()", end);
+            if (takesNear)
+                rebuild += source.substr(nearStart, source.find("\n}\n", nearStart) + 3 - nearStart);
+            else
+                rebuild += "float NearDepth() { return -1.0; }\n";
             // Green where the rebuilt point lies within 1% of the distance
-            // of the expected one, in x (column by column) and in z.
+            // of the expected one, in x (column by column) and in z; blue
+            // where the near plane's point is at z = -1 or is not asked for.
             const std::string light = R"(
 #ifdef VERTEX
 attribute vec4 _glesVertex;
@@ -5417,7 +5431,9 @@ void main()
     float d = _Distance.x;
     bool inZ = abs(world.z + d) < 0.01 * d;
     bool inX = abs(world.x - v_ndc.x * d) < 0.01 * d;
-    gl_FragColor = vec4(inZ ? 0.0 : 1.0, inZ && inX ? 1.0 : 0.0, 0.0, 1.0);
+    float nearDepth = NearDepth();
+    bool onNear = nearDepth < 0.0 || abs(WorldFromDepth(v_ndc, nearDepth).z + 1.0) < 0.01;
+    gl_FragColor = vec4(inZ ? 0.0 : 1.0, inZ && inX ? 1.0 : 0.0, onNear ? 1.0 : 0.0, 1.0);
 }
 #endif
 )";
@@ -5451,7 +5467,7 @@ void main()
                 Use(program, &sheet);
                 DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
                 for (const int x : {4, 32, 60})
-                    EXPECT_TRUE(Near(ReadPixel(device(), x, 32), {0, 255, 0, 255}))
+                    EXPECT_TRUE(Near(ReadPixel(device(), x, 32), {0, 255, 255, 255}))
                         << r.file << " rebuild " << rebuilds << ", distance " << d << ", column " << x << ": "
                         << ToString(ReadPixel(device(), x, 32));
             }
