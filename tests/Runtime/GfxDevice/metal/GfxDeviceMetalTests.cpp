@@ -5339,9 +5339,10 @@ void main() { float lit = )" + r.function +
 
 // Clip depth runs 0..1 here (reversed): the rebuild of the world point from
 // the stored depth, as each deferred shader has it (the lights, the
-// reflections, the depth-normals combine), finds the plane the device drew,
-// for planes at several distances, and the reflections' near plane.
-TEST_F(GfxDeviceMetalTest, TheDeferredLightsFindTheWorldPointTheDeviceDrewAtEachDepth)
+// reflections, the depth-normals combine) and as the motion vectors' camera
+// pass has it, finds the plane the device drew, for planes at several
+// distances, and the reflections' near plane.
+TEST_F(GfxDeviceMetalTest, RebuildsFromStoredDepthFindTheWorldPointTheDeviceDrewAtEachDepth)
 {
     ASSERT_TRUE(GetGfxCaps().usesReverseZ);
     ASSERT_FALSE(GetGfxCaps().usesOpenGLDepthRange);
@@ -5357,8 +5358,11 @@ TEST_F(GfxDeviceMetalTest, TheDeferredLightsFindTheWorldPointTheDeviceDrewAtEach
     projection.m_Data[11] = -1;
     device().SetProjectionMatrix(projection);
     const Matrix4x4f deviceProjection = device().GetDeviceProjectionMatrix();
-    Matrix4x4f inverse;
-    ASSERT_TRUE(Matrix4x4f::InvertGeneral(deviceProjection, inverse));
+    // The deferred shaders rebuild through the device's view-projection, the
+    // motion vectors through the camera's own.
+    Matrix4x4f deviceInverse, cameraInverse;
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(deviceProjection, deviceInverse));
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(projection, cameraInverse));
 
     const TextureID depthId = GfxDevice::CreateTextureID();
     RenderSurfaceBase* color =
@@ -5382,19 +5386,22 @@ void main() { gl_FragColor = vec4(1.0); }
     struct Receiver
     {
         const char* file;
+        const char* from; // the function that turns stored depth into clip depth
         int rebuilds;
+        bool cameraMatrix;
     };
-    const Receiver receivers[] = {{"DeferredShading.shader", 1},
-                                  {"LegacyDeferredLighting.shader", 2},
-                                  {"DeferredReflections.shader", 1},
-                                  {"InternalCombineDepthNormals.shader", 1}};
+    const Receiver receivers[] = {{"DeferredShading.shader", "vec3 WorldFromDepth(", 1, false},
+                                  {"LegacyDeferredLighting.shader", "vec3 WorldFromDepth(", 2, false},
+                                  {"DeferredReflections.shader", "vec3 WorldFromDepth(", 1, false},
+                                  {"InternalCombineDepthNormals.shader", "vec3 WorldFromDepth(", 1, false},
+                                  {"MotionVectors.shader", "float ClipDepth(", 2, true}};
     for (const Receiver& r : receivers)
     {
         std::ifstream in(std::string(ORVEX_DATA_DIR) + "/shaders/" + r.file);
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        const std::string from = "vec3 WorldFromDepth(";
+        const std::string from = r.from;
         int rebuilds = 0;
         for (size_t start = source.find(from); start != std::string::npos; start = source.find(from, start + 1))
         {
@@ -5402,6 +5409,9 @@ void main() { gl_FragColor = vec4(1.0); }
             const size_t end = source.find("\n}\n", start);
             ASSERT_NE(end, std::string::npos) << r.file;
             std::string rebuild = source.substr(start, end + 3 - start);
+            if (r.cameraMatrix) // as the motion vectors' camera pass has it
+                rebuild += "vec3 WorldFromDepth(vec2 ndc, float depth)\n{\n    vec4 w = _CameraInverseVP * vec4(ndc, "
+                           "ClipDepth(depth), 1.0);\n    return w.xyz / w.w;\n}\n";
             // Where the shader also takes the near plane's depth (for its
             // view rays), the point rebuilt there lies on the near plane.
             const size_t nearStart = source.find("float NearDepth()", end);
@@ -5461,7 +5471,8 @@ void main()
                 SetPlainStates(device());
                 ShaderPropertySheet sheet;
                 sheet.SetTexture(FastPropertyName("_CameraDepthTexture"), depthId);
-                sheet.SetMatrix(FastPropertyName("_CameraInverseVP"), inverse.m_Data);
+                sheet.SetMatrix(FastPropertyName("_CameraInverseVP"),
+                                r.cameraMatrix ? cameraInverse.m_Data : deviceInverse.m_Data);
                 const float distance[4] = {d, 0, 0, 0};
                 sheet.SetVector(FastPropertyName("_Distance"), distance);
                 Use(program, &sheet);
