@@ -45,20 +45,36 @@ uniform vec4 orvex_SpecCube0_ProbePosition;
 // w: the probe's blend distance (never 0).
 uniform vec4 orvex_SpecCube1_ProbePosition;
 varying vec3 v_screen;
-vec3 WorldAt(vec2 ndc, float depth)
+// The world point under the pixel: its stored depth back into clip depth,
+// which runs -1..1 where the device's depth range is OpenGL's and 0..1
+// elsewhere (the inverse view-projection is the device's own).
+vec3 WorldFromDepth(vec2 ndc, float depth)
 {
+#ifdef ORVEX_CLIP_DEPTH_ZERO_TO_ONE
+    vec4 w = _CameraInverseVP * vec4(ndc, depth, 1.0);
+#else
     vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
+#endif
     return w.xyz / w.w;
+}
+// The stored depth of the near plane: 0, or 1 where depth is reversed.
+float NearDepth()
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return 1.0;
+#else
+    return 0.0;
+#endif
 }
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
     vec2 uv = ndc * 0.5 + 0.5;
     float depth = texture2D(_CameraDepthTexture, uv).r;
-    vec3 world = WorldAt(ndc, depth);
+    vec3 world = WorldFromDepth(ndc, depth);
     // The view ray through the pixel, from its point on the near plane:
     // right for perspective and orthographic cameras alike.
-    vec3 eye = normalize(world - WorldAt(ndc, 0.0));
+    vec3 eye = normalize(world - WorldFromDepth(ndc, NearDepth()));
     vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
     vec3 r = reflect(eye, n);
     vec3 boxMin = orvex_SpecCube0_BoxMin.xyz;

@@ -27,14 +27,25 @@ uniform sampler2D _CameraGBufferTexture2;
 uniform mat4 _CameraInverseVP;
 uniform mat4 _CameraWorldToView;
 uniform float _CameraFar;
+// The world point under the pixel: its stored depth back into clip depth,
+// which runs -1..1 where the device's depth range is OpenGL's and 0..1
+// elsewhere (the inverse view-projection is the device's own).
+vec3 WorldFromDepth(vec2 ndc, float depth)
+{
+#ifdef ORVEX_CLIP_DEPTH_ZERO_TO_ONE
+    vec4 w = _CameraInverseVP * vec4(ndc, depth, 1.0);
+#else
+    vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
+#endif
+    return w.xyz / w.w;
+}
 varying vec3 v_screen;
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
     vec2 uv = ndc * 0.5 + 0.5;
     float depth = texture2D(_CameraDepthTexture, uv).r;
-    vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
-    vec3 view = (_CameraWorldToView * vec4(w.xyz / w.w, 1.0)).xyz;
+    vec3 view = (_CameraWorldToView * vec4(WorldFromDepth(ndc, depth), 1.0)).xyz;
     vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);
     vec3 vn = normalize((_CameraWorldToView * vec4(n, 0.0)).xyz);
     vec2 enc = vn.xy / (vn.z + 1.0) / 1.7777 * 0.5 + 0.5;

@@ -162,14 +162,26 @@ float LightShadow(vec3 world, vec2 uv)
 #endif
     return shadow;
 }
+// The world point under the pixel: its stored depth back into clip depth,
+// which runs -1..1 where the device's depth range is OpenGL's and 0..1
+// elsewhere (the inverse view-projection is the device's own, so reversed
+// depth needs nothing more here).
+vec3 WorldFromDepth(vec2 ndc, float depth)
+{
+#ifdef ORVEX_CLIP_DEPTH_ZERO_TO_ONE
+    vec4 w = _CameraInverseVP * vec4(ndc, depth, 1.0);
+#else
+    vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
+#endif
+    return w.xyz / w.w;
+}
 varying vec3 v_screen;
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
     vec2 uv = ndc * 0.5 + 0.5;
     float depth = texture2D(_CameraDepthTexture, uv).r;
-    vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
-    vec3 world = w.xyz / w.w;
+    vec3 world = WorldFromDepth(ndc, depth);
     vec3 n = normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     float atten = 1.0;
 #ifdef DIRECTIONAL
@@ -340,14 +352,26 @@ float LightShadow(vec3 world, vec2 uv)
 #endif
     return shadow;
 }
+// The world point under the pixel: its stored depth back into clip depth,
+// which runs -1..1 where the device's depth range is OpenGL's and 0..1
+// elsewhere (the inverse view-projection is the device's own, so reversed
+// depth needs nothing more here).
+vec3 WorldFromDepth(vec2 ndc, float depth)
+{
+#ifdef ORVEX_CLIP_DEPTH_ZERO_TO_ONE
+    vec4 w = _CameraInverseVP * vec4(ndc, depth, 1.0);
+#else
+    vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
+#endif
+    return w.xyz / w.w;
+}
 varying vec3 v_screen;
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
     vec2 uv = ndc * 0.5 + 0.5;
     float depth = texture2D(_CameraDepthTexture, uv).r;
-    vec4 w = _CameraInverseVP * vec4(ndc, depth * 2.0 - 1.0, 1.0);
-    vec3 world = w.xyz / w.w;
+    vec3 world = WorldFromDepth(ndc, depth);
     vec3 n = normalize(texture2D(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
     float atten = 1.0;
 #ifdef DIRECTIONAL

@@ -62,12 +62,23 @@ precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mat4 _PreviousVP;
 uniform mat4 _NonJitteredInverseVP;
+// The stored depth back into the camera's clip depth (-1..1: the matrix is
+// the camera's own, not the device's); where depth is reversed the device
+// keeps it 1 near to 0 far.
+float ClipDepth(float depth)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return 1.0 - 2.0 * depth;
+#else
+    return depth * 2.0 - 1.0;
+#endif
+}
 varying highp vec2 v_uv;
 void main()
 {
     float depth = texture2D(_CameraDepthTexture, v_uv).r;
     vec2 screen = v_uv * 2.0 - 1.0;
-    vec4 world = _NonJitteredInverseVP * vec4(screen, depth * 2.0 - 1.0, 1.0);
+    vec4 world = _NonJitteredInverseVP * vec4(screen, ClipDepth(depth), 1.0);
     world /= world.w;
     vec4 previous = _PreviousVP * world;
     gl_FragColor = vec4((screen - previous.xy / previous.w) * 0.5, 0.0, 1.0);
@@ -94,12 +105,23 @@ precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mat4 _PreviousVP;
 uniform mat4 _NonJitteredInverseVP;
+// The stored depth back into the camera's clip depth (-1..1: the matrix is
+// the camera's own, not the device's); where depth is reversed the device
+// keeps it 1 near to 0 far.
+float ClipDepth(float depth)
+{
+#ifdef ORVEX_REVERSED_DEPTH
+    return 1.0 - 2.0 * depth;
+#else
+    return depth * 2.0 - 1.0;
+#endif
+}
 varying highp vec2 v_uv;
 void main()
 {
     float depth = texture2D(_CameraDepthTexture, v_uv).r;
     vec2 screen = v_uv * 2.0 - 1.0;
-    vec4 world = _NonJitteredInverseVP * vec4(screen, depth * 2.0 - 1.0, 1.0);
+    vec4 world = _NonJitteredInverseVP * vec4(screen, ClipDepth(depth), 1.0);
     world /= world.w;
     vec4 previous = _PreviousVP * world;
     gl_FragColor = vec4((screen - previous.xy / previous.w) * 0.5, 0.0, 1.0);

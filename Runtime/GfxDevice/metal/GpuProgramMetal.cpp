@@ -35,9 +35,15 @@ std::shared_ptr<plat::mtl::Library> CompileMetalLibrary(plat::mtl::Device& devic
 {
     (void)fastMath; // the stand-in's compiler has one mode
     // Depth runs reversed on this device: a program that compares depths
-    // (the shadow receivers) compares towards greater ones.
-    const bool reversed = GetGfxCaps().usesReverseZ && source.find("ORVEX_REVERSED_DEPTH") != std::string::npos;
-    const std::string text = MetalRemapDefines(key) + (reversed ? "#define ORVEX_REVERSED_DEPTH 1\n" : "") + source;
+    // (the shadow receivers) compares towards greater ones. Clip depth runs
+    // 0..1 here: a program that turns stored depth back into clip space (the
+    // deferred lights) takes it as it is.
+    const GraphicsCaps& caps = GetGfxCaps();
+    const bool reversed = caps.usesReverseZ && source.find("ORVEX_REVERSED_DEPTH") != std::string::npos;
+    const bool zeroToOne =
+        !caps.usesOpenGLDepthRange && source.find("ORVEX_CLIP_DEPTH_ZERO_TO_ONE") != std::string::npos;
+    const std::string text = MetalRemapDefines(key) + (reversed ? "#define ORVEX_REVERSED_DEPTH 1\n" : "") +
+                             (zeroToOne ? "#define ORVEX_CLIP_DEPTH_ZERO_TO_ONE 1\n" : "") + source;
     std::string error;
     auto library = device.newLibraryWithSource(text, &error);
     if (!error.empty())

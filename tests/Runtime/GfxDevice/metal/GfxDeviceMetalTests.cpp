@@ -5458,6 +5458,158 @@ void main() { float lit = )" + r.function +
     device().DestroyRenderSurface(depth);
 }
 
+// Clip depth runs 0..1 here (reversed): the rebuild of the world point from
+// the stored depth, as each deferred shader has it (the lights, the
+// reflections, the depth-normals combine) and as the motion vectors' camera
+// pass has it, finds the plane the device drew, for planes at several
+// distances, and the reflections' near plane.
+TEST_F(GfxDeviceMetalTest, RebuildsFromStoredDepthFindTheWorldPointTheDeviceDrewAtEachDepth)
+{
+    ASSERT_TRUE(GetGfxCaps().usesReverseZ);
+    ASSERT_FALSE(GetGfxCaps().usesOpenGLDepthRange);
+    // A perspective camera at the origin looking down -z, near 1, far 10,
+    // a square view (cotangent 1): the plane at distance d fills the view
+    // from x = -d to d.
+    Matrix4x4f projection;
+    std::memset(projection.m_Data, 0, sizeof projection.m_Data);
+    const float n = 1, f = 10;
+    projection.m_Data[0] = projection.m_Data[5] = 1;
+    projection.m_Data[10] = -(f + n) / (f - n);
+    projection.m_Data[14] = -2 * f * n / (f - n);
+    projection.m_Data[11] = -1;
+    device().SetProjectionMatrix(projection);
+    const Matrix4x4f deviceProjection = device().GetDeviceProjectionMatrix();
+    // The deferred shaders rebuild through the device's view-projection, the
+    // motion vectors through the camera's own.
+    Matrix4x4f deviceInverse, cameraInverse;
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(deviceProjection, deviceInverse));
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(projection, cameraInverse));
+
+    const TextureID depthId = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* color =
+        device().CreateRenderColorSurface(TextureID(), 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device().CreateRenderDepthSurface(depthId, 64, 64, 1, kTexDim2D, 1, 0);
+    ASSERT_TRUE(color && depth);
+    GfxTextureSamplingParams nearest;
+    nearest.filterMode = kTexFilterNearest;
+    const char* kPlane = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+uniform mat4 _DeviceVP;
+void main() { gl_Position = _DeviceVP * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0); }
+#endif
+)";
+    const Stages plane = Program(kPlane);
+    struct Receiver
+    {
+        const char* file;
+        const char* from; // the function that turns stored depth into clip depth
+        int rebuilds;
+        bool cameraMatrix;
+    };
+    const Receiver receivers[] = {{"DeferredShading.shader", "vec3 WorldFromDepth(", 1, false},
+                                  {"LegacyDeferredLighting.shader", "vec3 WorldFromDepth(", 2, false},
+                                  {"DeferredReflections.shader", "vec3 WorldFromDepth(", 1, false},
+                                  {"InternalCombineDepthNormals.shader", "vec3 WorldFromDepth(", 1, false},
+                                  {"MotionVectors.shader", "float ClipDepth(", 2, true}};
+    for (const Receiver& r : receivers)
+    {
+        std::ifstream in(std::string(ORVEX_DATA_DIR) + "/shaders/" + r.file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        const std::string from = r.from;
+        int rebuilds = 0;
+        for (size_t start = source.find(from); start != std::string::npos; start = source.find(from, start + 1))
+        {
+            ++rebuilds;
+            const size_t end = source.find("\n}\n", start);
+            ASSERT_NE(end, std::string::npos) << r.file;
+            std::string rebuild = source.substr(start, end + 3 - start);
+            if (r.cameraMatrix) // as the motion vectors' camera pass has it
+                rebuild += "vec3 WorldFromDepth(vec2 ndc, float depth)\n{\n    vec4 w = _CameraInverseVP * vec4(ndc, "
+                           "ClipDepth(depth), 1.0);\n    return w.xyz / w.w;\n}\n";
+            // Where the shader also takes the near plane's depth (for its
+            // view rays), the point rebuilt there lies on the near plane.
+            const size_t nearStart = source.find("float NearDepth()", end);
+            const bool takesNear = nearStart != std::string::npos && nearStart < source.find("void main()", end);
+            if (takesNear)
+                rebuild += source.substr(nearStart, source.find("\n}\n", nearStart) + 3 - nearStart);
+            else
+                rebuild += "float NearDepth() { return -1.0; }\n";
+            // Green where the rebuilt point lies within 1% of the distance
+            // of the expected one, in x (column by column) and in z; blue
+            // where the near plane's point is at z = -1 or is not asked for.
+            const std::string light = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+varying vec2 v_ndc;
+void main() { gl_Position = _glesVertex; v_ndc = _glesVertex.xy; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform mat4 _CameraInverseVP;
+uniform vec4 _Distance;
+)" + rebuild + R"(varying vec2 v_ndc;
+void main()
+{
+    vec3 world = WorldFromDepth(v_ndc, texture2D(_CameraDepthTexture, v_ndc * 0.5 + 0.5).r);
+    float d = _Distance.x;
+    bool inZ = abs(world.z + d) < 0.01 * d;
+    bool inX = abs(world.x - v_ndc.x * d) < 0.01 * d;
+    float nearDepth = NearDepth();
+    bool onNear = nearDepth < 0.0 || abs(WorldFromDepth(v_ndc, nearDepth).z + 1.0) < 0.01;
+    gl_FragColor = vec4(inZ ? 0.0 : 1.0, inZ && inX ? 1.0 : 0.0, onNear ? 1.0 : 0.0, 1.0);
+}
+#endif
+)";
+            const Stages program = Program(light.c_str());
+            for (const float d : {2.0f, 4.0f, 8.0f})
+            {
+                RenderTargetSetup rt;
+                rt.color[0] = color;
+                rt.depth = depth;
+                device().SetRenderTargets(rt);
+                device().SetViewport(RectInt{0, 0, 64, 64});
+                device().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+                SetPlainStates(device(), kFuncAlways, true);
+                ShaderPropertySheet planeSheet;
+                planeSheet.SetMatrix(FastPropertyName("_DeviceVP"), deviceProjection.m_Data);
+                Use(plane, &planeSheet);
+                DrawQuad(device(), Quad(-2 * d, -2 * d, 2 * d, 2 * d, -d, kWhite));
+                RenderTargetSetup back;
+                back.color[0] = device().GetBackBufferColorSurface();
+                back.depth = device().GetBackBufferDepthSurface();
+                device().SetRenderTargets(back);
+                device().SetViewport(RectInt{0, 0, 64, 64});
+                device().SetTextureParams(depthId, kTexDim2D, nearest);
+                ClearTo(kBlack);
+                SetPlainStates(device());
+                ShaderPropertySheet sheet;
+                sheet.SetTexture(FastPropertyName("_CameraDepthTexture"), depthId);
+                sheet.SetMatrix(FastPropertyName("_CameraInverseVP"),
+                                r.cameraMatrix ? cameraInverse.m_Data : deviceInverse.m_Data);
+                const float distance[4] = {d, 0, 0, 0};
+                sheet.SetVector(FastPropertyName("_Distance"), distance);
+                Use(program, &sheet);
+                DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+                for (const int x : {4, 32, 60})
+                    EXPECT_TRUE(Near(ReadPixel(device(), x, 32), {0, 255, 255, 255}))
+                        << r.file << " rebuild " << rebuilds << ", distance " << d << ", column " << x << ": "
+                        << ToString(ReadPixel(device(), x, 32));
+            }
+        }
+        EXPECT_EQ(rebuilds, r.rebuilds) << r.file;
+    }
+    device().DestroyRenderSurface(color);
+    device().DestroyRenderSurface(depth);
+}
+
 TEST_F(GfxDeviceMetalTest, GrabsCopyARectangleOfTheTargetIntoARenderTexture)
 {
     // The back buffer (64 x 64) blue with its bottom-left quarter green; a
