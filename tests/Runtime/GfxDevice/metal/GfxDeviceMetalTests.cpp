@@ -5490,7 +5490,7 @@ TEST_F(GfxDeviceMetalTest, RebuildsFromStoredDepthFindTheWorldPointTheDeviceDrew
         device().CreateRenderColorSurface(TextureID(), 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     RenderSurfaceBase* depth = device().CreateRenderDepthSurface(depthId, 64, 64, 1, kTexDim2D, 1, 0);
     ASSERT_TRUE(color && depth);
-    GfxTextureSamplingParams nearest;
+    TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     const char* kPlane = R"(
 #ifdef VERTEX
