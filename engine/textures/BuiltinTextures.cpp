@@ -481,11 +481,13 @@ void InitBuiltinTextures()
         if (Texture2D* t = FindBuiltinTexture(b.texture); t && s_NamedDefaultCount < std::size(s_NamedDefaults))
             s_NamedDefaults[s_NamedDefaultCount++] = {FastPropertyName(b.property).index, t->GetTextureID()};
     SetDefaultTextureLookup(&LookUpNamedDefault);
+    SetDimensionDefaultTextureLookup(&GetDefaultTextureID);
 }
 
 void CleanupBuiltinTextures()
 {
     SetDefaultTextureLookup(nullptr);
+    SetDimensionDefaultTextureLookup(nullptr);
     s_NamedDefaultCount = 0;
     if (s_Textures)
     {

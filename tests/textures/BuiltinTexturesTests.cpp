@@ -71,6 +71,12 @@ TEST_F(BuiltinTexturesTest, FlatTexturesHoldTheirColours)
     EXPECT_EQ(GetDefaultTextureID(kTexDim2D), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
     EXPECT_EQ(GetDefaultTextureID(kTexDimAny), GetDefaultTextureID(kTexDim2D));
     EXPECT_FALSE(GetDefaultTextureID(kTexDim3D).IsValid());
+    // Programs' texture parameters found nowhere bind these, through the device layer's lookup.
+    EXPECT_EQ(GetDimensionDefaultTexture(kTexDim2D), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
+    EXPECT_EQ(GetDimensionDefaultTexture(kTexDimAny), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
+    CleanupBuiltinTextures();
+    EXPECT_FALSE(GetDimensionDefaultTexture(kTexDim2D).IsValid()) << "gone with the textures";
+    InitBuiltinTextures();
 }
 
 // The 3D, 2D-array and cube-array defaults: one grey RGBA32 texel (each of
