@@ -3,9 +3,10 @@
 // addressed by their index in the builtin name tables (FastPropertyName.h).
 // Writers set them by index between draws; every write raises the changed
 // flag, and value preparation takes an entry for a program parameter of the
-// same builtin name once the entry has been written. Entries never written
-// leave the parameter to the property sheets, which is how the camera and
-// frame values that live in the global sheet keep reaching programs.
+// same builtin name once the entry has been written. The camera, the frame
+// (time values), the lighting and lightmap code and the builtin textures
+// write their values here; entries never written leave the parameter to the
+// property sheets.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"

@@ -492,6 +492,8 @@ FoundTexture LookupTexture(int32_t nameId, int32_t dimension, const ShaderProper
         if (throughSlot(v->defaultTextureName, false))
             return f;
     }
+    // Found nowhere: the default texture of the parameter's dimension.
+    f.texture = GetDimensionDefaultTexture(dimension);
     return f;
 }
 

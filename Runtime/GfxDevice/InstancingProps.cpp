@@ -156,11 +156,25 @@ void InstancingProps::Build(const GpuProgramParameters* const stages[6])
         if (!params)
             continue;
         const auto& buffers = params->GetConstantBuffers();
-        for (const GpuProgramParameters::ValueParameter& v : params->GetValueParams())
+        auto perInstance = [&](int32_t buffer)
         {
-            if (v.constantBuffer < 0 || size_t(v.constantBuffer) >= buffers.size() ||
-                buffers[size_t(v.constantBuffer)].kind != GpuProgramParameters::kConstantBufferPerInstance ||
-                v.arraySize == 0)
+            return buffer >= 0 && size_t(buffer) < buffers.size() &&
+                   buffers[size_t(buffer)].kind == GpuProgramParameters::kConstantBufferPerInstance;
+        };
+        // The per-instance block's own member list, then members a reflecting
+        // program left in the loose list marked with that block.
+        dynamic_array<const GpuProgramParameters::ValueParameter*> members(kMemTempAlloc);
+        for (size_t k = 0; k < buffers.size(); ++k)
+            if (perInstance(int32_t(k)))
+                for (const GpuProgramParameters::ValueParameter& v : buffers[k].values)
+                    members.push_back(&v);
+        for (const GpuProgramParameters::ValueParameter& v : params->GetValueParams())
+            if (perInstance(v.constantBuffer))
+                members.push_back(&v);
+        for (const GpuProgramParameters::ValueParameter* member : members)
+        {
+            const GpuProgramParameters::ValueParameter& v = *member;
+            if (v.arraySize == 0)
                 continue;
             if (!anyArray || v.arraySize < m_MaxInstances)
                 m_MaxInstances = v.arraySize;

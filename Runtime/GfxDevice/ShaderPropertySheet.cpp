@@ -169,6 +169,22 @@ void SetDefaultTextureLookup(DefaultTextureLookup lookup)
     s_DefaultTextureLookup.store(lookup, std::memory_order_release);
 }
 
+namespace
+{
+std::atomic<DimensionDefaultTextureLookup> s_DimensionDefaultLookup{nullptr};
+} // namespace
+
+void SetDimensionDefaultTextureLookup(DimensionDefaultTextureLookup lookup)
+{
+    s_DimensionDefaultLookup.store(lookup, std::memory_order_release);
+}
+
+TextureID GetDimensionDefaultTexture(int32_t dimension)
+{
+    const DimensionDefaultTextureLookup lookup = s_DimensionDefaultLookup.load(std::memory_order_acquire);
+    return lookup ? lookup(dimension) : TextureID();
+}
+
 bool ShaderPropertySheet::GetTextureForDrawing(FastPropertyName name, TextureID* texture, int32_t* dimension) const
 {
     const ShaderTextureValue* v = GetTextureValueAtOffset(FindTextureProperty(name));

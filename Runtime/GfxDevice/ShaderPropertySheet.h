@@ -36,6 +36,12 @@ static_assert(sizeof(ShaderTextureValue) == 32);
 // made them (null before, and every lookup fails).
 typedef bool (*DefaultTextureLookup)(int32_t nameId, TextureID* texture, int32_t* dimension);
 void SetDefaultTextureLookup(DefaultTextureLookup lookup);
+// The default texture of a dimension, which a program's texture parameter
+// binds when no sheet or builtin slot gives it one: answered by the textures
+// module once it has made them (id 0 before, and without a lookup).
+typedef TextureID (*DimensionDefaultTextureLookup)(int32_t dimension);
+void SetDimensionDefaultTextureLookup(DimensionDefaultTextureLookup lookup);
+TextureID GetDimensionDefaultTexture(int32_t dimension);
 
 // A texture property's name with its companions' names cached (-1: derived
 // from the property's name and the suffix on first use).

@@ -405,9 +405,9 @@ public:
     // Device view and projection from the matrices, then the camera's shader
     // values; the temporary pool's stereo mode is 0 (none) after it.
     void SetupRender(ShaderPassContext& context, const CameraRenderMatrices& matrices);
-    // Position, view and projection matrices, clip planes and the projection,
-    // screen, depth-buffer and orthographic parameters, as global shader
-    // values of the context.
+    // Position, view and projection matrices, clip planes, the time values and
+    // the projection, screen, depth-buffer and orthographic parameters, into
+    // the device's builtin values; the reflection matrix into the context.
     void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices);
     // Binds the target (the back buffer without a target texture) and sets the
     // viewport; false when the target cannot be bound.

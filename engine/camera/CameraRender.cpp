@@ -81,14 +81,24 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderMatrices&
         pool->SetCameraStereoMode(0);
 }
 
+namespace
+{
+void SetBuiltinVector(GfxDevice& device, const char* name, const float v[4])
+{
+    device.SetBuiltinVectorParam(FindBuiltinVectorParam(name), Vector4f(v[0], v[1], v[2], v[3]));
+}
+} // namespace
+
+// The camera's values under builtin names go to the device's builtin
+// vectors and matrices, where programs read them; the rest to the sheet.
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderMatrices& matrices)
 {
     GfxDevice& device = GetGfxDevice();
     ShaderPropertySheet& sheet = context.properties;
     const Vector3f& p = matrices.position;
     const float position[4] = {p.x, p.y, p.z, 0.0f};
-    sheet.SetVector(FastPropertyName("_WorldSpaceCameraPos"), position);
-    SetShaderTimeValuesFromSource(sheet);
+    SetBuiltinVector(device, "_WorldSpaceCameraPos", position);
+    SetShaderTimeValuesFromSource(device);
     // Billboards face this camera's plane (no quality level asks for its position).
     SetBillboardCameraParams(context.keywords, device, false, matrices.worldToCamera, p);
 
@@ -100,8 +110,8 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     Matrix4x4f cameraToWorld;
     if (!Matrix4x4f::InvertGeneral(worldToCamera, cameraToWorld))
         cameraToWorld.MakeIdentity();
-    sheet.SetMatrix(FastPropertyName("orvex_WorldToCamera"), worldToCamera.m_Data);
-    sheet.SetMatrix(FastPropertyName("orvex_CameraToWorld"), cameraToWorld.m_Data);
+    device.SetBuiltinMatrixParam(FindBuiltinMatrixParam("orvex_WorldToCamera"), worldToCamera);
+    device.SetBuiltinMatrixParam(FindBuiltinMatrixParam("orvex_CameraToWorld"), cameraToWorld);
     Matrix4x4f rotation = worldToCamera;
     rotation.SetPosition({0, 0, 0});
     Matrix4x4f flipY, reflection;
@@ -118,16 +128,16 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
         const float plane[4] = {planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d};
         char name[32];
         std::snprintf(name, sizeof name, "orvex_CameraWorldClipPlanes%d", i);
-        sheet.SetVector(FastPropertyName(name), plane);
+        SetBuiltinVector(device, name, plane);
     }
 
     const float n = GetProjectionNear(), f = GetProjectionFar();
     const float projection[4] = {device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, f == 0.0f ? 1.0f : 1.0f / f};
-    sheet.SetVector(FastPropertyName("_ProjectionParams"), projection);
+    SetBuiltinVector(device, "_ProjectionParams", projection);
     const Rectf viewport = GetScreenViewportRect();
     const float w = viewport.width, h = viewport.height;
     const float screen[4] = {w, h, w > 0 ? 1.0f + 1.0f / w : 1.0f, h > 0 ? 1.0f + 1.0f / h : 1.0f};
-    sheet.SetVector(FastPropertyName("_ScreenParams"), screen);
+    SetBuiltinVector(device, "_ScreenParams", screen);
     // Linearising a stored depth d: 1 / (x d + y) in 0..1, 1 / (z d + w) in
     // eye units. Reversed depth stores 1 - d, so its x and y take the other
     // side: (r - 1) (1 - d) + 1 = (1 - r) d + r.
@@ -137,16 +147,16 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     const float zx = reversed ? r - 1.0f : 1.0f - r;
     const float zy = reversed ? 1.0f : r;
     const float zBuffer[4] = {zx, zy, zx / far, zy / far};
-    sheet.SetVector(FastPropertyName("_ZBufferParams"), zBuffer);
+    SetBuiltinVector(device, "_ZBufferParams", zBuffer);
     const Matrix4x4f& m = matrices.projection;
     const bool orthographic = m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
     const float ortho[4] = {m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f};
-    sheet.SetVector(FastPropertyName("orvex_OrthoParams"), ortho);
+    SetBuiltinVector(device, "orvex_OrthoParams", ortho);
     Matrix4x4f inverseProjection;
     if (!Matrix4x4f::InvertGeneral(m, inverseProjection))
         inverseProjection.MakeIdentity();
-    sheet.SetMatrix(FastPropertyName("orvex_CameraProjection"), m.m_Data);
-    sheet.SetMatrix(FastPropertyName("orvex_CameraInvProjection"), inverseProjection.m_Data);
+    device.SetBuiltinMatrixParam(FindBuiltinMatrixParam("orvex_CameraProjection"), m);
+    device.SetBuiltinMatrixParam(FindBuiltinMatrixParam("orvex_CameraInvProjection"), inverseProjection);
 }
 
 bool Camera::ApplyTargetAndViewport()

@@ -33,6 +33,12 @@ void SetKeyword(ShaderPassContext& context, int32_t keyword, bool on)
         context.keywords.Disable(keyword);
 }
 
+// The lightmap and shadow-mask textures are builtin texture slots of the device.
+void SetBuiltinTexture(const char* name, TextureID texture)
+{
+    GetGfxDevice().SetBuiltinTextureParam(FindBuiltinTextureName(name), texture, kTexDim2D);
+}
+
 int32_t ActiveSubShader(const Shader& shader)
 {
     const ShaderLabShader* runtime = shader.GetShaderLabShader();
@@ -75,16 +81,16 @@ void SetNodeLightmapState(const DrawLightmapData& data, uint16_t staticIndex, ui
     if (!noStatic)
     {
         const LightmapEntry e = EntryAt(data.lightmaps, staticIndex);
-        context.properties.SetTexture(FastPropertyName("orvex_Lightmap"), e.color, kTexDim2D);
-        context.properties.SetTexture(FastPropertyName("orvex_LightmapInd"), e.direction, kTexDim2D);
+        SetBuiltinTexture("orvex_Lightmap", e.color);
+        SetBuiltinTexture("orvex_LightmapInd", e.direction);
     }
     SetKeyword(context, kKeywordDynamicLightmapOn, !noDynamic);
     if (!noDynamic)
     {
         const LightmapEntry e = EntryAt(data.dynamicLightmaps, dynamicIndex);
-        context.properties.SetTexture(FastPropertyName("orvex_DynamicLightmap"), e.color, kTexDim2D);
+        SetBuiltinTexture("orvex_DynamicLightmap", e.color);
         if (data.directionality != 0)
-            context.properties.SetTexture(FastPropertyName("orvex_DynamicDirectionality"), e.direction, kTexDim2D);
+            SetBuiltinTexture("orvex_DynamicDirectionality", e.direction);
     }
 }
 
@@ -96,7 +102,7 @@ void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uin
     const TextureID fallback = white ? white->GetTextureID() : TextureID();
     SetKeyword(context, kKeywordShadowsShadowmask, usesShadowMask);
     const TextureID bound = usesShadowMask && e.shadowMask.IsValid() ? e.shadowMask : fallback;
-    context.properties.SetTexture(FastPropertyName("orvex_ShadowMask"), bound, kTexDim2D);
+    SetBuiltinTexture("orvex_ShadowMask", bound);
 }
 
 bool LightMixesThroughShadowmask(const LightMixing& light)

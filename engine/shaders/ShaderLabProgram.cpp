@@ -161,6 +161,21 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         v->m_VertexChannelMask = r.m_Channels.m_SourceMap != 0 ? r.m_Channels.m_SourceMap : 1;
 
     GpuProgramParameters& params = v->m_Parameters;
+    // Values outside any block, textures and buffers go in through the
+    // parameters' own Add operations (by name: the builtin matrix slots are
+    // filled there, type and sampler index kept). A block's members still
+    // join the loose list marked with their block, where the back-ends'
+    // readers find them by position.
+    auto addLooseVector = [&](const VectorParameter& p)
+    {
+        params.AddVectorParam(p.m_Name.c_str(), p.m_Index, std::max(1, p.m_ArraySize), p.m_Type, p.m_Dim, -1);
+        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
+    };
+    auto addLooseMatrix = [&](const MatrixParameter& p)
+    {
+        params.AddMatrixParam(p.m_Name.c_str(), p.m_Index, std::max(1, p.m_ArraySize), p.m_Type, p.m_RowCount, 4, -1);
+        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
+    };
     auto addVector = [&](const VectorParameter& p, int32_t constantBuffer)
     {
         GpuProgramParameters::ValueParameter vp;
@@ -194,9 +209,9 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         AddOrdinaryId(list, vp.nameId);
     };
     for (const VectorParameter& p : r.m_VectorParams)
-        addVector(p, -1);
+        addLooseVector(p);
     for (const MatrixParameter& p : r.m_MatrixParams)
-        addMatrix(p, -1);
+        addLooseMatrix(p);
     for (size_t i = 0; i < r.m_ConstantBuffers.size(); ++i)
     {
         const ConstantBuffer& cb = r.m_ConstantBuffers[i];
@@ -235,12 +250,8 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
     }
     for (const TextureParameter& p : r.m_TextureParams)
     {
-        GpuProgramParameters::TextureParameter tp;
-        tp.nameId = FastPropertyName(p.m_Name.c_str()).index;
-        tp.unit = p.m_Index;
-        tp.dimension = p.m_Dim;
-        params.AddTextureParameter(tp);
-        AddOrdinaryId(list, tp.nameId);
+        params.AddTextureParam(p.m_Name.c_str(), p.m_Index, p.m_SamplerIndex, p.m_Dim);
+        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
     }
     if (int32_t(params.GetTextureParams().size()) > caps.maxTextureUnits)
     {
@@ -264,7 +275,7 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
     }
     // Storage buffers the program reads, bound from buffer properties.
     for (const BufferBinding& b : r.m_BufferParams)
-        params.AddBufferParameter({FastPropertyName(b.m_Name.c_str()).index, b.m_Index});
+        params.AddBufferParam(b.m_Name.c_str(), b.m_Index);
     return v;
 }
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
 #include "engine/shaders/ShaderKeywords.h"
@@ -84,10 +84,8 @@ const CoreString& GetRenderPipelineName()
     return s_RenderPipelineName ? *s_RenderPipelineName : s_Empty;
 }
 
-void SetShaderTimeValues(const ShaderTimeInputs& inputs, ShaderPropertySheet& target)
+void SetShaderTimeValues(const ShaderTimeInputs& inputs, GfxDevice& device)
 {
-    static const FastPropertyName kTime("_Time"), kSinTime("_SinTime"), kCosTime("_CosTime"), kPiTime("_PiTime"),
-        kDeltaTime("orvex_DeltaTime");
     const float t = float(inputs.time + inputs.timeOffset);
     const float time[4] = {t * 0.05f, t, 2.0f * t, 3.0f * t};
     const float args[4] = {t * 0.125f, t * 0.25f, t * 0.5f, t};
@@ -103,11 +101,13 @@ void SetShaderTimeValues(const ShaderTimeInputs& inputs, ShaderPropertySheet& ta
     const float d = ClampDelta(inputs.deltaTime);
     const float s = ClampDelta(inputs.smoothDeltaTime);
     const float delta[4] = {d, 1.0f / d, s, 1.0f / s};
-    target.SetVector(kTime, time);
-    target.SetVector(kSinTime, sines);
-    target.SetVector(kCosTime, cosines);
-    target.SetVector(kPiTime, piTime);
-    target.SetVector(kDeltaTime, delta);
+    auto set = [&](const char* name, const float v[4])
+    { device.SetBuiltinVectorParam(FindBuiltinVectorParam(name), Vector4f(v[0], v[1], v[2], v[3])); };
+    set("_Time", time);
+    set("_SinTime", sines);
+    set("_CosTime", cosines);
+    set("_PiTime", piTime);
+    set("orvex_DeltaTime", delta);
 }
 
 void SetShaderTimeSource(ShaderTimeSource source)
@@ -115,7 +115,7 @@ void SetShaderTimeSource(ShaderTimeSource source)
     s_TimeSource = source;
 }
 
-void SetShaderTimeValuesFromSource(ShaderPropertySheet& target)
+void SetShaderTimeValuesFromSource(GfxDevice& device)
 {
-    SetShaderTimeValues(s_TimeSource ? s_TimeSource() : ShaderTimeInputs(), target);
+    SetShaderTimeValues(s_TimeSource ? s_TimeSource() : ShaderTimeInputs(), device);
 }

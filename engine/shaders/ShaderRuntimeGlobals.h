@@ -6,7 +6,7 @@
 
 #include "engine/core/strings/CoreString.h"
 
-class ShaderPropertySheet;
+class GfxDevice;
 
 // Registered with the engine's start-up list (order -1): keywords, then tags.
 void ShaderModuleInitialize(void* userData = nullptr);
@@ -30,9 +30,8 @@ struct ShaderTimeInputs
     float smoothDeltaTime = 0.0f;
 };
 // Writes "_Time", "_SinTime", "_CosTime", "_PiTime" and "orvex_DeltaTime"
-// into `target` (the global pass context's sheet, which programs read
-// after the material's own values).
-void SetShaderTimeValues(const ShaderTimeInputs& inputs, ShaderPropertySheet& target);
+// into the builtin vectors of `device`, where programs read them.
+void SetShaderTimeValues(const ShaderTimeInputs& inputs, GfxDevice& device);
 
 // Where the time values come from: the player's time manager, installed at
 // its graphics start. Without a source the values are those of time 0.
@@ -40,4 +39,4 @@ typedef ShaderTimeInputs (*ShaderTimeSource)();
 void SetShaderTimeSource(ShaderTimeSource source);
 // SetShaderTimeValues with the source's current inputs: at graphics start
 // and whenever a camera sets up its builtin values.
-void SetShaderTimeValuesFromSource(ShaderPropertySheet& target);
+void SetShaderTimeValuesFromSource(GfxDevice& device);

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/containers/dynamic_array.h"
-#include "engine/shaders/ShaderPassContext.h"
 #include "engine/textures/Cubemap.h"
 #include "engine/textures/CubemapArray.h"
 #include "engine/textures/SharedTextureData.h"
@@ -463,16 +463,17 @@ void InitBuiltinTextures()
         {"orvex_RandomRotation16", "OrvexRandomRotation"},
         {"orvex_NHxRoughness", "OrvexNHxRoughness"},
     };
-    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+    // Every one of these names is a builtin texture slot of the device.
+    if (GfxDevice* device = GetGfxDevicePtr())
     {
         for (const Binding& b : kBindings)
             if (Texture2D* t = FindBuiltinTexture(b.texture))
-                context->properties.SetTexture(FastPropertyName(b.property), t->GetTextureID(), kTexDim2D);
+                device->SetBuiltinTextureParam(FindBuiltinTextureName(b.property), t->GetTextureID(), kTexDim2D);
         // The cube and volume ones, with their own dimensions.
         if (Texture* cube = FindBuiltinTextureOfAnyKind("OrvexBlackCube"))
             for (const char* name : {"blackCube", "orvex_SpecCube0"})
-                context->properties.SetTexture(FastPropertyName(name), cube->GetTextureID(), kTexDimCUBE);
-        context->properties.SetTexture(FastPropertyName("_DitherMaskLOD"),
+                device->SetBuiltinTextureParam(FindBuiltinTextureName(name), cube->GetTextureID(), kTexDimCUBE);
+        device->SetBuiltinTextureParam(FindBuiltinTextureName("_DitherMaskLOD"),
                                        dither3D ? dither3D->GetTextureID() : TextureID(), kTexDim3D);
     }
     s_NamedDefaultCount = 0;
@@ -480,11 +481,13 @@ void InitBuiltinTextures()
         if (Texture2D* t = FindBuiltinTexture(b.texture); t && s_NamedDefaultCount < std::size(s_NamedDefaults))
             s_NamedDefaults[s_NamedDefaultCount++] = {FastPropertyName(b.property).index, t->GetTextureID()};
     SetDefaultTextureLookup(&LookUpNamedDefault);
+    SetDimensionDefaultTextureLookup(&GetDefaultTextureID);
 }
 
 void CleanupBuiltinTextures()
 {
     SetDefaultTextureLookup(nullptr);
+    SetDimensionDefaultTextureLookup(nullptr);
     s_NamedDefaultCount = 0;
     if (s_Textures)
     {

@@ -197,10 +197,11 @@ TEST_F(CameraRenderTest, DepthParametersFollowTheDevicesDepthDirection)
         GetGfxCaps().usesReverseZ = c.reversed;
         ShaderPassContext context;
         camera->SetupRender(context, camera->GetWorldToCameraMatrix());
-        int32_t count = 0;
-        const float* z =
-            context.properties.GetValues(FastPropertyName("_ZBufferParams"), ShaderPropertySheet::kVector, &count);
-        ASSERT_NE(z, nullptr);
+        // A builtin vector of the device, where programs read it.
+        const float* z = &GetGfxDevice().GetBuiltinVectorParam(FindBuiltinVectorParam("_ZBufferParams")).x;
+        EXPECT_EQ(
+            context.properties.FindPropertyIndex(FastPropertyName("_ZBufferParams"), ShaderPropertySheet::kVector), -1)
+            << "not in the sheet";
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(z[i], c.expected[i], 1e-5f) << i;
         // Linear 0..1 depth 1 / (x d + y): 0.01 at the stored near depth, 1 at the far.
@@ -208,6 +209,70 @@ TEST_F(CameraRenderTest, DepthParametersFollowTheDevicesDepthDirection)
         EXPECT_NEAR(1.0f / (z[0] * c.storedFar + z[1]), 1.0f, 1e-6f);
     }
     GetGfxCaps().usesReverseZ = saved;
+}
+
+// The camera's values under builtin names are the device's builtin vectors
+// and matrices, not entries of the context's sheet; the reflection matrix,
+// which has no builtin name, stays in the sheet.
+TEST_F(CameraRenderTest, TheCamerasBuiltinValuesAreTheDevicesBuiltinValues)
+{
+    Camera* camera = MakeOrthographicCamera("Values");
+    camera->SetNear(1.0f);
+    camera->SetFar(100.0f);
+    GfxDevice& device = GetGfxDevice();
+    device.SetInvertProjectionMatrix(false);
+    CameraRenderMatrices m;
+    m.worldToCamera.MakeIdentity();
+    m.worldToCamera.m_Data[12] = 1.0f;
+    m.worldToCamera.m_Data[13] = 2.0f;
+    m.worldToCamera.m_Data[14] = 3.0f;
+    m.projection.MakeIdentity();
+    m.projection.m_Data[0] = 0.25f;
+    m.position = Vector3f(3.0f, 4.0f, -10.0f);
+    ShaderPassContext context;
+    device.ClearBuiltinParamsChanged();
+    camera->SetCameraShaderProps(context, m);
+    EXPECT_TRUE(device.IsBuiltinParamsChanged());
+    struct VectorCase
+    {
+        const char* name;
+        float expected[4];
+    };
+    // Position with w 0; (not flipped, near, far, 1 / far).
+    const VectorCase vectors[] = {{"_WorldSpaceCameraPos", {3.0f, 4.0f, -10.0f, 0.0f}},
+                                  {"_ProjectionParams", {1.0f, 1.0f, 100.0f, 0.01f}}};
+    for (const VectorCase& c : vectors)
+    {
+        const Vector4f& v = device.GetBuiltinVectorParam(FindBuiltinVectorParam(c.name));
+        const float got[4] = {v.x, v.y, v.z, v.w};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-6f) << c.name << " " << i;
+        EXPECT_EQ(context.properties.FindPropertyIndex(FastPropertyName(c.name), ShaderPropertySheet::kVector), -1)
+            << c.name;
+    }
+    // The view without its Z flip: z scaled by -1 after the translation
+    // (1, 2, 3), so the translation reads (1, 2, -3); its inverse keeps the
+    // flip and moves by (-1, -2, -3). The projection is the one given.
+    struct MatrixCase
+    {
+        const char* name;
+        int element;
+        float expected;
+    };
+    const MatrixCase matrices[] = {
+        {"orvex_WorldToCamera", 10, -1.0f},     {"orvex_WorldToCamera", 14, -3.0f},
+        {"orvex_CameraToWorld", 10, -1.0f},     {"orvex_CameraToWorld", 12, -1.0f},
+        {"orvex_CameraToWorld", 14, -3.0f},     {"orvex_CameraProjection", 0, 0.25f},
+        {"orvex_CameraInvProjection", 0, 4.0f},
+    };
+    for (const MatrixCase& c : matrices)
+    {
+        EXPECT_NEAR(device.GetBuiltinMatrixParam(FindBuiltinMatrixParam(c.name)).m_Data[c.element], c.expected, 1e-6f)
+            << c.name << " " << c.element;
+        EXPECT_EQ(context.properties.FindPropertyIndex(FastPropertyName(c.name), ShaderPropertySheet::kMatrix), -1)
+            << c.name;
+    }
+    EXPECT_GE(context.properties.FindPropertyIndex(FastPropertyName("_Reflection"), ShaderPropertySheet::kMatrix), 0);
 }
 
 // A camera's set-up writes the builtin time values of the installed time
@@ -234,9 +299,7 @@ TEST_F(CameraRenderTest, SetUpWritesTheTimeValuesOfTheTimeSource)
     } cases[] = {{"_Time", {0.5f, 10.0f, 20.0f, 30.0f}}, {"orvex_DeltaTime", {0.005f, 200.0f, 0.2f, 5.0f}}};
     for (const Case& c : cases)
     {
-        int32_t count = 0;
-        const float* v = context.properties.GetValues(FastPropertyName(c.name), ShaderPropertySheet::kVector, &count);
-        ASSERT_NE(v, nullptr) << c.name;
+        const float* v = &GetGfxDevice().GetBuiltinVectorParam(FindBuiltinVectorParam(c.name)).x;
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(v[i], c.expected[i], 1e-4f) << c.name << " " << i;
     }

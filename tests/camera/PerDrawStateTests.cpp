@@ -19,12 +19,21 @@ TextureID Id(int32_t v)
     return t;
 }
 
-int32_t Bound(const ShaderPassContext& context, const char* name)
+// The lightmap and shadow-mask textures are the device's builtin texture slots.
+int32_t Bound(const char* name)
 {
-    TextureID id;
-    int32_t dimension = 0;
-    return context.properties.GetTexture(FastPropertyName(name), &id, &dimension) ? id.m_ID : -1;
+    const int32_t slot = FindBuiltinTextureName(name);
+    EXPECT_GE(slot, 0) << name;
+    return GetGfxDevice().GetBuiltinTextureParam(slot).texture.m_ID;
 }
+
+void Preset(const char* name, int32_t id)
+{
+    GetGfxDevice().SetBuiltinTextureParam(FindBuiltinTextureName(name), Id(id), kTexDim2D);
+}
+
+// What an earlier node left in a slot this one does not bind.
+constexpr int32_t kLeft = 999;
 
 DrawLightmapData TwoLightmaps(int32_t directionality, int32_t mode)
 {
@@ -45,16 +54,16 @@ TEST(PerDrawState, NodeLightmapKeywordsAndTexturesFollowItsIndices)
         uint16_t s, d;
         int32_t directionality, mode;
         bool lightmapOn, dynamicOn, directional;
-        int32_t lightmap, lightmapInd, dynamic, dynamicDir; // -1: not bound
+        int32_t lightmap, lightmapInd, dynamic, dynamicDir; // kLeft: not bound
     };
     const Case cases[] = {
-        {"no lightmaps", 0xFFFE, 0xFFFF, 1, 0, false, false, false, -1, -1, -1, -1},
-        {"second static lightmap", 1, 0xFFFF, 0, 0, true, false, false, 111, 112, -1, -1},
-        {"directional static", 0, 0xFFFF, 1, 0, true, false, true, 101, 102, -1, -1},
-        {"directional, but mode 2", 0, 0xFFFF, 1, 2, true, false, false, 101, 102, -1, -1},
-        {"index at the array size: zero ids", 2, 0xFFFF, 0, 0, true, false, false, 0, 0, -1, -1},
-        {"dynamic without directionality", 0xFFFF, 0, 0, 0, false, true, false, -1, -1, 201, -1},
-        {"dynamic with directionality", 0xFFFF, 0, 2, 0, false, true, false, -1, -1, 201, 202},
+        {"no lightmaps", 0xFFFE, 0xFFFF, 1, 0, false, false, false, kLeft, kLeft, kLeft, kLeft},
+        {"second static lightmap", 1, 0xFFFF, 0, 0, true, false, false, 111, 112, kLeft, kLeft},
+        {"directional static", 0, 0xFFFF, 1, 0, true, false, true, 101, 102, kLeft, kLeft},
+        {"directional, but mode 2", 0, 0xFFFF, 1, 2, true, false, false, 101, 102, kLeft, kLeft},
+        {"index at the array size: zero ids", 2, 0xFFFF, 0, 0, true, false, false, 0, 0, kLeft, kLeft},
+        {"dynamic without directionality", 0xFFFF, 0, 0, 0, false, true, false, kLeft, kLeft, 201, kLeft},
+        {"dynamic with directionality", 0xFFFF, 0, 2, 0, false, true, false, kLeft, kLeft, 201, 202},
     };
     for (const Case& c : cases)
     {
@@ -63,14 +72,17 @@ TEST(PerDrawState, NodeLightmapKeywordsAndTexturesFollowItsIndices)
         context.keywords.Enable(kKeywordLightmapOn);
         context.keywords.Enable(kKeywordDynamicLightmapOn);
         context.keywords.Enable(kKeywordDirLightmapCombined);
+        for (const char* name :
+             {"orvex_Lightmap", "orvex_LightmapInd", "orvex_DynamicLightmap", "orvex_DynamicDirectionality"})
+            Preset(name, kLeft);
         SetNodeLightmapState(TwoLightmaps(c.directionality, c.mode), c.s, c.d, context);
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordLightmapOn), c.lightmapOn) << c.what;
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordDynamicLightmapOn), c.dynamicOn) << c.what;
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordDirLightmapCombined), c.directional) << c.what;
-        EXPECT_EQ(Bound(context, "orvex_Lightmap"), c.lightmap) << c.what;
-        EXPECT_EQ(Bound(context, "orvex_LightmapInd"), c.lightmapInd) << c.what;
-        EXPECT_EQ(Bound(context, "orvex_DynamicLightmap"), c.dynamic) << c.what;
-        EXPECT_EQ(Bound(context, "orvex_DynamicDirectionality"), c.dynamicDir) << c.what;
+        EXPECT_EQ(Bound("orvex_Lightmap"), c.lightmap) << c.what;
+        EXPECT_EQ(Bound("orvex_LightmapInd"), c.lightmapInd) << c.what;
+        EXPECT_EQ(Bound("orvex_DynamicLightmap"), c.dynamic) << c.what;
+        EXPECT_EQ(Bound("orvex_DynamicDirectionality"), c.dynamicDir) << c.what;
     }
 }
 
@@ -81,12 +93,12 @@ TEST(PerDrawState, ShadowMaskBindsTheLightmapsMaskOrTheFallback)
     ShaderPassContext context;
     SetShadowMaskTexture(true, data, 1, context);
     EXPECT_TRUE(context.keywords.IsEnabled(kKeywordShadowsShadowmask));
-    EXPECT_EQ(Bound(context, "orvex_ShadowMask"), 113);
+    EXPECT_EQ(Bound("orvex_ShadowMask"), 113);
     SetShadowMaskTexture(true, data, 5, context);
-    EXPECT_EQ(Bound(context, "orvex_ShadowMask"), 0) << "an entry without a mask binds the fallback";
+    EXPECT_EQ(Bound("orvex_ShadowMask"), 0) << "an entry without a mask binds the fallback";
     SetShadowMaskTexture(false, data, 1, context);
     EXPECT_FALSE(context.keywords.IsEnabled(kKeywordShadowsShadowmask));
-    EXPECT_EQ(Bound(context, "orvex_ShadowMask"), 0);
+    EXPECT_EQ(Bound("orvex_ShadowMask"), 0);
 
     const float s[4] = {2, 2.2f, 0, 0}, d[4] = {1, 1, 0, 0};
     SetLightmapDecodeValues(s, d, context);
@@ -130,7 +142,7 @@ TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
         // What an earlier light left set.
         context.keywords.Enable(kKeywordShadowsShadowmask);
         context.keywords.Enable(kKeywordLightmapShadowMixing);
-        context.properties.SetTexture(FastPropertyName("orvex_ShadowMask"), Id(77), kTexDim2D);
+        Preset("orvex_ShadowMask", 77);
         LightMixing light;
         light.bakeMode = c.bakeMode;
         light.shadowmaskChannel = c.channel;
@@ -140,7 +152,7 @@ TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
         const Vector4f& got = GetGfxDevice().GetBuiltinVectorParam(selectorIndex);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(got[k], c.selector[k]) << c.what << " selector " << k;
-        EXPECT_EQ(Bound(context, "orvex_ShadowMask"), c.boundMask) << c.what;
+        EXPECT_EQ(Bound("orvex_ShadowMask"), c.boundMask) << c.what;
     }
 }
 

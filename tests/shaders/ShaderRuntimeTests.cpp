@@ -3,6 +3,8 @@
 // sub-shader choice, and the name map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -159,6 +161,66 @@ TEST_F(ShaderRuntimeTest, AStoredVariantTakesItsBuffersAndIsDroppedPastTheRandom
         warnings += m == "Shader '<unknown shader>' uses 3 random write textures, more than the 2 supported by the "
                          "current graphics device.";
     EXPECT_EQ(warnings, 1) << log.Take();
+}
+
+// A stored variant's loose values, textures and buffers go in through the
+// parameters' Add operations: the value type and the texture's sampler
+// index are kept, the view matrix fills its builtin slot and stays a
+// parameter, the object-to-world matrix fills only its slot.
+TEST_F(ShaderRuntimeTest, AStoredVariantsParametersKeepTypesSamplersAndBuiltinSlots)
+{
+    SerializedSubProgram r;
+    r.m_GpuProgramType = 0;
+    VectorParameter tint;
+    tint.m_Name = "_TintSteps";
+    tint.m_Index = 4;
+    tint.m_Type = GpuProgramParameters::kValueInt;
+    tint.m_Dim = 4;
+    r.m_VectorParams.push_back(tint);
+    MatrixParameter view, world;
+    view.m_Name = "orvex_MatrixV";
+    view.m_Index = 8;
+    view.m_RowCount = 4;
+    world.m_Name = "orvex_ObjectToWorld";
+    world.m_Index = 12;
+    world.m_RowCount = 4;
+    r.m_MatrixParams.push_back(view);
+    r.m_MatrixParams.push_back(world);
+    TextureParameter tex;
+    tex.m_Name = "_MainTex";
+    tex.m_Index = 2;
+    tex.m_SamplerIndex = 5;
+    tex.m_Dim = kTexDim2D;
+    r.m_TextureParams.push_back(tex);
+    dynamic_array<int32_t> list(kMemShader);
+    ShaderLabSubProgram* v = ShaderLabSubProgram::CreateFromStored(r, &list, nullptr);
+    ASSERT_NE(v, nullptr);
+    const GpuProgramParameters& params = v->GetParameters();
+    const auto& values = params.GetValueParams();
+    ASSERT_EQ(values.size(), 2u) << "the object-to-world matrix is in no list";
+    EXPECT_EQ(values[0].nameId, FastPropertyName("_TintSteps").index);
+    EXPECT_EQ(values[0].type, GpuProgramParameters::kValueInt);
+    EXPECT_EQ(values[1].nameId, FastPropertyName("orvex_MatrixV").index);
+    EXPECT_TRUE(values[1].IsMatrix());
+    EXPECT_EQ(values[1].builtinSlot, kBuiltinMatrixV);
+    struct Slot
+    {
+        int32_t slot, index;
+    };
+    for (const Slot& c : {Slot{kBuiltinObjectToWorld, 12}, Slot{kBuiltinMatrixV, 8}, Slot{kBuiltinMatrixP, -1}})
+    {
+        EXPECT_EQ(params.GetBuiltinMatrixParam(c.slot).index, c.index) << c.slot;
+        EXPECT_EQ(params.GetBuiltinMatrixParam(c.slot).rows, c.index < 0 ? 0 : 4) << c.slot;
+    }
+    ASSERT_EQ(params.GetTextureParams().size(), 1u);
+    EXPECT_EQ(params.GetTextureParams()[0].unit, 2);
+    EXPECT_EQ(params.GetTextureParams()[0].samplerIndex, 5);
+    // The shader's property list holds the ordinary names, no builtin one.
+    for (const char* name : {"_TintSteps", "_MainTex"})
+        EXPECT_TRUE(std::binary_search(list.begin(), list.end(), FastPropertyName(name).index)) << name;
+    for (int32_t id : list)
+        EXPECT_FALSE(IsBuiltinPropertyNameId(id)) << id;
+    DeleteWithLabel(v, kMemShader);
 }
 
 TEST_F(ShaderRuntimeTest, UnsupportedSetsAreNeverChosenAndRemovalEmptiesTheCache)

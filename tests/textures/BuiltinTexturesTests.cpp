@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/objects/TypeRegistry.h"
@@ -70,6 +71,12 @@ TEST_F(BuiltinTexturesTest, FlatTexturesHoldTheirColours)
     EXPECT_EQ(GetDefaultTextureID(kTexDim2D), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
     EXPECT_EQ(GetDefaultTextureID(kTexDimAny), GetDefaultTextureID(kTexDim2D));
     EXPECT_FALSE(GetDefaultTextureID(kTexDim3D).IsValid());
+    // Programs' texture parameters found nowhere bind these, through the device layer's lookup.
+    EXPECT_EQ(GetDimensionDefaultTexture(kTexDim2D), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
+    EXPECT_EQ(GetDimensionDefaultTexture(kTexDimAny), FindBuiltinTexture("OrvexDefault2D")->GetTextureID());
+    CleanupBuiltinTextures();
+    EXPECT_FALSE(GetDimensionDefaultTexture(kTexDim2D).IsValid()) << "gone with the textures";
+    InitBuiltinTextures();
 }
 
 // The 3D, 2D-array and cube-array defaults: one grey RGBA32 texel (each of
@@ -143,7 +150,7 @@ TEST_F(BuiltinTexturesTest, TheBuiltinsAreMadeInTheirOrder)
 }
 
 // With 3D textures the dither mask also exists as a 4x4x16 volume holding
-// the 2D mask's 256 bytes; the global sheet binds it as "_DitherMaskLOD"
+// the 2D mask's 256 bytes; the device binds it as "_DitherMaskLOD"
 // (3D) and the black cube as "blackCube" and "orvex_SpecCube0" (cube).
 // The cube default is a mid-grey cube map clamped at its edges; each
 // dimension's default property value carries the id that dimension had when
@@ -189,14 +196,17 @@ TEST_F(BuiltinTexturesTest, TheVolumeDitherMaskAndTheCubeDefaultsAreBound)
     caps.has3DTextures = true;
     caps.max3DTextureSize = 256;
     InitGlobalShaderPassContext();
+    // The slots are the device's: one for this thread while they are made.
+    GfxDevice device;
+    SetThreadGfxDevice(&device);
     InitBuiltinTextures();
+    SetThreadGfxDevice(nullptr);
     auto* volume = dynamic_cast<Texture3D*>(FindBuiltinTextureOfAnyKind("OrvexDitherMask3D"));
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->GetHideFlags(), 61u);
     EXPECT_EQ(volume->GetSettings().m_FilterMode, kTexFilterNearest);
     ASSERT_NE(volume->GetData(), nullptr);
     EXPECT_EQ(std::memcmp(volume->GetData(), Bytes("OrvexDitherMask2D"), 256), 0);
-    const ShaderPropertySheet& sheet = GetGlobalShaderPassContext().properties;
     struct Case
     {
         const char* property;
@@ -208,13 +218,14 @@ TEST_F(BuiltinTexturesTest, TheVolumeDitherMaskAndTheCubeDefaultsAreBound)
     const Case cases[] = {{"_DitherMaskLOD", volume->GetTextureID(), kTexDim3D},
                           {"blackCube", cube->GetTextureID(), kTexDimCUBE},
                           {"orvex_SpecCube0", cube->GetTextureID(), kTexDimCUBE}};
+    // Bound in the device's builtin texture slots of those names.
     for (const Case& c : cases)
     {
-        TextureID id;
-        int32_t dimension = 0;
-        ASSERT_TRUE(sheet.GetTexture(FastPropertyName(c.property), &id, &dimension)) << c.property;
-        EXPECT_EQ(id, c.expected) << c.property;
-        EXPECT_EQ(dimension, c.dimension) << c.property;
+        const int32_t slot = FindBuiltinTextureName(c.property);
+        ASSERT_GE(slot, 0) << c.property;
+        const BuiltinTextureValue bound = device.GetBuiltinTextureParam(slot);
+        EXPECT_EQ(bound.texture, c.expected) << c.property;
+        EXPECT_EQ(bound.dimension, c.dimension) << c.property;
     }
     CleanupBuiltinTextures();
     CleanupGlobalShaderPassContext();

@@ -187,8 +187,8 @@ bool PlayerInitEngineGraphics()
     }
     // Shaders read their time values from the time manager from here on.
     SetShaderTimeSource(&ReadShaderTimeInputs);
-    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
-        SetShaderTimeValuesFromSource(context->properties);
+    if (GfxDevice* gfx = GetGfxDevicePtr())
+        SetShaderTimeValuesFromSource(*gfx);
     InitGlobalMaximumLOD();
     InstallProceduralMaterialServices();
     const core::string error = LoadGlobalGameManagers(kGlobalGameManagersFile, kGlobalGameManagersAssetsFile);

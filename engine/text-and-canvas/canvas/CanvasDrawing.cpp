@@ -81,13 +81,12 @@ void SetupDisplay(GfxDevice& device, int32_t display)
     viewport.width = int32_t(std::lround(w));
     viewport.height = int32_t(std::lround(h));
     device.SetViewport(viewport);
+    const float vw = float(viewport.width), vh = float(viewport.height);
+    device.SetBuiltinVectorParam(FindBuiltinVectorParam("_ScreenParams"),
+                                 Vector4f(vw, vh, vw > 0 ? 1.0f + 1.0f / vw : 1.0f, vh > 0 ? 1.0f + 1.0f / vh : 1.0f));
     if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
     {
-        const float vw = float(viewport.width), vh = float(viewport.height);
-        const float screen[4] = {vw, vh, vw > 0 ? 1.0f + 1.0f / vw : 1.0f, vh > 0 ? 1.0f + 1.0f / vh : 1.0f};
-        static const FastPropertyName kScreenParams("_ScreenParams");
         static const FastPropertyName kZTestMode("orvex_GUIZTestMode");
-        context->properties.SetVector(kScreenParams, screen);
         context->properties.SetFloat(kZTestMode, kOverlayZTest);
     }
 }

@@ -229,6 +229,35 @@ TEST(GpuProgramParameters, TheValueStreamFillsDefaultsAndEndsEachSection)
     EXPECT_LE(out.size() - 4, size_t(f.params.GetValuesSize()));
 }
 
+// A texture parameter found nowhere binds the default texture of its
+// dimension (900 + the dimension here); it still counts as missing and gets
+// no patch record, and a found one is untouched.
+TEST(GpuProgramParameters, ATextureFoundNowhereBindsTheDefaultOfItsDimension)
+{
+    StreamFixture f;
+    f.params.AddTextureParam("_NoTexAny", 5, 2, kTexDimAny);
+    f.params.CalculateBufferSize();
+    SetDimensionDefaultTextureLookup(+[](int32_t dimension)
+                                     {
+                                         TextureID t;
+                                         t.m_ID = 900 + dimension;
+                                         return t;
+                                     });
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    DisplayListPatchInfo patches;
+    bool missing = false;
+    f.params.PrepareValues(&f.local, &f.global, out, 0, &patches, &missing, &f.builtins);
+    SetDimensionDefaultTextureLookup(nullptr);
+    const std::vector<uint32_t> w = Words(out);
+    // The texture section, found by its bindings; the count word precedes them.
+    const std::vector<uint32_t> bindings = {3u, 1u, 77u, 4u, 0xFFFFFFFFu, 903u, 5u, 2u, 901u};
+    auto at = std::search(w.begin(), w.end(), bindings.begin(), bindings.end());
+    ASSERT_NE(at, w.end()) << "the bindings {unit, sampler, id}";
+    EXPECT_EQ(*(at - 1), 3u) << "three texture parameters";
+    EXPECT_TRUE(missing);
+    EXPECT_TRUE(patches.patches[kPatchTexture].empty()) << "neither default is patched; the local texture is not";
+}
+
 TEST(GpuProgramParameters, PatchRecordsNoteEveryValueNotFromTheLocalSheet)
 {
     StreamFixture f;

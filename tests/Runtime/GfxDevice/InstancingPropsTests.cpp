@@ -85,6 +85,44 @@ TEST(InstancingProps, BuildTakesTheArraysOfThePerInstanceBlocksOfEveryStage)
     EXPECT_EQ(props.GetBytesPerInstance(), 0);
 }
 
+// Members added with a block index go to that block's own member list;
+// the per-instance block's list is what instancing reads.
+TEST(InstancingProps, BuildReadsTheMemberListOfThePerInstanceBlock)
+{
+    GpuProgramParameters p;
+    GpuProgramParameters::ConstantBufferInfo instancing, other;
+    instancing.nameId = FastPropertyName("OrvexInstancingProps").index;
+    instancing.kind = GpuProgramParameters::ConstantBufferKindOf("OrvexInstancingProps");
+    other.nameId = FastPropertyName("PerMaterial").index;
+    other.kind = GpuProgramParameters::ConstantBufferKindOf("PerMaterial");
+    p.AddConstantBuffer(instancing);
+    p.AddConstantBuffer(other);
+    // Block 0: a colour array of 128, a float array of 64 and the
+    // world-to-object builtin array of 128; block 1 and the loose list
+    // hold arrays that are not per instance.
+    p.AddVectorParam("_AddedColor", 0, 128, GpuProgramParameters::kValueFloat, 4, 0);
+    p.AddVectorParam("_AddedGlow", 2048, 64, GpuProgramParameters::kValueFloat, 1, 0);
+    p.AddMatrixParam("orvex_WorldToObjectArray", 2304, 128, GpuProgramParameters::kValueFloat, 4, 4, 0);
+    p.AddVectorParam("_BlockOne", 0, 16, GpuProgramParameters::kValueFloat, 4, 1);
+    p.AddVectorParam("_Loose", 0, 8, GpuProgramParameters::kValueFloat, 4, -1);
+    p.CalculateBufferSize();
+    ASSERT_EQ(p.GetConstantBuffers()[0].values.size(), 3u);
+    ASSERT_TRUE(p.GetValueParams().size() == 1u);
+    const GpuProgramParameters* stages[6] = {&p, nullptr, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    EXPECT_EQ(props.GetMaxInstances(), 64);
+    EXPECT_EQ(props.GetBuiltinFlags(), uint32_t(kInstancingWorldToObject));
+    std::map<int32_t, int32_t> expected = {{FastPropertyName("_AddedColor").index, 2},
+                                           {FastPropertyName("_AddedGlow").index, 1}};
+    ASSERT_EQ(props.GetProperties().size(), 2u);
+    for (const InstancedProperty& prop : props.GetProperties())
+        EXPECT_EQ(prop.kind, expected[prop.nameId]);
+    // 16 + 4 for the properties, 64 for the builtin.
+    EXPECT_EQ(props.GetPropertyCount(), 3);
+    EXPECT_EQ(props.GetBytesPerInstance(), 16 + 4 + 64);
+}
+
 TEST(InstancingProps, CompatibleSheetsHoldSingleValuesOfTheDeclaredKinds)
 {
     const GpuProgramParameters vertex = Params({Member("_InstColor", 64, 1, 4, 0), Member("_InstGlow", 64, 1, 1, 0)});

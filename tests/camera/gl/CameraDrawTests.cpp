@@ -931,11 +931,9 @@ TEST_F(CameraTargetTest, AScriptsRenderInsideAnotherPutsTheOuterStateBack)
     int32_t dimension = 0;
     ASSERT_TRUE(context.properties.GetTexture(FastPropertyName("_CameraDepthTexture"), &bound, &dimension));
     EXPECT_EQ(bound.m_ID, outerDepth->GetTextureID().m_ID) << "the outer depth texture again";
-    const int32_t at =
-        context.properties.FindPropertyIndex(FastPropertyName("_WorldSpaceCameraPos"), ShaderPropertySheet::kVector);
-    ASSERT_GE(at, 0);
-    float position[4];
-    context.properties.GetVectorAt(at, position);
+    const Vector4f& cameraPosition =
+        GetGfxDevice().GetBuiltinVectorParam(FindBuiltinVectorParam("_WorldSpaceCameraPos"));
+    const float position[4] = {cameraPosition.x, cameraPosition.y, cameraPosition.z, cameraPosition.w};
     EXPECT_EQ(position[0], 0.0f) << "the outer camera's position, not the mirror's (3, 4, -10)";
     EXPECT_EQ(position[1], 0.0f);
     EXPECT_EQ(position[2], -10.0f);
