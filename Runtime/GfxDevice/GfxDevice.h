@@ -733,8 +733,9 @@ public:
     // it any more; clears the handle. Back-buffer records are the back-end's
     // and are left alone.
     void DestroyRenderSurface(RenderSurfaceBase*& surface);
-    // The shell's surfaces become the device's back-buffer records (null: that one is kept).
-    void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    // The shell's surfaces become the device's back-buffer records (null:
+    // that one is kept); a back-end may first make its own objects for them.
+    virtual void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
     // Waits until no render job that may hold a surface or a buffer runs.
     virtual void SyncAsyncCommands();
     // Binds the setup; a depth surface in a colour slot, or a colour surface

@@ -144,6 +144,7 @@ void FramebufferManagerGLES::SetDefaultSurfaces(const RenderSurfaceBase& color, 
 {
     m_PlaceholderColor = color;
     m_PlaceholderDepth = depth;
+    m_PlaceholderColor.backBuffer = m_PlaceholderDepth.backBuffer = true;
     m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
     RegisterFramebuffer(m_Default, framebuffer);
     m_DefaultFramebuffer = framebuffer;
@@ -154,6 +155,7 @@ void FramebufferManagerGLES::SetDefaultSurfacesNewFramebuffer(const RenderSurfac
 {
     m_PlaceholderColor = color;
     m_PlaceholderDepth = depth;
+    m_PlaceholderColor.backBuffer = m_PlaceholderDepth.backBuffer = true;
     m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
     m_DefaultFramebuffer = GetFramebuffer(m_Default);
 }
