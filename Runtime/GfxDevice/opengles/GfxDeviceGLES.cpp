@@ -1804,16 +1804,14 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
 {
-    // Destroying what is being rendered into: the back buffer becomes the
-    // target once the surface is gone.
+    // Destroying what is being rendered into: the context's framebuffer
+    // manager warns and falls back on its default target; the device's own
+    // records follow with the back buffer.
     bool active = s && s == m_ActiveTargets.depth;
-    for (int i = 0; i < m_ActiveTargets.colorCount && i < 8; ++i)
+    for (int i = 0; i < 8; ++i)
         active = active || (s && s == m_ActiveTargets.color[i]);
     if (active)
-    {
-        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
         m_ActiveTargets = RenderTargetSetup();
-    }
     DestroyRenderSurfaceObjects(s);
     if (active)
     {

@@ -1198,6 +1198,39 @@ namespace
 std::string s_Reloaded;
 } // namespace
 
+// The context's framebuffer manager itself warns when the surface of its
+// active target goes, binds its default target at once and makes it the
+// active one; another surface goes without a word.
+TEST_F(FramebufferGLESTest, TheManagerFallsBackOnItsDefaultTargetWhenTheActiveSurfaceGoes)
+{
+    GLESApi& api = device().GetApi();
+    RenderSurfaceBase* bystander = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* target = Target(GfxDevice::CreateTextureID());
+    FramebufferManagerGLES& framebuffers = device().GetContextTable().GetFramebufferManager();
+    device().SetRenderTargets(Setup(target));
+    BindTarget();
+    ASSERT_EQ(api.GetFramebufferBinding(0), framebuffers.GetFramebufferForColor(target));
+    {
+        LogCapture log;
+        framebuffers.DestroySurface(bystander);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+        EXPECT_EQ(framebuffers.GetSetup(FramebufferManagerGLES::kActiveSetup).color[0], target);
+    }
+    LogCapture log;
+    framebuffers.DestroySurface(target);
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "RenderTexture warning: Destroying active render texture. Switching to main context.");
+    EXPECT_EQ(framebuffers.GetSetup(FramebufferManagerGLES::kActiveSetup).color[0],
+              framebuffers.GetSetup(FramebufferManagerGLES::kDefaultSetup).color[0]);
+    EXPECT_TRUE(framebuffers.IsActiveValid());
+    EXPECT_EQ(framebuffers.GetBoundFramebuffer(), framebuffers.GetDefaultFramebuffer());
+    EXPECT_EQ(api.GetFramebufferBinding(0), framebuffers.GetDefaultFramebuffer());
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
+    device().DestroyRenderSurface(bystander);
+    EXPECT_TRUE(log.messages.size() == 1u) << log.Take();
+}
+
 // Setting the targets already active changes nothing (no bind, no change
 // counted, the viewport set meanwhile kept) unless the setup asks to be
 // bound now (flag 0x10): then it is activated and bound again, with the
