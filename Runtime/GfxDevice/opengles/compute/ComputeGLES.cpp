@@ -474,8 +474,7 @@ void ComputeGLES::ResolveResources(ComputeProgramHandle handle, ComputeKernelRes
         r.images.clear();
     }
     r.constantBuffers.clear();
-    // Current for the reflection: samplers get their units set below.
-    m_Api.UseProgram(program, false);
+    // The program is current (the device made it so): samplers get their units set below.
     GLint groupSize[3] = {0, 0, 0};
     m_Api.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
     for (int i = 0; i < 3; ++i)
