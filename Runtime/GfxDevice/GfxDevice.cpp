@@ -1388,7 +1388,7 @@ void GfxDevice::SetActiveTier(int tier)
     GetGfxCaps().activeTier = tier;
 }
 
-Matrix4x4f GfxDevice::GetDeviceProjectionMatrix() const
+const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinValues.matrices[kDeviceProjectionMatrix];
 }

@@ -1040,7 +1040,7 @@ public:
     virtual void SetWireframe(bool on) { m_Wireframe = on; }
     bool GetWireframe() const { return m_Wireframe; }
     // The projection as adjusted for the API.
-    Matrix4x4f GetDeviceProjectionMatrix() const;
+    const Matrix4x4f& GetDeviceProjectionMatrix() const;
     void SetShaderProperties(const ShaderPropertySheet& sheet) { ApplyShaderProperties(sheet); }
     void RecordSetPassCall() { ++m_Stats.setPassCalls; }
     void RecordShadowCasterDraws(uint32_t count) { m_Stats.shadowCasters += count; }
