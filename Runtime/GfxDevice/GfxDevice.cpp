@@ -798,6 +798,9 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& m)
     matrices[kViewMatrix] = m;
     if (!InvertAffine3x4(m, matrices[kInverseViewMatrix]))
         std::memset(&matrices[kInverseViewMatrix], 0, sizeof(Matrix4x4f));
+    // A new view starts from the identity world: callers set the view
+    // first, then the object's world.
+    m_WorldMatrix.MakeIdentity();
     MultiplyMatrices4x4(matrices[kDeviceProjectionMatrix], m, matrices[kViewProjectionMatrix]);
     m_MatrixChangeBits |= kMatrixChangeView;
     if (m_Stereo.enabled)
@@ -876,14 +879,12 @@ void GfxDevice::ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) c
     if (!Matrix4x4f::InvertGeneral(m_WorldMatrix, inverse))
         std::memset(&inverse, 0, sizeof(inverse));
     std::memcpy(out[kBuiltinWorldToObject], inverse.m_Data, 64);
-    std::memcpy(out[kBuiltinMatrixV], m_ViewMatrix.m_Data, 64);
-    if (!Matrix4x4f::InvertGeneral(m_ViewMatrix, inverse))
-        std::memset(&inverse, 0, sizeof(inverse));
-    std::memcpy(out[kBuiltinMatrixInvV], inverse.m_Data, 64);
-    std::memcpy(out[kBuiltinMatrixP], m_ProjectionMatrix.m_Data, 64);
-    Matrix4x4f vp;
-    MultiplyMatrices4x4(m_ProjectionMatrix, m_ViewMatrix, vp);
-    std::memcpy(out[kBuiltinMatrixVP], vp.m_Data, 64);
+    // The camera's matrices as the transforms stored them.
+    const Matrix4x4f* stored = m_BuiltinValues.matrices;
+    std::memcpy(out[kBuiltinMatrixV], stored[kViewMatrix].m_Data, 64);
+    std::memcpy(out[kBuiltinMatrixInvV], stored[kInverseViewMatrix].m_Data, 64);
+    std::memcpy(out[kBuiltinMatrixP], stored[kDeviceProjectionMatrix].m_Data, 64);
+    std::memcpy(out[kBuiltinMatrixVP], stored[kViewProjectionMatrix].m_Data, 64);
 }
 
 // ---------------------------------------------------------------- buffers and draws
@@ -1387,7 +1388,7 @@ void GfxDevice::SetActiveTier(int tier)
     GetGfxCaps().activeTier = tier;
 }
 
-Matrix4x4f GfxDevice::GetDeviceProjectionMatrix() const
+const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinValues.matrices[kDeviceProjectionMatrix];
 }

@@ -737,8 +737,9 @@ public:
     // it any more; clears the handle. Back-buffer records are the back-end's
     // and are left alone.
     void DestroyRenderSurface(RenderSurfaceBase*& surface);
-    // The shell's surfaces become the device's back-buffer records (null: that one is kept).
-    void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    // The shell's surfaces become the device's back-buffer records (null:
+    // that one is kept); a back-end may first make its own objects for them.
+    virtual void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
     // Waits until no render job that may hold a surface or a buffer runs.
     virtual void SyncAsyncCommands();
     // Binds the setup; a depth surface in a colour slot, or a colour surface
@@ -1043,7 +1044,7 @@ public:
     virtual void SetWireframe(bool on) { m_Wireframe = on; }
     bool GetWireframe() const { return m_Wireframe; }
     // The projection as adjusted for the API.
-    Matrix4x4f GetDeviceProjectionMatrix() const;
+    const Matrix4x4f& GetDeviceProjectionMatrix() const;
     void SetShaderProperties(const ShaderPropertySheet& sheet) { ApplyShaderProperties(sheet); }
     void RecordSetPassCall() { ++m_Stats.setPassCalls; }
     void RecordShadowCasterDraws(uint32_t count) { m_Stats.shadowCasters += count; }

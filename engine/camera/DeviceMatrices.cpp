@@ -29,8 +29,11 @@ DeviceViewProjectionState::DeviceViewProjectionState(GfxDevice& device)
 
 DeviceViewProjectionState::~DeviceViewProjectionState()
 {
+    // The view starts from the identity world: the world the scope left is put back after it.
+    const Matrix4x4f world = m_Device.GetWorldMatrix();
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(world);
     SetCameraFrustumPlanesOnDevice(m_Device);
 }
 
@@ -54,6 +57,8 @@ void LoadPixelMatrix(const RectFloat& rect, GfxDevice& device, bool setView)
         identity.MakeIdentity();
         device.SetViewMatrix(identity);
     }
+    else
+        device.UpdateViewProjectionMatrix();
 }
 
 void SetViewportFromRect(const RectFloat& rect)

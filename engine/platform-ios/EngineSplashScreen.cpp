@@ -326,9 +326,9 @@ void DrawSplashScreen(bool clear)
         }
     }
     device.SetViewport(viewport);
-    device.SetWorldMatrix(world);
-    device.SetViewMatrix(view);
     device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
     if (openedFrame)
         device.EndFrame();
 }

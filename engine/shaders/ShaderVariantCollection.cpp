@@ -212,13 +212,13 @@ void ShaderVariantCollection::WarmUp()
         identity.MakeIdentity();
         Matrix4x4f ortho;
         ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-        device.SetWorldMatrix(identity);
-        device.SetViewMatrix(identity);
         device.SetProjectionMatrix(ortho);
+        device.SetViewMatrix(identity);
+        device.SetWorldMatrix(identity);
         WarmUpVariants(*this, &WarmUpDrawPass, vbo);
-        device.SetWorldMatrix(world);
-        device.SetViewMatrix(view);
         device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
     }
     if (openedFrame)
         device.EndFrame();

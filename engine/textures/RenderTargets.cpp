@@ -369,9 +369,9 @@ void ClearWithQuad(uint32_t clearFlags, const float color[4], float depth, Shade
             device.SetStereoMatrix(eye, kStereoMatrixProjection, savedEyes[eye][0]);
             device.SetStereoMatrix(eye, kStereoMatrixView, savedEyes[eye][1]);
         }
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }
 
 void SetTargetStoreAction(RenderTexture* texture, bool store)

@@ -133,9 +133,9 @@ protected:
         setup.depth = device.GetBackBufferDepthSurface();
         device.SetRenderTargets(setup);
         device.SetViewport(RectInt{0, 0, 64, 64});
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        device.SetViewMatrix(Matrix4x4f::identity);
         device.SetProjectionMatrix(Matrix4x4f::identity);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
         const float black[4] = {0, 0, 0, 1};
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
         m_Error = Load(ReadFile(std::string(ORVEX_SOURCE_DIR) + "/data/shaders/ErrorShader.shader"));

@@ -225,9 +225,9 @@ void DrawGIDebugTexture(Texture* texture, int32_t channel, Renderer* renderer, i
         }
     }
     device.SetViewport(screen);
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }
 
 void DrawGIDebugBounds(const AABB& bounds)

@@ -155,9 +155,9 @@ bool CaptureSkybox(const RenderSettings& settings, Material& sky, int32_t n, flo
     }
     device->SetInvertCulling(savedInvert);
     device->SetSRGBWrite(savedSRGB);
+    device->SetProjectionMatrix(savedProjection);
     device->SetViewMatrix(savedView);
     device->SetWorldMatrix(savedWorld);
-    device->SetProjectionMatrix(savedProjection);
     RenderTexture::SetActiveTarget(previous, 0, -1, 0, 0);
     pool->ReleaseTempBuffer(target);
     if (beganFrame)

@@ -210,9 +210,9 @@ bool RenderKind(GIMetaKind kind, int32_t width, int32_t height, const GIMetaRend
     image.data = pixels.data();
     const bool read = device->ReadbackImage(image, 0, 0, width, height, 0, 0);
     device->SetSRGBWrite(savedSRGB);
+    device->SetProjectionMatrix(savedProjection);
     device->SetViewMatrix(savedView);
     device->SetWorldMatrix(savedWorld);
-    device->SetProjectionMatrix(savedProjection);
     RenderTexture::SetActiveTarget(previous, 0, -1, 0, 0);
     pool->ReleaseTempBuffer(target);
     if (beganFrame)

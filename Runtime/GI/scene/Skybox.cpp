@@ -426,9 +426,9 @@ SkyboxDrawStats DrawSkybox(Material* material, const Camera& camera)
             }
         }
     }
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
     if (stereo)
         device.RestoreStereoConstants();
     return stats;

@@ -1214,9 +1214,9 @@ RenderTexture* RenderScreenSpaceShadowsService(Camera& camera, const ActiveLight
     else
         drawQuad(0, 0.0f, 1.0f);
     device.RestoreStereoConstants();
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 
     ReleaseTemp(map);
     k.Disable(GetOrCreateShaderKeyword("SHADOWS_SOFT"));

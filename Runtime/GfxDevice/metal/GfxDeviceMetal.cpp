@@ -1741,9 +1741,9 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     Matrix4x4f identity, ortho;
     identity.MakeIdentity();
     ortho.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    SetWorldMatrix(identity);
-    SetViewMatrix(identity);
     SetProjectionMatrix(ortho);
+    SetViewMatrix(identity);
+    SetWorldMatrix(identity);
     ImmediateBegin(kPrimitiveQuads);
     ImmediateColor(color[0], color[1], color[2], color[3]);
     ImmediateVertex(0.0f, 0.0f, -100.0f);
@@ -1760,9 +1760,9 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     SetRasterState(raster);
     SetStencilState(stencilState, stencilRef);
     SetDepthState(depthState);
-    SetWorldMatrix(world);
-    SetViewMatrix(view);
     SetProjectionMatrix(projection);
+    SetViewMatrix(view);
+    SetWorldMatrix(world);
     return true;
 }
 

@@ -144,6 +144,7 @@ void FramebufferManagerGLES::SetDefaultSurfaces(const RenderSurfaceBase& color, 
 {
     m_PlaceholderColor = color;
     m_PlaceholderDepth = depth;
+    m_PlaceholderColor.backBuffer = m_PlaceholderDepth.backBuffer = true;
     m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
     RegisterFramebuffer(m_Default, framebuffer);
     m_DefaultFramebuffer = framebuffer;
@@ -154,6 +155,7 @@ void FramebufferManagerGLES::SetDefaultSurfacesNewFramebuffer(const RenderSurfac
 {
     m_PlaceholderColor = color;
     m_PlaceholderDepth = depth;
+    m_PlaceholderColor.backBuffer = m_PlaceholderDepth.backBuffer = true;
     m_Default = MakeRenderTargetSetup(&m_PlaceholderColor, &m_PlaceholderDepth);
     m_DefaultFramebuffer = GetFramebuffer(m_Default);
 }
@@ -673,8 +675,19 @@ void FramebufferManagerGLES::DestroySurface(const RenderSurfaceBase* surface)
 {
     if (!surface)
         return;
+    const bool wasActive = m_ActiveValid && SetupUses(m_Active, surface);
     TakeApart(SurfaceObjectsGLES::Of(*surface));
+    // What GL has bound now (a deleted framebuffer fell back on the default one).
+    m_BoundFramebuffer = m_Api.GetFramebufferBindingName(0);
     RemoveFromSetups(surface);
+    if (wasActive)
+        LogReport("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
+                  __LINE__, kLogModeError);
+    // Repair: a setup that lost the surface falls back on the default one.
+    if (!m_BoundValid)
+        Bind(m_ActiveValid ? kActiveSetup : kDefaultSetup);
+    if (!m_ActiveValid)
+        Activate(m_Default);
 }
 
 void FramebufferManagerGLES::RemoveFromSetups(const RenderSurfaceBase* surface)

@@ -127,6 +127,8 @@ public:
     // the capabilities ask.
     void ApplyPending();
     bool NeedsApply() const { return m_NeedsApply; }
+    // False once a surface of the active setup was destroyed (until repaired).
+    bool IsActiveValid() const { return m_ActiveValid; }
     // Stored; sent now unless the target waits (sent only when it differs
     // from what was sent last).
     void SetViewport(const RectInt& rect);

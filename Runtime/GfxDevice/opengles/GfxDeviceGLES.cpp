@@ -416,6 +416,9 @@ bool GfxDeviceGLES::Init(int level)
     RenderTargetSetup setup;
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
+    // The manager's placeholders have the back buffer's (empty) key, but
+    // not yet its framebuffer.
+    m_ForceTargetActivation = true;
     SetRenderTargets(setup);
     if (GetGfxCaps().gles.hasUniformBuffers)
     {
@@ -544,7 +547,7 @@ void GfxDeviceGLES::InvalidateState()
             setup.color[i] = m_ActiveColor[i];
         setup.colorCount = m_ActiveColorCount;
         setup.depth = m_ActiveDepth;
-        SetRenderTargetsImpl(setup);
+        ActivateTarget(setup);
     }
 }
 
@@ -574,24 +577,40 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil)
 {
-    if (!GetGfxCaps().gles.hasInvalidateFramebuffer || !m_Api.glInvalidateFramebuffer)
+    m_ContextTable.GetFramebufferManager().InvalidateDefaultDepthStencil(onlyWhenBound, separateStencil);
+}
+
+void GfxDeviceGLES::SetStereoTargetReset(bool)
+{
+    InvalidateDefaultDepthStencil(false, true);
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
+    // A surface not given stays as the default setup has it.
+    const RenderTargetSetup& current = framebuffers.GetSetup(FramebufferManagerGLES::kDefaultSetup);
+    const RenderSurfaceBase& colorRecord = color ? *color : *current.color[0];
+    const RenderSurfaceBase& depthRecord = depth ? *depth : *current.depth;
+    // Records naming no GL object keep the platform's framebuffer: a
+    // framebuffer of nothing would draw nowhere.
+    const auto named = [](const RenderSurfaceBase& s) { return s.glRenderbuffer != 0 || s.glTexture != 0; };
+    const bool made = named(colorRecord) || named(depthRecord);
+    if (made)
+        framebuffers.SetDefaultSurfacesNewFramebuffer(colorRecord, depthRecord);
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    if (!made)
         return;
-    const GLuint bound = m_Api.GetFramebufferBinding(0);
-    if (onlyWhenBound && bound != m_BackBufferFramebuffer)
-        return;
-    // The default framebuffer of the platform (name 0) names its buffers;
-    // framebuffer objects name attachment points.
-    const bool named = bound == 0;
-    const GLenum depth = named ? GLenum(GL_DEPTH) : GLenum(GL_DEPTH_ATTACHMENT);
-    const GLenum stencil = named ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
-    if (separateStencil)
+    // The back buffer's records now draw through that framebuffer.
+    m_BackBufferFramebuffer = framebuffers.GetDefaultFramebuffer();
+    for (RenderSurfaceBase* back : {m_BackBufferColor, m_BackBufferDepth})
+        if (back)
+            back->glFramebuffer = m_BackBufferFramebuffer;
+    if (IsRenderingToBackBuffer())
     {
-        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &stencil);
-        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
-        return;
+        RenderTargetSetup setup = m_ActiveTargets;
+        ActivateTarget(setup);
     }
-    const GLenum both[2] = {depth, stencil};
-    m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, both);
 }
 
 void GfxDeviceGLES::PresentFrame(int displayIndex)
@@ -1791,22 +1810,23 @@ bool GfxDeviceGLES::CreateDepthTexture(RenderSurfaceBase* s, GLenum format, uint
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* s)
 {
-    // Destroying what is being rendered into: the back buffer becomes the
-    // target once the surface is gone.
+    // Destroying what is being rendered into: the context's framebuffer
+    // manager warns and falls back on its default target; the device's own
+    // records follow with the back buffer.
     bool active = s && s == m_ActiveTargets.depth;
-    for (int i = 0; i < m_ActiveTargets.colorCount && i < 8; ++i)
+    for (int i = 0; i < 8; ++i)
         active = active || (s && s == m_ActiveTargets.color[i]);
     if (active)
-    {
-        ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
         m_ActiveTargets = RenderTargetSetup();
-    }
     DestroyRenderSurfaceObjects(s);
     if (active)
     {
         RenderTargetSetup main;
         main.color[0] = GetBackBufferColorSurface();
         main.depth = GetBackBufferDepthSurface();
+        // The manager fell back on its default setup already: the back
+        // buffer is bound again in full all the same.
+        m_ForceTargetActivation = true;
         SetRenderTargets(main);
     }
 }
@@ -1863,12 +1883,27 @@ GLuint GfxDeviceGLES::GetFramebuffer(RenderSurfaceBase* const* color, int colorC
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
-    const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(m_ActiveTargets.color)) &&
-                      setup.depth == m_ActiveTargets.depth && setup.colorCount == m_ActiveTargets.colorCount &&
-                      setup.mipLevel == m_ActiveTargets.mipLevel && setup.cubemapFace == m_ActiveTargets.cubemapFace &&
-                      setup.depthSlice == m_ActiveTargets.depthSlice;
+    // A setup made of the attachments already active changes nothing unless
+    // it asks to be bound now (flag 0x10).
+    FramebufferManagerGLES& framebuffers = m_ContextTable.GetFramebufferManager();
+    const bool forced = m_ForceTargetActivation;
+    m_ForceTargetActivation = false;
+    const RenderTargetSetup& active = framebuffers.GetSetup(FramebufferManagerGLES::kActiveSetup);
+    RenderTargetSetup counted = setup;
+    counted.colorCount = setup.colorCount < 1 ? (setup.color[0] ? 1 : 0) : setup.colorCount;
+    const auto drawsToBackBuffer = [](const RenderTargetSetup& s)
+    { return s.color[0] ? s.color[0]->backBuffer : s.depth && s.depth->backBuffer; };
+    const bool same = framebuffers.IsActiveValid() && drawsToBackBuffer(counted) == drawsToBackBuffer(active) &&
+                      FramebufferKeyGLES::FromSetup(counted) == FramebufferKeyGLES::FromSetup(active);
+    if (same && !(setup.flags & 0x10) && !forced)
+        return;
     if (!same)
         ++m_Stats.renderTargetChanges;
+    ActivateTarget(setup);
+}
+
+void GfxDeviceGLES::ActivateTarget(const RenderTargetSetup& setup)
+{
     // The context's framebuffer manager leaves the bound target (its
     // attachments not to be stored invalidated), activates this one and
     // applies it: the surfaces the previous target left get their mip

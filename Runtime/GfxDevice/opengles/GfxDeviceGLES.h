@@ -50,7 +50,14 @@ public:
     // Invalidates the depth and stencil of the bound framebuffer (with
     // `onlyWhenBound`, only while it is the back buffer's); a separate
     // stencil goes first, in a call of its own.
+    // Through the context's framebuffer manager and its record of what it bound.
     void InvalidateDefaultDepthStencil(bool onlyWhenBound, bool separateStencil);
+    // The bound target's depth and stencil contents are not needed any more
+    // (the stencil invalidated in a call of its own).
+    void SetStereoTargetReset(bool reset) override;
+    // The context's framebuffer manager makes a framebuffer for the pair and
+    // draws the default target through it; then the records are kept.
+    void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
     void PresentFrame(int displayIndex) override;
     void FlushCommands() override;
     void FinishCommands() override;
@@ -333,6 +340,11 @@ private:
     void DestroyRenderSurfaceObjects(RenderSurfaceBase* s);
     // The targets last bound (what a destroyed surface is checked against).
     RenderTargetSetup m_ActiveTargets;
+    // Activates the setup in the context's framebuffer manager whether or
+    // not it is the one active already (a resynchronised cache binds it again).
+    void ActivateTarget(const RenderTargetSetup& setup);
+    // The next SetRenderTargetsImpl activates even an equal setup.
+    bool m_ForceTargetActivation = false;
     // The framebuffer drawing into the setup's surfaces (made on first use).
     GLuint GetFramebuffer(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, int mipLevel);
     static bool LookupFramebufferTexture(void* device, int32_t textureID, FramebufferTextureInfoGLES* info);

@@ -522,17 +522,21 @@ void GfxDeviceClient::SetSerializing(bool serialize)
 
 void GfxDeviceClient::SendDrawState()
 {
-    if (std::memcmp(&m_SentView, &m_ViewMatrix, sizeof(Matrix4x4f)) != 0)
-    {
-        PutCommand(GfxCmdSetViewMatrix);
-        Put(m_ViewMatrix);
-        m_SentView = m_ViewMatrix;
-    }
-    if (std::memcmp(&m_SentProjection, &m_ProjectionMatrix, sizeof(Matrix4x4f)) != 0)
+    // The projection first; the view after it makes the view-projection
+    // there and starts from the identity world, so the world follows.
+    const bool projection = std::memcmp(&m_SentProjection, &m_ProjectionMatrix, sizeof(Matrix4x4f)) != 0;
+    if (projection)
     {
         PutCommand(GfxCmdSetProjectionMatrix);
         Put(m_ProjectionMatrix);
         m_SentProjection = m_ProjectionMatrix;
+    }
+    if (projection || std::memcmp(&m_SentView, &m_ViewMatrix, sizeof(Matrix4x4f)) != 0)
+    {
+        PutCommand(GfxCmdSetViewMatrix);
+        Put(m_ViewMatrix);
+        m_SentView = m_ViewMatrix;
+        m_SentWorld.MakeIdentity();
     }
     if (std::memcmp(&m_SentWorld, &m_WorldMatrix, sizeof(Matrix4x4f)) != 0)
     {

@@ -632,11 +632,14 @@ void GfxDeviceRecorder::Replay(GfxDevice& target)
         case kCmdDrawState:
         {
             const DrawStateBody b = Read<DrawStateBody>(body);
-            if (b.what & kDrawStateView)
-                target.SetViewMatrix(b.view);
+            // The projection, then the view (which makes the view-projection
+            // and starts from the identity world), then the world.
+            const uint32_t camera = kDrawStateView | kDrawStateProjection;
             if (b.what & kDrawStateProjection)
                 target.SetProjectionMatrix(b.projection);
-            if (b.what & kDrawStateWorld)
+            if (b.what & camera)
+                target.SetViewMatrix(b.view);
+            if (b.what & (camera | kDrawStateWorld))
                 target.SetWorldMatrix(b.world);
             if (b.what & kDrawStateBuiltins)
             {

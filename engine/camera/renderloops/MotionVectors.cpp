@@ -185,9 +185,9 @@ void DrawScreenQuad(GfxDevice& device, float farPlane)
     device.ImmediateTexCoord(0, 1.0f, 0.0f, 0.0f);
     device.ImmediateVertex(1.0f, 0.0f, z);
     device.ImmediateEnd();
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }
 } // namespace
 

@@ -355,7 +355,9 @@ TEST(GfxDeviceInterface, StateStatsAndSurfaceRecordsAreSavedAndCopied)
     EXPECT_EQ(slope, 1.5f);
 
     GfxDeviceState saved;
+    // A view starts from the identity world: the world is set after it.
     b.SetViewMatrix(Matrix4x4f::identity);
+    b.SetWorldMatrix(world);
     b.SaveDeviceState(saved);
     b.SetWorldMatrix(Matrix4x4f::identity);
     EXPECT_EQ(b.GetWorldViewMatrix().Get(0, 3), 0.0f);

@@ -730,7 +730,10 @@ void GL_APIENTRY RecordInvalidate(GLenum, GLsizei n, const GLenum* attachments)
 
 // The back buffer's depth and stencil are invalidated in one call, or the
 // stencil first in a call of its own; the platform's framebuffer 0 names
-// its buffers, a framebuffer object its attachment points.
+// its buffers, a framebuffer object its attachment points. What counts as
+// bound is what the context's manager bound (or was told of), not what
+// outside code left bound in GL; resetting a stereo target invalidates the
+// bound target's depth and stencil, the stencil first.
 TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStencilFirst)
 {
     GLESApi& api = device().GetApi();
@@ -746,25 +749,44 @@ TEST_F(FramebufferGLESTest, DefaultDepthAndStencilAreInvalidatedTogetherOrStenci
     struct Case
     {
         const char* name;
-        int bound; // 0 the back buffer, 1 a render texture, 2 framebuffer 0
+        // 0 the back buffer, 1 a render texture, 2 framebuffer 0 (the
+        // manager told), 3 a render texture with the back buffer's
+        // framebuffer bound behind the manager's back
+        int bound;
         bool onlyWhenBound, separateStencil;
         List expected;
+        bool stereoReset = false;
     } cases[] = {
         {"together", 0, true, false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
         {"stencil first", 0, true, true, {{GL_STENCIL_ATTACHMENT}, {GL_DEPTH_ATTACHMENT}}},
         {"not while a render texture is bound", 1, true, false, {}},
         {"whatever is bound", 1, false, false, {{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}}},
         {"framebuffer 0 names its buffers", 2, false, true, {{GL_STENCIL}, {GL_DEPTH}}},
+        {"the manager's record, not GL's binding", 3, true, false, {}},
+        {"a stereo reset on a render texture", 1, false, false, {{GL_STENCIL_ATTACHMENT}, {GL_DEPTH_ATTACHMENT}}, true},
+        {"a stereo reset on the back buffer", 0, false, false, {{GL_STENCIL_ATTACHMENT}, {GL_DEPTH_ATTACHMENT}}, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        device().SetRenderTargets(Setup(c.bound == 1 ? texture : device().GetBackBufferColorSurface()));
+        const bool toTexture = c.bound == 1 || c.bound == 3;
+        RenderTargetSetup setup = Setup(toTexture ? texture : device().GetBackBufferColorSurface());
+        if (!toTexture)
+            setup.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(setup);
         BindTarget();
         if (c.bound == 2)
+        {
             api.BindFramebuffer(0, GLuint(0));
+            device().GetContextTable().GetFramebufferManager().MarkTargetChanged();
+        }
+        if (c.bound == 3)
+            api.BindFramebuffer(0, backBuffer);
         g_InvalidateLists.clear();
-        device().InvalidateDefaultDepthStencil(c.onlyWhenBound, c.separateStencil);
+        if (c.stereoReset)
+            device().SetStereoTargetReset(true);
+        else
+            device().InvalidateDefaultDepthStencil(c.onlyWhenBound, c.separateStencil);
         EXPECT_EQ(g_InvalidateLists, c.expected);
         api.BindFramebuffer(0, backBuffer);
     }
@@ -1175,6 +1197,142 @@ namespace
 {
 std::string s_Reloaded;
 } // namespace
+
+// The context's framebuffer manager itself warns when the surface of its
+// active target goes, binds its default target at once and makes it the
+// active one; another surface goes without a word.
+TEST_F(FramebufferGLESTest, TheManagerFallsBackOnItsDefaultTargetWhenTheActiveSurfaceGoes)
+{
+    GLESApi& api = device().GetApi();
+    RenderSurfaceBase* bystander = Target(GfxDevice::CreateTextureID());
+    RenderSurfaceBase* target = Target(GfxDevice::CreateTextureID());
+    FramebufferManagerGLES& framebuffers = device().GetContextTable().GetFramebufferManager();
+    device().SetRenderTargets(Setup(target));
+    BindTarget();
+    ASSERT_EQ(api.GetFramebufferBinding(0), framebuffers.GetFramebufferForColor(target));
+    {
+        LogCapture log;
+        framebuffers.DestroySurface(bystander);
+        EXPECT_TRUE(log.messages.empty()) << log.Take();
+        EXPECT_EQ(framebuffers.GetSetup(FramebufferManagerGLES::kActiveSetup).color[0], target);
+    }
+    LogCapture log;
+    framebuffers.DestroySurface(target);
+    ASSERT_EQ(log.messages.size(), 1u) << log.Take();
+    EXPECT_EQ(log.messages[0], "RenderTexture warning: Destroying active render texture. Switching to main context.");
+    EXPECT_EQ(framebuffers.GetSetup(FramebufferManagerGLES::kActiveSetup).color[0],
+              framebuffers.GetSetup(FramebufferManagerGLES::kDefaultSetup).color[0]);
+    EXPECT_TRUE(framebuffers.IsActiveValid());
+    EXPECT_EQ(framebuffers.GetBoundFramebuffer(), framebuffers.GetDefaultFramebuffer());
+    EXPECT_EQ(api.GetFramebufferBinding(0), framebuffers.GetDefaultFramebuffer());
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
+    device().DestroyRenderSurface(bystander);
+    EXPECT_TRUE(log.messages.size() == 1u) << log.Take();
+}
+
+// Setting the targets already active changes nothing (no bind, no change
+// counted, the viewport set meanwhile kept) unless the setup asks to be
+// bound now (flag 0x10): then it is activated and bound again, with the
+// target's full viewport.
+TEST_F(FramebufferGLESTest, TheActiveTargetSetAgainChangesNothingUnlessItAsksForNow)
+{
+    GLESApi& api = device().GetApi();
+    RenderSurfaceBase* target = Target(GfxDevice::CreateTextureID());
+    FramebufferManagerGLES& framebuffers = device().GetContextTable().GetFramebufferManager();
+    struct Row
+    {
+        const char* name;
+        int32_t flags;
+        bool needsApply;
+        std::vector<GLint> viewport;
+    } rows[] = {
+        {"plain", 0, false, {2, 3, 4, 5}},
+        {"flag 0x10", 0x10, false, {0, 0, 16, 16}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device().SetRenderTargets(Setup(target));
+        BindTarget();
+        device().SetViewport(RectInt{2, 3, 4, 5});
+        const uint32_t changes = device().GetFrameStats().renderTargetChanges;
+        RenderTargetSetup again = Setup(target);
+        again.flags = row.flags;
+        device().SetRenderTargets(again);
+        EXPECT_EQ(framebuffers.NeedsApply(), row.needsApply);
+        EXPECT_EQ(device().GetFrameStats().renderTargetChanges, changes);
+        EXPECT_EQ(api.GetFramebufferBinding(0), framebuffers.GetFramebufferForColor(target));
+        GLint viewport[4] = {};
+        api.glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), row.viewport);
+    }
+    // A resynchronised cache binds the target again all the same.
+    device().InvalidateState();
+    EXPECT_TRUE(framebuffers.NeedsApply());
+    device().SetRenderTargets(Setup(device().GetBackBufferColorSurface()));
+    device().DestroyRenderSurface(target);
+}
+
+// The shell's back-buffer surfaces get a framebuffer of their own, which
+// becomes the default target's: the back buffer is drawn through it. A
+// surface not given keeps what the default target had.
+TEST_F(FramebufferGLESTest, TheShellsBackBufferSurfacesGetTheDefaultFramebuffer)
+{
+    GLESApi& api = device().GetApi();
+    GLuint renderbuffers[2] = {};
+    api.glGenRenderbuffers(2, renderbuffers);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 24, 12);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 24, 12);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    RenderSurfaceBase shellColor, shellDepth;
+    shellColor.colorSurface = true;
+    shellColor.glRenderbuffer = renderbuffers[0];
+    shellColor.width = shellDepth.width = 24;
+    shellColor.height = shellDepth.height = 12;
+    shellDepth.colorSurface = false;
+    shellDepth.glRenderbuffer = renderbuffers[1];
+    FramebufferManagerGLES& framebuffers = device().GetContextTable().GetFramebufferManager();
+    const GLuint before = framebuffers.GetDefaultFramebuffer();
+    device().SetBackBufferColorDepthSurface(&shellColor, &shellDepth);
+    const GLuint made = framebuffers.GetDefaultFramebuffer();
+    EXPECT_NE(made, 0u);
+    EXPECT_NE(made, before);
+    EXPECT_EQ(device().GetBackBufferColorSurface()->glRenderbuffer, renderbuffers[0]);
+    EXPECT_TRUE(device().GetBackBufferColorSurface()->backBuffer);
+    RenderTargetSetup back = Setup(device().GetBackBufferColorSurface());
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    BindTarget();
+    EXPECT_EQ(api.GetFramebufferBinding(0), made);
+    const auto attached = [&](GLenum point)
+    {
+        GLint name = 0;
+        api.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                                  &name);
+        return GLuint(name);
+    };
+    EXPECT_EQ(attached(GL_COLOR_ATTACHMENT0), renderbuffers[0]);
+    EXPECT_EQ(attached(GL_DEPTH_ATTACHMENT), renderbuffers[1]);
+    // Only the colour again: the depth stays the default target's.
+    GLuint other = 0;
+    api.glGenRenderbuffers(1, &other);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, other);
+    api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 24, 12);
+    api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    shellColor.glRenderbuffer = other;
+    device().SetBackBufferColorDepthSurface(&shellColor, nullptr);
+    BindTarget();
+    EXPECT_EQ(api.GetFramebufferBinding(0), framebuffers.GetDefaultFramebuffer());
+    EXPECT_EQ(attached(GL_COLOR_ATTACHMENT0), other);
+    EXPECT_EQ(attached(GL_DEPTH_ATTACHMENT), renderbuffers[1]);
+    EXPECT_TRUE(CheckGLError(api, "shell back buffer", __FILE__, __LINE__));
+    // The fixture's own back buffer again before the renderbuffers go.
+    api.BindFramebuffer(0, GLuint(0));
+    device().GetContextTable().GetFramebufferManager().MarkTargetChanged();
+}
 
 // After a lost context the device makes its resources again: the pooled
 // buffers are forgotten, the engine reloads its textures and render

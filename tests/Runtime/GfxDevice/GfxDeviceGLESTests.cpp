@@ -557,9 +557,9 @@ void main() { fragColor = vec4(_Color.rgb * _Scale, 1.0); }
     sheet.SetMatrix(FastPropertyName("_Shift"), shift.m_Data);
     Matrix4x4f world = Matrix4x4f::identity;
     world.Get(1, 3) = 0.5f;
-    device().SetWorldMatrix(world);
-    device().SetViewMatrix(Matrix4x4f::identity);
     device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(world);
     device().SetShaders(program, Params(program), &sheet);
     // A quad over the centre quarter lands in the upper-left quarter.
     DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
@@ -589,8 +589,8 @@ void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
     Matrix4x4f up = Matrix4x4f::identity, down = Matrix4x4f::identity;
     up.Get(1, 3) = 0.5f;
     down.Get(1, 3) = -0.5f;
-    device().SetViewMatrix(Matrix4x4f::identity);
     device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetViewMatrix(Matrix4x4f::identity);
     device().SetWorldMatrix(up);
     device().SetShaders(program, Params(program), nullptr);
     // The centre quarter moved up covers x 16..48, y 32..64; moved down y 0..32.
@@ -677,9 +677,9 @@ void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_
     sheet.SetMatrix(FastPropertyName("_Shift"), shiftMatrix.m_Data);
     Matrix4x4f worldMatrix = Matrix4x4f::identity;
     worldMatrix.Get(1, 3) = 0.5f;
-    device().SetWorldMatrix(worldMatrix);
-    device().SetViewMatrix(Matrix4x4f::identity);
     device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetViewMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(worldMatrix);
     device().SetShaders(program, Params(program), &sheet);
     DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kBlack));
     EXPECT_TRUE(Near(ReadPixel(device(), 16, 48), {128, 64, 128, 255})) << ToString(ReadPixel(device(), 16, 48));

@@ -1,5 +1,6 @@
 // The null device: every call accepted, nothing drawn; the shared state the
 // base keeps for every back-end.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -70,13 +71,14 @@ TEST(NullGfxDevice, WorldViewIsComputedFromTheMatrices)
     Matrix4x4f world = Matrix4x4f::identity, view = Matrix4x4f::identity;
     world.Get(0, 3) = 2.0f;
     view.Get(1, 3) = 3.0f;
-    device.SetWorldMatrix(world);
+    // The projection, then the view, then the object's world.
+    device.SetProjectionMatrix(Matrix4x4f::identity);
     device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
     const Matrix4x4f& wv = device.GetWorldViewMatrix();
     EXPECT_FLOAT_EQ(wv.Get(0, 3), 2.0f);
     EXPECT_FLOAT_EQ(wv.Get(1, 3), 3.0f);
     float builtins[kBuiltinMatrixSlotCount][16];
-    device.SetProjectionMatrix(Matrix4x4f::identity);
     device.ComputeBuiltinMatrices(builtins);
     EXPECT_FLOAT_EQ(builtins[kBuiltinWorldToObject][12], -2.0f) << "the inverse world matrix";
     EXPECT_FLOAT_EQ(builtins[kBuiltinMatrixVP][13], 3.0f);
@@ -329,6 +331,53 @@ void ExpectMatrix(const Matrix4x4f& actual, const float rows[4][4], const char* 
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_FLOAT_EQ(actual.m_Data[r + 4 * c], rows[r][c]) << what << ": row " << r << ", column " << c;
+}
+
+// A new view starts from the identity world (the object's world is set
+// after it), and the matrices a back-end uploads for the camera are the
+// stored builtin ones: the device projection (depth moved to 0..1 here),
+// the view, its inverse and their product.
+TEST(NullGfxDevice, TheViewResetsTheWorldAndTheUploadedMatricesAreTheStoredOnes)
+{
+    GraphicsCaps& caps = GetGfxCaps();
+    const bool nativeDepth = caps.usesOpenGLDepthRange, reversed = caps.usesReverseZ;
+    caps.usesOpenGLDepthRange = false;
+    caps.usesReverseZ = false;
+    GfxDevice device;
+    const float projection[4][4] = {{2, 0, 0, 0}, {0, 3, 0.5f, 0}, {0, 0, -1.2f, -2.2f}, {0, 0, -1, 0}};
+    const float view[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -5}, {0, 0, 0, 1}};
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float moved[4][4] = {{1, 0, 0, 7}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    device.SetProjectionMatrix(FromRows(projection));
+    device.SetWorldMatrix(FromRows(moved));
+    device.SetViewMatrix(FromRows(view));
+    ExpectMatrix(device.GetWorldMatrix(), identity, "the world after a new view");
+    ExpectMatrix(device.GetWorldViewMatrix(), view, "world-view: the view alone");
+
+    float uploaded[kBuiltinMatrixSlotCount][16];
+    device.ComputeBuiltinMatrices(uploaded);
+    const auto slot = [&](int index)
+    {
+        Matrix4x4f m;
+        std::memcpy(m.m_Data, uploaded[index], sizeof m.m_Data);
+        return m;
+    };
+    // Row 2 = 0.5 row 2 + 0.5 row 3 of the projection.
+    const float deviceProjection[4][4] = {{2, 0, 0, 0}, {0, 3, 0.5f, 0}, {0, 0, -1.1f, -1.1f}, {0, 0, -1, 0}};
+    const float inverseView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 5}, {0, 0, 0, 1}};
+    // deviceProjection x view: column 3 is deviceProjection x (0, 0, -5, 1).
+    const float viewProjection[4][4] = {{2, 0, 0, 0}, {0, 3, 0.5f, -2.5f}, {0, 0, -1.1f, 4.4f}, {0, 0, -1, 5}};
+    ExpectMatrix(slot(kBuiltinMatrixP), deviceProjection, "the projection uploaded");
+    ExpectMatrix(slot(kBuiltinMatrixV), view, "the view uploaded");
+    ExpectMatrix(slot(kBuiltinMatrixInvV), inverseView, "the inverse view uploaded");
+    ExpectMatrix(slot(kBuiltinMatrixVP), viewProjection, "the view-projection uploaded");
+    ExpectMatrix(slot(kBuiltinObjectToWorld), identity, "the world uploaded");
+
+    // The object's world set after the view is kept.
+    device.SetWorldMatrix(FromRows(moved));
+    ExpectMatrix(device.GetWorldMatrix(), moved, "the world set after the view");
+    caps.usesOpenGLDepthRange = nativeDepth;
+    caps.usesReverseZ = reversed;
 }
 
 TEST(NullGfxDevice, TheTransformsKeepTheDeviceProjectionViewAndViewProjectionMatrices)

@@ -52,8 +52,8 @@ protected:
     void SetUpDevice() override
     {
         g_Device = m_Device;
-        m_Device->SetViewMatrix(Matrix4x4f::identity);
         m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+        m_Device->SetViewMatrix(Matrix4x4f::identity);
         // One small quad, each corner its own colour.
         const float white[4] = {1, 1, 1, 1};
         m_Vertices = Quad(-0.2f, -0.2f, 0.2f, 0.2f, 0, white);

@@ -161,6 +161,93 @@ TEST_F(ComputeGLESTest, AKernelWritesABufferThatReadsBackExactly)
     EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
 }
 
+// Resolving a kernel's resources: its group size, its loose uniforms, its
+// samplers on units counted from 0 in uniform order (the program's own
+// units, whatever they were), its storage buffer with no counter; patching
+// keeps the entries, takes the units again and leaves the samplers without a
+// sampler index or dimension (the program has no sampler objects).
+TEST_F(ComputeGLESTest, ResolvedResourcesNumberTheSamplersAndAPatchKeepsTheEntries)
+{
+    Start(4);
+    if (IsSkipped())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const char* source = R"(#version 310 es
+layout(local_size_x = 2, local_size_y = 3, local_size_z = 1) in;
+uniform highp sampler2D _First;
+uniform highp sampler3D _Second;
+uniform vec4 _Scale;
+layout(std430, binding = 2) buffer _Out { uint data[]; };
+void main()
+{
+    data[0] = uint(texture(_First, vec2(0.0)).x + texture(_Second, vec3(0.0)).x + _Scale.x);
+}
+)";
+    ComputeProgramHandle program = device.CreateComputeProgram(CoreString(source));
+    ASSERT_NE(program, nullptr);
+    ComputeKernelResources r;
+    dynamic_array<ComputeConstantBufferLayout> layouts(kMemTempAlloc);
+    dynamic_array<ComputeUniform> uniforms(kMemTempAlloc);
+    device.ResolveComputeProgramResources(program, r, layouts, uniforms, false);
+    EXPECT_EQ(r.threadGroupSize[0], 2);
+    EXPECT_EQ(r.threadGroupSize[1], 3);
+    EXPECT_EQ(r.threadGroupSize[2], 1);
+    ASSERT_EQ(r.textures.size(), 2u);
+    const int32_t first = Id("_First"), second = Id("_Second");
+    const auto find = [&](int32_t name) -> const ComputeKernelResources::Texture*
+    {
+        for (const auto& t : r.textures)
+            if (t.nameId == name)
+                return &t;
+        return nullptr;
+    };
+    ASSERT_NE(find(first), nullptr);
+    ASSERT_NE(find(second), nullptr);
+    EXPECT_EQ(find(first)->dimension, kTexDim2D);
+    EXPECT_EQ(find(second)->dimension, kTexDim3D);
+    // One unit each, 0 and 1, in the program's own uniform order.
+    EXPECT_EQ(r.textures[0].unit, 0);
+    EXPECT_EQ(r.textures[1].unit, 1);
+    GLESApi& api = m_Device->GetApi();
+    const GLuint name = *static_cast<GLuint*>(program);
+    for (const auto& t : r.textures)
+    {
+        EXPECT_EQ(t.unused, -1);
+        EXPECT_EQ(t.sampler, -1);
+        GLint unit = -1;
+        api.glGetUniformiv(name, api.glGetUniformLocation(name, t.nameId == first ? "_First" : "_Second"), &unit);
+        EXPECT_EQ(unit, t.unit) << "the program samples the unit the record names";
+    }
+    ASSERT_EQ(r.buffers.size(), 1u);
+    EXPECT_EQ(r.buffers[0].nameId, Id("_Out"));
+    EXPECT_EQ(r.buffers[0].unused, -1);
+    EXPECT_EQ(r.buffers[0].binding, 2);
+    ASSERT_EQ(r.counters.size(), 1u);
+    EXPECT_EQ(r.counters[0].binding, -1);
+    ASSERT_EQ(uniforms.size(), 1u);
+    EXPECT_EQ(uniforms[0].nameId, Id("_Scale"));
+    EXPECT_EQ(uniforms[0].type, 0);
+    EXPECT_EQ(uniforms[0].arrayCount, 0);
+    EXPECT_EQ(uniforms[0].rows, 1);
+    EXPECT_EQ(uniforms[0].columns, 4);
+
+    // A patch: the entries stay, units again, no sampler index or dimension.
+    const int32_t firstUnit = find(first)->unit, secondUnit = find(second)->unit;
+    device.ResolveComputeProgramResources(program, r, layouts, uniforms, true);
+    ASSERT_EQ(r.textures.size(), 2u);
+    EXPECT_EQ(find(first)->unit, firstUnit);
+    EXPECT_EQ(find(second)->unit, secondUnit);
+    for (const auto& t : r.textures)
+    {
+        EXPECT_EQ(t.sampler, -1);
+        EXPECT_EQ(t.dimension, -1);
+    }
+    ASSERT_EQ(r.buffers.size(), 1u);
+    EXPECT_EQ(r.buffers[0].binding & 0xFFFF, 2);
+    device.DestroyComputeProgram(program);
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+
 namespace
 {
 void AppendConsole(void* text, const char* s, size_t n)

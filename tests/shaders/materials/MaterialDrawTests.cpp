@@ -108,9 +108,9 @@ protected:
         SetTextureBindingResolver(&ResolveTestTexture);
         GfxDevice& device = GetGfxDevice();
         device.BeginFrame();
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        device.SetViewMatrix(Matrix4x4f::identity);
         device.SetProjectionMatrix(Matrix4x4f::identity);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
         const float black[4] = {0, 0, 0, 1};
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
     }

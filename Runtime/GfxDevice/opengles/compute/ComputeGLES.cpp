@@ -474,6 +474,7 @@ void ComputeGLES::ResolveResources(ComputeProgramHandle handle, ComputeKernelRes
         r.images.clear();
     }
     r.constantBuffers.clear();
+    // The program is current (the device made it so): samplers get their units set below.
     GLint groupSize[3] = {0, 0, 0};
     m_Api.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
     for (int i = 0; i < 3; ++i)
@@ -489,6 +490,8 @@ void ComputeGLES::ResolveResources(ComputeProgramHandle handle, ComputeKernelRes
         ComputeKernelResources::Counter counter;
     };
     dynamic_array<CounterName> counters(kMemTempAlloc);
+    // Samplers take the texture units in uniform order, from 0.
+    GLint nextTextureUnit = 0;
     for (GLint i = 0; i < uniformCount; ++i)
     {
         const GLenum props[] = {GL_TYPE,     GL_ARRAY_SIZE, GL_BLOCK_INDEX,
@@ -522,9 +525,12 @@ void ComputeGLES::ResolveResources(ComputeProgramHandle handle, ComputeKernelRes
         GLint unit = 0;
         if (const int dimension = SamplerDimensionOf(type); dimension != kTexDimNone)
         {
-            m_Api.glGetUniformiv(program, values[3], &unit);
+            unit = nextTextureUnit++;
+            m_Api.glUniform1i(values[3], unit);
+            // Samplers here have no sampler object of their own (index -1).
+            const int32_t samplerIndex = -1;
             if (!patch)
-                r.textures.push_back({nameId, -1, unit, -1, dimension});
+                r.textures.push_back({nameId, -1, unit, samplerIndex, dimension});
             else
             {
                 bool found = false;
@@ -532,7 +538,8 @@ void ComputeGLES::ResolveResources(ComputeProgramHandle handle, ComputeKernelRes
                     if (t.nameId == nameId && !found)
                     {
                         t.unit = unit;
-                        t.dimension = dimension;
+                        t.sampler = samplerIndex;
+                        t.dimension = samplerIndex < 0 ? -1 : dimension;
                         found = true;
                     }
                 for (auto& im : r.images)

@@ -53,7 +53,13 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle program,
                                                    dynamic_array<ComputeConstantBufferLayout>& layouts,
                                                    dynamic_array<ComputeUniform>& uniforms, bool patch)
 {
+    if (!program)
+        return;
+    // Current while it is reflected (its samplers get their units); the
+    // next draw sets its own program in full.
+    SetProgramState(m_State, *static_cast<GLuint*>(program), false, 0, 0);
     m_Compute.ResolveResources(program, resources, layouts, uniforms, patch);
+    ForgetBoundProgram();
 }
 
 void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferID* ids)
