@@ -75,8 +75,6 @@ void CleanupRenderSettingsClass()
 
 void CullCameraLights(const Camera& camera, CameraCullingResults& results)
 {
-    if (!results.activeLights)
-        results.activeLights = new ActiveLights();
     const SceneCullingParameters& scene = results.parameters;
     LightCullingParameters p;
     p.cullingPlanes = scene.cullingPlanes;
@@ -93,10 +91,23 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     p.farDistance = camera.GetFar();
     // Local lights within this distance of the view draw their shadows.
     const ShadowQualityValues quality = GetShadowQuality();
-    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), quality.shadowDistance) : 0.0f;
+    const bool shadows = AreShadowsEnabled(true);
+    p.shadowDistance = shadows ? std::min(camera.GetFar(), quality.shadowDistance) : 0.0f;
     // Local lights' shadows count only where they can meet the camera's
     // shadow-culling sphere (stable fit).
     SetupShadowCullSphere(p, quality.shadowProjection, camera.GetOrthographic(), camera.GetFov());
+    if (shadows)
+    {
+        // Where the camera's shadow casters are kept, for its shadow culling.
+        ShadowCullingData& kept = CreateShadowCullingData(results);
+        kept.shadowDistance = p.shadowDistance;
+        kept.sphereCenter = p.shadowCullingSphereCenter;
+        kept.sphereRadius = p.shadowCullingSphereRadius;
+        kept.sphereEnabled = p.shadowCullingSphereEnabled ? 1 : 0;
+        kept.planeCount = 6;
+        for (int32_t i = 0; i < 6; ++i)
+            kept.planes[i] = scene.shadowCullingPlanes[i];
+    }
     p.sceneCullingMask = scene.sceneCullingMask;
     if (scene.stereo && camera.IsStereoEnabled())
     {
@@ -105,7 +116,8 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
             MultiplyMatrices4x4(camera.GetStereoProjectionMatrix(eye), camera.GetStereoViewMatrix(eye),
                                 p.stereoViewProjection[eye]);
     }
-    CullLights(p, *results.activeLights);
+    CullLights(p, results.visibleLights, &results.perLightCullingData);
+    FinishLightCulling(results, shadows);
 }
 
 // Real-time probes capture after the off-screen cameras, before the screen's.
@@ -115,17 +127,12 @@ void ReflectionProbesFrameUpdate()
         manager->FrameUpdate();
 }
 
-void DestroyActiveLights(ActiveLights* lights)
-{
-    delete lights;
-}
-
 // The camera's render nodes get their light lists in jobs, which run while
 // the camera sets up its render; the forward loops wait for them.
 void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* nodes, int32_t count)
 {
-    ActiveLights* lights = results.activeLights;
-    if (!lights || lights->perObjectLists || !nodes || count <= 0 || lights->lights.empty())
+    ActiveLights* lights = &results.visibleLights;
+    if (lights->perObjectLists || !nodes || count <= 0 || lights->lights.empty())
         return;
     lights->perObjectLists = new ForwardLightListTable();
     lights->listNodes = nodes;
@@ -136,8 +143,8 @@ void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* no
 
 void ReleasePerObjectLights(CameraCullingResults& results)
 {
-    ActiveLights* lights = results.activeLights;
-    if (!lights || !lights->perObjectLists)
+    ActiveLights* lights = &results.visibleLights;
+    if (!lights->perObjectLists)
         return;
     WaitForJobTicket(lights->listTicket);
     delete lights->perObjectLists;
@@ -253,7 +260,6 @@ void RegisterGIModule()
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
-    lighting.destroyActiveLights = &DestroyActiveLights;
     lighting.schedulePerObjectLights = &SchedulePerObjectLights;
     lighting.releasePerObjectLights = &ReleasePerObjectLights;
     lighting.drawAfterCamera = [](Camera&)

@@ -282,7 +282,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         return;
     }
     m_CurrentTargetTexture = ResolvedTargetTexture();
-    m_CurrentActiveLights = results.activeLights;
+    // Lights are there to draw with only when this camera's culling asked lighting for them.
+    m_CurrentActiveLights =
+        results.parameters.cullLights && GetCameraLightingServices().cullLights ? &results.visibleLights : nullptr;
     m_CurrentCullingResults = &results;
     results.renderingCamera = this;
     RenderNodeQueue queue(kMemRenderer);

@@ -15,26 +15,38 @@
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameObject.h"
 
-void ActiveLights::Clear()
+namespace
+{
+void RetainSharedLightData(SharedLightData* data)
+{
+    data->Retain();
+}
+void ReleaseSharedLightData(SharedLightData* data)
+{
+    data->Release();
+}
+int32_t SharedLightShadowType(const SharedLightData* data)
+{
+    return data->shadows.type;
+}
+void DestroyPerObjectLists(ForwardLightListTable* table, JobTicket& ticket)
 {
     // The list jobs read the records: they finish before any goes.
-    if (perObjectLists)
-    {
-        WaitForJobTicket(listTicket);
-        delete perObjectLists;
-        perObjectLists = nullptr;
-    }
-    listNodes = nullptr;
-    listNodeCount = 0;
-    for (ActiveLight& a : lights)
-        if (a.light)
-            a.light->Release();
-    lights.clear();
-    hasMainLight = 0;
-    numDirLights = numSpotLights = numPointLights = 0;
-    numOffScreenSpotLights = numOffScreenPointLights = 0;
-    hasDirectionalShadowLights = directionalBit3 = localBit3 = 0;
+    WaitForJobTicket(ticket);
+    delete table;
 }
+// The camera's light lists reach the shared data through these; they are
+// in place before this unit makes its first record.
+[[maybe_unused]] const bool s_VisibleLightServicesRegistered = []
+{
+    VisibleLightServices& services = GetVisibleLightServices();
+    services.retainSharedLightData = &RetainSharedLightData;
+    services.releaseSharedLightData = &ReleaseSharedLightData;
+    services.shadowType = &SharedLightShadowType;
+    services.destroyPerObjectLists = &DestroyPerObjectLists;
+    return true;
+}();
+} // namespace
 
 bool ActiveLights::FindNodeLights(const RenderNode* node, const RankedLight*& first, int32_t& count,
                                   bool& offscreen) const
@@ -550,7 +562,7 @@ void AddLocalActiveLights(const LightCullingParameters& p, LightCullingContext& 
     }
 }
 
-void CullLights(const LightCullingParameters& p, ActiveLights& out)
+void CullLights(const LightCullingParameters& p, ActiveLights& out, dynamic_array<Vector4f>* tested)
 {
     out.Clear();
     LightCullingContext context(kMemTempJobAlloc);
@@ -561,6 +573,8 @@ void CullLights(const LightCullingParameters& p, ActiveLights& out)
     JobTicket ticket;
     ScheduleLightCullingJobs(ticket, p, context);
     WaitForJobTicket(ticket);
+    if (tested)
+        tested->assign(context.spheres.begin(), context.spheres.end());
     AddLocalActiveLights(p, context, out);
     context.extraLights.Clear();
 }

@@ -274,10 +274,18 @@ TEST_F(LightFixture, ACameraCullsTheLightListIntoItsActiveLights)
     behind->SetRange(2.0f);
     CameraCullingResults results;
     camera->Cull(results);
-    ASSERT_NE(results.activeLights, nullptr);
-    ASSERT_EQ(results.activeLights->lights.size(), 1u);
-    EXPECT_EQ(results.activeLights->lights[0].light, ahead->GetSharedDataPtr());
-    EXPECT_EQ(results.activeLights->numPointLights, 1);
+    ASSERT_EQ(results.visibleLights.lights.size(), 1u);
+    EXPECT_EQ(results.visibleLights.lights[0].light, ahead->GetSharedDataPtr());
+    EXPECT_EQ(results.visibleLights.numPointLights, 1);
+    // Both point lights were tested against the view, in the list's order,
+    // with their spheres (a point light's radius is its range).
+    ASSERT_EQ(results.perLightCullingData.size(), 2u);
+    const float spheres[2][4] = {{0, 0, 10, 2}, {0, 0, -10, 2}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(results.perLightCullingData[size_t(i)][k], spheres[i][k]) << i << "," << k;
+    ASSERT_EQ(results.visibleLightIndices.size(), 1u);
+    EXPECT_EQ(results.visibleLightIndices[0], 0);
     // The record's reference is the second on the light's data until the results go.
     EXPECT_EQ(ahead->GetSharedDataPtr()->GetRefCount(), 2);
     (void)behind;
