@@ -1,6 +1,8 @@
 #include "engine/camera/CameraCullingResults.h"
 
 #include "engine/camera/ReflectionProbeCulling.h"
+#include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/SharedRenderData.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,6 +61,7 @@ CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc
 CameraCullingResults::~CameraCullingResults()
 {
     WaitForCullingJobs();
+    ReleaseSharedRenderData();
     for (size_t i = 0; i < shadowedLights.size(); ++i)
         for (VisibleIndexList& list : shadowedLights[i].casterLists)
             list.Free();
@@ -72,6 +75,26 @@ CameraCullingResults::~CameraCullingResults()
     }
     // The arrays go in reverse field order with the members; the visible
     // lights drop their references as they go.
+}
+
+SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlags, const RenderListSortView* listView)
+{
+    if (sharedRenderData)
+        return *sharedRenderData;
+    sharedRenderData = CreateSharedRenderData();
+    PrepareCameraRenderNodes(*this, prepareFlags, sharedRenderData->queue, listView);
+    // Light culling finished with the culling (its completion runs before
+    // culling returns); the copy holds its own references.
+    visibleLights.CopyTo(sharedRenderData->visibleLights);
+    sharedRenderData->sortingGroups.assign(sortingGroups.begin(), sortingGroups.end());
+    return *sharedRenderData;
+}
+
+void CameraCullingResults::ReleaseSharedRenderData()
+{
+    SharedRenderData* data = sharedRenderData;
+    sharedRenderData = nullptr;
+    ::ReleaseSharedRenderData(data);
 }
 
 ShadowedLight& ShadowedLightArray::Append()

@@ -19,6 +19,8 @@
 class BaseRenderer;
 class Camera;
 class CameraCullingResults;
+struct RenderListSortView;
+struct SharedRenderData;
 struct SceneNode;
 struct RenderNode;
 
@@ -178,6 +180,13 @@ public:
     CameraCullingResults& operator=(const CameraCullingResults&) = delete;
 
     void WaitForCullingJobs();
+    // The camera render's shared data, made on the first call: the camera's
+    // render nodes prepared into its main queue (`prepareFlags`, the draw
+    // lists sorted by `listView` when given) and a copy of the visible lights
+    // and sorting groups. Later calls return the same block.
+    SharedRenderData& GetSharedRenderData(uint32_t prepareFlags = 3, const RenderListSortView* listView = nullptr);
+    // Drops the results' reference on it (the last holder frees it).
+    void ReleaseSharedRenderData();
     // Sizes lists 0..4 for the scene's node lists.
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
@@ -220,6 +229,8 @@ public:
     // Made by culling when shadows are enabled, else null.
     ShadowCullingData* shadowCullingData = nullptr;
     uint8_t ready = 0;
+    // Made by GetSharedRenderData, null until then.
+    SharedRenderData* sharedRenderData = nullptr;
 };
 
 // For each record i in [first, end): when both its shadow-eligibility flags
