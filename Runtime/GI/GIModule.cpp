@@ -47,7 +47,7 @@ void InitializeLightClass()
 // textures of the last scene go.
 void OnActiveSceneChangedRenderSettings(SceneRecord*, SceneRecord*)
 {
-    if (RenderSettings* settings = GetRenderSettingsPtr())
+    if (RenderSettings* settings = GetRenderSettings())
         settings->Apply();
     if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
         probes->ReleaseFreeRenderData();
@@ -274,7 +274,7 @@ void RegisterGIModule()
     SetFlareFogDensityQuery(
         []()
         {
-            const RenderSettings* settings = GetRenderSettingsPtr();
+            const RenderSettings* settings = GetRenderSettings();
             return settings && settings->m_Fog ? settings->m_FogDensity : 0.0f;
         });
     RegisterLightInternalCalls();
