@@ -86,6 +86,12 @@ SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlag
     // Light culling finished with the culling (its completion runs before
     // culling returns); the copy holds its own references.
     visibleLights.CopyTo(sharedRenderData->visibleLights);
+    CameraReflectionProbes& probes = sharedRenderData->reflectionProbes;
+    probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
+    probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
+    probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
+    probes.defaultBlend = reflectionProbes.defaultBlend;
+    probes.filled = reflectionProbes.filled;
     sharedRenderData->sortingGroups.assign(sortingGroups.begin(), sortingGroups.end());
     return *sharedRenderData;
 }

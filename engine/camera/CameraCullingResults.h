@@ -182,8 +182,9 @@ public:
     void WaitForCullingJobs();
     // The camera render's shared data, made on the first call: the camera's
     // render nodes prepared into its main queue (`prepareFlags`, the draw
-    // lists sorted by `listView` when given) and a copy of the visible lights
-    // and sorting groups. Later calls return the same block.
+    // lists sorted by `listView` when given) and copies of the visible
+    // lights, reflection probes and sorting groups. Later calls return the
+    // same block.
     SharedRenderData& GetSharedRenderData(uint32_t prepareFlags = 3, const RenderListSortView* listView = nullptr);
     // Drops the results' reference on it (the last holder frees it).
     void ReleaseSharedRenderData();

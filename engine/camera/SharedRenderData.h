@@ -1,11 +1,13 @@
 #pragma once
 // What one camera render shares with the render loops and their jobs: the
-// camera's render node queues, a copy of its visible lights and the sorting
+// camera's render node queues, copies of its visible lights and reflection
+// probes, and the sorting
 // groups its nodes index. One block with a reference count; the last holder
 // frees it, so a loop job may outlive the culling results that made it.
 #include <atomic>
 #include <cstdint>
 
+#include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/camera/VisibleLightList.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -21,6 +23,8 @@ struct SharedRenderData
     RenderNodeQueue queue{kMemRenderer};
     RenderNodeQueue secondQueue{kMemRenderer};
     VisibleLightList visibleLights{kMemTempJobAlloc};
+    // The reflection probes as the camera's culling copied and marked them.
+    CameraReflectionProbes reflectionProbes;
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
 
     explicit SharedRenderData(MemoryLabel l) : label(l) {}

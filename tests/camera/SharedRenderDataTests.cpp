@@ -130,11 +130,22 @@ TEST_F(SharedRenderDataTest, AskingTwiceGivesOneBlockAndReleasingTheResultsFrees
         record.light = reinterpret_cast<SharedLightData*>(&light);
         results.visibleLights.lights.push_back(record);
         results.visibleLights.numDirLights = 1;
+        results.reflectionProbes.boxes.push_back(ProbeCullingBox{{1, 2, 3}, {4, 5, 6}});
+        results.reflectionProbes.visible.push_back(1);
+        results.reflectionProbes.filled = true;
         SharedRenderData& first = results.GetSharedRenderData();
         EXPECT_EQ(&results.GetSharedRenderData(), &first);
         EXPECT_EQ(results.sharedRenderData, &first);
         EXPECT_EQ(first.refCount.load(), 1);
         EXPECT_EQ(first.visibleLights.numDirLights, 1);
+        ASSERT_EQ(first.reflectionProbes.boxes.size(), 1u);
+        EXPECT_EQ(first.reflectionProbes.boxes[0].extents.y, 5.0f);
+        ASSERT_EQ(first.reflectionProbes.visible.size(), 1u);
+        EXPECT_EQ(first.reflectionProbes.visible[0], 1);
+        EXPECT_TRUE(first.reflectionProbes.filled);
+        // The results' own records may change now; the copy stays.
+        results.reflectionProbes.boxes[0].extents.y = 0.0f;
+        EXPECT_EQ(first.reflectionProbes.boxes[0].extents.y, 5.0f);
         EXPECT_EQ(light.refs, 2);
     }
     EXPECT_EQ(light.refs, 0) << "the results' record and the block's copy both let go";

@@ -108,6 +108,10 @@ void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, Render
     {
         context->sharedRenderData = results->sharedRenderData;
         RetainSharedRenderData(*context->sharedRenderData);
+        // The loop's jobs may outlive the results: they blend from the
+        // shared copy of the probes.
+        const CameraReflectionProbes& probes = context->sharedRenderData->reflectionProbes;
+        context->reflectionProbes = probes.filled ? &probes : nullptr;
     }
     if (const CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
         context->stackTargetKind = stack->GetTargetKind();
