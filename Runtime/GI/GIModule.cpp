@@ -96,11 +96,11 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     // Local lights' shadows count only where they can meet the camera's
     // shadow-culling sphere (stable fit).
     SetupShadowCullSphere(p, quality.shadowProjection, camera.GetOrthographic(), camera.GetFov());
-    if (shadows)
     {
         // Where the camera's shadow casters are kept, for its shadow culling.
         ShadowCullingData& kept = CreateShadowCullingData(results);
-        kept.shadowDistance = p.shadowDistance;
+        kept.shadowProjection = quality.shadowProjection;
+        kept.shadowDistance = std::min(camera.GetFar(), quality.shadowDistance);
         kept.sphereCenter = p.shadowCullingSphereCenter;
         kept.sphereRadius = p.shadowCullingSphereRadius;
         kept.sphereEnabled = p.shadowCullingSphereEnabled ? 1 : 0;

@@ -134,6 +134,11 @@ void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, i
 void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed)
 {
     VisibleLightList& lights = results.visibleLights;
+    const VisibleLightServices& services = GetVisibleLightServices();
+    lights.hasShadowLights = 0;
+    for (const ActiveLight& light : lights.lights)
+        if (light.visible && light.light && services.shadowType && services.shadowType(light.light) != 0)
+            lights.hasShadowLights = 1;
     if (shadowsAllowed && results.parameters.renderingPath != 0)
         AddShadowedLights(lights, results.shadowedLights, lights.ShadowRangeBegin(), lights.ShadowRangeEnd());
     results.visibleLightIndices.resize_uninitialized(lights.lights.size());

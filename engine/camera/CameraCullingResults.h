@@ -160,9 +160,12 @@ struct ShadowedLightArray
 };
 
 // Where shadow casters are kept for the camera: culling makes it (under
-// "TempJobAlloc") when shadows are enabled.
+// "TempJobAlloc") when it culls lights and shadow casters.
 struct ShadowCullingData
 {
+    // The quality level's shadow projection (0 close fit, 1 stable fit) and
+    // min(far clip plane, the quality shadow distance).
+    int32_t shadowProjection = 0;
     float shadowDistance = 0.0f;
     Vector3f sphereCenter;
     float sphereRadius = 0.0f;
@@ -239,9 +242,10 @@ public:
 // the shadowed count and a ShadowedLight for i is appended; otherwise its
 // shadow index is -1.
 void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, int64_t first, int64_t end);
-// Light culling's completion: with shadows allowed and a rendering path
-// other than 0 the visible lights that cast shadows get their records; the
-// visible light indices are numbered.
+// Light culling's completion: the visible lights' shadow flag is set when
+// some visible light's shadow type is not none; with shadows allowed and a
+// rendering path other than 0 the visible lights that cast shadows get their
+// records; the visible light indices are numbered.
 void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed);
 // Makes the results' shadow culling block (once) and returns it.
 ShadowCullingData& CreateShadowCullingData(CameraCullingResults& results);

@@ -37,7 +37,7 @@ void ActiveLights::Clear()
     hasMainLight = 0;
     numDirLights = numSpotLights = numPointLights = 0;
     numOffScreenSpotLights = numOffScreenPointLights = 0;
-    hasDirectionalShadowLights = directionalBit3 = localBit3 = 0;
+    hasDirectionalShadowLights = directionalBit3 = localBit3 = hasShadowLights = 0;
 }
 
 void ActiveLights::Release()
@@ -59,6 +59,7 @@ void ActiveLights::CopyTo(ActiveLights& out) const
     out.hasDirectionalShadowLights = hasDirectionalShadowLights;
     out.directionalBit3 = directionalBit3;
     out.localBit3 = localBit3;
+    out.hasShadowLights = hasShadowLights;
     const VisibleLightServices& services = GetVisibleLightServices();
     for (ActiveLight& a : out.lights)
         if (a.light && services.retainSharedLightData)

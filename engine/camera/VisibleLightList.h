@@ -76,6 +76,9 @@ struct ActiveLights
     uint8_t hasDirectionalShadowLights = 0;
     uint8_t directionalBit3 = 0;
     uint8_t localBit3 = 0;
+    // Some visible light's shadow type is not none (set by the culling's
+    // completion).
+    uint8_t hasShadowLights = 0;
     // The lights of each of the camera's render nodes (`listNodes`, its
     // queue's nodes), most important first, built in jobs once the nodes are
     // prepared; the forward and vertex-lit loops read them after

@@ -220,6 +220,7 @@ TEST_F(CullingResultsLights, FinishingLightCullingShadowsTheRangeOnlyWithShadows
             lights.numOffScreenPointLights = 1;
             FinishLightCulling(results, c.shadowsAllowed);
             EXPECT_EQ(results.shadowedLights.size(), c.expectedShadowed) << "path " << c.renderingPath;
+            EXPECT_EQ(lights.hasShadowLights, 1) << "a visible light casts, whatever the path";
             EXPECT_EQ(lights.lights[2].shadowedLightIndex, 7);
             if (c.expectedShadowed == 2)
             {
@@ -252,5 +253,13 @@ TEST_F(CullingResultsLights, ResultsThatNeverCulledHoldNoLights)
     EXPECT_TRUE(results.perLightCullingData.empty());
     EXPECT_EQ(results.shadowCullingData, nullptr);
     EXPECT_EQ(results.visibleLights.hasMainLight, 0);
+    EXPECT_EQ(results.visibleLights.hasShadowLights, 0);
+    // Lights without shadows leave the flag clear.
+    FakeLightData plain;
+    results.visibleLights.lights.push_back(Record(plain, 1, 1));
+    results.visibleLights.hasShadowLights = 1;
+    FinishLightCulling(results, true);
+    EXPECT_EQ(results.visibleLights.hasShadowLights, 0);
+    EXPECT_TRUE(results.shadowedLights.empty());
 }
 } // namespace

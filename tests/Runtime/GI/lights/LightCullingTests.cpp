@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -286,6 +287,13 @@ TEST_F(LightFixture, ACameraCullsTheLightListIntoItsActiveLights)
             EXPECT_FLOAT_EQ(results.perLightCullingData[size_t(i)][k], spheres[i][k]) << i << "," << k;
     ASSERT_EQ(results.visibleLightIndices.size(), 1u);
     EXPECT_EQ(results.visibleLightIndices[0], 0);
+    // Culling lights keeps the shadow-culling record: the quality level's
+    // projection and its shadow distance, capped by the far plane (100).
+    ASSERT_NE(results.shadowCullingData, nullptr);
+    const ShadowQualityValues quality = GetShadowQuality();
+    EXPECT_EQ(results.shadowCullingData->shadowProjection, quality.shadowProjection);
+    EXPECT_FLOAT_EQ(results.shadowCullingData->shadowDistance,
+                    quality.shadowDistance < 100.0f ? quality.shadowDistance : 100.0f);
     // The record's reference is the second on the light's data until the results go.
     EXPECT_EQ(ahead->GetSharedDataPtr()->GetRefCount(), 2);
     (void)behind;
