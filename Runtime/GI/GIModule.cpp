@@ -116,8 +116,10 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
             MultiplyMatrices4x4(camera.GetStereoProjectionMatrix(eye), camera.GetStereoViewMatrix(eye),
                                 p.stereoViewProjection[eye]);
     }
-    CullLights(p, results.visibleLights, &results.perLightCullingData);
-    FinishLightCulling(results, shadows);
+    // The local lights are culled in jobs; their completion finishes the
+    // results' light culling (the culling waits for it before it returns).
+    ScheduleCullLights(p, results.visibleLights, &results.perLightCullingData, results.lightCullingTicket,
+                       results.lightCullingCompletionTicket, &results, shadows);
 }
 
 // Real-time probes capture after the off-screen cameras, before the screen's.

@@ -83,8 +83,9 @@ SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlag
         return *sharedRenderData;
     sharedRenderData = CreateSharedRenderData();
     PrepareCameraRenderNodes(*this, prepareFlags, sharedRenderData->queue, listView);
-    // Light culling finished with the culling (its completion runs before
-    // culling returns); the copy holds its own references.
+    // The visible lights are complete once light culling's completion ran;
+    // the copy holds its own references.
+    WaitForJobTicket(lightCullingCompletionTicket);
     visibleLights.CopyTo(sharedRenderData->visibleLights);
     CameraReflectionProbes& probes = sharedRenderData->reflectionProbes;
     probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
@@ -165,6 +166,8 @@ CameraLightingServices& GetCameraLightingServices()
 void CameraCullingResults::WaitForCullingJobs()
 {
     WaitForJobTicket(sceneCullingTicket);
+    WaitForJobTicket(lightCullingCompletionTicket);
+    WaitForJobTicket(lightCullingTicket);
     for (size_t i = 0; i < shadowedLights.size(); ++i)
         WaitForJobTicket(shadowedLights[i].casterCullingTicket);
 }

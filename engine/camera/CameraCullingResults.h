@@ -195,6 +195,10 @@ public:
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
     JobTicket sceneCullingTicket;
+    // The job that finishes light culling (FinishLightCulling), and the light
+    // culling jobs it runs after.
+    JobTicket lightCullingCompletionTicket;
+    JobTicket lightCullingTicket;
     VisibleIndexList visible[kVisibleListCount];
     dynamic_array<BaseRenderer*> flaggedRenderers;
     // The scene's nodes first seen this frame whose renderers must be told,

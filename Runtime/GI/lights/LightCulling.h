@@ -134,6 +134,15 @@ void AddLocalActiveLights(const LightCullingParameters& parameters, LightCulling
 // `tested`, when given, receives the bounding sphere of every spot and point
 // light the jobs tested, in gathering order.
 void CullLights(const LightCullingParameters& parameters, ActiveLights& out, dynamic_array<Vector4f>* tested = nullptr);
+class CameraCullingResults;
+// The same without waiting: the gathering, the directional records and the
+// hooks run here; the culling jobs go under `cullingTicket`, and a completion
+// job after them (under `completionTicket`) adds the local records, fills
+// `tested` and, with `results`, finishes the camera's light culling
+// (FinishLightCulling). The lights must stay until the completion ran.
+void ScheduleCullLights(const LightCullingParameters& parameters, ActiveLights& out, dynamic_array<Vector4f>* tested,
+                        JobTicket& cullingTicket, JobTicket& completionTicket, CameraCullingResults* results = nullptr,
+                        bool shadowsAllowed = false);
 
 // Registers a culling hook into the global list, and a clean-up that runs
 // when lighting shuts down (before the lights go: a module's records may be

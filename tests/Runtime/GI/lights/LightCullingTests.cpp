@@ -624,3 +624,54 @@ TEST(LightCulling, RecordsCarryTheCookieBinding)
     SetTextureBindingResolver(before);
 }
 } // namespace
+
+namespace
+{
+// Scheduled for a camera's results, the local lights are culled in jobs and
+// a completion job after them finishes the results: the local records, the
+// tested spheres, the shadowed lights and the numbered indices are there
+// once the completion ticket is waited for.
+TEST_F(LightFixture, TheCompletionJobFinishesTheResultsLightCulling)
+{
+    BoxView view;
+    Light* sun = MakeLight(kLightDirectional, {0, 0, 0});
+    sun->SetShadowType(1);
+    Light* inside = MakeLight(kLightPoint, {0, 0, 20});
+    inside->SetRange(4.0f);
+    inside->SetShadowType(2);
+    // 1.5 radii outside the x = 10 plane: an offscreen record, no shadows.
+    Light* near = MakeLight(kLightPoint, {16, 0, 20});
+    near->SetRange(4.0f);
+    near->SetShadowType(1);
+
+    CameraCullingResults results;
+    results.parameters.renderingPath = 1;
+    const LightCullingParameters p = view.Parameters();
+    ScheduleCullLights(p, results.visibleLights, &results.perLightCullingData, results.lightCullingTicket,
+                       results.lightCullingCompletionTicket, &results, true);
+    EXPECT_FALSE(results.lightCullingCompletionTicket.IsEmpty());
+    EXPECT_FALSE(results.lightCullingTicket.IsEmpty()) << "two local lights: culling jobs";
+    WaitForJobTicket(results.lightCullingCompletionTicket);
+    WaitForJobTicket(results.lightCullingTicket);
+
+    const VisibleLightList& lights = results.visibleLights;
+    ASSERT_EQ(lights.lights.size(), 3u);
+    EXPECT_EQ(lights.lights[0].light, sun->GetSharedDataPtr());
+    EXPECT_EQ(lights.lights[1].light, inside->GetSharedDataPtr());
+    EXPECT_EQ(lights.lights[2].light, near->GetSharedDataPtr());
+    EXPECT_EQ(lights.lights[2].offscreen, 1);
+    ASSERT_EQ(results.perLightCullingData.size(), 2u);
+    EXPECT_FLOAT_EQ(results.perLightCullingData[1].x, 16.0f);
+    EXPECT_FLOAT_EQ(results.perLightCullingData[1].w, 4.0f);
+    // The sun and the visible point light cast; the offscreen one does not.
+    ASSERT_EQ(results.shadowedLights.size(), 2u);
+    EXPECT_EQ(results.shadowedLights[0].lightIndex, 0);
+    EXPECT_EQ(results.shadowedLights[1].lightIndex, 1);
+    EXPECT_EQ(lights.lights[0].shadowedLightIndex, 0);
+    EXPECT_EQ(lights.lights[1].shadowedLightIndex, 1);
+    EXPECT_EQ(lights.lights[2].shadowedLightIndex, -1);
+    EXPECT_EQ(lights.hasShadowLights, 1);
+    ASSERT_EQ(results.visibleLightIndices.size(), 3u);
+    EXPECT_EQ(results.visibleLightIndices[2], 2);
+}
+} // namespace
