@@ -246,6 +246,7 @@ TEST_F(CullingResultsLights, FinishingLightCullingShadowsTheRangeOnlyWithShadows
 
 TEST_F(CullingResultsLights, ResultsThatNeverCulledHoldNoLights)
 {
+    FakeLightData plain; // outlives the results, which release its record
     CameraCullingResults results;
     EXPECT_TRUE(results.visibleLights.lights.empty());
     EXPECT_TRUE(results.shadowedLights.empty());
@@ -255,7 +256,6 @@ TEST_F(CullingResultsLights, ResultsThatNeverCulledHoldNoLights)
     EXPECT_EQ(results.visibleLights.hasMainLight, 0);
     EXPECT_EQ(results.visibleLights.hasShadowLights, 0);
     // Lights without shadows leave the flag clear.
-    FakeLightData plain;
     results.visibleLights.lights.push_back(Record(plain, 1, 1));
     results.visibleLights.hasShadowLights = 1;
     FinishLightCulling(results, true);
