@@ -17,10 +17,10 @@ void RetainSharedRenderData(SharedRenderData& data)
 
 void ReleaseSharedRenderData(SharedRenderData* data)
 {
-    if (!data || data->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // A full-barrier decrement: every holder's last use is ordered before the
+    // destruction.
+    if (!data || data->refCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
-    // Every holder's last use is ordered before the destruction.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     const MemoryLabel label = data->label;
     data->~SharedRenderData();
     FreeWithLabel(data, label);

@@ -1,7 +1,5 @@
 #include "engine/camera/VisibleLightList.h"
 
-#include <atomic>
-
 VisibleLightServices& GetVisibleLightServices()
 {
     static VisibleLightServices s_Services;
@@ -12,10 +10,9 @@ namespace
 {
 void DropReferences(dynamic_array<ActiveLight>& lights)
 {
+    // Render-loop jobs may still hold copies: lighting's release is an
+    // atomic decrement that orders this thread's uses before it.
     const VisibleLightServices& services = GetVisibleLightServices();
-    // Render-loop jobs may still hold copies: every use of a record's data
-    // on this thread is ordered before the decrement.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     for (ActiveLight& a : lights)
     {
         if (a.light && services.releaseSharedLightData)
