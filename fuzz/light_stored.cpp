@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        [](Light& light)
                                        {
                                            light.CheckConsistency();
-                                           light.UpdateDerivedData();
+                                           light.RefreshDerivedState();
                                        });
 }

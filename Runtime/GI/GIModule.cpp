@@ -47,7 +47,7 @@ void InitializeLightClass()
 // textures of the last scene go.
 void OnActiveSceneChangedRenderSettings(SceneRecord*, SceneRecord*)
 {
-    if (RenderSettings* settings = GetRenderSettingsPtr())
+    if (RenderSettings* settings = GetRenderSettings())
         settings->Apply();
     if (ReflectionProbeManager* probes = GetReflectionProbeManagerPtr())
         probes->ReleaseFreeRenderData();
@@ -75,8 +75,6 @@ void CleanupRenderSettingsClass()
 
 void CullCameraLights(const Camera& camera, CameraCullingResults& results)
 {
-    if (!results.activeLights)
-        results.activeLights = new ActiveLights();
     const SceneCullingParameters& scene = results.parameters;
     LightCullingParameters p;
     p.cullingPlanes = scene.cullingPlanes;
@@ -93,10 +91,23 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
     p.farDistance = camera.GetFar();
     // Local lights within this distance of the view draw their shadows.
     const ShadowQualityValues quality = GetShadowQuality();
-    p.shadowDistance = AreShadowsEnabled(true) ? std::min(camera.GetFar(), quality.shadowDistance) : 0.0f;
+    const bool shadows = AreShadowsEnabled(true);
+    p.shadowDistance = shadows ? std::min(camera.GetFar(), quality.shadowDistance) : 0.0f;
     // Local lights' shadows count only where they can meet the camera's
     // shadow-culling sphere (stable fit).
     SetupShadowCullSphere(p, quality.shadowProjection, camera.GetOrthographic(), camera.GetFov());
+    {
+        // Where the camera's shadow casters are kept, for its shadow culling.
+        ShadowCullingData& kept = CreateShadowCullingData(results);
+        kept.shadowProjection = quality.shadowProjection;
+        kept.shadowDistance = std::min(camera.GetFar(), quality.shadowDistance);
+        kept.sphereCenter = p.shadowCullingSphereCenter;
+        kept.sphereRadius = p.shadowCullingSphereRadius;
+        kept.sphereEnabled = p.shadowCullingSphereEnabled ? 1 : 0;
+        kept.planeCount = 6;
+        for (int32_t i = 0; i < 6; ++i)
+            kept.planes[i] = scene.shadowCullingPlanes[i];
+    }
     p.sceneCullingMask = scene.sceneCullingMask;
     if (scene.stereo && camera.IsStereoEnabled())
     {
@@ -105,7 +116,10 @@ void CullCameraLights(const Camera& camera, CameraCullingResults& results)
             MultiplyMatrices4x4(camera.GetStereoProjectionMatrix(eye), camera.GetStereoViewMatrix(eye),
                                 p.stereoViewProjection[eye]);
     }
-    CullLights(p, *results.activeLights);
+    // The local lights are culled in jobs; their completion finishes the
+    // results' light culling (the culling waits for it before it returns).
+    ScheduleCullLights(p, results.visibleLights, &results.perLightCullingData, results.lightCullingTicket,
+                       results.lightCullingCompletionTicket, &results, shadows);
 }
 
 // Real-time probes capture after the off-screen cameras, before the screen's.
@@ -115,17 +129,12 @@ void ReflectionProbesFrameUpdate()
         manager->FrameUpdate();
 }
 
-void DestroyActiveLights(ActiveLights* lights)
-{
-    delete lights;
-}
-
 // The camera's render nodes get their light lists in jobs, which run while
 // the camera sets up its render; the forward loops wait for them.
 void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* nodes, int32_t count)
 {
-    ActiveLights* lights = results.activeLights;
-    if (!lights || lights->perObjectLists || !nodes || count <= 0 || lights->lights.empty())
+    ActiveLights* lights = &results.visibleLights;
+    if (lights->perObjectLists || !nodes || count <= 0 || lights->lights.empty())
         return;
     lights->perObjectLists = new ForwardLightListTable();
     lights->listNodes = nodes;
@@ -136,8 +145,8 @@ void SchedulePerObjectLights(CameraCullingResults& results, const RenderNode* no
 
 void ReleasePerObjectLights(CameraCullingResults& results)
 {
-    ActiveLights* lights = results.activeLights;
-    if (!lights || !lights->perObjectLists)
+    ActiveLights* lights = &results.visibleLights;
+    if (!lights->perObjectLists)
         return;
     WaitForJobTicket(lights->listTicket);
     delete lights->perObjectLists;
@@ -253,7 +262,6 @@ void RegisterGIModule()
     CameraLightingServices& lighting = GetCameraLightingServices();
     lighting.afterOffscreenCameras = &ReflectionProbesFrameUpdate;
     lighting.cullLights = &CullCameraLights;
-    lighting.destroyActiveLights = &DestroyActiveLights;
     lighting.schedulePerObjectLights = &SchedulePerObjectLights;
     lighting.releasePerObjectLights = &ReleasePerObjectLights;
     lighting.drawAfterCamera = [](Camera&)
@@ -268,7 +276,7 @@ void RegisterGIModule()
     SetFlareFogDensityQuery(
         []()
         {
-            const RenderSettings* settings = GetRenderSettingsPtr();
+            const RenderSettings* settings = GetRenderSettings();
             return settings && settings->m_Fog ? settings->m_FogDensity : 0.0f;
         });
     RegisterLightInternalCalls();

@@ -428,6 +428,10 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         if (!results.perTypeRenderers[t].empty())
             InvokeRendererTypeCallbacks(*events.GetRendererTypeList(int(t)), results.perTypeRenderers[t].data(),
                                         int(results.perTypeRenderers[t].size()), cameraParameters, view);
+    // Light culling's completion reads the lights themselves: it is done
+    // before the scripts run again (the pre-render messages may destroy a light).
+    WaitForJobTicket(results.lightCullingCompletionTicket);
+    WaitForJobTicket(results.lightCullingTicket);
     results.ready = 1;
     m_IsCulling = 0;
 }

@@ -1,9 +1,12 @@
 #include "engine/camera/CameraCullingResults.h"
 
 #include "engine/camera/ReflectionProbeCulling.h"
+#include "engine/camera/RenderNodePreparation.h"
+#include "engine/camera/SharedRenderData.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -58,10 +61,100 @@ CameraCullingResults::CameraCullingResults() : flaggedRenderers(kMemTempJobAlloc
 CameraCullingResults::~CameraCullingResults()
 {
     WaitForCullingJobs();
+    ReleaseSharedRenderData();
+    for (size_t i = 0; i < shadowedLights.size(); ++i)
+        for (VisibleIndexList& list : shadowedLights[i].casterLists)
+            list.Free();
     for (VisibleIndexList& list : visible)
         list.Free();
-    if (activeLights && GetCameraLightingServices().destroyActiveLights)
-        GetCameraLightingServices().destroyActiveLights(activeLights);
+    if (shadowCullingData)
+    {
+        shadowCullingData->~ShadowCullingData();
+        FreeWithLabel(shadowCullingData, kMemTempJobAlloc);
+        shadowCullingData = nullptr;
+    }
+    // The arrays go in reverse field order with the members; the visible
+    // lights drop their references as they go.
+}
+
+SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlags, const RenderListSortView* listView)
+{
+    if (sharedRenderData)
+        return *sharedRenderData;
+    sharedRenderData = CreateSharedRenderData();
+    PrepareCameraRenderNodes(*this, prepareFlags, sharedRenderData->queue, listView);
+    // The visible lights are complete once light culling's completion ran;
+    // the copy holds its own references.
+    WaitForJobTicket(lightCullingCompletionTicket);
+    visibleLights.CopyTo(sharedRenderData->visibleLights);
+    CameraReflectionProbes& probes = sharedRenderData->reflectionProbes;
+    probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
+    probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
+    probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
+    probes.defaultBlend = reflectionProbes.defaultBlend;
+    probes.filled = reflectionProbes.filled;
+    sharedRenderData->sortingGroups.assign(sortingGroups.begin(), sortingGroups.end());
+    return *sharedRenderData;
+}
+
+void CameraCullingResults::ReleaseSharedRenderData()
+{
+    SharedRenderData* data = sharedRenderData;
+    sharedRenderData = nullptr;
+    ::ReleaseSharedRenderData(data);
+}
+
+ShadowedLight& ShadowedLightArray::Append()
+{
+    records.push_back(ShadowedLight());
+    return records.back();
+}
+
+void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, int64_t first, int64_t end)
+{
+    const VisibleLightServices& services = GetVisibleLightServices();
+    if (first < 0)
+        first = 0;
+    if (end > int64_t(lights.lights.size()))
+        end = int64_t(lights.lights.size());
+    for (int64_t i = first; i < end; ++i)
+    {
+        ActiveLight& light = lights.lights[size_t(i)];
+        const bool casts = light.isInShadowRange && light.visible && light.light && services.shadowType &&
+                           services.shadowType(light.light) != 0;
+        if (!casts)
+        {
+            light.shadowedLightIndex = -1;
+            continue;
+        }
+        light.shadowedLightIndex = int32_t(shadowed.size());
+        shadowed.Append().lightIndex = int32_t(i);
+    }
+}
+
+void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed)
+{
+    VisibleLightList& lights = results.visibleLights;
+    const VisibleLightServices& services = GetVisibleLightServices();
+    lights.hasShadowLights = 0;
+    for (const ActiveLight& light : lights.lights)
+        if (light.visible && light.light && services.shadowType && services.shadowType(light.light) != 0)
+            lights.hasShadowLights = 1;
+    if (shadowsAllowed && results.parameters.renderingPath != 0)
+        AddShadowedLights(lights, results.shadowedLights, lights.ShadowRangeBegin(), lights.ShadowRangeEnd());
+    results.visibleLightIndices.resize_uninitialized(lights.lights.size());
+    for (size_t i = 0; i < lights.lights.size(); ++i)
+        results.visibleLightIndices[i] = int32_t(i);
+}
+
+ShadowCullingData& CreateShadowCullingData(CameraCullingResults& results)
+{
+    if (!results.shadowCullingData)
+    {
+        void* memory = AllocateWithLabel(sizeof(ShadowCullingData), 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
+        results.shadowCullingData = new (memory) ShadowCullingData();
+    }
+    return *results.shadowCullingData;
 }
 
 CameraLightingServices& GetCameraLightingServices()
@@ -73,6 +166,10 @@ CameraLightingServices& GetCameraLightingServices()
 void CameraCullingResults::WaitForCullingJobs()
 {
     WaitForJobTicket(sceneCullingTicket);
+    WaitForJobTicket(lightCullingCompletionTicket);
+    WaitForJobTicket(lightCullingTicket);
+    for (size_t i = 0; i < shadowedLights.size(); ++i)
+        WaitForJobTicket(shadowedLights[i].casterCullingTicket);
 }
 
 void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/camera/ReflectionProbeCulling.h"
+#include "engine/camera/VisibleLightList.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/camera/renderloops/RenderLoop.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -13,11 +14,13 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Plane.h"
 #include "engine/core/math/Rectf.h"
+#include "engine/core/math/Vector4f.h"
 
 class BaseRenderer;
 class Camera;
 class CameraCullingResults;
-struct ActiveLights;
+struct RenderListSortView;
+struct SharedRenderData;
 struct SceneNode;
 struct RenderNode;
 
@@ -124,6 +127,53 @@ struct SceneCullingParameters
     void SetCameraParameters(const LODParameters& lod, uint32_t mask, const Plane* planes, int32_t planeCount);
 };
 
+// One shadow-casting visible light: its caster bounds (empty until shadow
+// culling widens them), the parameters its casters are culled with, its
+// per-list caster lists and their ticket; the rest is shadow culling's.
+struct ShadowedLight
+{
+    int32_t lightIndex = 0;
+    Vector3f casterBoundsMin{kShadowBoundsEmptyMin, kShadowBoundsEmptyMin, kShadowBoundsEmptyMin};
+    Vector3f casterBoundsMax{kShadowBoundsEmptyMax, kShadowBoundsEmptyMax, kShadowBoundsEmptyMax};
+    SceneCullingParameters cullingParameters{};
+    VisibleIndexList casterLists[kVisibleListCount];
+    JobTicket casterCullingTicket;
+    void* occlusionHandle = nullptr;
+    // Set by shadow culling: whether any caster was found, and how many.
+    uint8_t hasCasters = 0;
+    uint32_t casterCount = 0;
+
+    static constexpr float kShadowBoundsEmptyMin = __builtin_huge_valf();
+    static constexpr float kShadowBoundsEmptyMax = -__builtin_huge_valf();
+};
+
+struct ShadowedLightArray
+{
+    dynamic_array<ShadowedLight> records{kMemTempJobAlloc};
+    // A new record at the end (the array doubles, from 1): empty caster box,
+    // zeroed flags and counters, no ticket, lists or handle.
+    ShadowedLight& Append();
+    size_t size() const { return records.size(); }
+    bool empty() const { return records.empty(); }
+    ShadowedLight& operator[](size_t i) { return records[i]; }
+    const ShadowedLight& operator[](size_t i) const { return records[i]; }
+};
+
+// Where shadow casters are kept for the camera: culling makes it (under
+// "TempJobAlloc") when it culls lights and shadow casters.
+struct ShadowCullingData
+{
+    // The quality level's shadow projection (0 close fit, 1 stable fit) and
+    // min(far clip plane, the quality shadow distance).
+    int32_t shadowProjection = 0;
+    float shadowDistance = 0.0f;
+    Vector3f sphereCenter;
+    float sphereRadius = 0.0f;
+    uint8_t sphereEnabled = 0;
+    Plane planes[6];
+    int32_t planeCount = 0;
+};
+
 class CameraCullingResults
 {
 public:
@@ -133,20 +183,37 @@ public:
     CameraCullingResults& operator=(const CameraCullingResults&) = delete;
 
     void WaitForCullingJobs();
+    // The camera render's shared data, made on the first call: the camera's
+    // render nodes prepared into its main queue (`prepareFlags`, the draw
+    // lists sorted by `listView` when given) and copies of the visible
+    // lights, reflection probes and sorting groups. Later calls return the
+    // same block.
+    SharedRenderData& GetSharedRenderData(uint32_t prepareFlags = 3, const RenderListSortView* listView = nullptr);
+    // Drops the results' reference on it (the last holder frees it).
+    void ReleaseSharedRenderData();
     // Sizes lists 0..4 for the scene's node lists.
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
     JobTicket sceneCullingTicket;
+    // The job that finishes light culling (FinishLightCulling), and the light
+    // culling jobs it runs after.
+    JobTicket lightCullingCompletionTicket;
+    JobTicket lightCullingTicket;
     VisibleIndexList visible[kVisibleListCount];
     dynamic_array<BaseRenderer*> flaggedRenderers;
     // The scene's nodes first seen this frame whose renderers must be told,
     // in node order (the visibility jobs mark the nodes as they cull them).
     dynamic_array<int32_t> newlyVisible;
     dynamic_array<BaseRenderer*> perTypeRenderers[12];
+    // The lights that reach the camera, filled by lighting's culling step
+    // (empty without lighting, or when the request needs no lights).
+    VisibleLightList visibleLights{kMemTempJobAlloc};
+    // One bounding sphere (centre, radius) per spot or point light light
+    // culling tested against the view, in gathering order.
+    dynamic_array<Vector4f> perLightCullingData{kMemDynamicArray};
+    // One record per shadow-casting visible light (AddShadowedLights).
+    ShadowedLightArray shadowedLights;
     SceneCullingParameters parameters;
-    // The lights that reach the camera, made by lighting's culling step
-    // (null without lighting, or when the request needs no lights).
-    ActiveLights* activeLights = nullptr;
     // The reflection probes as lighting held them when the camera culled,
     // each marked seen or not (empty without lighting).
     CameraReflectionProbes reflectionProbes;
@@ -165,8 +232,27 @@ public:
     // The sorting groups seen by this camera, indexed by group id: their
     // nodes sort by the group's bounds and sorting value.
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
+    // 0 .. visible light count - 1.
+    dynamic_array<int32_t> visibleLightIndices = dynamic_array<int32_t>(kMemDynamicArray);
+    // Made by culling when shadows are enabled, else null.
+    ShadowCullingData* shadowCullingData = nullptr;
     uint8_t ready = 0;
+    // Made by GetSharedRenderData, null until then.
+    SharedRenderData* sharedRenderData = nullptr;
 };
+
+// For each record i in [first, end): when both its shadow-eligibility flags
+// are set and its light's shadow type is not none, its shadow index becomes
+// the shadowed count and a ShadowedLight for i is appended; otherwise its
+// shadow index is -1.
+void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, int64_t first, int64_t end);
+// Light culling's completion: the visible lights' shadow flag is set when
+// some visible light's shadow type is not none; with shadows allowed and a
+// rendering path other than 0 the visible lights that cast shadows get their
+// records; the visible light indices are numbered.
+void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed);
+// Makes the results' shadow culling block (once) and returns it.
+ShadowCullingData& CreateShadowCullingData(CameraCullingResults& results);
 
 // Lighting's part of camera culling. Lighting sits above the cameras and
 // registers these at its start; until then cameras cull no lights.
@@ -177,8 +263,6 @@ struct CameraLightingServices
     // Copies lighting's reflection probes into results.reflectionProbes and
     // marks those the camera sees.
     void (*cullReflectionProbes)(const Camera& camera, CameraCullingResults& results) = nullptr;
-    // Releases what cullLights made.
-    void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
     // Once the camera's render nodes are prepared: starts the jobs that give
     // each node the lights that reach it (read by the forward and vertex-lit
     // loops; the nodes stay as they are until the results go).

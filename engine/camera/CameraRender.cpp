@@ -15,6 +15,7 @@
 #include "engine/camera/ImageEffects.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/RenderPipelineHooks.h"
+#include "engine/camera/SharedRenderData.h"
 #include "engine/camera/commandbuffers/RenderingCommandBuffer.h"
 #include "engine/camera/flares/FlareLayer.h"
 #include "engine/camera/flares/FlareManager.h"
@@ -292,14 +293,16 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
         return;
     }
     m_CurrentTargetTexture = ResolvedTargetTexture();
-    m_CurrentActiveLights = results.activeLights;
+    // Lights are there to draw with only when this camera's culling asked lighting for them.
+    m_CurrentActiveLights =
+        results.parameters.cullLights && GetCameraLightingServices().cullLights ? &results.visibleLights : nullptr;
     m_CurrentCullingResults = &results;
     results.renderingCamera = this;
-    RenderNodeQueue queue(kMemRenderer);
     // The preparation jobs also list the nodes they write for the render
     // path's draw lists, sorted as this camera's renders sort them.
     const RenderListSortView listView = MakeRenderListSortView(*this);
-    PrepareCameraRenderNodes(results, kPrepareAddProjectors | 2, queue, performRender ? &listView : nullptr);
+    RenderNodeQueue& queue =
+        results.GetSharedRenderData(kPrepareAddProjectors | 2, performRender ? &listView : nullptr).queue;
     if (const auto schedule = GetCameraLightingServices().schedulePerObjectLights)
         schedule(results, queue.nodes.data(), int32_t(queue.nodes.size()));
     UpdateDepthTextures(queue, context, renderFlags);
@@ -372,6 +375,10 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     // Temporaries the command buffers made live until the camera's frame ends.
     if (CameraHasCommandBuffers(*this))
         GetCameraCommandBuffers(*this).ReleaseFrameResources();
+    // The nodes point at renderers (the camera's intermediate ones among
+    // them) that may go as soon as the render returns: the results let go of
+    // the shared data here, and a loop that still holds it keeps it alive.
+    results.ReleaseSharedRenderData();
 }
 
 void Camera::SendPostRender(uint32_t renderFlags)

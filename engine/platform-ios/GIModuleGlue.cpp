@@ -63,7 +63,7 @@ void RefreshAllLights()
 {
     const dynamic_array<Light*> lights(GetLightManager().GetLights());
     for (Light* light : lights)
-        light->UpdateDerivedData();
+        light->RefreshDerivedState();
 }
 
 float SwapShadowDistance(float distance)

@@ -47,7 +47,7 @@ void SetCookieSize(Object& t, float v)
 {
     Writable(t).cookieSize = v;
     AsLight(t).CheckConsistency();
-    AsLight(t).UpdateDerivedData();
+    AsLight(t).RefreshDerivedState();
 }
 float GetDrawHalo(Object& t)
 {

@@ -135,7 +135,7 @@ TEST(LightAnimationBinding, AngleAndCookieSizeCurvesDropACookieThatIsNotSquare)
         Texture2D* wide = CreateObjectFromCode<Texture2D>();
         ASSERT_TRUE(wide->InitTexture(128, 64, kTexFormatRGBA32, 0, 1, 1));
         f.light->GetSharedDataPtr()->cookie = wide->GetInstanceID();
-        f.light->UpdateDerivedData();
+        f.light->RefreshDerivedState();
         ASSERT_TRUE(f.light->GetSharedData().hasCookie);
         BoundValue value;
         ASSERT_TRUE(f.Bind(name, value));

@@ -471,7 +471,7 @@ void EnlightenRuntimeManager::UpdateGILights()
 void EnlightenRuntimeManager::UpdateGIEnvironment()
 {
     const LightmapSettings* lightmaps = GetLightmapSettings();
-    const RenderSettings* render = GetRenderSettingsPtr();
+    const RenderSettings* render = GetRenderSettings();
     const bool realtime = IsGIEnvironmentRealtime(lightmaps ? lightmaps->GetGISettings() : GISettings());
     const Hash128 version = realtime ? GetGIEnvironmentHash(render) : Hash128();
     if (m_EnvironmentResend.exchange(false, std::memory_order_acq_rel))

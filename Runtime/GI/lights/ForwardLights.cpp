@@ -97,7 +97,7 @@ void SetLightTexture(const SharedLightData& data, ShaderPassContext& passContext
         id = CookieTextureID(data.cookie);
     else if (data.type == kLightSpot)
     {
-        const RenderSettings* settings = GetRenderSettingsPtr();
+        const RenderSettings* settings = GetRenderSettings();
         id = settings ? CookieTextureID(settings->m_SpotCookie) : TextureID();
         if (id.m_ID == 0)
             if (Texture2D* soft = GetDefaultSpotCookie())
@@ -404,7 +404,7 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
         out.cookieTexture = data.cookie;
     else if (data.type == kLightSpot)
     {
-        const RenderSettings* settings = GetRenderSettingsPtr();
+        const RenderSettings* settings = GetRenderSettings();
         out.cookieTexture = settings ? settings->m_SpotCookie : 0;
         if (out.cookieTexture == 0)
             if (Texture2D* soft = GetDefaultSpotCookie())
@@ -473,12 +473,12 @@ namespace
 {
 void SceneLightingService(ShaderPassContext& passContext)
 {
-    SetupSceneLighting(GetRenderSettingsPtr(), GetGfxDevice(), passContext);
+    SetupSceneLighting(GetRenderSettings(), GetGfxDevice(), passContext);
 }
 
 void CaptureService(SceneLightingEnvironment& out)
 {
-    CaptureSceneLighting(GetRenderSettingsPtr(), out);
+    CaptureSceneLighting(GetRenderSettings(), out);
     // The nodes carry the probes' samples; the probe data is there for the
     // loops that mix a node's probes themselves.
     const LightProbes* probes = GetSceneLightProbes();
@@ -584,19 +584,19 @@ void LightMixingService(const ActiveLight& light, LightMixing& out)
 
 bool FogService()
 {
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     return settings && settings->m_Fog;
 }
 
 void SetFogService(bool on)
 {
-    if (RenderSettings* settings = GetRenderSettingsPtr())
+    if (RenderSettings* settings = GetRenderSettings())
         settings->SetUseFog(on);
 }
 
 Vector4f AmbientColorService()
 {
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     if (!settings)
         return Vector4f(0, 0, 0, 0);
     const ColorRGBAf c = settings->GetAmbientSkyColor();

@@ -226,7 +226,7 @@ void Light::AwakeAfterLoad(AwakeFromLoadMode mode)
     m_SharedData->lightInstanceID = GetInstanceID();
     if ((int32_t(mode) & 1) == 0 && GetEnabled() && IsActive())
         SyncTransformFromComponent();
-    UpdateDerivedData();
+    RefreshDerivedState();
 }
 
 void Light::CheckConsistency()
@@ -259,7 +259,7 @@ void Light::Reset()
     m_Flare = 0;
 }
 
-void Light::UpdateDerivedData()
+void Light::RefreshDerivedState()
 {
     EnsureUniqueSharedData();
     m_SharedData->hasCookie = m_SharedData->cookie != 0 && InstanceIDToObject(m_SharedData->cookie) != nullptr;
@@ -314,7 +314,7 @@ void Light::UpdateHalo()
     GameObject* go = GetGameObjectPtr();
     if (m_SharedData->drawHalo && go && go->IsActive() && GetEnabled() && m_Listed)
     {
-        const RenderSettings* settings = GetRenderSettingsPtr();
+        const RenderSettings* settings = GetRenderSettings();
         const float strength = settings ? settings->m_HaloStrength : 0.5f;
         LightHaloList& halos = GetLightHaloList();
         if (m_HaloHandle == 0 || !halos.Find(m_HaloHandle))
@@ -348,7 +348,7 @@ void Light::UpdateFlare()
         FlareManager& flares = FlareManager::Get();
         if (m_FlareHandle == -1)
             m_FlareHandle = flares.AddFlare();
-        const RenderSettings* settings = GetRenderSettingsPtr();
+        const RenderSettings* settings = GetRenderSettings();
         ColorRGBAf c = m_SharedData->renderData.color;
         if (GetLightingColorSpace() == 1)
             c = ColorRGBAf(EncodeSRGB(c.r), EncodeSRGB(c.g), EncodeSRGB(c.b), c.a);
@@ -394,28 +394,28 @@ void Light::SetColor(const ColorRGBAf& color)
 {
     EnsureUniqueSharedData();
     m_SharedData->color = color;
-    UpdateDerivedData();
+    RefreshDerivedState();
 }
 
 void Light::SetType(int32_t type)
 {
     EnsureUniqueSharedData();
     m_SharedData->type = type;
-    UpdateDerivedData();
+    RefreshDerivedState();
 }
 
 void Light::SetIntensity(float intensity)
 {
     EnsureUniqueSharedData();
     m_SharedData->intensity = intensity < 0.0f ? 0.0f : intensity;
-    UpdateDerivedData();
+    RefreshDerivedState();
 }
 
 void Light::SetRange(float range)
 {
     EnsureUniqueSharedData();
     m_SharedData->range = range > 0.0f ? range : 0.0f;
-    UpdateDerivedData();
+    RefreshDerivedState();
 }
 
 void Light::SetSpotAngle(float angle)
@@ -425,7 +425,7 @@ void Light::SetSpotAngle(float angle)
     // The whole check, cookie included: a new angle is when a spot light's
     // cookie that is not square is reported and dropped.
     CheckConsistency();
-    UpdateDerivedData();
+    RefreshDerivedState();
 }
 
 void Light::SetCullingMask(uint32_t mask)

@@ -34,7 +34,9 @@ public:
     const SharedLightData& GetSharedData() const { return *m_SharedData; }
     SharedLightData* GetSharedDataPtr() const { return m_SharedData; }
     void EnsureUniqueSharedData();
-    void UpdateDerivedData();
+    // Recomputes the derived data (cookie presence, the precomputed values),
+    // then the halo (added, updated or deleted) and the lens flare.
+    void RefreshDerivedState();
     // Copies the transform into the record when it moved (or the light is not listed).
     void FlushTransformChanges();
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/GI/lights/ForwardLightLists.h"
 #include "Runtime/GI/lights/Light.h"
+#include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
@@ -15,26 +16,38 @@
 #include "engine/meshes/renderers/RenderNodeQueue.h"
 #include "engine/objects/GameObject.h"
 
-void ActiveLights::Clear()
+namespace
+{
+void RetainSharedLightData(SharedLightData* data)
+{
+    data->Retain();
+}
+void ReleaseSharedLightData(SharedLightData* data)
+{
+    data->Release();
+}
+int32_t SharedLightShadowType(const SharedLightData* data)
+{
+    return data->shadows.type;
+}
+void DestroyPerObjectLists(ForwardLightListTable* table, JobTicket& ticket)
 {
     // The list jobs read the records: they finish before any goes.
-    if (perObjectLists)
-    {
-        WaitForJobTicket(listTicket);
-        delete perObjectLists;
-        perObjectLists = nullptr;
-    }
-    listNodes = nullptr;
-    listNodeCount = 0;
-    for (ActiveLight& a : lights)
-        if (a.light)
-            a.light->Release();
-    lights.clear();
-    hasMainLight = 0;
-    numDirLights = numSpotLights = numPointLights = 0;
-    numOffScreenSpotLights = numOffScreenPointLights = 0;
-    hasDirectionalShadowLights = directionalBit3 = localBit3 = 0;
+    WaitForJobTicket(ticket);
+    delete table;
 }
+// The camera's light lists reach the shared data through these; they are
+// in place before this unit makes its first record.
+[[maybe_unused]] const bool s_VisibleLightServicesRegistered = []
+{
+    VisibleLightServices& services = GetVisibleLightServices();
+    services.retainSharedLightData = &RetainSharedLightData;
+    services.releaseSharedLightData = &ReleaseSharedLightData;
+    services.shadowType = &SharedLightShadowType;
+    services.destroyPerObjectLists = &DestroyPerObjectLists;
+    return true;
+}();
+} // namespace
 
 bool ActiveLights::FindNodeLights(const RenderNode* node, const RankedLight*& first, int32_t& count,
                                   bool& offscreen) const
@@ -550,19 +563,58 @@ void AddLocalActiveLights(const LightCullingParameters& p, LightCullingContext& 
     }
 }
 
-void CullLights(const LightCullingParameters& p, ActiveLights& out)
+namespace
+{
+// One camera's light culling between its scheduling and its completion job.
+struct LightCullingJob
+{
+    explicit LightCullingJob(const LightCullingParameters& p) : parameters(p), context(kMemTempJobAlloc) {}
+    LightCullingParameters parameters;
+    LightCullingContext context;
+    ActiveLights* out = nullptr;
+    dynamic_array<Vector4f>* tested = nullptr;
+    CameraCullingResults* results = nullptr;
+    bool shadowsAllowed = false;
+};
+
+void CompleteLightCulling(void* userData)
+{
+    LightCullingJob* job = static_cast<LightCullingJob*>(userData);
+    if (job->tested)
+        job->tested->assign(job->context.spheres.begin(), job->context.spheres.end());
+    AddLocalActiveLights(job->parameters, job->context, *job->out);
+    job->context.extraLights.Clear();
+    if (job->results)
+        FinishLightCulling(*job->results, job->shadowsAllowed);
+    DeleteWithLabel(job, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleCullLights(const LightCullingParameters& p, ActiveLights& out, dynamic_array<Vector4f>* tested,
+                        JobTicket& cullingTicket, JobTicket& completionTicket, CameraCullingResults* results,
+                        bool shadowsAllowed)
 {
     out.Clear();
-    LightCullingContext context(kMemTempJobAlloc);
-    GatherLightsForCulling(p, context);
+    LightCullingJob* job = NewWithLabel(LightCullingJob, kMemTempJobAlloc, p);
+    job->out = &out;
+    job->tested = tested;
+    job->results = results;
+    job->shadowsAllowed = shadowsAllowed;
+    LightCullingContext& context = job->context;
+    GatherLightsForCulling(job->parameters, context);
     AddDirectionalActiveLights(context.directional.data(), int32_t(context.directional.size()), out);
-    SetupLightCullingParameters(p, context);
-    InvokeLightCullingHooks(context, p);
-    JobTicket ticket;
-    ScheduleLightCullingJobs(ticket, p, context);
-    WaitForJobTicket(ticket);
-    AddLocalActiveLights(p, context, out);
-    context.extraLights.Clear();
+    SetupLightCullingParameters(job->parameters, context);
+    InvokeLightCullingHooks(context, job->parameters);
+    ScheduleLightCullingJobs(cullingTicket, job->parameters, context);
+    SubmitJobAfter(completionTicket, &CompleteLightCulling, job, cullingTicket);
+}
+
+void CullLights(const LightCullingParameters& p, ActiveLights& out, dynamic_array<Vector4f>* tested)
+{
+    JobTicket culling, completion;
+    ScheduleCullLights(p, out, tested, culling, completion);
+    WaitForJobTicket(completion);
+    WaitForJobTicket(culling);
 }
 
 void RegisterLightCullingHook(LightCullingHook hook, void (*cleanup)())

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/GI/lights/SharedLightData.h"
+#include "engine/camera/VisibleLightList.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/jobs/JobTypes.h"
 #include "engine/core/math/AABB.h"
@@ -17,69 +18,6 @@
 #include "engine/shaders/materials/TextureBinding.h"
 
 class Light;
-
-struct ActiveLight
-{
-    SharedLightData* light = nullptr;
-    int32_t probeOcclusionLightIndex = -1;
-    int32_t occlusionMaskChannel = -1;
-    int32_t lightmappingMask = 0;
-    int32_t shadowedLightIndex = -1;
-    uint8_t isInShadowRange = 0;
-    uint8_t visible = 0;
-    int32_t bakeMode = 0;
-    uint32_t cullingMask = 0;
-    uint8_t intersectsNear = 0;
-    uint8_t intersectsFar = 0;
-    AABB bounds;
-    float screenRect[2][4] = {};
-    uint8_t stereo = 0;
-    uint8_t hasCookie = 0;
-    TextureBindingInfo cookieBinding;
-    int32_t renderMode = 0;
-    int32_t type = kLightPoint;
-    float boundingSphere[4] = {};
-    float positionAndRange[4] = {};
-    float luminance = 0.0f;
-    uint8_t offscreen = 0;
-    float fade = 1.0f;
-};
-
-struct ForwardLightListTable;
-struct RankedLight;
-struct RenderNode;
-
-struct ActiveLights
-{
-    ActiveLights() = default;
-    ActiveLights(const ActiveLights&) = delete;
-    ActiveLights& operator=(const ActiveLights&) = delete;
-    ~ActiveLights() { Clear(); }
-    // Releases the records' references.
-    void Clear();
-
-    dynamic_array<ActiveLight> lights{kMemDefault};
-    uint8_t hasMainLight = 0;
-    int32_t numDirLights = 0;
-    int32_t numSpotLights = 0;
-    int32_t numPointLights = 0;
-    int32_t numOffScreenSpotLights = 0;
-    int32_t numOffScreenPointLights = 0;
-    uint8_t hasDirectionalShadowLights = 0;
-    uint8_t directionalBit3 = 0;
-    uint8_t localBit3 = 0;
-    // The lights of each of the camera's render nodes (`listNodes`, its
-    // queue's nodes), most important first, built in jobs once the nodes are
-    // prepared; the forward and vertex-lit loops read them after
-    // `listTicket`. Null when none were built.
-    ForwardLightListTable* perObjectLists = nullptr;
-    const RenderNode* listNodes = nullptr;
-    int32_t listNodeCount = 0;
-    JobTicket listTicket;
-    // Node `node`'s list (waiting for the jobs first): its first entry and
-    // count, false when `node` is not one of `listNodes`.
-    bool FindNodeLights(const RenderNode* node, const RankedLight*& first, int32_t& count, bool& offscreen) const;
-};
 
 // What a camera hands to light culling.
 struct LightCullingParameters
@@ -192,8 +130,19 @@ void ScheduleLightCullingJobs(JobTicket& ticket, const LightCullingParameters& p
 // visible light that shows in no eye goes offscreen at full strength.
 void AddLocalActiveLights(const LightCullingParameters& parameters, LightCullingContext& context, ActiveLights& out);
 
-// Fills `out` (cleared first) through the steps above, waiting for the jobs.
-void CullLights(const LightCullingParameters& parameters, ActiveLights& out);
+// Fills `out` (cleared first) through the steps above, waiting for the jobs;
+// `tested`, when given, receives the bounding sphere of every spot and point
+// light the jobs tested, in gathering order.
+void CullLights(const LightCullingParameters& parameters, ActiveLights& out, dynamic_array<Vector4f>* tested = nullptr);
+class CameraCullingResults;
+// The same without waiting: the gathering, the directional records and the
+// hooks run here; the culling jobs go under `cullingTicket`, and a completion
+// job after them (under `completionTicket`) adds the local records, fills
+// `tested` and, with `results`, finishes the camera's light culling
+// (FinishLightCulling). The lights must stay until the completion ran.
+void ScheduleCullLights(const LightCullingParameters& parameters, ActiveLights& out, dynamic_array<Vector4f>* tested,
+                        JobTicket& cullingTicket, JobTicket& completionTicket, CameraCullingResults* results = nullptr,
+                        bool shadowsAllowed = false);
 
 // Registers a culling hook into the global list, and a clean-up that runs
 // when lighting shuts down (before the lights go: a module's records may be

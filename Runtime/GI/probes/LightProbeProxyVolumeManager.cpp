@@ -3,6 +3,8 @@
 // jobs, its render data, the render loops' services.
 #include "Runtime/GI/probes/LightProbeProxyVolumeManager.h"
 
+#include "Runtime/GI/probes/LightProbeContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -117,11 +119,6 @@ int32_t FindProxyVolumeIndex(InstanceID gameObjectID)
                : -1;
 }
 
-int32_t RendererProxyVolumeIndex(const BaseRenderer& renderer)
-{
-    return GetRendererLightProbeVolumeIndex(GetLightProbeProxyVolumeManager(), renderer);
-}
-
 void SceneUpdate()
 {
     if (s_PreviousSceneUpdate)
@@ -139,6 +136,11 @@ int32_t FindSceneProbeTetrahedron(const LightProbeDataView&, const Vector3f& pos
 }
 } // namespace
 
+int32_t GetLightProbeProxyVolumeIndex(const BaseRenderer& renderer)
+{
+    return GetRendererLightProbeVolumeIndex(GetLightProbeProxyVolumeManager(), renderer);
+}
+
 // ---------------------------------------------------------------- the manager's life and list
 
 void InitializeLightProbeProxyVolumeManager()
@@ -152,7 +154,7 @@ void InitializeLightProbeProxyVolumeManager()
     services.sceneLightProbeCount = &SceneLightProbeCount;
     services.findProxyVolumeIndex = &FindProxyVolumeIndex;
     services.findProbeTetrahedron = &FindSceneProbeTetrahedron;
-    GetRenderNodeLightProbeServices().proxyVolumeIndex = &RendererProxyVolumeIndex;
+    GetRenderNodeLightProbeServices().proxyVolumeIndex = &GetLightProbeProxyVolumeIndex;
     CameraLightingServices& lighting = GetCameraLightingServices();
     s_PreviousSceneUpdate = lighting.afterRendererUpdate;
     lighting.afterRendererUpdate = &SceneUpdate;
@@ -437,9 +439,7 @@ struct ProxyVolumeSample
 
 struct ProxyVolumeSHJob
 {
-    // The interpolation context: the probes (null: the ambient alone).
-    const LightProbes* probes = nullptr;
-    SphericalHarmonicsL2 ambient;
+    LightProbeContext context;
     int32_t startTetrahedron = -1;
     dynamic_array<ProxyVolumeSample> samples{kMemTempJobAlloc};
     float* pixels = nullptr;
@@ -452,13 +452,12 @@ void RunProxyVolumeSHJob(void* userData, unsigned index)
     int32_t hint = job.startTetrahedron;
     // The baked probes carry no occlusion of their own: every light reaches.
     const Vector4f occlusion(1.0f, 1.0f, 1.0f, 1.0f);
+    LightProbeSample sample;
     for (const ProxyVolumeSample& s : job.samples)
     {
-        SphericalHarmonicsL2 sh;
-        const Vector3f p(s.position[0], s.position[1], s.position[2]);
-        if (!job.probes || !job.probes->InterpolateAt(p, hint, sh))
-            sh = job.ambient;
-        WriteProxyVolumeTexels(job.pixels, s.texels, sh, occlusion, job.rotated);
+        InterpolateLightProbes(job.context, Vector3f(s.position[0], s.position[1], s.position[2]), hint, sample);
+        hint = sample.tetrahedronIndex;
+        WriteProxyVolumeTexels(job.pixels, s.texels, sample.sh, occlusion, job.rotated);
     }
 }
 } // namespace
@@ -470,11 +469,8 @@ void LightProbeProxyVolume::UpdateSHTexture()
     if (!texture || !texture->GetData() ||
         texture->GetDataSize() < uint64_t(16) * uint64_t(4 * resolution[0]) * uint64_t(resolution[1] * resolution[2]))
         return;
-    const LightProbes* probes = GetSceneLightProbes();
-    SphericalHarmonicsL2 ambient;
-    ambient.SetZero();
-    if (const RenderSettings* settings = GetRenderSettingsPtr())
-        ambient = settings->GetRenderingAmbientProbe();
+    LightProbeContext context;
+    context.Init();
     int32_t start = -1;
     if (const Transform* transform = VolumeTransform(*this))
         VisitVolumeRenderers(*transform,
@@ -490,8 +486,7 @@ void LightProbeProxyVolume::UpdateSHTexture()
     const bool rotated = !GetGfxCaps().SupportsTextureFormat(kTexFormatARGBFloat);
     for (ProxyVolumeSHJob& job : jobs)
     {
-        job.probes = probes && probes->HoldsData() ? probes : nullptr;
-        job.ambient = ambient;
+        job.context = context;
         job.startTetrahedron = start;
         job.pixels = reinterpret_cast<float*>(texture->GetData());
         job.rotated = rotated;

@@ -6,6 +6,7 @@
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/objects/InstanceIDMap.h"
 
+class BaseRenderer;
 class LightProbeProxyVolume;
 
 // Created from the render settings' class start and gone at its end: joins
@@ -22,6 +23,10 @@ void UpdateLightProbeProxyVolumes();
 bool IsLightProbeProxyVolumeSupported();
 // The light probes changed: every volume refreshed automatically is dirty.
 void MarkAutomaticVolumesDirty();
+
+// The index of the proxy volume `renderer` draws with (its light-probe usage
+// asks for one, and its own or its override object's volume is listed), or -1.
+int32_t GetLightProbeProxyVolumeIndex(const BaseRenderer& renderer);
 
 void AddLightProbeProxyVolume(LightProbeProxyVolume& volume);
 void RemoveLightProbeProxyVolume(LightProbeProxyVolume& volume);

@@ -63,7 +63,7 @@ TextureID TextureIDOf(InstanceID id)
 
 int32_t ReflectionBounces()
 {
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     return settings ? std::max(settings->m_ReflectionBounces, 1) : 1;
 }
 

@@ -412,7 +412,7 @@ Light* RenderSettings::GetSun() const
     return FindBrightestDirectionalLight(true);
 }
 
-RenderSettings* GetRenderSettingsPtr()
+RenderSettings* GetRenderSettings()
 {
     Object* o = GetGameManagerByIndex(kManagerRenderSettings);
     return o && o->GetTypeRecord() == &RenderSettings::s_TypeRecord ? static_cast<RenderSettings*>(o) : nullptr;

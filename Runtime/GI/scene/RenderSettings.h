@@ -119,7 +119,7 @@ private:
 };
 
 // The active scene's render settings (manager-table entry 25), or null.
-RenderSettings* GetRenderSettingsPtr();
+RenderSettings* GetRenderSettings();
 // (1 - e^(-a^2 b^2), 1).
 void ComputeExp2FogAmount(float a, float b, float out[2]);
 // The class's field renames (older names of the ambient fields).

@@ -232,7 +232,7 @@ bool IsSphereOnlySkybox(const ShaderLabSubShader& sub)
 // a zero ambient probe.
 void SetSkyLightState(GfxDevice& device)
 {
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     Light* sun = settings ? settings->GetSun() : FindBrightestDirectionalLight(true);
     Vector4f direction(0.0f, 0.0f, -1.0f, 0.0f);
     Vector4f color(0.0f, 0.0f, 0.0f, 0.0f);
@@ -288,7 +288,7 @@ bool ApplySkyPass(Material& material, Shader& shader, ShaderLabPass& pass)
 
 bool DrawSceneSkybox(Camera& camera)
 {
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     if (!settings || settings->m_SkyboxMaterial == 0)
         return false;
     Material* material = dynamic_object_cast<Material>(InstanceIDToObject(settings->m_SkyboxMaterial));
@@ -297,7 +297,7 @@ bool DrawSceneSkybox(Camera& camera)
 
 bool SceneHasSkybox()
 {
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     return settings && settings->m_SkyboxMaterial != 0 &&
            dynamic_object_cast<Material>(InstanceIDToObject(settings->m_SkyboxMaterial)) != nullptr;
 }

@@ -1313,7 +1313,7 @@ void ReleaseTemp(RenderTexture* texture)
 bool WantsScreenSpace(const void* cullingResults)
 {
     const auto* results = static_cast<const CameraCullingResults*>(cullingResults);
-    return results && UseCascades() && MainShadowLight(results->activeLights) != nullptr && CollectorMaterial();
+    return results && UseCascades() && MainShadowLight(&results->visibleLights) != nullptr && CollectorMaterial();
 }
 
 // ---------------------------------------------------------------- the cache

@@ -17,6 +17,7 @@
 #include "engine/camera/CameraStack.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/PerDrawState.h"
+#include "engine/camera/SharedRenderData.h"
 #include "engine/camera/renderloops/DeferredLights.h"
 #include "engine/camera/renderloops/DeferredShading.h"
 #include "engine/camera/renderloops/DepthPass.h"
@@ -69,6 +70,9 @@ void RenderLoopContext::ReleaseResources()
 {
     transparentList.clear_dealloc();
     opaqueList.clear_dealloc();
+    SharedRenderData* shared = sharedRenderData;
+    sharedRenderData = nullptr;
+    ReleaseSharedRenderData(shared);
 }
 
 RenderLoop* CreateRenderLoop()
@@ -100,6 +104,17 @@ void BeginRenderLoopContext(Camera& camera, const RenderNodeQueue& queue, Render
         context->lightProbeVolumes = results->lightProbeVolumes.data();
         context->lightProbeVolumeCount = uint32_t(results->lightProbeVolumes.size());
     }
+    if (results && results->sharedRenderData)
+    {
+        context->sharedRenderData = results->sharedRenderData;
+        RetainSharedRenderData(*context->sharedRenderData);
+        // The loop's jobs may outlive the results: they blend from the
+        // shared copy of the probes.
+        const CameraReflectionProbes& probes = context->sharedRenderData->reflectionProbes;
+        context->reflectionProbes = probes.filled ? &probes : nullptr;
+    }
+    if (const CameraStackRenderingState* stack = GetCameraManager().GetCurrentStackState())
+        context->stackTargetKind = stack->GetTargetKind();
     context->nodeQueue = &queue;
     context->commandBufferNodes = &queue;
     context->owner = &loop;

@@ -97,6 +97,8 @@ struct RenderLoop
     ImageEffectChain imageEffects;
 };
 
+struct SharedRenderData;
+
 struct RenderLoopContext
 {
     MemoryLabel label;
@@ -113,7 +115,12 @@ struct RenderLoopContext
     uint32_t lightProbeVolumeCount = 0;
     // The reflection probes the camera's culling copied (null: none).
     const CameraReflectionProbes* reflectionProbes = nullptr;
-    uint32_t stackMode = 0;
+    // The target kind of the camera stack being rendered (StackTargetKind),
+    // -1 outside a stack.
+    int32_t stackTargetKind = -1;
+    // The camera render's shared data, one reference held by this context
+    // (null when the render made none).
+    SharedRenderData* sharedRenderData = nullptr;
     Matrix4x4f worldToCamera;
     float viewport[4] = {};
     Vector3f cameraPosition = {0, 0, 0};
@@ -137,7 +144,8 @@ struct RenderLoopContext
     RenderLoop* owner = nullptr;
 
     explicit RenderLoopContext(MemoryLabel l) : label(l), opaqueList(l), transparentList(l) {}
-    // Frees the draw lists; the node queue belongs to the camera render.
+    // Frees the draw lists and drops the shared data's reference; the node
+    // queue belongs to the camera render's shared data.
     void ReleaseResources();
 };
 

@@ -87,10 +87,10 @@ TEST_F(ScriptableContextTest, BorrowedTemporariesGoBackWithTheContext)
 int s_ReleasedLights = 0;
 TEST_F(ScriptableContextTest, CullingResultsAndPagesLiveAsLongAsTheContext)
 {
-    CameraLightingServices& services = GetCameraLightingServices();
-    const CameraLightingServices saved = services;
+    VisibleLightServices& services = GetVisibleLightServices();
+    const VisibleLightServices saved = services;
     s_ReleasedLights = 0;
-    services.destroyActiveLights = [](ActiveLights*) { ++s_ReleasedLights; };
+    services.releaseSharedLightData = [](SharedLightData*) { ++s_ReleasedLights; };
     int lights[2];
     {
         ScriptableRenderContext context(nullptr, nullptr);
@@ -113,8 +113,11 @@ TEST_F(ScriptableContextTest, CullingResultsAndPagesLiveAsLongAsTheContext)
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_NE(first, second);
-        first->activeLights = reinterpret_cast<ActiveLights*>(&lights[0]);
-        second->activeLights = reinterpret_cast<ActiveLights*>(&lights[1]);
+        ActiveLight light;
+        light.light = reinterpret_cast<SharedLightData*>(&lights[0]);
+        first->visibleLights.lights.push_back(light);
+        light.light = reinterpret_cast<SharedLightData*>(&lights[1]);
+        second->visibleLights.lights.push_back(light);
         EXPECT_EQ(context.GetCullingResultsCount(), 2u);
         EXPECT_EQ(context.GetLastCullingResults(), second);
         EXPECT_EQ(s_ReleasedLights, 0);

@@ -2701,9 +2701,8 @@ TEST_F(ShadowFrameTest, ALocalLightOutsideTheCamerasShadowSphereIsNotInShadowRan
         s_ShadowQuality.shadowProjection = c.projection;
         CameraCullingResults results;
         m_Camera->Cull(results);
-        ASSERT_NE(results.activeLights, nullptr);
         int found = 0;
-        for (const ActiveLight& a : results.activeLights->lights)
+        for (const ActiveLight& a : results.visibleLights.lights)
         {
             if (a.light == far->GetSharedDataPtr())
             {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GI/lights/LightCulling.h"
+#include "Runtime/GI/shadows/ShadowRendering.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -274,10 +275,25 @@ TEST_F(LightFixture, ACameraCullsTheLightListIntoItsActiveLights)
     behind->SetRange(2.0f);
     CameraCullingResults results;
     camera->Cull(results);
-    ASSERT_NE(results.activeLights, nullptr);
-    ASSERT_EQ(results.activeLights->lights.size(), 1u);
-    EXPECT_EQ(results.activeLights->lights[0].light, ahead->GetSharedDataPtr());
-    EXPECT_EQ(results.activeLights->numPointLights, 1);
+    ASSERT_EQ(results.visibleLights.lights.size(), 1u);
+    EXPECT_EQ(results.visibleLights.lights[0].light, ahead->GetSharedDataPtr());
+    EXPECT_EQ(results.visibleLights.numPointLights, 1);
+    // Both point lights were tested against the view, in the list's order,
+    // with their spheres (a point light's radius is its range).
+    ASSERT_EQ(results.perLightCullingData.size(), 2u);
+    const float spheres[2][4] = {{0, 0, 10, 2}, {0, 0, -10, 2}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(results.perLightCullingData[size_t(i)][k], spheres[i][k]) << i << "," << k;
+    ASSERT_EQ(results.visibleLightIndices.size(), 1u);
+    EXPECT_EQ(results.visibleLightIndices[0], 0);
+    // Culling lights keeps the shadow-culling record: the quality level's
+    // projection and its shadow distance, capped by the far plane (100).
+    ASSERT_NE(results.shadowCullingData, nullptr);
+    const ShadowQualityValues quality = GetShadowQuality();
+    EXPECT_EQ(results.shadowCullingData->shadowProjection, quality.shadowProjection);
+    EXPECT_FLOAT_EQ(results.shadowCullingData->shadowDistance,
+                    quality.shadowDistance < 100.0f ? quality.shadowDistance : 100.0f);
     // The record's reference is the second on the light's data until the results go.
     EXPECT_EQ(ahead->GetSharedDataPtr()->GetRefCount(), 2);
     (void)behind;
@@ -606,5 +622,56 @@ TEST(LightCulling, RecordsCarryTheCookieBinding)
         extra.Clear();
     }
     SetTextureBindingResolver(before);
+}
+} // namespace
+
+namespace
+{
+// Scheduled for a camera's results, the local lights are culled in jobs and
+// a completion job after them finishes the results: the local records, the
+// tested spheres, the shadowed lights and the numbered indices are there
+// once the completion ticket is waited for.
+TEST_F(LightFixture, TheCompletionJobFinishesTheResultsLightCulling)
+{
+    BoxView view;
+    Light* sun = MakeLight(kLightDirectional, {0, 0, 0});
+    sun->SetShadowType(1);
+    Light* inside = MakeLight(kLightPoint, {0, 0, 20});
+    inside->SetRange(4.0f);
+    inside->SetShadowType(2);
+    // 1.5 radii outside the x = 10 plane: an offscreen record, no shadows.
+    Light* near = MakeLight(kLightPoint, {16, 0, 20});
+    near->SetRange(4.0f);
+    near->SetShadowType(1);
+
+    CameraCullingResults results;
+    results.parameters.renderingPath = 1;
+    const LightCullingParameters p = view.Parameters();
+    ScheduleCullLights(p, results.visibleLights, &results.perLightCullingData, results.lightCullingTicket,
+                       results.lightCullingCompletionTicket, &results, true);
+    EXPECT_FALSE(results.lightCullingCompletionTicket.IsEmpty());
+    EXPECT_FALSE(results.lightCullingTicket.IsEmpty()) << "two local lights: culling jobs";
+    WaitForJobTicket(results.lightCullingCompletionTicket);
+    WaitForJobTicket(results.lightCullingTicket);
+
+    const VisibleLightList& lights = results.visibleLights;
+    ASSERT_EQ(lights.lights.size(), 3u);
+    EXPECT_EQ(lights.lights[0].light, sun->GetSharedDataPtr());
+    EXPECT_EQ(lights.lights[1].light, inside->GetSharedDataPtr());
+    EXPECT_EQ(lights.lights[2].light, near->GetSharedDataPtr());
+    EXPECT_EQ(lights.lights[2].offscreen, 1);
+    ASSERT_EQ(results.perLightCullingData.size(), 2u);
+    EXPECT_FLOAT_EQ(results.perLightCullingData[1].x, 16.0f);
+    EXPECT_FLOAT_EQ(results.perLightCullingData[1].w, 4.0f);
+    // The sun and the visible point light cast; the offscreen one does not.
+    ASSERT_EQ(results.shadowedLights.size(), 2u);
+    EXPECT_EQ(results.shadowedLights[0].lightIndex, 0);
+    EXPECT_EQ(results.shadowedLights[1].lightIndex, 1);
+    EXPECT_EQ(lights.lights[0].shadowedLightIndex, 0);
+    EXPECT_EQ(lights.lights[1].shadowedLightIndex, 1);
+    EXPECT_EQ(lights.lights[2].shadowedLightIndex, -1);
+    EXPECT_EQ(lights.hasShadowLights, 1);
+    ASSERT_EQ(results.visibleLightIndices.size(), 3u);
+    EXPECT_EQ(results.visibleLightIndices[2], 2);
 }
 } // namespace

@@ -351,7 +351,7 @@ TEST_F(LightFixture, CookiesThatDoNotSuitTheLightAreDropped)
         light->GetSharedDataPtr()->cookie = c.cookie;
         LogCapture log;
         light->CheckConsistency();
-        light->UpdateDerivedData();
+        light->RefreshDerivedState();
         EXPECT_EQ(light->GetSharedData().cookie, c.kept ? c.cookie : 0) << c.type;
         EXPECT_EQ(light->GetSharedData().hasCookie, c.kept) << c.type;
         // Only a spot light's cookie that is not square is reported.
@@ -373,7 +373,7 @@ TEST_F(LightFixture, AHaloFollowsTheLightAndGoesWhenItIsDisabled)
     ASSERT_NE(light->GetHaloHandle(), 0);
     const LightHalo* halo = GetLightHaloList().Find(light->GetHaloHandle());
     ASSERT_NE(halo, nullptr);
-    const RenderSettings* settings = GetRenderSettingsPtr();
+    const RenderSettings* settings = GetRenderSettings();
     const float s = settings ? settings->m_HaloStrength : 0.5f;
     // White at intensity 1 in gamma space, times the encoded strength.
     const float encoded = s <= 0.0031308f ? 12.92f * s : 1.055f * std::pow(s, 1.0f / 2.4f) - 0.055f;

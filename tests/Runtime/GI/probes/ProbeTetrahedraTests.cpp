@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "Runtime/GI/probes/LightProbeContext.h"
 #include "Runtime/GI/probes/LightProbes.h"
 #include "Runtime/GI/scene/StoredHarmonics.h"
 #include "engine/camera/renderloops/NodeLightProbes.h"
@@ -279,6 +280,60 @@ TEST(LightProbesAsset, InterpolationMixesTheCellsCorners)
     ASSERT_TRUE(probes->InterpolateAt({0.5f, 0.25f, 0.25f}, hint, sh));
     EXPECT_EQ(hint, 0);
     EXPECT_NEAR(sh.sh[0], 1.75f, 1e-6f);
+}
+
+// A probe context interpolates into a sample record: the weights of the
+// cell's corners, the cell found and the mix; without probes the ambient
+// stands in at the hint's cell, and an outside sample is zero at the hint.
+TEST(LightProbesAsset, AContextsSampleHoldsTheWeightsTheCellAndTheMix)
+{
+    ObjectPtr<LightProbes> probes = FourProbes();
+    probes->CheckConsistency();
+    LightProbeContext context;
+    context.probes = probes.get();
+    context.ambient.sh[0] = 9.0f;
+    struct Case
+    {
+        bool withProbes;
+        Vector3f position;
+        int32_t hint;
+        float weights[4];
+        int32_t cell;
+        float red;
+    };
+    // In cell 0 (P3 at the origin, the axes to P0, P1, P2) the weights at
+    // (x, y, z) are (x, y, z, 1 - x - y - z): 0.5 x 1 + 0.25 x 2 + 0.25 x 3 =
+    // 1.75; the origin is P3 alone, colour 4.
+    const Case cases[] = {
+        {true, {0.5f, 0.25f, 0.25f}, 3, {0.5f, 0.25f, 0.25f, 0.0f}, 0, 1.75f},
+        {true, {0.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}, 0, 4.0f},
+        {false, {0.5f, 0.25f, 0.25f}, 5, {0.0f, 0.0f, 0.0f, 0.0f}, 5, 9.0f},
+    };
+    for (const Case& c : cases)
+    {
+        LightProbeContext used = context;
+        if (!c.withProbes)
+            used.probes = nullptr;
+        LightProbeSample sample;
+        InterpolateLightProbes(used, c.position, c.hint, sample);
+        EXPECT_EQ(sample.tetrahedronIndex, c.cell) << c.hint;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(sample.weights[k], c.weights[k], 1e-6f) << c.hint << " weight " << k;
+        EXPECT_NEAR(sample.sh.sh[0], c.red, 1e-6f) << c.hint;
+    }
+    LightProbeSample outside;
+    InterpolateLightProbes(context, {0.5f, 0.25f, 0.25f}, 3, outside);
+    SetExternalLightProbeSample(7, outside);
+    EXPECT_EQ(outside.tetrahedronIndex, 7);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(outside.weights[k], 0.0f);
+    EXPECT_EQ(outside.sh.sh[0], 0.0f);
+    // No scene: no probes and a black ambient.
+    LightProbeContext scene;
+    scene.ambient.sh[0] = 3.0f;
+    scene.Init();
+    EXPECT_EQ(scene.probes, nullptr);
+    EXPECT_EQ(scene.ambient.sh[0], 0.0f);
 }
 
 // The render loops' view of the probes reads the same cells and
