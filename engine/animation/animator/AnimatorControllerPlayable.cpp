@@ -921,6 +921,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     // The controller it plays already: what it played goes on untouched.
     if (controller == m_Controller)
         return;
+    DestroyGraph();
     Release();
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
@@ -1025,6 +1026,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
     }
     StartStateMachines();
+    BuildGraph();
 }
 
 // Every machine enters its default state as the controller is set, at time 0
@@ -1519,6 +1521,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     }
     if (m_Values && m_AnyTriggers)
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
+    SyncGraphToStateMachines();
+    UpdateLayerWeights();
 }
 
 AnimatorControllerPlayable::LayerPoses* AnimatorControllerPlayable::KeptPoses(uint32_t layerIndex,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/AnimatorEvaluationPasses.h"
 #include "engine/animation/animator/AnimatorPose.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
@@ -216,6 +217,36 @@ public:
     // Animator class whose attribute is the parameter's id) drives the
     // parameter `id`: its set operations then answer 16 and change nothing.
     bool IsParameterDrivenByCurve(uint32_t id) const;
+
+    // The tree below the playable, built with the controller in the
+    // playable's graph: a layer mixer at input 0, per layer a state machine
+    // mixer (inputs: two state mixers and the frozen pose), each state mixer
+    // with as many clip playables as its machine's largest blend tree and a
+    // hold pose last. A controller without a constant builds none.
+    void BuildGraph();
+    // The tree goes with the playable.
+    void Cleanup() override;
+    // The graph destroys the layer mixer with its whole input tree.
+    void DestroyGraph();
+    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    // The mixer of motion set `motionSet` of state machine `machine`; null
+    // when there is none.
+    AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t machine, uint32_t motionSet) const
+    {
+        return machine < m_StateMachineMixers.size() && motionSet < m_StateMachineMixers[machine].size()
+                   ? m_StateMachineMixers[machine][motionSet]
+                   : nullptr;
+    }
+    uint32_t GetStateMachineMixerCount() const { return uint32_t(m_StateMachineMixers.size()); }
+    // The layer mixer's port weights (1 for layer 0, else the layer's weight
+    // times its motion set's share in its machine), layer weights and
+    // additive flags.
+    void UpdateLayerWeights();
+    // What the state machines' mixer records say after an update, laid onto
+    // the tree: each side's weights, its clip playables' clips, times,
+    // speeds, mirror, cycle offset and state, the hold and frozen poses'
+    // weights and capture requests, and the frozen pose's place.
+    void SyncGraphToStateMachines();
 
 private:
     // The human poses of the animation pass for a human avatar: per layer of
@@ -480,4 +511,22 @@ private:
     void InstantiateStateMachineBehaviours();
     void DestroyStateMachineBehaviours();
     std::vector<InstanceID> m_BehaviourInstances;
+
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    PlayableHandle m_LayerMixerHandle;
+    // The layer mixer is this playable's and not yet destroyed.
+    bool HasLiveGraph() const;
+    std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
+    // Per state machine and motion set, the record behind each of the three
+    // inputs at the last sync (the mixer record swaps its sides as its
+    // transitions end or are cut in on), and whether the frozen pose was at
+    // input 0.
+    struct SyncedSides
+    {
+        const StateMixer* sides[3] = {};
+        bool frozenAtCurrent = false;
+    };
+    std::vector<std::vector<SyncedSides>> m_SyncedSides;
+    void SyncStateMixer(const StateMixer& record, Playable* stateMixer, const StateMachineMemory& memory,
+                        const StateMachineWorkspace& workspace, uint32_t side);
 };

@@ -1,0 +1,311 @@
+// The tree a controller playable builds below itself in its graph: a layer
+// mixer, per layer a state machine mixer of two state mixers and a frozen
+// pose, each state mixer as many clip playables as its machine's largest
+// blend tree has nodes and a hold pose last; and that tree kept in step with
+// the state machines: weights, clips and times after each update. Clips of
+// 1 s, every value worked by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
+
+using namespace controllerdesc;
+using namespace animatortest;
+
+namespace
+{
+struct NoMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// A clip of 1 s whose float "f" holds `v`.
+AnimationClip* ConstantClip(float v)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    FloatCurve f;
+    KeyframeTpl<float> a, b;
+    a.time = 0, a.value = v;
+    b.time = 1, b.value = v;
+    f.curve.GetKeysForEditing().push_back(a);
+    f.curve.GetKeysForEditing().push_back(b);
+    f.attribute = CoreString("f");
+    f.classID = kClassID_NovaBehaviour;
+    clip->m_FloatCurves.push_back(f);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+
+template <class T> T* As(Playable* p)
+{
+    AnimationPlayable* a = p ? p->AsAnimationPlayable() : nullptr;
+    return dynamic_cast<T*>(a);
+}
+
+class ControllerGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializePlayableSystem();
+        graph = GetPlayableGraphRegistry().CreateGraph();
+    }
+    void TearDown() override
+    {
+        GetPlayableGraphRegistry().DestroyGraph(graph->GetHandle());
+        for (AnimatorController* c : controllers)
+            Object::DestroyObject(c);
+        for (AnimationClip* c : clips)
+            Object::DestroyObject(c);
+        CleanupPlayableSystem();
+    }
+    AnimationClip* Clip(float v)
+    {
+        clips.push_back(ConstantClip(v));
+        return clips.back();
+    }
+    AnimatorController* Make(const Controller& d, std::initializer_list<AnimationClip*> playing)
+    {
+        controllers.push_back(ControllerOf(d, playing));
+        return controllers.back();
+    }
+    AnimatorControllerPlayable* NewPlayable(AnimatorController* controller)
+    {
+        auto* p = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+        graph->AddPlayable(p);
+        p->SetController(controller);
+        return p;
+    }
+
+    PlayableGraph* graph = nullptr;
+    std::vector<AnimatorController*> controllers;
+    std::vector<AnimationClip*> clips;
+};
+
+// Machine 0: one state playing a 1D tree over "Blend" (root, clip 0 at
+// threshold 0, clip 1 at 1: three nodes). Machine 1: one state playing
+// clip 2 (one node). Layers: base (machine 0, its weight 0.2 ignored),
+// synced (machine 0, motion set 1, weight 0.4), extra (machine 1, additive,
+// weight 0.7).
+Controller ThreeLayers()
+{
+    Controller d;
+    d.parameters = {{"Blend", kValueFloat}};
+    State tree;
+    tree.name = "Tree";
+    tree.tree.resize(3);
+    tree.tree[0].type = kBlendTree1D;
+    tree.tree[0].parameterX = "Blend";
+    tree.tree[0].children = {1, 2};
+    tree.tree[0].thresholds = {0, 1};
+    tree.tree[1].clip = 0;
+    tree.tree[2].clip = 1;
+    StateMachine m0;
+    m0.states = {tree};
+    State leaf;
+    leaf.name = "Leaf";
+    leaf.tree.resize(1);
+    leaf.tree[0].clip = 2;
+    StateMachine m1;
+    m1.states = {leaf};
+    d.stateMachines = {m0, m1};
+    Layer base{"Base", 0, 0.2f, 0};
+    Layer synced{"Synced", 0, 0.4f, 0};
+    Layer extra{"Extra", 1, 0.7f, 1};
+    d.layers = {base, synced, extra};
+    return d;
+}
+} // namespace
+
+TEST_F(ControllerGraphTest, TheTreeHasALayerMixerAStateMachineMixerPerLayerAndClipsPerTreeNode)
+{
+    AnimationClip* c0 = Clip(0);
+    AnimationClip* c1 = Clip(10);
+    AnimationClip* c2 = Clip(100);
+    const uint32_t before = graph->GetPlayableCount();
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {c0, c1, c2}));
+    ASSERT_TRUE(p->IsReady());
+    // This playable, the layer mixer, and per layer 1 + 3 + 2 x (clips + 1):
+    // layers 0 and 1 have 3 clips per state mixer, layer 2 one.
+    EXPECT_EQ(graph->GetPlayableCount() - before, 1u + 1u + (4u + 2u * 4u) * 2u + (4u + 2u * 2u));
+
+    ASSERT_EQ(p->GetInputCount(), 1);
+    auto* layers = As<AnimationLayerMixerPlayable>(p->GetInput(0));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers, p->GetLayerMixer());
+    ASSERT_EQ(layers->GetInputCount(), 3);
+    EXPECT_EQ(p->GetStateMachineMixerCount(), 2u);
+    EXPECT_EQ(layers->GetInput(0), p->GetStateMachineMixer(0, 0));
+    EXPECT_EQ(layers->GetInput(1), p->GetStateMachineMixer(0, 1));
+    EXPECT_EQ(layers->GetInput(2), p->GetStateMachineMixer(1, 0));
+    EXPECT_EQ(p->GetStateMachineMixer(1, 1), nullptr);
+
+    // Layer 0 weighs 1 whatever its weight says; the synced layer its weight
+    // times its motion set's share (1: the state plays a motion there).
+    const float ports[] = {1.0f, 0.4f, 0.7f};
+    const float weights[] = {1.0f, 0.4f, 0.7f};
+    const bool additive[] = {false, false, true};
+    const uint32_t clipsPerSide[] = {3, 3, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("layer " + std::to_string(i));
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(i), ports[i]);
+        ASSERT_NE(layers->GetLayer(i), nullptr);
+        EXPECT_FLOAT_EQ(layers->GetLayerWeight(i), weights[i]);
+        EXPECT_EQ(layers->GetLayer(i)->additive, additive[i]);
+        auto* machine = As<AnimationStateMachineMixerPlayable>(layers->GetInput(i));
+        ASSERT_NE(machine, nullptr);
+        ASSERT_EQ(machine->GetInputCount(), 3);
+        EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+        EXPECT_NE(As<AnimationMixerPlayable>(machine->GetInput(0)), nullptr);
+        EXPECT_NE(As<AnimationMixerPlayable>(machine->GetInput(1)), nullptr);
+        EXPECT_NE(As<AnimationPosePlayable>(machine->GetInput(2)), nullptr);
+        EXPECT_FLOAT_EQ(machine->GetInputWeight(0), 1.0f);
+        EXPECT_FLOAT_EQ(machine->GetInputWeight(1), 0.0f);
+        EXPECT_FLOAT_EQ(machine->GetInputWeight(2), 0.0f);
+        for (int side = 0; side < 2; ++side)
+        {
+            Playable* stateMixer = machine->GetInput(side);
+            ASSERT_EQ(stateMixer->GetInputCount(), int(clipsPerSide[i]) + 1);
+            for (uint32_t k = 0; k < clipsPerSide[i]; ++k)
+                EXPECT_NE(As<AnimationClipPlayable>(stateMixer->GetInput(int(k))), nullptr);
+            EXPECT_NE(As<AnimationPosePlayable>(stateMixer->GetInput(int(clipsPerSide[i]))), nullptr);
+            EXPECT_FLOAT_EQ(stateMixer->GetInputWeight(int(clipsPerSide[i])), 0.0f);
+        }
+    }
+    // The tree's own wiring is no connection change the animator would bind
+    // again over.
+    EXPECT_FALSE(p->HasFlag(Playable::kConnectionsChanged));
+    EXPECT_FALSE(layers->HasFlag(Playable::kConnectionsChanged));
+}
+
+TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTheTree)
+{
+    AnimationClip* c0 = Clip(0);
+    AnimationClip* c1 = Clip(10);
+    AnimationClip* c2 = Clip(100);
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {c0, c1, c2}));
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    ASSERT_EQ(p->SetFloat(Id("Blend"), 0.25f), kParameterWritten);
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+
+    // Machine 0's current side: the tree's leaves in node order on the
+    // first clip inputs, clip 0 at 0.75 and clip 1 at 0.25, both at 0.25 s
+    // of their 1 s; the third input (the tree has three nodes) plays nothing.
+    Playable* current = p->GetStateMachineMixer(0, 0)->GetInput(0);
+    struct Row
+    {
+        int input;
+        AnimationClip* clip;
+        float weight;
+    };
+    const Row rows[] = {{0, c0, 0.75f}, {1, c1, 0.25f}};
+    EXPECT_FLOAT_EQ(current->GetInputWeight(2), 0.0f);
+    EXPECT_EQ(As<AnimationClipPlayable>(current->GetInput(2))->GetClip(), nullptr);
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE("input " + std::to_string(r.input));
+        auto* clip = As<AnimationClipPlayable>(current->GetInput(r.input));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetClip(), r.clip);
+        EXPECT_FLOAT_EQ(current->GetInputWeight(r.input), r.weight);
+        EXPECT_NEAR(clip->GetTime(), 0.25, 1e-6);
+        EXPECT_NEAR(clip->GetPreviousLocalTime(), 0.0, 1e-6);
+        EXPECT_FLOAT_EQ(clip->GetTimeScale(), 1.0f);
+        EXPECT_NEAR(clip->GetStateInfo().normalizedTime, 0.25f, 1e-6f);
+        EXPECT_FLOAT_EQ(clip->GetStateInfo().speed, 1.0f);
+        EXPECT_EQ(clip->GetStateInfo().memory, p->GetStateMachine(0)->memory);
+        EXPECT_EQ(uint32_t(clip->GetStateInfo().nameId), Id("Tree"));
+    }
+    // The synced layer's mixer plays the same tree for its own motion set.
+    Playable* synced = p->GetStateMachineMixer(0, 1)->GetInput(0);
+    EXPECT_EQ(As<AnimationClipPlayable>(synced->GetInput(0))->GetClip(), c0);
+    EXPECT_FLOAT_EQ(synced->GetInputWeight(0), 0.75f);
+    // Machine 1 plays clip 2 alone.
+    Playable* leaf = p->GetStateMachineMixer(1, 0)->GetInput(0);
+    auto* leafClip = As<AnimationClipPlayable>(leaf->GetInput(0));
+    EXPECT_EQ(leafClip->GetClip(), c2);
+    EXPECT_FLOAT_EQ(leaf->GetInputWeight(0), 1.0f);
+    EXPECT_NEAR(leafClip->GetTime(), 0.25, 1e-6);
+    // The next sides play nothing outside a transition.
+    for (uint32_t m : {0u, 1u})
+        EXPECT_FLOAT_EQ(p->GetStateMachineMixer(m, 0)->GetInputWeight(1), 0.0f);
+}
+
+// A -> B on "go" over 0.5 s: half-way after one more update of 0.25 s; once
+// complete the mixer that played B is current, holding B at weight 1, and
+// the mixer A left weighs 0.
+TEST_F(ControllerGraphTest, ATransitionBlendsTheSidesAndItsEndMakesTheNextMixerCurrent)
+{
+    AnimationClip* a = Clip(0);
+    AnimationClip* b = Clip(10);
+    AnimatorControllerPlayable* q = NewPlayable(BoolSwitchedController("go", "A", "B", 0.5f, a, b));
+    controllers.push_back(q->GetController());
+    ASSERT_TRUE(q->IsReady());
+    NoMessages sender;
+    q->UpdateStateMachines(0, 1.0f, &sender);
+    AnimationStateMachineMixerPlayable* machine = q->GetStateMachineMixer(0, 0);
+    Playable* first = machine->GetInput(0);
+    Playable* second = machine->GetInput(1);
+    q->SetBool(Id("go"), true);
+    struct Row
+    {
+        float weight0, weight1;
+    };
+    // Update 1 starts the transition at 0; update 2 is 0.25 s of 0.5 s.
+    const Row rows[] = {{1.0f, 0.0f}, {0.5f, 0.5f}};
+    for (const Row& r : rows)
+    {
+        q->UpdateStateMachines(0.25f, 1.0f, &sender);
+        EXPECT_EQ(machine->GetInput(0), first);
+        EXPECT_NEAR(machine->GetInputWeight(0), r.weight0, 1e-5f);
+        EXPECT_NEAR(machine->GetInputWeight(1), r.weight1, 1e-5f);
+        EXPECT_EQ(As<AnimationClipPlayable>(second->GetInput(0))->GetClip(), b);
+        EXPECT_FLOAT_EQ(second->GetInputWeight(0), 1.0f);
+    }
+    q->UpdateStateMachines(0.25f, 1.0f, &sender);
+    q->UpdateStateMachines(0.25f, 1.0f, &sender);
+    EXPECT_EQ(machine->GetInput(0), second);
+    EXPECT_EQ(machine->GetInput(1), first);
+    EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+    EXPECT_FLOAT_EQ(machine->GetInputWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(machine->GetInputWeight(1), 0.0f);
+    EXPECT_EQ(As<AnimationClipPlayable>(second->GetInput(0))->GetClip(), b);
+    EXPECT_FLOAT_EQ(second->GetInputWeight(0), 1.0f);
+}
+
+// A new controller and the playable's destruction take the tree with them.
+TEST_F(ControllerGraphTest, TheTreeGoesWithTheControllerAndWithThePlayable)
+{
+    AnimationClip* c0 = Clip(0);
+    AnimationClip* c1 = Clip(10);
+    const uint32_t before = graph->GetPlayableCount();
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {c0, c1, c0}));
+    PlayableHandle oldMixer = p->GetLayerMixer()->GetHandle();
+    controllers.push_back(OneStateController(c1));
+    p->SetController(controllers.back());
+    graph->FlushDestroyedPlayables();
+    EXPECT_EQ(oldMixer.Resolve(), nullptr);
+    // This playable, the layer mixer, one state machine mixer with its two
+    // state mixers and frozen pose, and per state mixer a clip and a hold
+    // pose.
+    EXPECT_EQ(graph->GetPlayableCount() - before, 1u + 1u + 4u + 2u * 2u);
+    ASSERT_EQ(p->GetInputCount(), 1);
+    EXPECT_EQ(p->GetInput(0), p->GetLayerMixer());
+    graph->DestroyPlayable(p->GetHandle());
+    graph->FlushDestroyedPlayables();
+    graph->FlushDestroyedPlayables();
+    EXPECT_EQ(graph->GetPlayableCount(), before);
+}
