@@ -96,7 +96,10 @@ void AnimatorControllerPlayable::BuildGraph()
         }
         machineMixer->SetFlag(Playable::kConnectionsChanged, false);
         if (s < m_StateMachineMixers.size() && m < m_StateMachineMixers[s].size())
+        {
             m_StateMachineMixers[s][m] = machineMixer;
+            m_SyncedSides[s][m].layer = int32_t(i);
+        }
     }
     m_LayerMixer->SetFlag(Playable::kConnectionsChanged, false);
     SetFlag(Playable::kConnectionsChanged, false);
@@ -145,7 +148,7 @@ void AnimatorControllerPlayable::UpdateLayerWeights()
 
 void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playable* stateMixer,
                                                 const StateMachineMemory& memory,
-                                                const StateMachineWorkspace& workspace, uint32_t side)
+                                                const StateMachineWorkspace& workspace, uint32_t side, int32_t layer)
 {
     if (stateMixer == nullptr)
         return;
@@ -207,10 +210,23 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
     {
         const int hold = stateMixer->GetInputCount() - 1;
         stateMixer->SetInputWeight(hold, record.holdPoseWeight);
-        if (auto* pose = InputAs<AnimationPosePlayable>(stateMixer, hold))
-            if (record.capturePose)
-                pose->RequestCapture();
+        // A side that holds its pose shows what the layer showed in the
+        // last evaluation.
+        if (record.holdPoseWeight > 0 || record.capturePose)
+            KeepLastLayerResult(stateMixer, hold, layer);
     }
+}
+
+void AnimatorControllerPlayable::KeepLastLayerResult(Playable* mixer, int port, int32_t layer)
+{
+    auto* pose = InputAs<AnimationPosePlayable>(mixer, port);
+    if (pose == nullptr || !m_HasLastPass || layer < 0)
+        return;
+    const std::vector<AnimatorPassOutput>& results = m_LayerMixer->GetLayerOutputs();
+    if (size_t(layer) >= results.size())
+        return;
+    pose->RequestCapture();
+    pose->CapturePoses(m_LastPassFlags, results[size_t(layer)]);
 }
 
 void AnimatorControllerPlayable::SyncGraphToStateMachines()
@@ -219,8 +235,8 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
         return;
     for (uint32_t s = 0; s < m_Instance->machineCount && s < m_StateMachineMixers.size(); ++s)
     {
-        const StateMachineInstance& machine = *m_Instance->machines[s];
-        const StateMachineWorkspace& ws = machine.workspace;
+        StateMachineInstance& machine = *m_Instance->machines[s];
+        StateMachineWorkspace& ws = machine.workspace;
         for (uint32_t m = 0; m < ws.mixerCount && m < m_StateMachineMixers[s].size(); ++m)
         {
             AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[s][m];
@@ -258,14 +274,102 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
                             left->SetInputWeight(k, 0.0f);
                     continue;
                 }
-                SyncStateMixer(*record.sides[side], mixer->GetInput(int(side)), *machine.memory, ws, side);
+                SyncStateMixer(*record.sides[side], mixer->GetInput(int(side)), *machine.memory, ws, side, last.layer);
             }
             mixer->SetInputWeight(0, record.weights[0]);
             mixer->SetInputWeight(1, record.weights[1]);
             mixer->SetInputWeight(2, poseIndex == 2 ? 0.0f : record.weights[2]);
+            // A cut-in freezes what the layer showed in the last evaluation,
+            // once per cut-in.
             if (record.captureFrozenPose)
-                if (auto* frozen = InputAs<AnimationPosePlayable>(mixer, poseIndex))
-                    frozen->RequestCapture();
+            {
+                KeepLastLayerResult(mixer, poseIndex, last.layer);
+                if (EvaluatesThroughGraph())
+                    ws.mixers[m].captureFrozenPose = false;
+            }
+        }
+    }
+}
+
+void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                                                   const EvaluationPassContext& context, AnimatorPassOutput& output)
+{
+    // A transition that finished in this update ends target matching: this
+    // frame's motion still reports the target, the animator drops it after.
+    if (kind == kRootMotionPass && DropsTargetAfterTransition())
+        output.targetDropped = true;
+    if (kind == kRootMotionPass)
+        m_LayerMixer->EvaluateRootMotion(state, context, output);
+    else
+    {
+        m_LayerMixer->EvaluateAnimation(state, context, output);
+        // Only the flags: the pointers belong to the animator's bindings.
+        m_LastPassFlags = AnimatorEvaluationBlock();
+        m_LastPassFlags.genericRootMotion = state.genericRootMotion;
+        m_LastPassFlags.human = state.human;
+        m_LastPassFlags.singleHumanPose = state.singleHumanPose;
+        m_HasLastPass = true;
+    }
+    if (!m_DrivenParameters.empty() && !output.pose.floats.empty())
+        ApplyParameterCurves(output.pose);
+}
+
+void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
+{
+    // The playable's own blend keeps its poses itself.
+    if (!EvaluatesThroughGraph())
+        return;
+    (void)output;
+    const std::vector<AnimatorPassOutput>& layers = m_LayerMixer->GetLayerOutputs();
+    for (int i = 0; i < m_LayerMixer->GetInputCount() && size_t(i) < layers.size(); ++i)
+    {
+        Playable* source = m_LayerMixer->GetInput(i);
+        if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
+            input->CapturePoses(state, layers[size_t(i)]);
+    }
+}
+
+void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
+{
+    if (!EvaluatesThroughGraph())
+    {
+        CollectEventWindows(windows, weight);
+        return;
+    }
+    const ControllerConstant& c = *m_Constant;
+    for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetLayerCount(); ++i)
+    {
+        const LayerConstant& layer = *c.m_LayerArray[i];
+        const float layerWeight = m_LayerMixer->GetLayerWeight(int(i));
+        if (layerWeight == 0)
+            continue;
+        AnimationStateMachineMixerPlayable* mixer =
+            GetStateMachineMixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
+        if (mixer == nullptr || layer.m_StateMachineIndex >= m_Instance->machineCount)
+            continue;
+        const StateMachineWorkspace& ws = m_Instance->machines[layer.m_StateMachineIndex]->workspace;
+        for (int side = 0; side < 2; ++side)
+        {
+            // While the frozen pose is in front, the current side is a pose.
+            if (side == 0 && mixer->GetPoseInputIndex() == 0)
+                continue;
+            const float sideWeight = mixer->GetInputWeight(side);
+            const uint32_t mask = side == 0 ? ws.currentMessages : ws.nextMessages;
+            const bool told = mask != kStateMessageNone && (mask & (kStateMessageEnter | kStateMessageExit)) != 0;
+            Playable* stateMixer = mixer->GetInput(side);
+            if (stateMixer == nullptr)
+                continue;
+            for (int k = 0; k + 1 < stateMixer->GetInputCount(); ++k)
+            {
+                const float inputWeight = stateMixer->GetInputWeight(k);
+                if (inputWeight == 0)
+                    continue;
+                const float w = layerWeight * weight * sideWeight * inputWeight;
+                if (!told && w == 0)
+                    continue;
+                if (auto* clip = InputAs<AnimationClipPlayable>(stateMixer, k))
+                    clip->CollectClipEvents(windows, w);
+            }
         }
     }
 }

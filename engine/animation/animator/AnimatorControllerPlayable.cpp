@@ -2001,6 +2001,8 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
 bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock& state,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    if (EvaluatesThroughGraph())
+        return false;
     return WholePose(output.pose, context.eventWindows, false, state.defaults);
 }
 
@@ -2068,6 +2070,11 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    if (EvaluatesThroughGraph())
+    {
+        EvaluateGraphPass(kAnimationPass, state, context, output);
+        return;
+    }
     // The animator's values lie below the layers for this pass only: they
     // belong to its bindings, which may go before the next one.
     m_BaseValues = state.defaults;
@@ -2213,6 +2220,11 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                     const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    if (EvaluatesThroughGraph())
+    {
+        EvaluateGraphPass(kRootMotionPass, state, context, output);
+        return;
+    }
     // The frame's root motion, when the animator takes it.
     if (state.genericRootMotion)
         output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind,

@@ -93,10 +93,7 @@ public:
     AnimatorController* GetController() const { return m_Controller; }
     Object* GetAnimationAsset() const override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
-    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override
-    {
-        CollectEventWindows(windows, weight);
-    }
+    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override;
     void AddDependencies(DependencyList& list) override;
     void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
@@ -247,6 +244,13 @@ public:
     // speeds, mirror, cycle offset and state, the hold and frozen poses'
     // weights and capture requests, and the frozen pose's place.
     void SyncGraphToStateMachines();
+    // Whether the passes evaluate through the tree (the layer mixer below
+    // this playable) rather than through the playable's own layer blend.
+    void SetEvaluatesThroughGraph(bool on) { m_EvaluatesThroughGraph = on; }
+    bool EvaluatesThroughGraph() const { return m_EvaluatesThroughGraph && HasLiveGraph(); }
+    // Through the tree, each layer's frozen and hold poses take that layer's
+    // result (the layer mixer's output of the layer), not the whole pose.
+    void CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output) override;
 
 private:
     // The human poses of the animation pass for a human avatar: per layer of
@@ -514,6 +518,10 @@ private:
 
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     PlayableHandle m_LayerMixerHandle;
+    bool m_EvaluatesThroughGraph = false;
+    // The tree's pass into `output` (the driver has begun it).
+    void EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                           const EvaluationPassContext& context, AnimatorPassOutput& output);
     // The layer mixer is this playable's and not yet destroyed.
     bool HasLiveGraph() const;
     std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
@@ -525,8 +533,17 @@ private:
     {
         const StateMixer* sides[3] = {};
         bool frozenAtCurrent = false;
+        // The layer whose mixer this is (-1: none).
+        int32_t layer = -1;
     };
+    // The flags of the last animation pass through the tree, which the
+    // frozen and hold poses take the layer's last result under.
+    AnimatorEvaluationBlock m_LastPassFlags;
+    bool m_HasLastPass = false;
+    // The pose playable at `port` of `mixer` takes the last result of `layer`
+    // the tree gave.
+    void KeepLastLayerResult(Playable* mixer, int port, int32_t layer);
     std::vector<std::vector<SyncedSides>> m_SyncedSides;
     void SyncStateMixer(const StateMixer& record, Playable* stateMixer, const StateMachineMemory& memory,
-                        const StateMachineWorkspace& workspace, uint32_t side);
+                        const StateMachineWorkspace& workspace, uint32_t side, int32_t layer);
 };

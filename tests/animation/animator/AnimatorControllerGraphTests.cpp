@@ -309,3 +309,131 @@ TEST_F(ControllerGraphTest, TheTreeGoesWithTheControllerAndWithThePlayable)
     graph->FlushDestroyedPlayables();
     EXPECT_EQ(graph->GetPlayableCount(), before);
 }
+
+namespace
+{
+// A clip of 1 s whose float "f" and the x of "Body"'s position hold `v`.
+AnimationClip* HeldClip(float v)
+{
+    AnimationClip* clip = ConstantClip(v);
+    Vector3Curve body;
+    body.path = "Body";
+    body.curve.GetKeysForEditing().push_back(Key(0, Vector3f(v, 0, 0), Vector3f(0, 0, 0)));
+    body.curve.GetKeysForEditing().push_back(Key(1, Vector3f(v, 0, 0), Vector3f(0, 0, 0)));
+    clip->m_PositionCurves.push_back(body);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+
+State ClipState(const char* name, int clip)
+{
+    State s;
+    s.name = name;
+    s.tree.resize(1);
+    s.tree[0].clip = clip;
+    return s;
+}
+
+Transition On(uint32_t destination, const char* parameter, float duration, bool fixed)
+{
+    Transition t;
+    t.destination = destination;
+    t.duration = duration;
+    t.fixedDuration = fixed;
+    t.conditions = {{kConditionIf, parameter}};
+    return t;
+}
+
+struct Step
+{
+    const char* set; // the bool set true before the update (null: none)
+    float f;
+};
+} // namespace
+
+// The animation pass through the tree gives what the playable's own blend
+// gives, and both the values worked by hand: A (f = 0), B (10), C (100),
+// D (1000). A goes to B on "b" over 1 s and may be cut in by its transition
+// to C on "c" (0.5 s, fixed); the any-state list goes to D on "d" (0.5 s,
+// fixed), and with `twice` it may cut in on the transition to C.
+//   "b": 0; 2.5 (0.25 of the way); 5; "c": cut in, the frozen pose 5;
+//   0.5 * 5 + 0.5 * 100 = 52.5; 100; 100.
+//   twice, after 52.5: "d": the pose 52.5 frozen anew; 0.5 * 52.5 + 0.5 *
+//   1000 = 526.25; 1000; 1000.
+// On a second layer of weight 0.5 over a base layer holding 0, each value
+// halves.
+TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedTransition)
+{
+    AnimationClip* a = HeldClip(0);
+    AnimationClip* b = HeldClip(10);
+    AnimationClip* c = HeldClip(100);
+    AnimationClip* dClip = HeldClip(1000);
+    AnimationClip* zero = HeldClip(0);
+    clips.insert(clips.end(), {a, b, c, dClip, zero});
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        const bool twice = (variant & 1) != 0, upper = (variant & 2) != 0;
+        SCOPED_TRACE(std::string(twice ? "twice" : "once") + (upper ? " on a second layer" : ""));
+        Controller d;
+        d.parameters = {{"b", kValueBool}, {"c", kValueBool}, {"d", kValueBool}};
+        StateMachine sm;
+        State sa = ClipState("A", 0);
+        Transition toB = On(1, "b", 1.0f, false);
+        toB.interruptionSource = kInterruptionSource;
+        Transition toC = On(2, "c", 0.5f, true);
+        if (twice)
+            toC.interruptionSource = kInterruptionSource;
+        sa.transitions = {toC, toB};
+        sm.states = {sa, ClipState("B", 1), ClipState("C", 2), ClipState("D", 3)};
+        sm.anyState = {On(3, "d", 0.5f, true)};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        if (upper)
+        {
+            StateMachine base;
+            base.states = {ClipState("Still", 4)};
+            d.stateMachines.insert(d.stateMachines.begin(), base);
+            d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+        }
+        const std::vector<Step> steps =
+            twice
+                ? std::vector<Step>{{"b", 0},     {nullptr, 2.5f},    {nullptr, 5},    {"c", 5},       {nullptr, 52.5f},
+                                    {"d", 52.5f}, {nullptr, 526.25f}, {nullptr, 1000}, {nullptr, 1000}}
+                : std::vector<Step>{{"b", 0},         {nullptr, 2.5f}, {nullptr, 5},  {"c", 5},
+                                    {nullptr, 52.5f}, {nullptr, 100},  {nullptr, 100}};
+        const float scale = upper ? 0.5f : 1.0f;
+        AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b, c, dClip, zero}));
+        ASSERT_TRUE(p->IsReady());
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        NoMessages sender;
+        p->UpdateStateMachines(0, 1.0f, &sender);
+        for (size_t u = 0; u < steps.size(); ++u)
+        {
+            SCOPED_TRACE("update " + std::to_string(u + 1));
+            if (steps[u].set != nullptr)
+                p->SetBool(Id(steps[u].set), true);
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+            AnimatorPassOutput own, tree;
+            EvaluationPassContext context;
+            p->SetEvaluatesThroughGraph(false);
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, own, kAnimationPass);
+            p->SetEvaluatesThroughGraph(true);
+            ASSERT_TRUE(p->EvaluatesThroughGraph());
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, tree, kAnimationPass);
+            p->SetEvaluatesThroughGraph(false);
+            for (const AnimatorPassOutput* out : {&own, &tree})
+            {
+                SCOPED_TRACE(out == &own ? "own blend" : "tree");
+                ASSERT_EQ(out->pose.floats.size(), 1u);
+                ASSERT_EQ(out->pose.positions.size(), 1u);
+                EXPECT_EQ(out->pose.floatSet[0], 1);
+                EXPECT_NEAR(out->pose.floats[0], scale * steps[u].f, 1e-3f);
+                EXPECT_EQ(out->pose.positionSet[0], 1);
+                EXPECT_NEAR(out->pose.positions[0].x, scale * steps[u].f, 1e-3f);
+            }
+        }
+        graph->DestroyPlayable(p->GetHandle());
+        graph->FlushDestroyedPlayables();
+    }
+}
