@@ -70,6 +70,10 @@ void AnimatorControllerPlayable::BuildGraph()
         auto* machineMixer = AddToGraph<AnimationStateMachineMixerPlayable>(*graph);
         ConnectInternally(machineMixer, m_LayerMixer, -1, -1);
         m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : layer.m_DefaultWeight);
+        const SkeletonMask* skeletonMask = layer.m_SkeletonMask.Get();
+        m_LayerMixer->SetLayerMasks(int(i), layer.m_BodyMask,
+                                    skeletonMask != nullptr && skeletonMask->m_Data.count != 0 ? skeletonMask
+                                                                                               : nullptr);
         StateMachineInstance* machine = s < m_Instance->machineCount ? m_Instance->machines[s] : nullptr;
         if (machine != nullptr)
             machine->memory->m_InInterruptedTransition = false;
@@ -111,6 +115,28 @@ bool AnimatorControllerPlayable::HasLiveGraph() const
 {
     Playable* mixer = m_LayerMixerHandle.Resolve();
     return mixer != nullptr && mixer == m_LayerMixer && !mixer->IsDestroyed();
+}
+
+namespace
+{
+void ReleaseBelow(Playable& playable)
+{
+    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+    {
+        if (animation->HasAnimationFlag(AnimationPlayable::kBound))
+            animation->ReleaseBindings();
+        animation->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, true);
+    }
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+        if (Playable* source = playable.GetInput(i))
+            ReleaseBelow(*source);
+}
+} // namespace
+
+void AnimatorControllerPlayable::ReleaseGraphBindings()
+{
+    if (HasLiveGraph())
+        ReleaseBelow(*m_LayerMixer);
 }
 
 void AnimatorControllerPlayable::Cleanup()
@@ -302,7 +328,12 @@ void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, cons
         m_LayerMixer->EvaluateRootMotion(state, context, output);
     else
     {
+        const bool ikBefore = output.ikOnFeet;
         m_LayerMixer->EvaluateAnimation(state, context, output);
+        // A request for IK on the feet goes with a human pose: layers that
+        // made none (clips without muscle curves) pass it on to nothing.
+        if (!output.hasHumanPose)
+            output.ikOnFeet = ikBefore;
         // Only the flags: the pointers belong to the animator's bindings.
         m_LastPassFlags = AnimatorEvaluationBlock();
         m_LastPassFlags.genericRootMotion = state.genericRootMotion;

@@ -519,6 +519,8 @@ void AnimatorControllerPlayable::BindToAnimator(const AnimatorEvaluationBlock& s
 {
     for (DrivenParameter& driven : m_DrivenParameters)
         driven.fallback = m_Values->m_FloatValues[driven.valueIndex];
+    // The tree binds again below this playable, over the same set.
+    ReleaseGraphBindings();
     AnimationPlayable::BindToAnimator(state);
 }
 
@@ -1178,6 +1180,7 @@ bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set, uint
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     SetAnimationFlag(kNeedsRebinding, true);
+    ReleaseGraphBindings();
     return true;
 }
 

@@ -518,7 +518,10 @@ private:
 
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     PlayableHandle m_LayerMixerHandle;
-    bool m_EvaluatesThroughGraph = false;
+    // Every playable of the tree lets go of its bindings and binds again
+    // when next evaluated (they point into the animator's binding set).
+    void ReleaseGraphBindings();
+    bool m_EvaluatesThroughGraph = true;
     // The tree's pass into `output` (the driver has begun it).
     void EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
                            const EvaluationPassContext& context, AnimatorPassOutput& output);
