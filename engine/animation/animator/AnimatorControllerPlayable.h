@@ -68,7 +68,8 @@ public:
     bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp,
                            const AnimatorPose* base = nullptr)
     {
-        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
+        return !EvaluatesThroughGraph() &&
+               WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
     }
     // Moves, to a value no playable had before, whenever the playable takes a
     // binding set (0 without one).
