@@ -215,6 +215,7 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
         clip->SetLoop(input->loop);
         clip->SetIKOnFeet(workspace.ikOnFeet);
         clip->SetPendingMessages(input->messages);
+        clip->SetFirstEvaluationMarker(m_FirstEvaluation);
         if (input->previousTimeParameter >= 0)
         {
             clip->SetTimeParameter(input->previousTimeParameter);

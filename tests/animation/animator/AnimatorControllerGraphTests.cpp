@@ -437,3 +437,97 @@ TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedT
         graph->FlushDestroyedPlayables();
     }
 }
+
+namespace
+{
+// A clip of 1 s holding float "f" at v, with one event at 0.5 s.
+AnimationClip* EventClip(float v)
+{
+    AnimationClip* clip = ConstantClip(v);
+    AnimationEvent e;
+    e.time = 0.5f;
+    e.functionName = "Tick";
+    clip->m_Events.push_back(e);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// The windows the tree's clip playables give, side by side: layer 0 plays P;
+// layer 1, of weight w, goes from A to B on "go" over 1 s, set before update
+// 1 (B entered at weight 0 still gives its window); update 3 is half-way.
+// Asked with x:
+//   update 1: p: x;  a: w * 1 * x;  b: 0
+//   update 3: p: x;  a: w * 0.5 * x;  b: w * 0.5 * x
+// A layer of weight 0 gives nothing.
+TEST_F(ControllerGraphTest, TheTreesClipPlayablesGiveTheWindowsWeighedByLayerSideAndClip)
+{
+    AnimationClip* p0 = EventClip(1);
+    AnimationClip* a = EventClip(2);
+    AnimationClip* b = EventClip(3);
+    clips.insert(clips.end(), {p0, a, b});
+    AnimationClip* byIndex[] = {p0, a, b};
+    struct Window
+    {
+        int clip;
+        float weight;
+    };
+    struct Case
+    {
+        float layerWeight, asked;
+        std::vector<Window> update1, update3;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, {{0, 1}, {1, 1}, {2, 0}}, {{0, 1}, {1, 0.5f}, {2, 0.5f}}},
+        {0.5f, 1.0f, {{0, 1}, {1, 0.5f}, {2, 0}}, {{0, 1}, {1, 0.25f}, {2, 0.25f}}},
+        {0.25f, 0.5f, {{0, 0.5f}, {1, 0.125f}, {2, 0}}, {{0, 0.5f}, {1, 0.0625f}, {2, 0.0625f}}},
+        {0.0f, 1.0f, {{0, 1}}, {{0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("layer weight " + std::to_string(c.layerWeight) + ", asked " + std::to_string(c.asked));
+        Controller d;
+        d.parameters = {{"go", kValueBool}};
+        StateMachine base, upper;
+        base.states = {ClipState("P", 0)};
+        State sa = ClipState("A", 1);
+        Transition toB;
+        toB.destination = 1;
+        toB.duration = 1.0f;
+        toB.conditions = {{kConditionIf, "go"}};
+        sa.transitions = {toB};
+        upper.states = {sa, ClipState("B", 2)};
+        d.stateMachines = {base, upper};
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, c.layerWeight, 0}};
+        AnimatorControllerPlayable* p = NewPlayable(Make(d, {p0, a, b}));
+        ASSERT_TRUE(p->IsReady());
+        ASSERT_TRUE(p->EvaluatesThroughGraph());
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        NoMessages sender;
+        p->UpdateStateMachines(0, 1.0f, &sender);
+        p->SetBool(Id("go"), true);
+        for (int u = 1; u <= 3; ++u)
+        {
+            SCOPED_TRACE("update " + std::to_string(u));
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+            // The evaluation binds the clip playables that took new clips.
+            EvaluationPassContext context;
+            AnimatorPassOutput out;
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+            if (u == 2)
+                continue;
+            std::vector<AnimationEventWindow> windows;
+            p->CollectClipEvents(windows, c.asked);
+            const std::vector<Window>& want = u == 1 ? c.update1 : c.update3;
+            ASSERT_EQ(windows.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i)
+            {
+                EXPECT_EQ(windows[i].clip, byIndex[want[i].clip]) << i;
+                EXPECT_FLOAT_EQ(windows[i].clipInfo.weight, want[i].weight) << i;
+            }
+        }
+        graph->DestroyPlayable(p->GetHandle());
+        graph->FlushDestroyedPlayables();
+    }
+}
