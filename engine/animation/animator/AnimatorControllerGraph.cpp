@@ -256,6 +256,23 @@ void AnimatorControllerPlayable::KeepLastLayerResult(Playable* mixer, int port, 
     pose->CapturePoses(m_LastPassFlags, results[size_t(layer)]);
 }
 
+void AnimatorControllerPlayable::NoteSyncedSides()
+{
+    if (m_Instance == nullptr)
+        return;
+    for (uint32_t s = 0; s < m_Instance->machineCount && s < m_SyncedSides.size(); ++s)
+    {
+        const StateMachineWorkspace& ws = m_Instance->machines[s]->workspace;
+        for (uint32_t m = 0; m < ws.mixerCount && m < m_SyncedSides[s].size(); ++m)
+        {
+            SyncedSides& last = m_SyncedSides[s][m];
+            for (int i = 0; i < 3; ++i)
+                last.sides[i] = ws.mixers[m].sides[i];
+            last.frozenAtCurrent = ws.mixers[m].frozenAtCurrent;
+        }
+    }
+}
+
 void AnimatorControllerPlayable::SyncGraphToStateMachines()
 {
     if (m_Instance == nullptr || m_Constant == nullptr || !HasLiveGraph())

@@ -1206,6 +1206,9 @@ void AnimatorControllerPlayable::RebindStateClips()
         DestroyControllerInstance(m_Instance, m_Allocator);
         m_Instance = fresh;
         m_Values = fresh->values;
+        // The tree stays wired as the old records were, which the new ones
+        // copy.
+        NoteSyncedSides();
         SharedControllerClips* previous = m_Shared;
         m_Shared = AcquireSharedClips(clips, *m_Instance);
         const bool sameSlots = SameSlots(previous->set, m_Shared->set);
@@ -1257,6 +1260,7 @@ void AnimatorControllerPlayable::RebindStateClips()
             }
         }
     }
+    SyncGraphToStateMachines();
 }
 
 uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const

@@ -547,6 +547,8 @@ private:
     // The pose playable at `port` of `mixer` takes the last result of `layer`
     // the tree gave.
     void KeepLastLayerResult(Playable* mixer, int port, int32_t layer);
+    // The mixer records' sides as they are now count as laid onto the tree.
+    void NoteSyncedSides();
     std::vector<std::vector<SyncedSides>> m_SyncedSides;
     void SyncStateMixer(const StateMixer& record, Playable* stateMixer, const StateMachineMemory& memory,
                         const StateMachineWorkspace& workspace, uint32_t side, int32_t layer);

@@ -531,3 +531,39 @@ TEST_F(ControllerGraphTest, TheTreesClipPlayablesGiveTheWindowsWeighedByLayerSid
         graph->FlushDestroyedPlayables();
     }
 }
+
+// The controller's clip list changing (an override): the states shown take
+// the new clips at once, before the next update, through the tree as
+// through the playable's own blend: f = 0 from the first clip, then 10.
+TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
+{
+    AnimationClip* first = HeldClip(0);
+    AnimationClip* second = HeldClip(10);
+    clips.insert(clips.end(), {first, second});
+    controllers.push_back(OneStateController(first));
+    AnimatorController* controller = controllers.back();
+    AnimatorControllerPlayable* p = NewPlayable(controller);
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    for (bool through : {true, false})
+    {
+        SCOPED_TRACE(through ? "tree" : "own blend");
+        p->SetEvaluatesThroughGraph(through);
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        EvaluationPassContext context;
+        AnimatorPassOutput before;
+        RunEvaluationPass(p->GetHandle(), 1.0f, state, context, before, kAnimationPass);
+        ASSERT_EQ(before.pose.floats.size(), 1u);
+        EXPECT_NEAR(before.pose.floats[0], through ? 0.0f : 10.0f, 1e-5f);
+        controller->m_AnimationClips[0] = PPtr<AnimationClip>(through ? second : first);
+        p->RebindStateClips();
+        state.bindingSet = p->GetBindingSet();
+        AnimatorPassOutput after;
+        RunEvaluationPass(p->GetHandle(), 1.0f, state, context, after, kAnimationPass);
+        ASSERT_EQ(after.pose.floats.size(), 1u);
+        EXPECT_NEAR(after.pose.floats[0], through ? 10.0f : 0.0f, 1e-5f);
+    }
+}
