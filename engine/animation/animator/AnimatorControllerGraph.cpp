@@ -216,11 +216,10 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
         clip->SetIKOnFeet(workspace.ikOnFeet);
         clip->SetPendingMessages(input->messages);
         clip->SetFirstEvaluationMarker(m_FirstEvaluation);
-        if (input->previousTimeParameter >= 0)
-        {
-            clip->SetTimeParameter(input->previousTimeParameter);
-            clip->SetTimeParameter(input->timeParameter);
-        }
+        // A state that no time parameter drives leaves none on its clips.
+        const bool timeDriven = input->previousTimeParameter >= 0;
+        clip->SetTimeParameter(timeDriven ? input->previousTimeParameter : -1.0f);
+        clip->SetTimeParameter(timeDriven ? input->timeParameter : -1.0f);
         AnimationClipPlayable::StateInfo info;
         info.memory = const_cast<StateMachineMemory*>(&memory);
         info.nameId = int32_t(input->nameID);

@@ -567,3 +567,47 @@ TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
         EXPECT_NEAR(after.pose.floats[0], through ? 10.0f : 0.0f, 1e-5f);
     }
 }
+
+// A clip playable that played a state driven by a time parameter and then
+// plays one that no parameter drives carries no time parameter: A (driven by
+// "t" = 0.5) goes to B on "b", B to C on "c", each at once; C comes back to
+// the state mixer that played A.
+TEST_F(ControllerGraphTest, AClipPlayableOfAStateWithoutATimeParameterCarriesNone)
+{
+    AnimationClip* a = HeldClip(0);
+    AnimationClip* b = HeldClip(10);
+    AnimationClip* c = HeldClip(100);
+    clips.insert(clips.end(), {a, b, c});
+    Controller d;
+    d.parameters = {{"t", kValueFloat}, {"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State sa = ClipState("A", 0);
+    sa.timeParameter = "t";
+    sa.transitions = {On(1, "b", 0.0f, true)};
+    State sb = ClipState("B", 1);
+    sb.transitions = {On(2, "c", 0.0f, true)};
+    sm.states = {sa, sb, ClipState("C", 2)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b, c}));
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    AnimationStateMachineMixerPlayable* machine = p->GetStateMachineMixer(0, 0);
+    Playable* first = machine->GetInput(0);
+    p->SetFloat(Id("t"), 0.5f);
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    auto* clipA = As<AnimationClipPlayable>(first->GetInput(0));
+    ASSERT_EQ(clipA->GetClip(), a);
+    EXPECT_FLOAT_EQ(clipA->GetTimeParameter(), 0.5f);
+    for (const char* go : {"b", "c"})
+    {
+        p->SetBool(Id(go), true);
+        for (int u = 0; u < 3; ++u)
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    }
+    ASSERT_EQ(machine->GetInput(0), first);
+    ASSERT_EQ(clipA->GetClip(), c);
+    EXPECT_FLOAT_EQ(clipA->GetTimeParameter(), -1.0f);
+    EXPECT_FLOAT_EQ(clipA->GetPreviousTimeParameter(), -1.0f);
+}
