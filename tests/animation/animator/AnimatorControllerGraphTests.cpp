@@ -94,7 +94,8 @@ protected:
 
 // Machine 0: one state playing a 1D tree over "Blend" (root, clip 0 at
 // threshold 0, clip 1 at 1: three nodes). Machine 1: one state playing
-// clip 2 (one node). Layers: base (machine 0, its weight 0.2 ignored),
+// clip 2 (one node). Layers: base (machine 0, additive, its weight 0.2
+// ignored),
 // synced (machine 0, motion set 1, weight 0.4), extra (machine 1, additive,
 // weight 0.7).
 Controller ThreeLayers()
@@ -119,7 +120,7 @@ Controller ThreeLayers()
     StateMachine m1;
     m1.states = {leaf};
     d.stateMachines = {m0, m1};
-    Layer base{"Base", 0, 0.2f, 0};
+    Layer base{"Base", 0, 0.2f, 1};
     Layer synced{"Synced", 0, 0.4f, 0};
     Layer extra{"Extra", 1, 0.7f, 1};
     d.layers = {base, synced, extra};
@@ -154,7 +155,8 @@ TEST_F(ControllerGraphTest, TheTreeHasALayerMixerAStateMachineMixerPerLayerAndCl
     // times its motion set's share (1: the state plays a motion there).
     const float ports[] = {1.0f, 0.4f, 0.7f};
     const float weights[] = {1.0f, 0.4f, 0.7f};
-    const bool additive[] = {false, false, true};
+    // Layer 0 follows its blending mode all the same.
+    const bool additive[] = {true, false, true};
     const uint32_t clipsPerSide[] = {3, 3, 1};
     for (int i = 0; i < 3; ++i)
     {
