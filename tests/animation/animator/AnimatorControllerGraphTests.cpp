@@ -95,9 +95,8 @@ protected:
 // Machine 0: one state playing a 1D tree over "Blend" (root, clip 0 at
 // threshold 0, clip 1 at 1: three nodes). Machine 1: one state playing
 // clip 2 (one node). Layers: base (machine 0, additive, its weight 0.2
-// ignored),
-// synced (machine 0, motion set 1, weight 0.4), extra (machine 1, additive,
-// weight 0.7).
+// ignored), synced (machine 0, motion set 1, weight 0.4), extra (machine 1,
+// additive, weight 0.7).
 Controller ThreeLayers()
 {
     Controller d;
