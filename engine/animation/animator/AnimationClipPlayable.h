@@ -51,6 +51,8 @@ public:
     float GetPreviousLocalTime() const { return m_PreviousLocalTime; }
     // 0 never updated, 1 after the first update that took time, 2 later.
     int32_t GetFirstEvaluationMarker() const { return m_FirstEvaluation; }
+    // A state machine that plays the clip gives it its own marker.
+    void SetFirstEvaluationMarker(int32_t marker) { m_FirstEvaluation = marker; }
     bool HasHumanCurves() const { return m_HasHumanCurves; }
     bool HasMotionCurves() const { return m_HasMotionCurves; }
     const MotionRecord& GetMotion() const { return m_Motion; }

@@ -607,6 +607,8 @@ void Animator::CollectControllerPlayables()
                 if (controller != m_ControllerPlayable && controller->GetController() != nullptr &&
                     !controller->GetController()->GetBehaviourList().empty())
                     m_OtherControllersHaveBehaviours = true;
+                // Below a controller lies its own tree: no controller there.
+                continue;
             }
             for (int port = p->GetInputCount() - 1; port >= 0; --port)
                 pending.push_back(p->GetInput(port));

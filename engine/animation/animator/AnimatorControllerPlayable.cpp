@@ -519,6 +519,8 @@ void AnimatorControllerPlayable::BindToAnimator(const AnimatorEvaluationBlock& s
 {
     for (DrivenParameter& driven : m_DrivenParameters)
         driven.fallback = m_Values->m_FloatValues[driven.valueIndex];
+    // The tree binds again below this playable, over the same set.
+    ReleaseGraphBindings();
     AnimationPlayable::BindToAnimator(state);
 }
 
@@ -921,6 +923,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     // The controller it plays already: what it played goes on untouched.
     if (controller == m_Controller)
         return;
+    DestroyGraph();
     Release();
     SetAnimationFlag(kNeedsRebinding, true);
     m_Controller = controller;
@@ -1025,6 +1028,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
     }
     StartStateMachines();
+    BuildGraph();
 }
 
 // Every machine enters its default state as the controller is set, at time 0
@@ -1176,6 +1180,7 @@ bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set, uint
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     SetAnimationFlag(kNeedsRebinding, true);
+    ReleaseGraphBindings();
     return true;
 }
 
@@ -1201,6 +1206,9 @@ void AnimatorControllerPlayable::RebindStateClips()
         DestroyControllerInstance(m_Instance, m_Allocator);
         m_Instance = fresh;
         m_Values = fresh->values;
+        // The tree stays wired as the old records were, which the new ones
+        // copy.
+        NoteSyncedSides();
         SharedControllerClips* previous = m_Shared;
         m_Shared = AcquireSharedClips(clips, *m_Instance);
         const bool sameSlots = SameSlots(previous->set, m_Shared->set);
@@ -1252,6 +1260,7 @@ void AnimatorControllerPlayable::RebindStateClips()
             }
         }
     }
+    SyncGraphToStateMachines();
 }
 
 uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
@@ -1519,6 +1528,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     }
     if (m_Values && m_AnyTriggers)
         ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
+    SyncGraphToStateMachines();
+    UpdateLayerWeights();
 }
 
 AnimatorControllerPlayable::LayerPoses* AnimatorControllerPlayable::KeptPoses(uint32_t layerIndex,
@@ -1997,6 +2008,8 @@ void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<
 bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock& state,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    if (EvaluatesThroughGraph())
+        return false;
     return WholePose(output.pose, context.eventWindows, false, state.defaults);
 }
 
@@ -2064,6 +2077,11 @@ bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<Anima
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    if (EvaluatesThroughGraph())
+    {
+        EvaluateGraphPass(kAnimationPass, state, context, output);
+        return;
+    }
     // The animator's values lie below the layers for this pass only: they
     // belong to its bindings, which may go before the next one.
     m_BaseValues = state.defaults;
@@ -2209,6 +2227,11 @@ void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBloc
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                     const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    if (EvaluatesThroughGraph())
+    {
+        EvaluateGraphPass(kRootMotionPass, state, context, output);
+        return;
+    }
     // The frame's root motion, when the animator takes it.
     if (state.genericRootMotion)
         output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind,

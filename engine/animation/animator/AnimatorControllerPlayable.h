@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/animator/AnimationMixerPlayables.h"
 #include "engine/animation/animator/AnimatorEvaluationPasses.h"
 #include "engine/animation/animator/AnimatorPose.h"
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
@@ -67,7 +68,8 @@ public:
     bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp,
                            const AnimatorPose* base = nullptr)
     {
-        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
+        return !EvaluatesThroughGraph() &&
+               WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
     }
     // Moves, to a value no playable had before, whenever the playable takes a
     // binding set (0 without one).
@@ -92,10 +94,7 @@ public:
     AnimatorController* GetController() const { return m_Controller; }
     Object* GetAnimationAsset() const override;
     void CollectAnimationClips(dynamic_array<AnimationClip*>& clips) override;
-    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override
-    {
-        CollectEventWindows(windows, weight);
-    }
+    void CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight) override;
     void AddDependencies(DependencyList& list) override;
     void CollectControllerPlayables(std::vector<AnimationPlayable*>& playables) override { playables.push_back(this); }
     bool IsReady() const { return m_Constant != nullptr; }
@@ -216,6 +215,43 @@ public:
     // Animator class whose attribute is the parameter's id) drives the
     // parameter `id`: its set operations then answer 16 and change nothing.
     bool IsParameterDrivenByCurve(uint32_t id) const;
+
+    // The tree below the playable, built with the controller in the
+    // playable's graph: a layer mixer at input 0, per layer a state machine
+    // mixer (inputs: two state mixers and the frozen pose), each state mixer
+    // with as many clip playables as its machine's largest blend tree and a
+    // hold pose last. A controller without a constant builds none.
+    void BuildGraph();
+    // The tree goes with the playable.
+    void Cleanup() override;
+    // The graph destroys the layer mixer with its whole input tree.
+    void DestroyGraph();
+    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    // The mixer of motion set `motionSet` of state machine `machine`; null
+    // when there is none.
+    AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t machine, uint32_t motionSet) const
+    {
+        return machine < m_StateMachineMixers.size() && motionSet < m_StateMachineMixers[machine].size()
+                   ? m_StateMachineMixers[machine][motionSet]
+                   : nullptr;
+    }
+    uint32_t GetStateMachineMixerCount() const { return uint32_t(m_StateMachineMixers.size()); }
+    // The layer mixer's port weights (1 for layer 0, else the layer's weight
+    // times its motion set's share in its machine), layer weights and
+    // additive flags.
+    void UpdateLayerWeights();
+    // What the state machines' mixer records say after an update, laid onto
+    // the tree: each side's weights, its clip playables' clips, times,
+    // speeds, mirror, cycle offset and state, the hold and frozen poses'
+    // weights and capture requests, and the frozen pose's place.
+    void SyncGraphToStateMachines();
+    // Whether the passes evaluate through the tree (the layer mixer below
+    // this playable) rather than through the playable's own layer blend.
+    void SetEvaluatesThroughGraph(bool on) { m_EvaluatesThroughGraph = on; }
+    bool EvaluatesThroughGraph() const { return m_EvaluatesThroughGraph && HasLiveGraph(); }
+    // Through the tree, each layer's frozen and hold poses take that layer's
+    // result (the layer mixer's output of the layer), not the whole pose.
+    void CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output) override;
 
 private:
     // The human poses of the animation pass for a human avatar: per layer of
@@ -480,4 +516,40 @@ private:
     void InstantiateStateMachineBehaviours();
     void DestroyStateMachineBehaviours();
     std::vector<InstanceID> m_BehaviourInstances;
+
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    PlayableHandle m_LayerMixerHandle;
+    // Every playable of the tree lets go of its bindings and binds again
+    // when next evaluated (they point into the animator's binding set).
+    void ReleaseGraphBindings();
+    bool m_EvaluatesThroughGraph = true;
+    // The tree's pass into `output` (the driver has begun it).
+    void EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+                           const EvaluationPassContext& context, AnimatorPassOutput& output);
+    // The layer mixer is this playable's and not yet destroyed.
+    bool HasLiveGraph() const;
+    std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
+    // Per state machine and motion set, the record behind each of the three
+    // inputs at the last sync (the mixer record swaps its sides as its
+    // transitions end or are cut in on), and whether the frozen pose was at
+    // input 0.
+    struct SyncedSides
+    {
+        const StateMixer* sides[3] = {};
+        bool frozenAtCurrent = false;
+        // The layer whose mixer this is (-1: none).
+        int32_t layer = -1;
+    };
+    // The flags of the last animation pass through the tree, which the
+    // frozen and hold poses take the layer's last result under.
+    AnimatorEvaluationBlock m_LastPassFlags;
+    bool m_HasLastPass = false;
+    // The pose playable at `port` of `mixer` takes the last result of `layer`
+    // the tree gave.
+    void KeepLastLayerResult(Playable* mixer, int port, int32_t layer);
+    // The mixer records' sides as they are now count as laid onto the tree.
+    void NoteSyncedSides();
+    std::vector<std::vector<SyncedSides>> m_SyncedSides;
+    void SyncStateMixer(const StateMixer& record, Playable* stateMixer, const StateMachineMemory& memory,
+                        const StateMachineWorkspace& workspace, uint32_t side, int32_t layer);
 };

@@ -1,0 +1,614 @@
+// The tree a controller playable builds below itself in its graph: a layer
+// mixer, per layer a state machine mixer of two state mixers and a frozen
+// pose, each state mixer as many clip playables as its machine's largest
+// blend tree has nodes and a hold pose last; and that tree kept in step with
+// the state machines: weights, clips and times after each update. Clips of
+// 1 s, every value worked by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/animation/animator/AnimationClipPlayable.h"
+#include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/animator/AnimatorControllerPlayable.h"
+#include "engine/animation/director/PlayableGraph.h"
+#include "engine/animation/director/PlayableGraphRegistry.h"
+#include "tests/animation/animator/AnimatorTestControllers.h"
+
+using namespace controllerdesc;
+using namespace animatortest;
+
+namespace
+{
+struct NoMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// A clip of 1 s whose float "f" holds `v`.
+AnimationClip* ConstantClip(float v)
+{
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    FloatCurve f;
+    KeyframeTpl<float> a, b;
+    a.time = 0, a.value = v;
+    b.time = 1, b.value = v;
+    f.curve.GetKeysForEditing().push_back(a);
+    f.curve.GetKeysForEditing().push_back(b);
+    f.attribute = CoreString("f");
+    f.classID = kClassID_NovaBehaviour;
+    clip->m_FloatCurves.push_back(f);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+
+template <class T> T* As(Playable* p)
+{
+    AnimationPlayable* a = p ? p->AsAnimationPlayable() : nullptr;
+    return dynamic_cast<T*>(a);
+}
+
+class ControllerGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializePlayableSystem();
+        graph = GetPlayableGraphRegistry().CreateGraph();
+    }
+    void TearDown() override
+    {
+        GetPlayableGraphRegistry().DestroyGraph(graph->GetHandle());
+        for (AnimatorController* c : controllers)
+            Object::DestroyObject(c);
+        for (AnimationClip* c : clips)
+            Object::DestroyObject(c);
+        CleanupPlayableSystem();
+    }
+    AnimationClip* Clip(float v)
+    {
+        clips.push_back(ConstantClip(v));
+        return clips.back();
+    }
+    AnimatorController* Make(const Controller& d, std::initializer_list<AnimationClip*> playing)
+    {
+        controllers.push_back(ControllerOf(d, playing));
+        return controllers.back();
+    }
+    AnimatorControllerPlayable* NewPlayable(AnimatorController* controller)
+    {
+        auto* p = NewWithLabel(AnimatorControllerPlayable, kMemDirector);
+        graph->AddPlayable(p);
+        p->SetController(controller);
+        return p;
+    }
+
+    PlayableGraph* graph = nullptr;
+    std::vector<AnimatorController*> controllers;
+    std::vector<AnimationClip*> clips;
+};
+
+// Machine 0: one state playing a 1D tree over "Blend" (root, clip 0 at
+// threshold 0, clip 1 at 1: three nodes). Machine 1: one state playing
+// clip 2 (one node). Layers: base (machine 0, additive, its weight 0.2
+// ignored), synced (machine 0, motion set 1, weight 0.4), extra (machine 1,
+// additive, weight 0.7).
+Controller ThreeLayers()
+{
+    Controller d;
+    d.parameters = {{"Blend", kValueFloat}};
+    State tree;
+    tree.name = "Tree";
+    tree.tree.resize(3);
+    tree.tree[0].type = kBlendTree1D;
+    tree.tree[0].parameterX = "Blend";
+    tree.tree[0].children = {1, 2};
+    tree.tree[0].thresholds = {0, 1};
+    tree.tree[1].clip = 0;
+    tree.tree[2].clip = 1;
+    StateMachine m0;
+    m0.states = {tree};
+    State leaf;
+    leaf.name = "Leaf";
+    leaf.tree.resize(1);
+    leaf.tree[0].clip = 2;
+    StateMachine m1;
+    m1.states = {leaf};
+    d.stateMachines = {m0, m1};
+    Layer base{"Base", 0, 0.2f, 1};
+    Layer synced{"Synced", 0, 0.4f, 0};
+    Layer extra{"Extra", 1, 0.7f, 1};
+    d.layers = {base, synced, extra};
+    return d;
+}
+} // namespace
+
+TEST_F(ControllerGraphTest, TheTreeHasALayerMixerAStateMachineMixerPerLayerAndClipsPerTreeNode)
+{
+    AnimationClip* c0 = Clip(0);
+    AnimationClip* c1 = Clip(10);
+    AnimationClip* c2 = Clip(100);
+    const uint32_t before = graph->GetPlayableCount();
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {c0, c1, c2}));
+    ASSERT_TRUE(p->IsReady());
+    // This playable, the layer mixer, and per layer 1 + 3 + 2 x (clips + 1):
+    // layers 0 and 1 have 3 clips per state mixer, layer 2 one.
+    EXPECT_EQ(graph->GetPlayableCount() - before, 1u + 1u + (4u + 2u * 4u) * 2u + (4u + 2u * 2u));
+
+    ASSERT_EQ(p->GetInputCount(), 1);
+    auto* layers = As<AnimationLayerMixerPlayable>(p->GetInput(0));
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers, p->GetLayerMixer());
+    ASSERT_EQ(layers->GetInputCount(), 3);
+    EXPECT_EQ(p->GetStateMachineMixerCount(), 2u);
+    EXPECT_EQ(layers->GetInput(0), p->GetStateMachineMixer(0, 0));
+    EXPECT_EQ(layers->GetInput(1), p->GetStateMachineMixer(0, 1));
+    EXPECT_EQ(layers->GetInput(2), p->GetStateMachineMixer(1, 0));
+    EXPECT_EQ(p->GetStateMachineMixer(1, 1), nullptr);
+
+    // Layer 0 weighs 1 whatever its weight says; the synced layer its weight
+    // times its motion set's share (1: the state plays a motion there).
+    const float ports[] = {1.0f, 0.4f, 0.7f};
+    const float weights[] = {1.0f, 0.4f, 0.7f};
+    // Layer 0 follows its blending mode all the same.
+    const bool additive[] = {true, false, true};
+    const uint32_t clipsPerSide[] = {3, 3, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("layer " + std::to_string(i));
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(i), ports[i]);
+        ASSERT_NE(layers->GetLayer(i), nullptr);
+        EXPECT_FLOAT_EQ(layers->GetLayerWeight(i), weights[i]);
+        EXPECT_EQ(layers->GetLayer(i)->additive, additive[i]);
+        auto* machine = As<AnimationStateMachineMixerPlayable>(layers->GetInput(i));
+        ASSERT_NE(machine, nullptr);
+        ASSERT_EQ(machine->GetInputCount(), 3);
+        EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+        EXPECT_NE(As<AnimationMixerPlayable>(machine->GetInput(0)), nullptr);
+        EXPECT_NE(As<AnimationMixerPlayable>(machine->GetInput(1)), nullptr);
+        EXPECT_NE(As<AnimationPosePlayable>(machine->GetInput(2)), nullptr);
+        EXPECT_FLOAT_EQ(machine->GetInputWeight(0), 1.0f);
+        EXPECT_FLOAT_EQ(machine->GetInputWeight(1), 0.0f);
+        EXPECT_FLOAT_EQ(machine->GetInputWeight(2), 0.0f);
+        for (int side = 0; side < 2; ++side)
+        {
+            Playable* stateMixer = machine->GetInput(side);
+            ASSERT_EQ(stateMixer->GetInputCount(), int(clipsPerSide[i]) + 1);
+            for (uint32_t k = 0; k < clipsPerSide[i]; ++k)
+                EXPECT_NE(As<AnimationClipPlayable>(stateMixer->GetInput(int(k))), nullptr);
+            EXPECT_NE(As<AnimationPosePlayable>(stateMixer->GetInput(int(clipsPerSide[i]))), nullptr);
+            EXPECT_FLOAT_EQ(stateMixer->GetInputWeight(int(clipsPerSide[i])), 0.0f);
+        }
+    }
+    // The tree's own wiring is no connection change the animator would bind
+    // again over.
+    EXPECT_FALSE(p->HasFlag(Playable::kConnectionsChanged));
+    EXPECT_FALSE(layers->HasFlag(Playable::kConnectionsChanged));
+}
+
+TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTheTree)
+{
+    AnimationClip* c0 = Clip(0);
+    AnimationClip* c1 = Clip(10);
+    AnimationClip* c2 = Clip(100);
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {c0, c1, c2}));
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    ASSERT_EQ(p->SetFloat(Id("Blend"), 0.25f), kParameterWritten);
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+
+    // Machine 0's current side: the tree's leaves in node order on the
+    // first clip inputs, clip 0 at 0.75 and clip 1 at 0.25, both at 0.25 s
+    // of their 1 s; the third input (the tree has three nodes) plays nothing.
+    Playable* current = p->GetStateMachineMixer(0, 0)->GetInput(0);
+    struct Row
+    {
+        int input;
+        AnimationClip* clip;
+        float weight;
+    };
+    const Row rows[] = {{0, c0, 0.75f}, {1, c1, 0.25f}};
+    EXPECT_FLOAT_EQ(current->GetInputWeight(2), 0.0f);
+    EXPECT_EQ(As<AnimationClipPlayable>(current->GetInput(2))->GetClip(), nullptr);
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE("input " + std::to_string(r.input));
+        auto* clip = As<AnimationClipPlayable>(current->GetInput(r.input));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetClip(), r.clip);
+        EXPECT_FLOAT_EQ(current->GetInputWeight(r.input), r.weight);
+        EXPECT_NEAR(clip->GetTime(), 0.25, 1e-6);
+        EXPECT_NEAR(clip->GetPreviousLocalTime(), 0.0, 1e-6);
+        EXPECT_FLOAT_EQ(clip->GetTimeScale(), 1.0f);
+        EXPECT_NEAR(clip->GetStateInfo().normalizedTime, 0.25f, 1e-6f);
+        EXPECT_FLOAT_EQ(clip->GetStateInfo().speed, 1.0f);
+        EXPECT_EQ(clip->GetStateInfo().memory, p->GetStateMachine(0)->memory);
+        EXPECT_EQ(uint32_t(clip->GetStateInfo().nameId), Id("Tree"));
+    }
+    // The synced layer's mixer plays the same tree for its own motion set.
+    Playable* synced = p->GetStateMachineMixer(0, 1)->GetInput(0);
+    EXPECT_EQ(As<AnimationClipPlayable>(synced->GetInput(0))->GetClip(), c0);
+    EXPECT_FLOAT_EQ(synced->GetInputWeight(0), 0.75f);
+    // Machine 1 plays clip 2 alone.
+    Playable* leaf = p->GetStateMachineMixer(1, 0)->GetInput(0);
+    auto* leafClip = As<AnimationClipPlayable>(leaf->GetInput(0));
+    EXPECT_EQ(leafClip->GetClip(), c2);
+    EXPECT_FLOAT_EQ(leaf->GetInputWeight(0), 1.0f);
+    EXPECT_NEAR(leafClip->GetTime(), 0.25, 1e-6);
+    // The next sides play nothing outside a transition.
+    for (uint32_t m : {0u, 1u})
+        EXPECT_FLOAT_EQ(p->GetStateMachineMixer(m, 0)->GetInputWeight(1), 0.0f);
+}
+
+// A -> B on "go" over 0.5 s: half-way after one more update of 0.25 s; once
+// complete the mixer that played B is current, holding B at weight 1, and
+// the mixer A left weighs 0.
+TEST_F(ControllerGraphTest, ATransitionBlendsTheSidesAndItsEndMakesTheNextMixerCurrent)
+{
+    AnimationClip* a = Clip(0);
+    AnimationClip* b = Clip(10);
+    AnimatorControllerPlayable* q = NewPlayable(BoolSwitchedController("go", "A", "B", 0.5f, a, b));
+    controllers.push_back(q->GetController());
+    ASSERT_TRUE(q->IsReady());
+    NoMessages sender;
+    q->UpdateStateMachines(0, 1.0f, &sender);
+    AnimationStateMachineMixerPlayable* machine = q->GetStateMachineMixer(0, 0);
+    Playable* first = machine->GetInput(0);
+    Playable* second = machine->GetInput(1);
+    q->SetBool(Id("go"), true);
+    struct Row
+    {
+        float weight0, weight1;
+    };
+    // Update 1 starts the transition at 0; update 2 is 0.25 s of 0.5 s.
+    const Row rows[] = {{1.0f, 0.0f}, {0.5f, 0.5f}};
+    for (const Row& r : rows)
+    {
+        q->UpdateStateMachines(0.25f, 1.0f, &sender);
+        EXPECT_EQ(machine->GetInput(0), first);
+        EXPECT_NEAR(machine->GetInputWeight(0), r.weight0, 1e-5f);
+        EXPECT_NEAR(machine->GetInputWeight(1), r.weight1, 1e-5f);
+        EXPECT_EQ(As<AnimationClipPlayable>(second->GetInput(0))->GetClip(), b);
+        EXPECT_FLOAT_EQ(second->GetInputWeight(0), 1.0f);
+    }
+    q->UpdateStateMachines(0.25f, 1.0f, &sender);
+    q->UpdateStateMachines(0.25f, 1.0f, &sender);
+    EXPECT_EQ(machine->GetInput(0), second);
+    EXPECT_EQ(machine->GetInput(1), first);
+    EXPECT_EQ(machine->GetPoseInputIndex(), 2);
+    EXPECT_FLOAT_EQ(machine->GetInputWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(machine->GetInputWeight(1), 0.0f);
+    EXPECT_EQ(As<AnimationClipPlayable>(second->GetInput(0))->GetClip(), b);
+    EXPECT_FLOAT_EQ(second->GetInputWeight(0), 1.0f);
+}
+
+// A new controller and the playable's destruction take the tree with them.
+TEST_F(ControllerGraphTest, TheTreeGoesWithTheControllerAndWithThePlayable)
+{
+    AnimationClip* c0 = Clip(0);
+    AnimationClip* c1 = Clip(10);
+    const uint32_t before = graph->GetPlayableCount();
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {c0, c1, c0}));
+    PlayableHandle oldMixer = p->GetLayerMixer()->GetHandle();
+    controllers.push_back(OneStateController(c1));
+    p->SetController(controllers.back());
+    graph->FlushDestroyedPlayables();
+    EXPECT_EQ(oldMixer.Resolve(), nullptr);
+    // This playable, the layer mixer, one state machine mixer with its two
+    // state mixers and frozen pose, and per state mixer a clip and a hold
+    // pose.
+    EXPECT_EQ(graph->GetPlayableCount() - before, 1u + 1u + 4u + 2u * 2u);
+    ASSERT_EQ(p->GetInputCount(), 1);
+    EXPECT_EQ(p->GetInput(0), p->GetLayerMixer());
+    graph->DestroyPlayable(p->GetHandle());
+    graph->FlushDestroyedPlayables();
+    graph->FlushDestroyedPlayables();
+    EXPECT_EQ(graph->GetPlayableCount(), before);
+}
+
+namespace
+{
+// A clip of 1 s whose float "f" and the x of "Body"'s position hold `v`.
+AnimationClip* HeldClip(float v)
+{
+    AnimationClip* clip = ConstantClip(v);
+    Vector3Curve body;
+    body.path = "Body";
+    body.curve.GetKeysForEditing().push_back(Key(0, Vector3f(v, 0, 0), Vector3f(0, 0, 0)));
+    body.curve.GetKeysForEditing().push_back(Key(1, Vector3f(v, 0, 0), Vector3f(0, 0, 0)));
+    clip->m_PositionCurves.push_back(body);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+
+State ClipState(const char* name, int clip)
+{
+    State s;
+    s.name = name;
+    s.tree.resize(1);
+    s.tree[0].clip = clip;
+    return s;
+}
+
+Transition On(uint32_t destination, const char* parameter, float duration, bool fixed)
+{
+    Transition t;
+    t.destination = destination;
+    t.duration = duration;
+    t.fixedDuration = fixed;
+    t.conditions = {{kConditionIf, parameter}};
+    return t;
+}
+
+struct Step
+{
+    const char* set; // the bool set true before the update (null: none)
+    float f;
+};
+} // namespace
+
+// The animation pass through the tree gives what the playable's own blend
+// gives, and both the values worked by hand: A (f = 0), B (10), C (100),
+// D (1000). A goes to B on "b" over 1 s and may be cut in by its transition
+// to C on "c" (0.5 s, fixed); the any-state list goes to D on "d" (0.5 s,
+// fixed), and with `twice` it may cut in on the transition to C.
+//   "b": 0; 2.5 (0.25 of the way); 5; "c": cut in, the frozen pose 5;
+//   0.5 * 5 + 0.5 * 100 = 52.5; 100; 100.
+//   twice, after 52.5: "d": the pose 52.5 frozen anew; 0.5 * 52.5 + 0.5 *
+//   1000 = 526.25; 1000; 1000.
+// On a second layer of weight 0.5 over a base layer holding 0, each value
+// halves.
+TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedTransition)
+{
+    AnimationClip* a = HeldClip(0);
+    AnimationClip* b = HeldClip(10);
+    AnimationClip* c = HeldClip(100);
+    AnimationClip* dClip = HeldClip(1000);
+    AnimationClip* zero = HeldClip(0);
+    clips.insert(clips.end(), {a, b, c, dClip, zero});
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        const bool twice = (variant & 1) != 0, upper = (variant & 2) != 0;
+        SCOPED_TRACE(std::string(twice ? "twice" : "once") + (upper ? " on a second layer" : ""));
+        Controller d;
+        d.parameters = {{"b", kValueBool}, {"c", kValueBool}, {"d", kValueBool}};
+        StateMachine sm;
+        State sa = ClipState("A", 0);
+        Transition toB = On(1, "b", 1.0f, false);
+        toB.interruptionSource = kInterruptionSource;
+        Transition toC = On(2, "c", 0.5f, true);
+        if (twice)
+            toC.interruptionSource = kInterruptionSource;
+        sa.transitions = {toC, toB};
+        sm.states = {sa, ClipState("B", 1), ClipState("C", 2), ClipState("D", 3)};
+        sm.anyState = {On(3, "d", 0.5f, true)};
+        d.stateMachines.push_back(sm);
+        d.layers.push_back(Layer{"Base", 0, 1, 0});
+        if (upper)
+        {
+            StateMachine base;
+            base.states = {ClipState("Still", 4)};
+            d.stateMachines.insert(d.stateMachines.begin(), base);
+            d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, 0.5f, 0}};
+        }
+        const std::vector<Step> steps =
+            twice
+                ? std::vector<Step>{{"b", 0},     {nullptr, 2.5f},    {nullptr, 5},    {"c", 5},       {nullptr, 52.5f},
+                                    {"d", 52.5f}, {nullptr, 526.25f}, {nullptr, 1000}, {nullptr, 1000}}
+                : std::vector<Step>{{"b", 0},         {nullptr, 2.5f}, {nullptr, 5},  {"c", 5},
+                                    {nullptr, 52.5f}, {nullptr, 100},  {nullptr, 100}};
+        const float scale = upper ? 0.5f : 1.0f;
+        AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b, c, dClip, zero}));
+        ASSERT_TRUE(p->IsReady());
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        NoMessages sender;
+        p->UpdateStateMachines(0, 1.0f, &sender);
+        for (size_t u = 0; u < steps.size(); ++u)
+        {
+            SCOPED_TRACE("update " + std::to_string(u + 1));
+            if (steps[u].set != nullptr)
+                p->SetBool(Id(steps[u].set), true);
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+            AnimatorPassOutput own, tree;
+            EvaluationPassContext context;
+            p->SetEvaluatesThroughGraph(false);
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, own, kAnimationPass);
+            p->SetEvaluatesThroughGraph(true);
+            ASSERT_TRUE(p->EvaluatesThroughGraph());
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, tree, kAnimationPass);
+            p->SetEvaluatesThroughGraph(false);
+            for (const AnimatorPassOutput* out : {&own, &tree})
+            {
+                SCOPED_TRACE(out == &own ? "own blend" : "tree");
+                ASSERT_EQ(out->pose.floats.size(), 1u);
+                ASSERT_EQ(out->pose.positions.size(), 1u);
+                EXPECT_EQ(out->pose.floatSet[0], 1);
+                EXPECT_NEAR(out->pose.floats[0], scale * steps[u].f, 1e-3f);
+                EXPECT_EQ(out->pose.positionSet[0], 1);
+                EXPECT_NEAR(out->pose.positions[0].x, scale * steps[u].f, 1e-3f);
+            }
+        }
+        graph->DestroyPlayable(p->GetHandle());
+        graph->FlushDestroyedPlayables();
+    }
+}
+
+namespace
+{
+// A clip of 1 s holding float "f" at v, with one event at 0.5 s.
+AnimationClip* EventClip(float v)
+{
+    AnimationClip* clip = ConstantClip(v);
+    AnimationEvent e;
+    e.time = 0.5f;
+    e.functionName = "Tick";
+    clip->m_Events.push_back(e);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// The windows the tree's clip playables give, side by side: layer 0 plays P;
+// layer 1, of weight w, goes from A to B on "go" over 1 s, set before update
+// 1 (B entered at weight 0 still gives its window); update 3 is half-way.
+// Asked with x:
+//   update 1: p: x;  a: w * 1 * x;  b: 0
+//   update 3: p: x;  a: w * 0.5 * x;  b: w * 0.5 * x
+// A layer of weight 0 gives nothing.
+TEST_F(ControllerGraphTest, TheTreesClipPlayablesGiveTheWindowsWeighedByLayerSideAndClip)
+{
+    AnimationClip* p0 = EventClip(1);
+    AnimationClip* a = EventClip(2);
+    AnimationClip* b = EventClip(3);
+    clips.insert(clips.end(), {p0, a, b});
+    AnimationClip* byIndex[] = {p0, a, b};
+    struct Window
+    {
+        int clip;
+        float weight;
+    };
+    struct Case
+    {
+        float layerWeight, asked;
+        std::vector<Window> update1, update3;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, {{0, 1}, {1, 1}, {2, 0}}, {{0, 1}, {1, 0.5f}, {2, 0.5f}}},
+        {0.5f, 1.0f, {{0, 1}, {1, 0.5f}, {2, 0}}, {{0, 1}, {1, 0.25f}, {2, 0.25f}}},
+        {0.25f, 0.5f, {{0, 0.5f}, {1, 0.125f}, {2, 0}}, {{0, 0.5f}, {1, 0.0625f}, {2, 0.0625f}}},
+        {0.0f, 1.0f, {{0, 1}}, {{0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("layer weight " + std::to_string(c.layerWeight) + ", asked " + std::to_string(c.asked));
+        Controller d;
+        d.parameters = {{"go", kValueBool}};
+        StateMachine base, upper;
+        base.states = {ClipState("P", 0)};
+        State sa = ClipState("A", 1);
+        Transition toB;
+        toB.destination = 1;
+        toB.duration = 1.0f;
+        toB.conditions = {{kConditionIf, "go"}};
+        sa.transitions = {toB};
+        upper.states = {sa, ClipState("B", 2)};
+        d.stateMachines = {base, upper};
+        d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, c.layerWeight, 0}};
+        AnimatorControllerPlayable* p = NewPlayable(Make(d, {p0, a, b}));
+        ASSERT_TRUE(p->IsReady());
+        ASSERT_TRUE(p->EvaluatesThroughGraph());
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        NoMessages sender;
+        p->UpdateStateMachines(0, 1.0f, &sender);
+        p->SetBool(Id("go"), true);
+        for (int u = 1; u <= 3; ++u)
+        {
+            SCOPED_TRACE("update " + std::to_string(u));
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+            // The evaluation binds the clip playables that took new clips.
+            EvaluationPassContext context;
+            AnimatorPassOutput out;
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+            if (u == 2)
+                continue;
+            std::vector<AnimationEventWindow> windows;
+            p->CollectClipEvents(windows, c.asked);
+            const std::vector<Window>& want = u == 1 ? c.update1 : c.update3;
+            ASSERT_EQ(windows.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i)
+            {
+                EXPECT_EQ(windows[i].clip, byIndex[want[i].clip]) << i;
+                EXPECT_FLOAT_EQ(windows[i].clipInfo.weight, want[i].weight) << i;
+            }
+        }
+        graph->DestroyPlayable(p->GetHandle());
+        graph->FlushDestroyedPlayables();
+    }
+}
+
+// The controller's clip list changing (an override): the states shown take
+// the new clips at once, before the next update, through the tree as
+// through the playable's own blend: f = 0 from the first clip, then 10.
+TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
+{
+    AnimationClip* first = HeldClip(0);
+    AnimationClip* second = HeldClip(10);
+    clips.insert(clips.end(), {first, second});
+    controllers.push_back(OneStateController(first));
+    AnimatorController* controller = controllers.back();
+    AnimatorControllerPlayable* p = NewPlayable(controller);
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    for (bool through : {true, false})
+    {
+        SCOPED_TRACE(through ? "tree" : "own blend");
+        p->SetEvaluatesThroughGraph(through);
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        EvaluationPassContext context;
+        AnimatorPassOutput before;
+        RunEvaluationPass(p->GetHandle(), 1.0f, state, context, before, kAnimationPass);
+        ASSERT_EQ(before.pose.floats.size(), 1u);
+        EXPECT_NEAR(before.pose.floats[0], through ? 0.0f : 10.0f, 1e-5f);
+        controller->m_AnimationClips[0] = PPtr<AnimationClip>(through ? second : first);
+        p->RebindStateClips();
+        state.bindingSet = p->GetBindingSet();
+        AnimatorPassOutput after;
+        RunEvaluationPass(p->GetHandle(), 1.0f, state, context, after, kAnimationPass);
+        ASSERT_EQ(after.pose.floats.size(), 1u);
+        EXPECT_NEAR(after.pose.floats[0], through ? 10.0f : 0.0f, 1e-5f);
+    }
+}
+
+// A clip playable that played a state driven by a time parameter and then
+// plays one that no parameter drives carries no time parameter: A (driven by
+// "t" = 0.5) goes to B on "b", B to C on "c", each at once; C comes back to
+// the state mixer that played A.
+TEST_F(ControllerGraphTest, AClipPlayableOfAStateWithoutATimeParameterCarriesNone)
+{
+    AnimationClip* a = HeldClip(0);
+    AnimationClip* b = HeldClip(10);
+    AnimationClip* c = HeldClip(100);
+    clips.insert(clips.end(), {a, b, c});
+    Controller d;
+    d.parameters = {{"t", kValueFloat}, {"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State sa = ClipState("A", 0);
+    sa.timeParameter = "t";
+    sa.transitions = {On(1, "b", 0.0f, true)};
+    State sb = ClipState("B", 1);
+    sb.transitions = {On(2, "c", 0.0f, true)};
+    sm.states = {sa, sb, ClipState("C", 2)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b, c}));
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    AnimationStateMachineMixerPlayable* machine = p->GetStateMachineMixer(0, 0);
+    Playable* first = machine->GetInput(0);
+    p->SetFloat(Id("t"), 0.5f);
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    auto* clipA = As<AnimationClipPlayable>(first->GetInput(0));
+    ASSERT_EQ(clipA->GetClip(), a);
+    EXPECT_FLOAT_EQ(clipA->GetTimeParameter(), 0.5f);
+    for (const char* go : {"b", "c"})
+    {
+        p->SetBool(Id(go), true);
+        for (int u = 0; u < 3; ++u)
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    }
+    ASSERT_EQ(machine->GetInput(0), first);
+    ASSERT_EQ(clipA->GetClip(), c);
+    EXPECT_FLOAT_EQ(clipA->GetTimeParameter(), -1.0f);
+    EXPECT_FLOAT_EQ(clipA->GetPreviousTimeParameter(), -1.0f);
+}
