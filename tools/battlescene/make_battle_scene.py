@@ -156,7 +156,7 @@ def language_label(words):
 # A cleared lane's banner carries marks, not a word: the result label beside
 # it and the lane's status already say the run is cleared.
 CLEARED_WORDS = ["★ ★ ★"] * 4
-DEFEAT_WORDS = ["DEFEAT", "DÉFAITE", "NIEDERLAGE", "DERROTA"]
+DEFEAT_WORDS = ["✕ ✕ ✕"] * 4
 STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
 LEVEL_UP_WORDS = ["UP", "NIV+", "HOCH", "SUBE"]
 # The result window's second button pays for and starts the same run again:

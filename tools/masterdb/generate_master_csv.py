@@ -1343,11 +1343,11 @@ BATTLE_PAGES = [
      "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
     ["A finished run shows its result panel.", "Une course finie montre son résultat.",
      "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
-    # The lane's banner (the battle view's ★ ★ ★ or DEFEAT) takes the result, as its STOP does.
-    ["Tap a finished lane's banner (★ ★ ★ or DEFEAT) to take what it found.",
-     "Touchez la bannière d'un couloir fini (★ ★ ★ ou DÉFAITE) pour tout prendre.",
-     "Tippe auf das Banner einer fertigen Bahn (★ ★ ★ oder NIEDERLAGE), um alles zu nehmen.",
-     "Toca el cartel de un carril terminado (★ ★ ★ o DERROTA) para recogerlo todo."],
+    # The lane's banner (the battle view's ★ ★ ★ or ✕ ✕ ✕) takes the result, as its STOP does.
+    ["Tap a finished lane's banner (★ ★ ★ or ✕ ✕ ✕) to take what it found.",
+     "Touchez la bannière d'un couloir fini (★ ★ ★ ou ✕ ✕ ✕) pour tout prendre.",
+     "Tippe auf das Banner einer fertigen Bahn (★ ★ ★ oder ✕ ✕ ✕), um alles zu nehmen.",
+     "Toca el cartel de un carril terminado (★ ★ ★ o ✕ ✕ ✕) para recogerlo todo."],
     ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
      "Gana tres veces para avanzar."],
 ]

@@ -1466,10 +1466,11 @@ std::string ShownText(const ProbeRun& run, size_t screen, const std::string& pat
 }
 
 // The battle view in German: a lane defeated beside the others, then its
-// result panel, which a tap on the lane's banner brings. The lanes' banners and stop buttons and the panel's and the
-// view's buttons read in the player's language: the banners and the stop
-// button in the view's own words, the buttons from the text table (18
-// "Schließen", 309 "Wiederholen").
+// result panel, which a tap on the lane's banner brings. A defeated lane's
+// banner shows its mark in every language (the word "Besiegt..." stands on
+// the lane's result label); the stop buttons and the panel's and the view's
+// buttons read in the player's language: the stop button in the view's own
+// words, the buttons from the text table (18 "Schließen", 309 "Wiederholen").
 TEST_F(ScreenRun, TheBattleViewInGerman)
 {
     std::vector<std::string> names;
@@ -1485,7 +1486,7 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
     Keep(run, screens, 'j', number);
     ExpectSound(run, screens);
     EXPECT_EQ(ShownText(run, 1, "/Stop Button 2 Label"), "STOPP");
-    EXPECT_EQ(ShownText(run, 1, "/Defeat Label 2"), "NIEDERLAGE");
+    EXPECT_EQ(ShownText(run, 1, "/Defeat Label 2"), "✕ ✕ ✕");
     EXPECT_EQ(ShownText(run, 1, "/Battle View Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
@@ -1506,7 +1507,7 @@ TEST_F(ScreenRun, TheBattleViewInSpanish)
         const char* defeat;
         const char* close;
         int titleWait; // frames from the title scene to its menu (French waits seven seconds at a first start)
-    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar", 200}, {"fr", "ARRÊT", "DÉFAITE", "Fermer", 700}};
+    } cases[] = {{"es", "PARAR", "✕ ✕ ✕", "Cerrar", 200}, {"fr", "ARRÊT", "✕ ✕ ✕", "Fermer", 700}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.language);
