@@ -887,12 +887,14 @@ void ScreenCheck::Report()
         {
             generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
             Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
-            float g0 = 1e9f, g1 = -1e9f;
+            float g0 = 1e9f, g1 = -1e9f, h0 = 1e9f, h1 = -1e9f;
             for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
             {
                 const float a = (*verts)[v].position.x, b = (*verts)[v + 2].position.x;
                 if (std::abs(a - b) > 0.01f)
-                    g0 = std::min(g0, std::min(a, b)), g1 = std::max(g1, std::max(a, b));
+                    g0 = std::min(g0, std::min(a, b)), g1 = std::max(g1, std::max(a, b)),
+                    h0 = std::min({h0, (*verts)[v].position.y, (*verts)[v + 2].position.y}),
+                    h1 = std::max({h1, (*verts)[v].position.y, (*verts)[v + 2].position.y});
             }
             // From the label's local units (its rectangle about its pivot) to the screen.
             const float k = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
@@ -902,6 +904,16 @@ void ScreenCheck::Report()
                 std::snprintf(size, sizeof size, "%.0f to %.0f on a face of %.0f to %.0f", double(s0), double(s1),
                               double(face0), double(face1));
                 faults.push_back("off its face " + path + ": " + size + ": " + shown);
+            }
+            // A word that fills its face reads as squeezed into it: the
+            // letters keep a margin of a quarter of their height from
+            // each end of the face.
+            else if (const float margin = 0.25f * (h1 - h0) / ppu * k;
+                     g1 > g0 && (s0 < face0 + margin - 0.5f || s1 > face1 - margin + 0.5f))
+            {
+                std::snprintf(size, sizeof size, "%.0f to %.0f on a face of %.0f to %.0f, a margin of %.0f", double(s0),
+                              double(s1), double(face0), double(face1), double(margin));
+                faults.push_back("fills its face " + path + ": " + size + ": " + shown);
             }
         }
     }

@@ -673,7 +673,7 @@ ROLE_TEXTS = {
     202: ["Quit", "Quitter", "Beenden", "Salir"],
     203: ["empty", "vide", "leer", "vacío"],
     204: ["Play", "Jouer", "Spielen", "Jugar"],
-    205: ["Delete", "Supprimer", "Löschen", "Borrar"],
+    205: ["Delete", "Effacer", "Löschen", "Borrar"],
     206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand löschen?",
           "¿Borrar esta partida?"],
     207: ["Delete", "Supprimer", "Löschen", "Borrar"],
@@ -1195,6 +1195,8 @@ GUIDE_PAGE_WAITS = [
     "Esta página espera su paso: haz lo que dice y la siguiente página se abrirá sola.",
 ]
 set_top_level_part(22, GUIDE_PAGE_WAITS)
+# Text 26's part 21: the title of the settings' help panel.
+set_top_level_part(21, ["Help", "Aide", "Hilfe", "Ayuda"])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

@@ -501,21 +501,32 @@ protected:
     static void TearDownTestSuite() { WriteContactSheet(); }
 };
 
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
+
 // The title in each language (the device's language picks it at the first
-// start) and its settings panel (the title's second button).
+// start), its settings panel (the title's second button) and the settings'
+// help panel (its "?", at design 967..1167 x 360..420), titled in the
+// player's language as the credits panel is.
 TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 {
-    for (const char* language : {"en", "fr", "de", "es"})
+    const struct
+    {
+        const char* language;
+        const char* helpTitle;
+    } cases[] = {{"en", "Help"}, {"fr", "Aide"}, {"de", "Hilfe"}, {"es", "Ayuda"}};
+    for (const auto& c : cases)
     {
         std::vector<std::string> names;
-        const std::string l = language;
-        const std::string script = Expand("wait \"main panel\" shown\nshot title-" + l + "\n" + Tap(333, 258, 20) +
-                                              "shot settings-" + l + "\n",
-                                          names);
+        const std::string l = c.language;
+        const std::string script =
+            Expand("wait \"main panel\" shown\nshot title-" + l + "\n" + Tap(333, 258, 20) + "shot settings-" + l +
+                       "\n" + Tap(533, 180, 10) + "shot settings-help-" + l + "\n",
+                   names);
         const ProbeRun run = StartRun("title-" + l, script, "--languages=" + l);
         const std::vector<Screen> screens = Reports(run, names);
         Keep(run, screens, 'a', number);
         ExpectSound(run, screens);
+        EXPECT_EQ(ShownText(run, 3, "/Sub Panel B/Help Title"), c.helpTitle) << l;
         if (!HasFailure())
             fs::remove_all(run.root); // the pictures are kept in the screens folder
     }
