@@ -815,6 +815,7 @@ TEST_F(ScreenRun, TheNewGameInEachLanguage)
         const ProbeRun run = StartRun(std::string("new-game") + tag, script, std::string("--languages=") + language);
         const std::vector<Screen> screens = Reports(run, names);
         Keep(run, screens, 'x', number);
+        ExpectSound(run, screens);
         // The companion shown is named under its portrait.
         EXPECT_EQ(ShownText(run, 2, "/Companion Name 0"), "Tobble");
         if (!HasFailure())
