@@ -1392,6 +1392,43 @@ TEST_F(ScreenRun, TheWindowsTabs)
         fs::remove_all(run.root);
 }
 
+// The task list's second tab past story step 51 (the "offers" save): its two
+// timed offers come first, each with its countdown beside its buttons, in
+// each language; the check faults a countdown that runs into "Where?".
+TEST_F(ScreenRun, TheTimedOffersInEachLanguage)
+{
+    const struct
+    {
+        const char* code;
+        int language;
+        const char* countdown; // text 305, the countdown's head
+    } cases[] = {
+        {"en", 0, "Next offer in"}, {"fr", 1, "Suivante dans"}, {"de", 2, "Nächstes in"}, {"es", 3, "Siguiente en"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> names;
+        const std::string script = "wait \"money text\" 100\n" + Tap(462, 310, 20) + Tap(193, 51, 20) +
+                                   Expand(std::string("shot offers-") + c.code + "\n", names);
+        const ProbeRun run =
+            GameRun(std::string("offers-") + c.code, script, "offers", ORVEX_MENU_SAVE_WRITER, c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'C', number);
+        ExpectSound(run, screens);
+        // Each offer's row shows its countdown (the rows share their paths:
+        // the report's lines are counted).
+        const std::regex countdown("screen 1 text .*/Entry Row\\(Clone\\)/[^:]*: rect .*, canvas -?\\d+: " +
+                                   std::string(c.countdown) + " \\d+:\\d\\d");
+        int countdowns = 0;
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            countdowns += std::regex_match(l, countdown) ? 1 : 0;
+        EXPECT_EQ(countdowns, 2);
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+}
+
 // The slot panel's comparison dialog: the first slot's upload button (Up,
 // view (500, 116)) asks before it copies the slot to the cloud.
 TEST_F(ScreenRun, TheSlotPanelsComparison)
