@@ -135,6 +135,13 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     void RollDrops(int32_t enemyId);
     void RollGathering(Ref<String> tag);
     void ShowLoot(Ref<IntList> items);
+    // The distance between two loot icons at rest in a row of `count`: 16
+    // units for a row of up to kLootRowLength, then closer, the last icon
+    // kLootRowSpan after the first.
+    static float LootStep(int32_t count);
+    static constexpr float kLootSpacing = 16.0f;
+    static constexpr int32_t kLootRowLength = 17;
+    static constexpr float kLootRowSpan = 268.0f;
     static void UnlockKillAchievement(int32_t enemyId);
 
     // ---- combat helpers (BattleCombat.cpp)

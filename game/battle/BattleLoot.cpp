@@ -171,13 +171,33 @@ void BattleController::ShowLoot(Ref<IntList> items)
         text = String::Concat(text, i == 0 ? String::Empty() : String::FromUtf8(kItemSeparator), name);
         i += same;
     }
+    // The row keeps to its band (from its anchor to short of the lane's stop
+    // button): past kLootRowLength icons they close up so that the last one
+    // still rests kLootRowSpan after the first, and the icons already shown
+    // slide to their closer places.
+    const float before = LootStep(loot->Count());
+    const float step = LootStep(loot->Count() + items->Count());
+    if (step != before)
+    {
+        Ref<OrvexEngine::Transform> stage = StageRoot()->get_transform();
+        const int32_t first = loot->Count() - lootIcons->Count();
+        for (int32_t k = 0; k < lootIcons->Count(); ++k)
+        {
+            Ref<GameObject> icon = (*lootIcons)[k];
+            if (!Object::IsAlive(icon))
+                continue;
+            const Vector3 rest = stage->InverseTransformPoint(anchor->get_transform()->get_position() +
+                                                              Vector3{step * float(first + k), 0.0f, 0.0f});
+            icon->GetComponent<LocalMoveLerp>()->Begin(icon->get_transform()->get_localPosition(), rest, 1.0f);
+        }
+    }
     for (int32_t i = 0; i < items->Count(); ++i)
     {
         const int32_t d = (*items)[i];
         const int32_t n = loot->Count();
         loot->Add(d);
         Ref<GameObject> icon = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
-            lootIconPrefab, anchor->get_transform()->get_position() + Vector3{16.0f * float(n) + 100.0f, 0.0f, 0.0f},
+            lootIconPrefab, anchor->get_transform()->get_position() + Vector3{step * float(n) + 100.0f, 0.0f, 0.0f},
             Quaternion::get_identity()));
         icon->get_transform()->SetParent(StageRoot()->get_transform(), true);
         icon->GetComponent<SpriteRenderer>()->set_sprite((*GameState::assets->itemSprites)[d]);
@@ -186,6 +206,13 @@ void BattleController::ShowLoot(Ref<IntList> items)
         lootIcons->Add(icon);
     }
     Run(MessageRoutine(text));
+}
+
+float BattleController::LootStep(int32_t count)
+{
+    if (count <= kLootRowLength)
+        return kLootSpacing;
+    return kLootRowSpan / float(count - 1);
 }
 
 void BattleController::UnlockKillAchievement(int32_t enemyId)

@@ -1,5 +1,8 @@
 #include "game/title/LanguageLabel.h"
 
+#include <string>
+#include <string_view>
+
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/title/SettingsManager.h"
@@ -32,8 +35,28 @@ void LanguageLabel::Setup()
         if (table.get() && textId >= 0 && textId < table->get_Length() && (*table)[textId].get() && language >= 0 &&
             language < (*table)[textId]->Count() && !String::IsNullOrEmpty((*(*table)[textId])[language]))
         {
-            GetComponent<OrvexEngine::UI::UIText>()->SetText((*(*table)[textId])[language]);
-            return;
+            Ref<String> row = (*(*table)[textId])[language];
+            if (rowPart > 0)
+            {
+                // The part's text, or none where the row has fewer parts.
+                const std::u16string_view all = row->View();
+                size_t from = 0;
+                for (int32_t k = 1; k < rowPart && from != std::u16string_view::npos; ++k)
+                    if (const size_t bar = all.find(u'|', from); bar != std::u16string_view::npos)
+                        from = bar + 1;
+                    else
+                        from = std::u16string_view::npos;
+                const size_t to = from == std::u16string_view::npos ? from : all.find(u'|', from);
+                row = from == std::u16string_view::npos
+                          ? nullptr
+                          : String::FromUtf16(
+                                std::u16string(all.substr(from, to == std::u16string_view::npos ? to : to - from)));
+            }
+            if (!String::IsNullOrEmpty(row))
+            {
+                GetComponent<OrvexEngine::UI::UIText>()->SetText(row);
+                return;
+            }
         }
     }
     const Ref<String> texts[4] = {english, french, german, spanish};
@@ -58,6 +81,7 @@ ZALTRO_CLASS(LanguageLabel, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("spanish", &LanguageLabel::spanish);
     c.Field("fromTextTable", &LanguageLabel::fromTextTable);
     c.Field("textId", &LanguageLabel::textId);
+    c.Field("rowPart", &LanguageLabel::rowPart);
     c.Field("titleMenu", &LanguageLabel::titleMenu);
     c.Field("shownLanguage", &LanguageLabel::shownLanguage).Private();
     c.Field("tableRead", &LanguageLabel::tableRead).Private();

@@ -21,6 +21,9 @@ class LanguageLabel final : public OrvexEngine::NovaBehaviour
     Ref<System::String> spanish;
     bool fromTextTable;
     int32_t textId;
+    // A row that holds several texts ("|" between them): 1 + the index of
+    // the one the label shows; 0 shows the whole row.
+    int32_t rowPart;
     Ref<SettingsManager> titleMenu;
     int32_t shownLanguage; // run time: the language last shown, -1 before
     bool tableRead;        // run time: whether the table was there to read

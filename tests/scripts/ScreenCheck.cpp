@@ -9,6 +9,8 @@
 #include "core/app/Application.h"
 #include "core/app/Time.h"
 #include "core/objects/GameObject.h"
+#include "game/battle/BattleController.h"
+#include "game/battle/view/BattleSlotPanel.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Sprite.h"
@@ -487,6 +489,77 @@ void IconsOverTexts(std::vector<std::string>& faults)
         }
     }
 }
+// A battle lane's drawn elements keep apart: its loot icons, its two gauge
+// frames and its buttons (the stop button, the banners) each lie in a band
+// of their own, so no icon passes under a gauge or a button and no gauge
+// lies on a button. The icons of one row may overlap each other (a long
+// row closes up).
+void LaneElementsApart(std::vector<std::string>& faults)
+{
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    if (!camera.get() || !camera->get_isActiveAndEnabled())
+        return;
+    struct Element
+    {
+        Box box;
+        bool loot;
+        std::string path;
+    };
+    auto spriteBox = [&](Ref<OrvexEngine::GameObject> o, Box& b)
+    {
+        if (!Object::IsAlive(o) || !o->get_activeInHierarchy())
+            return false;
+        Ref<OrvexEngine::SpriteRenderer> r = o->GetComponent<OrvexEngine::SpriteRenderer>();
+        if (!r.get() || r->get_color().a < 0.5f)
+            return false;
+        const OrvexEngine::Bounds bounds = r->get_bounds();
+        if (!(bounds.m_Extents.x > 0.f && bounds.m_Extents.y > 0.f))
+            return false;
+        const OrvexEngine::Vector3 lo = camera->WorldToScreenPoint(bounds.m_Center - bounds.m_Extents),
+                                   hi = camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
+        b = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+        return true;
+    };
+    for (const Ref<BattleController>& battle : All<BattleController>())
+    {
+        Ref<BattleSlotPanel> menu = battle->menu;
+        const int32_t lane = battle->slotIndex;
+        if (!menu.get() || !menu->messageLabels.get() || lane < 0 || lane >= menu->messageLabels->Count())
+            continue;
+        std::vector<Element> drawn;
+        Box b;
+        for (int32_t k = 0; battle->lootIcons.get() && k < battle->lootIcons->Count(); ++k)
+            if (Ref<OrvexEngine::GameObject> icon = (*battle->lootIcons)[k]; spriteBox(icon, b))
+                drawn.push_back({b, true, PathOf(icon->get_transform())});
+        for (Ref<BattleSlotPanel::Objects> gauges : {menu->playerGauges, menu->enemyGauges})
+            if (gauges.get() && lane < gauges->Count() && Object::IsAlive((*gauges)[lane]))
+                if (Ref<OrvexEngine::Transform> frame = (*gauges)[lane]->get_transform()->get_parent();
+                    frame.get() && spriteBox(frame->get_gameObject(), b))
+                    drawn.push_back({b, false, PathOf(frame)});
+        Ref<UIText> message = (*menu->messageLabels)[lane];
+        Ref<OrvexEngine::Transform> laneRect = message.get() ? message->get_transform()->get_parent() : nullptr;
+        for (const Ref<OrvexEngine::UI::UIButton>& button : All<OrvexEngine::UI::UIButton>())
+        {
+            Ref<UIImage> face = button->get_gameObject()->GetComponent<UIImage>();
+            if (!laneRect.get() || !face.get() || !face->get_isActiveAndEnabled() ||
+                button->get_transform()->get_parent().get() != laneRect.get() || !OnScreen(face, &b))
+                continue;
+            drawn.push_back({b, false, PathOf(button->get_transform())});
+        }
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+            {
+                const Element &x = drawn[i], &y = drawn[j];
+                if (x.loot && y.loot)
+                    continue;
+                const float w = std::min(x.box.x1, y.box.x1) - std::max(x.box.x0, y.box.x0),
+                            h = std::min(x.box.y1, y.box.y1) - std::max(x.box.y0, y.box.y0);
+                if (w > 1.f && h > 1.f)
+                    faults.push_back("crowds its lane " + x.path + " on " + y.path);
+            }
+    }
+}
+
 // The check's own screen, laid over whatever is shown (the key "f8"): a
 // column of framed plates built from copies of the screen's own framed
 // image, text and button (their scripts taken off, so only what is set here
@@ -814,12 +887,14 @@ void ScreenCheck::Report()
         {
             generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
             Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
-            float g0 = 1e9f, g1 = -1e9f;
+            float g0 = 1e9f, g1 = -1e9f, h0 = 1e9f, h1 = -1e9f;
             for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
             {
                 const float a = (*verts)[v].position.x, b = (*verts)[v + 2].position.x;
                 if (std::abs(a - b) > 0.01f)
-                    g0 = std::min(g0, std::min(a, b)), g1 = std::max(g1, std::max(a, b));
+                    g0 = std::min(g0, std::min(a, b)), g1 = std::max(g1, std::max(a, b)),
+                    h0 = std::min({h0, (*verts)[v].position.y, (*verts)[v + 2].position.y}),
+                    h1 = std::max({h1, (*verts)[v].position.y, (*verts)[v + 2].position.y});
             }
             // From the label's local units (its rectangle about its pivot) to the screen.
             const float k = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
@@ -829,6 +904,16 @@ void ScreenCheck::Report()
                 std::snprintf(size, sizeof size, "%.0f to %.0f on a face of %.0f to %.0f", double(s0), double(s1),
                               double(face0), double(face1));
                 faults.push_back("off its face " + path + ": " + size + ": " + shown);
+            }
+            // A word that fills its face reads as squeezed into it: the
+            // letters keep a margin of a quarter of their height from
+            // each end of the face.
+            else if (const float margin = 0.25f * (h1 - h0) / ppu * k;
+                     g1 > g0 && (s0 < face0 + margin - 0.5f || s1 > face1 - margin + 0.5f))
+            {
+                std::snprintf(size, sizeof size, "%.0f to %.0f on a face of %.0f to %.0f, a margin of %.0f", double(s0),
+                              double(s1), double(face0), double(face1), double(margin));
+                faults.push_back("fills its face " + path + ": " + size + ": " + shown);
             }
         }
     }
@@ -939,6 +1024,7 @@ void ScreenCheck::Report()
     }
     pastTheirMask = nullptr;
     IconsOverTexts(faults);
+    LaneElementsApart(faults);
     // A text keeps clear of its neighbours (the buttons and the other
     // texts beside it under one parent): letters that touch a button's
     // edge or another text's letters read as one with them.

@@ -22,7 +22,9 @@
 // ("balloons overlap"), for each row of a masked list drawn past the plate
 // under it ("crosses its panel"), and for each icon (a sprite in
 // front of a window's canvas) that lies on a text's letters ("icon
-// over"). Each shown image's box is printed
+// over"), and for each of a battle lane's loot icons, gauge frames and
+// buttons that lies on another of them ("crowds its lane"; the icons of
+// one row may overlap). Each shown image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
 // screen. The key "f8" lays the check's own test screen over what is shown

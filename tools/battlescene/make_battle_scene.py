@@ -44,11 +44,12 @@ POSITION_OFFSETS = [[190 + 128 * (k - 2), STAND_Y, 0] for k in range(12)]
 # The loot row: icon n of a run comes to rest 16 n right of the anchor (the
 # item pictures are 24 x 24, so neighbours overlap by 8). The row runs along
 # the ground band at the lane's foot, its icons from the lane's bottom edge
-# (-40) to 4 above the soles (-28 +- 12), under the figures' gauges (drawn
-# over it), from the lane's left end (the first icon at -272), so that 31
-# icons, a long run's loot, lie short of the stop button (x 230). At
-# (-150, -76) the row lay 36 below the lane, in the middle of the next one.
-LOOT_ANCHOR = (-260, -28)
+# (-40) to 4 above the soles (-28 +- 12), in a band of its own: from right of
+# the foe's gauge (which ends at -66; the first icon from -64) to short of the
+# stop button (x 230): 17 icons 16 apart, a longer run's closer (the last
+# 268 after the first). At (-150, -76) the row lay 36 below the lane, in the
+# middle of the next one; from the lane's left end it lay under the gauges.
+LOOT_ANCHOR = (-52, -28)
 # A finished lane's banner: 180 wide, its middle 70 left of the lane's.
 BANNER_X = -70
 BANNER_WIDTH = 180
@@ -156,7 +157,7 @@ def language_label(words):
 # A cleared lane's banner carries marks, not a word: the result label beside
 # it and the lane's status already say the run is cleared.
 CLEARED_WORDS = ["★ ★ ★"] * 4
-DEFEAT_WORDS = ["DEFEAT", "DÉFAITE", "NIEDERLAGE", "DERROTA"]
+DEFEAT_WORDS = ["✕ ✕ ✕"] * 4
 STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
 LEVEL_UP_WORDS = ["UP", "NIV+", "HOCH", "SUBE"]
 # The result window's second button pays for and starts the same run again:

@@ -673,7 +673,7 @@ ROLE_TEXTS = {
     202: ["Quit", "Quitter", "Beenden", "Salir"],
     203: ["empty", "vide", "leer", "vacío"],
     204: ["Play", "Jouer", "Spielen", "Jugar"],
-    205: ["Delete", "Supprimer", "Löschen", "Borrar"],
+    205: ["Delete", "Effacer", "Löschen", "Borrar"],
     206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand löschen?",
           "¿Borrar esta partida?"],
     207: ["Delete", "Supprimer", "Löschen", "Borrar"],
@@ -1195,6 +1195,8 @@ GUIDE_PAGE_WAITS = [
     "Esta página espera su paso: haz lo que dice y la siguiente página se abrirá sola.",
 ]
 set_top_level_part(22, GUIDE_PAGE_WAITS)
+# Text 26's part 21: the title of the settings' help panel.
+set_top_level_part(21, ["Help", "Aide", "Hilfe", "Ayuda"])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.
@@ -1343,11 +1345,11 @@ BATTLE_PAGES = [
      "Sammelstellen geben Material.", "Los puntos de recogida dan materiales."],
     ["A finished run shows its result panel.", "Une course finie montre son résultat.",
      "Ein fertiger Lauf zeigt sein Ergebnis.", "Una carrera terminada muestra su resultado."],
-    # The lane's banner (the battle view's ★ ★ ★ or DEFEAT) takes the result, as its STOP does.
-    ["Tap a finished lane's banner (★ ★ ★ or DEFEAT) to take what it found.",
-     "Touchez la bannière d'un couloir fini (★ ★ ★ ou DÉFAITE) pour tout prendre.",
-     "Tippe auf das Banner einer fertigen Bahn (★ ★ ★ oder NIEDERLAGE), um alles zu nehmen.",
-     "Toca el cartel de un carril terminado (★ ★ ★ o DERROTA) para recogerlo todo."],
+    # The lane's banner (the battle view's ★ ★ ★ or ✕ ✕ ✕) takes the result, as its STOP does.
+    ["Tap a finished lane's banner (★ ★ ★ or ✕ ✕ ✕) to take what it found.",
+     "Touchez la bannière d'un couloir fini (★ ★ ★ ou ✕ ✕ ✕) pour tout prendre.",
+     "Tippe auf das Banner einer fertigen Bahn (★ ★ ★ oder ✕ ✕ ✕), um alles zu nehmen.",
+     "Toca el cartel de un carril terminado (★ ★ ★ o ✕ ✕ ✕) para recogerlo todo."],
     ["Win three times to move the story on.", "Gagnez trois fois pour avancer.", "Gewinne dreimal, um weiterzukommen.",
      "Gana tres veces para avanzar."],
 ]

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
@@ -366,6 +368,48 @@ TEST_F(RunOutcome, LootIconsComeToRestOneAfterAnother)
     const float anchor = lanes[0].lootAnchor->get_transform()->get_position().x;
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR((*C()->lootIcons)[i]->get_transform()->get_position().x, anchor + 32.0f + 16.0f * float(i), 0.01f);
+}
+
+// A long run's row keeps to its band: up to 17 icons rest 16 apart (the
+// 17th 256 after the first); a longer row closes up so that its last icon
+// rests 268 after the first (the lane's stop button begins past it), and
+// the icons already shown slide to their closer places.
+TEST_F(RunOutcome, ALongLootRowClosesUpWithinItsBand)
+{
+    struct Case
+    {
+        std::vector<int> calls;                      // the icons each ShowLoot brings
+        std::vector<std::pair<int, float>> expected; // icon, its rest right of the anchor
+    };
+    const Case cases[] = {
+        {{17}, {{0, 0.0f}, {1, 16.0f}, {16, 256.0f}}},
+        // 268 / 17 = 15.7647 apart.
+        {{17, 1}, {{1, 15.7647f}, {16, 252.2353f}, {17, 268.0f}}},
+        // 268 / 29 = 9.24138 apart.
+        {{30}, {{1, 9.24138f}, {10, 92.4138f}, {29, 268.0f}}},
+        {{12, 18}, {{5, 46.2069f}, {11, 101.6552f}, {12, 110.8966f}, {29, 268.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.calls.size()) + " calls, " + std::to_string(c.calls.back()) + " last");
+        C()->loot->Clear();
+        C()->lootIcons->Clear();
+        for (int n : c.calls)
+        {
+            Ref<IntList> items = zaltro::New<IntList>();
+            for (int k = 0; k < n; ++k)
+                items->Add(310);
+            C()->ShowLoot(items);
+            RunFor(0.5);
+        }
+        RunFor(1.05);
+        const float anchor = lanes[0].lootAnchor->get_transform()->get_position().x;
+        for (const auto& [icon, x] : c.expected)
+        {
+            ASSERT_LT(icon, C()->lootIcons->Count());
+            EXPECT_NEAR((*C()->lootIcons)[icon]->get_transform()->get_position().x, anchor + x, 0.01f) << icon;
+        }
+    }
 }
 
 TEST_F(RunOutcome, KillAchievements)

@@ -717,11 +717,13 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     // stopped; every lane's loot icons drawn, hidden for two ticks, drawn
     // again). Lane k's rectangle is 568 x 80 with its middle 120 - 80 k
     // above the screen's; its icon n rests 16 n right of the lane's loot
-    // anchor (-260, -28 from the middle), 24 x 24: the row lies in the
-    // lane's bottom 24 units from x -272 on, and Ada's 30 icons reach to
-    // -260 + 16 x 29 + 12 = 216, short of the stop button (x 230); each of
-    // hers shows in its own 16-wide column (the next one covers the rest of
-    // it). Nothing is hidden in another lane or outside the lanes.
+    // anchor (-52, -28 from the middle), 24 x 24, in a row of up to 17, and
+    // 268 / (count - 1) apart in a longer one: the row lies in the lane's
+    // bottom 24 units from x -64 on, right of the foe's gauge (-110 to -66),
+    // and Ada's 30 icons reach to -52 + 268 + 12 = 228, short of the stop
+    // button (x 230); each of hers shows in its own column as wide as the
+    // step (the next one covers the rest of it). Nothing is hidden in
+    // another lane or outside the lanes.
     const std::string check = "battle driver: loot check icons hidden, icons";
     const size_t counted = run.log.find(check);
     ASSERT_NE(counted, std::string::npos) << run.log;
@@ -746,18 +748,19 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
             continue;
         }
         EXPECT_GT(own, 0);
-        EXPECT_EQ(hidden(-272, bottom, 556, 24), own) << "the row's band holds them all";
+        EXPECT_EQ(hidden(-64, bottom, 348, 24), own) << "the row's band holds them all";
+        const double step = lootIcons[lane] > 17 ? 268.0 / (lootIcons[lane] - 1) : 16.0;
         // (An icon of a lane still running may be on its way in from 100
         // right of its place; Ada's have come to rest.)
         for (int n = 0; lane == 0 && n < lootIcons[lane]; ++n)
-            EXPECT_GT(hidden(-260 + 16 * n - 8, bottom, 16, 24), 100) << "icon " << n;
+            EXPECT_GT(hidden(-52 + step * n - 8, bottom, step, 24), 50) << "icon " << n;
         // The lowest lane's icons show whole, down to the lane's foot: the
         // yard's log box (screen pixels 4 to 54 from the bottom, design y
         // -185.5 to -160.5) ends below the lane (-160). Their bottom ten
         // units (-160 to -150) hold every icon's foot; Bo's lane is over,
         // so her icons have come to rest.
         for (int n = 0; lane == 3 && n < lootIcons[lane]; ++n)
-            EXPECT_GT(hidden(-260 + 16 * n - 8, bottom, 16, 10), 40) << "icon " << n << "'s foot";
+            EXPECT_GT(hidden(-52 + step * n - 8, bottom, step, 10), 40) << "icon " << n << "'s foot";
     }
     EXPECT_GT(lootIcons[3], 0) << "Bo's lane holds loot";
     // The top lane's message line (design y 142..158, from x -240 on, its

@@ -501,21 +501,32 @@ protected:
     static void TearDownTestSuite() { WriteContactSheet(); }
 };
 
+std::string ShownText(const ProbeRun& run, size_t screen, const std::string& path);
+
 // The title in each language (the device's language picks it at the first
-// start) and its settings panel (the title's second button).
+// start), its settings panel (the title's second button) and the settings'
+// help panel (its "?", at design 967..1167 x 360..420), titled in the
+// player's language as the credits panel is.
 TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 {
-    for (const char* language : {"en", "fr", "de", "es"})
+    const struct
+    {
+        const char* language;
+        const char* helpTitle;
+    } cases[] = {{"en", "Help"}, {"fr", "Aide"}, {"de", "Hilfe"}, {"es", "Ayuda"}};
+    for (const auto& c : cases)
     {
         std::vector<std::string> names;
-        const std::string l = language;
-        const std::string script = Expand("wait \"main panel\" shown\nshot title-" + l + "\n" + Tap(333, 258, 20) +
-                                              "shot settings-" + l + "\n",
-                                          names);
+        const std::string l = c.language;
+        const std::string script =
+            Expand("wait \"main panel\" shown\nshot title-" + l + "\n" + Tap(333, 258, 20) + "shot settings-" + l +
+                       "\n" + Tap(533, 180, 10) + "shot settings-help-" + l + "\n",
+                   names);
         const ProbeRun run = StartRun("title-" + l, script, "--languages=" + l);
         const std::vector<Screen> screens = Reports(run, names);
         Keep(run, screens, 'a', number);
         ExpectSound(run, screens);
+        EXPECT_EQ(ShownText(run, 3, "/Sub Panel B/Help Title"), c.helpTitle) << l;
         if (!HasFailure())
             fs::remove_all(run.root); // the pictures are kept in the screens folder
     }
@@ -804,6 +815,7 @@ TEST_F(ScreenRun, TheNewGameInEachLanguage)
         const ProbeRun run = StartRun(std::string("new-game") + tag, script, std::string("--languages=") + language);
         const std::vector<Screen> screens = Reports(run, names);
         Keep(run, screens, 'x', number);
+        ExpectSound(run, screens);
         // The companion shown is named under its portrait.
         EXPECT_EQ(ShownText(run, 2, "/Companion Name 0"), "Tobble");
         if (!HasFailure())
@@ -1380,6 +1392,43 @@ TEST_F(ScreenRun, TheWindowsTabs)
         fs::remove_all(run.root);
 }
 
+// The task list's second tab past story step 51 (the "offers" save): its two
+// timed offers come first, each with its countdown beside its buttons, in
+// each language; the check faults a countdown that runs into "Where?".
+TEST_F(ScreenRun, TheTimedOffersInEachLanguage)
+{
+    const struct
+    {
+        const char* code;
+        int language;
+        const char* countdown; // text 305, the countdown's head
+    } cases[] = {
+        {"en", 0, "Next offer in"}, {"fr", 1, "Suivante dans"}, {"de", 2, "Nächstes in"}, {"es", 3, "Siguiente en"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> names;
+        const std::string script = "wait \"money text\" 100\n" + Tap(462, 310, 20) + Tap(193, 51, 20) +
+                                   Expand(std::string("shot offers-") + c.code + "\n", names);
+        const ProbeRun run =
+            GameRun(std::string("offers-") + c.code, script, "offers", ORVEX_MENU_SAVE_WRITER, c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'C', number);
+        ExpectSound(run, screens);
+        // Each offer's row shows its countdown (the rows share their paths:
+        // the report's lines are counted).
+        const std::regex countdown("screen 1 text .*/Entry Row\\(Clone\\)/[^:]*: rect .*, canvas -?\\d+: " +
+                                   std::string(c.countdown) + " \\d+:\\d\\d");
+        int countdowns = 0;
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            countdowns += std::regex_match(l, countdown) ? 1 : 0;
+        EXPECT_EQ(countdowns, 2);
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+}
+
 // The slot panel's comparison dialog: the first slot's upload button (Up,
 // view (500, 116)) asks before it copies the slot to the cloud.
 TEST_F(ScreenRun, TheSlotPanelsComparison)
@@ -1466,10 +1515,11 @@ std::string ShownText(const ProbeRun& run, size_t screen, const std::string& pat
 }
 
 // The battle view in German: a lane defeated beside the others, then its
-// result panel, which a tap on the lane's banner brings. The lanes' banners and stop buttons and the panel's and the
-// view's buttons read in the player's language: the banners and the stop
-// button in the view's own words, the buttons from the text table (18
-// "Schließen", 309 "Wiederholen").
+// result panel, which a tap on the lane's banner brings. A defeated lane's
+// banner shows its mark in every language (the word "Besiegt..." stands on
+// the lane's result label); the stop buttons and the panel's and the view's
+// buttons read in the player's language: the stop button in the view's own
+// words, the buttons from the text table (18 "Schließen", 309 "Wiederholen").
 TEST_F(ScreenRun, TheBattleViewInGerman)
 {
     std::vector<std::string> names;
@@ -1485,7 +1535,7 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
     Keep(run, screens, 'j', number);
     ExpectSound(run, screens);
     EXPECT_EQ(ShownText(run, 1, "/Stop Button 2 Label"), "STOPP");
-    EXPECT_EQ(ShownText(run, 1, "/Defeat Label 2"), "NIEDERLAGE");
+    EXPECT_EQ(ShownText(run, 1, "/Defeat Label 2"), "✕ ✕ ✕");
     EXPECT_EQ(ShownText(run, 1, "/Battle View Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
@@ -1506,7 +1556,7 @@ TEST_F(ScreenRun, TheBattleViewInSpanish)
         const char* defeat;
         const char* close;
         int titleWait; // frames from the title scene to its menu (French waits seven seconds at a first start)
-    } cases[] = {{"es", "PARAR", "DERROTA", "Cerrar", 200}, {"fr", "ARRÊT", "DÉFAITE", "Fermer", 700}};
+    } cases[] = {{"es", "PARAR", "✕ ✕ ✕", "Cerrar", 200}, {"fr", "ARRÊT", "✕ ✕ ✕", "Fermer", 700}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.language);

@@ -19,6 +19,9 @@
 // entries open (0, 1, 3 and 4, the list's first tab) and the storehouse
 // holding its three known ores (6, 3 and 2 of them) and four herbs (kind
 // 60), for the screens of the task list and the stock window.
+//
+// menu_save_writer offers FOLDER: the stocked game past story step 51, so
+// the task list's second tab opens with the two timed offers.
 
 #include <cstdio>
 #include <string>
@@ -43,10 +46,11 @@ int main(int argc, char** argv)
 {
     const bool herbs = argc == 3 && std::string(argv[1]) == "herbs";
     const bool workshops = argc == 3 && std::string(argv[1]) == "workshops";
-    const bool stocked = argc == 3 && std::string(argv[1]) == "stocked";
+    const bool offers = argc == 3 && std::string(argv[1]) == "offers";
+    const bool stocked = offers || (argc == 3 && std::string(argv[1]) == "stocked");
     if (argc != 2 && !herbs && !workshops && !stocked)
     {
-        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops|stocked] FOLDER\n");
+        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops|stocked|offers] FOLDER\n");
         return 2;
     }
     gametest::FakeEngine::Reset();
@@ -56,7 +60,7 @@ int main(int argc, char** argv)
     r->slotLabel = System::String::FromUtf8("Menus");
     r->valueE = 0;
     r->money = 100;
-    r->storyStep = 20;
+    r->storyStep = offers ? 52 : 20;
     r->valueC = 10;
     (*r->state4)[0] = workshops ? Texts({"1", "1", "1", "1", "1", "1", "2", "0", "0", "0", "0", "0", "0"})
                                 : Texts({"1", "0", "0", "0", "0", "1", "2", "0", "0", "0", "0", "0", "0"});

@@ -630,17 +630,23 @@ TEST(MasterReach, EachWorkshopsFourLevelRowsNameThatWorkshop)
     EXPECT_NE(t.Cell("items", 1107, "description_en"), t.Cell("items", 1108, "description_en"));
 }
 
-// A cleared lane says it once: its green banner (the battle view's own
+// A finished lane says how it ended once: its banner (the battle view's own
 // words, one per language), the result label and the lane's message line
-// (text 116) and the lane's status (text 118) share no word, a word
-// counted once more where another begins with it ("clear", "cleared").
-TEST(MasterReach, AClearedLaneSaysClearedInOnePlaceOnly)
+// (text 116 for a clear, 117 for a defeat) and the lane's status (text 118,
+// or 29 once knocked out) share no word, a word counted once more where
+// another begins with it ("clear", "cleared"; "defeat", "defeated").
+TEST(MasterReach, AFinishedLaneSaysHowItEndedInOnePlaceOnly)
 {
     const Tables t;
     std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/battle/BattleView.json");
     const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t label = scene.find("\"Cleared Label 0\"");
-    ASSERT_NE(label, std::string::npos);
+    struct Ending
+    {
+        const char* banner;
+        int message;
+        int status;
+    };
+    const Ending endings[] = {{"\"Cleared Label 0\"", 116, 118}, {"\"Defeat Label 0\"", 117, 29}};
     const auto words = [](const std::string& text)
     {
         std::vector<std::string> out;
@@ -660,20 +666,24 @@ TEST(MasterReach, AClearedLaneSaysClearedInOnePlaceOnly)
     };
     const char* languages[] = {"english", "french", "german", "spanish"};
     const char* columns[] = {"text_en", "text_fr", "text_de", "text_es"};
-    for (int l = 0; l < 4; ++l)
-    {
-        SCOPED_TRACE(languages[l]);
-        const std::regex field("\"" + std::string(languages[l]) + "\": \"([^\"]*)\"");
-        std::smatch m;
-        const std::string after = scene.substr(label, 2000);
-        ASSERT_TRUE(std::regex_search(after, m, field));
-        const std::vector<std::vector<std::string>> said = {words(m[1]), words(t.Cell("texts", 116, columns[l])),
-                                                            words(t.Cell("texts", 118, columns[l]))};
-        for (size_t a = 0; a < said.size(); ++a)
-            for (size_t b = a + 1; b < said.size(); ++b)
-                for (const std::string& x : said[a])
-                    for (const std::string& y : said[b])
-                        EXPECT_FALSE(x.rfind(y, 0) == 0 || y.rfind(x, 0) == 0)
-                            << "\"" << x << "\" and \"" << y << "\" (places " << a << " and " << b << ")";
-    }
+    for (const Ending& ending : endings)
+        for (int l = 0; l < 4; ++l)
+        {
+            SCOPED_TRACE(std::string(ending.banner) + " " + languages[l]);
+            const size_t label = scene.find(ending.banner);
+            ASSERT_NE(label, std::string::npos);
+            const std::regex field("\"" + std::string(languages[l]) + "\": \"([^\"]*)\"");
+            std::smatch m;
+            const std::string after = scene.substr(label, 2000);
+            ASSERT_TRUE(std::regex_search(after, m, field));
+            const std::vector<std::vector<std::string>> said = {words(m[1]),
+                                                                words(t.Cell("texts", ending.message, columns[l])),
+                                                                words(t.Cell("texts", ending.status, columns[l]))};
+            for (size_t a = 0; a < said.size(); ++a)
+                for (size_t b = a + 1; b < said.size(); ++b)
+                    for (const std::string& x : said[a])
+                        for (const std::string& y : said[b])
+                            EXPECT_FALSE(x.rfind(y, 0) == 0 || y.rfind(x, 0) == 0)
+                                << "\"" << x << "\" and \"" << y << "\" (places " << a << " and " << b << ")";
+        }
 }
