@@ -149,14 +149,15 @@ void EntriesWorld::AddMasterRows(std::vector<masterdb::Table>& tables)
         areas->rows.push_back(row);
     };
     area(2, {{12, "300"}, {13, "300"}});
-    // Areas 4 and 5 are one place at two times of day; item 301 is found at both.
-    area(5, {{12, "301"}}, 4);
+    area(5, {});
     area(6, {{5, "150"}, {24, "150"}});
     area(9, {{7, "150"}});
     area(33, {{10, "300"}});
-    area(4, {{11, "301"}});
-    for (int id : {31, 32})
+    for (int id : {4, 31, 32})
         area(id, {});
+    // Areas 12 and 13 are one place at two times of day; item 301 is found at both.
+    area(12, {{11, "301"}});
+    area(13, {{12, "301"}}, 12);
 
     masterdb::Table* units = gametest::FindTable(tables, "units");
     auto unit = [&](int id, int column)

@@ -450,9 +450,9 @@ TEST_F(EntryList, TheDetailsTellWhereTheThingIsFound)
           "T37L0 / T38L0\nKind1L0\n(T356L0)",
           "T18L0"}},
         {"G obtained", 31, nullptr, true, {}},
-        // Item 301 is found in areas 4 and 5, one place at two times: one
+        // Item 301 is found in areas 12 and 13, one place at two times: one
         // line names the place once with both times.
-        {"G at one place", 34, nullptr, false, {"T354L0", "Area4L0: T35L0 / T36L0\nKind1L0\n(T356L0)", "T18L0"}},
+        {"G at one place", 34, nullptr, false, {"T354L0", "Area12L0: T35L0 / T36L0\nKind1L0\n(T356L0)", "T18L0"}},
         // Item 5 is found nowhere.
         {"G nowhere", 21, nullptr, false, {"T354L0", "\nKind1L0\n(T356L0)", "T18L0"}},
         {"S", 32, nullptr, false, {"T56L0", "Item450L0", "T18L0"}},
