@@ -297,23 +297,8 @@ void DrawCanvasBatchNode(const RenderNodeQueue& queue, int32_t nodeIndex, uint32
     device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     for (int32_t i = 0; i < data->subBatchCount; ++i)
     {
-        const CanvasSubBatch& sub = data->subBatches[i];
-        if (sub.sheet)
-            device.ApplyShaderProperties(*sub.sheet);
-        // The base vertex goes in as the stream's byte offset: the same draw
-        // on devices without base-vertex draws.
-        VertexStreamSource stream;
-        stream.buffer = vertices;
-        stream.stride = uint32_t(data->vertexStride);
-        stream.offset = uint32_t(sub.baseVertex) * stream.stride;
-        DrawBuffersRange range;
-        range.topology = sub.topology;
-        range.firstIndexByte = uint32_t(sub.firstIndexByte);
-        range.indexCount = uint32_t(sub.indexCount);
-        range.baseVertex = 0;
-        range.firstVertex = uint32_t(sub.firstVertex);
-        range.vertexCount = uint32_t(sub.vertexCount);
-        device.DrawBuffers(indices, &stream, 1, &range, 1, data->declaration);
+        DrawCanvasSubBatch(device, vertices, indices, uint32_t(data->vertexStride), data->declaration,
+                           data->subBatches[i]);
     }
 }
 

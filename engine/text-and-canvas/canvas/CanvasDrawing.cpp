@@ -152,13 +152,20 @@ void WillRenderCanvases()
 
 void DrawCanvasSubBatch(GfxDevice& device, const CanvasBatchData& data, const CanvasSubBatch& sub)
 {
+    DrawCanvasSubBatch(device, data.GetVertexBuffer(), data.GetIndexBuffer(), uint32_t(data.GetStride()),
+                       data.GetVertexDeclaration(), sub);
+}
+
+void DrawCanvasSubBatch(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, uint32_t stride,
+                        VertexDeclaration* declaration, const CanvasSubBatch& sub)
+{
     if (sub.sheet)
         device.ApplyShaderProperties(*sub.sheet);
     // The base vertex goes in as the stream's byte offset: the same draw on
     // devices without base-vertex draws.
     VertexStreamSource stream;
-    stream.buffer = data.GetVertexBuffer();
-    stream.stride = uint32_t(data.GetStride());
+    stream.buffer = vertices;
+    stream.stride = stride;
     stream.offset = uint32_t(sub.baseVertex) * stream.stride;
     DrawBuffersRange range;
     range.topology = sub.topology;
@@ -167,7 +174,7 @@ void DrawCanvasSubBatch(GfxDevice& device, const CanvasBatchData& data, const Ca
     range.baseVertex = 0;
     range.firstVertex = uint32_t(sub.firstVertex);
     range.vertexCount = uint32_t(sub.vertexCount);
-    device.DrawBuffers(data.GetIndexBuffer(), &stream, 1, &range, 1, data.GetVertexDeclaration());
+    device.DrawBuffers(indices, &stream, 1, &range, 1, declaration);
 }
 
 void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch)

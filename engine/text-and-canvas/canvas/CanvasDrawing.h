@@ -5,8 +5,10 @@
 // the clip-rectangle keyword, and the two default UI materials.
 #include <cstdint>
 
+class GfxBuffer;
 class GfxDevice;
 class Material;
+class VertexDeclaration;
 
 namespace UI
 {
@@ -40,6 +42,9 @@ void DrawCanvasBatch(Canvas& canvas, const CanvasBatch& batch);
 // One draw of a sub-batch from the canvas's shared buffers (which must exist),
 // with its property sheet; for overlay canvases and for cameras alike.
 void DrawCanvasSubBatch(GfxDevice& device, const CanvasBatchData& data, const CanvasSubBatch& sub);
+// The same from buffers given apart (a render node's own copy of them).
+void DrawCanvasSubBatch(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, uint32_t stride,
+                        VertexDeclaration* declaration, const CanvasSubBatch& sub);
 
 // Fills the frame-step hooks (done when the canvas classes are set up).
 void InstallCanvasFrameSteps();
