@@ -21,14 +21,6 @@ using namespace animatortest;
 
 namespace
 {
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-
 // A clip of 1 s whose float "f" holds `v`.
 AnimationClip* ConstantClip(float v)
 {

@@ -19,14 +19,6 @@ using namespace animatortest;
 
 namespace
 {
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-
 // A clip of 1 s holding float "f" at v, with one event at 0.5 s.
 AnimationClip* EventClip(float v)
 {

@@ -152,14 +152,6 @@ TEST(LayerBlend, OverrideAdditiveMaskedAndBaseValuesByHand)
 
 namespace
 {
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-
 KeyframeTpl<float> FloatKey(float t, float v, float slope)
 {
     KeyframeTpl<float> k;

@@ -521,17 +521,6 @@ TEST_F(RootMotionTest, ARootSlotPastTheClipsCurvesGivesNoMotion)
     animator->SetController(nullptr);
 }
 
-namespace
-{
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-} // namespace
-
 // A target for matching: each clip reports its motion at the target's
 // normalized time, whole loops counted, relative to its motion now (the walk
 // at 0.25 s: x = 0.25). At 0.5 the root stands at 0.5, a quarter ahead; at

@@ -7,12 +7,22 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/animation/controller/ControllerBuilder.h"
+#include "engine/animation/controller/StateMachine.h"
 #include "engine/core/hash/Crc32.h"
 #include "engine/objects/Object.h"
 
 namespace animatortest
 {
 using namespace controllerdesc;
+
+// A behaviour sender with no behaviours: state machines run without messages.
+struct NoMessages : StateMachineBehaviourSender
+{
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
 
 inline uint32_t Id(const char* name)
 {

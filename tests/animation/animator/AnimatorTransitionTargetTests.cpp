@@ -23,14 +23,6 @@ using namespace animatortest;
 
 namespace
 {
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-
 float s_Step = 0.25f;
 
 class TransitionTargetTest : public ::testing::Test
