@@ -25,7 +25,11 @@ void GameSpeedSelector::SetSpeed(int32_t index)
 
 void GameSpeedSelector::RefreshButtons()
 {
-    const int32_t k = int32_t(OrvexEngine::Time::get_timeScale()) - 1;
+    int32_t k = int32_t(OrvexEngine::Time::get_timeScale()) - 1;
+    // The pause menu, from which the panel opens, holds time at 0: the
+    // running speed is then the one it keeps to restore on resuming.
+    if (k < 0 && GameState::gameSystem != nullptr)
+        k = GameState::gameSystem->gameSpeed - 1;
     for (int32_t i = 0; i < speedButtons->Count(); ++i)
         if (Ref<OrvexEngine::UI::UIOutline> marker = (*speedButtons)[i]->GetComponent<OrvexEngine::UI::UIOutline>();
             OrvexEngine::Object::IsAlive(marker))

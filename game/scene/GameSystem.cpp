@@ -70,6 +70,7 @@ void GameSystem::ctor()
     logColours = zaltro::New<ColourList>();
     entries = fieldCalls.noSlotRecords();
     gameSpeed = 1;
+    guidePageOnItsWay = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,6 +184,24 @@ void GameSystem::StartValueRoutine(int32_t first, int32_t last)
 void GameSystem::StopRoutines()
 {
     StopAllCoroutines();
+    guidePageOnItsWay = 0;
+}
+
+bool GameSystem::OpenGuidePageOnItsWay()
+{
+    const int32_t page = guidePageOnItsWay - 1;
+    if (page < 0)
+        return false;
+    if (NamesAFinishedRun(page) && !(fieldCalls.finishedRun != nullptr && fieldCalls.finishedRun()))
+        return false;
+    guidePageOnItsWay = 0;
+    // A later page already holds the band: nothing turns it back.
+    if (storyCalls.shownPage(popupWindow) >= page)
+        return false;
+    OpenPopup(page);
+    if (page == kGuideBattlePage)
+        windowCalls.guidedMenuState(kGuideBattleViewMarked);
+    return true;
 }
 
 void GameSystem::ShowPrefab()
@@ -434,8 +453,22 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
         }
         if (last == 34 || first == 7)
         {
-            OpenPopup(c);
-            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(3.0f);
+            // Opened already when the player asked for it during the wait.
+            if (c == first || guidePageOnItsWay == c + 1)
+                OpenPopup(c);
+            if (c == last)
+            {
+                guidePageOnItsWay = 0;
+                co_yield zaltro::New<OrvexEngine::WaitForSeconds>(3.0f);
+                continue;
+            }
+            // The next page waits three seconds, or until the player opens it.
+            guidePageOnItsWay = c + 2;
+            for (float waited = 0.0f; waited < 3.0f && guidePageOnItsWay == c + 2;)
+            {
+                co_yield nullptr;
+                waited += OrvexEngine::Time::get_deltaTime();
+            }
         }
         else if (first == kGuideBattlePage)
         {
@@ -444,9 +477,18 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             // how to open the view and marks its button; each after it waits
             // for five seconds of the view open (real seconds, whatever the
             // game speed), so none turns unread while the view is closed.
-            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);
-            OpenPopup(c);
-            windowCalls.guidedMenuState(kGuideBattleViewMarked);
+            guidePageOnItsWay = c + 1;
+            for (float waited = 0.0f; waited < 5.0f && guidePageOnItsWay == c + 1;)
+            {
+                co_yield nullptr;
+                waited += OrvexEngine::Time::get_deltaTime();
+            }
+            if (guidePageOnItsWay == c + 1)
+            {
+                guidePageOnItsWay = 0;
+                OpenPopup(c);
+                windowCalls.guidedMenuState(kGuideBattleViewMarked);
+            }
             // The pages that speak of a finished lane wait for one: while no
             // lane has finished the others go first.
             // Kept in the routine's frame, not on the heap: a routine still
@@ -458,12 +500,22 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             auto finished = [] { return fieldCalls.finishedRun != nullptr && fieldCalls.finishedRun(); };
             for (size_t i = 0; i < count; ++i)
             {
+                guidePageOnItsWay = pages[i] + 1;
+                bool openedEarly = false;
                 for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
                 {
                     co_yield nullptr;
+                    if (guidePageOnItsWay != pages[i] + 1)
+                    {
+                        openedEarly = true;
+                        break;
+                    }
                     if (GameState::battleMode)
                         seen += OrvexEngine::Time::get_unscaledDeltaTime();
                 }
+                guidePageOnItsWay = 0;
+                if (openedEarly)
+                    continue;
                 if (NamesAFinishedRun(pages[i]) && !finished())
                 {
                     std::stable_partition(pages.begin() + std::ptrdiff_t(i), pages.begin() + std::ptrdiff_t(count),
@@ -485,8 +537,17 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
         }
         else
         {
-            co_yield zaltro::New<OrvexEngine::WaitForSeconds>(5.0f);
-            OpenPopup(c);
+            guidePageOnItsWay = c + 1;
+            for (float waited = 0.0f; waited < 5.0f && guidePageOnItsWay == c + 1;)
+            {
+                co_yield nullptr;
+                waited += OrvexEngine::Time::get_deltaTime();
+            }
+            if (guidePageOnItsWay == c + 1)
+            {
+                guidePageOnItsWay = 0;
+                OpenPopup(c);
+            }
         }
     }
 }

@@ -74,6 +74,9 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> companionCharacter;
     Ref<OrvexEngine::NovaBehaviour> effectSpawner;
     bool dragging;
+    // A timed guide routine waiting to open a page holds 1 + that page here
+    // (0: none waits); the guide's on arrow opens it at once.
+    int32_t guidePageOnItsWay;
 
     void ctor();
 
@@ -115,6 +118,10 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     void LogColoured(Ref<String> text, OrvexEngine::Color colour) { AddLogLineColoured(text, colour); }
     void UnlockAchievement(int32_t id);
     void StartValueRoutine(int32_t first, int32_t last);
+    // The page a timed routine is waiting to open, opened now (the player
+    // asked for the next page and the step that brings it is done). A page
+    // of a finished lane waits for one all the same. False when none waits.
+    bool OpenGuidePageOnItsWay();
     void StopRoutines();
     void ShowPrefab();
     void ResumeStory();

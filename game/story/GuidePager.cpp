@@ -128,6 +128,11 @@ void GuidePager::StepPage(int32_t delta)
     // so rather than do nothing.
     if (delta > 0 && currentPage >= maxPage)
     {
+        // The step is done and its page is on its way (a timed routine
+        // waits to open it): it opens now.
+        if (Ref<GameSystem> system = GameState::gameSystem;
+            OrvexEngine::Object::IsAlive(system) && system->OpenGuidePageOnItsWay())
+            return;
         if (Ref<GameSystem> system = GameState::gameSystem;
             OrvexEngine::Object::IsAlive(system) && OrvexEngine::Object::IsAlive(system->messageWindow))
             system->ShowMessageWindow(GameState::Text(TextIds::kNotice),

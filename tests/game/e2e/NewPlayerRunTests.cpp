@@ -484,15 +484,17 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_EQ(opening.Count(100, 580, 80, 80, 233, 224, 150, 12), 0);
 
     // The pause menu's Speed opens the selector beside it (797, 603, 220 x
-    // 54): paused, no speed is marked; 3x marked (its gold outline, offset 4
-    // right and 4 down, at x 1007..1011) once chosen, the others not.
+    // 54): paused, the running speed (1x) is marked, its gold outline
+    // (offset 4 right and 4 down); 3x marked (x 1007..1011) once chosen,
+    // the others not.
     const Picture paused = run.At("paused"), speeds = run.At("speeds"), speed3 = run.At("speed3");
     const auto gold = [](const Picture& p, int button)
     { return p.Count(797 + 10 + 70 * button + 60, 601, 4, 50, 255, 219, 76, 20); };
     EXPECT_EQ(paused.Count(797, 603, 220, 54, 0x28, 0x33, 0x3d, 8), 0) << "the selector waits for Speed";
     EXPECT_GT(Changed(paused, speeds, 797, 603, 220, 54), 5000);
-    for (int b = 0; b < 3; ++b)
-        EXPECT_EQ(gold(speeds, b), 0) << b;
+    EXPECT_GT(gold(speeds, 0), 100) << "the running speed marked while paused";
+    EXPECT_EQ(gold(speeds, 1), 0);
+    EXPECT_EQ(gold(speeds, 2), 0);
     EXPECT_EQ(gold(speed3, 0), 0);
     EXPECT_EQ(gold(speed3, 1), 0);
     EXPECT_GT(gold(speed3, 2), 100);

@@ -78,7 +78,7 @@ companion          click   333 296    324 188  16   8   236 196  76  30
 opening            click   333 296    600 345  10   5   173 140  56  30
 game               click   611 348     20   5  60  14    55  68  63  20
 paused             click   590  26    300 178  20   4    76 102 127  20
-speeds             click   333  60    400  50   6   4   113 115 102  20
+speeds             click   333  60    400  50   6   4   185 171 108  20
 speed-3            click   488  60    503  52   2  20   235 206  94  30
 resumed            click   333 100     20   5  60  14    55  68  63  20
 task-done          tap-until 333 60   200 240  40   6    29  35  42  20

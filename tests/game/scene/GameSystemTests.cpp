@@ -377,6 +377,70 @@ TEST_F(GameSystemServices, ThePagesOfAFinishedLaneWaitForOne)
     GameSystem::fieldCalls = kept;
 }
 
+// The guide's on arrow on the last page, while a timed routine waits to
+// open the next one (the step that brings it is done), opens that page at
+// once; the routine then does not open it again and keeps its schedule for
+// the pages after it. A page of a finished lane still waits for one.
+TEST_F(GameSystemServices, TheOnArrowOpensThePageOnItsWayAtOnce)
+{
+    const GameSystem::FieldCalls kept = GameSystem::fieldCalls;
+    GameSystem::fieldCalls.finishedRun = [] { return s_laneFinished; };
+    struct Step
+    {
+        double seconds; // run for this long (the view open), then
+        bool asks;      // the on arrow is pressed
+        bool opens;     // and opens a page
+        std::vector<int> shown;
+    };
+    const struct
+    {
+        const char* name;
+        int first, last;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the first piece's pages, three seconds apart",
+         7,
+         9,
+         {{1.0, true, true, {7, 8}},
+          {2.9, false, false, {7, 8}}, // 9 counts its three seconds from 8's opening
+          {0.2, false, false, {7, 8, 9}},
+          {1.0, true, false, {7, 8, 9}}}}, // the last page: nothing on its way
+        {"the battle's pages",
+         25,
+         31,
+         {{1.0, true, true, {25}},
+          {1.0, true, true, {25, 26}},
+          {4.9, false, false, {25, 26}},
+          {0.2, false, false, {25, 26, 27}}, // 27 counts its five seconds from 26's opening
+          {7.0, false, false, {25, 26, 27, 28}},
+          {4.0, false, false, {25, 26, 27, 28, 31}},  // 29's turn, no lane finished: 31 first
+          {0.1, true, false, {25, 26, 27, 28, 31}}}}, // 29 waits for a finished lane
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartGameSystem();
+        system->StopRoutines();
+        PopupsShown().clear();
+        s_laneFinished = false;
+        GameState::battleMode = true;
+        system->StartValueRoutine(c.first, c.last);
+        for (const Step& st : c.steps)
+        {
+            RunFor(st.seconds);
+            if (st.asks)
+            {
+                EXPECT_EQ(system->OpenGuidePageOnItsWay(), st.opens) << "after " << st.seconds << " s";
+            }
+            EXPECT_EQ(PopupsShown(), st.shown) << "after " << st.seconds << " s";
+        }
+        system->StopRoutines();
+        EXPECT_FALSE(system->OpenGuidePageOnItsWay()) << "a stopped routine leaves nothing on its way";
+    }
+    GameState::battleMode = false;
+    GameSystem::fieldCalls = kept;
+}
+
 TEST_F(GameSystemServices, TheTenKeysSetTheBonusOnlyWhenThePlatformHasItsAchievement)
 {
     // The platform's progress of achievement 29, the time scale, the pause

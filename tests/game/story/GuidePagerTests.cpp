@@ -169,7 +169,8 @@ TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageClosesTheGuide)
 // The on arrow on the last page opened, whose step is not done yet, says
 // why it does not turn the page: a notice with text 26's part 22. Where it
 // turns a page, or closes the guide once the guided start is over, no
-// notice shows.
+// notice shows; nor where the step is done and a timed routine waits to
+// open the next page: that page opens at once.
 TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
 {
     Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
@@ -187,11 +188,14 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
         int back;      // pages back before the on arrow
         bool notice;   // the notice shows
         int pageAfter; // -1: the guide closed
+        int onItsWay;  // 1 + the page a timed routine waits to open (0: none)
     } cases[] = {
-        {"the last page opened, its step not done", 11, 0, true, 2},
-        {"a page before the last opened", 11, 1, false, 2},
-        {"the last page once the guided start is over", 99, 0, false, -1},
+        {"the last page opened, its step not done", 11, 0, true, 2, 0},
+        {"a page before the last opened", 11, 1, false, 2, 0},
+        {"the last page once the guided start is over", 99, 0, false, -1, 0},
+        {"the last page opened, its step done and the next on its way", 11, 0, false, 3, 4},
     };
+    system->popupWindow = pager;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -200,6 +204,7 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
         message->SetActive(false);
         Save()->storyStep = c.step;
         pager->ShowPage(2);
+        system->guidePageOnItsWay = c.onItsWay;
         pager->StepPage(-c.back);
         pager->StepPage(1);
         EXPECT_EQ(message->get_activeSelf(), c.notice);

@@ -177,8 +177,10 @@ TEST_F(PauseAndSpeed, TheSpeedPanelMarksTheRunningSpeedAndHidesInGameTime)
                 on.push_back(i);
         return on;
     };
-    // The time scale, and the button marked.
-    const std::pair<float, std::vector<int>> cases[] = {{1.0f, {0}}, {2.5f, {1}}, {3.0f, {2}}, {0.0f, {}}, {4.0f, {}}};
+    // The time scale, and the button marked. Paused (scale 0, as under the
+    // pause menu the panel opens from), the speed the pause keeps (2) is.
+    system->gameSpeed = 2;
+    const std::pair<float, std::vector<int>> cases[] = {{1.0f, {0}}, {2.5f, {1}}, {3.0f, {2}}, {0.0f, {1}}, {4.0f, {}}};
     for (const auto& [scale, on] : cases)
     {
         E().timeScale = scale;
