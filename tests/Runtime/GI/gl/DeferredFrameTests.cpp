@@ -2742,3 +2742,79 @@ TEST_F(DeferredMetalFrameTest, ALitFloorInTheUpperHalfStaysInTheUpperHalf)
         DestroyLight(light);
     }
 }
+
+// The shadowed scene's sun turned 45 degrees about X (strength 0.6, one
+// cascade through the screen-space mask, a 60 degree camera: floor point
+// (x, y) at PixelAt(x, y) x 0.866), as in EachLightsShadowFallsInEveryPath-
+// AsInTheForwardPath: the cube's shadow lies on the lower half (y from -5 to
+// -1, |x| <= 1) at 72, the lit floor at 180. A white marker of 1 beyond the
+// floor's upper right corner (centre (4.6, 4.6)) is lit (180) with the black
+// background at its mirror image: it tells which way a target texture's
+// rows read back, and the shadow must lie on the marker's other side.
+TEST_F(DeferredMetalFrameTest, ADirectionalShadowInTheLowerHalfStaysThere)
+{
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 16);
+    SetUpShadowScene();
+    MakeWhite("Marker", {4.6f, 4.6f, 0}, NewMesh("quad", 1.0f));
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 1;
+    const struct
+    {
+        const char* what;
+        float x, y;
+        int value;
+    } probes[] = {
+        {"the shadow's middle", 0, -3, 72},          {"the shadow's top", 0.5f, -1.8f, 72},
+        {"beside the shadow", 2, -3, 180},           {"the shadow's mirror image", 0, 3, 180},
+        {"its top's mirror image", 0.5f, 1.8f, 180},
+    };
+    const float unit = kBackBufferSize / 10.0f * 0.866f;
+    // y = -1: the target's rows read back the other way round.
+    auto pixel = [&](RenderTexture* target, float x, float y, float rows)
+    { return TexelOf(target, int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + rows * y * unit)); };
+    for (const int32_t format : {-1, int32_t(kRTFormatARGB32)})
+    {
+        RenderTexture* target = nullptr;
+        if (format >= 0)
+        {
+            target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+            target->SetWidth(kBackBufferSize);
+            target->SetHeight(kBackBufferSize);
+            target->SetColorFormat(format);
+            m_Textures.push_back(target);
+        }
+        m_Camera->SetTargetTextureID(target ? target->GetInstanceID() : 0);
+        const char* where = target ? "a target texture" : "the back buffer";
+        // The forward and deferred shading paths collect the mask; the light
+        // pre-pass path is left out here.
+        for (const int32_t path : {1, 3})
+        {
+            m_Camera->SetRenderingPath(path);
+            PrepareSceneForRender();
+            if (target)
+                GetCameraManager().RenderOffscreenCameras();
+            else
+                GetCameraManager().RenderOnscreenCameras(0);
+            const bool upright = Near(pixel(target, 4.6f, 4.6f, 1), {180, 180, 180, 255}, kDeferredTolerance);
+            const float rows = upright ? 1.0f : -1.0f;
+            EXPECT_TRUE(target || upright) << where << ", path " << path;
+            EXPECT_TRUE(Near(pixel(target, 4.6f, 4.6f, rows), {180, 180, 180, 255}, kDeferredTolerance))
+                << where << ", path " << path << ", the marker";
+            EXPECT_TRUE(Near(pixel(target, 4.6f, -4.6f, rows), {0, 0, 0, 255}, 1))
+                << where << ", path " << path << ", the marker's mirror image";
+            for (const auto& p : probes)
+            {
+                const std::array<int, 4> got = pixel(target, p.x, p.y, rows);
+                EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                    << where << ", path " << path << ", " << p.what << ": " << ToString(got);
+            }
+        }
+        m_Camera->SetTargetTextureID(0);
+    }
+    DestroyLight(sun);
+}
