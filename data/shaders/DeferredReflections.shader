@@ -32,6 +32,12 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture1;
@@ -69,7 +75,7 @@ float NearDepth()
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
-    vec2 uv = ndc * 0.5 + 0.5;
+    vec2 uv = ScreenUV(ndc);
     float depth = texture2D(_CameraDepthTexture, uv).r;
     vec3 world = WorldFromDepth(ndc, depth);
     // The view ray through the pixel, from its point on the near plane:
@@ -112,11 +118,17 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform sampler2D _CameraReflectionsTexture;
 varying vec3 v_screen;
 void main()
 {
-    vec3 reflection = texture2D(_CameraReflectionsTexture, v_screen.xy / v_screen.z * 0.5 + 0.5).rgb;
+    vec3 reflection = texture2D(_CameraReflectionsTexture, ScreenUV(v_screen.xy / v_screen.z)).rgb;
 #ifdef ORVEX_HDR_ON
     gl_FragColor = vec4(reflection, 1.0);
 #else

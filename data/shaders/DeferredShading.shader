@@ -85,6 +85,12 @@ void main()
 #extension GL_EXT_shadow_samplers : require
 #endif
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
@@ -267,7 +273,7 @@ varying vec3 v_screen;
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
-    vec2 uv = ndc * 0.5 + 0.5;
+    vec2 uv = ScreenUV(ndc);
     float depth = texture2D(_CameraDepthTexture, uv).r;
     vec3 world = WorldFromDepth(ndc, depth);
     vec3 albedo = texture2D(_CameraGBufferTexture0, uv).rgb;
@@ -313,11 +319,17 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform sampler2D _LightBuffer;
 varying vec3 v_screen;
 void main()
 {
-    vec3 stored = texture2D(_LightBuffer, v_screen.xy / v_screen.z * 0.5 + 0.5).rgb;
+    vec3 stored = texture2D(_LightBuffer, ScreenUV(v_screen.xy / v_screen.z)).rgb;
     gl_FragColor = vec4(-log2(max(stored, vec3(1.0 / 65536.0))), 1.0);
 }
 #endif

@@ -72,6 +72,12 @@ void main()
 #extension GL_EXT_shadow_samplers : require
 #endif
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
@@ -186,7 +192,7 @@ void main()
     float shadow = 1.0;
 #ifdef SHADOWS_SCREEN
     // The collection wrote the light's attenuation here, strength included.
-    shadow = texture2D(_ShadowMapTexture, v_screen.xy / v_screen.z * 0.5 + 0.5).r;
+    shadow = texture2D(_ShadowMapTexture, ScreenUV(v_screen.xy / v_screen.z)).r;
 #endif
 #ifdef SHADOWS_DEPTH
     shadow = SampleShadowDepth(v_world);
@@ -617,6 +623,12 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform vec4 _Color;
 uniform sampler2D _LightBuffer;
 uniform vec4 orvex_SHAr;
@@ -637,7 +649,7 @@ void main()
                    vec3(dot(orvex_SHBr, nn), dot(orvex_SHBg, nn), dot(orvex_SHBb, nn)) +
                    orvex_SHC.rgb * (n.x * n.x - n.y * n.y);
     // The lights' sum, stored as 2^-light in a low-dynamic-range buffer.
-    vec3 stored = texture2D(_LightBuffer, v_screen.xy / v_screen.z * 0.5 + 0.5).rgb;
+    vec3 stored = texture2D(_LightBuffer, ScreenUV(v_screen.xy / v_screen.z)).rgb;
 #ifdef ORVEX_HDR_ON
     vec3 light = stored;
 #else

@@ -22,6 +22,12 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision highp float;
+uniform vec4 _ProjectionParams;
+// The texel of a screen-sized target under the pixel at clip position ndc.
+vec2 ScreenUV(vec2 ndc)
+{
+    return vec2(ndc.x, ndc.y * _ProjectionParams.x) * 0.5 + 0.5;
+}
 uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture2;
 uniform mat4 _CameraInverseVP;
@@ -43,7 +49,7 @@ varying vec3 v_screen;
 void main()
 {
     vec2 ndc = v_screen.xy / v_screen.z;
-    vec2 uv = ndc * 0.5 + 0.5;
+    vec2 uv = ScreenUV(ndc);
     float depth = texture2D(_CameraDepthTexture, uv).r;
     vec3 view = (_CameraWorldToView * vec4(WorldFromDepth(ndc, depth), 1.0)).xyz;
     vec3 n = normalize(texture2D(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);

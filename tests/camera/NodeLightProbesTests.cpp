@@ -226,16 +226,12 @@ class NodeProbeHarmonics : public cameratest::SceneFixture
 
 // The cell search of lighting: the outer cell 1 with weights (0.5, 0.25,
 // 0.25), and a sample of 7 everywhere.
-bool SampleSeven(const Vector3f&, int32_t& hint, float sh[27], float weights[4])
+void SampleSeven(const LightProbeContext&, const Vector3f&, int32_t, LightProbeSample& out)
 {
-    hint = 1;
+    out.tetrahedronIndex = 1;
     for (int i = 0; i < 27; ++i)
-        sh[i] = 7.0f;
-    weights[0] = 0.5f;
-    weights[1] = 0.25f;
-    weights[2] = 0.25f;
-    weights[3] = 0.0f;
-    return true;
+        out.sh.sh[i] = 7.0f;
+    out.weights = Vector4f(0.5f, 0.25f, 0.25f, 0.0f);
 }
 
 // Which harmonics a node takes: without probes the ambient ones; a node of a
@@ -260,7 +256,7 @@ TEST_F(NodeProbeHarmonics, TheNodeTakesAmbientItsProbeOrItsRenderersSample)
     RenderNode sampled = {};
     sampled.rendererFlags = r->GetFlags();
     sampled.renderer = r;
-    BaseRenderer::FillNodeLighting(*r, sampled);
+    BaseRenderer::FillNodeLighting(*r, r->GetTransformInfoRaw(), LightProbeContext(), sampled);
     ASSERT_EQ(sampled.lightProbeTetrahedron, 1);
     RenderNode proxy = sampled;
     proxy.rendererFlags = (proxy.rendererFlags & ~kLightProbeUsageMask) | (2u << kLightProbeUsageShift);
@@ -314,7 +310,7 @@ TEST_F(NodeProbeHarmonics, TheNodeAppliesItsCellsOcclusionByItsWeights)
     RenderNode sampled = {};
     sampled.rendererFlags = r->GetFlags();
     sampled.renderer = r;
-    BaseRenderer::FillNodeLighting(*r, sampled);
+    BaseRenderer::FillNodeLighting(*r, r->GetTransformInfoRaw(), LightProbeContext(), sampled);
     ASSERT_EQ(sampled.lightProbeTetrahedron, 1);
     const NodeProbeWeights weights = GetNodeProbeWeights(sampled);
     EXPECT_EQ(weights.weights[0], 0.5f);

@@ -369,14 +369,13 @@ namespace probes
 {
 Vector3f g_AskedAt;
 int g_Asked = 0;
-bool Interpolate(const Vector3f& position, int32_t& hint, float sh[27], float*)
+void Interpolate(const LightProbeContext&, const Vector3f& position, int32_t, LightProbeSample& out)
 {
     g_AskedAt = position;
     ++g_Asked;
-    hint = 5;
+    out.tetrahedronIndex = 5;
     for (int i = 0; i < 27; ++i)
-        sh[i] = i == 0 ? 1.0f : 0.0f;
-    return true;
+        out.sh.sh[i] = i == 0 ? 1.0f : 0.0f;
 }
 int32_t VolumeIndex(const BaseRenderer& renderer)
 {

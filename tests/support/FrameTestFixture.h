@@ -163,6 +163,11 @@ struct EngineStart
     // The source tree ReadSourceFile reads from (ORVEX_SOURCE_DIR, which the
     // build defines for the suites that name it).
     const char* sourceDir = nullptr;
+    // Another device than the OpenGL ES one (null when it cannot be made
+    // here), begun in a frame with its back buffer bound, and what undoes
+    // its making once it is destroyed.
+    GfxDevice* (*makeDevice)() = nullptr;
+    void (*releaseDevice)() = nullptr;
 };
 
 // The modules of the lit suites: the textures module binds what materials
@@ -314,7 +319,7 @@ protected:
         StartCameraModule();
         if (start.startModules)
             start.startModules();
-        s_Device = CreateTestDeviceGLES(11, start.selectedApi);
+        s_Device = start.makeDevice ? start.makeDevice() : CreateTestDeviceGLES(11, start.selectedApi);
         if (!s_Device)
             return;
         SetGfxDeviceFactory(TestFactory);
@@ -350,6 +355,8 @@ protected:
             SetGfxDeviceFactory(nullptr);
             s_Device = nullptr;
         }
+        if (s_Started.releaseDevice)
+            s_Started.releaseDevice();
         StopCameraModule();
         if (s_Started.jobWorkers)
             ShutdownJobSystem();

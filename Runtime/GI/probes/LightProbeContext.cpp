@@ -27,10 +27,3 @@ void InterpolateLightProbes(const LightProbeContext& context, const Vector3f& po
     out.tetrahedronIndex = hint;
     out.sh = context.ambient;
 }
-
-void SetExternalLightProbeSample(int32_t hint, LightProbeSample& out)
-{
-    out.weights = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    out.tetrahedronIndex = hint;
-    out.sh.SetZero();
-}

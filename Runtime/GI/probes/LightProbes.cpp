@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/GI/probes/LightProbeContext.h"
 #include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/StoredHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -260,17 +261,9 @@ LightProbes* GetSceneLightProbes()
 
 namespace
 {
-bool InterpolateSceneLightProbes(const Vector3f& position, int32_t& hint, float sh[27], float weights[4])
+void InitSceneLightProbeContext(LightProbeContext& context)
 {
-    const LightProbes* probes = GetSceneLightProbes();
-    SphericalHarmonicsL2 out;
-    Vector4f w(0, 0, 0, 0);
-    if (!probes || !probes->InterpolateAt(position, hint, out, &w))
-        return false;
-    std::memcpy(sh, out.sh, sizeof out.sh);
-    for (int k = 0; k < 4; ++k)
-        weights[k] = w[k];
-    return true;
+    context.Init();
 }
 } // namespace
 
@@ -278,7 +271,9 @@ void RegisterLightProbesClass()
 {
     TypeRegistrationDesc desc{&LightProbes::s_TypeRecord};
     TypeRegistry::RegisterType(desc);
-    GetRenderNodeLightProbeServices().interpolate = &InterpolateSceneLightProbes;
+    RenderNodeLightProbeServices& nodeProbes = GetRenderNodeLightProbeServices();
+    nodeProbes.initContext = &InitSceneLightProbeContext;
+    nodeProbes.interpolate = &InterpolateLightProbes;
     LightmapSettings::SetLightProbesHoldDataQuery(
         [](Object* object)
         {

@@ -145,7 +145,11 @@ NodeProbeWeights GetNodeProbeWeights(const RenderNode& node)
     NodeProbeWeights out;
     out.tetrahedron = node.lightProbeTetrahedron;
     if (node.renderer)
-        std::memcpy(out.weights, node.renderer->GetLightProbeWeights(), sizeof out.weights);
+    {
+        const Vector4f& weights = node.renderer->GetLightProbeWeights();
+        for (int k = 0; k < 4; ++k)
+            out.weights[k] = weights[k];
+    }
     return out;
 }
 

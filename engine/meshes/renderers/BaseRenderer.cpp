@@ -30,7 +30,7 @@ int32_t BaseRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRe
     // No reflection probes yet: the probe lookup bounds are the renderer's
     // world bounds.
     node.reflectionProbeIndices[0] = node.reflectionProbeIndices[1] = 0xFFFF;
-    FillNodeLighting(*this, node);
+    FillNodeLighting(*this, m_TransformInfo, MakeRenderNodeLightProbeContext(), node);
     FillNodeMaterials(*this, *request.pages, node);
     node.customData = nullptr;
     node.drawCallback = nullptr;
@@ -118,7 +118,15 @@ RenderNodeLightProbeServices& GetRenderNodeLightProbeServices()
     return s_Services;
 }
 
-void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
+LightProbeContext MakeRenderNodeLightProbeContext()
+{
+    LightProbeContext context;
+    if (const auto init = GetRenderNodeLightProbeServices().initContext)
+        init(context);
+    return context;
+}
+
+void BaseRenderer::FillNodeLighting(BaseRenderer& r, const TransformInfo& t, const LightProbeContext& c, RenderNode& n)
 {
     using namespace RendererFlags;
     n.lightProbeTetrahedron = -1;
@@ -141,22 +149,21 @@ void BaseRenderer::FillNodeLighting(BaseRenderer& r, RenderNode& n)
         return;
     if (n.rendererFlags & kProbeSampleFromOutside)
     {
-        // The sample comes from outside: the node gets an empty one at the
-        // renderer's cell, which stays as it is.
-        std::memset(r.m_LightProbeSample, 0, sizeof r.m_LightProbeSample);
-        std::memset(r.m_LightProbeWeights, 0, sizeof r.m_LightProbeWeights);
+        // The sample comes from outside: an empty one at the renderer's
+        // cell, which stays as it is. The node carries a sample even when
+        // the hint names no cell yet (its readers take a negative
+        // tetrahedron for no sample).
+        SetExternalLightProbeSample(r.m_LightProbeHint, r.m_LightProbeSample);
         n.lightProbeTetrahedron = r.m_LightProbeHint < 0 ? 0 : r.m_LightProbeHint;
         return;
     }
     const auto interpolate = GetRenderNodeLightProbeServices().interpolate;
     if (!interpolate)
         return;
-    const Vector3f position = anchor ? anchor->GetPosition() : r.m_TransformInfo.worldAABB.m_Center;
-    int32_t hint = r.m_LightProbeHint;
-    if (!interpolate(position, hint, r.m_LightProbeSample, r.m_LightProbeWeights))
-        return;
-    r.m_LightProbeHint = hint;
-    n.lightProbeTetrahedron = hint < 0 ? 0 : hint;
+    const Vector3f position = anchor ? anchor->GetPosition() : t.worldAABB.m_Center;
+    interpolate(c, position, r.m_LightProbeHint, r.m_LightProbeSample);
+    r.m_LightProbeHint = r.m_LightProbeSample.tetrahedronIndex;
+    n.lightProbeTetrahedron = r.m_LightProbeSample.tetrahedronIndex;
 }
 
 int BaseRenderer::FillNodeMaterials(const BaseRenderer& r, RenderNodePages& pages, RenderNode& n)

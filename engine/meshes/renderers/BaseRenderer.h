@@ -8,6 +8,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4f.h"
+#include "engine/meshes/renderers/LightProbeSample.h"
 #include "engine/objects/Object.h"
 
 class ShaderPropertySheet;
@@ -153,18 +154,23 @@ public:
 
     // Node fill steps shared by every builder.
     static void FillNodeCommonData(const BaseRenderer& renderer, RenderNode& node, float fade);
-    // The node's probe lighting: for a renderer lit by light probes, the
-    // scene's probes interpolated at its bounds' centre from its hint (the
-    // hint and the node's tetrahedron move to the cell found). The sample
-    // stays with the renderer (a node has no room for it); a node whose
-    // tetrahedron is -1 has none. Runs on the preparation jobs, one job per
-    // renderer at a time.
-    static void FillNodeLighting(BaseRenderer& renderer, RenderNode& node);
-    // The light-probe harmonics of the last node fill (27 floats).
-    const float* GetLightProbeSample() const { return m_LightProbeSample; }
+    // The node's probe lighting (context: the scene's probes, see
+    // MakeRenderNodeLightProbeContext): for a renderer lit by light probes,
+    // the probes interpolated at its anchor or its bounds' centre (`info`)
+    // from its hint, which moves to the cell found; a sample supplied from
+    // outside is an empty one at the hint. The sample stays with the renderer
+    // (a node has no room for it); the node keeps the sample's cell, and a
+    // node whose tetrahedron is -1 has none. Runs on the preparation jobs,
+    // one job per renderer at a time.
+    static void FillNodeLighting(BaseRenderer& renderer, const TransformInfo& info, const LightProbeContext& context,
+                                 RenderNode& node);
+    // The light-probe sample of the last node fill.
+    const LightProbeSample& GetLightProbeSampleRecord() const { return m_LightProbeSample; }
+    // Its harmonics (27 floats).
+    const float* GetLightProbeSample() const { return m_LightProbeSample.sh.sh; }
     // The weights of the corners of the node's tetrahedron from the same
     // fill (zero when the sample came from outside or no cell was found).
-    const float* GetLightProbeWeights() const { return m_LightProbeWeights; }
+    const Vector4f& GetLightProbeWeights() const { return m_LightProbeSample.weights; }
     int32_t GetLightProbeHint() const { return m_LightProbeHint; }
     // Reserves the material slots in the builder's pages; loads nothing. 1 on
     // success, 0 when a slot's material could not be resolved here.
@@ -185,8 +191,7 @@ protected:
     uint16_t m_LightmapIndexDynamic = 0xFFFF;
     int32_t m_LightProbeHint = -1;
     uint32_t m_RendererFlags = 0;
-    float m_LightProbeSample[27] = {};
-    float m_LightProbeWeights[4] = {};
+    LightProbeSample m_LightProbeSample;
     InstanceID m_LightProbeVolumeOverride = 0;
     InstanceID m_ProbeAnchor = 0;
 
@@ -197,14 +202,20 @@ private:
 bool IsFiniteAABB(const AABB& box);
 
 // How nodes reach the scene's light probes. The lighting module registers
-// the interpolation; without it no node has probe lighting.
+// the context's set-up and the interpolation; without it no node has probe
+// lighting.
 struct RenderNodeLightProbeServices
 {
-    // The probes' harmonics at `position` from the cell `hint` (moved to the
-    // cell found), with the weights of the cell's corners; false without probes.
-    bool (*interpolate)(const Vector3f& position, int32_t& hint, float sh[27], float weights[4]) = nullptr;
+    // Fills a context from the active scene's lightmap and render settings.
+    void (*initContext)(LightProbeContext& context) = nullptr;
+    // The sample at `position` from the cell `hint` (InterpolateLightProbes).
+    void (*interpolate)(const LightProbeContext& context, const Vector3f& position, int32_t hint,
+                        LightProbeSample& out) = nullptr;
     // The proxy volume a renderer whose light-probe usage is 2 draws with
     // (its index in the volumes' render data), or -1.
     int32_t (*proxyVolumeIndex)(const BaseRenderer& renderer) = nullptr;
 };
 RenderNodeLightProbeServices& GetRenderNodeLightProbeServices();
+// The light probe context node building passes to FillNodeLighting: the
+// scene's, or none (no probes, black ambient) without the lighting module.
+LightProbeContext MakeRenderNodeLightProbeContext();

@@ -132,6 +132,9 @@ bool FillNodeMaterialsLoaded(const BaseRenderer& r, RenderNodePages& pages, Rend
 
 template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
 {
+    // One probe context for the run: the scene's probes do not change while
+    // a camera prepares its nodes.
+    const LightProbeContext probes = MakeRenderNodeLightProbeContext();
     for (; context.itemCursor < context.itemEnd; ++context.itemCursor)
     {
         const SceneNode& sceneNode = context.CurrentSceneNode();
@@ -157,7 +160,7 @@ template <bool kOnJob> void PrepareMeshNodes(RenderNodePrepareContext& context)
         }
         RenderNode& node = context.nodes[context.outputIndex];
         BaseRenderer::FillNodeCommonData(renderer, node, context.LODFadeOf(sceneNode));
-        BaseRenderer::FillNodeLighting(renderer, node);
+        BaseRenderer::FillNodeLighting(renderer, renderer.GetTransformInfoRaw(), probes, node);
         const bool filled = kOnJob ? FillNodeMaterialsLoaded(renderer, context.pages, node)
                                    : BaseRenderer::FillNodeMaterials(renderer, context.pages, node) != 0;
         auto* buffers =

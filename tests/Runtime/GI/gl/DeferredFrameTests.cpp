@@ -73,6 +73,7 @@
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
+#include "tests/support/MetalFrameDevice.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/MeshShapes.h"
@@ -163,9 +164,10 @@ RenderTexture* GlobalRenderTexture(const char* name)
 class DeferredFrameTest : public FrameTest
 {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite(LitEngineStart(ORVEX_SOURCE_DIR)); }
+    static void StartSuite(const EngineStart& start)
     {
-        StartEngine(LitEngineStart(ORVEX_SOURCE_DIR));
+        StartEngine(start);
         if (!s_Device)
             return;
         // The builtin blit and stencil-mark materials hold their shaders for
@@ -2600,3 +2602,219 @@ void main() { gl_FragColor = vec4(0.25, 0.75, 0.0, 1.0); }
     SetGameManager(kManagerGraphicsSettings, nullptr);
 }
 } // namespace
+
+namespace
+{
+// The deferred paths on the Metal device, whose rasteriser puts clip y = +1
+// into a target's first row where OpenGL ES puts it into the last: the
+// lights' screen lookup reads the G-buffer and the depth in the device's
+// row order.
+class DeferredMetalFrameTest : public DeferredFrameTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EngineStart start = LitEngineStart(ORVEX_SOURCE_DIR);
+        start.makeDevice = &MakeMetalFrameDevice;
+        start.releaseDevice = &ReleaseMetalFrameDevice;
+        StartSuite(start);
+        if (s_Device)
+            BeginMetalFrame();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_Device)
+            GetGfxDevice().EndFrame();
+        DeferredFrameTest::TearDownTestSuite();
+    }
+};
+} // namespace
+
+// A floor of 2 in the upper half (its centre at y = 2.5), albedo 0.8. The
+// directional light of the first test (intensity 0.5, 60 degrees from the
+// normal) gives 0.8 x 0.5 x 0.5 = 0.2, 51 of 255, on the whole floor. A
+// point light of range 10 at 2 units in front of the floor's centre: the
+// probes read the pixel centres (0.078, 2.578) and (-0.703, 1.953), at
+// d^2 = 4.012 and 4.793: 0.8 x 1 / (1 + 25 x 0.04012) x 2 / 2.003 = 0.399
+// (102) and 0.8 x 1 / (1 + 25 x 0.04793) x 2 / 2.189 = 0.333 (85). The
+// lower half shows the black background. On the back buffer every path
+// gives those values; a target texture is read back in the device's own
+// row order, so there the forward path's pixels (the floor on one side, the
+// background on the other) are the measure for the deferred paths.
+TEST_F(DeferredMetalFrameTest, ALitFloorInTheUpperHalfStaysInTheUpperHalf)
+{
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 16);
+    MakeFloor({0, 2.5f, 0}, NewMesh("quad", 2.0f));
+    struct Lit
+    {
+        const char* what;
+        int32_t type;
+        Vector3f position;
+        float intensity;
+        int centre, left;
+    };
+    const Lit lights[] = {
+        {"directional", kLightDirectional, {0, 0, -5}, 0.5f, 51, 51},
+        {"point", kLightPoint, {0, 2.5f, -2}, 1.0f, 102, 85},
+    };
+    struct Target
+    {
+        const char* what;
+        int32_t format; // -1: the back buffer
+        bool hdr;
+        std::vector<int32_t> paths;
+    };
+    const Target targets[] = {
+        {"the back buffer", -1, false, {1, 2, 3}},
+        {"an LDR target", kRTFormatARGB32, false, {1, 2, 3}},
+        {"an HDR target", kRTFormatARGBHalf, true, {1, 2, 3}},
+        {"the back buffer, HDR", -1, true, {1, 3}},
+    };
+    const float unit = kBackBufferSize / 10.0f;
+    auto pixel = [&](RenderTexture* target, float x, float y)
+    { return TexelOf(target, int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + y * unit)); };
+    for (const Lit& l : lights)
+    {
+        Light* light = MakeLight(l.type, l.position, 10.0f, l.intensity);
+        if (l.type == kLightDirectional)
+            light->GetGameObject().GetTransformPtr()->SetRotation(
+                AxisAngleToQuaternion({1, 0, 0}, 60.0f * 3.14159265f / 180.0f));
+        // (x, y) on the floor, then the same point mirrored into the lower half.
+        const struct
+        {
+            const char* what;
+            float x, y;
+            int value;
+        } probes[] = {
+            {"the floor's centre", 0, 2.5f, l.centre},
+            {"the floor's left", -0.7f, 2.0f, l.left},
+            {"the centre's mirror image", 0, -2.5f, 0},
+            {"the left's mirror image", -0.7f, -2.0f, 0},
+        };
+        for (const Target& t : targets)
+        {
+            RenderTexture* target = nullptr;
+            if (t.format >= 0)
+            {
+                target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+                target->SetWidth(kBackBufferSize);
+                target->SetHeight(kBackBufferSize);
+                target->SetColorFormat(t.format);
+                m_Textures.push_back(target);
+            }
+            m_Camera->SetHDR(t.hdr);
+            m_Camera->SetTargetTextureID(target ? target->GetInstanceID() : 0);
+            std::vector<std::array<int, 4>> forward;
+            for (int32_t path : t.paths)
+            {
+                m_Camera->SetRenderingPath(path);
+                PrepareSceneForRender();
+                if (target)
+                    GetCameraManager().RenderOffscreenCameras();
+                else
+                    GetCameraManager().RenderOnscreenCameras(0);
+                for (size_t i = 0; i < std::size(probes); ++i)
+                {
+                    const std::array<int, 4> got = pixel(target, probes[i].x, probes[i].y);
+                    if (path == 1)
+                        forward.push_back(got);
+                    const int want = target ? forward[i][0] : probes[i].value;
+                    EXPECT_TRUE(Near({got[0], got[1], got[2], 0}, {want, want, want, 0}, kDeferredTolerance))
+                        << l.what << ", " << t.what << ", path " << path << ", " << probes[i].what << ": "
+                        << ToString(got);
+                }
+            }
+            if (target)
+            {
+                // The floor's pixels and the background's, on one side each.
+                const bool upper = Near(forward[0], {l.centre, l.centre, l.centre, 255}, kDeferredTolerance);
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    const int want = (i < 2) == upper ? probes[i % 2].value : 0;
+                    EXPECT_TRUE(Near({forward[i][0], forward[i][1], forward[i][2], 0}, {want, want, want, 0},
+                                     kDeferredTolerance))
+                        << l.what << ", " << t.what << ", forward, " << probes[i].what << ": " << ToString(forward[i]);
+                }
+            }
+            m_Camera->SetTargetTextureID(0);
+            m_Camera->SetHDR(false);
+        }
+        DestroyLight(light);
+    }
+}
+
+// The shadowed scene's sun turned 45 degrees about X (strength 0.6, one
+// cascade through the screen-space mask, a 60 degree camera: floor point
+// (x, y) at PixelAt(x, y) x 0.866), as in EachLightsShadowFallsInEveryPath-
+// AsInTheForwardPath: the cube's shadow lies on the lower half (y from -5 to
+// -1, |x| <= 1) at 72, the lit floor at 180. A white marker of 1 beyond the
+// floor's upper right corner (centre (4.6, 4.6)) is lit (180) with the black
+// background at its mirror image: it tells which way a target texture's
+// rows read back, and the shadow must lie on the marker's other side.
+TEST_F(DeferredMetalFrameTest, ADirectionalShadowInTheLowerHalfStaysThere)
+{
+    ASSERT_EQ(GetGfxDevice().GetRenderer(), 16);
+    SetUpShadowScene();
+    MakeWhite("Marker", {4.6f, 4.6f, 0}, NewMesh("quad", 1.0f));
+    Light* sun = MakeSun(45.0f, 1.0f);
+    sun->SetShadowType(1);
+    sun->SetShadowStrength(0.6f);
+    m_Camera->SetOrthographic(false);
+    m_Camera->SetFov(60.0f);
+    s_ShadowQuality.tierUsesCascades = true;
+    s_ShadowQuality.cascadeCount = 1;
+    const struct
+    {
+        const char* what;
+        float x, y;
+        int value;
+    } probes[] = {
+        {"the shadow's middle", 0, -3, 72},          {"the shadow's top", 0.5f, -1.8f, 72},
+        {"beside the shadow", 2, -3, 180},           {"the shadow's mirror image", 0, 3, 180},
+        {"its top's mirror image", 0.5f, 1.8f, 180},
+    };
+    const float unit = kBackBufferSize / 10.0f * 0.866f;
+    // y = -1: the target's rows read back the other way round.
+    auto pixel = [&](RenderTexture* target, float x, float y, float rows)
+    { return TexelOf(target, int(kBackBufferSize / 2 + x * unit), int(kBackBufferSize / 2 + rows * y * unit)); };
+    for (const int32_t format : {-1, int32_t(kRTFormatARGB32)})
+    {
+        RenderTexture* target = nullptr;
+        if (format >= 0)
+        {
+            target = CreateObjectFromCode<RenderTexture>(kMemTexture);
+            target->SetWidth(kBackBufferSize);
+            target->SetHeight(kBackBufferSize);
+            target->SetColorFormat(format);
+            m_Textures.push_back(target);
+        }
+        m_Camera->SetTargetTextureID(target ? target->GetInstanceID() : 0);
+        const char* where = target ? "a target texture" : "the back buffer";
+        // The forward and deferred shading paths collect the mask; the light
+        // pre-pass path is left out here.
+        for (const int32_t path : {1, 3})
+        {
+            m_Camera->SetRenderingPath(path);
+            PrepareSceneForRender();
+            if (target)
+                GetCameraManager().RenderOffscreenCameras();
+            else
+                GetCameraManager().RenderOnscreenCameras(0);
+            const bool upright = Near(pixel(target, 4.6f, 4.6f, 1), {180, 180, 180, 255}, kDeferredTolerance);
+            const float rows = upright ? 1.0f : -1.0f;
+            EXPECT_TRUE(target || upright) << where << ", path " << path;
+            EXPECT_TRUE(Near(pixel(target, 4.6f, 4.6f, rows), {180, 180, 180, 255}, kDeferredTolerance))
+                << where << ", path " << path << ", the marker";
+            EXPECT_TRUE(Near(pixel(target, 4.6f, -4.6f, rows), {0, 0, 0, 255}, 1))
+                << where << ", path " << path << ", the marker's mirror image";
+            for (const auto& p : probes)
+            {
+                const std::array<int, 4> got = pixel(target, p.x, p.y, rows);
+                EXPECT_TRUE(Near(got, {p.value, p.value, p.value, 255}, kDeferredTolerance))
+                    << where << ", path " << path << ", " << p.what << ": " << ToString(got);
+            }
+        }
+        m_Camera->SetTargetTextureID(0);
+    }
+    DestroyLight(sun);
+}

@@ -11,9 +11,13 @@
 
 #include "Runtime/GI/probes/LightProbeContext.h"
 #include "Runtime/GI/probes/LightProbes.h"
+#include "Runtime/GI/scene/LightmapSettings.h"
 #include "Runtime/GI/scene/StoredHarmonics.h"
 #include "engine/camera/renderloops/NodeLightProbes.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
+#include "engine/meshes/renderers/RenderNodeQueue.h"
+#include "engine/objects/GameManager.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 
@@ -334,6 +338,103 @@ TEST(LightProbesAsset, AContextsSampleHoldsTheWeightsTheCellAndTheMix)
     scene.Init();
     EXPECT_EQ(scene.probes, nullptr);
     EXPECT_EQ(scene.ambient.sh[0], 0.0f);
+}
+
+// A renderer lit by blended probes takes its node's sample through the
+// scene's probe context: cell 0 of FourProbes plus the outer cell above its
+// face (P0, P1, P2) of AWalkThroughAnOuterCell. Inside, at (0.5, 0.25, 0.25):
+// cell 0 at weights (0.5, 0.25, 0.25, 0), red 0.5 x 1 + 0.25 x 2 + 0.25 x 3
+// = 1.75. Outside the hull, at (1, 1, 1): the outer cell 1 at a third each
+// of probes 0, 2 and 1, red (1 + 3 + 2) / 3 = 2. A sample supplied from
+// outside is empty at the renderer's hint, which stays.
+class ProbeLitRenderer : public BaseRenderer
+{
+public:
+    ProbeLitRenderer() : BaseRenderer(kRendererCanvasBatch) {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterial(int) const override { return 0; }
+};
+
+TEST(LightProbesAsset, ARenderersNodeSamplesTheScenesProbesThroughTheContext)
+{
+    ObjectPtr<LightProbes> probes = FourProbes();
+    ProbeTetrahedralization& cells = probes->GetWritableTetrahedralization();
+    cells.tetrahedra[0].neighbors[3] = 1;
+    for (int i = 0; i < 4; ++i)
+        cells.hullRays.push_back(Vector3f{1.0f / 3, 1.0f / 3, 1.0f / 3});
+    ProbeTetrahedron outer;
+    outer.indices[0] = 0;
+    outer.indices[1] = 2;
+    outer.indices[2] = 1;
+    outer.indices[3] = -2;
+    outer.neighbors[3] = 0;
+    outer.matrix[2] = outer.matrix[5] = outer.matrix[8] = -1;
+    outer.matrix[10] = 1;
+    outer.matrix[11] = 1;
+    cells.tetrahedra.push_back(outer);
+    probes->CheckConsistency();
+    ASSERT_TRUE(probes->HoldsData());
+    Object::AssignNewInstanceID(probes.get());
+    auto* settings = CreateObjectStorage<LightmapSettings>(kMemBaseObject, kCreateObjectForLoading);
+    Object::AssignNewInstanceID(settings);
+    settings->Reset();
+    settings->SetLightProbesID(probes->GetInstanceID());
+    SetGameManager(kManagerLightmapSettings, settings);
+    EXPECT_EQ(MakeRenderNodeLightProbeContext().probes, probes.get());
+
+    using namespace RendererFlags;
+    auto fill = [](ProbeLitRenderer& r, const Vector3f& centre, bool outside)
+    {
+        r.GetWritableTransformInfo().worldAABB = AABB(centre, {0.1f, 0.1f, 0.1f});
+        uint32_t flags =
+            (r.GetFlags() & ~(kLightProbeUsageMask | kProbeSampleFromOutside)) | (1u << kLightProbeUsageShift);
+        r.SetFlags(outside ? flags | kProbeSampleFromOutside : flags);
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.nodes.resize_uninitialized(1);
+        RenderNodePages pages(queue.customDataPages);
+        RenderNodeRequest request = {&r, 1.0f, 0, &pages};
+        r.AddAsRenderNode(queue, request);
+        return queue.GetNode(0).lightProbeTetrahedron;
+    };
+    struct Case
+    {
+        const char* what;
+        Vector3f centre;
+        int32_t cell;
+        float weights[4];
+        float red;
+    };
+    const float third = 1.0f / 3;
+    const Case cases[] = {
+        {"inside the hull", {0.5f, 0.25f, 0.25f}, 0, {0.5f, 0.25f, 0.25f, 0.0f}, 1.75f},
+        {"outside the hull", {1.0f, 1.0f, 1.0f}, 1, {third, third, third, 0.0f}, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ProbeLitRenderer r;
+        EXPECT_EQ(fill(r, c.centre, false), c.cell) << c.what;
+        const LightProbeSample& sample = r.GetLightProbeSampleRecord();
+        EXPECT_EQ(sample.tetrahedronIndex, c.cell) << c.what;
+        EXPECT_EQ(r.GetLightProbeHint(), c.cell) << c.what;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(sample.weights[k], c.weights[k], 1e-5f) << c.what << " weight " << k;
+        EXPECT_NEAR(sample.sh.sh[0], c.red, 1e-5f) << c.what;
+    }
+    // Outside the hull first (hint 1), then the sample comes from outside.
+    ProbeLitRenderer external;
+    fill(external, {1.0f, 1.0f, 1.0f}, false);
+    EXPECT_EQ(fill(external, {1.0f, 1.0f, 1.0f}, true), 1);
+    const LightProbeSample& empty = external.GetLightProbeSampleRecord();
+    EXPECT_EQ(empty.tetrahedronIndex, 1);
+    EXPECT_EQ(external.GetLightProbeHint(), 1);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(empty.weights[k], 0.0f) << "weight " << k;
+    for (int i = 0; i < 27; ++i)
+        EXPECT_EQ(empty.sh.sh[i], 0.0f) << "coefficient " << i;
+
+    SetGameManager(kManagerLightmapSettings, nullptr);
+    Object::DestroyObject(settings);
 }
 
 // The render loops' view of the probes reads the same cells and
