@@ -549,12 +549,13 @@ protected:
     void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
-        return Carve(bytes, kGfxBufferTargetVertex, info->vertexBuffer, info->vertexByteOffset);
+        return Carve(bytes, kGfxBufferTargetVertex, info->stride, info->vertexBuffer, info->vertexByteOffset);
     }
+    // Aligned to the vertex stride as well.
     void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
-        return Carve(bytes, kGfxBufferTargetIndex, info->indexBuffer, info->indexByteOffset);
+        return Carve(bytes, kGfxBufferTargetIndex, info->stride, info->indexBuffer, info->indexByteOffset);
     }
     void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
     {
@@ -573,18 +574,55 @@ protected:
             ++s.dynamicIndexChunks;
         }
     }
-    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration* declaration,
-                       const DrawBuffersRange* records, int count, uint32_t vertexStride) override
+    // Vertex data starts at a multiple of the stride in the ring buffer, so
+    // the whole buffer is bound at 0 and each range reaches its data through
+    // its base vertex (indexed) or first vertex; one draw takes every range.
+    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t channelsNeeded, uint32_t channelsProvided,
+                       VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
+                       uint32_t stride) override
     {
-        if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
-            DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
+        const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
+        if (!info || !info->vertexBuffer || stride == 0 || !records || count <= 0)
+            return;
+        std::vector<DrawBuffersRange> ranges(records, records + count);
+        uint64_t largest = 0;
+        for (DrawBuffersRange& r : ranges)
+        {
+            if (info->indexBuffer)
+            {
+                r.firstIndexByte += info->indexByteOffset;
+                r.baseVertex = int32_t((stride - 1u + info->vertexByteOffset + uint32_t(r.baseVertex)) / stride);
+            }
+            else
+                r.firstVertex = (stride - 1u + info->vertexByteOffset + r.firstVertex) / stride;
+            largest = std::max(largest, uint64_t(uint32_t(r.baseVertex)) + r.firstVertex + r.vertexCount);
+        }
+        VertexStreamSource streams[3] = {{info->vertexBuffer, stride, 0}};
+        int streamCount = 1;
+        // Channels the shader reads and the chunk lacks come from the
+        // device's default streams (one for the normal and tangent, one for
+        // the others), sized for the largest vertex reached.
+        const uint32_t missing = channelsNeeded & ~channelsProvided & GfxDevice::kDefaultStreamChannels;
+        bool added[2] = {};
+        for (int channel = 0; channel < kShaderChannelCount && largest <= 0xFFFFFFFFu; ++channel)
+        {
+            if (!(missing & (1u << channel)))
+                continue;
+            const int kind = channel == kShaderChannelNormal || channel == kShaderChannelTangent ? 1 : 0;
+            if (added[kind])
+                continue;
+            added[kind] = true;
+            streams[streamCount++] = VertexStreamSource{m_Device.GetDefaultVertexStream(kind, uint32_t(largest)),
+                                                        GfxDevice::DefaultVertexStreamStride(kind), 0};
+        }
+        m_Device.DrawBuffers(info->indexBuffer, streams, streamCount, ranges.data(), count, declaration);
     }
 
 private:
-    void* Carve(uint32_t bytes, uint32_t target, GfxBuffer*& wrapper, uint32_t& offset)
+    void* Carve(uint32_t bytes, uint32_t target, uint32_t alignment, GfxBuffer*& wrapper, uint32_t& offset)
     {
         size_t at = 0;
-        std::shared_ptr<mtl::Buffer> ring = m_Device.Scratch(bytes, &at);
+        std::shared_ptr<mtl::Buffer> ring = m_Device.Scratch(bytes, &at, alignment ? alignment : 1);
         if (!ring || at > 0xFFFFFFFFu)
             return nullptr;
         GfxBufferDesc desc;
@@ -810,6 +848,7 @@ bool GfxDeviceMetal::Init()
     m_Renderer = 16;
     m_ScratchHost = std::make_shared<MetalScratchHost>(m_Device);
     m_ScratchRing = std::make_unique<MetalScratchBuffer>(*m_ScratchHost, 0, 0x400000u, 16, 4u);
+    m_ConstantStream.SetRing(m_ScratchRing.get());
     m_OwnQueue = m_Device->newCommandQueue();
     // From a clean record: an OpenGL ES device made before this one leaves
     // its own block and fields behind otherwise.
@@ -899,6 +938,7 @@ void GfxDeviceMetal::Commit(int waitMode)
     EndComputeEncoder();
     std::shared_ptr<mtl::CommandBuffer> buffer = std::move(m_CommandBuffer);
     buffer->commit();
+    m_ConstantStream.DropAllocation();
     // The stand-in schedules a buffer as it commits it: scheduled is reached by then.
     if (waitMode == 2)
         buffer->waitUntilCompleted();
@@ -975,6 +1015,10 @@ void GfxDeviceMetal::ResetFrameResources()
 {
     m_ScratchRing->OnNewFrame();
     m_ScratchHost->PurgeDeferredChunks(false);
+    // The frame's constants start in a fresh allocation; programs still
+    // bound lay their block out in it again.
+    m_ConstantStream.StartFrame();
+    LayOutConstantBlock();
 }
 
 void GfxDeviceMetal::PresentFrame(int displayIndex)
@@ -1029,10 +1073,10 @@ void GfxDeviceMetal::FinishCommands()
     EnsureCommandBuffer();
 }
 
-std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset)
+std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset, uint32_t alignment)
 {
     MetalBufferSlice slice;
-    if (size > UINT32_MAX || !m_ScratchRing->Allocate(uint32_t(size), &slice, 256))
+    if (size > UINT32_MAX || !m_ScratchRing->Allocate(uint32_t(size), &slice, alignment))
         return nullptr;
     *offset = slice.offset;
     return slice.buffer;
@@ -1709,6 +1753,11 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     const bool wireframe = GetWireframe();
     const Matrix4x4f world = GetWorldMatrix(), view = GetViewMatrix(), projection = GetProjectionMatrix();
 
+    const GpuProgramMetal* const fragmentBuffersProgram = m_FragmentBuffersProgram;
+    ComputeBufferID fragmentBuffers[31];
+    std::copy(std::begin(m_FragmentBuffers), std::end(m_FragmentBuffers), fragmentBuffers);
+    // The caller's constant block comes back after the clear's own.
+    m_ConstantStream.Save();
     SetShadersThreadable(m_ClearPrograms[0], &m_ClearPrograms[0]->Parameters(), nullptr, 0);
     SetShadersThreadable(m_ClearPrograms[1], &m_ClearPrograms[1]->Parameters(), nullptr, 0);
     BlendStateDesc b;
@@ -1753,9 +1802,11 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     ImmediateEnd();
 
     SetWireframe(wireframe);
-    SetShadersThreadable(vertexProgram, vertexProgram ? &vertexProgram->Parameters() : nullptr, nullptr, 0);
-    if (fragmentProgram)
-        SetShadersThreadable(fragmentProgram, &fragmentProgram->Parameters(), nullptr, 0);
+    m_VertexProgram = vertexProgram;
+    m_FragmentProgram = fragmentProgram;
+    m_FragmentBuffersProgram = fragmentBuffersProgram;
+    std::copy(std::begin(fragmentBuffers), std::end(fragmentBuffers), m_FragmentBuffers);
+    m_ConstantStream.Restore();
     SetBlendState(blend);
     SetRasterState(raster);
     SetStencilState(stencilState, stencilRef);
@@ -2089,43 +2140,16 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
             program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
             program->ApplyValues(stream.data(), stream.size());
+            WriteProgramConstants(program, program == m_VertexProgram ? 1 : 2);
             if (!textures.empty())
                 SetTextures(kShaderFragment, int(textures.size()), textures.data());
         }
     }
     // The draw's programs have what they read of the matrices.
     ClearMatrixChangeBits();
-    for (int stage = 0; stage < 2; ++stage)
-    {
-        std::vector<uint8_t>& c = programs[stage]->Constants(stage);
-        if (c.empty())
-            continue;
-        if (c.size() <= 4096)
-            stage == 0 ? e->setVertexBytes(c.data(), c.size(), 0) : e->setFragmentBytes(c.data(), c.size(), 0);
-        else
-        {
-            size_t offset = 0;
-            auto b = Scratch(c.size(), &offset);
-            if (!b)
-                continue;
-            std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, c.data(), c.size());
-            stage == 0 ? e->setVertexBuffer(b, offset, 0) : e->setFragmentBuffer(b, offset, 0);
-        }
-    }
-    // Per-instance blocks (the instance arrays of an instanced draw) at their own indices.
-    for (GpuProgramMetal* program : programs)
-        for (GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
-        {
-            if (block.memory.empty() || block.stage != (program == m_VertexProgram ? 0 : 1))
-                continue;
-            size_t offset = 0;
-            auto b = Scratch(block.memory.size(), &offset);
-            if (!b)
-                continue;
-            std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, block.memory.data(), block.memory.size());
-            block.stage == 0 ? e->setVertexBuffer(b, offset, block.index)
-                             : e->setFragmentBuffer(b, offset, block.index);
-        }
+    // Every constant buffer of the block at its place; the next draw starts
+    // from a copy.
+    BindConstantBlock(e);
     e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
     for (const auto& t : m_FragmentProgram->Parameters().GetTextureParams())
     {
@@ -2313,12 +2337,42 @@ void GfxDeviceMetal::WriteDrawCallInfo(int32_t value, uint32_t instanceCount)
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     if (!e)
         return;
-    // Two int32 of the block's 16 bytes: the value, then the instances.
-    const int32_t info[4] = {value, int32_t(instanceCount) <= 0 ? 1 : int32_t(instanceCount), 0, 0};
-    if (m_VertexProgram && m_VertexProgram->DrawCallInfoIndex() >= 0)
-        e->setVertexBytes(info, sizeof info, uint32_t(m_VertexProgram->DrawCallInfoIndex()));
-    if (m_FragmentProgram && m_FragmentProgram->DrawCallInfoIndex() >= 0)
-        e->setFragmentBytes(info, sizeof info, uint32_t(m_FragmentProgram->DrawCallInfoIndex()));
+    // Two int32 at the block's place: the value, then the instances.
+    const int32_t info[2] = {value, int32_t(instanceCount) <= 0 ? 1 : int32_t(instanceCount)};
+    bool written = false;
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        GpuProgramMetal* p = programs[stage - 1];
+        const int slot = p ? p->DrawCallInfoIndex() : -1;
+        if (slot < 0 || !m_ConstantStream.IsReserved(stage, slot))
+            continue;
+        if (uint8_t* at = m_ConstantStream.SlotAddress(stage, slot))
+        {
+            std::memcpy(at, info, sizeof info);
+            m_ConstantStream.Bind(*this, e, stage, slot);
+            written = true;
+        }
+    }
+    // The item's values stay where it reads them: the next item writes into
+    // a copy.
+    if (written)
+        m_ConstantStream.CopyForward();
+}
+
+bool GfxDeviceMetal::BindStreamsAtBaseVertex(mtl::RenderCommandEncoder* e, const VertexStreamSource* streams,
+                                             int streamCount, int32_t baseVertex)
+{
+    for (int s = 0; s < streamCount; ++s)
+        if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
+        {
+            const int64_t offset =
+                int64_t(b->storage.offset) + int64_t(streams[s].offset) + int64_t(baseVertex) * streams[s].stride;
+            if (offset < 0)
+                return false;
+            e->setVertexBuffer(b->Use(), size_t(offset), kFirstStreamBuffer + uint32_t(s));
+        }
+    return true;
 }
 
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -2332,12 +2386,11 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     if (!PrepareDraw(declaration->layout, strides, streamCount))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    for (int s = 0; s < streamCount; ++s)
-        if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
-            e->setVertexBuffer(b->Use(), streams[s].offset, kFirstStreamBuffer + uint32_t(s));
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib)
         ib->Use();
+    bool streamsBound = false;
+    int32_t boundBaseVertex = 0;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -2347,6 +2400,19 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         if (ib && r.indexCount > 0 &&
             (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->storage.size || r.firstIndexByte % 2))
             continue;
+        // The streams start at the item's base vertex: rebound only when it
+        // differs from the previous item's. An item reaching before a
+        // stream's start is not drawn.
+        if (!streamsBound || r.baseVertex != boundBaseVertex)
+        {
+            if (!BindStreamsAtBaseVertex(e, streams, streamCount, r.baseVertex))
+            {
+                streamsBound = false;
+                continue;
+            }
+            streamsBound = true;
+            boundBaseVertex = r.baseVertex;
+        }
         WriteDrawCallInfo(r.drawCallValue, r.instanceCount);
         DrawStereo(
             [&](uint32_t shift)
@@ -2354,7 +2420,8 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
                 const bool indexed = ib && r.indexCount > 0;
                 if (indexed)
                     e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16,
-                                             ib->storage.buffer, r.firstIndexByte, instances << shift, r.baseVertex);
+                                             ib->storage.buffer, ib->storage.offset + r.firstIndexByte,
+                                             instances << shift);
                 else if (r.vertexCount)
                     e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances << shift);
                 CountDraw(r.topology, indexed ? r.indexCount : r.vertexCount, r.vertexCount, instances << shift,

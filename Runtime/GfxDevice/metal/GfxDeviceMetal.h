@@ -16,6 +16,7 @@
 //   matrices and single-pass stereo (StereoMetal.cpp)
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/metal/ConstantStreamMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
 #include "Runtime/GfxDevice/metal/TextureRecordsMetal.h"
@@ -363,9 +364,16 @@ public:
                         const VertexChannelsLayout& layout, int topology, uint32_t vertexCount,
                         const std::shared_ptr<plat::mtl::Buffer>& indices, size_t indexOffset, uint32_t indexCount,
                         uint32_t instanceCount);
-    // Scratch memory of the current frame (reused once its frame completed).
-    std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
+    // Scratch memory of the current frame (reused once its frame completed),
+    // at an offset that is a multiple of `alignment`.
+    std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset, uint32_t alignment = 256);
     MetalScratchHost& ScratchHost() { return *m_ScratchHost; }
+    // A buffer binding of one kind: 0 the compute encoder, 1 the vertex
+    // stage of `encoder`, 2 its fragment stage. Every call is issued.
+    void SetBuffer(int kind, plat::mtl::RenderCommandEncoder* encoder, const std::shared_ptr<plat::mtl::Buffer>& buffer,
+                   size_t offset, uint32_t index);
+    // The draws' constant blocks.
+    MetalConstantStream& ConstantStream() { return m_ConstantStream; }
     // The index of the bound targets' formats (looked up once per pass) and
     // the formats behind an index.
     int32_t CurrentAttachmentFormatIndex();
@@ -533,6 +541,22 @@ private:
     // Made on the first clear by draw; the device's own.
     GpuProgramMetal* m_ClearPrograms[2] = {};
     bool m_ClearProgramsFailed = false;
+
+    // The constant buffers of a bound program take their places in the
+    // block being laid out (stage 1 vertex, 2 fragment).
+    void ReserveProgramConstants(GpuProgramMetal* program, int stage);
+    // Binds each stream at its offset plus `baseVertex` vertices (false,
+    // with nothing more bound, when that reaches before a stream's start).
+    bool BindStreamsAtBaseVertex(plat::mtl::RenderCommandEncoder* e, const VertexStreamSource* streams, int streamCount,
+                                 int32_t baseVertex);
+    // A new block for the bound programs: laid out, then given their values.
+    void LayOutConstantBlock();
+    // A program's values go into its places in the current block.
+    void WriteProgramConstants(GpuProgramMetal* program, int stage);
+    // Binds every reserved buffer of the bound programs, then copies the
+    // block forward.
+    void BindConstantBlock(plat::mtl::RenderCommandEncoder* e);
+    MetalConstantStream m_ConstantStream;
 
     // The bound programs of the two stages.
     GpuProgramMetal* m_VertexProgram = nullptr;

@@ -96,8 +96,81 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         m_VertexProgram = usable;
         m_FragmentProgram = nullptr;
     }
+    // The vertex program starts the next block; the fragment program's
+    // buffers join its layout. A block that no longer fits moves to a new
+    // allocation, so both programs' values are written again.
+    if (!p || p->Stage() != 2)
+        m_ConstantStream.NextBlock();
+    ReserveProgramConstants(usable, p && p->Stage() == 2 ? 2 : 1);
+    m_ConstantStream.FinishReservations();
     if (usable && valueStream && valueStreamSize)
         usable->ApplyValues(valueStream, valueStreamSize);
+    WriteProgramConstants(m_VertexProgram, 1);
+    WriteProgramConstants(m_FragmentProgram, 2);
+}
+
+void GfxDeviceMetal::ReserveProgramConstants(GpuProgramMetal* program, int stage)
+{
+    if (!program)
+        return;
+    const int own = stage - 1;
+    if (const size_t size = program->Constants(own).size())
+        m_ConstantStream.Reserve(stage, uint32_t(size), 0);
+    for (const GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
+        if (block.stage == own && !block.memory.empty())
+            m_ConstantStream.Reserve(stage, uint32_t(block.memory.size()), int(block.index));
+    if (program->DrawCallInfoIndex() >= 0)
+        m_ConstantStream.Reserve(stage, 16, program->DrawCallInfoIndex());
+}
+
+void GfxDeviceMetal::LayOutConstantBlock()
+{
+    m_ConstantStream.NextBlock();
+    ReserveProgramConstants(m_VertexProgram, 1);
+    ReserveProgramConstants(m_FragmentProgram, 2);
+    m_ConstantStream.FinishReservations();
+    WriteProgramConstants(m_VertexProgram, 1);
+    WriteProgramConstants(m_FragmentProgram, 2);
+}
+
+void GfxDeviceMetal::WriteProgramConstants(GpuProgramMetal* program, int stage)
+{
+    if (!program)
+        return;
+    const int own = stage - 1;
+    auto write = [&](int slot, const std::vector<uint8_t>& memory)
+    {
+        if (memory.empty() || !m_ConstantStream.IsReserved(stage, slot))
+            return;
+        if (uint8_t* at = m_ConstantStream.SlotAddress(stage, slot))
+            std::memcpy(at, memory.data(), memory.size());
+    };
+    write(0, program->Constants(own));
+    for (const GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
+        if (block.stage == own)
+            write(int(block.index), block.memory);
+}
+
+void GfxDeviceMetal::BindConstantBlock(mtl::RenderCommandEncoder* e)
+{
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+        for (int slot = 0; slot < MetalConstantStream::kSlotCount; ++slot)
+            if (programs[stage - 1] && m_ConstantStream.IsReserved(stage, slot))
+                m_ConstantStream.Bind(*this, e, stage, slot);
+    m_ConstantStream.CopyForward();
+}
+
+void GfxDeviceMetal::SetBuffer(int kind, mtl::RenderCommandEncoder* encoder, const std::shared_ptr<mtl::Buffer>& buffer,
+                               size_t offset, uint32_t index)
+{
+    if (kind == 0)
+    {
+        if (m_ComputeEncoder)
+            m_ComputeEncoder->setBuffer(buffer, offset, index);
+    }
+    else if (encoder)
+        kind == 1 ? encoder->setVertexBuffer(buffer, offset, index) : encoder->setFragmentBuffer(buffer, offset, index);
 }
 
 // ---------------------------------------------------------------- readback and final blit

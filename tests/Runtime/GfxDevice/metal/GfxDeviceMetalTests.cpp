@@ -5765,3 +5765,186 @@ TEST_F(GfxDeviceMetalTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
     EXPECT_EQ(device().GetMatrixChangeBits(), 0);
 }
 } // namespace
+
+namespace
+{
+// The buffer bindings of the committed command buffers, in order, with the
+// first 16 bytes each binding reaches as they are when the GPU runs.
+struct BufferBindings
+{
+    struct Binding
+    {
+        uint16_t stage;
+        uint32_t index;
+        const mtl::Buffer* buffer;
+        uint64_t offset;
+        uint8_t bytes[16];
+    };
+    std::vector<Binding> bindings;
+    std::vector<mtl::RecordedCommand> indexedDraws;
+    BufferBindings()
+    {
+        mtl::SetCommandExecutor(
+            [this](const mtl::CommandBuffer& b)
+            {
+                for (const mtl::RecordedCommand& c : b.m_Recorded)
+                {
+                    if (c.kind == mtl::kCmdDrawIndexed)
+                        indexedDraws.push_back(c);
+                    if (c.kind != mtl::kCmdSetBuffer || !c.p[0])
+                        continue;
+                    Binding binding{c.stage, c.index, static_cast<const mtl::Buffer*>(c.p[0]), c.u[0], {}};
+                    mtl::Buffer* buffer = static_cast<mtl::Buffer*>(c.p[0]);
+                    if (c.u[0] + 16 <= buffer->length())
+                        std::memcpy(binding.bytes, static_cast<const uint8_t*>(buffer->contents()) + c.u[0], 16);
+                    bindings.push_back(binding);
+                }
+            });
+    }
+    ~BufferBindings() { mtl::SetCommandExecutor(nullptr); }
+    std::vector<Binding> At(uint16_t stage, uint32_t index) const
+    {
+        std::vector<Binding> out;
+        for (const Binding& b : bindings)
+            if (b.stage == stage && b.index == index)
+                out.push_back(b);
+        return out;
+    }
+};
+
+const char* kTintedQuad = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Tint;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color * _Tint; }
+#endif
+)";
+} // namespace
+
+// Each draw reads its constants from its own block of the stream: the
+// second draw's new value is written into a copy, and the first draw's
+// block still holds the old value when the GPU reads it.
+TEST_F(GfxDeviceMetalTest, EachDrawReadsItsConstantsFromItsOwnBlock)
+{
+    const Stages tinted = Program(kTintedQuad);
+    ClearTo(kBlack);
+    BufferBindings seen;
+    ShaderPropertySheet green, blue;
+    const float halfGreen[4] = {0, 0.5f, 0, 1}, fullBlue[4] = {0, 0, 1, 1};
+    green.SetVector(FastPropertyName("_Tint"), halfGreen);
+    blue.SetVector(FastPropertyName("_Tint"), fullBlue);
+    Use(tinted, &green);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kWhite));
+    device().ApplyShaderProperties(blue);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+
+    // The fragment stage's block at buffer index 0, once per draw, in the
+    // stream's buffer at two 64-byte aligned places.
+    const std::vector<BufferBindings::Binding> blocks = seen.At(mtl::kStageFragment, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].offset % 64, 0u);
+    EXPECT_EQ(blocks[1].offset % 64, 0u);
+    EXPECT_NE(blocks[0].offset, blocks[1].offset);
+    float first[4], second[4];
+    std::memcpy(first, blocks[0].bytes, 16);
+    std::memcpy(second, blocks[1].bytes, 16);
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(first[k], halfGreen[k]) << "component " << k;
+        EXPECT_EQ(second[k], fullBlue[k]) << "component " << k;
+    }
+}
+
+// The draw items of one call bind the vertex streams at their base vertex
+// (stride x base vertex), again only when it changes, and draw without a
+// base vertex of their own.
+TEST_F(GfxDeviceMetalTest, DrawItemsBindTheStreamsAtTheirBaseVertex)
+{
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    const auto left = Quad(-1, -1, 0, 1, 0, kRed), right = Quad(0, -1, 1, 1, 0, kGreen);
+    TestVertex vertices[8];
+    std::copy(left.begin(), left.end(), vertices);
+    std::copy(right.begin(), right.end(), vertices + 4);
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3};
+    GfxBufferDesc vdesc;
+    vdesc.size = sizeof vertices;
+    vdesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vb = device().CreateBuffer(vdesc, vertices);
+    GfxBufferDesc idesc;
+    idesc.size = sizeof indices;
+    idesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* ib = device().CreateBuffer(idesc, indices);
+    const uint32_t stride = sizeof(TestVertex);
+    const VertexStreamSource stream{vb, stride, 0};
+    // Base vertices 0, 4, 4: the left quad, then the right one twice (the
+    // second time from the other half of the indices).
+    DrawBuffersRange items[3];
+    for (DrawBuffersRange& r : items)
+    {
+        r.topology = kPrimitiveTriangles;
+        r.indexCount = 6;
+        r.vertexCount = 4;
+    }
+    items[1].baseVertex = 4;
+    items[2].baseVertex = 4;
+    items[2].firstIndexByte = 12;
+    BufferBindings seen;
+    device().DrawBuffers(ib, &stream, 1, items, 3, device().GetVertexDeclaration(TestVertexLayout()));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 16);
+    ASSERT_EQ(streams.size(), 2u) << "rebound for base vertex 4 only, not again for the same base vertex";
+    EXPECT_EQ(streams[0].offset, 0u);
+    EXPECT_EQ(streams[1].offset, 4u * 36u) << "four vertices of 36 bytes";
+    ASSERT_EQ(seen.indexedDraws.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(seen.indexedDraws[i].u[5], 0u) << "draw " << i << " has no base vertex";
+    EXPECT_EQ(seen.indexedDraws[2].u[3], 12u);
+    device().DeleteBuffer(vb);
+    device().DeleteBuffer(ib);
+}
+
+// Dynamic geometry lands in the device ring at offsets that are multiples
+// of its stride, even after memory of another size: a chunk drawn from
+// its base vertex binds the ring at the chunk's own bytes.
+TEST_F(GfxDeviceMetalTest, DynamicChunksStartAtAMultipleOfTheirStride)
+{
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    DynamicVBO& store = device().GetDynamicVBO();
+    // 20 bytes first, so the next data would land past any multiple of 36
+    // without the stride alignment.
+    DynamicVBOChunkHandle small;
+    ASSERT_TRUE(store.GetChunk(20, 1, 0, kPrimitiveTriangles, small));
+    store.ReleaseChunk(small, 1, 0);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(store.GetChunk(sizeof(TestVertex), 4, 6, kPrimitiveTriangles, chunk));
+    const auto quad = Quad(-1, -1, 1, 1, 0, kGreen);
+    std::memcpy(chunk.vertices, quad.data(), sizeof quad);
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(chunk.indices, idx, sizeof idx);
+    store.ReleaseChunk(chunk, 4, 6);
+    const DynamicVBOChunkInfo* info = store.GetChunkInfo(chunk, false);
+    ASSERT_TRUE(info && info->vertexBuffer && info->indexBuffer);
+    EXPECT_EQ(info->vertexByteOffset % 36, 0u) << info->vertexByteOffset;
+    EXPECT_EQ(info->indexByteOffset % 36, 0u) << "indices are aligned to the stride as well";
+    BufferBindings seen;
+    store.DrawChunk(chunk, 0, 0, device().GetVertexDeclaration(TestVertexLayout()), nullptr, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 16);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].offset, info->vertexByteOffset) << "base vertex = offset / 36, bound at 36 x base vertex";
+    ASSERT_EQ(seen.indexedDraws.size(), 1u);
+    EXPECT_EQ(seen.indexedDraws[0].u[3], info->indexByteOffset);
+    EXPECT_EQ(seen.indexedDraws[0].u[5], 0u);
+}
