@@ -121,6 +121,10 @@ void GfxDeviceMetal::ReserveProgramConstants(GpuProgramMetal* program, int stage
             m_ConstantStream.Reserve(stage, uint32_t(block.memory.size()), int(block.index));
     if (program->DrawCallInfoIndex() >= 0)
         m_ConstantStream.Reserve(stage, 16, program->DrawCallInfoIndex());
+    if (program->StereoGlobalsIndex() >= 0)
+        m_ConstantStream.Reserve(stage, uint32_t(sizeof(StereoGlobalsBlock)), program->StereoGlobalsIndex());
+    if (program->StereoEyeIndexIndex() >= 0)
+        m_ConstantStream.Reserve(stage, 16, program->StereoEyeIndexIndex());
 }
 
 void GfxDeviceMetal::LayOutConstantBlock()

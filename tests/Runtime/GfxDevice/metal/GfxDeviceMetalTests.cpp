@@ -5948,3 +5948,34 @@ TEST_F(GfxDeviceMetalTest, DynamicChunksStartAtAMultipleOfTheirStride)
     EXPECT_EQ(seen.indexedDraws[0].u[3], info->indexByteOffset);
     EXPECT_EQ(seen.indexedDraws[0].u[5], 0u);
 }
+
+// Side-by-side eyes take their eye index from the draw's block: each eye's
+// value is bound at a place of its own, still holding it when the GPU runs.
+TEST_F(GfxDeviceMetalTest, EachEyeReadsItsStereoValuesFromItsOwnBlock)
+{
+    GpuProgramMetal* vertex = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kStereoVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kStereoFragment);
+    ASSERT_EQ(vertex->StereoEyeIndexIndex(), 2);
+    ClearTo(kBlack);
+    device().SetStereoViewport(0, RectInt{0, 0, 32, 64});
+    device().SetStereoViewport(1, RectInt{32, 0, 32, 64});
+    device().SetStereoActiveEye(3);
+    device().SetSinglePassStereo(1);
+    device().SetShaders(vertex, &vertex->Parameters(), nullptr);
+    device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+    BufferBindings seen;
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kWhite));
+    device().SetSinglePassStereo(0);
+    device().SetViewport(RectInt{0, 0, 64, 64});
+    ReadPixel(device(), 0, 0);
+    const std::vector<BufferBindings::Binding> eyes = seen.At(mtl::kStageVertex, 2);
+    ASSERT_GE(eyes.size(), 2u);
+    const BufferBindings::Binding& left = eyes[eyes.size() - 2];
+    const BufferBindings::Binding& right = eyes.back();
+    EXPECT_NE(left.offset, right.offset);
+    int32_t leftIndex = -1, rightIndex = -1;
+    std::memcpy(&leftIndex, left.bytes, 4);
+    std::memcpy(&rightIndex, right.bytes, 4);
+    EXPECT_EQ(leftIndex, 0);
+    EXPECT_EQ(rightIndex, 1);
+}
