@@ -2874,7 +2874,24 @@ const mtl::SamplerState* GfxDeviceMetal::GetTextureSampler(TextureID texture) co
 
 void GfxDeviceMetal::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
 {
-    (void)shaderStage;
+    if (shaderStage == kMetalComputeStage)
+    {
+        // On the compute encoder: texture slot in the unit's low 16 bits,
+        // sampler slot in its high 16 (none from 16 up).
+        for (int i = 0; i < count && m_ComputeEncoder; ++i)
+        {
+            const uint32_t unit = uint32_t(textures[i].samplerUnit);
+            const uint32_t slot = unit & 0xFFFFu, sampler = unit >> 16;
+            auto it = m_Textures.find(textures[i].textureID.m_ID);
+            if (it == m_Textures.end() || !it->second->texture || slot >= 31)
+                continue;
+            m_ComputeEncoder->setTexture(it->second->texture, slot);
+            if (sampler < 16)
+                m_ComputeEncoder->setSamplerState(it->second->sampler ? it->second->sampler : m_DefaultSampler,
+                                                  sampler);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i)
         if (textures[i].samplerUnit >= 0 && textures[i].samplerUnit < 16)
             m_BoundTextures[textures[i].samplerUnit] = textures[i].textureID.m_ID;

@@ -186,6 +186,9 @@ public:
     using GfxDevice::InvokePluginTextureUpdate;
     void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
     void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
+    // Stage kMetalComputeStage binds on the compute encoder, each record's
+    // unit a kernel binding word (texture slot, sampler slot << 16).
+    static constexpr int kMetalComputeStage = 0;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     // Textures made outside the device are sampled by their id; the device
     // never releases them.

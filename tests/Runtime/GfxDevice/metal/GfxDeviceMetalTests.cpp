@@ -5782,6 +5782,7 @@ struct BufferBindings
     };
     std::vector<Binding> bindings;
     std::vector<mtl::RecordedCommand> indexedDraws;
+    std::vector<mtl::RecordedCommand> textures; // texture and sampler bindings
     BufferBindings()
     {
         mtl::SetCommandExecutor(
@@ -5791,6 +5792,8 @@ struct BufferBindings
                 {
                     if (c.kind == mtl::kCmdDrawIndexed)
                         indexedDraws.push_back(c);
+                    if (c.kind == mtl::kCmdSetTexture || c.kind == mtl::kCmdSetSampler)
+                        textures.push_back(c);
                     if (c.kind != mtl::kCmdSetBuffer || !c.p[0])
                         continue;
                     Binding binding{c.stage, c.index, static_cast<const mtl::Buffer*>(c.p[0]), c.u[0], {}};
@@ -5978,4 +5981,83 @@ TEST_F(GfxDeviceMetalTest, EachEyeReadsItsStereoValuesFromItsOwnBlock)
     std::memcpy(&rightIndex, right.bytes, 4);
     EXPECT_EQ(leftIndex, 0);
     EXPECT_EQ(rightIndex, 1);
+}
+
+// A kernel's constant buffers take one block of the constant stream, each
+// at its compute slot 64 bytes apart; the programs bound for drawing keep
+// their own values for the next draw.
+TEST_F(GfxDeviceMetalTest, KernelConstantsTakeABlockOfTheConstantStream)
+{
+    const Stages tinted = Program(kTintedQuad);
+    ShaderPropertySheet green;
+    const float halfGreen[4] = {0, 0.5f, 0, 1};
+    green.SetVector(FastPropertyName("_Tint"), halfGreen);
+    Use(tinted, &green);
+    ComputeProgramHandle gradient = device().CreateComputeProgram(KernelData(kGradientKernel, 8, 8, 1));
+    ASSERT_TRUE(gradient);
+    BufferBindings seen;
+    device().SetComputeProgram(gradient);
+    // Two buffers of 16 bytes at compute slots 0 and 3 (one skipped: bind -1).
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const ComputeConstantBufferID ids[3] = {0, 0, 0};
+    const int32_t binds[3] = {0, -1, 3};
+    const uint32_t sizes[3] = {16, 16, 16}, offsets[3] = {0, 0, 16};
+    device().UpdateComputeConstantBuffers(3, ids, 7, reinterpret_cast<const uint8_t*>(values), sizes, offsets, binds);
+    device().DispatchComputeProgram(gradient, 1, 1, 1);
+    ClearTo(kBlack);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    const std::vector<BufferBindings::Binding> slot0 = seen.At(mtl::kStageCompute, 0);
+    const std::vector<BufferBindings::Binding> slot3 = seen.At(mtl::kStageCompute, 3);
+    ASSERT_EQ(slot0.size(), 1u);
+    ASSERT_EQ(slot3.size(), 1u);
+    EXPECT_EQ(slot0[0].buffer, slot3[0].buffer);
+    EXPECT_EQ(slot0[0].offset % 64, 0u);
+    EXPECT_EQ(slot3[0].offset, slot0[0].offset + 64) << "16 bytes round up to one 64-byte slot";
+    float first[4], second[4];
+    std::memcpy(first, slot0[0].bytes, 16);
+    std::memcpy(second, slot3[0].bytes, 16);
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(first[k], values[k]);
+        EXPECT_EQ(second[k], values[4 + k]);
+    }
+    device().DestroyComputeProgram(gradient);
+}
+
+// The compute stage of SetTextures binds on the compute encoder: the unit's
+// low 16 bits are the texture slot, its high 16 the sampler slot (none
+// from 16 up).
+TEST_F(GfxDeviceMetalTest, ComputeTexturesGoThroughSetTextures)
+{
+    ComputeProgramHandle gradient = device().CreateComputeProgram(KernelData(kGradientKernel, 8, 8, 1));
+    ASSERT_TRUE(gradient);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    BufferBindings seen;
+    device().SetComputeProgram(gradient);
+    ASSERT_TRUE(device().HasComputeEncoder());
+    GfxTextureParam bindings[2];
+    bindings[0].samplerUnit = 5 | (2 << 16);
+    bindings[0].textureID = texture;
+    bindings[1].samplerUnit = int32_t(7u | 0xFFFF0000u);
+    bindings[1].textureID = texture;
+    device().SetTextures(GfxDeviceMetal::kMetalComputeStage, 2, bindings);
+    device().DispatchComputeProgram(gradient, 1, 1, 1);
+    ReadPixel(device(), 0, 0);
+    std::vector<std::pair<uint16_t, uint32_t>> got; // kind, index on the compute stage
+    for (const mtl::RecordedCommand& c : seen.textures)
+        if (c.stage == mtl::kStageCompute)
+            got.push_back({c.kind, c.index});
+    const std::vector<std::pair<uint16_t, uint32_t>> expected = {
+        {uint16_t(mtl::kCmdSetTexture), 5u}, {uint16_t(mtl::kCmdSetSampler), 2u}, {uint16_t(mtl::kCmdSetTexture), 7u}};
+    EXPECT_EQ(got, expected);
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+    device().DestroyComputeProgram(gradient);
 }
