@@ -13,9 +13,11 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/threads/Semaphore.h"
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -455,6 +457,24 @@ layout(location = 0) out vec4 o_color;
 void orvex_blit_fs() { o_color = texture(orvex_source, v_uv); }
 )";
 
+std::atomic<int32_t> s_DynamicVBOLockCount{0};
+Semaphore s_DynamicVBOLockSemaphore;
+} // namespace
+
+void MetalDynamicVBOLock::Enter()
+{
+    if (s_DynamicVBOLockCount.fetch_add(1, std::memory_order_acquire) > 0)
+        s_DynamicVBOLockSemaphore.WaitForSignal();
+}
+
+void MetalDynamicVBOLock::Leave()
+{
+    if (s_DynamicVBOLockCount.fetch_sub(1, std::memory_order_release) > 1)
+        s_DynamicVBOLockSemaphore.Signal();
+}
+
+namespace
+{
 class DynamicVBOMetal final : public DynamicVBO
 {
 public:
@@ -524,6 +544,7 @@ public:
     }
     void NewFrame(uint32_t frame) override
     {
+        MetalDynamicVBOLock::Scope lock(m_Device.NeedsJobWaitAtFrameEnd());
         // The records of the frame now starting are those of two frames
         // ago: their wrappers go (the ring keeps the memory by its own rule).
         for (const DynamicVBOChunkHandle h : {DynamicVBOChunkHandle{nullptr, nullptr, 0, frame + 1},
@@ -549,31 +570,35 @@ protected:
     void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
-        return Carve(bytes, kGfxBufferTargetVertex, info->stride, info->vertexBuffer, info->vertexByteOffset);
+        void* at = Carve(bytes, kGfxBufferTargetVertex, info->stride, info->vertexBuffer, info->vertexByteOffset);
+        if (at)
+        {
+            GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
+            s.dynamicVertexBytes += bytes;
+            ++s.dynamicVertexChunks;
+        }
+        return at;
     }
     // Aligned to the vertex stride as well.
     void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
-        return Carve(bytes, kGfxBufferTargetIndex, info->stride, info->indexBuffer, info->indexByteOffset);
-    }
-    void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
-    {
-        DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
-        if (!info)
-            return;
-        GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
-        if (info->vertexBuffer && vertexCount)
+        void* at = Carve(bytes, kGfxBufferTargetIndex, info->stride, info->indexBuffer, info->indexByteOffset);
+        if (at)
         {
-            s.dynamicVertexBytes += uint64_t(vertexCount) * info->stride;
-            ++s.dynamicVertexChunks;
-        }
-        if (info->indexBuffer && indexCount)
-        {
-            s.dynamicIndexBytes += uint64_t(indexCount) * 2;
+            GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
+            s.dynamicIndexBytes += bytes;
             ++s.dynamicIndexChunks;
         }
+        return at;
     }
+    DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create) override
+    {
+        MetalDynamicVBOLock::Scope lock(m_Device.NeedsJobWaitAtFrameEnd());
+        return DynamicVBO::GetChunkInfo(handle, create);
+    }
+    // The space was counted as it was allocated: nothing is left to do.
+    void ReleaseChunkImpl(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
     // Vertex data starts at a multiple of the stride in the ring buffer, so
     // the whole buffer is bound at 0 and each range reaches its data through
     // its base vertex (indexed) or first vertex; one draw takes every range.

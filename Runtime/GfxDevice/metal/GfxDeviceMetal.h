@@ -97,6 +97,37 @@ void FillMetalCaps(GraphicsCaps& caps, const plat::mtl::Device& device);
 // RGBAHalf, RGBA32Float (125) as RGBAFloat, anything else as BGRA32.
 int32_t MetalReadbackFormat(uint32_t pixelFormat);
 
+// The lock of the dynamic geometry store's record lists, for devices whose
+// render jobs fill chunks while the device thread starts a frame: a count
+// of holders and a semaphore the later ones wait on (process-wide).
+class MetalDynamicVBOLock
+{
+public:
+    // Counts this holder in; waits when another holds the lock.
+    static void Enter();
+    // Counts this holder out; lets one waiter in when any waits.
+    static void Leave();
+    // Entered for the scope only when `used`.
+    struct Scope
+    {
+        explicit Scope(bool used) : m_Used(used)
+        {
+            if (m_Used)
+                Enter();
+        }
+        ~Scope()
+        {
+            if (m_Used)
+                Leave();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        bool m_Used;
+    };
+};
+
 class GfxDeviceMetal : public GfxThreadableDevice
 {
 public:

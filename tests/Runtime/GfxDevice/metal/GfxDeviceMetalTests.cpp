@@ -6061,3 +6061,51 @@ TEST_F(GfxDeviceMetalTest, ComputeTexturesGoThroughSetTextures)
     device().DestroyRenderSurface(surface);
     device().DestroyComputeProgram(gradient);
 }
+
+// A handle's chunk counts the space it was given, as it is given: 8
+// vertices of 36 bytes and 12 indices, however few of them are used.
+TEST_F(GfxDeviceMetalTest, DynamicChunksCountTheirSpaceWhenItIsAllocated)
+{
+    DynamicVBO& store = device().GetDynamicVBO();
+    device().ResetFrameStats();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(store.GetChunk(sizeof(TestVertex), 8, 12, kPrimitiveTriangles, chunk));
+    const GfxDeviceFrameStats& s = device().GetFrameStats();
+    EXPECT_EQ(s.dynamicVertexBytes, 288u);
+    EXPECT_EQ(s.dynamicIndexBytes, 24u);
+    EXPECT_EQ(s.dynamicVertexChunks, 1u);
+    EXPECT_EQ(s.dynamicIndexChunks, 1u);
+    store.ReleaseChunk(chunk, 4, 6);
+    EXPECT_EQ(s.dynamicVertexBytes, 288u) << "the release adds nothing";
+    EXPECT_EQ(s.dynamicIndexBytes, 24u);
+    EXPECT_EQ(s.dynamicVertexChunks, 1u);
+}
+
+// The store's lock lets one holder in at a time: a second holder waits
+// until the first leaves.
+TEST(MetalDynamicVBOLockTest, ASecondHolderWaitsForTheFirstToLeave)
+{
+    std::atomic<bool> firstLeft{false}, secondSawFirstLeft{false}, secondIn{false};
+    MetalDynamicVBOLock::Enter();
+    std::thread second(
+        [&]
+        {
+            MetalDynamicVBOLock::Scope lock(true);
+            secondSawFirstLeft = firstLeft.load();
+            secondIn = true;
+        });
+    // The second holder cannot get in while the first holds the lock.
+    for (int i = 0; i < 20 && !secondIn; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(secondIn.load());
+    firstLeft = true;
+    MetalDynamicVBOLock::Leave();
+    second.join();
+    EXPECT_TRUE(secondIn.load());
+    EXPECT_TRUE(secondSawFirstLeft.load());
+    // Unused, the scope takes nothing: entering afterwards does not wait.
+    {
+        MetalDynamicVBOLock::Scope unused(false);
+        MetalDynamicVBOLock::Scope used(true);
+    }
+}
