@@ -27,8 +27,6 @@ namespace
 {
 // Vertex streams take the Metal buffer indices from here up; index 0 of
 // each stage is its constant block.
-constexpr uint32_t kFirstStreamBuffer = 16;
-constexpr uint32_t kDefaultAttributeBuffer = 15;
 // What a pass clears its colour to when a surface's load hint asks for it.
 constexpr float kBlackClear[4] = {0, 0, 0, 1};
 
@@ -1981,7 +1979,11 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
             needsDefault = true;
             break;
         }
-    key.packed = (needsDefault ? 1u : 0u) | (channelMask & 0xFFu) << 6 | (uint32_t(formatIndex) & 0xFFu) << 14;
+    const uint32_t first = FirstVertexStreamIndex(*m_VertexProgram);
+    key.packed = (needsDefault ? 1u : 0u) | (first & 31u) << 1 | (channelMask & 0xFFu) << 6 |
+                 (uint32_t(formatIndex) & 0xFFu) << 14;
+    m_FirstStreamBuffer = first;
+    m_DefaultStreamNeeded = needsDefault;
     const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(formatIndex)];
     uint32_t formats[11] = {};
     std::copy(std::begin(f.color), std::end(f.color), formats);
@@ -1991,6 +1993,14 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     auto it = m_Pipelines.find(key);
     if (it != m_Pipelines.end())
         return it->second;
+    // The streams and the default stream after them must stay inside the
+    // vertex stage's 31 buffer indices.
+    if (first + 4 >= 31)
+    {
+        ConsolePrintf("Metal: no buffer index is left for the vertex streams of %s\n", m_VertexProgram->name.c_str());
+        m_Pipelines[key] = nullptr;
+        return nullptr;
+    }
     if (!HasMetalClass(kMetalRenderPipelineDescriptor) || !HasMetalClass(kMetalVertexDescriptor))
     {
         m_Pipelines[key] = nullptr;
@@ -2006,15 +2016,18 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         if (!((m_VertexProgram->ChannelMask() >> c) & 1u))
             continue;
         const ChannelInfo& ch = layout.channels[c];
-        const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
-        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount || ch.stream >= 4)
+        // Channels the mesh lacks, or that name a stream the draw does not
+        // give, read the default stream's (1, 1, 1, 1), stepped as a constant.
+        if (ch.dimension == 0 || ch.stream >= streamCount || ch.stream >= 4)
         {
-            // Channels the mesh lacks read the default stream's (1, 1, 1, 1).
-            vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, kDefaultAttributeBuffer};
-            vd->layouts[kDefaultAttributeBuffer] = {16, mtl::kStepConstant, 0};
+            vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, first + 4};
+            vd->layouts[first + 4] = {16, mtl::kStepConstant, 0};
             continue;
         }
-        const uint32_t buffer = kFirstStreamBuffer + ch.stream;
+        // A format without a Metal vertex format stays invalid: the
+        // pipeline is refused (and reported once).
+        const uint32_t format = MetalVertexFormat(ch);
+        const uint32_t buffer = first + ch.stream;
         vd->attributes[size_t(c)] = {format, ch.offset, buffer};
         vd->layouts[buffer].stride = key.strides[ch.stream];
         vd->layouts[buffer].stepFunction =
@@ -2175,7 +2188,8 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
     // Every constant buffer of the block at its place; the next draw starts
     // from a copy.
     BindConstantBlock(e);
-    e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
+    if (m_DefaultStreamNeeded)
+        e->setVertexBuffer(m_DefaultAttributes, 0, m_FirstStreamBuffer + 4);
     for (const auto& t : m_FragmentProgram->Parameters().GetTextureParams())
     {
         const int unit = t.unit;
@@ -2385,17 +2399,32 @@ void GfxDeviceMetal::WriteDrawCallInfo(int32_t value, uint32_t instanceCount)
         m_ConstantStream.CopyForward();
 }
 
+uint32_t GfxDeviceMetal::FirstVertexStreamIndex(GpuProgramMetal& program)
+{
+    // After every buffer index the vertex function already uses: its own
+    // block (0), its per-instance, per-draw and stereo blocks and buffers.
+    int highest = program.Constants(0).empty() ? -1 : 0;
+    for (const GpuProgramMetal::InstancingBlock& block : program.InstancingBlocks())
+        if (block.stage == 0)
+            highest = std::max(highest, int(block.index));
+    for (int index : {program.DrawCallInfoIndex(), program.StereoGlobalsIndex(), program.StereoEyeIndexIndex()})
+        highest = std::max(highest, index);
+    for (const auto& b : program.Parameters().GetBufferParams())
+        highest = std::max(highest, int(b.binding));
+    return uint32_t(highest + 1);
+}
+
 bool GfxDeviceMetal::BindStreamsAtBaseVertex(mtl::RenderCommandEncoder* e, const VertexStreamSource* streams,
                                              int streamCount, int32_t baseVertex)
 {
-    for (int s = 0; s < streamCount; ++s)
+    for (int s = 0; s < streamCount && s < 4; ++s)
         if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
         {
             const int64_t offset =
                 int64_t(b->storage.offset) + int64_t(streams[s].offset) + int64_t(baseVertex) * streams[s].stride;
             if (offset < 0)
                 return false;
-            e->setVertexBuffer(b->Use(), size_t(offset), kFirstStreamBuffer + uint32_t(s));
+            e->setVertexBuffer(b->Use(), size_t(offset), m_FirstStreamBuffer + uint32_t(s));
         }
     return true;
 }
@@ -2471,9 +2500,9 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
     if (!PrepareDraw(declaration->layout, strides, streamCount, instanceStreams))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    for (int s = 0; s < streamCount; ++s)
+    for (int s = 0; s < streamCount && s < 4; ++s)
         if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
-            e->setVertexBuffer(b->Use(), streams[s].offset, kFirstStreamBuffer + uint32_t(s));
+            e->setVertexBuffer(b->Use(), streams[s].offset, m_FirstStreamBuffer + uint32_t(s));
     const uint32_t instances = range.instanceCount ? range.instanceCount : 1;
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib && range.indexCount > 0)
@@ -2522,7 +2551,7 @@ void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices
     if (!PrepareDraw(layout, &stride, 1))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    e->setVertexBuffer(vertices, vertexOffset, kFirstStreamBuffer);
+    e->setVertexBuffer(vertices, vertexOffset, m_FirstStreamBuffer);
     const uint32_t instances = instanceCount ? instanceCount : 1;
     DrawStereo(
         [&](uint32_t shift)

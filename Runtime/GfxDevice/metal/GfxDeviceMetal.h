@@ -579,6 +579,13 @@ private:
     // The constant buffers of a bound program take their places in the
     // block being laid out (stage 1 vertex, 2 fragment).
     void ReserveProgramConstants(GpuProgramMetal* program, int stage);
+    // The first buffer index of the vertex streams for a vertex program:
+    // one past the highest its function uses (the default stream at +4).
+    static uint32_t FirstVertexStreamIndex(GpuProgramMetal& program);
+    // Of the last pipeline looked up: where its streams start, and whether
+    // it reads the default stream.
+    uint32_t m_FirstStreamBuffer = 0;
+    bool m_DefaultStreamNeeded = false;
     // Binds each stream at its offset plus `baseVertex` vertices (false,
     // with nothing more bound, when that reaches before a stream's start).
     bool BindStreamsAtBaseVertex(plat::mtl::RenderCommandEncoder* e, const VertexStreamSource* streams, int streamCount,

@@ -4254,8 +4254,8 @@ TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMade
 }
 
 // Each channel format and dimension takes its Metal vertex format (the
-// platform's numbers: UChar2 1 ... UInt4 39); a one-component half reads the
-// default stream instead (four floats, constant step).
+// platform's numbers: UChar2 1 ... UInt4 39); a one-component half has none:
+// its pipeline is refused, reported once, and nothing is drawn.
 TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
 {
     struct Row
@@ -4268,7 +4268,7 @@ TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
         {kVertexFormatUNorm8, 2, 7},   {kVertexFormatSNorm8, 2, 10},  {kVertexFormatSNorm8, 3, 11},
         {kVertexFormatUNorm16, 3, 20}, {kVertexFormatSNorm16, 3, 23}, {kVertexFormatUInt8, 4, 3},
         {kVertexFormatSInt8, 2, 4},    {kVertexFormatUInt16, 3, 14},  {kVertexFormatSInt16, 4, 18},
-        {kVertexFormatUInt32, 1, 36},  {kVertexFormatSInt32, 3, 34},  {kVertexFormatFloat16, 1, 31},
+        {kVertexFormatUInt32, 1, 36},  {kVertexFormatSInt32, 3, 34},
     };
     Use(Program(kColored));
     for (const Row& row : rows)
@@ -4289,6 +4289,20 @@ TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
     layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8, 3};
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
     EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 128, 255})) << ToString(ReadPixel(device(), 32, 32));
+
+    ClearTo(kBlack);
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat16, 1};
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+    device().FinishCommands();
+    SetConsolePrintHook(nullptr);
+    const std::string head = "Metal: Error creating pipeline state (";
+    EXPECT_EQ(console.rfind(head), 0u) << console;
+    EXPECT_EQ(console.find(head, 1), std::string::npos) << "reported once";
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
 }
 
 // A render pipeline is labelled with its fragment program's name.
@@ -5905,7 +5919,7 @@ TEST_F(GfxDeviceMetalTest, DrawItemsBindTheStreamsAtTheirBaseVertex)
     device().DrawBuffers(ib, &stream, 1, items, 3, device().GetVertexDeclaration(TestVertexLayout()));
     EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
     EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
-    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 16);
+    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 0);
     ASSERT_EQ(streams.size(), 2u) << "rebound for base vertex 4 only, not again for the same base vertex";
     EXPECT_EQ(streams[0].offset, 0u);
     EXPECT_EQ(streams[1].offset, 4u * 36u) << "four vertices of 36 bytes";
@@ -5944,7 +5958,7 @@ TEST_F(GfxDeviceMetalTest, DynamicChunksStartAtAMultipleOfTheirStride)
     BufferBindings seen;
     store.DrawChunk(chunk, 0, 0, device().GetVertexDeclaration(TestVertexLayout()), nullptr, 0);
     EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
-    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 16);
+    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 0);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].offset, info->vertexByteOffset) << "base vertex = offset / 36, bound at 36 x base vertex";
     ASSERT_EQ(seen.indexedDraws.size(), 1u);
@@ -6108,4 +6122,46 @@ TEST(MetalDynamicVBOLockTest, ASecondHolderWaitsForTheFirstToLeave)
         MetalDynamicVBOLock::Scope unused(false);
         MetalDynamicVBOLock::Scope used(true);
     }
+}
+
+// The vertex streams are bound after every buffer index the vertex function
+// uses, the default stream four after the first: a program whose own block
+// is at 0 takes its streams from 1 and the default stream at 5, stepped as a
+// constant.
+TEST_F(GfxDeviceMetalTest, StreamsStartAfterTheVertexFunctionsBuffers)
+{
+    const Stages p = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesNormal;
+uniform vec4 _Shift;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex + _Shift; v_color = _glesColor * _glesNormal; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+#endif
+)");
+    ASSERT_FALSE(p.vertex->Constants(0).empty()) << "the vertex function's own block at index 0";
+    EXPECT_EQ(p.vertex->DrawCallInfoIndex(), -1);
+    ShaderPropertySheet sheet;
+    const float none[4] = {0, 0, 0, 0};
+    sheet.SetVector(FastPropertyName("_Shift"), none);
+    Use(p, &sheet);
+    ClearTo(kBlack);
+    BufferBindings seen;
+    // The test vertices carry no normal: it reads (1, 1, 1, 1).
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    ASSERT_NE(device().LastPipeline(), nullptr);
+    const auto& vd = device().LastPipeline()->descriptor().vertexDescriptor;
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->attributes[kShaderChannelVertex].bufferIndex, 1u);
+    EXPECT_EQ(vd->attributes[kShaderChannelNormal].bufferIndex, 5u);
+    EXPECT_EQ(vd->layouts[5].stepFunction, uint32_t(mtl::kStepConstant));
+    EXPECT_EQ(seen.At(mtl::kStageVertex, 1).size(), 1u) << "the stream at index 1";
+    EXPECT_EQ(seen.At(mtl::kStageVertex, 5).size(), 1u) << "the default stream at 1 + 4";
 }
