@@ -1830,6 +1830,7 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     m_FragmentBuffersProgram = fragmentBuffersProgram;
     std::copy(std::begin(fragmentBuffers), std::end(fragmentBuffers), m_FragmentBuffers);
     m_ConstantStream.Restore();
+    RebuildBuiltinBindings();
     SetBlendState(blend);
     SetRasterState(raster);
     SetStencilState(stencilState, stencilRef);
@@ -2182,6 +2183,29 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             if (!textures.empty())
                 SetTextures(kShaderFragment, int(textures.size()), textures.data());
         }
+    }
+    // The six builtin matrices straight into the block, for the stages that
+    // read them ("orvex_WorldToObject" computed only when one does).
+    bool anyBuiltin = false;
+    for (const BuiltinMatrixBinding& b : m_BuiltinBindings)
+        anyBuiltin = anyBuiltin || b.stageMask != 0;
+    if (anyBuiltin)
+    {
+        float matrices[kBuiltinMatrixSlotCount][16];
+        ComputeBuiltinMatrices(matrices);
+        const Matrix4x4f world = GetWorldMatrix();
+        Matrix4x4f worldToObject;
+        worldToObject.MakeIdentity();
+        if (m_BuiltinBindings[kBuiltinWorldToObject].stageMask != 0)
+            InvertAffine3x4(world, worldToObject);
+        std::memcpy(matrices[kBuiltinObjectToWorld], world.m_Data, 64);
+        std::memcpy(matrices[kBuiltinWorldToObject], worldToObject.m_Data, 64);
+        const Matrix4x4f projection = GetDeviceProjectionMatrix();
+        Matrix4x4f vp;
+        MultiplyMatrices4x4(projection, m_ViewMatrix, vp);
+        std::memcpy(matrices[kBuiltinMatrixP], projection.m_Data, 64);
+        std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
+        WriteBuiltinMatrices(matrices);
     }
     // The draw's programs have what they read of the matrices.
     ClearMatrixChangeBits();

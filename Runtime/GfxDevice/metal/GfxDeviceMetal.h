@@ -576,6 +576,27 @@ private:
     GpuProgramMetal* m_ClearPrograms[2] = {};
     bool m_ClearProgramsFailed = false;
 
+public:
+    // Where one builtin matrix goes for the bound programs: the stages that
+    // read it (bit s - 1 for stage s), and per stage its byte offset in its
+    // constant buffer (-1: not used) and that buffer's index (-1: none).
+    struct BuiltinMatrixBinding
+    {
+        uint8_t stageMask = 0;
+        int32_t offset[5] = {-1, -1, -1, -1, -1};
+        int32_t bindIndex[5] = {-1, -1, -1, -1, -1};
+    };
+    // In the order "orvex_ObjectToWorld", "orvex_WorldToObject",
+    // "orvex_MatrixV", "orvex_MatrixInvV", "glstate_matrix_projection",
+    // "orvex_MatrixVP".
+    const BuiltinMatrixBinding& BuiltinBinding(int builtin) const { return m_BuiltinBindings[builtin]; }
+
+private:
+    // Rebuilt whenever programs are bound.
+    void RebuildBuiltinBindings();
+    // The six matrices of this draw into their places in the block.
+    void WriteBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16]);
+    BuiltinMatrixBinding m_BuiltinBindings[kBuiltinMatrixSlotCount];
     // The constant buffers of a bound program take their places in the
     // block being laid out (stage 1 vertex, 2 fragment).
     void ReserveProgramConstants(GpuProgramMetal* program, int stage);

@@ -71,6 +71,7 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
         m_FragmentProgram = nullptr;
     if (program == m_FragmentBuffersProgram)
         m_FragmentBuffersProgram = nullptr;
+    RebuildBuiltinBindings();
     GfxDevice::DestroyGpuProgram(program);
 }
 
@@ -107,6 +108,61 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         usable->ApplyValues(valueStream, valueStreamSize);
     WriteProgramConstants(m_VertexProgram, 1);
     WriteProgramConstants(m_FragmentProgram, 2);
+    RebuildBuiltinBindings();
+}
+
+void GfxDeviceMetal::RebuildBuiltinBindings()
+{
+    for (BuiltinMatrixBinding& b : m_BuiltinBindings)
+        b = BuiltinMatrixBinding();
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        GpuProgramMetal* p = programs[stage - 1];
+        if (!p)
+            continue;
+        const int own = stage - 1;
+        for (const GpuProgramParameters::ValueParameter& v : p->Parameters().GetValueParams())
+        {
+            if (v.builtinSlot < 0 || v.builtinSlot >= kBuiltinMatrixSlotCount || v.index < 0 ||
+                m_BuiltinBindings[v.builtinSlot].offset[stage - 1] >= 0)
+                continue;
+            // The buffer holding it: the stage's own block (index 0) or a
+            // per-instance block at its index; the matrix must fit it.
+            int32_t bind = -1;
+            size_t size = 0;
+            if (v.constantBuffer < 0)
+                bind = 0, size = p->Constants(own).size();
+            else if (size_t(v.constantBuffer) < p->InstancingBlocks().size() &&
+                     p->InstancingBlocks()[size_t(v.constantBuffer)].stage == own)
+            {
+                const GpuProgramMetal::InstancingBlock& block = p->InstancingBlocks()[size_t(v.constantBuffer)];
+                bind = int32_t(block.index);
+                size = block.memory.size();
+            }
+            BuiltinMatrixBinding& b = m_BuiltinBindings[v.builtinSlot];
+            b.offset[stage - 1] = v.index;
+            if (bind < 0 || size_t(v.index) + 64 > size)
+                continue;
+            b.bindIndex[stage - 1] = bind;
+            b.stageMask |= uint8_t(1u << (stage - 1));
+        }
+    }
+}
+
+void GfxDeviceMetal::WriteBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16])
+{
+    for (int k = 0; k < kBuiltinMatrixSlotCount; ++k)
+    {
+        const BuiltinMatrixBinding& b = m_BuiltinBindings[k];
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            if (!((b.stageMask >> (stage - 1)) & 1u) || !m_ConstantStream.IsReserved(stage, b.bindIndex[stage - 1]))
+                continue;
+            if (uint8_t* at = m_ConstantStream.SlotAddress(stage, b.bindIndex[stage - 1]))
+                std::memcpy(at + b.offset[stage - 1], matrices[k], 64);
+        }
+    }
 }
 
 void GfxDeviceMetal::ReserveProgramConstants(GpuProgramMetal* program, int stage)

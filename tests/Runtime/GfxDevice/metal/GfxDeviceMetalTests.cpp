@@ -5792,7 +5792,7 @@ struct BufferBindings
         uint32_t index;
         const mtl::Buffer* buffer;
         uint64_t offset;
-        uint8_t bytes[16];
+        uint8_t bytes[256];
     };
     std::vector<Binding> bindings;
     std::vector<mtl::RecordedCommand> indexedDraws;
@@ -5812,8 +5812,9 @@ struct BufferBindings
                         continue;
                     Binding binding{c.stage, c.index, static_cast<const mtl::Buffer*>(c.p[0]), c.u[0], {}};
                     mtl::Buffer* buffer = static_cast<mtl::Buffer*>(c.p[0]);
-                    if (c.u[0] + 16 <= buffer->length())
-                        std::memcpy(binding.bytes, static_cast<const uint8_t*>(buffer->contents()) + c.u[0], 16);
+                    if (c.u[0] < buffer->length())
+                        std::memcpy(binding.bytes, static_cast<const uint8_t*>(buffer->contents()) + c.u[0],
+                                    std::min<size_t>(sizeof binding.bytes, buffer->length() - c.u[0]));
                     bindings.push_back(binding);
                 }
             });
@@ -6164,4 +6165,65 @@ void main() { gl_FragColor = v_color; }
     EXPECT_EQ(vd->layouts[5].stepFunction, uint32_t(mtl::kStepConstant));
     EXPECT_EQ(seen.At(mtl::kStageVertex, 1).size(), 1u) << "the stream at index 1";
     EXPECT_EQ(seen.At(mtl::kStageVertex, 5).size(), 1u) << "the default stream at 1 + 4";
+}
+
+// The builtin matrices a program reads are found once when it is bound (its
+// stage, the byte offset in its block, the block's index) and written there
+// at each draw; a program without them gets none.
+TEST_F(GfxDeviceMetalTest, BuiltinMatricesGoToWhereTheBoundProgramsReadThem)
+{
+    const Stages p = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+uniform vec4 _First;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 glstate_matrix_projection;
+varying vec4 v_color;
+void main() { gl_Position = glstate_matrix_projection * (orvex_ObjectToWorld * _glesVertex) + _First; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+#endif
+)");
+    ShaderPropertySheet sheet;
+    const float none[4] = {0, 0, 0, 0};
+    sheet.SetVector(FastPropertyName("_First"), none);
+    Use(p, &sheet);
+    // _First at 0, the world matrix at 16, the projection at 80, in the
+    // vertex stage's own block (index 0); nothing else is read.
+    const GfxDeviceMetal::BuiltinMatrixBinding& world = device().BuiltinBinding(kBuiltinObjectToWorld);
+    EXPECT_EQ(world.stageMask, 1u);
+    EXPECT_EQ(world.offset[0], 16);
+    EXPECT_EQ(world.bindIndex[0], 0);
+    EXPECT_EQ(world.offset[1], -1) << "the fragment program does not read it";
+    EXPECT_EQ(device().BuiltinBinding(kBuiltinMatrixP).offset[0], 80);
+    for (int k : {int(kBuiltinWorldToObject), int(kBuiltinMatrixV), int(kBuiltinMatrixInvV), int(kBuiltinMatrixVP)})
+        EXPECT_EQ(device().BuiltinBinding(k).stageMask, 0u) << "builtin " << k;
+
+    // A world moving the quad half a clip unit right, an identity projection.
+    Matrix4x4f move;
+    move.MakeIdentity();
+    move.m_Data[12] = 0.5f;
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(move);
+    ClearTo(kBlack);
+    BufferBindings seen;
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kRed));
+    // Clip x 0 .. 1: pixels 32 .. 64.
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    const std::vector<BufferBindings::Binding> blocks = seen.At(mtl::kStageVertex, 0);
+    ASSERT_FALSE(blocks.empty());
+    float stored[16];
+    std::memcpy(stored, blocks.back().bytes + 16, 64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(stored[i], move.m_Data[i]) << "element " << i;
+
+    // A program without the builtins: no records at all.
+    Use(Program(kColored));
+    for (int k = 0; k < kBuiltinMatrixSlotCount; ++k)
+        EXPECT_EQ(device().BuiltinBinding(k).stageMask, 0u) << "builtin " << k;
 }
