@@ -437,23 +437,28 @@ std::vector<uint8_t> ConvertLevel(const UploadFormat& f, const uint8_t* src, siz
 }
 
 const char* kBuiltinSource = R"(
-#pragma orvex_function vertex orvex_blit_vs
-#pragma orvex_buffer BlitParams 0
-uniform BlitParams { vec4 flip; };
-out vec2 v_uv;
-void orvex_blit_vs()
+#pragma orvex_function vertex vprog
+layout(location = 0) in highp vec4 in_pos;
+out vec2 texcoord;
+void vprog()
 {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-    v_uv = vec2(p.x, mix(1.0 - p.y, p.y, flip.x));
+    gl_Position = vec4(in_pos.xy, 0.0, 1.0);
+    texcoord = in_pos.zw;
 }
-#pragma orvex_function fragment orvex_blit_fs
-#pragma orvex_texture orvex_source 0
-uniform sampler2D orvex_source;
-in vec2 v_uv;
-layout(location = 0) out vec4 o_color;
-void orvex_blit_fs() { o_color = texture(orvex_source, v_uv); }
+#pragma orvex_function fragment fshader
+#pragma orvex_texture tex 0
+uniform sampler2D tex;
+in vec2 texcoord;
+layout(location = 0) out vec4 frag_data;
+void fshader() { frag_data = texture(tex, texcoord); }
 )";
+
+// The blit's quad: four float4 (clip x, clip y, u, v) and six indices. The
+// final blit reads the source bottom row first, as the drawable presents
+// (rows here are kept as on OpenGL ES); a copy keeps the rows where they are.
+const float kFinalBlitVertices[16] = {-1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1};
+const float kCopyBlitVertices[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
+const uint16_t kBlitIndices[6] = {0, 1, 2, 2, 3, 0};
 
 std::atomic<int32_t> s_DynamicVBOLockCount{0};
 Semaphore s_DynamicVBOLockSemaphore;
@@ -890,10 +895,10 @@ bool GfxDeviceMetal::Init()
     // uncoloured mesh drawn by a colour-reading shader shows its texture.
     const float defaults[4] = {1, 1, 1, 1};
     m_DefaultAttributes = m_Device->newBuffer(defaults, sizeof defaults, 0);
-    std::string error;
-    m_BuiltinLibrary = m_Device->newLibraryWithSource(kBuiltinSource, &error);
-    if (!m_BuiltinLibrary)
-        ConsolePrintf("Metal: the device's own programs do not compile: %s\n", error.c_str());
+    m_BuiltinLibrary = CompileMetalLibrary(*m_Device, kBuiltinSource, true, kMetalNoRemapKey);
+    m_BlitVertexBuffers[0] = m_Device->newBuffer(kFinalBlitVertices, sizeof kFinalBlitVertices, 0);
+    m_BlitVertexBuffers[1] = m_Device->newBuffer(kCopyBlitVertices, sizeof kCopyBlitVertices, 0);
+    m_BlitIndexBuffer = m_Device->newBuffer(kBlitIndices, sizeof kBlitIndices, 0);
 
     m_BackBufferColor = AllocRenderSurface(true);
     m_BackBufferColor->backBuffer = true;

@@ -659,6 +659,9 @@ private:
     std::unique_ptr<MetalScratchBuffer> m_ScratchRing;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
+    // The blit's quad: the final blit's vertices, the copies' vertices, and
+    // the six indices both draw.
+    std::shared_ptr<plat::mtl::Buffer> m_BlitVertexBuffers[2], m_BlitIndexBuffer;
     // Stereo: block 0 monoscopic, block 1 per eye, the saved block 1.
     StereoGlobalsBlock m_StereoBlocks[2];
     StereoGlobalsBlock m_SavedStereoBlock;

@@ -416,9 +416,16 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
     {
         mtl::RenderPipelineDescriptor d;
         d.label = "Final Blit";
-        d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_vs");
-        d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_fs");
+        d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("vprog");
+        d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("fshader");
         d.colorAttachments[0].pixelFormat = target->pixelFormat();
+        d.depthAttachmentPixelFormat = 0;
+        d.stencilAttachmentPixelFormat = 0;
+        d.sampleCount = 1;
+        auto vd = std::make_shared<mtl::VertexDescriptor>();
+        vd->attributes[0] = {mtl::kVertexFormatFloat4, 0, 0};
+        vd->layouts[0] = {16, mtl::kStepPerVertex, 1};
+        d.vertexDescriptor = vd;
         mtl::Error error;
         pipeline = m_Device->newRenderPipelineState(d, &error);
         if (!pipeline)
@@ -456,10 +463,8 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
         e->setViewport(v);
     }
     e->setRenderPipelineState(pipeline);
-    // The final blit reads the source bottom row first, as the drawable
-    // presents; a copy keeps the rows where they are.
-    const float flip[4] = {aspectFit ? 1.0f : 0.0f, 0, 0, 0};
-    e->setVertexBytes(flip, sizeof flip, 0);
+    e->setCullMode(mtl::kCullNone);
+    SetBuffer(1, e.get(), m_BlitVertexBuffers[aspectFit ? 0 : 1], 0, 0);
     mtl::SamplerDescriptor linear;
     linear.minFilter = linear.magFilter = mtl::kFilterLinear;
     e->setFragmentTexture(source, 0);
@@ -467,7 +472,7 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
                                    ? m_DefaultSampler
                                    : m_Device->newSamplerState(linear),
                                0);
-    e->drawPrimitives(mtl::kPrimitiveTriangle, 0, 3);
+    e->drawIndexedPrimitives(mtl::kPrimitiveTriangle, 6, mtl::kIndexTypeUInt16, m_BlitIndexBuffer, 0);
     e->endEncoding();
     m_PassDirty = true;
     return true;

@@ -6227,3 +6227,39 @@ void main() { gl_FragColor = v_color; }
     for (int k = 0; k < kBuiltinMatrixSlotCount; ++k)
         EXPECT_EQ(device().BuiltinBinding(k).stageMask, 0u) << "builtin " << k;
 }
+
+// The final blit draws its quad: "vprog" reads four float4 (clip x, clip y,
+// u, v) from buffer 0, stride 16, six indices draw it, "fshader" samples.
+TEST_F(GfxDeviceMetalTest, TheFinalBlitDrawsItsIndexedQuad)
+{
+    RenderSurfaceBase* source =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(source, nullptr);
+    BufferBindings seen;
+    device().BlitToTexture(source,
+                           static_cast<mtl::Texture*>(device().SurfaceTexture(device().GetBackBufferColorSurface())));
+    ReadPixel(device(), 0, 0);
+    const mtl::RenderPipelineState* pipeline = device().FinalBlitPipeline();
+    ASSERT_NE(pipeline, nullptr);
+    const mtl::RenderPipelineDescriptor& d = pipeline->descriptor();
+    ASSERT_TRUE(d.vertexFunction && d.fragmentFunction);
+    EXPECT_EQ(d.vertexFunction->name(), "vprog");
+    EXPECT_EQ(d.fragmentFunction->name(), "fshader");
+    ASSERT_NE(d.vertexDescriptor, nullptr);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].format, 31u);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].offset, 0u);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].bufferIndex, 0u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[0].stride, 16u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[0].stepFunction, uint32_t(mtl::kStepPerVertex));
+    ASSERT_EQ(seen.indexedDraws.size(), 1u);
+    EXPECT_EQ(seen.indexedDraws[0].u[1], 6u) << "six indices";
+    const std::vector<BufferBindings::Binding> quad = seen.At(mtl::kStageVertex, 0);
+    ASSERT_EQ(quad.size(), 1u);
+    // The drawable's rows: the top-left corner reads the source's bottom row.
+    const float expected[16] = {-1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1};
+    float got[16];
+    std::memcpy(got, quad[0].bytes, sizeof got);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(got[i], expected[i]) << "float " << i;
+    device().DestroyRenderSurface(source);
+}
