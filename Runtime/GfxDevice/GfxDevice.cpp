@@ -313,7 +313,8 @@ GfxDevice* CreateGfxDevice(int flags)
             GetGlobalCallbacks().beforeGfxDeviceCreation.Invoke();
             TextureIdMap::Initialize();
         }
-        const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 0;
+        // Any other choice is renderer 4, which no device supports.
+        const int renderer = api == 2 ? 8 : api == 3 ? 11 : api == 4 ? 16 : 4;
         const bool interactive = !HasCommandLineArgument("batchmode") && !HasCommandLineArgument("runTests") &&
                                  !HasCommandLineArgument("runEditorTests") && !HasCommandLineArgument("automated");
         const int processors =

@@ -1333,9 +1333,9 @@ protected:
 void SetGfxDeviceFactory(GfxDevice* (*factory)());
 
 // Creates the device for the rendering API the shell selected (OpenGL ES 2 or
-// 3: the OpenGL ES device; any other API: the null device until its back-end
-// exists) and tells the shell that graphics are initialised. Null when no
-// device could be created, also when the shell selected no API (0).
+// 3: the OpenGL ES device; 4: the Metal device) and tells the shell that
+// graphics are initialised. Null when no device could be created: when the
+// shell selected no API (0) or one no back-end supports (renderer 4).
 // With kCreateGfxDeviceUnregistered a new device is made and handed to the
 // caller (who deletes it under kMemGfxDevice) without becoming the process's
 // device: no frame step, no plug-in event.

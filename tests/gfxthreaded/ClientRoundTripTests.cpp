@@ -1325,3 +1325,31 @@ TEST(Creation, TheClientModeSaysHowTheDeviceIsDriven)
     SetGfxDeviceShellHooks(saved);
 }
 } // namespace
+
+// One command's answer says whether it ends the loop reading its stream:
+// the end of a display list and an id no command has do; a state command
+// does not.
+TEST(WorkerCommands, ACommandAnswersWhetherItEndsTheLoop)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    // Wireframe on (the bool in its own 4-byte item), then the list's end.
+    const uint32_t commands[] = {10112, 1, 10125};
+    ThreadedStreamBuffer stream(commands, sizeof commands);
+    rig.real.log.clear();
+    EXPECT_FALSE(worker.RunCommand(stream, false)) << "a state command goes on";
+    EXPECT_EQ(rig.real.log, "SetWireframe(01)\n");
+    EXPECT_TRUE(worker.RunCommand(stream, false)) << "the list's end ends the loop";
+    EXPECT_EQ(stream.GetReadPosition(), sizeof commands);
+
+    // 10045 is no command: reported, and nothing after it is read.
+    LogCatcher log;
+    const uint32_t unknown[] = {10045, 10112, 0};
+    ThreadedStreamBuffer bad(unknown, sizeof unknown);
+    EXPECT_TRUE(worker.RunCommand(bad, false));
+    // The last command is whatever the client's ring ran last.
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].rfind("Gfx command not handled: 10045 (Last command: ", 0), 0u) << log.messages[0];
+    EXPECT_EQ(bad.GetReadPosition(), 4u);
+}

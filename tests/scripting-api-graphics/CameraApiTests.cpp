@@ -411,7 +411,7 @@ TEST_F(CameraApi, RenderingCallbacksReachTheirSlotsWhenSet)
 // culling, then before and after drawing, each with the camera rendered.
 TEST_F(CameraApi, ARenderCallsTheScriptCallbacksInOrderWithItsCamera)
 {
-    // The render needs a device: the null one does (API 1).
+    // The render needs a device: the plain one does, made by the factory.
     const bool madeDevice = !IsGfxDeviceCreated();
     const GfxDeviceShellHooks savedHooks = GetGfxDeviceShellHooks();
     if (madeDevice)
@@ -419,6 +419,9 @@ TEST_F(CameraApi, ARenderCallsTheScriptCallbacksInOrderWithItsCamera)
         GfxDeviceShellHooks hooks = savedHooks;
         hooks.selectedRenderingAPI = [] { return 1; };
         SetGfxDeviceShellHooks(hooks);
+        // The plain device, direct (no client over it).
+        SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(GfxDevice, kMemGfxDevice); });
+        SetGfxThreadingMode(0);
         ASSERT_TRUE(CreateGfxDevice());
     }
     Camera* native = MakeCamera("Seen", 0.0f);
@@ -439,6 +442,7 @@ TEST_F(CameraApi, ARenderCallsTheScriptCallbacksInOrderWithItsCamera)
     if (madeDevice)
     {
         DestroyGfxDevice();
+        SetGfxDeviceFactory(nullptr);
         SetGfxDeviceShellHooks(savedHooks);
     }
 }

@@ -52,13 +52,16 @@ class CommandBufferApi : public testing::Test
 protected:
     void SetUp() override
     {
-        // The replay needs a device: the null one does (API 1).
+        // The replay needs a device: the plain one does, made by the factory.
         if (!IsGfxDeviceCreated())
         {
             m_SavedHooks = GetGfxDeviceShellHooks();
             GfxDeviceShellHooks hooks = m_SavedHooks;
             hooks.selectedRenderingAPI = [] { return 1; };
             SetGfxDeviceShellHooks(hooks);
+            // The plain device, direct (no client over it).
+            SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(GfxDevice, kMemGfxDevice); });
+            SetGfxThreadingMode(0);
             ASSERT_TRUE(CreateGfxDevice());
             m_MadeDevice = true;
         }
@@ -76,6 +79,7 @@ protected:
         if (m_MadeDevice)
         {
             DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
             SetGfxDeviceShellHooks(m_SavedHooks);
         }
     }

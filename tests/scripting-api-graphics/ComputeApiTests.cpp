@@ -64,6 +64,9 @@ protected:
             GfxDeviceShellHooks hooks = m_SavedHooks;
             hooks.selectedRenderingAPI = [] { return 1; };
             SetGfxDeviceShellHooks(hooks);
+            // The plain device, direct (no client over it).
+            SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(GfxDevice, kMemGfxDevice); });
+            SetGfxThreadingMode(0);
             ASSERT_TRUE(CreateGfxDevice());
             m_MadeDevice = true;
         }
@@ -76,6 +79,7 @@ protected:
         if (m_MadeDevice)
         {
             DestroyGfxDevice();
+            SetGfxDeviceFactory(nullptr);
             SetGfxDeviceShellHooks(m_SavedHooks);
         }
     }

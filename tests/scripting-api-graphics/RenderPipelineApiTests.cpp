@@ -153,7 +153,7 @@ TEST_F(RenderPipelineApi, TheDisplaysCamerasGoToThePipelineInListOrderWithTheCon
 
 TEST_F(RenderPipelineApi, AScriptsRenderOfOneCameraGoesToThePipelineAlone)
 {
-    // The render needs a device: the null one does (API 1).
+    // The render needs a device: the plain one does, made by the factory.
     const bool madeDevice = !IsGfxDeviceCreated();
     const GfxDeviceShellHooks savedHooks = GetGfxDeviceShellHooks();
     if (madeDevice)
@@ -161,6 +161,9 @@ TEST_F(RenderPipelineApi, AScriptsRenderOfOneCameraGoesToThePipelineAlone)
         GfxDeviceShellHooks hooks = savedHooks;
         hooks.selectedRenderingAPI = [] { return 1; };
         SetGfxDeviceShellHooks(hooks);
+        // The plain device, direct (no client over it).
+        SetGfxDeviceFactory([]() -> GfxDevice* { return NewWithLabel(GfxDevice, kMemGfxDevice); });
+        SetGfxThreadingMode(0);
         ASSERT_TRUE(CreateGfxDevice());
     }
     MakeCamera("Other", 0.0f);
@@ -174,6 +177,7 @@ TEST_F(RenderPipelineApi, AScriptsRenderOfOneCameraGoesToThePipelineAlone)
     if (madeDevice)
     {
         DestroyGfxDevice();
+        SetGfxDeviceFactory(nullptr);
         SetGfxDeviceShellHooks(savedHooks);
     }
 }

@@ -249,32 +249,30 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
     (void)dirtyMask;
     if (count <= 0 || !data || !sizes || !offsets || !bindIndices)
         return;
-    // One block of the scratch memory holds every buffer, each at a
-    // 256-byte slot, so the whole block moves together when it does not fit.
-    std::vector<size_t> slots(size_t(count), 0);
-    size_t total = 0;
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        any = any || (bindIndices[i] >= 0 && bindIndices[i] < MetalConstantStream::kSlotCount);
+    if (!any)
+        return;
+    // One block of the constant stream holds the kernel's buffers, each at
+    // its compute slot, bound on the compute encoder (when there is one).
+    m_ConstantStream.NextBlock();
     for (int i = 0; i < count; ++i)
         if (bindIndices[i] >= 0)
-        {
-            slots[size_t(i)] = total;
-            total += (size_t(sizes[i]) + 255) & ~size_t(255);
-        }
-    if (total == 0)
-        return;
-    size_t base = 0;
-    auto block = Scratch(total, &base);
-    if (!block)
-        return;
-    uint8_t* memory = static_cast<uint8_t*>(block->contents()) + base;
-    const bool bind = m_ComputeEncoder != nullptr;
+            m_ConstantStream.Reserve(0, sizes[i], bindIndices[i]);
+    m_ConstantStream.FinishReservations();
     for (int i = 0; i < count; ++i)
     {
-        if (bindIndices[i] < 0)
+        if (bindIndices[i] < 0 || !m_ConstantStream.IsReserved(0, bindIndices[i]))
             continue;
-        std::memcpy(memory + slots[size_t(i)], data + offsets[i], sizes[i]);
-        if (bind && bindIndices[i] < 31)
-            m_ComputeEncoder->setBuffer(block, base + slots[size_t(i)], uint32_t(bindIndices[i]));
+        uint8_t* at = m_ConstantStream.SlotAddress(0, bindIndices[i]);
+        if (!at)
+            return;
+        std::memcpy(at, data + offsets[i], sizes[i]);
+        m_ConstantStream.Bind(*this, nullptr, 0, bindIndices[i]);
     }
+    // The programs still bound for drawing get their block back behind it.
+    LayOutConstantBlock();
 }
 
 void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index, bool written)
@@ -292,26 +290,17 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
 {
     if (!PrepareComputeEncoder())
         return;
-    auto texture = [&](int32_t id) -> std::shared_ptr<mtl::Texture>
-    {
-        auto it = m_Textures.find(id);
-        return it == m_Textures.end() ? nullptr : it->second->texture;
-    };
     const int kMax = ComputeResourceBindings::kMax;
+    // Textures through SetTextures for the compute stage: the binding word
+    // (texture slot, sampler slot above it) as each record's unit.
     for (int i = 0; i < std::min(r.textureCount, kMax); ++i)
     {
         if (!r.textures[i].m_ID)
             continue;
-        const uint32_t slot = uint32_t(r.textureUnits[i]) & 0xFFFF, sampler = uint32_t(r.textureUnits[i]) >> 16;
-        auto t = texture(r.textures[i].m_ID);
-        if (!t || slot >= 31)
-            continue;
-        m_ComputeEncoder->setTexture(t, slot);
-        if (sampler < 16)
-        {
-            auto it = m_Textures.find(r.textures[i].m_ID);
-            m_ComputeEncoder->setSamplerState(it->second->sampler ? it->second->sampler : m_DefaultSampler, sampler);
-        }
+        GfxTextureParam binding;
+        binding.samplerUnit = r.textureUnits[i];
+        binding.textureID = r.textures[i];
+        SetTextures(kMetalComputeStage, 1, &binding);
     }
     for (int i = 0; i < std::min(r.bufferCount, kMax); ++i)
         BindComputeBuffer(r.buffers[i], r.bufferBindings[i], false);
@@ -320,9 +309,12 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
         const uint32_t unit = r.outputUnits[i];
         if (unit & 0x80000000u)
         {
-            auto t = texture(r.outputTextures[i].m_ID);
-            if (t && (unit & 0x7FFFFFFFu) < 31)
-                m_ComputeEncoder->setTexture(t, unit & 0x7FFFFFFFu);
+            // No sampler for a random-write texture.
+            GfxTextureParam binding;
+            binding.samplerUnit = int32_t((unit & 0x7FFFu) | 0xFFFF0000u);
+            binding.textureID = r.outputTextures[i];
+            if ((unit & 0x7FFFFFFFu) <= 0x7FFFu)
+                SetTextures(kMetalComputeStage, 1, &binding);
         }
         else
             BindComputeBuffer(r.outputBuffers[i], int32_t(unit), true);

@@ -18,7 +18,6 @@ namespace mtl = plat::mtl;
 namespace
 {
 constexpr uint32_t kCounterBytes = 4;
-constexpr uint32_t kFirstStreamBuffer = 16;
 
 bool ArgumentsInside(uint64_t offset, uint64_t bytes, uint64_t size)
 {
@@ -151,9 +150,9 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     if (!PrepareDraw(declaration->layout, strides, streamCount))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    for (int s = 0; s < streamCount; ++s)
+    for (int s = 0; s < streamCount && s < 4; ++s)
         if (std::shared_ptr<mtl::Buffer> b = UseBuffer(streams[s].buffer))
-            e->setVertexBuffer(b, streams[s].offset, kFirstStreamBuffer + uint32_t(s));
+            e->setVertexBuffer(b, streams[s].offset, m_FirstStreamBuffer + uint32_t(s));
     std::shared_ptr<mtl::Buffer> ib = indexed ? UseBuffer(indexBuffer) : nullptr;
     const size_t at = size_t(args->storage.offset) + kCounterBytes + offset;
     if (m_Device->supportsFeatureSet(mtl::kFeatureSet_iOS_GPUFamily3_v1))

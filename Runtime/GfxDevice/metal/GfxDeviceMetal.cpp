@@ -13,9 +13,11 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/text/FormatString.h"
+#include "engine/core/threads/Semaphore.h"
 #include "platform/mtl/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -25,8 +27,6 @@ namespace
 {
 // Vertex streams take the Metal buffer indices from here up; index 0 of
 // each stage is its constant block.
-constexpr uint32_t kFirstStreamBuffer = 16;
-constexpr uint32_t kDefaultAttributeBuffer = 15;
 // What a pass clears its colour to when a surface's load hint asks for it.
 constexpr float kBlackClear[4] = {0, 0, 0, 1};
 
@@ -437,24 +437,47 @@ std::vector<uint8_t> ConvertLevel(const UploadFormat& f, const uint8_t* src, siz
 }
 
 const char* kBuiltinSource = R"(
-#pragma orvex_function vertex orvex_blit_vs
-#pragma orvex_buffer BlitParams 0
-uniform BlitParams { vec4 flip; };
-out vec2 v_uv;
-void orvex_blit_vs()
+#pragma orvex_function vertex vprog
+layout(location = 0) in highp vec4 in_pos;
+out vec2 texcoord;
+void vprog()
 {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-    v_uv = vec2(p.x, mix(1.0 - p.y, p.y, flip.x));
+    gl_Position = vec4(in_pos.xy, 0.0, 1.0);
+    texcoord = in_pos.zw;
 }
-#pragma orvex_function fragment orvex_blit_fs
-#pragma orvex_texture orvex_source 0
-uniform sampler2D orvex_source;
-in vec2 v_uv;
-layout(location = 0) out vec4 o_color;
-void orvex_blit_fs() { o_color = texture(orvex_source, v_uv); }
+#pragma orvex_function fragment fshader
+#pragma orvex_texture tex 0
+uniform sampler2D tex;
+in vec2 texcoord;
+layout(location = 0) out vec4 frag_data;
+void fshader() { frag_data = texture(tex, texcoord); }
 )";
 
+// The blit's quad: four float4 (clip x, clip y, u, v) and six indices. The
+// final blit reads the source bottom row first, as the drawable presents
+// (rows here are kept as on OpenGL ES); a copy keeps the rows where they are.
+const float kFinalBlitVertices[16] = {-1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1};
+const float kCopyBlitVertices[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
+const uint16_t kBlitIndices[6] = {0, 1, 2, 2, 3, 0};
+
+std::atomic<int32_t> s_DynamicVBOLockCount{0};
+Semaphore s_DynamicVBOLockSemaphore;
+} // namespace
+
+void MetalDynamicVBOLock::Enter()
+{
+    if (s_DynamicVBOLockCount.fetch_add(1, std::memory_order_acquire) > 0)
+        s_DynamicVBOLockSemaphore.WaitForSignal();
+}
+
+void MetalDynamicVBOLock::Leave()
+{
+    if (s_DynamicVBOLockCount.fetch_sub(1, std::memory_order_release) > 1)
+        s_DynamicVBOLockSemaphore.Signal();
+}
+
+namespace
+{
 class DynamicVBOMetal final : public DynamicVBO
 {
 public:
@@ -524,6 +547,7 @@ public:
     }
     void NewFrame(uint32_t frame) override
     {
+        MetalDynamicVBOLock::Scope lock(m_Device.NeedsJobWaitAtFrameEnd());
         // The records of the frame now starting are those of two frames
         // ago: their wrappers go (the ring keeps the memory by its own rule).
         for (const DynamicVBOChunkHandle h : {DynamicVBOChunkHandle{nullptr, nullptr, 0, frame + 1},
@@ -549,42 +573,84 @@ protected:
     void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
-        return Carve(bytes, kGfxBufferTargetVertex, info->vertexBuffer, info->vertexByteOffset);
+        void* at = Carve(bytes, kGfxBufferTargetVertex, info->stride, info->vertexBuffer, info->vertexByteOffset);
+        if (at)
+        {
+            GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
+            s.dynamicVertexBytes += bytes;
+            ++s.dynamicVertexChunks;
+        }
+        return at;
     }
+    // Aligned to the vertex stride as well.
     void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& handle) override
     {
         DynamicVBOChunkInfo* info = GetChunkInfo(handle, true);
-        return Carve(bytes, kGfxBufferTargetIndex, info->indexBuffer, info->indexByteOffset);
-    }
-    void ReleaseChunkImpl(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
-    {
-        DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
-        if (!info)
-            return;
-        GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
-        if (info->vertexBuffer && vertexCount)
+        void* at = Carve(bytes, kGfxBufferTargetIndex, info->stride, info->indexBuffer, info->indexByteOffset);
+        if (at)
         {
-            s.dynamicVertexBytes += uint64_t(vertexCount) * info->stride;
-            ++s.dynamicVertexChunks;
-        }
-        if (info->indexBuffer && indexCount)
-        {
-            s.dynamicIndexBytes += uint64_t(indexCount) * 2;
+            GfxDeviceFrameStats& s = m_Device.GetFrameStatsForUpdate();
+            s.dynamicIndexBytes += bytes;
             ++s.dynamicIndexChunks;
         }
+        return at;
     }
-    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration* declaration,
-                       const DrawBuffersRange* records, int count, uint32_t vertexStride) override
+    DynamicVBOChunkInfo* GetChunkInfo(const DynamicVBOChunkHandle& handle, bool create) override
     {
-        if (const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false))
-            DrawChunkFromRecord(m_Device, *info, declaration, records, count, vertexStride);
+        MetalDynamicVBOLock::Scope lock(m_Device.NeedsJobWaitAtFrameEnd());
+        return DynamicVBO::GetChunkInfo(handle, create);
+    }
+    // The space was counted as it was allocated: nothing is left to do.
+    void ReleaseChunkImpl(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
+    // Vertex data starts at a multiple of the stride in the ring buffer, so
+    // the whole buffer is bound at 0 and each range reaches its data through
+    // its base vertex (indexed) or first vertex; one draw takes every range.
+    void DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_t channelsNeeded, uint32_t channelsProvided,
+                       VertexDeclaration* declaration, const DrawBuffersRange* records, int count,
+                       uint32_t stride) override
+    {
+        const DynamicVBOChunkInfo* info = GetChunkInfo(handle, false);
+        if (!info || !info->vertexBuffer || stride == 0 || !records || count <= 0)
+            return;
+        std::vector<DrawBuffersRange> ranges(records, records + count);
+        uint64_t largest = 0;
+        for (DrawBuffersRange& r : ranges)
+        {
+            if (info->indexBuffer)
+            {
+                r.firstIndexByte += info->indexByteOffset;
+                r.baseVertex = int32_t((stride - 1u + info->vertexByteOffset + uint32_t(r.baseVertex)) / stride);
+            }
+            else
+                r.firstVertex = (stride - 1u + info->vertexByteOffset + r.firstVertex) / stride;
+            largest = std::max(largest, uint64_t(uint32_t(r.baseVertex)) + r.firstVertex + r.vertexCount);
+        }
+        VertexStreamSource streams[3] = {{info->vertexBuffer, stride, 0}};
+        int streamCount = 1;
+        // Channels the shader reads and the chunk lacks come from the
+        // device's default streams (one for the normal and tangent, one for
+        // the others), sized for the largest vertex reached.
+        const uint32_t missing = channelsNeeded & ~channelsProvided & GfxDevice::kDefaultStreamChannels;
+        bool added[2] = {};
+        for (int channel = 0; channel < kShaderChannelCount && largest <= 0xFFFFFFFFu; ++channel)
+        {
+            if (!(missing & (1u << channel)))
+                continue;
+            const int kind = channel == kShaderChannelNormal || channel == kShaderChannelTangent ? 1 : 0;
+            if (added[kind])
+                continue;
+            added[kind] = true;
+            streams[streamCount++] = VertexStreamSource{m_Device.GetDefaultVertexStream(kind, uint32_t(largest)),
+                                                        GfxDevice::DefaultVertexStreamStride(kind), 0};
+        }
+        m_Device.DrawBuffers(info->indexBuffer, streams, streamCount, ranges.data(), count, declaration);
     }
 
 private:
-    void* Carve(uint32_t bytes, uint32_t target, GfxBuffer*& wrapper, uint32_t& offset)
+    void* Carve(uint32_t bytes, uint32_t target, uint32_t alignment, GfxBuffer*& wrapper, uint32_t& offset)
     {
         size_t at = 0;
-        std::shared_ptr<mtl::Buffer> ring = m_Device.Scratch(bytes, &at);
+        std::shared_ptr<mtl::Buffer> ring = m_Device.Scratch(bytes, &at, alignment ? alignment : 1);
         if (!ring || at > 0xFFFFFFFFu)
             return nullptr;
         GfxBufferDesc desc;
@@ -810,6 +876,7 @@ bool GfxDeviceMetal::Init()
     m_Renderer = 16;
     m_ScratchHost = std::make_shared<MetalScratchHost>(m_Device);
     m_ScratchRing = std::make_unique<MetalScratchBuffer>(*m_ScratchHost, 0, 0x400000u, 16, 4u);
+    m_ConstantStream.SetRing(m_ScratchRing.get());
     m_OwnQueue = m_Device->newCommandQueue();
     // From a clean record: an OpenGL ES device made before this one leaves
     // its own block and fields behind otherwise.
@@ -828,10 +895,10 @@ bool GfxDeviceMetal::Init()
     // uncoloured mesh drawn by a colour-reading shader shows its texture.
     const float defaults[4] = {1, 1, 1, 1};
     m_DefaultAttributes = m_Device->newBuffer(defaults, sizeof defaults, 0);
-    std::string error;
-    m_BuiltinLibrary = m_Device->newLibraryWithSource(kBuiltinSource, &error);
-    if (!m_BuiltinLibrary)
-        ConsolePrintf("Metal: the device's own programs do not compile: %s\n", error.c_str());
+    m_BuiltinLibrary = CompileMetalLibrary(*m_Device, kBuiltinSource, true, kMetalNoRemapKey);
+    m_BlitVertexBuffers[0] = m_Device->newBuffer(kFinalBlitVertices, sizeof kFinalBlitVertices, 0);
+    m_BlitVertexBuffers[1] = m_Device->newBuffer(kCopyBlitVertices, sizeof kCopyBlitVertices, 0);
+    m_BlitIndexBuffer = m_Device->newBuffer(kBlitIndices, sizeof kBlitIndices, 0);
 
     m_BackBufferColor = AllocRenderSurface(true);
     m_BackBufferColor->backBuffer = true;
@@ -899,6 +966,7 @@ void GfxDeviceMetal::Commit(int waitMode)
     EndComputeEncoder();
     std::shared_ptr<mtl::CommandBuffer> buffer = std::move(m_CommandBuffer);
     buffer->commit();
+    m_ConstantStream.DropAllocation();
     // The stand-in schedules a buffer as it commits it: scheduled is reached by then.
     if (waitMode == 2)
         buffer->waitUntilCompleted();
@@ -975,6 +1043,10 @@ void GfxDeviceMetal::ResetFrameResources()
 {
     m_ScratchRing->OnNewFrame();
     m_ScratchHost->PurgeDeferredChunks(false);
+    // The frame's constants start in a fresh allocation; programs still
+    // bound lay their block out in it again.
+    m_ConstantStream.StartFrame();
+    LayOutConstantBlock();
 }
 
 void GfxDeviceMetal::PresentFrame(int displayIndex)
@@ -1029,10 +1101,10 @@ void GfxDeviceMetal::FinishCommands()
     EnsureCommandBuffer();
 }
 
-std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset)
+std::shared_ptr<mtl::Buffer> GfxDeviceMetal::Scratch(size_t size, size_t* offset, uint32_t alignment)
 {
     MetalBufferSlice slice;
-    if (size > UINT32_MAX || !m_ScratchRing->Allocate(uint32_t(size), &slice, 256))
+    if (size > UINT32_MAX || !m_ScratchRing->Allocate(uint32_t(size), &slice, alignment))
         return nullptr;
     *offset = slice.offset;
     return slice.buffer;
@@ -1709,6 +1781,11 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     const bool wireframe = GetWireframe();
     const Matrix4x4f world = GetWorldMatrix(), view = GetViewMatrix(), projection = GetProjectionMatrix();
 
+    const GpuProgramMetal* const fragmentBuffersProgram = m_FragmentBuffersProgram;
+    ComputeBufferID fragmentBuffers[31];
+    std::copy(std::begin(m_FragmentBuffers), std::end(m_FragmentBuffers), fragmentBuffers);
+    // The caller's constant block comes back after the clear's own.
+    m_ConstantStream.Save();
     SetShadersThreadable(m_ClearPrograms[0], &m_ClearPrograms[0]->Parameters(), nullptr, 0);
     SetShadersThreadable(m_ClearPrograms[1], &m_ClearPrograms[1]->Parameters(), nullptr, 0);
     BlendStateDesc b;
@@ -1753,9 +1830,12 @@ bool GfxDeviceMetal::ClearWithDraw(uint32_t flags, const float color[4], uint32_
     ImmediateEnd();
 
     SetWireframe(wireframe);
-    SetShadersThreadable(vertexProgram, vertexProgram ? &vertexProgram->Parameters() : nullptr, nullptr, 0);
-    if (fragmentProgram)
-        SetShadersThreadable(fragmentProgram, &fragmentProgram->Parameters(), nullptr, 0);
+    m_VertexProgram = vertexProgram;
+    m_FragmentProgram = fragmentProgram;
+    m_FragmentBuffersProgram = fragmentBuffersProgram;
+    std::copy(std::begin(fragmentBuffers), std::end(fragmentBuffers), m_FragmentBuffers);
+    m_ConstantStream.Restore();
+    RebuildBuiltinBindings();
     SetBlendState(blend);
     SetRasterState(raster);
     SetStencilState(stencilState, stencilRef);
@@ -1905,7 +1985,11 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
             needsDefault = true;
             break;
         }
-    key.packed = (needsDefault ? 1u : 0u) | (channelMask & 0xFFu) << 6 | (uint32_t(formatIndex) & 0xFFu) << 14;
+    const uint32_t first = FirstVertexStreamIndex(*m_VertexProgram);
+    key.packed = (needsDefault ? 1u : 0u) | (first & 31u) << 1 | (channelMask & 0xFFu) << 6 |
+                 (uint32_t(formatIndex) & 0xFFu) << 14;
+    m_FirstStreamBuffer = first;
+    m_DefaultStreamNeeded = needsDefault;
     const MetalAttachmentFormats& f = m_AttachmentFormatList[size_t(formatIndex)];
     uint32_t formats[11] = {};
     std::copy(std::begin(f.color), std::end(f.color), formats);
@@ -1915,6 +1999,14 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
     auto it = m_Pipelines.find(key);
     if (it != m_Pipelines.end())
         return it->second;
+    // The streams and the default stream after them must stay inside the
+    // vertex stage's 31 buffer indices.
+    if (first + 4 >= 31)
+    {
+        ConsolePrintf("Metal: no buffer index is left for the vertex streams of %s\n", m_VertexProgram->name.c_str());
+        m_Pipelines[key] = nullptr;
+        return nullptr;
+    }
     if (!HasMetalClass(kMetalRenderPipelineDescriptor) || !HasMetalClass(kMetalVertexDescriptor))
     {
         m_Pipelines[key] = nullptr;
@@ -1930,15 +2022,18 @@ std::shared_ptr<mtl::RenderPipelineState> GfxDeviceMetal::Pipeline(const VertexC
         if (!((m_VertexProgram->ChannelMask() >> c) & 1u))
             continue;
         const ChannelInfo& ch = layout.channels[c];
-        const uint32_t format = ch.dimension ? MetalVertexFormat(ch) : mtl::kVertexFormatInvalid;
-        if (format == mtl::kVertexFormatInvalid || ch.stream >= streamCount || ch.stream >= 4)
+        // Channels the mesh lacks, or that name a stream the draw does not
+        // give, read the default stream's (1, 1, 1, 1), stepped as a constant.
+        if (ch.dimension == 0 || ch.stream >= streamCount || ch.stream >= 4)
         {
-            // Channels the mesh lacks read the default stream's (1, 1, 1, 1).
-            vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, kDefaultAttributeBuffer};
-            vd->layouts[kDefaultAttributeBuffer] = {16, mtl::kStepConstant, 0};
+            vd->attributes[size_t(c)] = {mtl::kVertexFormatFloat4, 0, first + 4};
+            vd->layouts[first + 4] = {16, mtl::kStepConstant, 0};
             continue;
         }
-        const uint32_t buffer = kFirstStreamBuffer + ch.stream;
+        // A format without a Metal vertex format stays invalid: the
+        // pipeline is refused (and reported once).
+        const uint32_t format = MetalVertexFormat(ch);
+        const uint32_t buffer = first + ch.stream;
         vd->attributes[size_t(c)] = {format, ch.offset, buffer};
         vd->layouts[buffer].stride = key.strides[ch.stream];
         vd->layouts[buffer].stepFunction =
@@ -2089,44 +2184,41 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
             program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
             program->ApplyValues(stream.data(), stream.size());
+            WriteProgramConstants(program, program == m_VertexProgram ? 1 : 2);
             if (!textures.empty())
                 SetTextures(kShaderFragment, int(textures.size()), textures.data());
         }
     }
+    // The six builtin matrices straight into the block, for the stages that
+    // read them ("orvex_WorldToObject" computed only when one does).
+    bool anyBuiltin = false;
+    for (const BuiltinMatrixBinding& b : m_BuiltinBindings)
+        anyBuiltin = anyBuiltin || b.stageMask != 0;
+    if (anyBuiltin)
+    {
+        float matrices[kBuiltinMatrixSlotCount][16];
+        ComputeBuiltinMatrices(matrices);
+        const Matrix4x4f world = GetWorldMatrix();
+        Matrix4x4f worldToObject;
+        worldToObject.MakeIdentity();
+        if (m_BuiltinBindings[kBuiltinWorldToObject].stageMask != 0)
+            InvertAffine3x4(world, worldToObject);
+        std::memcpy(matrices[kBuiltinObjectToWorld], world.m_Data, 64);
+        std::memcpy(matrices[kBuiltinWorldToObject], worldToObject.m_Data, 64);
+        const Matrix4x4f projection = GetDeviceProjectionMatrix();
+        Matrix4x4f vp;
+        MultiplyMatrices4x4(projection, m_ViewMatrix, vp);
+        std::memcpy(matrices[kBuiltinMatrixP], projection.m_Data, 64);
+        std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
+        WriteBuiltinMatrices(matrices);
+    }
     // The draw's programs have what they read of the matrices.
     ClearMatrixChangeBits();
-    for (int stage = 0; stage < 2; ++stage)
-    {
-        std::vector<uint8_t>& c = programs[stage]->Constants(stage);
-        if (c.empty())
-            continue;
-        if (c.size() <= 4096)
-            stage == 0 ? e->setVertexBytes(c.data(), c.size(), 0) : e->setFragmentBytes(c.data(), c.size(), 0);
-        else
-        {
-            size_t offset = 0;
-            auto b = Scratch(c.size(), &offset);
-            if (!b)
-                continue;
-            std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, c.data(), c.size());
-            stage == 0 ? e->setVertexBuffer(b, offset, 0) : e->setFragmentBuffer(b, offset, 0);
-        }
-    }
-    // Per-instance blocks (the instance arrays of an instanced draw) at their own indices.
-    for (GpuProgramMetal* program : programs)
-        for (GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
-        {
-            if (block.memory.empty() || block.stage != (program == m_VertexProgram ? 0 : 1))
-                continue;
-            size_t offset = 0;
-            auto b = Scratch(block.memory.size(), &offset);
-            if (!b)
-                continue;
-            std::memcpy(static_cast<uint8_t*>(b->contents()) + offset, block.memory.data(), block.memory.size());
-            block.stage == 0 ? e->setVertexBuffer(b, offset, block.index)
-                             : e->setFragmentBuffer(b, offset, block.index);
-        }
-    e->setVertexBuffer(m_DefaultAttributes, 0, kDefaultAttributeBuffer);
+    // Every constant buffer of the block at its place; the next draw starts
+    // from a copy.
+    BindConstantBlock(e);
+    if (m_DefaultStreamNeeded)
+        e->setVertexBuffer(m_DefaultAttributes, 0, m_FirstStreamBuffer + 4);
     for (const auto& t : m_FragmentProgram->Parameters().GetTextureParams())
     {
         const int unit = t.unit;
@@ -2313,12 +2405,57 @@ void GfxDeviceMetal::WriteDrawCallInfo(int32_t value, uint32_t instanceCount)
     mtl::RenderCommandEncoder* e = m_Encoder.get();
     if (!e)
         return;
-    // Two int32 of the block's 16 bytes: the value, then the instances.
-    const int32_t info[4] = {value, int32_t(instanceCount) <= 0 ? 1 : int32_t(instanceCount), 0, 0};
-    if (m_VertexProgram && m_VertexProgram->DrawCallInfoIndex() >= 0)
-        e->setVertexBytes(info, sizeof info, uint32_t(m_VertexProgram->DrawCallInfoIndex()));
-    if (m_FragmentProgram && m_FragmentProgram->DrawCallInfoIndex() >= 0)
-        e->setFragmentBytes(info, sizeof info, uint32_t(m_FragmentProgram->DrawCallInfoIndex()));
+    // Two int32 at the block's place: the value, then the instances.
+    const int32_t info[2] = {value, int32_t(instanceCount) <= 0 ? 1 : int32_t(instanceCount)};
+    bool written = false;
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        GpuProgramMetal* p = programs[stage - 1];
+        const int slot = p ? p->DrawCallInfoIndex() : -1;
+        if (slot < 0 || !m_ConstantStream.IsReserved(stage, slot))
+            continue;
+        if (uint8_t* at = m_ConstantStream.SlotAddress(stage, slot))
+        {
+            std::memcpy(at, info, sizeof info);
+            m_ConstantStream.Bind(*this, e, stage, slot);
+            written = true;
+        }
+    }
+    // The item's values stay where it reads them: the next item writes into
+    // a copy.
+    if (written)
+        m_ConstantStream.CopyForward();
+}
+
+uint32_t GfxDeviceMetal::FirstVertexStreamIndex(GpuProgramMetal& program)
+{
+    // After every buffer index the vertex function already uses: its own
+    // block (0), its per-instance, per-draw and stereo blocks and buffers.
+    int highest = program.Constants(0).empty() ? -1 : 0;
+    for (const GpuProgramMetal::InstancingBlock& block : program.InstancingBlocks())
+        if (block.stage == 0)
+            highest = std::max(highest, int(block.index));
+    for (int index : {program.DrawCallInfoIndex(), program.StereoGlobalsIndex(), program.StereoEyeIndexIndex()})
+        highest = std::max(highest, index);
+    for (const auto& b : program.Parameters().GetBufferParams())
+        highest = std::max(highest, int(b.binding));
+    return uint32_t(highest + 1);
+}
+
+bool GfxDeviceMetal::BindStreamsAtBaseVertex(mtl::RenderCommandEncoder* e, const VertexStreamSource* streams,
+                                             int streamCount, int32_t baseVertex)
+{
+    for (int s = 0; s < streamCount && s < 4; ++s)
+        if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
+        {
+            const int64_t offset =
+                int64_t(b->storage.offset) + int64_t(streams[s].offset) + int64_t(baseVertex) * streams[s].stride;
+            if (offset < 0)
+                return false;
+            e->setVertexBuffer(b->Use(), size_t(offset), m_FirstStreamBuffer + uint32_t(s));
+        }
+    return true;
 }
 
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -2332,12 +2469,11 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     if (!PrepareDraw(declaration->layout, strides, streamCount))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    for (int s = 0; s < streamCount; ++s)
-        if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
-            e->setVertexBuffer(b->Use(), streams[s].offset, kFirstStreamBuffer + uint32_t(s));
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib)
         ib->Use();
+    bool streamsBound = false;
+    int32_t boundBaseVertex = 0;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
@@ -2347,6 +2483,19 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         if (ib && r.indexCount > 0 &&
             (uint64_t(r.firstIndexByte) + uint64_t(r.indexCount) * 2 > ib->storage.size || r.firstIndexByte % 2))
             continue;
+        // The streams start at the item's base vertex: rebound only when it
+        // differs from the previous item's. An item reaching before a
+        // stream's start is not drawn.
+        if (!streamsBound || r.baseVertex != boundBaseVertex)
+        {
+            if (!BindStreamsAtBaseVertex(e, streams, streamCount, r.baseVertex))
+            {
+                streamsBound = false;
+                continue;
+            }
+            streamsBound = true;
+            boundBaseVertex = r.baseVertex;
+        }
         WriteDrawCallInfo(r.drawCallValue, r.instanceCount);
         DrawStereo(
             [&](uint32_t shift)
@@ -2354,7 +2503,8 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
                 const bool indexed = ib && r.indexCount > 0;
                 if (indexed)
                     e->drawIndexedPrimitives(MetalPrimitive(r.topology), r.indexCount, mtl::kIndexTypeUInt16,
-                                             ib->storage.buffer, r.firstIndexByte, instances << shift, r.baseVertex);
+                                             ib->storage.buffer, ib->storage.offset + r.firstIndexByte,
+                                             instances << shift);
                 else if (r.vertexCount)
                     e->drawPrimitives(MetalPrimitive(r.topology), r.firstVertex, r.vertexCount, instances << shift);
                 CountDraw(r.topology, indexed ? r.indexCount : r.vertexCount, r.vertexCount, instances << shift,
@@ -2379,9 +2529,9 @@ void GfxDeviceMetal::DrawBuffersInstanced(GfxBuffer* indexBuffer, const VertexSt
     if (!PrepareDraw(declaration->layout, strides, streamCount, instanceStreams))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    for (int s = 0; s < streamCount; ++s)
+    for (int s = 0; s < streamCount && s < 4; ++s)
         if (BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer))
-            e->setVertexBuffer(b->Use(), streams[s].offset, kFirstStreamBuffer + uint32_t(s));
+            e->setVertexBuffer(b->Use(), streams[s].offset, m_FirstStreamBuffer + uint32_t(s));
     const uint32_t instances = range.instanceCount ? range.instanceCount : 1;
     BufferMetal* ib = static_cast<BufferMetal*>(indexBuffer);
     if (ib && range.indexCount > 0)
@@ -2430,7 +2580,7 @@ void GfxDeviceMetal::DrawFromBuffer(const std::shared_ptr<mtl::Buffer>& vertices
     if (!PrepareDraw(layout, &stride, 1))
         return;
     mtl::RenderCommandEncoder* e = m_Encoder.get();
-    e->setVertexBuffer(vertices, vertexOffset, kFirstStreamBuffer);
+    e->setVertexBuffer(vertices, vertexOffset, m_FirstStreamBuffer);
     const uint32_t instances = instanceCount ? instanceCount : 1;
     DrawStereo(
         [&](uint32_t shift)
@@ -2807,7 +2957,24 @@ const mtl::SamplerState* GfxDeviceMetal::GetTextureSampler(TextureID texture) co
 
 void GfxDeviceMetal::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
 {
-    (void)shaderStage;
+    if (shaderStage == kMetalComputeStage)
+    {
+        // On the compute encoder: texture slot in the unit's low 16 bits,
+        // sampler slot in its high 16 (none from 16 up).
+        for (int i = 0; i < count && m_ComputeEncoder; ++i)
+        {
+            const uint32_t unit = uint32_t(textures[i].samplerUnit);
+            const uint32_t slot = unit & 0xFFFFu, sampler = unit >> 16;
+            auto it = m_Textures.find(textures[i].textureID.m_ID);
+            if (it == m_Textures.end() || !it->second->texture || slot >= 31)
+                continue;
+            m_ComputeEncoder->setTexture(it->second->texture, slot);
+            if (sampler < 16)
+                m_ComputeEncoder->setSamplerState(it->second->sampler ? it->second->sampler : m_DefaultSampler,
+                                                  sampler);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i)
         if (textures[i].samplerUnit >= 0 && textures[i].samplerUnit < 16)
             m_BoundTextures[textures[i].samplerUnit] = textures[i].textureID.m_ID;

@@ -16,6 +16,7 @@
 //   matrices and single-pass stereo (StereoMetal.cpp)
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/metal/ConstantStreamMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
 #include "Runtime/GfxDevice/metal/TextureRecordsMetal.h"
@@ -95,6 +96,37 @@ void FillMetalCaps(GraphicsCaps& caps, const plat::mtl::Device& device);
 // and handed over in: RGBA8 (70, 71) as RGBA32, RGBA16Float (115) as
 // RGBAHalf, RGBA32Float (125) as RGBAFloat, anything else as BGRA32.
 int32_t MetalReadbackFormat(uint32_t pixelFormat);
+
+// The lock of the dynamic geometry store's record lists, for devices whose
+// render jobs fill chunks while the device thread starts a frame: a count
+// of holders and a semaphore the later ones wait on (process-wide).
+class MetalDynamicVBOLock
+{
+public:
+    // Counts this holder in; waits when another holds the lock.
+    static void Enter();
+    // Counts this holder out; lets one waiter in when any waits.
+    static void Leave();
+    // Entered for the scope only when `used`.
+    struct Scope
+    {
+        explicit Scope(bool used) : m_Used(used)
+        {
+            if (m_Used)
+                Enter();
+        }
+        ~Scope()
+        {
+            if (m_Used)
+                Leave();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        bool m_Used;
+    };
+};
 
 class GfxDeviceMetal : public GfxThreadableDevice
 {
@@ -185,6 +217,9 @@ public:
     using GfxDevice::InvokePluginTextureUpdate;
     void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
     void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
+    // Stage kMetalComputeStage binds on the compute encoder, each record's
+    // unit a kernel binding word (texture slot, sampler slot << 16).
+    static constexpr int kMetalComputeStage = 0;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     // Textures made outside the device are sampled by their id; the device
     // never releases them.
@@ -363,9 +398,16 @@ public:
                         const VertexChannelsLayout& layout, int topology, uint32_t vertexCount,
                         const std::shared_ptr<plat::mtl::Buffer>& indices, size_t indexOffset, uint32_t indexCount,
                         uint32_t instanceCount);
-    // Scratch memory of the current frame (reused once its frame completed).
-    std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset);
+    // Scratch memory of the current frame (reused once its frame completed),
+    // at an offset that is a multiple of `alignment`.
+    std::shared_ptr<plat::mtl::Buffer> Scratch(size_t size, size_t* offset, uint32_t alignment = 256);
     MetalScratchHost& ScratchHost() { return *m_ScratchHost; }
+    // A buffer binding of one kind: 0 the compute encoder, 1 the vertex
+    // stage of `encoder`, 2 its fragment stage. Every call is issued.
+    void SetBuffer(int kind, plat::mtl::RenderCommandEncoder* encoder, const std::shared_ptr<plat::mtl::Buffer>& buffer,
+                   size_t offset, uint32_t index);
+    // The draws' constant blocks.
+    MetalConstantStream& ConstantStream() { return m_ConstantStream; }
     // The index of the bound targets' formats (looked up once per pass) and
     // the formats behind an index.
     int32_t CurrentAttachmentFormatIndex();
@@ -534,6 +576,50 @@ private:
     GpuProgramMetal* m_ClearPrograms[2] = {};
     bool m_ClearProgramsFailed = false;
 
+public:
+    // Where one builtin matrix goes for the bound programs: the stages that
+    // read it (bit s - 1 for stage s), and per stage its byte offset in its
+    // constant buffer (-1: not used) and that buffer's index (-1: none).
+    struct BuiltinMatrixBinding
+    {
+        uint8_t stageMask = 0;
+        int32_t offset[5] = {-1, -1, -1, -1, -1};
+        int32_t bindIndex[5] = {-1, -1, -1, -1, -1};
+    };
+    // In the order "orvex_ObjectToWorld", "orvex_WorldToObject",
+    // "orvex_MatrixV", "orvex_MatrixInvV", "glstate_matrix_projection",
+    // "orvex_MatrixVP".
+    const BuiltinMatrixBinding& BuiltinBinding(int builtin) const { return m_BuiltinBindings[builtin]; }
+
+private:
+    // Rebuilt whenever programs are bound.
+    void RebuildBuiltinBindings();
+    // The six matrices of this draw into their places in the block.
+    void WriteBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16]);
+    BuiltinMatrixBinding m_BuiltinBindings[kBuiltinMatrixSlotCount];
+    // The constant buffers of a bound program take their places in the
+    // block being laid out (stage 1 vertex, 2 fragment).
+    void ReserveProgramConstants(GpuProgramMetal* program, int stage);
+    // The first buffer index of the vertex streams for a vertex program:
+    // one past the highest its function uses (the default stream at +4).
+    static uint32_t FirstVertexStreamIndex(GpuProgramMetal& program);
+    // Of the last pipeline looked up: where its streams start, and whether
+    // it reads the default stream.
+    uint32_t m_FirstStreamBuffer = 0;
+    bool m_DefaultStreamNeeded = false;
+    // Binds each stream at its offset plus `baseVertex` vertices (false,
+    // with nothing more bound, when that reaches before a stream's start).
+    bool BindStreamsAtBaseVertex(plat::mtl::RenderCommandEncoder* e, const VertexStreamSource* streams, int streamCount,
+                                 int32_t baseVertex);
+    // A new block for the bound programs: laid out, then given their values.
+    void LayOutConstantBlock();
+    // A program's values go into its places in the current block.
+    void WriteProgramConstants(GpuProgramMetal* program, int stage);
+    // Binds every reserved buffer of the bound programs, then copies the
+    // block forward.
+    void BindConstantBlock(plat::mtl::RenderCommandEncoder* e);
+    MetalConstantStream m_ConstantStream;
+
     // The bound programs of the two stages.
     GpuProgramMetal* m_VertexProgram = nullptr;
     GpuProgramMetal* m_FragmentProgram = nullptr;
@@ -573,6 +659,9 @@ private:
     std::unique_ptr<MetalScratchBuffer> m_ScratchRing;
     bool m_FramebufferOnlyAcquired = false;
     std::shared_ptr<plat::mtl::Library> m_BuiltinLibrary;
+    // The blit's quad: the final blit's vertices, the copies' vertices, and
+    // the six indices both draw.
+    std::shared_ptr<plat::mtl::Buffer> m_BlitVertexBuffers[2], m_BlitIndexBuffer;
     // Stereo: block 0 monoscopic, block 1 per eye, the saved block 1.
     StereoGlobalsBlock m_StereoBlocks[2];
     StereoGlobalsBlock m_SavedStereoBlock;

@@ -71,6 +71,7 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
         m_FragmentProgram = nullptr;
     if (program == m_FragmentBuffersProgram)
         m_FragmentBuffersProgram = nullptr;
+    RebuildBuiltinBindings();
     GfxDevice::DestroyGpuProgram(program);
 }
 
@@ -96,8 +97,140 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         m_VertexProgram = usable;
         m_FragmentProgram = nullptr;
     }
+    // The vertex program starts the next block; the fragment program's
+    // buffers join its layout. A block that no longer fits moves to a new
+    // allocation, so both programs' values are written again.
+    if (!p || p->Stage() != 2)
+        m_ConstantStream.NextBlock();
+    ReserveProgramConstants(usable, p && p->Stage() == 2 ? 2 : 1);
+    m_ConstantStream.FinishReservations();
     if (usable && valueStream && valueStreamSize)
         usable->ApplyValues(valueStream, valueStreamSize);
+    WriteProgramConstants(m_VertexProgram, 1);
+    WriteProgramConstants(m_FragmentProgram, 2);
+    RebuildBuiltinBindings();
+}
+
+void GfxDeviceMetal::RebuildBuiltinBindings()
+{
+    for (BuiltinMatrixBinding& b : m_BuiltinBindings)
+        b = BuiltinMatrixBinding();
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        GpuProgramMetal* p = programs[stage - 1];
+        if (!p)
+            continue;
+        const int own = stage - 1;
+        for (const GpuProgramParameters::ValueParameter& v : p->Parameters().GetValueParams())
+        {
+            if (v.builtinSlot < 0 || v.builtinSlot >= kBuiltinMatrixSlotCount || v.index < 0 ||
+                m_BuiltinBindings[v.builtinSlot].offset[stage - 1] >= 0)
+                continue;
+            // The buffer holding it: the stage's own block (index 0) or a
+            // per-instance block at its index; the matrix must fit it.
+            int32_t bind = -1;
+            size_t size = 0;
+            if (v.constantBuffer < 0)
+                bind = 0, size = p->Constants(own).size();
+            else if (size_t(v.constantBuffer) < p->InstancingBlocks().size() &&
+                     p->InstancingBlocks()[size_t(v.constantBuffer)].stage == own)
+            {
+                const GpuProgramMetal::InstancingBlock& block = p->InstancingBlocks()[size_t(v.constantBuffer)];
+                bind = int32_t(block.index);
+                size = block.memory.size();
+            }
+            BuiltinMatrixBinding& b = m_BuiltinBindings[v.builtinSlot];
+            b.offset[stage - 1] = v.index;
+            if (bind < 0 || size_t(v.index) + 64 > size)
+                continue;
+            b.bindIndex[stage - 1] = bind;
+            b.stageMask |= uint8_t(1u << (stage - 1));
+        }
+    }
+}
+
+void GfxDeviceMetal::WriteBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16])
+{
+    for (int k = 0; k < kBuiltinMatrixSlotCount; ++k)
+    {
+        const BuiltinMatrixBinding& b = m_BuiltinBindings[k];
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            if (!((b.stageMask >> (stage - 1)) & 1u) || !m_ConstantStream.IsReserved(stage, b.bindIndex[stage - 1]))
+                continue;
+            if (uint8_t* at = m_ConstantStream.SlotAddress(stage, b.bindIndex[stage - 1]))
+                std::memcpy(at + b.offset[stage - 1], matrices[k], 64);
+        }
+    }
+}
+
+void GfxDeviceMetal::ReserveProgramConstants(GpuProgramMetal* program, int stage)
+{
+    if (!program)
+        return;
+    const int own = stage - 1;
+    if (const size_t size = program->Constants(own).size())
+        m_ConstantStream.Reserve(stage, uint32_t(size), 0);
+    for (const GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
+        if (block.stage == own && !block.memory.empty())
+            m_ConstantStream.Reserve(stage, uint32_t(block.memory.size()), int(block.index));
+    if (program->DrawCallInfoIndex() >= 0)
+        m_ConstantStream.Reserve(stage, 16, program->DrawCallInfoIndex());
+    if (program->StereoGlobalsIndex() >= 0)
+        m_ConstantStream.Reserve(stage, uint32_t(sizeof(StereoGlobalsBlock)), program->StereoGlobalsIndex());
+    if (program->StereoEyeIndexIndex() >= 0)
+        m_ConstantStream.Reserve(stage, 16, program->StereoEyeIndexIndex());
+}
+
+void GfxDeviceMetal::LayOutConstantBlock()
+{
+    m_ConstantStream.NextBlock();
+    ReserveProgramConstants(m_VertexProgram, 1);
+    ReserveProgramConstants(m_FragmentProgram, 2);
+    m_ConstantStream.FinishReservations();
+    WriteProgramConstants(m_VertexProgram, 1);
+    WriteProgramConstants(m_FragmentProgram, 2);
+}
+
+void GfxDeviceMetal::WriteProgramConstants(GpuProgramMetal* program, int stage)
+{
+    if (!program)
+        return;
+    const int own = stage - 1;
+    auto write = [&](int slot, const std::vector<uint8_t>& memory)
+    {
+        if (memory.empty() || !m_ConstantStream.IsReserved(stage, slot))
+            return;
+        if (uint8_t* at = m_ConstantStream.SlotAddress(stage, slot))
+            std::memcpy(at, memory.data(), memory.size());
+    };
+    write(0, program->Constants(own));
+    for (const GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
+        if (block.stage == own)
+            write(int(block.index), block.memory);
+}
+
+void GfxDeviceMetal::BindConstantBlock(mtl::RenderCommandEncoder* e)
+{
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+        for (int slot = 0; slot < MetalConstantStream::kSlotCount; ++slot)
+            if (programs[stage - 1] && m_ConstantStream.IsReserved(stage, slot))
+                m_ConstantStream.Bind(*this, e, stage, slot);
+    m_ConstantStream.CopyForward();
+}
+
+void GfxDeviceMetal::SetBuffer(int kind, mtl::RenderCommandEncoder* encoder, const std::shared_ptr<mtl::Buffer>& buffer,
+                               size_t offset, uint32_t index)
+{
+    if (kind == 0)
+    {
+        if (m_ComputeEncoder)
+            m_ComputeEncoder->setBuffer(buffer, offset, index);
+    }
+    else if (encoder)
+        kind == 1 ? encoder->setVertexBuffer(buffer, offset, index) : encoder->setFragmentBuffer(buffer, offset, index);
 }
 
 // ---------------------------------------------------------------- readback and final blit
@@ -283,9 +416,16 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
     {
         mtl::RenderPipelineDescriptor d;
         d.label = "Final Blit";
-        d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_vs");
-        d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("orvex_blit_fs");
+        d.vertexFunction = m_BuiltinLibrary->newFunctionWithName("vprog");
+        d.fragmentFunction = m_BuiltinLibrary->newFunctionWithName("fshader");
         d.colorAttachments[0].pixelFormat = target->pixelFormat();
+        d.depthAttachmentPixelFormat = 0;
+        d.stencilAttachmentPixelFormat = 0;
+        d.sampleCount = 1;
+        auto vd = std::make_shared<mtl::VertexDescriptor>();
+        vd->attributes[0] = {mtl::kVertexFormatFloat4, 0, 0};
+        vd->layouts[0] = {16, mtl::kStepPerVertex, 1};
+        d.vertexDescriptor = vd;
         mtl::Error error;
         pipeline = m_Device->newRenderPipelineState(d, &error);
         if (!pipeline)
@@ -323,10 +463,8 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
         e->setViewport(v);
     }
     e->setRenderPipelineState(pipeline);
-    // The final blit reads the source bottom row first, as the drawable
-    // presents; a copy keeps the rows where they are.
-    const float flip[4] = {aspectFit ? 1.0f : 0.0f, 0, 0, 0};
-    e->setVertexBytes(flip, sizeof flip, 0);
+    e->setCullMode(mtl::kCullNone);
+    SetBuffer(1, e.get(), m_BlitVertexBuffers[aspectFit ? 0 : 1], 0, 0);
     mtl::SamplerDescriptor linear;
     linear.minFilter = linear.magFilter = mtl::kFilterLinear;
     e->setFragmentTexture(source, 0);
@@ -334,7 +472,7 @@ bool GfxDeviceMetal::DrawBlit(std::shared_ptr<mtl::RenderPipelineState>& pipelin
                                    ? m_DefaultSampler
                                    : m_Device->newSamplerState(linear),
                                0);
-    e->drawPrimitives(mtl::kPrimitiveTriangle, 0, 3);
+    e->drawIndexedPrimitives(mtl::kPrimitiveTriangle, 6, mtl::kIndexTypeUInt16, m_BlitIndexBuffer, 0);
     e->endEncoding();
     m_PassDirty = true;
     return true;

@@ -194,17 +194,27 @@ void GfxDeviceMetal::UploadStereoConstants(mtl::RenderCommandEncoder* e)
     const int eye = m_Stereo.currentEye;
     const StereoGlobalsBlock& block = m_StereoBlocks[eye == 2 ? 0 : 1];
     const int32_t eyeIndex[4] = {eye == 2 ? 0 : eye, 0, 0, 0};
+    // Into the stereo buffers' places in the draw's block, bound there; the
+    // block is then copied forward, so the other eye's values go into a copy.
     GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
-    for (int stage = 0; stage < 2; ++stage)
+    bool written = false;
+    auto put = [&](int stage, int slot, const void* bytes, size_t size)
     {
-        GpuProgramMetal* p = programs[stage];
-        if (!p)
-            continue;
-        if (p->StereoGlobalsIndex() >= 0)
-            stage == 0 ? e->setVertexBytes(&block, sizeof block, uint32_t(p->StereoGlobalsIndex()))
-                       : e->setFragmentBytes(&block, sizeof block, uint32_t(p->StereoGlobalsIndex()));
-        if (p->StereoEyeIndexIndex() >= 0)
-            stage == 0 ? e->setVertexBytes(eyeIndex, sizeof eyeIndex, uint32_t(p->StereoEyeIndexIndex()))
-                       : e->setFragmentBytes(eyeIndex, sizeof eyeIndex, uint32_t(p->StereoEyeIndexIndex()));
-    }
+        if (slot < 0 || !m_ConstantStream.IsReserved(stage, slot))
+            return;
+        if (uint8_t* at = m_ConstantStream.SlotAddress(stage, slot))
+        {
+            std::memcpy(at, bytes, size);
+            m_ConstantStream.Bind(*this, e, stage, slot);
+            written = true;
+        }
+    };
+    for (int stage = 1; stage <= 2; ++stage)
+        if (GpuProgramMetal* p = programs[stage - 1])
+        {
+            put(stage, p->StereoGlobalsIndex(), &block, sizeof block);
+            put(stage, p->StereoEyeIndexIndex(), eyeIndex, sizeof eyeIndex);
+        }
+    if (written)
+        m_ConstantStream.CopyForward();
 }

@@ -213,12 +213,12 @@ GfxDevice* CreateAPIGfxDevice(int renderer)
     if (GfxDevice* made = CreateFactoryGfxDevice())
         return made;
     const int api = GetGfxDeviceShellHooks().selectedRenderingAPI ? GetGfxDeviceShellHooks().selectedRenderingAPI() : 0;
-    if (renderer == 8 || renderer == 11)
+    if (renderer == 8 || renderer == 11 || renderer == 17)
         return CreateGLESDevice(renderer, api == 2 || api == 3 ? api : renderer == 8 ? 2 : 3);
     if (renderer == 16)
         return CreateMetalGfxDevice();
-    // Any other API: the null device until its back-end exists.
-    return NewWithLabel(GfxDevice, kMemGfxDevice);
+    // No back-end supports any other renderer: the creation fails.
+    return nullptr;
 }
 
 GfxDevice* CreateGfxDeviceClient(int renderer, int flags)

@@ -108,15 +108,15 @@ void GfxDeviceWorker::RunLoop()
     uint32_t sinceRelease = 0;
     for (;;)
     {
-        const bool more = RunCommand(*m_Ring, true);
+        const bool ends = RunCommand(*m_Ring, true);
         // Space goes back to the writer before the worker could sleep, and
-        // every few commands while it keeps reading.
-        if (!more || ++sinceRelease >= 64 || !m_Ring->HasData())
+        // every 64 commands while it keeps reading.
+        if (ends || ++sinceRelease >= 64 || !m_Ring->HasData())
         {
             m_Ring->ReadReleaseData();
             sinceRelease = 0;
         }
-        if (!more)
+        if (ends)
             break;
     }
     SetThreadGfxDevice(nullptr);
@@ -126,7 +126,7 @@ void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
 {
     ThreadedStreamBuffer reader(list.GetData(), list.GetSize());
     // The list's last command ends its replay.
-    while (reader.GetReadPosition() < list.GetSize() && RunCommand(reader, false))
+    while (reader.GetReadPosition() < list.GetSize() && !RunCommand(reader, false))
     {
     }
 }
@@ -134,7 +134,7 @@ void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
 void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream, uint32_t size)
 {
     while (stream.GetReadPosition() < size)
-        if (!RunCommand(stream, false))
+        if (RunCommand(stream, false))
             break;
 }
 
@@ -682,7 +682,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_Real))
             threadable->SetRunningOnWorkerThread(false);
         m_Reply.Signal();
-        return false;
+        return true;
     case GfxCmdCreateBuffer:
     {
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
@@ -1067,7 +1067,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         break;
     }
     case GfxCmdEndDisplayList:
-        return false;
+        return true;
     case GfxCmdSetStereoEnabled:
         d.SetStereoEnabled(GetBool(s));
         break;
@@ -1098,12 +1098,13 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         char message[96];
         std::snprintf(message, sizeof message, "Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
         ErrorString(message);
-        // The layout of what follows is unknown: nothing after it can be read.
-        return false;
+        // The layout of what follows is unknown: nothing after it can be
+        // read, so the loop over this stream ends here.
+        return true;
     }
     }
     // Commands replayed on the caller's thread leave the worker's own record alone.
     if (ring)
         m_LastCommand = id;
-    return true;
+    return false;
 }

@@ -43,6 +43,10 @@ public:
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
     const Thread& GetThread() const { return m_Thread; }
 
+    // Reads and performs one command: true when it ends the loop reading
+    // the stream (the quit command, the end of a display list, or an id no
+    // command has, after which nothing can be read), false otherwise.
+    bool RunCommand(ThreadedStreamBuffer& stream, bool ring);
     // Runs the commands of a read-only stream here, to its end.
     void RunCommands(ThreadedStreamBuffer& stream, uint32_t size);
     // Runs a display list's recorded commands on the API device.
@@ -65,8 +69,6 @@ public:
 private:
     static void* ThreadEntry(void* self);
     void RunLoop();
-    // One command; false after the quit command.
-    bool RunCommand(ThreadedStreamBuffer& stream, bool ring);
     void SnapshotStats();
     // A client handle as the API device knows it.
     GfxBuffer* RealBuffer(GfxBuffer* buffer) const;

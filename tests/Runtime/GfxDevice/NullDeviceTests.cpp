@@ -439,3 +439,39 @@ TEST(NullGfxDevice, TheTransformsKeepTheDeviceProjectionViewAndViewProjectionMat
     caps.usesReverseZ = reversed;
 }
 } // namespace
+
+// An API choice no back-end supports (renderer 4) makes no device: nothing
+// is registered and the shell does not hear of graphics.
+TEST(GfxDeviceCreation, AnAPIChoiceWithoutABackEndFailsTheCreation)
+{
+    struct Case
+    {
+        const char* what;
+        int (*api)();
+    };
+    const Case cases[] = {
+        {"choice 1", [] { return 1; }},
+        {"choice 5", [] { return 5; }},
+        {"a negative choice", [] { return -3; }},
+    };
+    const int mode = GetGfxThreadingMode();
+    for (const Case& c : cases)
+    {
+        GfxDeviceShellHooks hooks;
+        hooks.selectedRenderingAPI = c.api;
+        hooks.notifyGfxInited = CountGfxInited;
+        SetGfxDeviceShellHooks(hooks);
+        s_GfxInitedCalls = 0;
+        for (int threading : {0, 1, 3})
+        {
+            SetGfxThreadingMode(threading);
+            EXPECT_EQ(CreateGfxDevice(), nullptr) << c.what << ", threading mode " << threading;
+            EXPECT_FALSE(IsGfxDeviceCreated()) << c.what;
+            EXPECT_EQ(GetRealGfxDevicePtr(), nullptr) << c.what;
+            EXPECT_EQ(GetGfxDeviceClientMode(), 0) << c.what << ": no client is left behind";
+        }
+        EXPECT_EQ(s_GfxInitedCalls, 0) << c.what;
+    }
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    SetGfxThreadingMode(mode);
+}

@@ -4254,8 +4254,8 @@ TEST_F(GfxDeviceMetalTest, PipelineAndDepthStencilKeysHoldWhatTheirStatesAreMade
 }
 
 // Each channel format and dimension takes its Metal vertex format (the
-// platform's numbers: UChar2 1 ... UInt4 39); a one-component half reads the
-// default stream instead (four floats, constant step).
+// platform's numbers: UChar2 1 ... UInt4 39); a one-component half has none:
+// its pipeline is refused, reported once, and nothing is drawn.
 TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
 {
     struct Row
@@ -4268,7 +4268,7 @@ TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
         {kVertexFormatUNorm8, 2, 7},   {kVertexFormatSNorm8, 2, 10},  {kVertexFormatSNorm8, 3, 11},
         {kVertexFormatUNorm16, 3, 20}, {kVertexFormatSNorm16, 3, 23}, {kVertexFormatUInt8, 4, 3},
         {kVertexFormatSInt8, 2, 4},    {kVertexFormatUInt16, 3, 14},  {kVertexFormatSInt16, 4, 18},
-        {kVertexFormatUInt32, 1, 36},  {kVertexFormatSInt32, 3, 34},  {kVertexFormatFloat16, 1, 31},
+        {kVertexFormatUInt32, 1, 36},  {kVertexFormatSInt32, 3, 34},
     };
     Use(Program(kColored));
     for (const Row& row : rows)
@@ -4289,6 +4289,20 @@ TEST_F(GfxDeviceMetalTest, ChannelFormatsTakeTheirVertexFormats)
     layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8, 3};
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
     EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 128, 255})) << ToString(ReadPixel(device(), 32, 32));
+
+    ClearTo(kBlack);
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat16, 1};
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite), 1, &layout);
+    device().FinishCommands();
+    SetConsolePrintHook(nullptr);
+    const std::string head = "Metal: Error creating pipeline state (";
+    EXPECT_EQ(console.rfind(head), 0u) << console;
+    EXPECT_EQ(console.find(head, 1), std::string::npos) << "reported once";
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
 }
 
 // A render pipeline is labelled with its fragment program's name.
@@ -5765,3 +5779,487 @@ TEST_F(GfxDeviceMetalTest, ADrawTakesTheChangedMatricesAndClearsTheChangeBits)
     EXPECT_EQ(device().GetMatrixChangeBits(), 0);
 }
 } // namespace
+
+namespace
+{
+// The buffer bindings of the committed command buffers, in order, with the
+// first 16 bytes each binding reaches as they are when the GPU runs.
+struct BufferBindings
+{
+    struct Binding
+    {
+        uint16_t stage;
+        uint32_t index;
+        const mtl::Buffer* buffer;
+        uint64_t offset;
+        uint8_t bytes[256];
+    };
+    std::vector<Binding> bindings;
+    std::vector<mtl::RecordedCommand> indexedDraws;
+    std::vector<mtl::RecordedCommand> textures; // texture and sampler bindings
+    BufferBindings()
+    {
+        mtl::SetCommandExecutor(
+            [this](const mtl::CommandBuffer& b)
+            {
+                for (const mtl::RecordedCommand& c : b.m_Recorded)
+                {
+                    if (c.kind == mtl::kCmdDrawIndexed)
+                        indexedDraws.push_back(c);
+                    if (c.kind == mtl::kCmdSetTexture || c.kind == mtl::kCmdSetSampler)
+                        textures.push_back(c);
+                    if (c.kind != mtl::kCmdSetBuffer || !c.p[0])
+                        continue;
+                    Binding binding{c.stage, c.index, static_cast<const mtl::Buffer*>(c.p[0]), c.u[0], {}};
+                    mtl::Buffer* buffer = static_cast<mtl::Buffer*>(c.p[0]);
+                    if (c.u[0] < buffer->length())
+                        std::memcpy(binding.bytes, static_cast<const uint8_t*>(buffer->contents()) + c.u[0],
+                                    std::min<size_t>(sizeof binding.bytes, buffer->length() - c.u[0]));
+                    bindings.push_back(binding);
+                }
+            });
+    }
+    ~BufferBindings() { mtl::SetCommandExecutor(nullptr); }
+    std::vector<Binding> At(uint16_t stage, uint32_t index) const
+    {
+        std::vector<Binding> out;
+        for (const Binding& b : bindings)
+            if (b.stage == stage && b.index == index)
+                out.push_back(b);
+        return out;
+    }
+};
+
+const char* kTintedQuad = R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Tint;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color * _Tint; }
+#endif
+)";
+} // namespace
+
+// Each draw reads its constants from its own block of the stream: the
+// second draw's new value is written into a copy, and the first draw's
+// block still holds the old value when the GPU reads it.
+TEST_F(GfxDeviceMetalTest, EachDrawReadsItsConstantsFromItsOwnBlock)
+{
+    const Stages tinted = Program(kTintedQuad);
+    ClearTo(kBlack);
+    BufferBindings seen;
+    ShaderPropertySheet green, blue;
+    const float halfGreen[4] = {0, 0.5f, 0, 1}, fullBlue[4] = {0, 0, 1, 1};
+    green.SetVector(FastPropertyName("_Tint"), halfGreen);
+    blue.SetVector(FastPropertyName("_Tint"), fullBlue);
+    Use(tinted, &green);
+    DrawQuad(device(), Quad(-1, -1, 0, 1, 0, kWhite));
+    device().ApplyShaderProperties(blue);
+    DrawQuad(device(), Quad(0, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 0, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+
+    // The fragment stage's block at buffer index 0, once per draw, in the
+    // stream's buffer at two 64-byte aligned places.
+    const std::vector<BufferBindings::Binding> blocks = seen.At(mtl::kStageFragment, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].offset % 64, 0u);
+    EXPECT_EQ(blocks[1].offset % 64, 0u);
+    EXPECT_NE(blocks[0].offset, blocks[1].offset);
+    float first[4], second[4];
+    std::memcpy(first, blocks[0].bytes, 16);
+    std::memcpy(second, blocks[1].bytes, 16);
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(first[k], halfGreen[k]) << "component " << k;
+        EXPECT_EQ(second[k], fullBlue[k]) << "component " << k;
+    }
+}
+
+// The draw items of one call bind the vertex streams at their base vertex
+// (stride x base vertex), again only when it changes, and draw without a
+// base vertex of their own.
+TEST_F(GfxDeviceMetalTest, DrawItemsBindTheStreamsAtTheirBaseVertex)
+{
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    const auto left = Quad(-1, -1, 0, 1, 0, kRed), right = Quad(0, -1, 1, 1, 0, kGreen);
+    TestVertex vertices[8];
+    std::copy(left.begin(), left.end(), vertices);
+    std::copy(right.begin(), right.end(), vertices + 4);
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3};
+    GfxBufferDesc vdesc;
+    vdesc.size = sizeof vertices;
+    vdesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vb = device().CreateBuffer(vdesc, vertices);
+    GfxBufferDesc idesc;
+    idesc.size = sizeof indices;
+    idesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* ib = device().CreateBuffer(idesc, indices);
+    const uint32_t stride = sizeof(TestVertex);
+    const VertexStreamSource stream{vb, stride, 0};
+    // Base vertices 0, 4, 4: the left quad, then the right one twice (the
+    // second time from the other half of the indices).
+    DrawBuffersRange items[3];
+    for (DrawBuffersRange& r : items)
+    {
+        r.topology = kPrimitiveTriangles;
+        r.indexCount = 6;
+        r.vertexCount = 4;
+    }
+    items[1].baseVertex = 4;
+    items[2].baseVertex = 4;
+    items[2].firstIndexByte = 12;
+    BufferBindings seen;
+    device().DrawBuffers(ib, &stream, 1, items, 3, device().GetVertexDeclaration(TestVertexLayout()));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 0);
+    ASSERT_EQ(streams.size(), 2u) << "rebound for base vertex 4 only, not again for the same base vertex";
+    EXPECT_EQ(streams[0].offset, 0u);
+    EXPECT_EQ(streams[1].offset, 4u * 36u) << "four vertices of 36 bytes";
+    ASSERT_EQ(seen.indexedDraws.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(seen.indexedDraws[i].u[5], 0u) << "draw " << i << " has no base vertex";
+    EXPECT_EQ(seen.indexedDraws[2].u[3], 12u);
+    device().DeleteBuffer(vb);
+    device().DeleteBuffer(ib);
+}
+
+// Dynamic geometry lands in the device ring at offsets that are multiples
+// of its stride, even after memory of another size: a chunk drawn from
+// its base vertex binds the ring at the chunk's own bytes.
+TEST_F(GfxDeviceMetalTest, DynamicChunksStartAtAMultipleOfTheirStride)
+{
+    Use(Program(kColored));
+    ClearTo(kBlack);
+    DynamicVBO& store = device().GetDynamicVBO();
+    // 20 bytes first, so the next data would land past any multiple of 36
+    // without the stride alignment.
+    DynamicVBOChunkHandle small;
+    ASSERT_TRUE(store.GetChunk(20, 1, 0, kPrimitiveTriangles, small));
+    store.ReleaseChunk(small, 1, 0);
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(store.GetChunk(sizeof(TestVertex), 4, 6, kPrimitiveTriangles, chunk));
+    const auto quad = Quad(-1, -1, 1, 1, 0, kGreen);
+    std::memcpy(chunk.vertices, quad.data(), sizeof quad);
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(chunk.indices, idx, sizeof idx);
+    store.ReleaseChunk(chunk, 4, 6);
+    const DynamicVBOChunkInfo* info = store.GetChunkInfo(chunk, false);
+    ASSERT_TRUE(info && info->vertexBuffer && info->indexBuffer);
+    EXPECT_EQ(info->vertexByteOffset % 36, 0u) << info->vertexByteOffset;
+    EXPECT_EQ(info->indexByteOffset % 36, 0u) << "indices are aligned to the stride as well";
+    BufferBindings seen;
+    store.DrawChunk(chunk, 0, 0, device().GetVertexDeclaration(TestVertexLayout()), nullptr, 0);
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    const std::vector<BufferBindings::Binding> streams = seen.At(mtl::kStageVertex, 0);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].offset, info->vertexByteOffset) << "base vertex = offset / 36, bound at 36 x base vertex";
+    ASSERT_EQ(seen.indexedDraws.size(), 1u);
+    EXPECT_EQ(seen.indexedDraws[0].u[3], info->indexByteOffset);
+    EXPECT_EQ(seen.indexedDraws[0].u[5], 0u);
+}
+
+// Side-by-side eyes take their eye index from the draw's block: each eye's
+// value is bound at a place of its own, still holding it when the GPU runs.
+TEST_F(GfxDeviceMetalTest, EachEyeReadsItsStereoValuesFromItsOwnBlock)
+{
+    GpuProgramMetal* vertex = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kStereoVertex);
+    GpuProgramMetal* fragment = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kStereoFragment);
+    ASSERT_EQ(vertex->StereoEyeIndexIndex(), 2);
+    ClearTo(kBlack);
+    device().SetStereoViewport(0, RectInt{0, 0, 32, 64});
+    device().SetStereoViewport(1, RectInt{32, 0, 32, 64});
+    device().SetStereoActiveEye(3);
+    device().SetSinglePassStereo(1);
+    device().SetShaders(vertex, &vertex->Parameters(), nullptr);
+    device().SetShaders(fragment, &fragment->Parameters(), nullptr);
+    BufferBindings seen;
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kWhite));
+    device().SetSinglePassStereo(0);
+    device().SetViewport(RectInt{0, 0, 64, 64});
+    ReadPixel(device(), 0, 0);
+    const std::vector<BufferBindings::Binding> eyes = seen.At(mtl::kStageVertex, 2);
+    ASSERT_GE(eyes.size(), 2u);
+    const BufferBindings::Binding& left = eyes[eyes.size() - 2];
+    const BufferBindings::Binding& right = eyes.back();
+    EXPECT_NE(left.offset, right.offset);
+    int32_t leftIndex = -1, rightIndex = -1;
+    std::memcpy(&leftIndex, left.bytes, 4);
+    std::memcpy(&rightIndex, right.bytes, 4);
+    EXPECT_EQ(leftIndex, 0);
+    EXPECT_EQ(rightIndex, 1);
+}
+
+// A kernel's constant buffers take one block of the constant stream, each
+// at its compute slot 64 bytes apart; the programs bound for drawing keep
+// their own values for the next draw.
+TEST_F(GfxDeviceMetalTest, KernelConstantsTakeABlockOfTheConstantStream)
+{
+    const Stages tinted = Program(kTintedQuad);
+    ShaderPropertySheet green;
+    const float halfGreen[4] = {0, 0.5f, 0, 1};
+    green.SetVector(FastPropertyName("_Tint"), halfGreen);
+    Use(tinted, &green);
+    ComputeProgramHandle gradient = device().CreateComputeProgram(KernelData(kGradientKernel, 8, 8, 1));
+    ASSERT_TRUE(gradient);
+    BufferBindings seen;
+    device().SetComputeProgram(gradient);
+    // Two buffers of 16 bytes at compute slots 0 and 3 (one skipped: bind -1).
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const ComputeConstantBufferID ids[3] = {0, 0, 0};
+    const int32_t binds[3] = {0, -1, 3};
+    const uint32_t sizes[3] = {16, 16, 16}, offsets[3] = {0, 0, 16};
+    device().UpdateComputeConstantBuffers(3, ids, 7, reinterpret_cast<const uint8_t*>(values), sizes, offsets, binds);
+    device().DispatchComputeProgram(gradient, 1, 1, 1);
+    ClearTo(kBlack);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    const std::vector<BufferBindings::Binding> slot0 = seen.At(mtl::kStageCompute, 0);
+    const std::vector<BufferBindings::Binding> slot3 = seen.At(mtl::kStageCompute, 3);
+    ASSERT_EQ(slot0.size(), 1u);
+    ASSERT_EQ(slot3.size(), 1u);
+    EXPECT_EQ(slot0[0].buffer, slot3[0].buffer);
+    EXPECT_EQ(slot0[0].offset % 64, 0u);
+    EXPECT_EQ(slot3[0].offset, slot0[0].offset + 64) << "16 bytes round up to one 64-byte slot";
+    float first[4], second[4];
+    std::memcpy(first, slot0[0].bytes, 16);
+    std::memcpy(second, slot3[0].bytes, 16);
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(first[k], values[k]);
+        EXPECT_EQ(second[k], values[4 + k]);
+    }
+    device().DestroyComputeProgram(gradient);
+}
+
+// The compute stage of SetTextures binds on the compute encoder: the unit's
+// low 16 bits are the texture slot, its high 16 the sampler slot (none
+// from 16 up).
+TEST_F(GfxDeviceMetalTest, ComputeTexturesGoThroughSetTextures)
+{
+    ComputeProgramHandle gradient = device().CreateComputeProgram(KernelData(kGradientKernel, 8, 8, 1));
+    ASSERT_TRUE(gradient);
+    const TextureID texture = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* surface =
+        device().CreateRenderColorSurface(texture, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    BufferBindings seen;
+    device().SetComputeProgram(gradient);
+    ASSERT_TRUE(device().HasComputeEncoder());
+    GfxTextureParam bindings[2];
+    bindings[0].samplerUnit = 5 | (2 << 16);
+    bindings[0].textureID = texture;
+    bindings[1].samplerUnit = int32_t(7u | 0xFFFF0000u);
+    bindings[1].textureID = texture;
+    device().SetTextures(GfxDeviceMetal::kMetalComputeStage, 2, bindings);
+    device().DispatchComputeProgram(gradient, 1, 1, 1);
+    ReadPixel(device(), 0, 0);
+    std::vector<std::pair<uint16_t, uint32_t>> got; // kind, index on the compute stage
+    for (const mtl::RecordedCommand& c : seen.textures)
+        if (c.stage == mtl::kStageCompute)
+            got.push_back({c.kind, c.index});
+    const std::vector<std::pair<uint16_t, uint32_t>> expected = {
+        {uint16_t(mtl::kCmdSetTexture), 5u}, {uint16_t(mtl::kCmdSetSampler), 2u}, {uint16_t(mtl::kCmdSetTexture), 7u}};
+    EXPECT_EQ(got, expected);
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(surface);
+    device().DestroyComputeProgram(gradient);
+}
+
+// A handle's chunk counts the space it was given, as it is given: 8
+// vertices of 36 bytes and 12 indices, however few of them are used.
+TEST_F(GfxDeviceMetalTest, DynamicChunksCountTheirSpaceWhenItIsAllocated)
+{
+    DynamicVBO& store = device().GetDynamicVBO();
+    device().ResetFrameStats();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(store.GetChunk(sizeof(TestVertex), 8, 12, kPrimitiveTriangles, chunk));
+    const GfxDeviceFrameStats& s = device().GetFrameStats();
+    EXPECT_EQ(s.dynamicVertexBytes, 288u);
+    EXPECT_EQ(s.dynamicIndexBytes, 24u);
+    EXPECT_EQ(s.dynamicVertexChunks, 1u);
+    EXPECT_EQ(s.dynamicIndexChunks, 1u);
+    store.ReleaseChunk(chunk, 4, 6);
+    EXPECT_EQ(s.dynamicVertexBytes, 288u) << "the release adds nothing";
+    EXPECT_EQ(s.dynamicIndexBytes, 24u);
+    EXPECT_EQ(s.dynamicVertexChunks, 1u);
+}
+
+// The store's lock lets one holder in at a time: a second holder waits
+// until the first leaves.
+TEST(MetalDynamicVBOLockTest, ASecondHolderWaitsForTheFirstToLeave)
+{
+    std::atomic<bool> firstLeft{false}, secondSawFirstLeft{false}, secondIn{false};
+    MetalDynamicVBOLock::Enter();
+    std::thread second(
+        [&]
+        {
+            MetalDynamicVBOLock::Scope lock(true);
+            secondSawFirstLeft = firstLeft.load();
+            secondIn = true;
+        });
+    // The second holder cannot get in while the first holds the lock.
+    for (int i = 0; i < 20 && !secondIn; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(secondIn.load());
+    firstLeft = true;
+    MetalDynamicVBOLock::Leave();
+    second.join();
+    EXPECT_TRUE(secondIn.load());
+    EXPECT_TRUE(secondSawFirstLeft.load());
+    // Unused, the scope takes nothing: entering afterwards does not wait.
+    {
+        MetalDynamicVBOLock::Scope unused(false);
+        MetalDynamicVBOLock::Scope used(true);
+    }
+}
+
+// The vertex streams are bound after every buffer index the vertex function
+// uses, the default stream four after the first: a program whose own block
+// is at 0 takes its streams from 1 and the default stream at 5, stepped as a
+// constant.
+TEST_F(GfxDeviceMetalTest, StreamsStartAfterTheVertexFunctionsBuffers)
+{
+    const Stages p = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+attribute vec4 _glesNormal;
+uniform vec4 _Shift;
+varying vec4 v_color;
+void main() { gl_Position = _glesVertex + _Shift; v_color = _glesColor * _glesNormal; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+#endif
+)");
+    ASSERT_FALSE(p.vertex->Constants(0).empty()) << "the vertex function's own block at index 0";
+    EXPECT_EQ(p.vertex->DrawCallInfoIndex(), -1);
+    ShaderPropertySheet sheet;
+    const float none[4] = {0, 0, 0, 0};
+    sheet.SetVector(FastPropertyName("_Shift"), none);
+    Use(p, &sheet);
+    ClearTo(kBlack);
+    BufferBindings seen;
+    // The test vertices carry no normal: it reads (1, 1, 1, 1).
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    ASSERT_NE(device().LastPipeline(), nullptr);
+    const auto& vd = device().LastPipeline()->descriptor().vertexDescriptor;
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->attributes[kShaderChannelVertex].bufferIndex, 1u);
+    EXPECT_EQ(vd->attributes[kShaderChannelNormal].bufferIndex, 5u);
+    EXPECT_EQ(vd->layouts[5].stepFunction, uint32_t(mtl::kStepConstant));
+    EXPECT_EQ(seen.At(mtl::kStageVertex, 1).size(), 1u) << "the stream at index 1";
+    EXPECT_EQ(seen.At(mtl::kStageVertex, 5).size(), 1u) << "the default stream at 1 + 4";
+}
+
+// The builtin matrices a program reads are found once when it is bound (its
+// stage, the byte offset in its block, the block's index) and written there
+// at each draw; a program without them gets none.
+TEST_F(GfxDeviceMetalTest, BuiltinMatricesGoToWhereTheBoundProgramsReadThem)
+{
+    const Stages p = Program(R"(
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesColor;
+uniform vec4 _First;
+uniform mat4 orvex_ObjectToWorld;
+uniform mat4 glstate_matrix_projection;
+varying vec4 v_color;
+void main() { gl_Position = glstate_matrix_projection * (orvex_ObjectToWorld * _glesVertex) + _First; v_color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+#endif
+)");
+    ShaderPropertySheet sheet;
+    const float none[4] = {0, 0, 0, 0};
+    sheet.SetVector(FastPropertyName("_First"), none);
+    Use(p, &sheet);
+    // _First at 0, the world matrix at 16, the projection at 80, in the
+    // vertex stage's own block (index 0); nothing else is read.
+    const GfxDeviceMetal::BuiltinMatrixBinding& world = device().BuiltinBinding(kBuiltinObjectToWorld);
+    EXPECT_EQ(world.stageMask, 1u);
+    EXPECT_EQ(world.offset[0], 16);
+    EXPECT_EQ(world.bindIndex[0], 0);
+    EXPECT_EQ(world.offset[1], -1) << "the fragment program does not read it";
+    EXPECT_EQ(device().BuiltinBinding(kBuiltinMatrixP).offset[0], 80);
+    for (int k : {int(kBuiltinWorldToObject), int(kBuiltinMatrixV), int(kBuiltinMatrixInvV), int(kBuiltinMatrixVP)})
+        EXPECT_EQ(device().BuiltinBinding(k).stageMask, 0u) << "builtin " << k;
+
+    // A world moving the quad half a clip unit right, an identity projection.
+    Matrix4x4f move;
+    move.MakeIdentity();
+    move.m_Data[12] = 0.5f;
+    device().SetProjectionMatrix(Matrix4x4f::identity);
+    device().SetWorldMatrix(move);
+    ClearTo(kBlack);
+    BufferBindings seen;
+    DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kRed));
+    // Clip x 0 .. 1: pixels 32 .. 64.
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {255, 0, 0, 255})) << ToString(ReadPixel(device(), 48, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+    const std::vector<BufferBindings::Binding> blocks = seen.At(mtl::kStageVertex, 0);
+    ASSERT_FALSE(blocks.empty());
+    float stored[16];
+    std::memcpy(stored, blocks.back().bytes + 16, 64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(stored[i], move.m_Data[i]) << "element " << i;
+
+    // A program without the builtins: no records at all.
+    Use(Program(kColored));
+    for (int k = 0; k < kBuiltinMatrixSlotCount; ++k)
+        EXPECT_EQ(device().BuiltinBinding(k).stageMask, 0u) << "builtin " << k;
+}
+
+// The final blit draws its quad: "vprog" reads four float4 (clip x, clip y,
+// u, v) from buffer 0, stride 16, six indices draw it, "fshader" samples.
+TEST_F(GfxDeviceMetalTest, TheFinalBlitDrawsItsIndexedQuad)
+{
+    RenderSurfaceBase* source =
+        device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(source, nullptr);
+    BufferBindings seen;
+    device().BlitToTexture(source,
+                           static_cast<mtl::Texture*>(device().SurfaceTexture(device().GetBackBufferColorSurface())));
+    ReadPixel(device(), 0, 0);
+    const mtl::RenderPipelineState* pipeline = device().FinalBlitPipeline();
+    ASSERT_NE(pipeline, nullptr);
+    const mtl::RenderPipelineDescriptor& d = pipeline->descriptor();
+    ASSERT_TRUE(d.vertexFunction && d.fragmentFunction);
+    EXPECT_EQ(d.vertexFunction->name(), "vprog");
+    EXPECT_EQ(d.fragmentFunction->name(), "fshader");
+    ASSERT_NE(d.vertexDescriptor, nullptr);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].format, 31u);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].offset, 0u);
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].bufferIndex, 0u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[0].stride, 16u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[0].stepFunction, uint32_t(mtl::kStepPerVertex));
+    ASSERT_EQ(seen.indexedDraws.size(), 1u);
+    EXPECT_EQ(seen.indexedDraws[0].u[1], 6u) << "six indices";
+    const std::vector<BufferBindings::Binding> quad = seen.At(mtl::kStageVertex, 0);
+    ASSERT_EQ(quad.size(), 1u);
+    // The drawable's rows: the top-left corner reads the source's bottom row.
+    const float expected[16] = {-1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1};
+    float got[16];
+    std::memcpy(got, quad[0].bytes, sizeof got);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(got[i], expected[i]) << "float " << i;
+    device().DestroyRenderSurface(source);
+}
