@@ -141,7 +141,17 @@ void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed)
         if (light.visible && light.light && services.shadowType && services.shadowType(light.light) != 0)
             lights.hasShadowLights = 1;
     if (shadowsAllowed && results.parameters.renderingPath != 0)
+    {
+        // The records' caster jobs write into them: none may run while the
+        // array grows.
+        const size_t before = results.shadowedLights.size();
+        for (size_t i = 0; i < before; ++i)
+            WaitForJobTicket(results.shadowedLights[i].casterCullingTicket);
         AddShadowedLights(lights, results.shadowedLights, lights.ShadowRangeBegin(), lights.ShadowRangeEnd());
+        auto setup = GetCameraLightingServices().cullShadowCastersOfLights;
+        if (results.shadowedLights.size() > before && setup)
+            setup(results, before);
+    }
     results.visibleLightIndices.resize_uninitialized(lights.lights.size());
     for (size_t i = 0; i < lights.lights.size(); ++i)
         results.visibleLightIndices[i] = int32_t(i);

@@ -249,7 +249,8 @@ void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, i
 // Light culling's completion: the visible lights' shadow flag is set when
 // some visible light's shadow type is not none; with shadows allowed and a
 // rendering path other than 0 the visible lights that cast shadows get their
-// records; the visible light indices are numbered.
+// records, and when there are new ones lighting sets up their shadow-caster
+// culling; the visible light indices are numbered.
 void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed);
 // Makes the results' shadow culling block (once) and returns it.
 ShadowCullingData& CreateShadowCullingData(CameraCullingResults& results);
@@ -269,6 +270,10 @@ struct CameraLightingServices
     void (*schedulePerObjectLights)(CameraCullingResults& results, const RenderNode* nodes, int32_t count) = nullptr;
     // Before those nodes go: waits for the jobs and lets the lists go.
     void (*releasePerObjectLights)(CameraCullingResults& results) = nullptr;
+    // Sets up the shadow-caster culling of the results' shadowed lights from
+    // `first` on: each record's culling parameters, and its caster culling
+    // jobs under its ticket (called by light culling's completion).
+    void (*cullShadowCastersOfLights)(CameraCullingResults& results, size_t first) = nullptr;
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
