@@ -31,9 +31,10 @@ namespace
 {
 // The renderer scene holds all its renderers in the dynamic list.
 constexpr int kDynamicRendererList = 1;
-// This camera's renderers of the frame, and those every camera considers.
-constexpr int kCameraIntermediateList = 2;
-constexpr int kSceneIntermediateList = 3;
+constexpr int kExtraRendererList = 4;
+// The renderers of the frame every camera considers, and this camera's own.
+constexpr int kSceneIntermediateList = 2;
+constexpr int kCameraIntermediateList = 3;
 
 bool IsCameraActiveAndEnabled(const Camera& camera)
 {
@@ -366,6 +367,11 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         p.renderers[kCameraIntermediateList] = {own->GetNodes(), own->GetBounds(), uint32_t(own->size())};
     const IntermediateRendererList& shared = GetSceneIntermediateRenderers();
     p.renderers[kSceneIntermediateList] = {shared.GetNodes(), shared.GetBounds(), uint32_t(shared.size())};
+    // The optional terrain module's list (no module fills it here).
+    p.renderers[kExtraRendererList] = {results.extraListNodes.data(), results.extraListBounds.data(),
+                                       uint32_t(results.extraListNodes.size())};
+    // No occlusion data exists in this build: list 0 is the scene's own.
+    AllocateOcclusionVisibleList(results, nullptr);
     results.AllocateSceneVisibleLists(p.renderers);
 
     // The scene must not change while jobs read it.
@@ -432,6 +438,13 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     // before the scripts run again (the pre-render messages may destroy a light).
     WaitForJobTicket(results.lightCullingCompletionTicket);
     WaitForJobTicket(results.lightCullingTicket);
+    // The shadowed lights' casters in one numbering with their corners; it
+    // reads the scene's bounds, which the scripts may move about after this.
+    if (!results.shadowedLights.empty())
+    {
+        ScheduleShadowCasterListPreparation(results, JobTicket());
+        WaitForJobTicket(results.shadowListPreparationTicket);
+    }
     results.ready = 1;
     m_IsCulling = 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/camera/CameraCullingResults.h"
 
+#include "engine/camera/OcclusionCulling.h"
 #include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/SharedRenderData.h"
@@ -11,6 +12,7 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 
@@ -62,9 +64,19 @@ CameraCullingResults::~CameraCullingResults()
 {
     WaitForCullingJobs();
     ReleaseSharedRenderData();
+    IOcclusionCulling* occlusion = GetOcclusionCullingInterface();
+    if (occlusionQuery && occlusion)
+        occlusion->ReleaseQuery(occlusionQuery);
+    occlusionQuery = nullptr;
     for (size_t i = 0; i < shadowedLights.size(); ++i)
-        for (VisibleIndexList& list : shadowedLights[i].casterLists)
+    {
+        ShadowedLight& light = shadowedLights[i];
+        for (VisibleIndexList& list : light.casterLists)
             list.Free();
+        if (light.occlusionHandle && occlusion)
+            occlusion->ReleaseHandle(light.occlusionHandle);
+        light.occlusionHandle = nullptr;
+    }
     for (VisibleIndexList& list : visible)
         list.Free();
     if (shadowCullingData)
@@ -75,6 +87,55 @@ CameraCullingResults::~CameraCullingResults()
     }
     // The arrays go in reverse field order with the members; the visible
     // lights drop their references as they go.
+}
+
+void AllocateOcclusionVisibleList(CameraCullingResults& results, const void* occlusionData)
+{
+    VisibleLightList& lights = results.visibleLights;
+    lights.numDirLights = lights.numSpotLights = lights.numPointLights = 0;
+    lights.numOffScreenSpotLights = lights.numOffScreenPointLights = 0;
+    results.occlusionQuery = nullptr;
+    results.occlusionEnabled = 0;
+    IOcclusionCulling* occlusion = occlusionData ? GetOcclusionCullingInterface() : nullptr;
+    if (!occlusion)
+        return;
+    results.visible[0].Allocate(occlusion->GetMaxVisibleCount(occlusionData));
+    results.occlusionQuery = occlusion->CreateQuery(occlusionData);
+    results.occlusionEnabled = results.occlusionQuery ? 1 : 0;
+}
+
+namespace
+{
+void PrepareShadowCasterLists(void* userData)
+{
+    CameraCullingResults& results = *static_cast<CameraCullingResults*>(userData);
+    const SceneCullingParameters& p = results.parameters;
+    uint32_t total = 0;
+    for (int l = 1; l < kVisibleListCount; ++l)
+        total += results.visible[l].size;
+    results.shadowCasterIndices.resize_uninitialized(total);
+    results.shadowCasterBounds.resize_uninitialized(size_t(total) * 2);
+    uint32_t at = 0, offset = 0;
+    for (int l = 1; l < kVisibleListCount; ++l)
+    {
+        const VisibleIndexList& list = results.visible[l];
+        const SceneNodeList& nodes = p.renderers[l];
+        for (uint32_t i = 0; i < list.size; ++i, ++at)
+        {
+            const int32_t node = list.indices[i];
+            results.shadowCasterIndices[at] = node + int32_t(offset);
+            const AABB& box = nodes.bounds[node];
+            results.shadowCasterBounds[size_t(at) * 2] = box.GetMin();
+            results.shadowCasterBounds[size_t(at) * 2 + 1] = box.GetMax();
+        }
+        offset += nodes.count;
+    }
+}
+} // namespace
+
+void ScheduleShadowCasterListPreparation(CameraCullingResults& results, const JobTicket& dependency)
+{
+    SubmitJobAfter(results.shadowListPreparationTicket, &PrepareShadowCasterLists, &results, dependency);
 }
 
 SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlags, const RenderListSortView* listView)
@@ -176,6 +237,8 @@ CameraLightingServices& GetCameraLightingServices()
 void CameraCullingResults::WaitForCullingJobs()
 {
     WaitForJobTicket(sceneCullingTicket);
+    WaitForJobTicket(extraCullingTicket);
+    WaitForJobTicket(shadowListPreparationTicket);
     WaitForJobTicket(lightCullingCompletionTicket);
     WaitForJobTicket(lightCullingTicket);
     for (size_t i = 0; i < shadowedLights.size(); ++i)
@@ -184,8 +247,10 @@ void CameraCullingResults::WaitForCullingJobs()
 
 void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])
 {
-    for (int i = 0; i < kVisibleListCount; ++i)
+    for (int i = 1; i < kVisibleListCount; ++i)
         visible[i].Allocate(lists[i].count);
+    if (!occlusionQuery)
+        visible[0].Allocate(lists[0].count);
 }
 
 namespace

@@ -15,6 +15,7 @@
 #include "engine/core/math/Plane.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/core/math/Vector4f.h"
+#include "engine/meshes/renderers/RendererScene.h"
 
 class BaseRenderer;
 class Camera;
@@ -191,15 +192,23 @@ public:
     SharedRenderData& GetSharedRenderData(uint32_t prepareFlags = 3, const RenderListSortView* listView = nullptr);
     // Drops the results' reference on it (the last holder frees it).
     void ReleaseSharedRenderData();
-    // Sizes lists 0..4 for the scene's node lists.
+    // Sizes lists 1..4 for the scene's node lists, and list 0 too unless an
+    // occlusion query fills it.
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
+    // Waited for on release when set (an optional module's culling).
+    JobTicket extraCullingTicket;
     JobTicket sceneCullingTicket;
     // The job that finishes light culling (FinishLightCulling), and the light
     // culling jobs it runs after.
     JobTicket lightCullingCompletionTicket;
     JobTicket lightCullingTicket;
     VisibleIndexList visible[kVisibleListCount];
+    // List 0 came from an occlusion query, and that query (null: none).
+    uint8_t occlusionEnabled = 0;
+    void* occlusionQuery = nullptr;
+    // The jobs that split the visible renderers by type.
+    JobTicket perTypeSplitTicket;
     dynamic_array<BaseRenderer*> flaggedRenderers;
     // The scene's nodes first seen this frame whose renderers must be told,
     // in node order (the visibility jobs mark the nodes as they cull them).
@@ -214,6 +223,26 @@ public:
     // One record per shadow-casting visible light (AddShadowedLights).
     ShadowedLightArray shadowedLights;
     SceneCullingParameters parameters;
+    // Bounds and scene nodes of list 4, filled by the optional terrain
+    // module (none in this program).
+    dynamic_array<AABB> extraListBounds{kMemTempJobAlloc};
+    dynamic_array<SceneNode> extraListNodes{kMemTempJobAlloc};
+    // Made by culling when shadows are enabled, else null.
+    ShadowCullingData* shadowCullingData = nullptr;
+    // The job that numbers the visible nodes of lists 1 to 4 as one list
+    // (each list's indices offset by the node counts of the lists before
+    // it) with each node's minimum and maximum corner.
+    JobTicket shadowListPreparationTicket;
+    dynamic_array<int32_t> shadowCasterIndices = dynamic_array<int32_t>(kMemTempJobAlloc);
+    dynamic_array<Vector3f> shadowCasterBounds{kMemTempJobAlloc};
+    // The shader a script render replaces every material's with (null:
+    // none); what draws in it alone leaves its own decorations out.
+    const void* replacementShader = nullptr;
+    // The shader tag its sub-shaders are matched by (0 or less: none, every
+    // material takes its first sub-shader).
+    int32_t replacementTag = 0;
+    // 0 .. visible light count - 1.
+    dynamic_array<int32_t> visibleLightIndices = dynamic_array<int32_t>(kMemDynamicArray);
     // The reflection probes as lighting held them when the camera culled,
     // each marked seen or not (empty without lighting).
     CameraReflectionProbes reflectionProbes;
@@ -223,19 +252,9 @@ public:
     // The camera rendering these results (set while it renders them): the
     // shadow code fits its maps to that camera's view.
     Camera* renderingCamera = nullptr;
-    // The shader a script render replaces every material's with (null:
-    // none); what draws in it alone leaves its own decorations out.
-    const void* replacementShader = nullptr;
-    // The shader tag its sub-shaders are matched by (0 or less: none, every
-    // material takes its first sub-shader).
-    int32_t replacementTag = 0;
     // The sorting groups seen by this camera, indexed by group id: their
     // nodes sort by the group's bounds and sorting value.
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
-    // 0 .. visible light count - 1.
-    dynamic_array<int32_t> visibleLightIndices = dynamic_array<int32_t>(kMemDynamicArray);
-    // Made by culling when shadows are enabled, else null.
-    ShadowCullingData* shadowCullingData = nullptr;
     uint8_t ready = 0;
     // Made by GetSharedRenderData, null until then.
     SharedRenderData* sharedRenderData = nullptr;
@@ -252,6 +271,14 @@ void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, i
 // records, and when there are new ones lighting sets up their shadow-caster
 // culling; the visible light indices are numbered.
 void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed);
+// Clears the visible lights' kind counters; with occlusion data, sizes list 0
+// for what the occlusion module can report and keeps the query it makes
+// (occlusionEnabled set), otherwise no query.
+void AllocateOcclusionVisibleList(CameraCullingResults& results, const void* occlusionData);
+// Schedules the job that fills the shadow caster indices and bounds from
+// the visible lists 1 to 4 after `dependency`, into the
+// shadow-list preparation ticket.
+void ScheduleShadowCasterListPreparation(CameraCullingResults& results, const JobTicket& dependency);
 // Makes the results' shadow culling block (once) and returns it.
 ShadowCullingData& CreateShadowCullingData(CameraCullingResults& results);
 
