@@ -384,12 +384,11 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         typeWanted[t] = list && list->GetCount() > 0;
     }
     const SceneNodeList& nodes = p.renderers[kDynamicRendererList];
-    // The visibility jobs also mark the nodes and split the visible
-    // renderers (those that asked for "OnWillRenderObject", those whose type
-    // listens), each range its own, joined in node order.
+    // The visibility jobs also mark the nodes, each range its own, joined
+    // in node order.
     results.newlyVisible.clear();
     ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket,
-                             scene.GetMutableNodes(), &results.newlyVisible, &results, typeWanted, true);
+                             scene.GetMutableNodes(), &results.newlyVisible, true);
     WaitForJobTicket(results.sceneCullingTicket);
     // Removals move the scene's nodes about: the visible renderers (and the
     // ones told they became visible) go on in registration order, the order
@@ -406,6 +405,10 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         ScheduleSceneNodeCulling(p, p.renderers[list], results.visible[list], results.sceneCullingTicket);
         WaitForJobTicket(results.sceneCullingTicket);
     }
+    // The visible renderers split: those that asked for
+    // "OnWillRenderObject", those whose type listens.
+    ScheduleRendererTypeSplit(results, typeWanted, JobTicket());
+    WaitForJobTicket(results.perTypeSplitTicket);
 
     // Visibility notifications go out with the scene still locked: scripts
     // that add or remove renderers are applied after this camera. The

@@ -364,54 +364,27 @@ struct SceneCullingJobData
     VisibleIndexList* out;
     SceneNode* mark = nullptr;
     dynamic_array<int32_t>* newlyVisible = nullptr;
-    // The results that take the split of the visible renderers, when asked.
-    CameraCullingResults* split = nullptr;
-    bool typeWanted[12] = {};
-    bool anyType = false;
     // The nodes that take no occlusion test go around the occludees' path.
     bool splitOccludees = false;
     JobRange ranges[kMaxJobRanges];
     uint32_t counts[kMaxJobRanges];
     // Per range, in node order: its nodes first seen this frame (when
-    // marking), its flagged renderers and those of the types asked for.
+    // marking).
     dynamic_array<int32_t> rangeNewlyVisible[kMaxJobRanges];
-    dynamic_array<BaseRenderer*> rangeFlagged[kMaxJobRanges];
-    dynamic_array<BaseRenderer*> rangePerType[kMaxJobRanges][12];
     int rangeCount;
 
     SceneCullingJobData()
     {
         for (int r = 0; r < kMaxJobRanges; ++r)
-        {
             rangeNewlyVisible[r].set_memory_label(kMemTempJobAlloc);
-            rangeFlagged[r].set_memory_label(kMemTempJobAlloc);
-            for (dynamic_array<BaseRenderer*>& list : rangePerType[r])
-                list.set_memory_label(kMemTempJobAlloc);
-        }
     }
 };
 
-// The visible node's part of the split: the renderers that asked for
-// "OnWillRenderObject" and those whose type listens.
-inline void SplitVisibleNode(SceneCullingJobData& d, unsigned range, const SceneNode& node)
-{
-    if (node.flags & SceneNodeFlags::kWillRenderObject)
-        d.rangeFlagged[range].push_back(node.renderer);
-    // The renderer itself is only read when some type listens.
-    if (!d.anyType)
-        return;
-    const uint32_t type = node.renderer->GetRendererType();
-    if (type < 12 && d.typeWanted[type])
-        d.rangePerType[range][type].push_back(node.renderer);
-}
-
-// A visible node of a marking job: seen this frame, and split when asked.
-inline void MarkAndSplitVisibleNode(SceneCullingJobData& d, unsigned range, int32_t i)
+// A visible node of a marking job: seen this frame.
+inline void MarkVisibleNode(SceneCullingJobData& d, unsigned range, int32_t i)
 {
     if (RendererScene::MarkVisibleWithoutNotifying(d.mark[i]))
         d.rangeNewlyVisible[range].push_back(i);
-    if (d.split)
-        SplitVisibleNode(d, range, d.mark[i]);
 }
 
 template <class T> void AppendList(dynamic_array<T>& into, const dynamic_array<T>& from)
@@ -469,7 +442,7 @@ void CullRange(void* userData, unsigned index)
         n = CullRangeSplit(*d, r, write);
         if (d->mark)
             for (uint32_t k = 0; k < n; ++k)
-                MarkAndSplitVisibleNode(*d, index, write[k]);
+                MarkVisibleNode(*d, index, write[k]);
     }
     else if (!d->mark)
     {
@@ -479,13 +452,13 @@ void CullRange(void* userData, unsigned index)
     }
     else
     {
-        // The node's line is in this processor's cache now: it is marked and
-        // split here rather than in passes of their own after the jobs.
+        // The node's line is in this processor's cache now: it is marked
+        // here rather than in a pass of its own after the jobs.
         for (int i = r.startIndex; i < end; ++i)
             if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
             {
                 write[n++] = i;
-                MarkAndSplitVisibleNode(*d, index, i);
+                MarkVisibleNode(*d, index, i);
             }
     }
     d->counts[index] = n;
@@ -504,12 +477,6 @@ void CompactRanges(void* userData)
         size += d->counts[i];
         if (d->newlyVisible)
             AppendList(*d->newlyVisible, d->rangeNewlyVisible[i]);
-        if (d->split)
-        {
-            AppendList(d->split->flaggedRenderers, d->rangeFlagged[i]);
-            for (int t = 0; t < 12; ++t)
-                AppendList(d->split->perTypeRenderers[t], d->rangePerType[i][t]);
-        }
     }
     d->out->size = size;
     DeleteWithLabel(d, kMemTempJobAlloc);
@@ -518,8 +485,7 @@ void CompactRanges(void* userData)
 
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket, SceneNode* mark,
-                              dynamic_array<int32_t>* newlyVisible, CameraCullingResults* split, const bool* typeWanted,
-                              bool splitOccludees)
+                              dynamic_array<int32_t>* newlyVisible, bool splitOccludees)
 {
     out.size = 0;
     if (list.count == 0 || out.capacity < list.count)
@@ -530,14 +496,105 @@ void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const Sc
     d->out = &out;
     d->mark = mark;
     d->newlyVisible = mark ? newlyVisible : nullptr;
-    d->split = mark ? split : nullptr;
     d->splitOccludees = splitOccludees;
-    if (d->split && typeWanted)
-        for (int t = 0; t < 12; ++t)
-        {
-            d->typeWanted[t] = typeWanted[t];
-            d->anyType = d->anyType || typeWanted[t];
-        }
     d->rangeCount = SplitJobRanges(d->ranges, int(list.count), kMinNodesPerCullingJob);
     SubmitParallelJob(ticket, &CullRange, d, d->rangeCount, &CompactRanges);
+}
+
+namespace
+{
+// The split of every visible list's renderers: ranges of at least
+// kMinRenderersPerSplitJob visible indices, each with its own lists, joined
+// in list and range order by the completion.
+struct RendererSplitJobData
+{
+    struct Range
+    {
+        int32_t list;
+        JobRange range;
+    };
+    CameraCullingResults* results = nullptr;
+    bool typeWanted[kRendererTypeCount] = {};
+    bool anyType = false;
+    Range ranges[kVisibleListCount * kMaxJobRanges];
+    dynamic_array<BaseRenderer*> flagged[kVisibleListCount * kMaxJobRanges];
+    dynamic_array<BaseRenderer*> perType[kVisibleListCount * kMaxJobRanges][kRendererTypeCount];
+    int32_t rangeCount = 0;
+
+    RendererSplitJobData()
+    {
+        for (int r = 0; r < kVisibleListCount * kMaxJobRanges; ++r)
+        {
+            flagged[r].set_memory_label(kMemTempJobAlloc);
+            for (dynamic_array<BaseRenderer*>& list : perType[r])
+                list.set_memory_label(kMemTempJobAlloc);
+        }
+    }
+};
+
+void SplitRendererRange(void* userData, unsigned index)
+{
+    auto* d = static_cast<RendererSplitJobData*>(userData);
+    const RendererSplitJobData::Range& r = d->ranges[index];
+    const VisibleIndexList& visible = d->results->visible[r.list];
+    const SceneNode* nodes = d->results->parameters.renderers[r.list].nodes;
+    const int end = r.range.startIndex + r.range.count;
+    for (int i = r.range.startIndex; i < end; ++i)
+    {
+        const SceneNode& node = nodes[visible.indices[i]];
+        if (!node.renderer)
+            continue;
+        if (node.flags & SceneNodeFlags::kWillRenderObject)
+            d->flagged[index].push_back(node.renderer);
+        // The renderer itself is only read when some type listens.
+        if (!d->anyType)
+            continue;
+        const uint32_t type = node.renderer->GetRendererType() & 0x3Fu;
+        if (type < kRendererTypeCount && d->typeWanted[type])
+            d->perType[index][type].push_back(node.renderer);
+    }
+}
+
+void JoinRendererSplit(void* userData)
+{
+    auto* d = static_cast<RendererSplitJobData*>(userData);
+    for (int32_t i = 0; i < d->rangeCount; ++i)
+    {
+        AppendList(d->results->flaggedRenderers, d->flagged[i]);
+        for (uint32_t t = 0; t < kRendererTypeCount; ++t)
+            AppendList(d->results->perTypeRenderers[t], d->perType[i][t]);
+    }
+    DeleteWithLabel(d, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleRendererTypeSplit(CameraCullingResults& results, const bool* typeWanted, const JobTicket& dependency)
+{
+    results.flaggedRenderers.clear();
+    for (auto& list : results.perTypeRenderers)
+        list.clear();
+    auto* d = NewWithLabel(RendererSplitJobData, kMemTempJobAlloc);
+    d->results = &results;
+    for (uint32_t t = 0; t < kRendererTypeCount && typeWanted; ++t)
+    {
+        d->typeWanted[t] = typeWanted[t];
+        d->anyType = d->anyType || typeWanted[t];
+    }
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const VisibleIndexList& visible = results.visible[l];
+        if (visible.size == 0 || !visible.indices || !results.parameters.renderers[l].nodes)
+            continue;
+        JobRange ranges[kMaxJobRanges];
+        const int n = SplitJobRanges(ranges, int(visible.size), kMinRenderersPerSplitJob);
+        for (int i = 0; i < n; ++i)
+            d->ranges[d->rangeCount++] = RendererSplitJobData::Range{int32_t(l), ranges[i]};
+    }
+    if (d->rangeCount == 0)
+    {
+        DeleteWithLabel(d, kMemTempJobAlloc);
+        return;
+    }
+    SubmitParallelJobAfter(results.perTypeSplitTicket, &SplitRendererRange, d, d->rangeCount, dependency,
+                           &JoinRendererSplit);
 }

@@ -337,15 +337,21 @@ uint32_t FilterVisibleRangeSplit(const SceneCullingParameters& p, const SceneNod
 // Schedules the visibility jobs of one node list into `out` (sized for it);
 // the completion compacts the ranges in node order. With `mark` (the list's
 // own nodes, writable) the jobs also mark every visible node
-// (RendererScene::MarkVisibleWithoutNotifying), and the nodes whose renderers must be
-// told go to `newlyVisible`, in node order; with `split` too they collect
-// into it the visible renderers that asked for "OnWillRenderObject" and
-// those of the types whose flag in `typeWanted` (12 flags) is set, in node order.
+// (RendererScene::MarkVisibleWithoutNotifying), and the nodes whose
+// renderers must be told go to `newlyVisible`, in node order.
 // With `splitOccludees` the nodes that take no occlusion test are culled
 // apart from the occludees (FilterVisibleRangeSplit) and joined again in
 // node order: the scene's own renderers, which an occlusion test would
 // otherwise follow.
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket, SceneNode* mark = nullptr,
-                              dynamic_array<int32_t>* newlyVisible = nullptr, CameraCullingResults* split = nullptr,
-                              const bool* typeWanted = nullptr, bool splitOccludees = false);
+                              dynamic_array<int32_t>* newlyVisible = nullptr, bool splitOccludees = false);
+
+// Visible indices per split job, at least.
+constexpr int kMinRenderersPerSplitJob = 500;
+// After `dependency`, into the results' per-type split ticket: the visible
+// renderers of every visible list whose node asked for "OnWillRenderObject"
+// go to the flagged renderers, and those of a type whose flag in
+// `typeWanted` (12 flags, or null) is set to that type's list; in list
+// order, each list in its visible order. The lists are emptied first.
+void ScheduleRendererTypeSplit(CameraCullingResults& results, const bool* typeWanted, const JobTicket& dependency);

@@ -786,7 +786,7 @@ TEST(CameraCullingJobs, SplitOccludeesKeepTheTestsAndTheNodeOrder)
         out.Allocate(kCount);
         JobTicket ticket;
         ScheduleSceneNodeCulling(p, SceneNodeList{nodes.data(), bounds.data(), kCount}, out, ticket, nullptr, nullptr,
-                                 nullptr, nullptr, split);
+                                 split);
         WaitForJobTicket(ticket);
         EXPECT_EQ(std::vector<int32_t>(out.indices, out.indices + out.size), expected) << split;
         out.Free();

@@ -11,6 +11,7 @@
 #include "engine/camera/OcclusionCulling.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/registration/ModuleInterfaces.h"
+#include "engine/meshes/renderers/BaseRenderer.h"
 
 namespace
 {
@@ -152,5 +153,73 @@ TEST(CullingResultsRecord, TheShadowCasterListNumbersListsOneToFourAsOne)
     for (int i = 0; i < 8; ++i)
         for (int k = 0; k < 3; ++k)
             EXPECT_FLOAT_EQ(results.shadowCasterBounds[size_t(i)][k], expected[i][k]) << i << " " << k;
+}
+
+class TypedRenderer : public BaseRenderer
+{
+public:
+    explicit TypedRenderer(uint32_t type) : BaseRenderer(type) {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    InstanceID GetMaterial(int) const override { return 0; }
+};
+
+// The split runs over every visible list after culling, in ranges of at
+// least 500 visible indices: list 1 sees every other of 2400 nodes (1200,
+// more than one range), list 3 two nodes. Nodes whose flags ask for
+// "OnWillRenderObject" go to the flagged renderers, those of the types that
+// listen (1 and 5, not 3) to their type's list, in list order and each
+// list's visible order; a node without a renderer is skipped.
+TEST(CullingResultsRecord, TheSplitSortsEveryListsVisibleRenderersByFlagAndType)
+{
+    TypedRenderer typed[3] = {TypedRenderer(1), TypedRenderer(3), TypedRenderer(5)};
+    std::vector<SceneNode> scene(2400), own(2);
+    for (size_t i = 0; i < scene.size(); ++i)
+    {
+        scene[i] = SceneNode{};
+        scene[i].renderer = i % 13 == 0 ? nullptr : &typed[i % 3];
+        scene[i].flags = i % 7 == 0 ? SceneNodeFlags::kWillRenderObject : 0u;
+    }
+    own[0] = SceneNode{};
+    own[0].renderer = &typed[2];
+    own[0].flags = SceneNodeFlags::kWillRenderObject;
+    own[1] = SceneNode{};
+    own[1].renderer = &typed[1];
+    CameraCullingResults results;
+    results.parameters.renderers[1] = {scene.data(), nullptr, uint32_t(scene.size())};
+    results.parameters.renderers[3] = {own.data(), nullptr, 2};
+    results.AllocateSceneVisibleLists(results.parameters.renderers);
+    std::vector<BaseRenderer*> flagged, type1, type5;
+    for (uint32_t i = 0; i < scene.size(); i += 2)
+    {
+        results.visible[1].indices[results.visible[1].size++] = int32_t(i);
+        if (!scene[i].renderer)
+            continue;
+        if (i % 7 == 0)
+            flagged.push_back(scene[i].renderer);
+        if (i % 3 == 0)
+            type1.push_back(scene[i].renderer);
+        if (i % 3 == 2)
+            type5.push_back(scene[i].renderer);
+    }
+    results.visible[3].indices[0] = 1;
+    results.visible[3].indices[1] = 0;
+    results.visible[3].size = 2;
+    flagged.push_back(&typed[2]);
+    type5.push_back(&typed[2]);
+    // Something left from before goes.
+    results.flaggedRenderers.push_back(&typed[1]);
+
+    bool wanted[kRendererTypeCount] = {};
+    wanted[1] = wanted[5] = true;
+    ScheduleRendererTypeSplit(results, wanted, JobTicket());
+    EXPECT_FALSE(results.perTypeSplitTicket.IsEmpty());
+    WaitForJobTicket(results.perTypeSplitTicket);
+    auto list = [](const dynamic_array<BaseRenderer*>& a) { return std::vector<BaseRenderer*>(a.begin(), a.end()); };
+    EXPECT_EQ(list(results.flaggedRenderers), flagged);
+    EXPECT_EQ(list(results.perTypeRenderers[1]), type1);
+    EXPECT_EQ(list(results.perTypeRenderers[5]), type5);
+    EXPECT_TRUE(results.perTypeRenderers[3].empty());
+    EXPECT_GT(type1.size(), 300u);
 }
 } // namespace
