@@ -193,8 +193,10 @@ dynamic_array<LODGroupManager*>& CullingLODManagerList()
 }
 } // namespace
 
-void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& p) const
+void Camera::PrepareCullingParameters(const CameraCullRequest& request, CameraCullingResults& results) const
 {
+    SceneCullingParameters& p = results.parameters;
+    dynamic_array<LODDataRecord>& lodData = results.lodData;
     // No occlusion data exists in this build, whatever the request asks.
     Plane planes[6];
     float base = 0.0f;
@@ -247,8 +249,15 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
         const CameraHostServices& host = GetCameraHostServices();
         const float delta = host.deltaTime ? host.deltaTime() : 0.0f;
         size_t count = 0;
-        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &p.lodMasks, &p.lodFades, &count);
-        p.lodMaskCount = uint32_t(count);
+        const uint8_t* masks = nullptr;
+        const float* fades = nullptr;
+        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &masks, &fades, &count);
+        // The results keep this camera's LOD data: one record per group.
+        lodData.resize_uninitialized(masks ? count : 0);
+        for (size_t g = 0; g < lodData.size(); ++g)
+            lodData[g] = LODDataRecord{masks[g], fades ? fades[g] : 0.0f};
+        p.lodData = lodData.empty() ? nullptr : lodData.data();
+        p.lodDataCount = uint32_t(lodData.size());
     }
     p.cullLights = (request.flags & kCullFlagNeedsLighting) ? 1 : 0;
     p.stereo = (request.flags & kCullFlagStereo) ? 1 : 0;
@@ -340,7 +349,7 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         return;
     }
     SceneCullingParameters& p = results.parameters;
-    PrepareCullingParameters(request, p);
+    PrepareCullingParameters(request, results);
 
     RendererScene& scene = GetRendererScene();
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())

@@ -46,9 +46,8 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     cullingMask = mask;
     sceneCullingMask = uint64_t(1) << 63;
     layerCullMode = kLayerCullNone;
-    lodMasks = nullptr;
-    lodFades = nullptr;
-    lodMaskCount = 0;
+    lodData = nullptr;
+    lodDataCount = 0;
     lodManagers = nullptr;
     lodManagerCount = 0;
 }
@@ -323,7 +322,7 @@ bool IsSceneNodeRecordVisible(const SceneCullingParameters& p, const SceneNode& 
         node.renderer == nullptr || (node.flags & SceneNodeFlags::kPendingRemoval) != 0)
         return false;
     const uint32_t group = node.flags & SceneNodeFlags::kLODMask;
-    return group == 0 || (p.lodMasks && group < p.lodMaskCount && (p.lodMasks[group] & node.lodMask) != 0);
+    return group == 0 || (p.lodData && group < p.lodDataCount && (p.lodData[group].activeMask & node.lodMask) != 0);
 }
 
 bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)

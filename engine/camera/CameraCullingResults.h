@@ -15,6 +15,7 @@
 #include "engine/core/math/Plane.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/core/math/Vector4f.h"
+#include "engine/meshes/renderers/RenderNodePrepare.h"
 #include "engine/meshes/renderers/RendererScene.h"
 
 class BaseRenderer;
@@ -75,11 +76,10 @@ struct SceneCullingParameters
     Matrix4x4f worldToClipMatrix;
     Vector3f position;
     SceneNodeList renderers[kVisibleListCount];
-    // The camera's active-LOD byte of every LOD group (index 0 none), or null.
-    const uint8_t* lodMasks;
-    uint32_t lodMaskCount;
-    // The camera's fade value of every LOD group, as many as masks, or null.
-    const float* lodFades;
+    // The camera's data of every LOD group (index 0 none): the results' LOD
+    // data, or null.
+    const LODDataRecord* lodData;
+    uint32_t lodDataCount;
     // The LOD group managers the culling reads, by manager id (null: none
     // handed over, see FillCullingLODManagers).
     LODGroupManager* const* lodManagers;
@@ -223,6 +223,9 @@ public:
     // One record per shadow-casting visible light (AddShadowedLights).
     ShadowedLightArray shadowedLights;
     SceneCullingParameters parameters;
+    // Per LOD group of the scene, its levels and fade for this camera (the
+    // parameters point at it).
+    dynamic_array<LODDataRecord> lodData{kMemTempJobAlloc};
     // Bounds and scene nodes of list 4, filled by the optional terrain
     // module (none in this program).
     dynamic_array<AABB> extraListBounds{kMemTempJobAlloc};
