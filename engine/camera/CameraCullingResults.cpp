@@ -147,12 +147,23 @@ SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlag
     // the copy holds its own references.
     WaitForJobTicket(lightCullingCompletionTicket);
     visibleLights.CopyTo(sharedRenderData->visibleLights);
+    // The lighting jobs: each main-queue node's lights, from the lights the
+    // camera's culling kept (the forward and vertex-lit paths read them).
+    if (const auto schedule = GetCameraLightingServices().schedulePerObjectLights)
+    {
+        RenderNodeQueue& queue = sharedRenderData->queue;
+        schedule(*this, queue.nodes.data(), int32_t(queue.nodes.size()));
+        sharedRenderData->lightingJobTicket = visibleLights.listTicket;
+    }
     CameraReflectionProbes& probes = sharedRenderData->reflectionProbes;
     probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
     probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
     probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
     probes.defaultBlend = reflectionProbes.defaultBlend;
     probes.filled = reflectionProbes.filled;
+    // The scene's lightmaps as they stand now, held for the render's loops.
+    if (const auto acquire = GetForwardLightingServices().acquireLightmaps)
+        acquire(sharedRenderData->lightmaps);
     sharedRenderData->sortingGroups.assign(sortingGroups.begin(), sortingGroups.end());
     return *sharedRenderData;
 }
