@@ -34,6 +34,13 @@ void VisibleIndexList::Free()
     size = capacity = 0;
 }
 
+void AllocateVisibleIndexLists(VisibleIndexList (&lists)[kVisibleListCount],
+                               const uint32_t (&counts)[kVisibleListCount])
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        lists[i].Allocate(counts[i]);
+}
+
 void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint32_t mask, const Plane* planes,
                                                  int32_t planeCount)
 {

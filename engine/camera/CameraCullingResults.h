@@ -39,6 +39,11 @@ struct VisibleIndexList
     void Free();
 };
 
+// Allocates the five lists with the five counts (a count of 0 leaves its
+// list empty, without storage).
+void AllocateVisibleIndexLists(VisibleIndexList (&lists)[kVisibleListCount],
+                               const uint32_t (&counts)[kVisibleListCount]);
+
 struct LODParameters
 {
     uint8_t orthographic;

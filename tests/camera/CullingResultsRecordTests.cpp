@@ -222,4 +222,26 @@ TEST(CullingResultsRecord, TheSplitSortsEveryListsVisibleRenderersByFlagAndType)
     EXPECT_TRUE(results.perTypeRenderers[3].empty());
     EXPECT_GT(type1.size(), 300u);
 }
+
+// Five lists by five counts: each sized for its count and empty, a count of
+// 0 without storage; a second allocation replaces the first.
+TEST(CullingResultsRecord, FiveListsAreAllocatedByFiveCounts)
+{
+    VisibleIndexList lists[kVisibleListCount];
+    AllocateVisibleIndexLists(lists, {3, 0, 2, 1, 4});
+    const uint32_t want[kVisibleListCount] = {3, 0, 2, 1, 4};
+    for (int i = 0; i < kVisibleListCount; ++i)
+    {
+        EXPECT_EQ(lists[i].capacity, want[i]) << i;
+        EXPECT_EQ(lists[i].size, 0u) << i;
+        EXPECT_EQ(lists[i].indices == nullptr, want[i] == 0) << i;
+    }
+    lists[0].size = 2;
+    AllocateVisibleIndexLists(lists, {0, 5, 0, 0, 0});
+    EXPECT_EQ(lists[0].indices, nullptr);
+    EXPECT_EQ(lists[0].size, 0u);
+    EXPECT_EQ(lists[1].capacity, 5u);
+    for (VisibleIndexList& list : lists)
+        list.Free();
+}
 } // namespace

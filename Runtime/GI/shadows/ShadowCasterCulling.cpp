@@ -290,13 +290,13 @@ void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCaste
 void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowedLight& light)
 {
     WaitForJobTicket(light.casterCullingTicket);
+    uint32_t counts[kVisibleListCount] = {};
     for (int l = 0; l < kVisibleListCount; ++l)
     {
-        light.casterLists[l].Free();
         const SceneNodeList& list = input.lists[l];
-        if (list.nodes && list.bounds && list.count > 0)
-            light.casterLists[l].Allocate(list.count);
+        counts[l] = list.nodes && list.bounds ? list.count : 0;
     }
+    AllocateVisibleIndexLists(light.casterLists, counts);
     light.casterBoundsMin = Vector3f(ShadowedLight::kShadowBoundsEmptyMin, ShadowedLight::kShadowBoundsEmptyMin,
                                      ShadowedLight::kShadowBoundsEmptyMin);
     light.casterBoundsMax = Vector3f(ShadowedLight::kShadowBoundsEmptyMax, ShadowedLight::kShadowBoundsEmptyMax,
