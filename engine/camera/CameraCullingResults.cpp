@@ -162,12 +162,19 @@ SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlag
         schedule(*this, queue.nodes.data(), int32_t(queue.nodes.size()));
         sharedRenderData->lightingJobTicket = visibleLights.listTicket;
     }
+    // The reflection probes as the manager holds them now, each marked seen
+    // or not by this camera's parameters; without a manager, the culling's
+    // copy.
     CameraReflectionProbes& probes = sharedRenderData->reflectionProbes;
-    probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
-    probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
-    probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
-    probes.defaultBlend = reflectionProbes.defaultBlend;
-    probes.filled = reflectionProbes.filled;
+    const auto copyProbes = GetCameraLightingServices().copyReflectionProbes;
+    if (!copyProbes || !copyProbes(parameters, probes))
+    {
+        probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
+        probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
+        probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
+        probes.defaultBlend = reflectionProbes.defaultBlend;
+        probes.filled = reflectionProbes.filled;
+    }
     // The scene's lightmaps as they stand now, held for the render's loops.
     if (const auto acquire = GetForwardLightingServices().acquireLightmaps)
         acquire(sharedRenderData->lightmaps);

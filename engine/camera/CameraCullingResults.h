@@ -299,6 +299,9 @@ struct CameraLightingServices
     // Copies lighting's reflection probes into results.reflectionProbes and
     // marks those the camera sees.
     void (*cullReflectionProbes)(const Camera& camera, CameraCullingResults& results) = nullptr;
+    // Copies the reflection probe manager's probes into `out`, each marked
+    // seen or not by the parameters; false without a manager.
+    bool (*copyReflectionProbes)(const SceneCullingParameters& parameters, CameraReflectionProbes& out) = nullptr;
     // Once the camera's render nodes are prepared: starts the jobs that give
     // each node the lights that reach it (read by the forward and vertex-lit
     // loops; the nodes stay as they are until the results go).
