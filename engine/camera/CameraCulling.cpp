@@ -350,6 +350,9 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     }
     SceneCullingParameters& p = results.parameters;
     PrepareCullingParameters(request, results);
+    p.visibleLists = results.visible;
+    p.occlusionData = nullptr;
+    p.occlusionHandle = nullptr;
 
     RendererScene& scene = GetRendererScene();
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())

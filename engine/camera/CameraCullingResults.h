@@ -93,6 +93,11 @@ struct SceneCullingParameters
     uint8_t cullLights;
     uint8_t stereo;
     int32_t renderingPath;
+    // The results' five visible lists, and the scene's occlusion data and
+    // handle (null: no occlusion module in this program).
+    VisibleIndexList* visibleLists;
+    const void* occlusionData;
+    void* occlusionHandle;
 
     // The camera as it culled. Flags: 4, plus 2 with occlusion culling on.
     float farDistance;

@@ -87,6 +87,10 @@ TEST_F(IntermediateRendererTest, ACameraCullsItsOwnAndTheSceneWideRenderersByFru
     EXPECT_EQ(Visible(results, 2, shared), (std::vector<BaseRenderer*>{sharedInside}));
     EXPECT_EQ(results.parameters.renderers[2].nodes, shared.GetNodes());
     EXPECT_EQ(results.parameters.renderers[3].nodes, own.GetNodes());
+    // The parameters point at the results' lists; no occlusion data here.
+    EXPECT_EQ(results.parameters.visibleLists, results.visible);
+    EXPECT_EQ(results.parameters.occlusionData, nullptr);
+    EXPECT_EQ(results.parameters.occlusionHandle, nullptr);
     EXPECT_EQ(g_Destroyed, 0);
 }
 
