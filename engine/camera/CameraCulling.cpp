@@ -453,6 +453,11 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     // before the scripts run again (the pre-render messages may destroy a light).
     WaitForJobTicket(results.lightCullingCompletionTicket);
     WaitForJobTicket(results.lightCullingTicket);
+    // So is the shadowed lights' caster culling it started: those jobs read
+    // the scene's node lists, which the scripts may grow (and move) before
+    // the camera renders. The tickets stay on the records for the shadow code.
+    for (size_t i = 0; i < results.shadowedLights.size(); ++i)
+        WaitForJobTicketKeep(results.shadowedLights[i].casterCullingTicket);
     // The shadowed lights' casters in one numbering with their corners; it
     // reads the scene's bounds, which the scripts may move about after this.
     if (!results.shadowedLights.empty())
