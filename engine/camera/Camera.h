@@ -387,7 +387,8 @@ public:
     void CustomCull(const CameraCullRequest& request, CameraCullingResults& results, bool sendPreCull);
     bool SendPreCull(const CameraCullRequest& request);
     int32_t GetRenderingPath() const;
-    void PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& parameters) const;
+    // Fills the results' culling parameters (and their LOD data).
+    void PrepareCullingParameters(const CameraCullRequest& request, CameraCullingResults& results) const;
     // The camera's side of the record: far distance, flags, viewport, view
     // direction, planes and matrices, the shadow culling planes and the
     // per-layer distances.

@@ -31,9 +31,10 @@ namespace
 {
 // The renderer scene holds all its renderers in the dynamic list.
 constexpr int kDynamicRendererList = 1;
-// This camera's renderers of the frame, and those every camera considers.
-constexpr int kCameraIntermediateList = 2;
-constexpr int kSceneIntermediateList = 3;
+constexpr int kExtraRendererList = 4;
+// The renderers of the frame every camera considers, and this camera's own.
+constexpr int kSceneIntermediateList = 2;
+constexpr int kCameraIntermediateList = 3;
 
 bool IsCameraActiveAndEnabled(const Camera& camera)
 {
@@ -192,8 +193,10 @@ dynamic_array<LODGroupManager*>& CullingLODManagerList()
 }
 } // namespace
 
-void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCullingParameters& p) const
+void Camera::PrepareCullingParameters(const CameraCullRequest& request, CameraCullingResults& results) const
 {
+    SceneCullingParameters& p = results.parameters;
+    dynamic_array<LODDataRecord>& lodData = results.lodData;
     // No occlusion data exists in this build, whatever the request asks.
     Plane planes[6];
     float base = 0.0f;
@@ -246,8 +249,15 @@ void Camera::PrepareCullingParameters(const CameraCullRequest& request, SceneCul
         const CameraHostServices& host = GetCameraHostServices();
         const float delta = host.deltaTime ? host.deltaTime() : 0.0f;
         size_t count = 0;
-        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &p.lodMasks, &p.lodFades, &count);
-        p.lodMaskCount = uint32_t(count);
+        const uint8_t* masks = nullptr;
+        const float* fades = nullptr;
+        lods->CalculateLODMasks(GetInstanceID(), camera, delta, ReadEngineClock(), &masks, &fades, &count);
+        // The results keep this camera's LOD data: one record per group.
+        lodData.resize_uninitialized(masks ? count : 0);
+        for (size_t g = 0; g < lodData.size(); ++g)
+            lodData[g] = LODDataRecord{masks[g], fades ? fades[g] : 0.0f};
+        p.lodData = lodData.empty() ? nullptr : lodData.data();
+        p.lodDataCount = uint32_t(lodData.size());
     }
     p.cullLights = (request.flags & kCullFlagNeedsLighting) ? 1 : 0;
     p.stereo = (request.flags & kCullFlagStereo) ? 1 : 0;
@@ -339,7 +349,10 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         return;
     }
     SceneCullingParameters& p = results.parameters;
-    PrepareCullingParameters(request, p);
+    PrepareCullingParameters(request, results);
+    p.visibleLists = results.visible;
+    p.occlusionData = nullptr;
+    p.occlusionHandle = nullptr;
 
     RendererScene& scene = GetRendererScene();
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
@@ -366,6 +379,11 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         p.renderers[kCameraIntermediateList] = {own->GetNodes(), own->GetBounds(), uint32_t(own->size())};
     const IntermediateRendererList& shared = GetSceneIntermediateRenderers();
     p.renderers[kSceneIntermediateList] = {shared.GetNodes(), shared.GetBounds(), uint32_t(shared.size())};
+    // The optional terrain module's list (no module fills it here).
+    p.renderers[kExtraRendererList] = {results.extraListNodes.data(), results.extraListBounds.data(),
+                                       uint32_t(results.extraListNodes.size())};
+    // No occlusion data exists in this build: list 0 is the scene's own.
+    AllocateOcclusionVisibleList(results, nullptr);
     results.AllocateSceneVisibleLists(p.renderers);
 
     // The scene must not change while jobs read it.
@@ -378,12 +396,11 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         typeWanted[t] = list && list->GetCount() > 0;
     }
     const SceneNodeList& nodes = p.renderers[kDynamicRendererList];
-    // The visibility jobs also mark the nodes and split the visible
-    // renderers (those that asked for "OnWillRenderObject", those whose type
-    // listens), each range its own, joined in node order.
+    // The visibility jobs also mark the nodes, each range its own, joined
+    // in node order.
     results.newlyVisible.clear();
     ScheduleSceneNodeCulling(p, nodes, results.visible[kDynamicRendererList], results.sceneCullingTicket,
-                             scene.GetMutableNodes(), &results.newlyVisible, &results, typeWanted, true);
+                             scene.GetMutableNodes(), &results.newlyVisible, true);
     WaitForJobTicket(results.sceneCullingTicket);
     // Removals move the scene's nodes about: the visible renderers (and the
     // ones told they became visible) go on in registration order, the order
@@ -400,6 +417,10 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
         ScheduleSceneNodeCulling(p, p.renderers[list], results.visible[list], results.sceneCullingTicket);
         WaitForJobTicket(results.sceneCullingTicket);
     }
+    // The visible renderers split: those that asked for
+    // "OnWillRenderObject", those whose type listens.
+    ScheduleRendererTypeSplit(results, typeWanted, JobTicket());
+    WaitForJobTicket(results.perTypeSplitTicket);
 
     // Visibility notifications go out with the scene still locked: scripts
     // that add or remove renderers are applied after this camera. The
@@ -432,6 +453,18 @@ void Camera::CustomCull(const CameraCullRequest& request, CameraCullingResults& 
     // before the scripts run again (the pre-render messages may destroy a light).
     WaitForJobTicket(results.lightCullingCompletionTicket);
     WaitForJobTicket(results.lightCullingTicket);
+    // So is the shadowed lights' caster culling it started: those jobs read
+    // the scene's node lists, which the scripts may grow (and move) before
+    // the camera renders. The tickets stay on the records for the shadow code.
+    for (size_t i = 0; i < results.shadowedLights.size(); ++i)
+        WaitForJobTicketKeep(results.shadowedLights[i].casterCullingTicket);
+    // The shadowed lights' casters in one numbering with their corners; it
+    // reads the scene's bounds, which the scripts may move about after this.
+    if (!results.shadowedLights.empty())
+    {
+        ScheduleShadowCasterListPreparation(results, JobTicket());
+        WaitForJobTicket(results.shadowListPreparationTicket);
+    }
     results.ready = 1;
     m_IsCulling = 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/camera/CameraCullingResults.h"
 
+#include "engine/camera/OcclusionCulling.h"
 #include "engine/camera/ReflectionProbeCulling.h"
 #include "engine/camera/RenderNodePreparation.h"
 #include "engine/camera/SharedRenderData.h"
@@ -11,6 +12,7 @@
 #include "engine/core/jobs/JobRanges.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/registration/ModuleInterfaces.h"
 #include "engine/meshes/renderers/BaseRenderer.h"
 #include "engine/meshes/renderers/RendererScene.h"
 
@@ -32,6 +34,13 @@ void VisibleIndexList::Free()
     size = capacity = 0;
 }
 
+void AllocateVisibleIndexLists(VisibleIndexList (&lists)[kVisibleListCount],
+                               const uint32_t (&counts)[kVisibleListCount])
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        lists[i].Allocate(counts[i]);
+}
+
 void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint32_t mask, const Plane* planes,
                                                  int32_t planeCount)
 {
@@ -44,9 +53,8 @@ void SceneCullingParameters::SetCameraParameters(const LODParameters& lod, uint3
     cullingMask = mask;
     sceneCullingMask = uint64_t(1) << 63;
     layerCullMode = kLayerCullNone;
-    lodMasks = nullptr;
-    lodFades = nullptr;
-    lodMaskCount = 0;
+    lodData = nullptr;
+    lodDataCount = 0;
     lodManagers = nullptr;
     lodManagerCount = 0;
 }
@@ -62,9 +70,19 @@ CameraCullingResults::~CameraCullingResults()
 {
     WaitForCullingJobs();
     ReleaseSharedRenderData();
+    IOcclusionCulling* occlusion = GetOcclusionCullingInterface();
+    if (occlusionQuery && occlusion)
+        occlusion->ReleaseQuery(occlusionQuery);
+    occlusionQuery = nullptr;
     for (size_t i = 0; i < shadowedLights.size(); ++i)
-        for (VisibleIndexList& list : shadowedLights[i].casterLists)
+    {
+        ShadowedLight& light = shadowedLights[i];
+        for (VisibleIndexList& list : light.casterLists)
             list.Free();
+        if (light.occlusionHandle && occlusion)
+            occlusion->ReleaseHandle(light.occlusionHandle);
+        light.occlusionHandle = nullptr;
+    }
     for (VisibleIndexList& list : visible)
         list.Free();
     if (shadowCullingData)
@@ -77,6 +95,55 @@ CameraCullingResults::~CameraCullingResults()
     // lights drop their references as they go.
 }
 
+void AllocateOcclusionVisibleList(CameraCullingResults& results, const void* occlusionData)
+{
+    VisibleLightList& lights = results.visibleLights;
+    lights.numDirLights = lights.numSpotLights = lights.numPointLights = 0;
+    lights.numOffScreenSpotLights = lights.numOffScreenPointLights = 0;
+    results.occlusionQuery = nullptr;
+    results.occlusionEnabled = 0;
+    IOcclusionCulling* occlusion = occlusionData ? GetOcclusionCullingInterface() : nullptr;
+    if (!occlusion)
+        return;
+    results.visible[0].Allocate(occlusion->GetMaxVisibleCount(occlusionData));
+    results.occlusionQuery = occlusion->CreateQuery(occlusionData);
+    results.occlusionEnabled = results.occlusionQuery ? 1 : 0;
+}
+
+namespace
+{
+void PrepareShadowCasterLists(void* userData)
+{
+    CameraCullingResults& results = *static_cast<CameraCullingResults*>(userData);
+    const SceneCullingParameters& p = results.parameters;
+    uint32_t total = 0;
+    for (int l = 1; l < kVisibleListCount; ++l)
+        total += results.visible[l].size;
+    results.shadowCasterIndices.resize_uninitialized(total);
+    results.shadowCasterBounds.resize_uninitialized(size_t(total) * 2);
+    uint32_t at = 0, offset = 0;
+    for (int l = 1; l < kVisibleListCount; ++l)
+    {
+        const VisibleIndexList& list = results.visible[l];
+        const SceneNodeList& nodes = p.renderers[l];
+        for (uint32_t i = 0; i < list.size; ++i, ++at)
+        {
+            const int32_t node = list.indices[i];
+            results.shadowCasterIndices[at] = node + int32_t(offset);
+            const AABB& box = nodes.bounds[node];
+            results.shadowCasterBounds[size_t(at) * 2] = box.GetMin();
+            results.shadowCasterBounds[size_t(at) * 2 + 1] = box.GetMax();
+        }
+        offset += nodes.count;
+    }
+}
+} // namespace
+
+void ScheduleShadowCasterListPreparation(CameraCullingResults& results, const JobTicket& dependency)
+{
+    SubmitJobAfter(results.shadowListPreparationTicket, &PrepareShadowCasterLists, &results, dependency);
+}
+
 SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlags, const RenderListSortView* listView)
 {
     if (sharedRenderData)
@@ -87,12 +154,30 @@ SharedRenderData& CameraCullingResults::GetSharedRenderData(uint32_t prepareFlag
     // the copy holds its own references.
     WaitForJobTicket(lightCullingCompletionTicket);
     visibleLights.CopyTo(sharedRenderData->visibleLights);
+    // The lighting jobs: each main-queue node's lights, from the lights the
+    // camera's culling kept (the forward and vertex-lit paths read them).
+    if (const auto schedule = GetCameraLightingServices().schedulePerObjectLights)
+    {
+        RenderNodeQueue& queue = sharedRenderData->queue;
+        schedule(*this, queue.nodes.data(), int32_t(queue.nodes.size()));
+        sharedRenderData->lightingJobTicket = visibleLights.listTicket;
+    }
+    // The reflection probes as the manager holds them now, each marked seen
+    // or not by this camera's parameters; without a manager, the culling's
+    // copy.
     CameraReflectionProbes& probes = sharedRenderData->reflectionProbes;
-    probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
-    probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
-    probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
-    probes.defaultBlend = reflectionProbes.defaultBlend;
-    probes.filled = reflectionProbes.filled;
+    const auto copyProbes = GetCameraLightingServices().copyReflectionProbes;
+    if (!copyProbes || !copyProbes(parameters, probes))
+    {
+        probes.boxes.assign(reflectionProbes.boxes.begin(), reflectionProbes.boxes.end());
+        probes.data.assign(reflectionProbes.data.begin(), reflectionProbes.data.end());
+        probes.visible.assign(reflectionProbes.visible.begin(), reflectionProbes.visible.end());
+        probes.defaultBlend = reflectionProbes.defaultBlend;
+        probes.filled = reflectionProbes.filled;
+    }
+    // The scene's lightmaps as they stand now, held for the render's loops.
+    if (const auto acquire = GetForwardLightingServices().acquireLightmaps)
+        acquire(sharedRenderData->lightmaps);
     sharedRenderData->sortingGroups.assign(sortingGroups.begin(), sortingGroups.end());
     return *sharedRenderData;
 }
@@ -141,7 +226,17 @@ void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed)
         if (light.visible && light.light && services.shadowType && services.shadowType(light.light) != 0)
             lights.hasShadowLights = 1;
     if (shadowsAllowed && results.parameters.renderingPath != 0)
+    {
+        // The records' caster jobs write into them: none may run while the
+        // array grows.
+        const size_t before = results.shadowedLights.size();
+        for (size_t i = 0; i < before; ++i)
+            WaitForJobTicket(results.shadowedLights[i].casterCullingTicket);
         AddShadowedLights(lights, results.shadowedLights, lights.ShadowRangeBegin(), lights.ShadowRangeEnd());
+        auto setup = GetCameraLightingServices().cullShadowCastersOfLights;
+        if (results.shadowedLights.size() > before && setup)
+            setup(results, before);
+    }
     results.visibleLightIndices.resize_uninitialized(lights.lights.size());
     for (size_t i = 0; i < lights.lights.size(); ++i)
         results.visibleLightIndices[i] = int32_t(i);
@@ -166,6 +261,8 @@ CameraLightingServices& GetCameraLightingServices()
 void CameraCullingResults::WaitForCullingJobs()
 {
     WaitForJobTicket(sceneCullingTicket);
+    WaitForJobTicket(extraCullingTicket);
+    WaitForJobTicket(shadowListPreparationTicket);
     WaitForJobTicket(lightCullingCompletionTicket);
     WaitForJobTicket(lightCullingTicket);
     for (size_t i = 0; i < shadowedLights.size(); ++i)
@@ -174,8 +271,10 @@ void CameraCullingResults::WaitForCullingJobs()
 
 void CameraCullingResults::AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount])
 {
-    for (int i = 0; i < kVisibleListCount; ++i)
+    for (int i = 1; i < kVisibleListCount; ++i)
         visible[i].Allocate(lists[i].count);
+    if (!occlusionQuery)
+        visible[0].Allocate(lists[0].count);
 }
 
 namespace
@@ -248,7 +347,7 @@ bool IsSceneNodeRecordVisible(const SceneCullingParameters& p, const SceneNode& 
         node.renderer == nullptr || (node.flags & SceneNodeFlags::kPendingRemoval) != 0)
         return false;
     const uint32_t group = node.flags & SceneNodeFlags::kLODMask;
-    return group == 0 || (p.lodMasks && group < p.lodMaskCount && (p.lodMasks[group] & node.lodMask) != 0);
+    return group == 0 || (p.lodData && group < p.lodDataCount && (p.lodData[group].activeMask & node.lodMask) != 0);
 }
 
 bool IsSceneNodeVisible(const SceneCullingParameters& p, const SceneNode& node, const AABB& bounds)
@@ -289,54 +388,27 @@ struct SceneCullingJobData
     VisibleIndexList* out;
     SceneNode* mark = nullptr;
     dynamic_array<int32_t>* newlyVisible = nullptr;
-    // The results that take the split of the visible renderers, when asked.
-    CameraCullingResults* split = nullptr;
-    bool typeWanted[12] = {};
-    bool anyType = false;
     // The nodes that take no occlusion test go around the occludees' path.
     bool splitOccludees = false;
     JobRange ranges[kMaxJobRanges];
     uint32_t counts[kMaxJobRanges];
     // Per range, in node order: its nodes first seen this frame (when
-    // marking), its flagged renderers and those of the types asked for.
+    // marking).
     dynamic_array<int32_t> rangeNewlyVisible[kMaxJobRanges];
-    dynamic_array<BaseRenderer*> rangeFlagged[kMaxJobRanges];
-    dynamic_array<BaseRenderer*> rangePerType[kMaxJobRanges][12];
     int rangeCount;
 
     SceneCullingJobData()
     {
         for (int r = 0; r < kMaxJobRanges; ++r)
-        {
             rangeNewlyVisible[r].set_memory_label(kMemTempJobAlloc);
-            rangeFlagged[r].set_memory_label(kMemTempJobAlloc);
-            for (dynamic_array<BaseRenderer*>& list : rangePerType[r])
-                list.set_memory_label(kMemTempJobAlloc);
-        }
     }
 };
 
-// The visible node's part of the split: the renderers that asked for
-// "OnWillRenderObject" and those whose type listens.
-inline void SplitVisibleNode(SceneCullingJobData& d, unsigned range, const SceneNode& node)
-{
-    if (node.flags & SceneNodeFlags::kWillRenderObject)
-        d.rangeFlagged[range].push_back(node.renderer);
-    // The renderer itself is only read when some type listens.
-    if (!d.anyType)
-        return;
-    const uint32_t type = node.renderer->GetRendererType();
-    if (type < 12 && d.typeWanted[type])
-        d.rangePerType[range][type].push_back(node.renderer);
-}
-
-// A visible node of a marking job: seen this frame, and split when asked.
-inline void MarkAndSplitVisibleNode(SceneCullingJobData& d, unsigned range, int32_t i)
+// A visible node of a marking job: seen this frame.
+inline void MarkVisibleNode(SceneCullingJobData& d, unsigned range, int32_t i)
 {
     if (RendererScene::MarkVisibleWithoutNotifying(d.mark[i]))
         d.rangeNewlyVisible[range].push_back(i);
-    if (d.split)
-        SplitVisibleNode(d, range, d.mark[i]);
 }
 
 template <class T> void AppendList(dynamic_array<T>& into, const dynamic_array<T>& from)
@@ -394,7 +466,7 @@ void CullRange(void* userData, unsigned index)
         n = CullRangeSplit(*d, r, write);
         if (d->mark)
             for (uint32_t k = 0; k < n; ++k)
-                MarkAndSplitVisibleNode(*d, index, write[k]);
+                MarkVisibleNode(*d, index, write[k]);
     }
     else if (!d->mark)
     {
@@ -404,13 +476,13 @@ void CullRange(void* userData, unsigned index)
     }
     else
     {
-        // The node's line is in this processor's cache now: it is marked and
-        // split here rather than in passes of their own after the jobs.
+        // The node's line is in this processor's cache now: it is marked
+        // here rather than in a pass of its own after the jobs.
         for (int i = r.startIndex; i < end; ++i)
             if (IsSceneNodeVisible(p, d->list.nodes[i], d->list.bounds[i]))
             {
                 write[n++] = i;
-                MarkAndSplitVisibleNode(*d, index, i);
+                MarkVisibleNode(*d, index, i);
             }
     }
     d->counts[index] = n;
@@ -429,12 +501,6 @@ void CompactRanges(void* userData)
         size += d->counts[i];
         if (d->newlyVisible)
             AppendList(*d->newlyVisible, d->rangeNewlyVisible[i]);
-        if (d->split)
-        {
-            AppendList(d->split->flaggedRenderers, d->rangeFlagged[i]);
-            for (int t = 0; t < 12; ++t)
-                AppendList(d->split->perTypeRenderers[t], d->rangePerType[i][t]);
-        }
     }
     d->out->size = size;
     DeleteWithLabel(d, kMemTempJobAlloc);
@@ -443,8 +509,7 @@ void CompactRanges(void* userData)
 
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket, SceneNode* mark,
-                              dynamic_array<int32_t>* newlyVisible, CameraCullingResults* split, const bool* typeWanted,
-                              bool splitOccludees)
+                              dynamic_array<int32_t>* newlyVisible, bool splitOccludees)
 {
     out.size = 0;
     if (list.count == 0 || out.capacity < list.count)
@@ -455,14 +520,105 @@ void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const Sc
     d->out = &out;
     d->mark = mark;
     d->newlyVisible = mark ? newlyVisible : nullptr;
-    d->split = mark ? split : nullptr;
     d->splitOccludees = splitOccludees;
-    if (d->split && typeWanted)
-        for (int t = 0; t < 12; ++t)
-        {
-            d->typeWanted[t] = typeWanted[t];
-            d->anyType = d->anyType || typeWanted[t];
-        }
     d->rangeCount = SplitJobRanges(d->ranges, int(list.count), kMinNodesPerCullingJob);
     SubmitParallelJob(ticket, &CullRange, d, d->rangeCount, &CompactRanges);
+}
+
+namespace
+{
+// The split of every visible list's renderers: ranges of at least
+// kMinRenderersPerSplitJob visible indices, each with its own lists, joined
+// in list and range order by the completion.
+struct RendererSplitJobData
+{
+    struct Range
+    {
+        int32_t list;
+        JobRange range;
+    };
+    CameraCullingResults* results = nullptr;
+    bool typeWanted[kRendererTypeCount] = {};
+    bool anyType = false;
+    Range ranges[kVisibleListCount * kMaxJobRanges];
+    dynamic_array<BaseRenderer*> flagged[kVisibleListCount * kMaxJobRanges];
+    dynamic_array<BaseRenderer*> perType[kVisibleListCount * kMaxJobRanges][kRendererTypeCount];
+    int32_t rangeCount = 0;
+
+    RendererSplitJobData()
+    {
+        for (int r = 0; r < kVisibleListCount * kMaxJobRanges; ++r)
+        {
+            flagged[r].set_memory_label(kMemTempJobAlloc);
+            for (dynamic_array<BaseRenderer*>& list : perType[r])
+                list.set_memory_label(kMemTempJobAlloc);
+        }
+    }
+};
+
+void SplitRendererRange(void* userData, unsigned index)
+{
+    auto* d = static_cast<RendererSplitJobData*>(userData);
+    const RendererSplitJobData::Range& r = d->ranges[index];
+    const VisibleIndexList& visible = d->results->visible[r.list];
+    const SceneNode* nodes = d->results->parameters.renderers[r.list].nodes;
+    const int end = r.range.startIndex + r.range.count;
+    for (int i = r.range.startIndex; i < end; ++i)
+    {
+        const SceneNode& node = nodes[visible.indices[i]];
+        if (!node.renderer)
+            continue;
+        if (node.flags & SceneNodeFlags::kWillRenderObject)
+            d->flagged[index].push_back(node.renderer);
+        // The renderer itself is only read when some type listens.
+        if (!d->anyType)
+            continue;
+        const uint32_t type = node.renderer->GetRendererType() & 0x3Fu;
+        if (type < kRendererTypeCount && d->typeWanted[type])
+            d->perType[index][type].push_back(node.renderer);
+    }
+}
+
+void JoinRendererSplit(void* userData)
+{
+    auto* d = static_cast<RendererSplitJobData*>(userData);
+    for (int32_t i = 0; i < d->rangeCount; ++i)
+    {
+        AppendList(d->results->flaggedRenderers, d->flagged[i]);
+        for (uint32_t t = 0; t < kRendererTypeCount; ++t)
+            AppendList(d->results->perTypeRenderers[t], d->perType[i][t]);
+    }
+    DeleteWithLabel(d, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleRendererTypeSplit(CameraCullingResults& results, const bool* typeWanted, const JobTicket& dependency)
+{
+    results.flaggedRenderers.clear();
+    for (auto& list : results.perTypeRenderers)
+        list.clear();
+    auto* d = NewWithLabel(RendererSplitJobData, kMemTempJobAlloc);
+    d->results = &results;
+    for (uint32_t t = 0; t < kRendererTypeCount && typeWanted; ++t)
+    {
+        d->typeWanted[t] = typeWanted[t];
+        d->anyType = d->anyType || typeWanted[t];
+    }
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const VisibleIndexList& visible = results.visible[l];
+        if (visible.size == 0 || !visible.indices || !results.parameters.renderers[l].nodes)
+            continue;
+        JobRange ranges[kMaxJobRanges];
+        const int n = SplitJobRanges(ranges, int(visible.size), kMinRenderersPerSplitJob);
+        for (int i = 0; i < n; ++i)
+            d->ranges[d->rangeCount++] = RendererSplitJobData::Range{int32_t(l), ranges[i]};
+    }
+    if (d->rangeCount == 0)
+    {
+        DeleteWithLabel(d, kMemTempJobAlloc);
+        return;
+    }
+    SubmitParallelJobAfter(results.perTypeSplitTicket, &SplitRendererRange, d, d->rangeCount, dependency,
+                           &JoinRendererSplit);
 }

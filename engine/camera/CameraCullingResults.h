@@ -15,6 +15,8 @@
 #include "engine/core/math/Plane.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/core/math/Vector4f.h"
+#include "engine/meshes/renderers/RenderNodePrepare.h"
+#include "engine/meshes/renderers/RendererScene.h"
 
 class BaseRenderer;
 class Camera;
@@ -36,6 +38,11 @@ struct VisibleIndexList
     void Allocate(uint32_t count);
     void Free();
 };
+
+// Allocates the five lists with the five counts (a count of 0 leaves its
+// list empty, without storage).
+void AllocateVisibleIndexLists(VisibleIndexList (&lists)[kVisibleListCount],
+                               const uint32_t (&counts)[kVisibleListCount]);
 
 struct LODParameters
 {
@@ -74,11 +81,10 @@ struct SceneCullingParameters
     Matrix4x4f worldToClipMatrix;
     Vector3f position;
     SceneNodeList renderers[kVisibleListCount];
-    // The camera's active-LOD byte of every LOD group (index 0 none), or null.
-    const uint8_t* lodMasks;
-    uint32_t lodMaskCount;
-    // The camera's fade value of every LOD group, as many as masks, or null.
-    const float* lodFades;
+    // The camera's data of every LOD group (index 0 none): the results' LOD
+    // data, or null.
+    const LODDataRecord* lodData;
+    uint32_t lodDataCount;
     // The LOD group managers the culling reads, by manager id (null: none
     // handed over, see FillCullingLODManagers).
     LODGroupManager* const* lodManagers;
@@ -87,6 +93,11 @@ struct SceneCullingParameters
     uint8_t cullLights;
     uint8_t stereo;
     int32_t renderingPath;
+    // The results' five visible lists, and the scene's occlusion data and
+    // handle (null: no occlusion module in this program).
+    VisibleIndexList* visibleLists;
+    const void* occlusionData;
+    void* occlusionHandle;
 
     // The camera as it culled. Flags: 4, plus 2 with occlusion culling on.
     float farDistance;
@@ -191,15 +202,23 @@ public:
     SharedRenderData& GetSharedRenderData(uint32_t prepareFlags = 3, const RenderListSortView* listView = nullptr);
     // Drops the results' reference on it (the last holder frees it).
     void ReleaseSharedRenderData();
-    // Sizes lists 0..4 for the scene's node lists.
+    // Sizes lists 1..4 for the scene's node lists, and list 0 too unless an
+    // occlusion query fills it.
     void AllocateSceneVisibleLists(const SceneNodeList lists[kVisibleListCount]);
 
+    // Waited for on release when set (an optional module's culling).
+    JobTicket extraCullingTicket;
     JobTicket sceneCullingTicket;
     // The job that finishes light culling (FinishLightCulling), and the light
     // culling jobs it runs after.
     JobTicket lightCullingCompletionTicket;
     JobTicket lightCullingTicket;
     VisibleIndexList visible[kVisibleListCount];
+    // List 0 came from an occlusion query, and that query (null: none).
+    uint8_t occlusionEnabled = 0;
+    void* occlusionQuery = nullptr;
+    // The jobs that split the visible renderers by type.
+    JobTicket perTypeSplitTicket;
     dynamic_array<BaseRenderer*> flaggedRenderers;
     // The scene's nodes first seen this frame whose renderers must be told,
     // in node order (the visibility jobs mark the nodes as they cull them).
@@ -214,6 +233,29 @@ public:
     // One record per shadow-casting visible light (AddShadowedLights).
     ShadowedLightArray shadowedLights;
     SceneCullingParameters parameters;
+    // Per LOD group of the scene, its levels and fade for this camera (the
+    // parameters point at it).
+    dynamic_array<LODDataRecord> lodData{kMemTempJobAlloc};
+    // Bounds and scene nodes of list 4, filled by the optional terrain
+    // module (none in this program).
+    dynamic_array<AABB> extraListBounds{kMemTempJobAlloc};
+    dynamic_array<SceneNode> extraListNodes{kMemTempJobAlloc};
+    // Made by culling when shadows are enabled, else null.
+    ShadowCullingData* shadowCullingData = nullptr;
+    // The job that numbers the visible nodes of lists 1 to 4 as one list
+    // (each list's indices offset by the node counts of the lists before
+    // it) with each node's minimum and maximum corner.
+    JobTicket shadowListPreparationTicket;
+    dynamic_array<int32_t> shadowCasterIndices = dynamic_array<int32_t>(kMemTempJobAlloc);
+    dynamic_array<Vector3f> shadowCasterBounds{kMemTempJobAlloc};
+    // The shader a script render replaces every material's with (null:
+    // none); what draws in it alone leaves its own decorations out.
+    const void* replacementShader = nullptr;
+    // The shader tag its sub-shaders are matched by (0 or less: none, every
+    // material takes its first sub-shader).
+    int32_t replacementTag = 0;
+    // 0 .. visible light count - 1.
+    dynamic_array<int32_t> visibleLightIndices = dynamic_array<int32_t>(kMemDynamicArray);
     // The reflection probes as lighting held them when the camera culled,
     // each marked seen or not (empty without lighting).
     CameraReflectionProbes reflectionProbes;
@@ -223,19 +265,9 @@ public:
     // The camera rendering these results (set while it renders them): the
     // shadow code fits its maps to that camera's view.
     Camera* renderingCamera = nullptr;
-    // The shader a script render replaces every material's with (null:
-    // none); what draws in it alone leaves its own decorations out.
-    const void* replacementShader = nullptr;
-    // The shader tag its sub-shaders are matched by (0 or less: none, every
-    // material takes its first sub-shader).
-    int32_t replacementTag = 0;
     // The sorting groups seen by this camera, indexed by group id: their
     // nodes sort by the group's bounds and sorting value.
     dynamic_array<SortingGroupRecord> sortingGroups{kMemTempJobAlloc};
-    // 0 .. visible light count - 1.
-    dynamic_array<int32_t> visibleLightIndices = dynamic_array<int32_t>(kMemDynamicArray);
-    // Made by culling when shadows are enabled, else null.
-    ShadowCullingData* shadowCullingData = nullptr;
     uint8_t ready = 0;
     // Made by GetSharedRenderData, null until then.
     SharedRenderData* sharedRenderData = nullptr;
@@ -249,8 +281,17 @@ void AddShadowedLights(VisibleLightList& lights, ShadowedLightArray& shadowed, i
 // Light culling's completion: the visible lights' shadow flag is set when
 // some visible light's shadow type is not none; with shadows allowed and a
 // rendering path other than 0 the visible lights that cast shadows get their
-// records; the visible light indices are numbered.
+// records, and when there are new ones lighting sets up their shadow-caster
+// culling; the visible light indices are numbered.
 void FinishLightCulling(CameraCullingResults& results, bool shadowsAllowed);
+// Clears the visible lights' kind counters; with occlusion data, sizes list 0
+// for what the occlusion module can report and keeps the query it makes
+// (occlusionEnabled set), otherwise no query.
+void AllocateOcclusionVisibleList(CameraCullingResults& results, const void* occlusionData);
+// Schedules the job that fills the shadow caster indices and bounds from
+// the visible lists 1 to 4 after `dependency`, into the
+// shadow-list preparation ticket.
+void ScheduleShadowCasterListPreparation(CameraCullingResults& results, const JobTicket& dependency);
 // Makes the results' shadow culling block (once) and returns it.
 ShadowCullingData& CreateShadowCullingData(CameraCullingResults& results);
 
@@ -263,12 +304,19 @@ struct CameraLightingServices
     // Copies lighting's reflection probes into results.reflectionProbes and
     // marks those the camera sees.
     void (*cullReflectionProbes)(const Camera& camera, CameraCullingResults& results) = nullptr;
+    // Copies the reflection probe manager's probes into `out`, each marked
+    // seen or not by the parameters; false without a manager.
+    bool (*copyReflectionProbes)(const SceneCullingParameters& parameters, CameraReflectionProbes& out) = nullptr;
     // Once the camera's render nodes are prepared: starts the jobs that give
     // each node the lights that reach it (read by the forward and vertex-lit
     // loops; the nodes stay as they are until the results go).
     void (*schedulePerObjectLights)(CameraCullingResults& results, const RenderNode* nodes, int32_t count) = nullptr;
     // Before those nodes go: waits for the jobs and lets the lists go.
     void (*releasePerObjectLights)(CameraCullingResults& results) = nullptr;
+    // Sets up the shadow-caster culling of the results' shadowed lights from
+    // `first` on: each record's culling parameters, and its caster culling
+    // jobs under its ticket (called by light culling's completion).
+    void (*cullShadowCastersOfLights)(CameraCullingResults& results, size_t first) = nullptr;
     // Draws the scene's skybox around the camera after its clear; false when
     // there is none.
     bool (*drawSkybox)(Camera& camera) = nullptr;
@@ -305,15 +353,21 @@ uint32_t FilterVisibleRangeSplit(const SceneCullingParameters& p, const SceneNod
 // Schedules the visibility jobs of one node list into `out` (sized for it);
 // the completion compacts the ranges in node order. With `mark` (the list's
 // own nodes, writable) the jobs also mark every visible node
-// (RendererScene::MarkVisibleWithoutNotifying), and the nodes whose renderers must be
-// told go to `newlyVisible`, in node order; with `split` too they collect
-// into it the visible renderers that asked for "OnWillRenderObject" and
-// those of the types whose flag in `typeWanted` (12 flags) is set, in node order.
+// (RendererScene::MarkVisibleWithoutNotifying), and the nodes whose
+// renderers must be told go to `newlyVisible`, in node order.
 // With `splitOccludees` the nodes that take no occlusion test are culled
 // apart from the occludees (FilterVisibleRangeSplit) and joined again in
 // node order: the scene's own renderers, which an occlusion test would
 // otherwise follow.
 void ScheduleSceneNodeCulling(const SceneCullingParameters& parameters, const SceneNodeList& list,
                               VisibleIndexList& out, JobTicket& ticket, SceneNode* mark = nullptr,
-                              dynamic_array<int32_t>* newlyVisible = nullptr, CameraCullingResults* split = nullptr,
-                              const bool* typeWanted = nullptr, bool splitOccludees = false);
+                              dynamic_array<int32_t>* newlyVisible = nullptr, bool splitOccludees = false);
+
+// Visible indices per split job, at least.
+constexpr int kMinRenderersPerSplitJob = 500;
+// After `dependency`, into the results' per-type split ticket: the visible
+// renderers of every visible list whose node asked for "OnWillRenderObject"
+// go to the flagged renderers, and those of a type whose flag in
+// `typeWanted` (12 flags, or null) is set to that type's list; in list
+// order, each list in its visible order. The lists are emptied first.
+void ScheduleRendererTypeSplit(CameraCullingResults& results, const bool* typeWanted, const JobTicket& dependency);

@@ -301,10 +301,9 @@ void Camera::Render(CameraCullingResults& results, ShaderPassContext& context, c
     // The preparation jobs also list the nodes they write for the render
     // path's draw lists, sorted as this camera's renders sort them.
     const RenderListSortView listView = MakeRenderListSortView(*this);
+    // It also starts the jobs that give the nodes their lights.
     RenderNodeQueue& queue =
         results.GetSharedRenderData(kPrepareAddProjectors | 2, performRender ? &listView : nullptr).queue;
-    if (const auto schedule = GetCameraLightingServices().schedulePerObjectLights)
-        schedule(results, queue.nodes.data(), int32_t(queue.nodes.size()));
     UpdateDepthTextures(queue, context, renderFlags);
     // The stack being rendered says where this camera draws: its own target,
     // the back buffer or the stack's intermediate texture.

@@ -84,7 +84,7 @@ bool PrepareCameraRenderNodes(const CameraCullingResults& results, uint32_t flag
 {
     return FinishRenderNodePreparation(
         ScheduleRenderNodePreparation(queue, results.parameters.renderers, results.visible, nullptr, flags, listFor,
-                                      results.parameters.lodFades, results.parameters.lodMaskCount));
+                                      results.parameters.lodData, results.parameters.lodDataCount));
 }
 
 namespace
@@ -101,7 +101,7 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
                                                      uint32_t flags, const RenderListSortView* listFor,
-                                                     const float* lodFades, uint32_t lodFadeCount)
+                                                     const LODDataRecord* lodData, uint32_t lodDataCount)
 {
     uint64_t total = 0;
     for (int l = 0; l < kVisibleListCount; ++l)
@@ -138,8 +138,8 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
         context->nodes = queue.nodes.data();
         context->outputIndex = uint32_t(data->ranges[j].startIndex);
         context->data = data;
-        context->lodFades = lodFades;
-        context->lodFadeCount = lodFades ? lodFadeCount : 0;
+        context->lodData = lodData;
+        context->lodDataCount = lodData ? lodDataCount : 0;
         data->contexts[j] = context;
     }
     data->previousJobNodeCount = queue.jobNodeCount;

@@ -47,7 +47,7 @@ RenderNodePrepareData* ScheduleRenderNodePreparation(RenderNodeQueue& queue,
                                                      const SceneNodeList lists[kVisibleListCount],
                                                      const VisibleIndexList visible[kVisibleListCount], void* extraData,
                                                      uint32_t flags, const RenderListSortView* listFor = nullptr,
-                                                     const float* lodFades = nullptr, uint32_t lodFadeCount = 0);
+                                                     const LODDataRecord* lodData = nullptr, uint32_t lodDataCount = 0);
 void RenderNodePreparationJob(RenderNodePrepareData* data, unsigned jobIndex);
 void CombineRenderNodePreparation(RenderNodePrepareData* data);
 bool FinishRenderNodePreparation(RenderNodePrepareData* data);

@@ -2,7 +2,15 @@
 
 #include <new>
 
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/core/memory/MemoryManager.h"
+
+SharedRenderData::~SharedRenderData()
+{
+    WaitForJobTicket(lightingJobTicket);
+    ReleaseDrawLightmaps(lightmaps);
+    // The members go in reverse order.
+}
 
 SharedRenderData* CreateSharedRenderData()
 {

@@ -642,9 +642,9 @@ TEST(CameraCullingFilters, SceneNodeVisibilityOfEachRecord)
     LODParameters lod = {};
     const Plane planes[1] = {Plane({0, 0, 1}, 0.0f)}; // z >= 0
     p.SetCameraParameters(lod, 0xFFFFFFFFu, planes, 1);
-    const uint8_t groups[3] = {0, 0b0010, 0};
-    p.lodMasks = groups;
-    p.lodMaskCount = 3;
+    const LODDataRecord groups[3] = {{0, 0.0f}, {0b0010, 0.0f}, {0, 0.0f}};
+    p.lodData = groups;
+    p.lodDataCount = 3;
     BaseRenderer* const someRenderer = reinterpret_cast<BaseRenderer*>(uintptr_t(16));
     const AABB ahead({0, 0, 5}, {1, 1, 1});
     struct Case
@@ -685,7 +685,7 @@ TEST(CameraCullingFilters, SceneNodeVisibilityOfEachRecord)
     node.sceneHandle = kScene;
     EXPECT_FALSE(IsSceneNodeVisible(p, node, AABB({0, 0, -5}, {1, 1, 1})));
     // Without a table a grouped node shows nowhere.
-    p.lodMasks = nullptr;
+    p.lodData = nullptr;
     node.flags = 1;
     node.lodMask = 0xFF;
     EXPECT_FALSE(IsSceneNodeVisible(p, node, ahead));
@@ -786,7 +786,7 @@ TEST(CameraCullingJobs, SplitOccludeesKeepTheTestsAndTheNodeOrder)
         out.Allocate(kCount);
         JobTicket ticket;
         ScheduleSceneNodeCulling(p, SceneNodeList{nodes.data(), bounds.data(), kCount}, out, ticket, nullptr, nullptr,
-                                 nullptr, nullptr, split);
+                                 split);
         WaitForJobTicket(ticket);
         EXPECT_EQ(std::vector<int32_t>(out.indices, out.indices + out.size), expected) << split;
         out.Free();

@@ -82,8 +82,15 @@ TEST_F(IntermediateRendererTest, ACameraCullsItsOwnAndTheSceneWideRenderersByFru
     CameraCullingResults results;
     camera->Cull(results);
     ASSERT_TRUE(results.ready);
-    EXPECT_EQ(Visible(results, 2, own), (std::vector<BaseRenderer*>{inside, badLayer}));
-    EXPECT_EQ(Visible(results, 3, shared), (std::vector<BaseRenderer*>{sharedInside}));
+    // List 2 holds the scene-wide renderers, list 3 the camera's own.
+    EXPECT_EQ(Visible(results, 3, own), (std::vector<BaseRenderer*>{inside, badLayer}));
+    EXPECT_EQ(Visible(results, 2, shared), (std::vector<BaseRenderer*>{sharedInside}));
+    EXPECT_EQ(results.parameters.renderers[2].nodes, shared.GetNodes());
+    EXPECT_EQ(results.parameters.renderers[3].nodes, own.GetNodes());
+    // The parameters point at the results' lists; no occlusion data here.
+    EXPECT_EQ(results.parameters.visibleLists, results.visible);
+    EXPECT_EQ(results.parameters.occlusionData, nullptr);
+    EXPECT_EQ(results.parameters.occlusionHandle, nullptr);
     EXPECT_EQ(g_Destroyed, 0);
 }
 

@@ -186,7 +186,7 @@ TEST_F(MeshRendererTest, ANodeOfALODGroupTakesItsGroupsFadeValue)
     renderer->SetMeshInstanceID(mesh->GetInstanceID());
     ASSERT_EQ(renderer->GetCachedMesh(), mesh);
     // Fade values of groups 0 (none), 1 and 2.
-    const float fades[3] = {0.0f, 0.25f, -0.5f};
+    const LODDataRecord fades[3] = {{0, 0.0f}, {1, 0.25f}, {2, -0.5f}};
     struct Case
     {
         const char* what;

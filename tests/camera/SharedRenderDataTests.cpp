@@ -7,9 +7,12 @@
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/CameraStack.h"
+#include "engine/camera/PerDrawState.h"
 #include "engine/camera/SharedRenderData.h"
 #include "engine/camera/VisibleLightList.h"
+#include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/RenderLoop.h"
+#include "engine/core/jobs/JobSystem.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "tests/camera/CameraTestSupport.h"
 
@@ -149,5 +152,81 @@ TEST_F(SharedRenderDataTest, AskingTwiceGivesOneBlockAndReleasingTheResultsFrees
         EXPECT_EQ(light.refs, 2);
     }
     EXPECT_EQ(light.refs, 0) << "the results' record and the block's copy both let go";
+}
+
+// Lighting's side, faked: one lightmap snapshot with two baked lightmaps
+// (three ids each), counted as it is taken and let go; the per-node light
+// jobs, one job into the visible lights' ticket.
+int s_Acquired = 0;
+int s_Released = 0;
+int s_JobsRan = 0;
+const TextureID kBaked[6] = {{11}, {12}, {13}, {21}, {22}, {23}};
+void FakeAcquire(ForwardLightmaps& out)
+{
+    ++s_Acquired;
+    out = ForwardLightmaps();
+    out.snapshot = &s_Acquired;
+    out.release = [](void*) { ++s_Released; };
+    out.lightmapsMode = 1;
+    out.baked = kBaked;
+    out.bakedCount = 2;
+    out.decode[0] = 4.0f;
+}
+void CountJob(void*)
+{
+    ++s_JobsRan;
+}
+void FakeSchedule(CameraCullingResults& results, const RenderNode*, int32_t)
+{
+    SubmitJob(results.visibleLights.listTicket, &CountJob, nullptr);
+}
+
+// The block takes lighting's lightmap snapshot once, when it is made, and
+// lets it go with itself; a loop's pass copies its lightmaps from it without
+// a snapshot of its own. Making it also starts the per-node light jobs,
+// whose ticket it keeps and waits for before it goes.
+TEST_F(SharedRenderDataTest, TheBlockHoldsTheLightmapsAndStartsTheLightingJobs)
+{
+    const ForwardLightingServices savedForward = GetForwardLightingServices();
+    const CameraLightingServices savedLighting = GetCameraLightingServices();
+    GetForwardLightingServices().acquireLightmaps = &FakeAcquire;
+    GetCameraLightingServices().schedulePerObjectLights = &FakeSchedule;
+    s_Acquired = s_Released = s_JobsRan = 0;
+    {
+        CameraCullingResults results;
+        SharedRenderData& shared = results.GetSharedRenderData();
+        results.GetSharedRenderData();
+        EXPECT_EQ(s_Acquired, 1);
+        EXPECT_EQ(shared.lightmaps.snapshot, &s_Acquired);
+        EXPECT_EQ(shared.lightmaps.bakedCount, 2);
+        EXPECT_FALSE(shared.lightingJobTicket.IsEmpty());
+
+        ForwardLightmaps pass;
+        DrawLightmapData data;
+        CaptureDrawLightmaps(pass, data, &shared.lightmaps);
+        EXPECT_EQ(s_Acquired, 1) << "the pass took no snapshot of its own";
+        EXPECT_EQ(pass.snapshot, nullptr);
+        EXPECT_EQ(data.directionality, 1);
+        ASSERT_EQ(data.lightmaps.size(), 2u);
+        EXPECT_EQ(data.lightmaps[1].color.m_ID, 21);
+        EXPECT_EQ(data.lightmaps[1].shadowMask.m_ID, 23);
+        EXPECT_EQ(pass.decode[0], 4.0f);
+        ReleaseDrawLightmaps(pass);
+        EXPECT_EQ(s_Released, 0);
+        // Without a shared block a pass takes its own.
+        ForwardLightmaps own;
+        DrawLightmapData ownData;
+        CaptureDrawLightmaps(own, ownData);
+        EXPECT_EQ(s_Acquired, 2);
+        ReleaseDrawLightmaps(own);
+        EXPECT_EQ(s_Released, 1);
+
+        results.ReleaseSharedRenderData();
+        EXPECT_EQ(s_Released, 2) << "the block let its snapshot go";
+        EXPECT_EQ(s_JobsRan, 1) << "the block waited for the lighting jobs";
+        WaitForJobTicket(results.visibleLights.listTicket);
+    }
+    GetForwardLightingServices() = savedForward;
+    GetCameraLightingServices() = savedLighting;
 }
 } // namespace

@@ -927,13 +927,17 @@ void ReflectionProbeManager::BlendForNode(const RenderNode& node, ReflectionProb
 
 void ReflectionProbeManager::CopyForCamera(CameraCullingResults& results) const
 {
-    CameraReflectionProbes& copy = results.reflectionProbes;
+    CopyForCamera(results.parameters, results.reflectionProbes);
+}
+
+void ReflectionProbeManager::CopyForCamera(const SceneCullingParameters& parameters, CameraReflectionProbes& copy) const
+{
     copy.boxes.assign(m_CullingBoxes.begin(), m_CullingBoxes.end());
     copy.data.assign(m_CullingData.begin(), m_CullingData.end());
     copy.defaultBlend = m_DefaultBlend;
     copy.visible.resize_uninitialized(m_CullingBoxes.size());
     for (size_t i = 0; i < m_CullingBoxes.size(); ++i)
-        copy.visible[i] = IsReflectionProbeVisible(results.parameters, m_CullingBoxes[i], m_CullingData[i]) ? 1 : 0;
+        copy.visible[i] = IsReflectionProbeVisible(parameters, m_CullingBoxes[i], m_CullingData[i]) ? 1 : 0;
     copy.filled = true;
 }
 
@@ -981,4 +985,14 @@ void RegisterReflectionProbeServices()
     services.getDefaultReflectionProbeBlend = &ManagerDefaultBlend;
     services.computeNodeReflectionProbes = &ManagerNodeBlend;
     GetCameraLightingServices().cullReflectionProbes = &CopyProbesForCamera;
+    GetCameraLightingServices().copyReflectionProbes =
+        [](const SceneCullingParameters& parameters, CameraReflectionProbes& out)
+    {
+        if (const ReflectionProbeManager* manager = GetReflectionProbeManagerPtr())
+        {
+            manager->CopyForCamera(parameters, out);
+            return true;
+        }
+        return false;
+    };
 }

@@ -21,6 +21,7 @@
 
 class Camera;
 class CameraCullingResults;
+struct SceneCullingParameters;
 class RenderTexture;
 class ReflectionProbe;
 class Texture;
@@ -144,6 +145,8 @@ public:
     // Copies the records into a camera's culling results, marking the
     // probes the camera sees.
     void CopyForCamera(CameraCullingResults& results) const;
+    // The same into `copy`, the visibility decided with `parameters`.
+    void CopyForCamera(const SceneCullingParameters& parameters, CameraReflectionProbes& copy) const;
 
     // The shared capture camera, made on first use.
     Camera* GetCaptureCamera();

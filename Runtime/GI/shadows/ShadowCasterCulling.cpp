@@ -160,12 +160,22 @@ void CullShadowCastersOnMainThread(const ShadowCasterCullInput& input, ShadowCas
 
 namespace
 {
+// Where one light's culling writes: the five lists, then the union of their
+// casters' bounds (and, for a shadowed light's record, its caster count).
+struct CasterCullingTarget
+{
+    VisibleIndexList* casters = nullptr;
+    ShadowCasterCullOutput* output = nullptr;
+    ShadowedLight* shadowed = nullptr;
+};
+
+struct CasterCullingJobs;
+
 // One list's split: each range culls into its own stretch of the output
 // list with bounds of its own; the completion packs them.
 struct CasterCullingJob
 {
-    const ShadowCasterCullInput* input = nullptr;
-    ShadowCasterCullOutput* output = nullptr;
+    CasterCullingJobs* owner = nullptr;
     int32_t list = 0;
     JobRange ranges[kMaxJobRanges];
     uint32_t counts[kMaxJobRanges] = {};
@@ -175,23 +185,27 @@ struct CasterCullingJob
     MinMaxBounds listBounds;
 };
 
-// Every list of one light, freed by the last job.
+// Every list of one light with the input they read (a copy, so the caller's
+// may go), freed by the last job.
 struct CasterCullingJobs
 {
+    ShadowCasterCullInput input;
+    CasterCullingTarget target;
     CasterCullingJob lists[kVisibleListCount];
 };
 
 void CullCasterRange(void* userData, unsigned index)
 {
     auto* job = static_cast<CasterCullingJob*>(userData);
-    const SceneNodeList& list = job->input->lists[job->list];
+    const ShadowCasterCullInput& input = job->owner->input;
+    const SceneNodeList& list = input.lists[job->list];
     const JobRange& r = job->ranges[index];
-    int32_t* write = job->output->casters[job->list].indices + r.startIndex;
+    int32_t* write = job->owner->target.casters[job->list].indices + r.startIndex;
     uint32_t n = 0;
     MinMaxBounds bounds;
     const int end = r.startIndex + r.count;
     for (int i = r.startIndex; i < end; ++i)
-        if (IsShadowCaster(*job->input, list, uint32_t(i)))
+        if (IsShadowCaster(input, list, uint32_t(i)))
         {
             write[n++] = i;
             Grow(bounds, list.bounds[i]);
@@ -203,7 +217,7 @@ void CullCasterRange(void* userData, unsigned index)
 void CompleteCasterRanges(void* userData)
 {
     auto* job = static_cast<CasterCullingJob*>(userData);
-    VisibleIndexList& out = job->output->casters[job->list];
+    VisibleIndexList& out = job->owner->target.casters[job->list];
     uint32_t size = 0;
     for (int i = 0; i < job->rangeCount; ++i)
     {
@@ -220,26 +234,38 @@ void CompleteCasterRanges(void* userData)
 void UniteListBounds(void* userData)
 {
     auto* jobs = static_cast<CasterCullingJobs*>(userData);
+    MinMaxBounds all;
     for (CasterCullingJob& job : jobs->lists)
-        if (job.output)
-            Unite(job.output->bounds, job.listBounds);
+        if (job.owner)
+            Unite(all, job.listBounds);
+    const CasterCullingTarget& target = jobs->target;
+    if (target.output)
+        Unite(target.output->bounds, all);
+    if (ShadowedLight* shadowed = target.shadowed)
+    {
+        shadowed->casterBoundsMin = all.m_Min;
+        shadowed->casterBoundsMax = all.m_Max;
+        uint32_t count = 0;
+        for (const VisibleIndexList& list : shadowed->casterLists)
+            count += list.size;
+        shadowed->casterCount = count;
+        shadowed->hasCasters = count > 0 ? 1 : 0;
+    }
     DeleteWithLabel(jobs, kMemTempJobAlloc);
 }
-} // namespace
 
-void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output, JobTicket& ticket)
+void ScheduleCasterCullingJobs(const ShadowCasterCullInput& input, const CasterCullingTarget& target, JobTicket& ticket)
 {
-    WaitForJobTicket(ticket);
-    PrepareOutput(input, output);
     auto* jobs = NewWithLabel(CasterCullingJobs, kMemTempJobAlloc);
+    jobs->input = input;
+    jobs->target = target;
     JobTicketList* lists = JobTicketList::Create(kVisibleListCount);
     for (int l = 0; l < kVisibleListCount; ++l)
     {
-        if (!output.casters[l].indices)
+        if (!target.casters[l].indices)
             continue;
         CasterCullingJob& job = jobs->lists[l];
-        job.input = &input;
-        job.output = &output;
+        job.owner = jobs;
         job.list = l;
         job.rangeCount = SplitJobRanges(job.ranges, int(input.lists[l].count), kShadowCasterCullingGranularity);
         JobTicket listTicket;
@@ -248,6 +274,39 @@ void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCaste
     }
     const JobTicket all = lists->SubmitWaitAll();
     SubmitJobAfter(ticket, &UniteListBounds, jobs, all);
+}
+} // namespace
+
+void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output, JobTicket& ticket)
+{
+    WaitForJobTicket(ticket);
+    PrepareOutput(input, output);
+    CasterCullingTarget target;
+    target.casters = output.casters;
+    target.output = &output;
+    ScheduleCasterCullingJobs(input, target, ticket);
+}
+
+void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowedLight& light)
+{
+    WaitForJobTicket(light.casterCullingTicket);
+    uint32_t counts[kVisibleListCount] = {};
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const SceneNodeList& list = input.lists[l];
+        counts[l] = list.nodes && list.bounds ? list.count : 0;
+    }
+    AllocateVisibleIndexLists(light.casterLists, counts);
+    light.casterBoundsMin = Vector3f(ShadowedLight::kShadowBoundsEmptyMin, ShadowedLight::kShadowBoundsEmptyMin,
+                                     ShadowedLight::kShadowBoundsEmptyMin);
+    light.casterBoundsMax = Vector3f(ShadowedLight::kShadowBoundsEmptyMax, ShadowedLight::kShadowBoundsEmptyMax,
+                                     ShadowedLight::kShadowBoundsEmptyMax);
+    light.casterCount = 0;
+    light.hasCasters = 0;
+    CasterCullingTarget target;
+    target.casters = light.casterLists;
+    target.shadowed = &light;
+    ScheduleCasterCullingJobs(input, target, light.casterCullingTicket);
 }
 
 namespace
@@ -269,8 +328,8 @@ ShadowCasterPrepareCallback GetShadowCasterPrepareCallback(uint32_t rendererType
 }
 
 void PrepareShadowCasterRenderers(const SceneNodeList (&lists)[kVisibleListCount],
-                                  const ShadowCasterCullOutput& casters, const SceneCullingParameters& parameters,
-                                  const Matrix4x4f& lightWorldToLocal)
+                                  const VisibleIndexList (&casters)[kVisibleListCount],
+                                  const SceneCullingParameters& parameters, const Matrix4x4f& lightWorldToLocal)
 {
     bool any = false;
     for (ShadowCasterPrepareCallback callback : s_PrepareCallbacks)
@@ -282,7 +341,7 @@ void PrepareShadowCasterRenderers(const SceneNodeList (&lists)[kVisibleListCount
         group.set_memory_label(kMemTempJobAlloc);
     for (int k = 0; k < kVisibleListCount; ++k)
     {
-        const VisibleIndexList& visible = casters.casters[k];
+        const VisibleIndexList& visible = casters[k];
         const SceneNodeList& list = lists[k];
         for (uint32_t i = 0; i < visible.size; ++i)
         {

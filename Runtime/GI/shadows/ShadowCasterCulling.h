@@ -71,9 +71,15 @@ bool IsShadowCaster(const ShadowCasterCullInput& input, const SceneNodeList& lis
 void CullShadowCastersOnMainThread(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output);
 
 // Schedules the range and completion jobs of every non-empty list into the
-// ticket; input and output must stay put until it has been waited for. The
-// output's lists are (re)allocated here, its bounds emptied.
+// ticket; the jobs keep a copy of the input, the output must stay put until
+// the ticket has been waited for. The output's lists are (re)allocated here,
+// its bounds emptied.
 void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowCasterCullOutput& output, JobTicket& ticket);
+// The same jobs into a camera's shadowed-light record: its five caster lists
+// ((re)allocated here), its caster bounds (emptied here) and count, under its
+// caster culling ticket. The record must stay put until that ticket was
+// waited for.
+void ScheduleShadowCasterCulling(const ShadowCasterCullInput& input, ShadowedLight& light);
 
 class BaseRenderer;
 
@@ -93,5 +99,5 @@ ShadowCasterPrepareCallback GetShadowCasterPrepareCallback(uint32_t rendererType
 // calls each type's callback with its group; types without a callback are
 // not gathered.
 void PrepareShadowCasterRenderers(const SceneNodeList (&lists)[kVisibleListCount],
-                                  const ShadowCasterCullOutput& casters, const SceneCullingParameters& parameters,
-                                  const Matrix4x4f& lightWorldToLocal);
+                                  const VisibleIndexList (&casters)[kVisibleListCount],
+                                  const SceneCullingParameters& parameters, const Matrix4x4f& lightWorldToLocal);

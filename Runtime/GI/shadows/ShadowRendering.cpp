@@ -50,10 +50,9 @@ struct ShadowCasterData
     std::atomic<int32_t> refs{1};
     SharedLightData* light = nullptr;
     const CameraCullingResults* results = nullptr;
-    // What the culling jobs read and write, and their ticket.
-    ShadowCasterCullInput cullInput;
-    ShadowCasterCullOutput culled;
-    JobTicket cullTicket;
+    // The light's record in the camera's shadowed lights: its casters, culled
+    // by the jobs the camera's light culling started.
+    const ShadowedLight* shadowed = nullptr;
     ShadowQualityValues quality;
     float shadowDistance = 0.0f;
     // The light's rectangle on screen, as fractions.
@@ -201,6 +200,80 @@ Matrix4x4f CubeFaceView(int32_t face, const Vector3f& position)
     return view;
 }
 
+} // namespace
+
+void CullShadowCastersOfLights(CameraCullingResults& results, size_t first)
+{
+    const ShadowCullingData* kept = results.shadowCullingData;
+    const SceneCullingParameters& camera = results.parameters;
+    if (!kept || !(kept->shadowDistance > 0.0f))
+        return;
+    // The camera as it culled: the planes casters must lie inside are those
+    // of its volume that face the light and the silhouette edges seen from
+    // it, out to the shadow distance.
+    Plane cameraPlanes[6];
+    ExtractFrustumPlanesFromMatrix(camera.worldToClipMatrix, cameraPlanes);
+    ShadowCasterPlaneInput planeInput;
+    planeInput.orthographic = camera.lodParameters.orthographic != 0;
+    planeInput.cameraPlanes = cameraPlanes;
+    if (!Matrix4x4f::InvertGeneral(camera.worldToClipMatrix, planeInput.clipToWorld))
+        return;
+    planeInput.cameraPosition = camera.cameraToWorldMatrix.GetPosition();
+    planeInput.nearFraction = 1.0f;
+    planeInput.farFraction = kept->shadowDistance / std::max(camera.cameraFar, 1e-6f);
+    Vector3f forward{0.0f, 0.0f, 1.0f};
+    {
+        const Vector3f back = camera.cameraToWorldMatrix.GetAxisZ();
+        const float length = Magnitude(back);
+        if (length > 0.0f)
+            forward = back * (-1.0f / length);
+    }
+    for (size_t i = first; i < results.shadowedLights.size(); ++i)
+    {
+        ShadowedLight& shadowed = results.shadowedLights[i];
+        if (shadowed.lightIndex < 0 || size_t(shadowed.lightIndex) >= results.visibleLights.lights.size())
+            continue;
+        const SharedLightData* light = results.visibleLights.lights[size_t(shadowed.lightIndex)].light;
+        if (!light)
+            continue;
+        planeInput.directional = light->type == kLightDirectional;
+        planeInput.lightVector =
+            planeInput.directional ? light->localToWorld.GetAxisZ() : light->localToWorld.GetPosition();
+        ShadowCasterCullInput cull;
+        CalculateShadowCasterCullingPlanes(planeInput, cull.planes);
+        cull.lightType = light->type;
+        cull.lightCullingMask = light->cullingMask;
+        cull.lightPosition = light->localToWorld.GetPosition();
+        cull.lightRange = light->range;
+        cull.lightIsBaked = HasBakedContribution(GetLightBakeMode(*light));
+        cull.testLocalBounds = true;
+        // The camera's per-layer distances bound the casters as they bound what it sees.
+        std::copy(camera.cameraLayerCullDistances, camera.cameraLayerCullDistances + 32, cull.shadowCullDistances);
+        cull.shadowCullSpherical = camera.cameraLayerCullSpherical != 0;
+        cull.cameraPosition = planeInput.cameraPosition;
+        cull.cameraForward = forward;
+        if (light->type == kLightSpot)
+        {
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4(SpotProjection(*light), SpotView(*light), viewProjection);
+            ExtractFrustumPlanesFromMatrix(viewProjection, cull.spotPlanes);
+        }
+        for (int l = 0; l < kVisibleListCount; ++l)
+            cull.lists[l] = camera.renderers[l];
+        // The light's own culling parameters: the camera's, bounded by the
+        // caster planes.
+        shadowed.cullingParameters = camera;
+        shadowed.cullingParameters.cullingPlaneCount = std::min<int32_t>(cull.planes.count, kMaxCullingPlanes);
+        for (int32_t p = 0; p < shadowed.cullingParameters.cullingPlaneCount; ++p)
+            shadowed.cullingParameters.cullingPlanes[p] = cull.planes.planes[p];
+        ScheduleShadowCasterCulling(cull, shadowed);
+    }
+}
+
+namespace
+{
+// The light's casters for the camera render: the record its light culling
+// made and started the caster culling of; none for a light without one.
 ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* activeLight, const Vector3f&,
                               const Vector3f&)
 {
@@ -208,78 +281,37 @@ ShadowCasterData* CullCasters(const void* cullingResults, const ActiveLight* act
     SharedLightData* light = activeLight ? activeLight->light : nullptr;
     if (!results || !light || !results->renderingCamera || EffectiveShadowType(*light) == 0)
         return nullptr;
+    const int32_t index = activeLight->shadowedLightIndex;
+    if (index < 0 || size_t(index) >= results->shadowedLights.size())
+        return nullptr;
     const Camera& camera = *results->renderingCamera;
     const ShadowQualityValues quality = GetShadowQuality();
-    const float shadowDistance = std::min(FarOf(camera), quality.shadowDistance);
+    const float shadowDistance = results->shadowCullingData ? results->shadowCullingData->shadowDistance
+                                                            : std::min(FarOf(camera), quality.shadowDistance);
     if (!(shadowDistance > 0.0f))
         return nullptr;
-
-    // The planes casters must lie inside: those of the camera volume that
-    // face the light and the silhouette edges seen from it, out to the
-    // shadow distance.
-    Plane cameraPlanes[6];
-    const Matrix4x4f& worldToClip = camera.GetWorldToClipMatrix();
-    ExtractFrustumPlanesFromMatrix(worldToClip, cameraPlanes);
-    ShadowCasterPlaneInput input;
-    input.orthographic = camera.GetOrthographic();
-    input.cameraPlanes = cameraPlanes;
-    if (!Matrix4x4f::InvertGeneral(worldToClip, input.clipToWorld))
-        return nullptr;
-    input.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
-    input.directional = light->type == kLightDirectional;
-    input.lightVector = input.directional ? light->localToWorld.GetAxisZ() : light->localToWorld.GetPosition();
-    input.nearFraction = 1.0f;
-    input.farFraction = shadowDistance / std::max(FarOf(camera), 1e-6f);
     ShadowCasterData* data = NewWithLabel(ShadowCasterData, kMemTempJobAlloc);
-    ShadowCasterCullInput& cull = data->cullInput;
-    CalculateShadowCasterCullingPlanes(input, cull.planes);
-    cull.lightType = light->type;
-    cull.lightCullingMask = light->cullingMask;
-    cull.lightPosition = light->localToWorld.GetPosition();
-    cull.lightRange = light->range;
-    cull.lightIsBaked = HasBakedContribution(GetLightBakeMode(*light));
-    cull.testLocalBounds = true;
-    // The camera's per-layer distances bound the casters as they bound what it sees.
-    const float* distances = camera.GetLayerCullDistances();
-    std::copy(distances, distances + 32, cull.shadowCullDistances);
-    cull.shadowCullSpherical = camera.GetLayerCullSpherical();
-    cull.cameraPosition = input.cameraPosition;
-    {
-        const Vector3f back = camera.GetCameraToWorldMatrix().GetAxisZ();
-        const float length = Magnitude(back);
-        cull.cameraForward = length > 0.0f ? back * (-1.0f / length) : Vector3f{0.0f, 0.0f, 1.0f};
-    }
-    if (light->type == kLightSpot)
-    {
-        Matrix4x4f viewProjection;
-        MultiplyMatrices4x4(SpotProjection(*light), SpotView(*light), viewProjection);
-        ExtractFrustumPlanesFromMatrix(viewProjection, cull.spotPlanes);
-    }
-    for (int l = 0; l < kVisibleListCount; ++l)
-        cull.lists[l] = results->parameters.renderers[l];
     light->Retain();
     data->light = light;
     data->results = results;
+    data->shadowed = &results->shadowedLights[size_t(index)];
     data->quality = quality;
     data->shadowDistance = shadowDistance;
-    ScheduleShadowCasterCulling(cull, data->culled, data->cullTicket);
     return data;
 }
 
 bool FinishCasterCulling(ShadowCasterData* data)
 {
-    if (!data)
+    if (!data || !data->shadowed)
         return false;
-    WaitForJobTicket(data->cullTicket);
-    return data->culled.CasterCount() > 0;
+    WaitForJobTicketKeep(data->shadowed->casterCullingTicket);
+    return data->shadowed->casterCount > 0;
 }
 
 void ReleaseCasters(ShadowCasterData* data)
 {
     if (!data || data->refs.fetch_sub(1, std::memory_order_acq_rel) > 1)
         return;
-    WaitForJobTicket(data->cullTicket);
-    data->culled.Free();
     if (data->light)
         data->light->Release();
     DeleteWithLabel(data, kMemTempJobAlloc);
@@ -653,7 +685,8 @@ void ComputeShadowMapJob(void* userData)
 // and the map's job scheduled into the header's ticket. Null: no map.
 ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext& passContext)
 {
-    if (!data || !data->light || !data->results || !data->results->renderingCamera || !IsGfxDeviceCreated())
+    if (!data || !data->light || !data->results || !data->shadowed || !data->results->renderingCamera ||
+        !IsGfxDeviceCreated())
         return nullptr;
     const SharedLightData& light = *data->light;
     const Camera& camera = *data->results->renderingCamera;
@@ -711,15 +744,16 @@ ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext&
 
     // The renderer types that prepare their casters for a light do so
     // before the casters become render nodes of their own.
-    PrepareShadowCasterRenderers(data->results->parameters.renderers, data->culled, data->results->parameters,
-                                 light.worldToLocal);
+    WaitForJobTicketKeep(data->shadowed->casterCullingTicket);
+    PrepareShadowCasterRenderers(data->results->parameters.renderers, data->shadowed->casterLists,
+                                 data->results->parameters, light.worldToLocal);
     ShadowMapJobHeader* header = NewWithLabelImpl<ShadowMapJobHeader>(kMemTempJobAlloc, 16, __FILE__, __LINE__);
     if (!header)
         return nullptr;
     ShadowMapJobHeader& h = *header;
     RenderNodeQueue& queue = h.casterNodes;
     if (!FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, data->results->parameters.renderers,
-                                                                   data->culled.casters, nullptr, 0)) &&
+                                                                   data->shadowed->casterLists, nullptr, 0)) &&
         queue.GetRendererNodeCount() == 0)
     {
         GfxDeviceAsyncCommand::Release(header);
@@ -730,7 +764,7 @@ ShadowMapJobHeader* StartShadowMapJob(ShadowCasterData* data, ShaderPassContext&
     // and a copy of the camera (the camera's getters fill caches).
     h.light = data->light;
     h.light->Retain();
-    h.casterBounds = data->culled.bounds;
+    h.casterBounds = MinMaxBounds(data->shadowed->casterBoundsMin, data->shadowed->casterBoundsMax);
     h.shadowProjection = q.shadowProjection;
     h.width = width;
     h.height = height;
@@ -1437,6 +1471,7 @@ void RegisterShadowServices()
 {
     ShadowSystemServices& s = GetShadowSystemServices();
     s.describeLight = &DescribeShadowLight;
+    GetCameraLightingServices().cullShadowCastersOfLights = &CullShadowCastersOfLights;
     s.cullShadowCasters = &CullCasters;
     s.releaseShadowCasterData = &ReleaseCasters;
     s.finishShadowCasterCulling = &FinishCasterCulling;

@@ -6,6 +6,7 @@
 // collected into a screen-sized mask, and the receiver constants and
 // keywords of the forward passes. All of it reaches the forward loop through
 // the shadow services this file registers.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/camera/renderloops/ForwardShadows.h"
@@ -79,8 +80,16 @@ bool DeviceSupportsShadows();
 struct GraphicsCaps;
 bool DeviceCapsSupportShadows(const GraphicsCaps& caps);
 
-// Fills the forward loop's shadow services; the cleanup lets the
-// collection's material go.
+class CameraCullingResults;
+// The shadow-caster culling of the camera's shadowed lights from `first` on,
+// as its light culling found them: each record gets the camera's culling
+// parameters bounded by the light's caster planes (the camera's volume out
+// to the shadow distance, seen from the light) and its caster culling jobs.
+// Nothing without the camera's shadow culling block or a shadow distance.
+void CullShadowCastersOfLights(CameraCullingResults& results, size_t first);
+
+// Fills the forward loop's shadow services (and the camera culling's
+// shadow-caster set-up); the cleanup lets the collection's material go.
 void RegisterShadowServices();
 void CleanupShadowRendering();
 

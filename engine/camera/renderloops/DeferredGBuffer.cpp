@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/camera/SharedRenderData.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/camera/renderloops/ObjectProbeState.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -148,7 +149,8 @@ DeferredRenderLoop* CreateDeferredRenderLoop(RenderLoopContext& context, const d
     loop->shadowDistance = std::numeric_limits<float>::infinity();
     loop->flags = dynamicBatching ? kDeferredLoopDynamicBatching : 0;
     CaptureSceneLightingEnvironment(loop->lighting);
-    CaptureDrawLightmaps(loop->lightmaps, loop->lightmapData);
+    CaptureDrawLightmaps(loop->lightmaps, loop->lightmapData,
+                         context.sharedRenderData ? &context.sharedRenderData->lightmaps : nullptr);
     if (Texture2D* cube = GetBlackCubeTexture())
         loop->blackCube = cube->GetTextureID();
     return loop;

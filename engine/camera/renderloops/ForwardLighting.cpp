@@ -50,13 +50,22 @@ void ResetForwardLightingServices()
     s_Services = kDefaultServices;
 }
 
-void CaptureDrawLightmaps(ForwardLightmaps& lightmaps, DrawLightmapData& data)
+void CaptureDrawLightmaps(ForwardLightmaps& lightmaps, DrawLightmapData& data, const ForwardLightmaps* shared)
 {
     static_assert(sizeof(LightmapEntry) == 3 * sizeof(TextureID), "an entry is three texture ids");
-    const auto acquire = GetForwardLightingServices().acquireLightmaps;
-    if (!acquire)
-        return;
-    acquire(lightmaps);
+    if (shared && shared->snapshot)
+    {
+        lightmaps = *shared;
+        lightmaps.snapshot = nullptr;
+        lightmaps.release = nullptr;
+    }
+    else
+    {
+        const auto acquire = GetForwardLightingServices().acquireLightmaps;
+        if (!acquire)
+            return;
+        acquire(lightmaps);
+    }
     data.lightmapsMode = 0;
     data.directionality = lightmaps.lightmapsMode == 1 ? 1 : 0;
     auto copy = [](dynamic_array<LightmapEntry>& out, const TextureID* ids, int32_t count)

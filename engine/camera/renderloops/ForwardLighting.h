@@ -109,11 +109,14 @@ ForwardLightingServices& GetForwardLightingServices();
 // Puts the defaults back (lighting shut-down, tests).
 void ResetForwardLightingServices();
 
-// The scene's lightmaps for one pass over a list (main thread): the snapshot
-// taken through the services, and its entries copied into `data`, which the
-// per-draw state binds. Let go with ReleaseDrawLightmaps once the pass's
-// draws are done.
-void CaptureDrawLightmaps(ForwardLightmaps& lightmaps, DrawLightmapData& data);
+// The scene's lightmaps for one pass over a list (main thread): the camera
+// render's shared snapshot when `shared` holds one (the pass takes no hold
+// of its own: the render's shared data keeps it), else a snapshot taken
+// through the services; its entries copied into `data`, which the per-draw
+// state binds. Let go with ReleaseDrawLightmaps once the pass's draws are
+// done.
+void CaptureDrawLightmaps(ForwardLightmaps& lightmaps, DrawLightmapData& data,
+                          const ForwardLightmaps* shared = nullptr);
 void ReleaseDrawLightmaps(ForwardLightmaps& lightmaps);
 
 // Builtin vector indices of the light values (the name tables' order).

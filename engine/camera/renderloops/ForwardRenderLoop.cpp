@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/SharedRenderData.h"
 #include "engine/camera/renderloops/ForwardLighting.h"
 #include "engine/camera/renderloops/LightProbeProxyVolumes.h"
 #include "engine/camera/renderloops/NodeLightProbes.h"
@@ -748,7 +749,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     // Most objects draw one pass.
     loop->passEntries.reserve(objectCount);
     CaptureSceneLightingEnvironment(loop->lighting);
-    CaptureDrawLightmaps(loop->lightmaps, loop->lightmapData);
+    CaptureDrawLightmaps(loop->lightmaps, loop->lightmapData,
+                         context.sharedRenderData ? &context.sharedRenderData->lightmaps : nullptr);
     size_t lastBlock = SIZE_MAX;
     // Every object's block holds the ambient harmonics and the main light
     // that reaches its layer. Neighbours with the same main light (with no

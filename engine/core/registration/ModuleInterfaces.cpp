@@ -51,9 +51,19 @@ ITerrain* GetTerrainInterface()
     return nullptr;
 }
 
+namespace
+{
+std::atomic<IOcclusionCulling*> s_OcclusionCulling{nullptr};
+} // namespace
+
 IOcclusionCulling* GetOcclusionCullingInterface()
 {
-    return nullptr;
+    return s_OcclusionCulling.load(std::memory_order_acquire);
+}
+
+void SetOcclusionCullingInterface(IOcclusionCulling* occlusion)
+{
+    s_OcclusionCulling.store(occlusion, std::memory_order_release);
 }
 
 IVRDevice* GetVRDeviceInterface()

@@ -57,7 +57,9 @@ void SetEnlightenInterface(IEnlighten* enlighten);
 void SetTransportInterface(ITransport* transport);
 ITransport* GetTransportInterface();
 
-// Nothing registers these in this program.
+// Nothing registers these in this program (the occlusion setter serves a
+// module that would, and the tests).
 ITerrain* GetTerrainInterface();
 IOcclusionCulling* GetOcclusionCullingInterface();
+void SetOcclusionCullingInterface(IOcclusionCulling* occlusion);
 IVRDevice* GetVRDeviceInterface();

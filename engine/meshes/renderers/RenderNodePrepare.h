@@ -14,6 +14,14 @@
 
 struct RenderNodePrepareData;
 
+// One LOD group's data for one camera: the levels it shows (bit i for level
+// i) and the fade it is drawn with.
+struct LODDataRecord
+{
+    uint8_t activeMask = 0;
+    float fade = 0.0f;
+};
+
 // Renderer types below this reach a preparation; the builder tables are indexed with the type.
 constexpr uint32_t kRenderNodePrepareTypeCount = 16;
 constexpr int kMaxRenderNodePrepareJobs = 16;
@@ -37,9 +45,9 @@ struct RenderNodePrepareContext
     // (list index, item index) of every entry handed to the main thread.
     dynamic_array<std::pair<uint32_t, uint32_t>> deferred;
     RenderNodePrepareData* data = nullptr;
-    // The camera's fade value of every LOD group (index 0 none), or null.
-    const float* lodFades = nullptr;
-    uint32_t lodFadeCount = 0;
+    // The camera's data of every LOD group (index 0 none), or null.
+    const LODDataRecord* lodData = nullptr;
+    uint32_t lodDataCount = 0;
 
     // The scene node of the item under the cursor.
     const SceneNode& CurrentSceneNode() const { return sceneNodes[visibleIndices[itemCursor]]; }
@@ -49,7 +57,7 @@ struct RenderNodePrepareContext
     float LODFadeOf(const SceneNode& node) const
     {
         const uint32_t group = node.flags & SceneNodeFlags::kLODMask;
-        return group != 0 && node.lodMask != 0 && lodFades && group < lodFadeCount ? lodFades[group] : 0.0f;
+        return group != 0 && node.lodMask != 0 && lodData && group < lodDataCount ? lodData[group].fade : 0.0f;
     }
     // Hands the item under the cursor to the main-thread pass.
     void DeferToMainThread() { deferred.push_back({listIndex, itemCursor}); }

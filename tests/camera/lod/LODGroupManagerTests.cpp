@@ -2,6 +2,7 @@
 // per camera, fade bands, the first allowed level, recomputation at most once
 // a millisecond, animated cross-fades to a level and to culled, the eighth
 // level's warning, stale camera data, and the per-renderer fade values.
+#include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/camera/lod/LODGroupManager.h"
 #include "engine/meshes/renderers/LODGroup.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/log/LogReport.h"
+#include "engine/core/time/EngineClock.h"
 
 namespace
 {
@@ -335,6 +337,49 @@ TEST_F(LODGroupTransforms, TheFramesUpdateMovesTheEnginesGroups)
     t->SetPosition({4, 0, -2});
     UpdateLODGroupsForFrame();
     EXPECT_EQ(manager->GetRecord(g).referencePoint, Vector3f(4, 1, -2));
+    manager->RemoveLODGroup(group);
+}
+
+// One second later on each read after the first: the manager recomputes
+// only when time has passed since a camera's last computation.
+uint64_t s_ClockNanoseconds = 0;
+uint64_t SteppingClock()
+{
+    const uint64_t now = s_ClockNanoseconds;
+    s_ClockNanoseconds += 1000000000ull;
+    return now;
+}
+
+// A camera's culling keeps its LOD data in the results, one record per
+// group of the engine's manager (index 0 none), and the parameters point at
+// it: a one-level group seen from far closer than its only level's reach
+// shows level 0 (mask 0b1) at no fade.
+TEST_F(LODGroupTransforms, TheCullingResultsKeepTheCamerasLODData)
+{
+    LODGroupManager* manager = GetLODGroupManager();
+    ASSERT_NE(manager, nullptr);
+    Camera* camera = MakeOrthographicCamera("Eye");
+    GameObject* go = MakeObject("LOD group", {0, 0, 0});
+    LODGroup group;
+    group.m_LODs.resize(1);
+    group.m_LODs[0].screenRelativeHeight = 0.01f;
+    group.m_Size = 2.0f;
+    group.m_Transform = go->GetTransformPtr();
+    const int32_t g = manager->AddLODGroup(group);
+    ASSERT_GT(g, 0);
+    s_ClockNanoseconds = 0;
+    SetEngineClockSource(&SteppingClock);
+    {
+        CameraCullingResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.ready);
+        ASSERT_GT(results.lodData.size(), size_t(g));
+        EXPECT_EQ(results.parameters.lodData, results.lodData.data());
+        EXPECT_EQ(results.parameters.lodDataCount, uint32_t(results.lodData.size()));
+        EXPECT_EQ(results.lodData[size_t(g)].activeMask, 1);
+        EXPECT_EQ(results.lodData[size_t(g)].fade, 0.0f);
+    }
+    SetEngineClockSource(nullptr);
     manager->RemoveLODGroup(group);
 }
 } // namespace

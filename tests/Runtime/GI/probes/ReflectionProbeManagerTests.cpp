@@ -13,6 +13,7 @@
 #include "Runtime/GI/probes/ReflectionProbeManager.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraCullingResults.h"
+#include "engine/camera/SharedRenderData.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/renderers/MeshRenderer.h"
 #include "engine/meshes/renderers/RenderNode.h"
@@ -280,6 +281,23 @@ TEST_F(ProbeFixture, ACamerasCullingResultsCarryTheProbesAndWhichOfThemItSees)
     m.RebuildCullingData();
     EXPECT_FLOAT_EQ(copy.boxes[0].center.z, 10.0f);
     EXPECT_FLOAT_EQ(m.GetCullingBoxes()[0].center.z, -30.0f);
+
+    // The render's shared data copies the manager's probes as they are when
+    // it is made and decides again what the camera sees: the first probe,
+    // moved behind the camera, is no longer seen there; the culling's copy
+    // keeps what it had.
+    {
+        SharedRenderData& shared = results.GetSharedRenderData();
+        const CameraReflectionProbes& now = shared.reflectionProbes;
+        ASSERT_TRUE(now.filled);
+        ASSERT_EQ(now.visible.size(), std::size(cases));
+        EXPECT_FLOAT_EQ(now.boxes[0].center.z, -30.0f);
+        EXPECT_EQ(now.visible[0], 0);
+        EXPECT_NE(copy.visible[0], 0);
+        for (size_t i = 1; i < std::size(cases); ++i)
+            EXPECT_EQ(now.visible[i] != 0, cases[i].seen) << cases[i].what;
+        results.ReleaseSharedRenderData();
+    }
 
     // The scene masks must meet: a probe whose scene has only bit 0 is not
     // seen by a camera of bit 63 alone, whatever its box.

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/GI/lights/Light.h"
+#include "Runtime/GI/lights/LightCulling.h"
 #include "Runtime/GI/shadows/ShadowCasterCulling.h"
 #include "engine/camera/CameraCullingResults.h"
 #include "engine/core/jobs/JobSystem.h"
@@ -409,13 +411,13 @@ TEST(ShadowCasterPreparationTest, EachRendererTypesCastersGoToItsCallbackAsOneGr
     worldToLocal.MakeTranslation(Vector3f(7, 0, 0));
 
     s_PrepareCalls.clear();
-    PrepareShadowCasterRenderers(lists, casters, parameters, worldToLocal);
+    PrepareShadowCasterRenderers(lists, casters.casters, parameters, worldToLocal);
     EXPECT_TRUE(s_PrepareCalls.empty());
 
     ASSERT_TRUE(RegisterShadowCasterPrepareCallback(1, &RecordPrepare<1>));
     ASSERT_TRUE(RegisterShadowCasterPrepareCallback(3, &RecordPrepare<3>));
     EXPECT_FALSE(RegisterShadowCasterPrepareCallback(12, &RecordPrepare<12>));
-    PrepareShadowCasterRenderers(lists, casters, parameters, worldToLocal);
+    PrepareShadowCasterRenderers(lists, casters.casters, parameters, worldToLocal);
     ASSERT_TRUE(RegisterShadowCasterPrepareCallback(1, nullptr));
     ASSERT_TRUE(RegisterShadowCasterPrepareCallback(3, nullptr));
     casters.Free();
@@ -465,5 +467,87 @@ TEST_F(LightFixture, ABakedLightTakesNoLightmappedCaster)
         input.lightIsBaked = c.baked;
         EXPECT_EQ(IsShadowCaster(input, list, 0), c.want) << c.what;
     }
+}
+
+// A camera's light culling sets up the caster culling of its shadowed
+// lights: the sun (looking along +Z) over an orthographic box view, x and y
+// within [-1, 1], z within [0, 10], with a shadow distance of 10, keeps the
+// far plane z <= 10 (the only one facing it) and the four far edges, x and y
+// within [-1, 1]: a caster in that column before the far plane stays, one
+// beside it, one past the far plane and one that casts nothing go. The
+// casters land in the light's record under its ticket, with their bounds.
+TEST_F(LightFixture, LightCullingStartsTheCasterCullingOfItsShadowedLights)
+{
+    Light* sun = MakeLight(kLightDirectional, {0, 0, 0});
+    sun->SetShadowType(1);
+    Light* lamp = MakeLight(kLightPoint, {0, 0, 5});
+    lamp->SetRange(2.0f);
+
+    const SceneNode statics[] = {Node(0, kCasts), Node(0, kCasts), Node(0, kCasts), Node(0, kCasts), Node(0, 0)};
+    const AABB staticBounds[] = {
+        AABB({0, 0, -20}, {0.5f, 0.5f, 0.5f}),        // before the view along the light: kept
+        AABB({5, 0, 5}, {1, 1, 1}),                   // beside the column: dropped
+        AABB({0, 0, 30}, {1, 1, 1}),                  // past the far plane: dropped
+        AABB({0.5f, 0.5f, 5}, {0.25f, 0.25f, 0.25f}), // inside: kept
+        AABB({0, 0, 5}, {1, 1, 1}),                   // casts no shadows: dropped
+    };
+    const SceneNode dynamics[] = {Node(0, kCasts)};
+    const AABB dynamicBounds[] = {AABB({0, -1.5f, 5}, {1, 1, 1})}; // y up to -0.5: kept
+
+    CameraCullingResults results;
+    SceneCullingParameters& camera = results.parameters;
+    camera.renderingPath = 1;
+    camera.lodParameters.orthographic = 1;
+    // Clip z = 0.2 z - 1; x and y as they are.
+    camera.worldToClipMatrix = Matrix4x4f(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.2f, 0, 0, 0, -1, 1);
+    camera.cameraToWorldMatrix.MakeIdentity();
+    camera.cameraFar = 10.0f;
+    camera.renderers[0] = SceneNodeList{statics, staticBounds, 5};
+    camera.renderers[1] = SceneNodeList{dynamics, dynamicBounds, 1};
+    CreateShadowCullingData(results).shadowDistance = 10.0f;
+
+    Plane view[6] = {
+        Plane({1, 0, 0}, 10.0f),  Plane({-1, 0, 0}, 10.0f), Plane({0, 1, 0}, 10.0f),
+        Plane({0, -1, 0}, 10.0f), Plane({0, 0, 1}, 0.0f),   Plane({0, 0, -1}, 100.0f),
+    };
+    LightCullingParameters p;
+    p.cullingPlanes = view;
+    p.cullingPlaneCount = 6;
+    p.eyePosition = {0, 0, 0};
+    p.viewDirection = {0, 0, 1};
+    p.nearDistance = 0.3f;
+    p.farDistance = 100.0f;
+    p.shadowDistance = 10.0f;
+    ScheduleCullLights(p, results.visibleLights, &results.perLightCullingData, results.lightCullingTicket,
+                       results.lightCullingCompletionTicket, &results, true);
+    WaitForJobTicket(results.lightCullingCompletionTicket);
+
+    ASSERT_EQ(results.shadowedLights.size(), 1u) << "the lamp casts no shadows";
+    ShadowedLight& shadowed = results.shadowedLights[0];
+    EXPECT_EQ(shadowed.lightIndex, 0);
+    EXPECT_FALSE(shadowed.casterCullingTicket.IsEmpty());
+    WaitForJobTicket(shadowed.casterCullingTicket);
+    EXPECT_EQ(Indices(shadowed.casterLists[0]), (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(Indices(shadowed.casterLists[1]), (std::vector<int32_t>{0}));
+    EXPECT_EQ(shadowed.casterCount, 3u);
+    EXPECT_EQ(shadowed.hasCasters, 1);
+    // (-0.5, -0.5, -20.5)-(0.5, 0.5, -19.5), (0.25, 0.25, 4.75)-(0.75, 0.75,
+    // 5.25) and (-1, -2.5, 4)-(1, -0.5, 6).
+    EXPECT_FLOAT_EQ(shadowed.casterBoundsMin.x, -1.0f);
+    EXPECT_FLOAT_EQ(shadowed.casterBoundsMin.y, -2.5f);
+    EXPECT_FLOAT_EQ(shadowed.casterBoundsMin.z, -20.5f);
+    EXPECT_FLOAT_EQ(shadowed.casterBoundsMax.x, 1.0f);
+    EXPECT_FLOAT_EQ(shadowed.casterBoundsMax.y, 0.75f);
+    EXPECT_FLOAT_EQ(shadowed.casterBoundsMax.z, 6.0f);
+    // The light's parameters: the camera's, bounded by the far plane and the
+    // four far edges, the first x >= -1.
+    const SceneCullingParameters& own = shadowed.cullingParameters;
+    ASSERT_EQ(own.cullingPlaneCount, 5);
+    EXPECT_NEAR(own.cullingPlanes[0].normal.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(own.cullingPlanes[0].d, 10.0f, 1e-4f);
+    EXPECT_NEAR(own.cullingPlanes[1].normal.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(own.cullingPlanes[1].d, 1.0f, 1e-4f);
+    EXPECT_EQ(own.renderingPath, 1);
+    EXPECT_EQ(own.renderers[0].count, 5u);
 }
 } // namespace
