@@ -334,9 +334,13 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
     }
 }
 
-void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& given,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    // The tree evaluates over the curve values while curves drive
+    // parameters.
+    AnimatorEvaluationBlock scratch;
+    const AnimatorEvaluationBlock& state = InputState(given, scratch);
     // A transition that finished in this update ends target matching: this
     // frame's motion still reports the target, the animator drops it after.
     if (kind == kRootMotionPass && DropsTargetAfterTransition())

@@ -360,6 +360,7 @@ void AnimatorControllerPlayable::Release()
     m_LayerMayHold.clear();
     m_ParameterCurveSlots.clear();
     m_DrivenParameters.clear();
+    m_HasCurveValues = false;
 }
 
 // ---- parameters driven by curves
@@ -368,6 +369,7 @@ void AnimatorControllerPlayable::BuildParameterCurveMap()
 {
     m_ParameterCurveSlots.clear();
     m_DrivenParameters.clear();
+    m_HasCurveValues = false;
     const ValueArrayConstant* parameters = m_Constant ? m_Constant->m_Values.Get() : nullptr;
     if (parameters == nullptr || parameters->m_ValueArray.count == 0 || m_BindingSet == nullptr)
         return;
@@ -519,9 +521,56 @@ void AnimatorControllerPlayable::BindToAnimator(const AnimatorEvaluationBlock& s
 {
     for (DrivenParameter& driven : m_DrivenParameters)
         driven.fallback = m_Values->m_FloatValues[driven.valueIndex];
+    BuildCurveValues(state);
     // The tree binds again below this playable, over the same set.
     ReleaseGraphBindings();
     AnimationPlayable::BindToAnimator(state);
+}
+
+void AnimatorControllerPlayable::BuildCurveValues(const AnimatorEvaluationBlock& state)
+{
+    m_HasCurveValues = false;
+    if (m_DrivenParameters.empty())
+    {
+        m_CurveValues = AnimatorPose();
+        return;
+    }
+    if (state.defaults != nullptr)
+        m_CurveValues = *state.defaults;
+    else
+    {
+        // The values at rest over the animator's slots.
+        const ClipBindingSet* set = state.bindingSet != nullptr ? state.bindingSet : m_BindingSet;
+        m_CurveValues = AnimatorPose();
+        if (set != nullptr)
+        {
+            m_CurveValues.positions.assign(size_t(std::max(set->positionCount, 0)), Vector3f(0, 0, 0));
+            m_CurveValues.rotations.assign(size_t(std::max(set->rotationCount, 0)), Quaternionf(0, 0, 0, 1));
+            m_CurveValues.scales.assign(size_t(std::max(set->scaleCount, 0)), Vector3f(1, 1, 1));
+            m_CurveValues.floats.assign(size_t(std::max<int64_t>(set->floatBindingCount, 0)), 0.0f);
+        }
+    }
+    for (const DrivenParameter& driven : m_DrivenParameters)
+    {
+        if (driven.slot >= m_CurveValues.floats.size())
+            m_CurveValues.floats.resize(size_t(driven.slot) + 1, 0.0f);
+        m_CurveValues.floats[driven.slot] = driven.fallback;
+    }
+    m_CurveValues.positionSet.assign(m_CurveValues.positions.size(), 1);
+    m_CurveValues.rotationSet.assign(m_CurveValues.rotations.size(), 1);
+    m_CurveValues.scaleSet.assign(m_CurveValues.scales.size(), 1);
+    m_CurveValues.floatSet.assign(m_CurveValues.floats.size(), 1);
+    m_HasCurveValues = true;
+}
+
+const AnimatorEvaluationBlock& AnimatorControllerPlayable::InputState(const AnimatorEvaluationBlock& state,
+                                                                      AnimatorEvaluationBlock& scratch) const
+{
+    if (!m_HasCurveValues)
+        return state;
+    scratch = state;
+    scratch.defaults = &m_CurveValues;
+    return scratch;
 }
 
 void AnimatorControllerPlayable::ApplyParameterCurves(const AnimatorPose& pose)

@@ -81,6 +81,10 @@ public:
     // Binding to an animator takes the present values of the parameters its
     // clips' curves drive as what those curves fall back to.
     void BindToAnimator(const AnimatorEvaluationBlock& state) override;
+    // The tree below binds and evaluates over the curve values while curves
+    // drive parameters.
+    const AnimatorEvaluationBlock& InputState(const AnimatorEvaluationBlock& state,
+                                              AnimatorEvaluationBlock& scratch) const override;
     // A controller whose state machines make no script calls may be prepared
     // on a job worker with the rest of its graph.
     bool HasNoScriptCallbacks() const override;
@@ -283,6 +287,13 @@ private:
     // Every driven float parameter takes the value the evaluation gave its
     // slot, or its fallback where no clip of the evaluation has its curve.
     void ApplyParameterCurves(const AnimatorPose& pose);
+    // The tree's default values while curves drive parameters: the
+    // animator's (else the values at rest) with each driven parameter's
+    // slot at the value the parameter held when the playable bound, so that
+    // a clip without the parameter's curve falls back to the parameter.
+    AnimatorPose m_CurveValues;
+    bool m_HasCurveValues = false;
+    void BuildCurveValues(const AnimatorEvaluationBlock& state);
     // The failure bits of a set operation on a found parameter (entry
     // `entry` of the parameters) that a curve drives, else 0.
     int32_t CurveDrivenResult(int32_t entry) const

@@ -350,6 +350,8 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
         animation->BindToAnimator(state);
         animation->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, false);
     }
+    AnimatorEvaluationBlock scratch;
+    const AnimatorEvaluationBlock& inputs = animation != nullptr ? animation->InputState(state, scratch) : state;
     for (int i = 0; i < playable.GetInputCount(); ++i)
     {
         Playable* source = playable.GetInput(i);
@@ -357,7 +359,7 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
         while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
             source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
         if (source != nullptr)
-            RebindPlayableTree(*source, state);
+            RebindPlayableTree(*source, inputs);
     }
     if (animation != nullptr)
         animation->SetAnimationFlag(AnimationPlayable::kChanged, false);

@@ -133,6 +133,15 @@ public:
 
     virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
     virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }
+    // The state the playable's inputs bind and evaluate under: the default
+    // is the one it got; a playable may give its inputs other default
+    // values, held in `scratch`.
+    virtual const AnimatorEvaluationBlock& InputState(const AnimatorEvaluationBlock& state,
+                                                      AnimatorEvaluationBlock& scratch) const
+    {
+        (void)scratch;
+        return state;
+    }
     virtual void RunPrePass(const AnimatorEvaluationBlock&) { SetAnimationFlag(kPrePassPending, false); }
     virtual void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&)
     {

@@ -604,3 +604,75 @@ TEST_F(ControllerGraphTest, AClipPlayableOfAStateWithoutATimeParameterCarriesNon
     EXPECT_FLOAT_EQ(clipA->GetTimeParameter(), -1.0f);
     EXPECT_FLOAT_EQ(clipA->GetPreviousTimeParameter(), -1.0f);
 }
+
+namespace
+{
+// A clip of 1 s whose float "f" holds `v` and whose curve of the Animator
+// class drives the parameter "drive" at `drive`.
+AnimationClip* DrivingClip(float v, float drive)
+{
+    AnimationClip* clip = ConstantClip(v);
+    FloatCurve f;
+    KeyframeTpl<float> a, b;
+    a.time = 0, a.value = drive;
+    b.time = 1, b.value = drive;
+    f.curve.GetKeysForEditing().push_back(a);
+    f.curve.GetKeysForEditing().push_back(b);
+    f.attribute = CoreString("drive");
+    f.classID = kClassID_Animator;
+    clip->m_FloatCurves.push_back(f);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// Through the tree, a clip that does not animate a curve-driven parameter
+// gives, for it, the parameter's own value (0.5, what it held when the
+// playable bound), not the animator's value at rest (0): A drives "drive"
+// at 3 and goes to B (no such curve) on "go" over 1 s.
+//   the update "go" is set in: A alone, 3;
+//   then 0.25, 0.5 and 0.75 of the way: 0.75 x 3 + 0.25 x 0.5 = 2.375,
+//   0.5 x 3 + 0.5 x 0.5 = 1.75, 0.25 x 3 + 0.75 x 0.5 = 1.125;
+//   B alone: 0.5.
+// Both passes leave the same value.
+TEST_F(ControllerGraphTest, ClipsWithoutAParametersCurveGiveItTheParametersOwnValue)
+{
+    AnimationClip* a = DrivingClip(1, 3);
+    AnimationClip* b = Clip(2);
+    clips.push_back(a);
+    Controller d;
+    d.parameters = {{"go", kValueBool}, {"drive", kValueFloat, 0.5f}};
+    StateMachine sm;
+    State sa = ClipState("A", 0);
+    sa.transitions = {On(1, "go", 1.0f, false)};
+    sm.states = {sa, ClipState("B", 1)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    for (EvaluationPassKind kind : {kAnimationPass, kRootMotionPass})
+    {
+        SCOPED_TRACE(kind == kAnimationPass ? "animation pass" : "root motion pass");
+        AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b}));
+        ASSERT_TRUE(p->IsReady());
+        ASSERT_TRUE(p->EvaluatesThroughGraph());
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        NoMessages sender;
+        p->UpdateStateMachines(0, 1.0f, &sender);
+        p->SetBool(Id("go"), true);
+        const float expected[] = {3.0f, 2.375f, 1.75f, 1.125f, 0.5f, 0.5f};
+        for (size_t u = 0; u < 6; ++u)
+        {
+            SCOPED_TRACE("update " + std::to_string(u + 1));
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+            AnimatorPassOutput out;
+            EvaluationPassContext context;
+            context.values = true;
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, out, kind);
+            float drive = -1;
+            ASSERT_EQ(p->GetFloat(Id("drive"), drive), 1);
+            EXPECT_NEAR(drive, expected[u], 1e-5f);
+        }
+        graph->DestroyPlayable(p->GetHandle());
+        graph->FlushDestroyedPlayables();
+    }
+}
