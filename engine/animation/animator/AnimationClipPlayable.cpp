@@ -186,6 +186,17 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
 }
 
+bool AnimationClipPlayable::ReadObjectReference(uint32_t slot, int32_t& out) const
+{
+    out = 0;
+    if (m_Binding == nullptr || m_BindingSet == nullptr || m_Binding->pptrMap == nullptr || m_Values == nullptr ||
+        m_Mask == nullptr || int64_t(slot) >= m_BindingSet->pptrBindingCount || m_Binding->pptrMap[slot] < 0 ||
+        slot >= m_Values->m_IntValues.count)
+        return false;
+    out = m_Mask->m_IntValues[slot] ? m_Values->m_IntValues[slot] : 0;
+    return true;
+}
+
 void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
                                           bool loopBlend, bool rebase, bool additive)
 {
@@ -411,7 +422,8 @@ Object* AnimationClipPlayable::GetAnimationAsset() const
 
 void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
 {
-    const ClipMuscleConstant* muscle = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
+    // Only a clip bound to the animator's clips has a window.
+    const ClipMuscleConstant* muscle = m_Clip != nullptr ? m_MuscleConstant : nullptr;
     const bool entering = (m_PendingMessages & kStateMessageEnter) != 0;
     const bool leaving = (m_PendingMessages & kStateMessageExit) != 0;
     if (muscle != nullptr && !m_Clip->m_Events.empty() && m_FirstEvaluation != 0 && (weight > 0 || entering || leaving))

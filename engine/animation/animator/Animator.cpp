@@ -1482,7 +1482,22 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         m_AvatarOutput->rootX = rootPose;
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
-        m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+    {
+        AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+        if (playable.EvaluatesThroughGraph())
+        {
+            // The windows come from the tree's clip playables: one given a
+            // new clip by this update binds it now, so that its window is
+            // in this update's.
+            if (m_Bound &&
+                (playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) ||
+                 !playable.HasAnimationFlag(AnimationPlayable::kBound)))
+                RebindPlayableTree(playable, m_Block);
+            playable.CollectClipEvents(m_EventWindows, 1.0f);
+        }
+        else
+            playable.CollectEventWindows(m_EventWindows);
+    }
 
     // The pose follows from what this job just wrote, so it is evaluated now,
     // while the animator is in this thread's cache; the evaluate pass takes it

@@ -425,3 +425,70 @@ void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWin
         }
     }
 }
+
+void AnimatorControllerPlayable::EvaluateGraphObjectReferences(std::vector<InstanceID>& out,
+                                                               std::vector<uint8_t>& written)
+{
+    const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
+    out.assign(n, InstanceID(0));
+    written.assign(n, 0);
+    if (!IsReady() || n == 0 || !HasLiveGraph())
+        return;
+    std::vector<float> best(n);
+    std::vector<AnimationClipPlayable*> from(n);
+    const ControllerConstant& c = *m_Constant;
+    for (uint32_t l = 0; l < c.m_LayerArray.count && int(l) < m_LayerMixer->GetInputCount(); ++l)
+    {
+        // References are never blended: a layer above the base one names
+        // its objects only above half its weight.
+        const float layerWeight = m_LayerMixer->GetInputWeight(int(l));
+        if (!(layerWeight > 0) || (l > 0 && !(layerWeight > 0.5f)))
+            continue;
+        const LayerConstant& layer = *c.m_LayerArray[l];
+        AnimationStateMachineMixerPlayable* mixer =
+            GetStateMachineMixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
+        if (mixer == nullptr)
+            continue;
+        std::fill(best.begin(), best.end(), -1.0f);
+        std::fill(from.begin(), from.end(), nullptr);
+        for (int side = 0; side < mixer->GetInputCount(); ++side)
+        {
+            const float sideWeight = mixer->GetInputWeight(side);
+            Playable* stateMixer = mixer->GetInput(side);
+            if (side == mixer->GetPoseInputIndex() || !(sideWeight > 0) || stateMixer == nullptr)
+                continue;
+            for (int k = 0; k + 1 < stateMixer->GetInputCount(); ++k)
+            {
+                const float w = sideWeight * stateMixer->GetInputWeight(k);
+                auto* clip = InputAs<AnimationClipPlayable>(stateMixer, k);
+                if (!(w > 0) || clip == nullptr)
+                    continue;
+                int32_t id = 0;
+                for (size_t s = 0; s < n; ++s)
+                    if (w > best[s] && clip->ReadObjectReference(uint32_t(s), id))
+                        best[s] = w, from[s] = clip;
+            }
+        }
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        for (size_t s = 0; s < n; ++s)
+        {
+            if (from[s] == nullptr)
+                continue;
+            // Never for a transform the layer's skeleton mask leaves out.
+            const uint32_t path = m_BindingSet->pptrBindings[s].path;
+            if (l > 0 && mask != nullptr && mask->m_Data.count > 0 && path != 0)
+            {
+                bool passes = false;
+                for (const SkeletonMaskElement& e : mask->m_Data)
+                    if (e.m_PathHash == path)
+                        passes = e.m_Weight > 0;
+                if (!passes)
+                    continue;
+            }
+            int32_t id = 0;
+            from[s]->ReadObjectReference(uint32_t(s), id);
+            out[s] = InstanceID(id);
+            written[s] = 1;
+        }
+    }
+}

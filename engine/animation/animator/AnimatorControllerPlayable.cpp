@@ -605,6 +605,11 @@ void AnimatorControllerPlayable::BuildLayerMasks()
 
 void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
 {
+    if (EvaluatesThroughGraph())
+    {
+        EvaluateGraphObjectReferences(out, written);
+        return;
+    }
     const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
     out.assign(n, InstanceID(0));
     written.assign(n, 0);

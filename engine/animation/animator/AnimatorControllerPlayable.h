@@ -208,6 +208,10 @@ public:
     // only above weight 0.5 (never for a transform its skeleton mask leaves
     // out); references are never blended.
     void EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written);
+    // The same through the tree: each weighted clip playable's last
+    // sampling, the heaviest per slot in each layer (its side's weight times
+    // its own).
+    void EvaluateGraphObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written);
     // The behaviour the states of this playable talk to for entry `index` of
     // the controller's behaviour list: a copy of the controller's own made for
     // this playable, or the controller's own when its class is shared

@@ -676,3 +676,47 @@ TEST_F(ControllerGraphTest, ClipsWithoutAParametersCurveGiveItTheParametersOwnVa
         graph->FlushDestroyedPlayables();
     }
 }
+
+// A clip playable gives its clip's event window only while the clip is bound
+// to the animator's clips: of two playables with clips of an event at 0.5 s,
+// played 0.25 s from 0, the one whose clip the binding set has gives the
+// window 0 (entered: a hair before) to 0.25; the other, unbound, none.
+TEST_F(ControllerGraphTest, OnlyAClipPlayableWhoseClipIsBoundGivesItsWindow)
+{
+    AnimationClip* bound = EventClip(1);
+    AnimationClip* loose = EventClip(2);
+    clips.insert(clips.end(), {bound, loose});
+    Controller d;
+    StateMachine sm;
+    sm.states = {ClipState("A", 0)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {bound}));
+    ASSERT_TRUE(p->IsReady());
+    AnimatorEvaluationBlock state;
+    state.bindingSet = p->GetBindingSet();
+    for (AnimationClip* clip : {bound, loose})
+    {
+        SCOPED_TRACE(clip == bound ? "bound" : "not bound");
+        auto* playable = NewWithLabel(AnimationClipPlayable, kMemDirector);
+        graph->AddPlayable(playable);
+        playable->SetClip(clip);
+        playable->SetDuration(10);
+        playable->UpdateTime(0.25);
+        AnimatorPassOutput out;
+        EvaluationPassContext context;
+        RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        std::vector<AnimationEventWindow> windows;
+        playable->CollectClipEvents(windows, 1.0f);
+        if (clip == bound)
+        {
+            ASSERT_EQ(windows.size(), 1u);
+            EXPECT_EQ(windows[0].clip, bound);
+            EXPECT_NEAR(windows[0].previousTime, -0.000001f, 1e-7f);
+            EXPECT_NEAR(windows[0].currentTime, 0.25f, 1e-6f);
+        }
+        else
+            EXPECT_TRUE(windows.empty());
+        graph->DestroyPlayable(playable->GetHandle());
+    }
+}
