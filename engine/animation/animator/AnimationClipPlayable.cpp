@@ -118,8 +118,17 @@ void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
         SetAnimationFlag(kBound, true);
         return;
     }
+    TakeDefaults(state.defaults);
+    m_MuscleConstant = muscle;
+    m_BindingSet = set;
+    m_HasMotionCurves = ::HasMotionCurves(*muscle) || ::HasRootCurves(*muscle);
+    m_HasHumanCurves = ::HasHumanCurves(*muscle);
+}
+
+void AnimationClipPlayable::TakeDefaults(const AnimatorPose* base)
+{
     // The animator's values below the clip's (else the values at rest).
-    const AnimatorPose* base = state.defaults;
+    m_DefaultsFrom = base;
     auto kind = [](auto& to, const auto* from, const auto& rest, auto convert)
     {
         for (uint32_t i = 0; i < to.count; ++i)
@@ -133,10 +142,6 @@ void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
          });
     kind(m_Defaults->m_ScaleValues, base ? &base->scales : nullptr, float3{1, 1, 1, 0}, vector);
     kind(m_Defaults->m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
-    m_MuscleConstant = muscle;
-    m_BindingSet = set;
-    m_HasMotionCurves = ::HasMotionCurves(*muscle) || ::HasRootCurves(*muscle);
-    m_HasHumanCurves = ::HasHumanCurves(*muscle);
 }
 
 float AnimationClipPlayable::ClipTime(float length) const
@@ -173,8 +178,13 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + t, *m_ClipMemory, *m_ClipOutput);
     m_ClipPosition = length > 0 ? t / length : 0.0f;
     const ClipValueSlots slots = ClipValueSlotsOf(*m_Binding);
+    if (state.defaults != m_DefaultsFrom)
+        TakeDefaults(state.defaults);
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
+    // A float reads as a sum from +0 gives it: a clip's -0 is +0.
+    for (uint32_t i = 0; i < m_Values->m_FloatValues.count; ++i)
+        m_Values->m_FloatValues[i] += 0.0f;
     // A generic avatar's motion bone keeps its world place under the motion
     // of the root motion pass (the animation pass only, with root motion).
     const AvatarConstant* avatar = state.avatar;

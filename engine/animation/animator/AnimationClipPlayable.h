@@ -157,5 +157,9 @@ private:
     ValueArray* m_Values = nullptr;
     ValueArrayMask* m_Mask = nullptr;
     ValueArray* m_Defaults = nullptr;
+    // The animator's values m_Defaults was taken from (null: the values at
+    // rest); taken again when an evaluation gives others.
+    const AnimatorPose* m_DefaultsFrom = nullptr;
+    void TakeDefaults(const AnimatorPose* base);
     const ClipBindingSet* m_BindingSet = nullptr;
 };

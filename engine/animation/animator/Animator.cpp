@@ -1304,7 +1304,7 @@ bool Animator::PrepareUpdatePass()
     // in, without the steps that lead there. Only such calls write the pose
     // while m_FinalSizedUnder stands, and they keep its sizes.
     // A human avatar's pass makes human poses besides: never on this road.
-    if (weight == 1.0f && !m_Block.human && ControllerPlayableResolvesToSelf() &&
+    if (weight == 1.0f && !m_Block.human && !playable.EvaluatesThroughGraph() && ControllerPlayableResolvesToSelf() &&
         playable.HasAnimationFlag(AnimationPlayable::kBound) &&
         !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
         playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder, m_Block.defaults))

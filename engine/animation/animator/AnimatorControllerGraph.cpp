@@ -119,9 +119,13 @@ bool AnimatorControllerPlayable::HasLiveGraph() const
 
 namespace
 {
-void ReleaseBelow(Playable& playable)
+void ReleaseBelow(Playable& playable, bool keepPoses)
 {
-    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+    AnimationPlayable* animation = playable.AsAnimationPlayable();
+    // Over the same slots the frozen and held poses go on.
+    if (keepPoses && dynamic_cast<AnimationPosePlayable*>(animation) != nullptr)
+        return;
+    if (animation != nullptr)
     {
         if (animation->HasAnimationFlag(AnimationPlayable::kBound))
             animation->ReleaseBindings();
@@ -129,14 +133,15 @@ void ReleaseBelow(Playable& playable)
     }
     for (int i = 0; i < playable.GetInputCount(); ++i)
         if (Playable* source = playable.GetInput(i))
-            ReleaseBelow(*source);
+            ReleaseBelow(*source, keepPoses);
 }
 } // namespace
 
 void AnimatorControllerPlayable::ReleaseGraphBindings()
 {
     if (HasLiveGraph())
-        ReleaseBelow(*m_LayerMixer);
+        ReleaseBelow(*m_LayerMixer, m_KeepTreePoses);
+    m_KeepTreePoses = false;
 }
 
 void AnimatorControllerPlayable::Cleanup()
@@ -346,7 +351,19 @@ void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, cons
     if (kind == kRootMotionPass && DropsTargetAfterTransition())
         output.targetDropped = true;
     if (kind == kRootMotionPass)
+    {
         m_LayerMixer->EvaluateRootMotion(state, context, output);
+        // Without an animation pass the layers' last results are their
+        // motions.
+        if (!m_HasLastPass)
+        {
+            m_LastPassFlags = AnimatorEvaluationBlock();
+            m_LastPassFlags.genericRootMotion = state.genericRootMotion;
+            m_LastPassFlags.human = state.human;
+            m_LastPassFlags.singleHumanPose = state.singleHumanPose;
+            m_HasLastPass = true;
+        }
+    }
     else
     {
         const bool ikBefore = output.ikOnFeet;
@@ -491,4 +508,22 @@ void AnimatorControllerPlayable::EvaluateGraphObjectReferences(std::vector<Insta
             written[s] = 1;
         }
     }
+}
+
+bool AnimatorControllerPlayable::WholePoseThroughGraph(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                                       const AnimatorPose* base)
+{
+    if (!IsReady() || m_BindingSet == nullptr)
+        return false;
+    const AnimatorPose* below = m_BaseValues;
+    m_BaseValues = base;
+    EvaluatePose(pose, windows);
+    m_BaseValues = below;
+    const ClipBindingSet& set = *m_BindingSet;
+    auto all = [](const std::vector<uint8_t>& marks, int64_t count) {
+        return int64_t(marks.size()) == count &&
+               std::all_of(marks.begin(), marks.end(), [](uint8_t m) { return m != 0; });
+    };
+    return all(pose.floatSet, set.floatBindingCount) && all(pose.positionSet, set.positionCount) &&
+           all(pose.rotationSet, set.rotationCount) && all(pose.scaleSet, set.scaleCount);
 }

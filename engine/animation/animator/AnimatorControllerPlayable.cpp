@@ -566,10 +566,16 @@ void AnimatorControllerPlayable::BuildCurveValues(const AnimatorEvaluationBlock&
 const AnimatorEvaluationBlock& AnimatorControllerPlayable::InputState(const AnimatorEvaluationBlock& state,
                                                                       AnimatorEvaluationBlock& scratch) const
 {
-    if (!m_HasCurveValues)
+    // Without the animator's binding set the tree binds to the controller's
+    // own clips' set.
+    const bool ownSet = state.bindingSet == nullptr && m_BindingSet != nullptr;
+    if (!m_HasCurveValues && !ownSet)
         return state;
     scratch = state;
-    scratch.defaults = &m_CurveValues;
+    if (m_HasCurveValues)
+        scratch.defaults = &m_CurveValues;
+    if (ownSet)
+        scratch.bindingSet = m_BindingSet;
     return scratch;
 }
 
@@ -704,6 +710,21 @@ void AnimatorControllerPlayable::CorrectClipValues(uint32_t clipIndex, const Cli
 bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
                                                    float targetTime, bool gravityFromValues)
 {
+    if (EvaluatesThroughGraph())
+    {
+        AnimatorEvaluationBlock state;
+        state.bindingSet = m_BindingSet;
+        state.genericRootMotion = true;
+        state.linearVelocityBlending = linearVelocities;
+        state.targetKind = targetKind;
+        state.targetTime = targetTime;
+        EvaluationPassContext context;
+        context.values = gravityFromValues;
+        AnimatorPassOutput out;
+        RunEvaluationPass(GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+        motion = out.motion;
+        return out.hasMotion;
+    }
     ResetMotionRecord(motion);
     if (!IsReady() || m_BindingSet == nullptr)
         return false;
@@ -1282,6 +1303,7 @@ void AnimatorControllerPlayable::RebindStateClips()
         // same slots the frozen and held poses go on.
         if (!sameSlots)
             BuildLayerPoses();
+        m_KeepTreePoses = sameSlots;
         s_BindingStamps.Note();
         m_BindingStamp = s_BindingStamps.Get();
         SetAnimationFlag(kNeedsRebinding, true);
@@ -1946,6 +1968,18 @@ void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventW
 {
     if (!MayHaveEventWindows())
         return;
+    if (EvaluatesThroughGraph())
+    {
+        auto& self = const_cast<AnimatorControllerPlayable&>(*this);
+        if (self.HasAnimationFlag(kNeedsRebinding | kChanged) || !self.HasAnimationFlag(kBound))
+        {
+            AnimatorEvaluationBlock state;
+            state.bindingSet = m_BindingSet;
+            RebindPlayableTree(self, state);
+        }
+        self.CollectClipEvents(windows, asked);
+        return;
+    }
     // The clips the state machines weighted this frame, as the evaluation
     // will sample them: layers of weight 0 and frozen sides are left out.
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
@@ -1999,6 +2033,20 @@ void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<An
 {
     if (!IsReady() || m_BindingSet == nullptr || m_Mix.sum == nullptr)
         return;
+    if (EvaluatesThroughGraph())
+    {
+        AnimatorEvaluationBlock state;
+        state.bindingSet = m_BindingSet;
+        state.defaults = m_BaseValues;
+        EvaluationPassContext context;
+        AnimatorPassOutput out;
+        out.pose = std::move(pose);
+        RunEvaluationPass(GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        pose = std::move(out.pose);
+        if (windows != nullptr)
+            CollectClipEvents(*windows, 1.0f);
+        return;
+    }
     m_MixDefaultsReady = false;
     EvaluateLayers(pose, windows, marksCleared);
     // The parameters the clips' curves drive take what this evaluation gave

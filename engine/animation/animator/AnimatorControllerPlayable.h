@@ -65,11 +65,14 @@ public:
     // `sizedUnderStamp` and written since only by these whole-pose
     // evaluations still has the binding set's sizes while the stamp stands,
     // so its sizes are not checked again.
+    // Through the tree: its evaluation into `pose`, true when it wrote
+    // every slot.
     bool EvaluateWholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, uint64_t sizedUnderStamp,
                            const AnimatorPose* base = nullptr)
     {
-        return !EvaluatesThroughGraph() &&
-               WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
+        if (EvaluatesThroughGraph())
+            return WholePoseThroughGraph(pose, windows, base);
+        return WholePose(pose, windows, sizedUnderStamp != 0 && sizedUnderStamp == m_BindingStamp, base);
     }
     // Moves, to a value no playable had before, whenever the playable takes a
     // binding set (0 without one).
@@ -82,7 +85,8 @@ public:
     // clips' curves drive as what those curves fall back to.
     void BindToAnimator(const AnimatorEvaluationBlock& state) override;
     // The tree below binds and evaluates over the curve values while curves
-    // drive parameters.
+    // drive parameters, and over the controller's own binding set when the
+    // state gives none.
     const AnimatorEvaluationBlock& InputState(const AnimatorEvaluationBlock& state,
                                               AnimatorEvaluationBlock& scratch) const override;
     // A controller whose state machines make no script calls may be prepared
@@ -428,6 +432,8 @@ private:
     // whole-pose evaluation.
     bool WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows, bool sizeKnown,
                    const AnimatorPose* base);
+    bool WholePoseThroughGraph(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                               const AnimatorPose* base);
     // Samples an input's clip at its time in the clip; returns the clip's
     // output, and its position in the clip (0 to 1) when asked.
     inline const ClipOutput& SampleClip(const StateClipInput& input, float* position = nullptr);
@@ -537,6 +543,9 @@ private:
     // Every playable of the tree lets go of its bindings and binds again
     // when next evaluated (they point into the animator's binding set).
     void ReleaseGraphBindings();
+    // The next release of the tree's bindings keeps the pose playables'
+    // poses (the clips changed over the same slots).
+    bool m_KeepTreePoses = false;
     bool m_EvaluatesThroughGraph = true;
     // The tree's pass into `output` (the driver has begun it).
     void EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
