@@ -332,8 +332,7 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
             if (record.captureFrozenPose)
             {
                 KeepLastLayerResult(mixer, poseIndex, last.layer);
-                if (EvaluatesThroughGraph())
-                    ws.mixers[m].captureFrozenPose = false;
+                ws.mixers[m].captureFrozenPose = false;
             }
         }
     }
@@ -385,8 +384,7 @@ void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, cons
 
 void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
 {
-    // The playable's own blend keeps its poses itself.
-    if (!EvaluatesThroughGraph())
+    if (!HasLiveGraph())
         return;
     (void)output;
     const std::vector<AnimatorPassOutput>& layers = m_LayerMixer->GetLayerOutputs();
@@ -400,11 +398,8 @@ void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& sta
 
 void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
 {
-    if (!EvaluatesThroughGraph())
-    {
-        CollectEventWindows(windows, weight);
+    if (!HasLiveGraph() || m_Constant == nullptr || m_Instance == nullptr)
         return;
-    }
     const ControllerConstant& c = *m_Constant;
     for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetLayerCount(); ++i)
     {
@@ -443,8 +438,7 @@ void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWin
     }
 }
 
-void AnimatorControllerPlayable::EvaluateGraphObjectReferences(std::vector<InstanceID>& out,
-                                                               std::vector<uint8_t>& written)
+void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
 {
     const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
     out.assign(n, InstanceID(0));

@@ -386,8 +386,6 @@ AnimationPlayable* BoundSource(const PlayableHandle& handle, const AnimatorEvalu
 void EvaluateInto(AnimationPlayable& playable, EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
                   EvaluationPassContext& context, AnimatorPassOutput& target)
 {
-    if (kind == kAnimationPass && context.mask == nullptr && playable.EvaluateWholePose(state, context, target))
-        return;
     Prepare(kind, state, playable);
     Begin(kind, state, context, target);
     if (kind == kRootMotionPass)

@@ -344,8 +344,8 @@ struct Step
 };
 } // namespace
 
-// The animation pass through the tree gives what the playable's own blend
-// gives, and both the values worked by hand: A (f = 0), B (10), C (100),
+// The animation pass through the tree gives the values worked by hand:
+// A (f = 0), B (10), C (100),
 // D (1000). A goes to B on "b" over 1 s and may be cut in by its transition
 // to C on "c" (0.5 s, fixed); the any-state list goes to D on "d" (0.5 s,
 // fixed), and with `twice` it may cut in on the transition to C.
@@ -407,17 +407,12 @@ TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedT
             if (steps[u].set != nullptr)
                 p->SetBool(Id(steps[u].set), true);
             p->UpdateStateMachines(0.25f, 1.0f, &sender);
-            AnimatorPassOutput own, tree;
+            AnimatorPassOutput tree;
             EvaluationPassContext context;
-            p->SetEvaluatesThroughGraph(false);
-            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, own, kAnimationPass);
-            p->SetEvaluatesThroughGraph(true);
             ASSERT_TRUE(p->EvaluatesThroughGraph());
             RunEvaluationPass(p->GetHandle(), 1.0f, state, context, tree, kAnimationPass);
-            p->SetEvaluatesThroughGraph(false);
-            for (const AnimatorPassOutput* out : {&own, &tree})
+            for (const AnimatorPassOutput* out : {&tree})
             {
-                SCOPED_TRACE(out == &own ? "own blend" : "tree");
                 ASSERT_EQ(out->pose.floats.size(), 1u);
                 ASSERT_EQ(out->pose.positions.size(), 1u);
                 EXPECT_EQ(out->pose.floatSet[0], 1);
@@ -526,8 +521,8 @@ TEST_F(ControllerGraphTest, TheTreesClipPlayablesGiveTheWindowsWeighedByLayerSid
 }
 
 // The controller's clip list changing (an override): the states shown take
-// the new clips at once, before the next update, through the tree as
-// through the playable's own blend: f = 0 from the first clip, then 10.
+// the new clips at once, before the next update: f = 0 from the first clip,
+// then 10; and back: 10, then 0.
 TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
 {
     AnimationClip* first = HeldClip(0);
@@ -542,8 +537,7 @@ TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
     p->UpdateStateMachines(0.25f, 1.0f, &sender);
     for (bool through : {true, false})
     {
-        SCOPED_TRACE(through ? "tree" : "own blend");
-        p->SetEvaluatesThroughGraph(through);
+        SCOPED_TRACE(through ? "to the second" : "back to the first");
         AnimatorEvaluationBlock state;
         state.bindingSet = p->GetBindingSet();
         EvaluationPassContext context;
