@@ -134,6 +134,54 @@ TEST(AnimatorOtherOutputEvents, AnotherOutputsClipEventsReachTheAnimatorsScripts
     GetDirectorHostServices() = DirectorHostServices();
 }
 
+// The animator's own controller goes from "Still" to "Stepping" at once on
+// "go"; Stepping's clip has its event "Step" at 0 s. The update that enters
+// Stepping puts its clip on one of the tree's clip playables, which binds it
+// in that update: the event (at the time the state was entered) is heard in
+// that frame, once.
+TEST(AnimatorOtherOutputEvents, AStateEnteredInAnUpdateHearsItsClipsEventAtItsStartInThatFrame)
+{
+    InitializePlayableSystem();
+    RegisterAnimatorInternalCalls();
+    GetDirectorHostServices() = DirectorHostServices();
+    GetDirectorHostServices().frameDeltaTime = [] { return s_Step; };
+    AnimationClip* still = CreateObjectFromCode<AnimationClip>();
+    still->BuildMuscleClipFromCurves(true);
+    AnimationClip* stepping = StepClip();
+    stepping->m_Events[0].time = 0;
+    stepping->BuildMuscleClipFromCurves(true);
+    AnimatorController* controller =
+        animatortest::BoolSwitchedController("go", "Still", "Stepping", 0, still, stepping);
+
+    Ref<OrvexEngine::GameObject> go = zaltro::New<OrvexEngine::GameObject>(System::String::FromUtf8("Walker"));
+    Ref<ApiTests::StepCounter> counter = go->AddComponent<ApiTests::StepCounter>();
+    GameObject* native = static_cast<GameObject*>(GetCachedPtrFromScriptingWrapper(go.get()));
+    CoreString error;
+    ::Animator* animator = static_cast<::Animator*>(AddComponent(*native, &::Animator::s_TypeRecord, nullptr, &error));
+    ASSERT_NE(animator, nullptr) << error.c_str();
+    animator->SetController(controller);
+
+    std::vector<int32_t> heard;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i == 1)
+        {
+            EXPECT_EQ(animator->SetBoolById(animatortest::Id("go"), true), 1);
+        }
+        Frame();
+        heard.push_back(counter->steps);
+    }
+    EXPECT_EQ(heard, (std::vector<int32_t>{0, 1, 1, 1}));
+
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(go.get()));
+    GetPlayableGraphRegistry().ProcessCommands();
+    Object::DestroyObject(controller);
+    Object::DestroyObject(stepping);
+    Object::DestroyObject(still);
+    CleanupPlayableSystem();
+    GetDirectorHostServices() = DirectorHostServices();
+}
+
 // An event's method is looked up once per (script class, name): the answer,
 // a miss included, is kept in the script method cache.
 TEST(AnimatorOtherOutputEvents, AnEventsMethodLookupIsCachedPerClassAndName)

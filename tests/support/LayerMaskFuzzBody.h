@@ -13,6 +13,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/controller/AnimatorController.h"
 #include "engine/objects/Object.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 #include "tests/support/SerializeTestUtil.h"
 
 // The clips every input plays: "Arm" moved and scaled, "Arm/Hand" turned and
@@ -94,7 +95,8 @@ inline bool FuzzLayerMaskBytes(const LayerMaskFuzzClips& fixed, const uint8_t* d
     } sender;
     bool played = false;
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller.get());
         if (playable.IsReady())
         {

@@ -118,8 +118,17 @@ void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
         SetAnimationFlag(kBound, true);
         return;
     }
+    TakeDefaults(state.defaults);
+    m_MuscleConstant = muscle;
+    m_BindingSet = set;
+    m_HasMotionCurves = ::HasMotionCurves(*muscle) || ::HasRootCurves(*muscle);
+    m_HasHumanCurves = ::HasHumanCurves(*muscle);
+}
+
+void AnimationClipPlayable::TakeDefaults(const AnimatorPose* base)
+{
     // The animator's values below the clip's (else the values at rest).
-    const AnimatorPose* base = state.defaults;
+    m_DefaultsFrom = base;
     auto kind = [](auto& to, const auto* from, const auto& rest, auto convert)
     {
         for (uint32_t i = 0; i < to.count; ++i)
@@ -133,10 +142,6 @@ void AnimationClipPlayable::BindToAnimator(const AnimatorEvaluationBlock& state)
          });
     kind(m_Defaults->m_ScaleValues, base ? &base->scales : nullptr, float3{1, 1, 1, 0}, vector);
     kind(m_Defaults->m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
-    m_MuscleConstant = muscle;
-    m_BindingSet = set;
-    m_HasMotionCurves = ::HasMotionCurves(*muscle) || ::HasRootCurves(*muscle);
-    m_HasHumanCurves = ::HasHumanCurves(*muscle);
 }
 
 float AnimationClipPlayable::ClipTime(float length) const
@@ -173,8 +178,13 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     SampleClipCurves(*muscle.m_Clip, muscle.m_StartTime + t, *m_ClipMemory, *m_ClipOutput);
     m_ClipPosition = length > 0 ? t / length : 0.0f;
     const ClipValueSlots slots = ClipValueSlotsOf(*m_Binding);
+    if (state.defaults != m_DefaultsFrom)
+        TakeDefaults(state.defaults);
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
+    // A float reads as a sum from +0 gives it: a clip's -0 is +0.
+    for (uint32_t i = 0; i < m_Values->m_FloatValues.count; ++i)
+        m_Values->m_FloatValues[i] += 0.0f;
     // A generic avatar's motion bone keeps its world place under the motion
     // of the root motion pass (the animation pass only, with root motion).
     const AvatarConstant* avatar = state.avatar;
@@ -184,6 +194,17 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     if (loopBlend || rebase || additive)
         CorrectValues(state, slots, loopBlend, rebase, additive);
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
+}
+
+bool AnimationClipPlayable::ReadObjectReference(uint32_t slot, int32_t& out) const
+{
+    out = 0;
+    if (m_Binding == nullptr || m_BindingSet == nullptr || m_Binding->pptrMap == nullptr || m_Values == nullptr ||
+        m_Mask == nullptr || int64_t(slot) >= m_BindingSet->pptrBindingCount || m_Binding->pptrMap[slot] < 0 ||
+        slot >= m_Values->m_IntValues.count)
+        return false;
+    out = m_Mask->m_IntValues[slot] ? m_Values->m_IntValues[slot] : 0;
+    return true;
 }
 
 void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
@@ -411,7 +432,8 @@ Object* AnimationClipPlayable::GetAnimationAsset() const
 
 void AnimationClipPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
 {
-    const ClipMuscleConstant* muscle = m_Clip ? m_Clip->GetMuscleClip() : nullptr;
+    // Only a clip bound to the animator's clips has a window.
+    const ClipMuscleConstant* muscle = m_Clip != nullptr ? m_MuscleConstant : nullptr;
     const bool entering = (m_PendingMessages & kStateMessageEnter) != 0;
     const bool leaving = (m_PendingMessages & kStateMessageExit) != 0;
     if (muscle != nullptr && !m_Clip->m_Events.empty() && m_FirstEvaluation != 0 && (weight > 0 || entering || leaving))

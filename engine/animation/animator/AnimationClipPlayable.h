@@ -56,6 +56,10 @@ public:
     bool HasHumanCurves() const { return m_HasHumanCurves; }
     bool HasMotionCurves() const { return m_HasMotionCurves; }
     const MotionRecord& GetMotion() const { return m_Motion; }
+    // Whether the bound clip has object-reference slot `slot` of the
+    // animator's binding set; then `out` is the object its last sampling
+    // named there (0: none).
+    bool ReadObjectReference(uint32_t slot, int32_t& out) const;
 
     // What the state playing the clip tells of itself.
     struct StateInfo
@@ -153,5 +157,9 @@ private:
     ValueArray* m_Values = nullptr;
     ValueArrayMask* m_Mask = nullptr;
     ValueArray* m_Defaults = nullptr;
+    // The animator's values m_Defaults was taken from (null: the values at
+    // rest); taken again when an evaluation gives others.
+    const AnimatorPose* m_DefaultsFrom = nullptr;
+    void TakeDefaults(const AnimatorPose* base);
     const ClipBindingSet* m_BindingSet = nullptr;
 };

@@ -126,24 +126,48 @@ void AddPose(AnimatorPose& sum, SlotWeights& weights, const AnimatorPose& from, 
         [&](size_t i) { return slots.Float(i); }, [](float s, float v, float k) { return s + v * k; });
 }
 
-// Each summed slot becomes the average of what its inputs gave, by their
-// weights: a slot no input gave stays unwritten for the defaults.
-void FinishPose(AnimatorPose& sum, const SlotWeights& weights, const PassSlots& slots)
+// What the summed weights of a slot leave short of 1 comes from the
+// defaults (the animator's values, else the values at rest; none for an
+// additive tree, whose inputs give differences); a rotation is normalised
+// in every case. A slot no input gave stays unwritten for the defaults.
+void FinishPose(AnimatorPose& sum, const SlotWeights& weights, const PassSlots& slots, const AnimatorPose* defaults,
+                bool withDefaults)
 {
+    auto remainder = [&](const std::vector<float>& w, size_t i) { return withDefaults && w[i] < 1 ? 1 - w[i] : 0.0f; };
     for (size_t i = 0; i < sum.positions.size() && i < weights.positions.size(); ++i)
-        if (sum.positionSet[i] && slots.Position(i) && weights.positions[i] > 0)
-            sum.positions[i] = sum.positions[i] / weights.positions[i];
+        if (sum.positionSet[i] && slots.Position(i))
+        {
+            const Vector3f d =
+                defaults != nullptr && i < defaults->positions.size() ? defaults->positions[i] : Vector3f(0, 0, 0);
+            sum.positions[i] = sum.positions[i] + d * remainder(weights.positions, i);
+        }
     for (size_t i = 0; i < sum.scales.size() && i < weights.scales.size(); ++i)
-        if (sum.scaleSet[i] && slots.Scale(i) && weights.scales[i] > 0)
-            sum.scales[i] = sum.scales[i] / weights.scales[i];
+        if (sum.scaleSet[i] && slots.Scale(i))
+        {
+            const Vector3f d =
+                defaults != nullptr && i < defaults->scales.size() ? defaults->scales[i] : Vector3f(1, 1, 1);
+            sum.scales[i] = sum.scales[i] + d * remainder(weights.scales, i);
+        }
     for (size_t i = 0; i < sum.floats.size() && i < weights.floats.size(); ++i)
-        if (sum.floatSet[i] && slots.Float(i) && weights.floats[i] > 0)
-            sum.floats[i] /= weights.floats[i];
+        if (sum.floatSet[i] && slots.Float(i))
+        {
+            const float d = defaults != nullptr && i < defaults->floats.size() ? defaults->floats[i] : 0.0f;
+            sum.floats[i] += d * remainder(weights.floats, i);
+        }
     for (size_t i = 0; i < sum.rotations.size() && i < weights.rotations.size(); ++i)
     {
         if (!sum.rotationSet[i] || !slots.Rotation(i))
             continue;
         Quaternionf& q = sum.rotations[i];
+        const float k = remainder(weights.rotations, i);
+        if (k > 0)
+        {
+            const Quaternionf d = defaults != nullptr && i < defaults->rotations.size() ? defaults->rotations[i]
+                                                                                        : Quaternionf(0, 0, 0, 1);
+            // Onto the sum's hemisphere first.
+            const float sign = Dot(q, d) < 0 ? -k : k;
+            q = Quaternionf(q.x + d.x * sign, q.y + d.y * sign, q.z + d.z * sign, q.w + d.w * sign);
+        }
         const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
         q = len > 0 ? Quaternionf(q.x / len, q.y / len, q.z / len, q.w / len) : Quaternionf(0, 0, 0, 1);
     }
@@ -241,7 +265,7 @@ void AnimationMixerPlayable::EvaluatePass(EvaluationPassKind kind, const Animato
         }
         sum += input.weight;
     }
-    FinishPose(out.pose, weights, slots);
+    FinishPose(out.pose, weights, slots, state.defaults, !context.additive);
     if (motion)
         NormalizeMotionRecord(out.motion, state.genericRootMotion, state.human, all, sum);
     if (human)

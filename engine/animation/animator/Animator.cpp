@@ -1291,30 +1291,13 @@ bool Animator::PrepareUpdatePass()
 // few checks and one call, which the job's own call would nearly double.
 [[gnu::always_inline]] inline void Animator::EvaluatePose(float weight)
 {
-    AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+    EvaluationPassContext context;
     if (m_PassOtherCount != 0)
     {
-        m_FinalSizedUnder = 0;
-        EvaluationPassContext context;
         RunOutputsPass(weight, context, m_Final, kAnimationPass);
         return;
     }
-    // The pass's direct road when its source needs no binding (bound, nothing
-    // flagged) and gives the whole pose itself: the same call the road ends
-    // in, without the steps that lead there. Only such calls write the pose
-    // while m_FinalSizedUnder stands, and they keep its sizes.
-    // A human avatar's pass makes human poses besides: never on this road.
-    if (weight == 1.0f && !m_Block.human && ControllerPlayableResolvesToSelf() &&
-        playable.HasAnimationFlag(AnimationPlayable::kBound) &&
-        !playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) &&
-        playable.EvaluateWholePose(m_Final.pose, nullptr, m_FinalSizedUnder, m_Block.defaults))
-    {
-        m_FinalSizedUnder = playable.GetBindingStamp();
-        return;
-    }
-    m_FinalSizedUnder = 0;
-    EvaluationPassContext context;
-    RunEvaluationPass(playable.GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
+    RunEvaluationPass(m_ControllerPlayable->GetHandle(), weight, m_Block, context, m_Final, kAnimationPass);
 }
 
 void Animator::RunOutputsPass(float weight, EvaluationPassContext& context, AnimatorPassOutput& out,
@@ -1482,7 +1465,16 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
         m_AvatarOutput->rootX = rootPose;
     m_EventWindows.clear();
     if (m_FireEvents && !(m_CallbackGuard & 8) && m_ControllerPlayable->MayHaveEventWindows())
-        m_ControllerPlayable->CollectEventWindows(m_EventWindows);
+    {
+        // The windows come from the tree's clip playables: one given a new
+        // clip by this update binds it now, so that its window is in this
+        // update's.
+        AnimatorControllerPlayable& playable = *m_ControllerPlayable;
+        if (m_Bound && (playable.HasAnimationFlag(AnimationPlayable::kNeedsRebinding | AnimationPlayable::kChanged) ||
+                        !playable.HasAnimationFlag(AnimationPlayable::kBound)))
+            RebindPlayableTree(playable, m_Block);
+        playable.CollectClipEvents(m_EventWindows, 1.0f);
+    }
 
     // The pose follows from what this job just wrote, so it is evaluated now,
     // while the animator is in this thread's cache; the evaluate pass takes it

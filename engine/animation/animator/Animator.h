@@ -374,10 +374,6 @@ private:
     bool m_PoseToWrite = false;
     bool m_PoseEvaluated = false;
     mutable bool m_KeptPlayableResolves = false;
-    // The binding stamp of the controller playable under which m_Final was
-    // found to have its binding set's sizes (0: not found so since it was
-    // last written otherwise).
-    uint64_t m_FinalSizedUnder = 0;
     // The event windows and the pose, whose float lists come first in it.
     std::vector<AnimationEventWindow> m_EventWindows;
     AnimatorPassOutput m_Final;

@@ -119,9 +119,13 @@ bool AnimatorControllerPlayable::HasLiveGraph() const
 
 namespace
 {
-void ReleaseBelow(Playable& playable)
+void ReleaseBelow(Playable& playable, bool keepPoses)
 {
-    if (AnimationPlayable* animation = playable.AsAnimationPlayable())
+    AnimationPlayable* animation = playable.AsAnimationPlayable();
+    // Over the same slots the frozen and held poses go on.
+    if (keepPoses && dynamic_cast<AnimationPosePlayable*>(animation) != nullptr)
+        return;
+    if (animation != nullptr)
     {
         if (animation->HasAnimationFlag(AnimationPlayable::kBound))
             animation->ReleaseBindings();
@@ -129,14 +133,15 @@ void ReleaseBelow(Playable& playable)
     }
     for (int i = 0; i < playable.GetInputCount(); ++i)
         if (Playable* source = playable.GetInput(i))
-            ReleaseBelow(*source);
+            ReleaseBelow(*source, keepPoses);
 }
 } // namespace
 
 void AnimatorControllerPlayable::ReleaseGraphBindings()
 {
     if (HasLiveGraph())
-        ReleaseBelow(*m_LayerMixer);
+        ReleaseBelow(*m_LayerMixer, m_KeepTreePoses);
+    m_KeepTreePoses = false;
 }
 
 void AnimatorControllerPlayable::Cleanup()
@@ -327,22 +332,37 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
             if (record.captureFrozenPose)
             {
                 KeepLastLayerResult(mixer, poseIndex, last.layer);
-                if (EvaluatesThroughGraph())
-                    ws.mixers[m].captureFrozenPose = false;
+                ws.mixers[m].captureFrozenPose = false;
             }
         }
     }
 }
 
-void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
+void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& given,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
+    // The tree evaluates over the curve values while curves drive
+    // parameters.
+    AnimatorEvaluationBlock scratch;
+    const AnimatorEvaluationBlock& state = InputState(given, scratch);
     // A transition that finished in this update ends target matching: this
     // frame's motion still reports the target, the animator drops it after.
     if (kind == kRootMotionPass && DropsTargetAfterTransition())
         output.targetDropped = true;
     if (kind == kRootMotionPass)
+    {
         m_LayerMixer->EvaluateRootMotion(state, context, output);
+        // Without an animation pass the layers' last results are their
+        // motions.
+        if (!m_HasLastPass)
+        {
+            m_LastPassFlags = AnimatorEvaluationBlock();
+            m_LastPassFlags.genericRootMotion = state.genericRootMotion;
+            m_LastPassFlags.human = state.human;
+            m_LastPassFlags.singleHumanPose = state.singleHumanPose;
+            m_HasLastPass = true;
+        }
+    }
     else
     {
         const bool ikBefore = output.ikOnFeet;
@@ -364,8 +384,7 @@ void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, cons
 
 void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)
 {
-    // The playable's own blend keeps its poses itself.
-    if (!EvaluatesThroughGraph())
+    if (!HasLiveGraph())
         return;
     (void)output;
     const std::vector<AnimatorPassOutput>& layers = m_LayerMixer->GetLayerOutputs();
@@ -379,11 +398,8 @@ void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& sta
 
 void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
 {
-    if (!EvaluatesThroughGraph())
-    {
-        CollectEventWindows(windows, weight);
+    if (!HasLiveGraph() || m_Constant == nullptr || m_Instance == nullptr)
         return;
-    }
     const ControllerConstant& c = *m_Constant;
     for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetLayerCount(); ++i)
     {
@@ -420,4 +436,88 @@ void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWin
             }
         }
     }
+}
+
+void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
+{
+    const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
+    out.assign(n, InstanceID(0));
+    written.assign(n, 0);
+    if (!IsReady() || n == 0 || !HasLiveGraph())
+        return;
+    std::vector<float> best(n);
+    std::vector<AnimationClipPlayable*> from(n);
+    const ControllerConstant& c = *m_Constant;
+    for (uint32_t l = 0; l < c.m_LayerArray.count && int(l) < m_LayerMixer->GetInputCount(); ++l)
+    {
+        // References are never blended: a layer above the base one names
+        // its objects only above half its weight.
+        const float layerWeight = m_LayerMixer->GetInputWeight(int(l));
+        if (!(layerWeight > 0) || (l > 0 && !(layerWeight > 0.5f)))
+            continue;
+        const LayerConstant& layer = *c.m_LayerArray[l];
+        AnimationStateMachineMixerPlayable* mixer =
+            GetStateMachineMixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
+        if (mixer == nullptr)
+            continue;
+        std::fill(best.begin(), best.end(), -1.0f);
+        std::fill(from.begin(), from.end(), nullptr);
+        for (int side = 0; side < mixer->GetInputCount(); ++side)
+        {
+            const float sideWeight = mixer->GetInputWeight(side);
+            Playable* stateMixer = mixer->GetInput(side);
+            if (side == mixer->GetPoseInputIndex() || !(sideWeight > 0) || stateMixer == nullptr)
+                continue;
+            for (int k = 0; k + 1 < stateMixer->GetInputCount(); ++k)
+            {
+                const float w = sideWeight * stateMixer->GetInputWeight(k);
+                auto* clip = InputAs<AnimationClipPlayable>(stateMixer, k);
+                if (!(w > 0) || clip == nullptr)
+                    continue;
+                int32_t id = 0;
+                for (size_t s = 0; s < n; ++s)
+                    if (w > best[s] && clip->ReadObjectReference(uint32_t(s), id))
+                        best[s] = w, from[s] = clip;
+            }
+        }
+        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
+        for (size_t s = 0; s < n; ++s)
+        {
+            if (from[s] == nullptr)
+                continue;
+            // Never for a transform the layer's skeleton mask leaves out.
+            const uint32_t path = m_BindingSet->pptrBindings[s].path;
+            if (l > 0 && mask != nullptr && mask->m_Data.count > 0 && path != 0)
+            {
+                bool passes = false;
+                for (const SkeletonMaskElement& e : mask->m_Data)
+                    if (e.m_PathHash == path)
+                        passes = e.m_Weight > 0;
+                if (!passes)
+                    continue;
+            }
+            int32_t id = 0;
+            from[s]->ReadObjectReference(uint32_t(s), id);
+            out[s] = InstanceID(id);
+            written[s] = 1;
+        }
+    }
+}
+
+bool AnimatorControllerPlayable::WholePoseThroughGraph(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
+                                                       const AnimatorPose* base)
+{
+    if (!IsReady() || m_BindingSet == nullptr)
+        return false;
+    const AnimatorPose* below = m_BaseValues;
+    m_BaseValues = base;
+    EvaluatePose(pose, windows);
+    m_BaseValues = below;
+    const ClipBindingSet& set = *m_BindingSet;
+    auto all = [](const std::vector<uint8_t>& marks, int64_t count) {
+        return int64_t(marks.size()) == count &&
+               std::all_of(marks.begin(), marks.end(), [](uint8_t m) { return m != 0; });
+    };
+    return all(pose.floatSet, set.floatBindingCount) && all(pose.positionSet, set.positionCount) &&
+           all(pose.rotationSet, set.rotationCount) && all(pose.scaleSet, set.scaleCount);
 }

@@ -135,27 +135,6 @@ ValueArrayConstant* CreateSlotLayout(const ClipBindingSet& set, anivex::memory::
     return layout;
 }
 
-// The values and marks a layer keeps of a mixer's result: the four kinds a
-// pose has, copied into records of the same layout (object references are
-// left undefined, as in a pose).
-void KeepValues(const ValueArray& values, const ValueArrayMask& mask, ValueArray& to, ValueArrayMask& toMask)
-{
-    auto copy = [](const auto& from, auto& into)
-    {
-        const uint32_t n = std::min(from.count, into.count);
-        if (n != 0)
-            std::memcpy(into.begin(), from.begin(), sizeof(*from.begin()) * n);
-    };
-    copy(values.m_PositionValues, to.m_PositionValues);
-    copy(values.m_QuaternionValues, to.m_QuaternionValues);
-    copy(values.m_ScaleValues, to.m_ScaleValues);
-    copy(values.m_FloatValues, to.m_FloatValues);
-    copy(mask.m_PositionValues, toMask.m_PositionValues);
-    copy(mask.m_QuaternionValues, toMask.m_QuaternionValues);
-    copy(mask.m_ScaleValues, toMask.m_ScaleValues);
-    copy(mask.m_FloatValues, toMask.m_FloatValues);
-}
-
 // The defined values into a pose of the set's slots, marked; the others
 // unmarked.
 void ValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set, AnimatorPose& pose)
@@ -203,15 +182,6 @@ void BindingSetValuesToPose(const ValueArray& values, const ValueArrayMask& mask
     ValuesToPose(values, mask, set, pose);
 }
 
-namespace
-{
-// What a clip's entry of SharedControllerClips::coversAllSlots says of it.
-enum : uint8_t
-{
-    kCoversAllSlots = 1,
-};
-} // namespace
-
 // What every playable of one list of clips reads of them: made for the first
 // playable, shared by the others while the clips' data stays as it was made
 // from (a thousand animators of one controller then read one binding set,
@@ -223,9 +193,6 @@ struct SharedControllerClips
     uint64_t clipGeneration = 0;
     dynamic_array<AnimationClip*> clips = dynamic_array<AnimationClip*>(kMemAnimation);
     dynamic_array<float> lengths = dynamic_array<float>(kMemAnimation);
-    // Per clip, whether it gives a value for every slot of every kind
-    // (kCoversAllSlots).
-    dynamic_array<uint8_t> coversAllSlots = dynamic_array<uint8_t>(kMemAnimation);
     anivex::memory::AnivexAllocator allocator{kMemAnimation};
     ClipBindingSet* set = nullptr;
 };
@@ -238,33 +205,8 @@ dynamic_array<SharedControllerClips*>& SharedClipRecords()
     return s_Records;
 }
 
-// kCoversAllSlots when clip `ci` of `instance`, whose map in the set is
-// `mapIndex`, gives a value for every slot of every kind (its output has
-// every index its map names).
-uint8_t CoversAllSlots(const ClipBindingSet* set, uint32_t mapIndex, const ControllerInstance& instance, uint32_t ci)
-{
-    const ClipOutput* output = ci < instance.clipCount ? instance.clipOutputs[ci] : nullptr;
-    const ClipBindingMap* map = set != nullptr ? &set->maps->maps[mapIndex] : nullptr;
-    bool all = map != nullptr && map->floatMap != nullptr && output != nullptr;
-    for (int64_t s = 0; all && s < set->floatBindingCount; ++s)
-        all = map->floatMap[s] >= 0 && map->floatMap[s] < output->count;
-    // The same test as the readers' for each slot of the other kinds.
-    const int32_t count = output != nullptr ? output->count : 0;
-    bool every = map != nullptr && output != nullptr && (all || set->floatBindingCount == 0);
-    for (int32_t s = 0; every && s < set->positionCount; ++s)
-        every = map->positionMap != nullptr && map->positionMap[s] >= 0 && map->positionMap[s] + 2 < count;
-    for (int32_t s = 0; every && s < set->scaleCount; ++s)
-        every = map->scaleMap != nullptr && map->scaleMap[s] >= 0 && map->scaleMap[s] + 2 < count;
-    for (int32_t s = 0; every && s < set->rotationCount; ++s)
-        every = (map->quaternionMap != nullptr && map->quaternionMap[s] >= 0 && map->quaternionMap[s] + 3 < count) ||
-                (map->eulerMap != nullptr && map->eulerMap[s] >= 0 && map->eulerMap[s] + 2 < count);
-    return uint8_t(every ? kCoversAllSlots : 0);
-}
-
-// The record of these clips, made now when no live one matches; `instance`
-// gives the clips' output sizes.
-SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& clips,
-                                          const ControllerInstance& instance)
+// The record of these clips, made now when no live one matches.
+SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& clips)
 {
     const uint64_t generation = AnimationClip::GetDataGeneration();
     dynamic_array<SharedControllerClips*>& records = SharedClipRecords();
@@ -282,8 +224,6 @@ SharedControllerClips* AcquireSharedClips(const dynamic_array<AnimationClip*>& c
     for (AnimationClip* clip : clips)
         r->lengths.push_back(clip ? clip->GetLength() : 0.0f);
     r->set = CreateClipBindingSet(r->clips.data(), uint32_t(r->clips.size()), r->allocator);
-    for (uint32_t ci = 0; ci < clips.size(); ++ci)
-        r->coversAllSlots.push_back(CoversAllSlots(r->set, ci, instance, ci));
     records.push_back(r);
     return r;
 }
@@ -339,27 +279,20 @@ void AnimatorControllerPlayable::Release()
     m_MachineOwners.clear();
     m_TimingWeights.clear();
     m_TimingOffsets.clear();
-    DestroyMixValues();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
-    m_LayerHumanPoses.clear();
     m_BindingSet = nullptr;
     m_MapOffset = 0;
     m_BindingStamp = 0;
     m_Constant = nullptr;
     m_Clips = nullptr;
     m_ClipLengths = nullptr;
-    m_CoversAllSlots = nullptr;
     m_ClipCount = 0;
     m_AnyClipEvents = false;
     m_AnyTriggers = false;
-    m_LayerAdditive.clear();
-    m_LayerMasks.clear();
-    m_PlainLayers = true;
-    DestroyLayerPoses();
-    m_LayerMayHold.clear();
     m_ParameterCurveSlots.clear();
     m_DrivenParameters.clear();
+    m_HasCurveValues = false;
 }
 
 // ---- parameters driven by curves
@@ -368,6 +301,7 @@ void AnimatorControllerPlayable::BuildParameterCurveMap()
 {
     m_ParameterCurveSlots.clear();
     m_DrivenParameters.clear();
+    m_HasCurveValues = false;
     const ValueArrayConstant* parameters = m_Constant ? m_Constant->m_Values.Get() : nullptr;
     if (parameters == nullptr || parameters->m_ValueArray.count == 0 || m_BindingSet == nullptr)
         return;
@@ -404,112 +338,6 @@ void AnimatorControllerPlayable::BuildParameterCurveMap()
 
 // ---- the mixers' value records
 
-void AnimatorControllerPlayable::BuildMixValues()
-{
-    DestroyMixValues();
-    m_MixDefaultsReady = false;
-    if (m_BindingSet == nullptr)
-        return;
-    MixValues& mix = m_Mix;
-    mix.layout = CreateSlotLayout(*m_BindingSet, m_Allocator);
-    mix.clip = CreateValueArray(*mix.layout, m_Allocator);
-    mix.clipMask = CreateValueArrayMask(*mix.layout, m_Allocator);
-    mix.sum = CreateValueArray(*mix.layout, m_Allocator);
-    mix.sumMask = CreateValueArrayMask(*mix.layout, m_Allocator);
-    mix.weights = CreateValueArrayWeight(*mix.layout, m_Allocator);
-    mix.defaults = CreateValueArray(*mix.layout, m_Allocator);
-    mix.start = CreateValueArray(*mix.layout, m_Allocator);
-    mix.stop = CreateValueArray(*mix.layout, m_Allocator);
-    mix.reference = CreateValueArray(*mix.layout, m_Allocator);
-    mix.rest = CreateValueArray(*mix.layout, m_Allocator);
-    const int32_t gravity = m_BindingSet->maps != nullptr ? m_BindingSet->maps->gravityWeightIndex : -1;
-    if (gravity >= 0 && gravity < m_BindingSet->floatBindingCount)
-    {
-        mix.gravityFilter = CreateValueArrayMask(*mix.layout, m_Allocator);
-        if (mix.gravityFilter != nullptr)
-            mix.gravityFilter->m_FloatValues[uint32_t(gravity)] = true;
-    }
-    if (!mix.clip || !mix.clipMask || !mix.sum || !mix.sumMask || !mix.weights || !mix.defaults || !mix.start ||
-        !mix.stop || !mix.reference || !mix.rest)
-        DestroyMixValues();
-}
-
-void AnimatorControllerPlayable::DestroyMixValues()
-{
-    MixValues& mix = m_Mix;
-    DestroyValueArray(mix.clip, m_Allocator);
-    DestroyValueArrayMask(mix.clipMask, m_Allocator);
-    DestroyValueArray(mix.sum, m_Allocator);
-    DestroyValueArrayMask(mix.sumMask, m_Allocator);
-    DestroyValueArrayWeight(mix.weights, m_Allocator);
-    DestroyValueArray(mix.defaults, m_Allocator);
-    DestroyValueArrayMask(mix.gravityFilter, m_Allocator);
-    for (ValueArray* values : {mix.start, mix.stop, mix.reference, mix.rest})
-        DestroyValueArray(values, m_Allocator);
-    DestroyValueArrayConstant(mix.layout, m_Allocator);
-    mix = MixValues();
-}
-
-void AnimatorControllerPlayable::BuildLayerPoses()
-{
-    DestroyLayerPoses();
-    const uint32_t layers = m_Constant != nullptr ? m_Constant->m_LayerArray.count : 0;
-    m_LayerPoses.assign(layers, LayerPoses());
-    if (m_Mix.layout == nullptr)
-        return;
-    for (LayerPoses& kept : m_LayerPoses)
-        for (KeptValues* v : {&kept.previous, &kept.shown, &kept.frozen})
-        {
-            v->values = CreateValueArray(*m_Mix.layout, m_Allocator);
-            v->mask = CreateValueArrayMask(*m_Mix.layout, m_Allocator);
-        }
-}
-
-void AnimatorControllerPlayable::DestroyLayerPoses()
-{
-    for (LayerPoses& kept : m_LayerPoses)
-        for (KeptValues* v : {&kept.previous, &kept.shown, &kept.frozen})
-        {
-            DestroyValueArray(v->values, m_Allocator);
-            DestroyValueArrayMask(v->mask, m_Allocator);
-            *v = KeptValues();
-        }
-    m_LayerPoses.clear();
-}
-
-void AnimatorControllerPlayable::PrepareMixDefaults()
-{
-    if (m_MixDefaultsReady)
-        return;
-    m_MixDefaultsReady = true;
-    // The animator's values where it gave them (else the values at rest:
-    // zero, identity, unit scale), and a curve-driven parameter's own value
-    // where its curve is not played.
-    ValueArray& defaults = *m_Mix.defaults;
-    auto kind = [](auto& to, const auto* from, const auto& rest, auto convert)
-    {
-        for (uint32_t i = 0; i < to.count; ++i)
-            to[i] = from != nullptr && i < from->size() ? convert((*from)[i]) : rest;
-    };
-    auto vector = [](const Vector3f& v) { return float3{v.x, v.y, v.z, 0.0f}; };
-    const AnimatorPose* base = m_BaseValues;
-    kind(defaults.m_PositionValues, base ? &base->positions : nullptr, float3{0, 0, 0, 0}, vector);
-    kind(defaults.m_QuaternionValues, base ? &base->rotations : nullptr, float4{0, 0, 0, 1},
-         [](const Quaternionf& q) {
-             return float4{q.x, q.y, q.z, q.w};
-         });
-    kind(defaults.m_ScaleValues, base ? &base->scales : nullptr, float3{1, 1, 1, 0}, vector);
-    kind(defaults.m_FloatValues, base ? &base->floats : nullptr, 0.0f, [](float f) { return f; });
-    for (const DrivenParameter& driven : m_DrivenParameters)
-        if (driven.slot < defaults.m_FloatValues.count)
-            defaults.m_FloatValues[driven.slot] = driven.fallback;
-}
-
-ClipValueSlots AnimatorControllerPlayable::ClipSlots(uint32_t clipIndex) const
-{
-    return ClipValueSlotsOf(m_BindingSet->maps->maps[m_MapOffset + clipIndex]);
-}
-
 bool AnimatorControllerPlayable::IsParameterDrivenByCurve(uint32_t id) const
 {
     return IsReady() && CurveDrivenResult(FindParameter(m_Constant->m_Values.Get(), id)) != 0;
@@ -519,9 +347,62 @@ void AnimatorControllerPlayable::BindToAnimator(const AnimatorEvaluationBlock& s
 {
     for (DrivenParameter& driven : m_DrivenParameters)
         driven.fallback = m_Values->m_FloatValues[driven.valueIndex];
+    BuildCurveValues(state);
     // The tree binds again below this playable, over the same set.
     ReleaseGraphBindings();
     AnimationPlayable::BindToAnimator(state);
+}
+
+void AnimatorControllerPlayable::BuildCurveValues(const AnimatorEvaluationBlock& state)
+{
+    m_HasCurveValues = false;
+    if (m_DrivenParameters.empty())
+    {
+        m_CurveValues = AnimatorPose();
+        return;
+    }
+    if (state.defaults != nullptr)
+        m_CurveValues = *state.defaults;
+    else
+    {
+        // The values at rest over the animator's slots.
+        const ClipBindingSet* set = state.bindingSet != nullptr ? state.bindingSet : m_BindingSet;
+        m_CurveValues = AnimatorPose();
+        if (set != nullptr)
+        {
+            m_CurveValues.positions.assign(size_t(std::max(set->positionCount, 0)), Vector3f(0, 0, 0));
+            m_CurveValues.rotations.assign(size_t(std::max(set->rotationCount, 0)), Quaternionf(0, 0, 0, 1));
+            m_CurveValues.scales.assign(size_t(std::max(set->scaleCount, 0)), Vector3f(1, 1, 1));
+            m_CurveValues.floats.assign(size_t(std::max<int64_t>(set->floatBindingCount, 0)), 0.0f);
+        }
+    }
+    for (const DrivenParameter& driven : m_DrivenParameters)
+    {
+        if (driven.slot >= m_CurveValues.floats.size())
+            m_CurveValues.floats.resize(size_t(driven.slot) + 1, 0.0f);
+        m_CurveValues.floats[driven.slot] = driven.fallback;
+    }
+    m_CurveValues.positionSet.assign(m_CurveValues.positions.size(), 1);
+    m_CurveValues.rotationSet.assign(m_CurveValues.rotations.size(), 1);
+    m_CurveValues.scaleSet.assign(m_CurveValues.scales.size(), 1);
+    m_CurveValues.floatSet.assign(m_CurveValues.floats.size(), 1);
+    m_HasCurveValues = true;
+}
+
+const AnimatorEvaluationBlock& AnimatorControllerPlayable::InputState(const AnimatorEvaluationBlock& state,
+                                                                      AnimatorEvaluationBlock& scratch) const
+{
+    // Without the animator's binding set the tree binds to the controller's
+    // own clips' set.
+    const bool ownSet = state.bindingSet == nullptr && m_BindingSet != nullptr;
+    if (!m_HasCurveValues && !ownSet)
+        return state;
+    scratch = state;
+    if (m_HasCurveValues)
+        scratch.defaults = &m_CurveValues;
+    if (ownSet)
+        scratch.bindingSet = m_BindingSet;
+    return scratch;
 }
 
 void AnimatorControllerPlayable::ApplyParameterCurves(const AnimatorPose& pose)
@@ -531,263 +412,6 @@ void AnimatorControllerPlayable::ApplyParameterCurves(const AnimatorPose& pose)
     for (const DrivenParameter& driven : m_DrivenParameters)
         values[driven.valueIndex] =
             driven.slot < slots && pose.floatSet[driven.slot] ? pose.floats[driven.slot] : driven.fallback;
-}
-
-void AnimatorControllerPlayable::BuildLayerMasks()
-{
-    const uint32_t layers = m_Constant->m_LayerArray.count;
-    m_LayerAdditive.assign(layers, 0);
-    m_LayerMasks.assign(layers, AnimatorValueMask());
-    m_PlainLayers = true;
-    for (uint32_t l = 0; l < layers; ++l)
-    {
-        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        m_LayerAdditive[l] = layer.m_LayerBlendingMode == 1 ? 1 : 0;
-        m_PlainLayers = m_PlainLayers && !m_LayerAdditive[l];
-        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
-        if (mask == nullptr || mask->m_Data.count == 0 || m_BindingSet == nullptr)
-            continue;
-        m_PlainLayers = false;
-        // A transform's values pass when it is the animator's own (path 0)
-        // or the mask weights it above 0; floats always pass.
-        BuildTransformValueMask(*m_BindingSet, *mask, 0, m_LayerMasks[l]);
-    }
-}
-
-void AnimatorControllerPlayable::EvaluateObjectReferences(std::vector<InstanceID>& out, std::vector<uint8_t>& written)
-{
-    const size_t n = m_BindingSet ? size_t(m_BindingSet->pptrBindingCount) : 0;
-    out.assign(n, InstanceID(0));
-    written.assign(n, 0);
-    if (!IsReady() || n == 0 || m_Mix.clip == nullptr)
-        return;
-    std::vector<float> best(n);
-    std::vector<const StateClipInput*> from(n);
-    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
-    {
-        const float weight = LayerWeight(l);
-        if (!(weight > 0) || (l > 0 && !(weight > 0.5f)))
-            continue;
-        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
-        StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-        const uint32_t k = layer.m_StateMachineMotionSetIndex;
-        if (k >= machine.workspace.mixerCount)
-            continue;
-        std::fill(best.begin(), best.end(), -1.0f);
-        std::fill(from.begin(), from.end(), nullptr);
-        const StateClipInput* read = nullptr;
-        ForEachWeightedInput(machine.workspace.mixers[k],
-                             [&](const StateClipInput& input, float w)
-                             {
-                                 const uint32_t ci = input.clipIndex;
-                                 if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
-                                     return;
-                                 const int16_t* map = m_BindingSet->maps->maps[m_MapOffset + ci].pptrMap;
-                                 for (size_t s = 0; map && s < n; ++s)
-                                     if (map[s] >= 0 && w > best[s])
-                                         best[s] = w, from[s] = &input;
-                             });
-        for (size_t s = 0; s < n; ++s)
-        {
-            if (from[s] == nullptr)
-                continue;
-            const uint32_t path = m_BindingSet->pptrBindings[s].path;
-            if (l > 0 && mask != nullptr && mask->m_Data.count > 0 && path != 0)
-            {
-                bool passes = false;
-                for (const SkeletonMaskElement& e : mask->m_Data)
-                    if (e.m_PathHash == path)
-                        passes = e.m_Weight > 0;
-                if (!passes)
-                    continue;
-            }
-            const uint32_t ci = from[s]->clipIndex;
-            const int16_t at = m_BindingSet->maps->maps[m_MapOffset + ci].pptrMap[s];
-            if (at < 0 || at >= m_Instance->clipOutputs[ci]->count)
-                continue;
-            // The clip's values through its slots, read once for all the
-            // slots it gives: an int names the object of its table entry, or
-            // none (0) for an entry the table lacks.
-            if (read != from[s])
-            {
-                ReadClipValues(*m_Mix.rest, SampleClip(*from[s]), ClipSlots(ci), *m_Mix.clip, *m_Mix.clipMask, false,
-                               nullptr);
-                read = from[s];
-            }
-            out[s] = m_Mix.clipMask->m_IntValues[uint32_t(s)] ? InstanceID(m_Mix.clip->m_IntValues[uint32_t(s)]) : 0;
-            written[s] = 1;
-        }
-    }
-}
-
-inline bool AnimatorControllerPlayable::LoopBlends(uint32_t clipIndex) const
-{
-    const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
-    return muscle.m_LoopTime && muscle.m_LoopBlend;
-}
-
-void AnimatorControllerPlayable::CorrectClipValues(uint32_t clipIndex, const ClipValueSlots& slots, float position)
-{
-    const ClipMuscleConstant& muscle = *m_Clips[clipIndex]->GetMuscleClip();
-    const bool loopBlend = LoopBlends(clipIndex);
-    const bool additive = m_SampleAdditive;
-    if (!loopBlend && !additive)
-        return;
-    MixValues& mix = m_Mix;
-    // What the clip does not animate stays at rest in all three, so it
-    // differs by nothing.
-    CopyValueArray(*mix.rest, *mix.start);
-    CopyValueArray(*mix.rest, *mix.stop);
-    CopyValueArray(*mix.rest, *mix.reference);
-    ReadClipDeltaValues(muscle, slots, *mix.clipMask, *mix.start, *mix.stop, *mix.reference);
-    if (additive)
-        ValueArraySubtractReference(*mix.reference, *mix.clipMask, *mix.clip);
-    if (loopBlend)
-        ValueArrayAddDifference(*mix.start, *mix.stop, *mix.clipMask, *mix.clip, position);
-}
-
-bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
-                                                   float targetTime, bool gravityFromValues)
-{
-    ResetMotionRecord(motion);
-    if (!IsReady() || m_BindingSet == nullptr)
-        return false;
-    const int32_t gravitySlot =
-        gravityFromValues && m_BindingSet->maps != nullptr ? m_BindingSet->maps->gravityWeightIndex : -1;
-    // Without an avatar no body mask narrows the motion, and no layer mask
-    // can name a root motion node.
-    const HumanPoseMask body{~0u, ~0u, ~0u};
-    bool valid = false;
-    MotionRecord layerMotion, clipMotion;
-    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
-    {
-        const float weight = LayerWeight(l);
-        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        const SkeletonMask* mask = layer.m_SkeletonMask.Get();
-        // An additive layer never blends the motion, and a layer whose
-        // skeleton mask has elements has no root part to blend.
-        const bool rootPart = l == 0 || mask == nullptr || mask->m_Data.count == 0;
-        if (!(weight > 0) || layer.m_LayerBlendingMode == 1 || !rootPart)
-            continue;
-        StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-        const uint32_t k = layer.m_StateMachineMotionSetIndex;
-        if (k >= machine.workspace.mixerCount)
-            continue;
-        // The state mixer: every weighted clip's motion summed by its weight,
-        // clips without motion curves adding their share of no motion.
-        ClearMotionRecordForSum(layerMotion);
-        float sum = 0;
-        bool layerValid = false;
-        // An interrupted transition's frozen side moves on as the layer moved
-        // in the update before the cut-in, by its weight.
-        MotionSetMixer& mixer = machine.workspace.mixers[k];
-        LayerPoses* kept = KeptPoses(l, mixer);
-        const MotionRecord* frozen = kept != nullptr ? BeginLayerMotion(*kept, machine.workspace, mixer) : nullptr;
-        if (frozen != nullptr)
-        {
-            AddWeightedMotionRecord(layerMotion, *frozen, true, false, body, mixer.weights[0]);
-            sum += mixer.weights[0];
-            layerValid = true;
-        }
-        auto addClip = [&](const StateClipInput& input, float w)
-        {
-            const uint32_t ci = input.clipIndex;
-            if (ci >= m_ClipCount || m_Clips[ci] == nullptr)
-                return;
-            const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-            ResetMotionRecord(clipMotion);
-            if (muscle != nullptr && m_Instance->clipOutputs[ci] != nullptr &&
-                (HasMotionCurves(*muscle) || HasRootCurves(*muscle)))
-            {
-                EvaluateClipMotion(input, *muscle, clipMotion, linearVelocities, targetKind, targetTime, gravitySlot);
-                layerValid = true;
-            }
-            AddWeightedMotionRecord(layerMotion, clipMotion, true, false, body, w);
-            sum += w;
-        };
-        if (frozen != nullptr)
-            ForEachWeightedInput(mixer, addClip);
-        else
-            ForEachWeightedInput<true>(mixer, addClip);
-        if (!layerValid)
-        {
-            if (kept != nullptr)
-                kept->shownMotionValid = false;
-            continue;
-        }
-        NormalizeMotionRecord(layerMotion, true, false, body, sum);
-        if (kept != nullptr)
-        {
-            kept->shownMotion = layerMotion;
-            kept->shownMotionValid = true;
-        }
-        // Each layer moves the motion below it towards its own by its weight.
-        BlendMotionRecord(motion, layerMotion, true, false, body, weight);
-        valid = true;
-    }
-    return valid;
-}
-
-void AnimatorControllerPlayable::EvaluateClipMotion(const StateClipInput& input, const ClipMuscleConstant& muscle,
-                                                    MotionRecord& motion, bool linearVelocities, int32_t targetKind,
-                                                    float targetTime, int32_t gravitySlot)
-{
-    const uint32_t ci = input.clipIndex;
-    const float length = m_ClipLengths[ci];
-    ClipSampleTimes times;
-    times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
-    times.previousNormalizedTime = length > 0 ? input.previousLocalTime / length : 0.0f;
-    // The clip's cycle as its samples take it (SampleClip): the state's
-    // cycle offset on top of the clip's, and from the end back at a negative
-    // speed, whose state time still runs on. Only the sign of the speed is
-    // taken: the times are the state's already.
-    times.timeScale = std::signbit(input.timeScale) ? -1.0f : 1.0f;
-    times.cycleOffset = input.cycleOffset;
-    ClipOutput& output = *m_Instance->clipOutputs[ci];
-    const Clip& clip = *muscle.m_Clip;
-    // Stored clips are not checked for where their motion and root slots
-    // point: one that points past the clip's curves has no motion.
-    for (int32_t k = 0; k <= 13; ++k)
-        if (muscle.m_IndexArray[k] >= output.count)
-        {
-            ResetMotionRecord(motion);
-            return;
-        }
-    auto sampleAt = [&](float normalized)
-    {
-        float whole;
-        const float f = ClipCyclePosition(muscle, times, normalized, whole);
-        SampleClipCurves(clip, muscle.m_StartTime + (muscle.m_StopTime - muscle.m_StartTime) * f,
-                         *m_Instance->clipMemories[ci], output);
-    };
-    sampleAt(times.previousNormalizedTime);
-    m_PreviousSample.assign(output.values, output.values + output.count);
-    sampleAt(times.normalizedTime);
-    EvaluateClipRootMotion(muscle, times, m_PreviousSample.data(), output.values, motion, false);
-    // The clip's own "GravityWeight" value of now where the pass evaluates it
-    // and the clip animates it; otherwise, without an avatar, gravity weighs
-    // fully.
-    motion.gravityWeight = 1;
-    if (gravitySlot >= 0 && gravitySlot < m_BindingSet->floatBindingCount && m_Mix.gravityFilter != nullptr)
-    {
-        // That float alone, through the clip's slots.
-        ReadClipFloatValues(*m_Mix.rest, output, ClipSlots(ci), *m_Mix.clip, *m_Mix.clipMask, false,
-                            m_Mix.gravityFilter);
-        if (m_Mix.clipMask->m_FloatValues[uint32_t(gravitySlot)])
-            motion.gravityWeight = m_Mix.clip->m_FloatValues[uint32_t(gravitySlot)];
-    }
-    if (targetKind != -1)
-        motion.targetX = SampleClipTargetX(muscle, *m_Instance->clipMemories[ci], output.count, times, targetTime,
-                                           targetKind, false, motion.motionX, m_TargetSample);
-    if (linearVelocities)
-        return;
-    // The graph carries the motion as the span's delta.
-    motion.velocity = float4{motion.velocity.x * motion.deltaTime, motion.velocity.y * motion.deltaTime,
-                             motion.velocity.z * motion.deltaTime, 0};
-    motion.angularVelocity =
-        float4{motion.angularVelocity.x * motion.deltaTime, motion.angularVelocity.y * motion.deltaTime,
-               motion.angularVelocity.z * motion.deltaTime, 0};
 }
 
 namespace
@@ -968,26 +592,12 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
         for (uint32_t i = 0; i < parameters->m_ValueArray.count; ++i)
             m_AnyTriggers = m_AnyTriggers || parameters->m_ValueArray[i].m_Type == kValueTrigger;
     m_PreviousClipTimes.assign(clips.size(), 0.0f);
-    m_Shared = AcquireSharedClips(clips, *m_Instance);
+    m_Shared = AcquireSharedClips(clips);
     m_Clips = m_Shared->clips.data();
     m_ClipLengths = m_Shared->lengths.data();
-    m_CoversAllSlots = m_Shared->coversAllSlots.data();
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildParameterCurveMap();
-    BuildLayerMasks();
-    BuildMixValues();
-    BuildLayerPoses();
-    m_LayerMayHold.assign(c->m_LayerArray.count, 0);
-    for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
-    {
-        const uint32_t machine = c->m_LayerArray[l]->m_StateMachineIndex;
-        if (machine >= c->m_StateMachineArray.count)
-            continue;
-        const StateMachineConstant& sm = *c->m_StateMachineArray[machine];
-        for (uint32_t st = 0; st < sm.m_StateConstantArray.count && !m_LayerMayHold[l]; ++st)
-            m_LayerMayHold[l] = sm.m_StateConstantArray[st]->m_WriteDefaultValues ? 0 : 1;
-    }
     InstantiateStateMachineBehaviours();
     if (!IsReady())
         return;
@@ -1163,20 +773,7 @@ bool AnimatorControllerPlayable::AdoptBindingSet(const ClipBindingSet* set, uint
             return false;
     m_BindingSet = target;
     m_MapOffset = offset;
-    if (target == m_Shared->set)
-        m_CoversAllSlots = m_Shared->coversAllSlots.data();
-    else
-    {
-        m_AdoptedCoversAllSlots.clear();
-        for (uint32_t i = 0; i < m_ClipCount; ++i)
-            m_AdoptedCoversAllSlots.push_back(CoversAllSlots(target, offset + i, *m_Instance, i));
-        m_CoversAllSlots = m_AdoptedCoversAllSlots.data();
-    }
     BuildParameterCurveMap();
-    BuildLayerMasks();
-    BuildMixValues();
-    // Kept poses of other slots mean nothing over these.
-    BuildLayerPoses();
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     SetAnimationFlag(kNeedsRebinding, true);
@@ -1210,24 +807,19 @@ void AnimatorControllerPlayable::RebindStateClips()
         // copy.
         NoteSyncedSides();
         SharedControllerClips* previous = m_Shared;
-        m_Shared = AcquireSharedClips(clips, *m_Instance);
+        m_Shared = AcquireSharedClips(clips);
         const bool sameSlots = SameSlots(previous->set, m_Shared->set);
         ReleaseSharedClips(previous);
         m_Clips = m_Shared->clips.data();
         m_ClipLengths = m_Shared->lengths.data();
-        m_CoversAllSlots = m_Shared->coversAllSlots.data();
         m_ClipCount = uint32_t(m_Shared->clips.size());
         m_BindingSet = m_Shared->set;
         m_MapOffset = 0;
         m_AnyClipEvents = anyEvents;
         m_PreviousClipTimes.assign(clips.size(), 0.0f);
         BuildParameterCurveMap();
-        BuildLayerMasks();
-        BuildMixValues();
-        // Poses kept of other slots mean nothing over the new ones; over the
-        // same slots the frozen and held poses go on.
-        if (!sameSlots)
-            BuildLayerPoses();
+        // Over the same slots the tree's frozen and held poses go on.
+        m_KeepTreePoses = sameSlots;
         s_BindingStamps.Note();
         m_BindingStamp = s_BindingStamps.Get();
         SetAnimationFlag(kNeedsRebinding, true);
@@ -1494,7 +1086,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
 {
     if (!IsReady())
         return;
-    ++m_UpdateSerial;
     if (m_FirstEvaluation == 0 && deltaTime != 0)
         m_FirstEvaluation = 1;
     ControllerInstance& instance = *m_Instance;
@@ -1532,335 +1123,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     UpdateLayerWeights();
 }
 
-AnimatorControllerPlayable::LayerPoses* AnimatorControllerPlayable::KeptPoses(uint32_t layerIndex,
-                                                                              const MotionSetMixer& mixer)
-{
-    if (layerIndex >= m_LayerPoses.size())
-        return nullptr;
-    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
-    const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
-    // An interruption freezes what the layer showed before the update that
-    // cut in, which can only come while a transition runs.
-    if (!m_LayerMayHold[layerIndex] && !memory.m_InTransition && !mixer.frozenAtCurrent && !mixer.captureFrozenPose)
-        return nullptr;
-    return &m_LayerPoses[layerIndex];
-}
-
-const MotionRecord* AnimatorControllerPlayable::BeginLayerMotion(LayerPoses& kept, const StateMachineWorkspace& ws,
-                                                                 const MotionSetMixer& mixer)
-{
-    if (kept.motionUpdate != m_UpdateSerial)
-    {
-        // The first root motion since the update: what the layer moved by
-        // before is the previous motion, and a cut-in in this update freezes it.
-        std::swap(kept.previousMotion, kept.shownMotion);
-        kept.previousMotionValid = kept.shownMotionValid;
-        kept.shownMotionValid = false;
-        kept.motionUpdate = m_UpdateSerial;
-        if (ws.interruptedThisUpdate)
-        {
-            kept.frozenMotion = kept.previousMotion;
-            kept.frozenMotionValid = kept.previousMotionValid;
-        }
-    }
-    return mixer.frozenAtCurrent && mixer.weights[0] > 0 && kept.frozenMotionValid ? &kept.frozenMotion : nullptr;
-}
-
-AnimatorControllerPlayable::LayerPoseInputs AnimatorControllerPlayable::BeginLayerPoses(LayerPoses& kept,
-                                                                                        MotionSetMixer& mixer)
-{
-    if (kept.shownUpdate != m_UpdateSerial)
-    {
-        // The first evaluation since the update (the root-motion pass and the
-        // animation pass both evaluate): what it showed before is the
-        // previous result for every evaluation of this update.
-        std::swap(kept.previous, kept.shown);
-        kept.previousValid = kept.shownValid;
-        kept.shownValid = false;
-        kept.shownUpdate = m_UpdateSerial;
-    }
-    if (mixer.captureFrozenPose)
-    {
-        // Taken once per cut-in: the transition cut in has lost its next
-        // side to the new one, so what it showed is all there is of it.
-        if (kept.previousValid && kept.previous.values != nullptr && kept.frozen.values != nullptr)
-            KeepValues(*kept.previous.values, *kept.previous.mask, *kept.frozen.values, *kept.frozen.mask);
-        kept.frozenValid = kept.previousValid;
-        mixer.captureFrozenPose = false;
-    }
-    auto usable = [&](const KeptValues& pose, bool valid) { return valid && pose.values != nullptr ? &pose : nullptr; };
-    LayerPoseInputs poses;
-    const bool frozen = mixer.frozenAtCurrent;
-    if (frozen && mixer.weights[0] > 0)
-        poses.before = PoseInput{usable(kept.frozen, kept.frozenValid), mixer.weights[0]};
-    else if (!frozen && mixer.weights[0] > 0 && mixer.sides[0]->holdPoseWeight > 0)
-        poses.before =
-            PoseInput{usable(kept.previous, kept.previousValid), mixer.weights[0] * mixer.sides[0]->holdPoseWeight};
-    if (mixer.weights[1] > 0 && mixer.sides[1]->holdPoseWeight > 0)
-        poses.after =
-            PoseInput{usable(kept.previous, kept.previousValid), mixer.weights[1] * mixer.sides[1]->holdPoseWeight};
-    return poses;
-}
-
-bool AnimatorControllerPlayable::SampleLayer(uint32_t layerIndex, AnimatorPose* out,
-                                             std::vector<AnimationEventWindow>* windows)
-{
-    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
-    StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-    const uint32_t k = layer.m_StateMachineMotionSetIndex;
-    if (k >= machine.workspace.mixerCount)
-        return false;
-    MotionSetMixer& mixer = machine.workspace.mixers[k];
-    const size_t firstWindow = windows != nullptr ? windows->size() : 0;
-    m_WindowOwner = machine.memory;
-    LayerPoses* kept = KeptPoses(layerIndex, mixer);
-    const LayerPoseInputs poses = kept != nullptr ? BeginLayerPoses(*kept, mixer) : LayerPoseInputs();
-    SampleLayerClips(mixer, out, windows, poses);
-    if (kept != nullptr && kept->shown.values != nullptr)
-    {
-        // The mixer's sum is the result the pose was just made of.
-        KeepValues(*m_Mix.sum, *m_Mix.sumMask, *kept->shown.values, *kept->shown.mask);
-        kept->shownValid = true;
-    }
-    FinishLayerWindows(windows, firstWindow, layerIndex, true);
-    return true;
-}
-
-void AnimatorControllerPlayable::FinishLayerWindows(std::vector<AnimationEventWindow>* windows, size_t first,
-                                                    uint32_t layerIndex, bool weigh) const
-{
-    if (windows == nullptr || first >= windows->size())
-        return;
-    // The windows a layer's sampling appended carry the clips' weights in
-    // the layer; the layer's own weight goes on top.
-    const float weight = weigh && layerIndex != 0 ? EventLayerWeight(layerIndex) : 1.0f;
-    // The states whose clips the layer plays this update, with their speed
-    // modifiers: the current one and, during a transition, the next one;
-    // after a transition finished, the state it left and the one it entered.
-    const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
-    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[layer.m_StateMachineIndex];
-    const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-    const StateMachineMemory& m = *machine.memory;
-    struct Playing
-    {
-        int32_t index;
-        float modifier;
-    };
-    Playing playing[2];
-    uint32_t count = 0;
-    if (machine.workspace.transitionFinishedThisUpdate)
-        playing[count++] = {m.m_ExitStateIndex, m.m_ExitStateSpeedModifier};
-    playing[count++] = {m.m_CurrentStateIndex, m.m_CurrentStateSpeedModifier};
-    if (!machine.workspace.transitionFinishedThisUpdate && m.m_InTransition)
-        playing[count++] = {m.m_NextStateIndex, m.m_NextStateSpeedModifier};
-    for (size_t i = first; i < windows->size(); ++i)
-    {
-        AnimationEventWindow& window = (*windows)[i];
-        window.clipInfo.weight *= weight;
-        AnimatorStateInfoData info;
-        std::memcpy(&info, window.stateInfo, sizeof info);
-        for (uint32_t p = 0; p < count; ++p)
-        {
-            if (playing[p].index < 0 || uint32_t(playing[p].index) >= sm.m_StateConstantArray.count)
-                continue;
-            const StateConstant& state = *sm.m_StateConstantArray[uint32_t(playing[p].index)];
-            if (int32_t(state.m_FullPathID) != info.fullPathHash)
-                continue;
-            info.speed = state.m_Speed;
-            info.speedMultiplier = playing[p].modifier;
-            window.speed *= playing[p].modifier;
-            break;
-        }
-        std::memcpy(window.stateInfo, &info, sizeof info);
-    }
-}
-
-void AnimatorControllerPlayable::SampleLayerClips(const MotionSetMixer& mixer, AnimatorPose* out,
-                                                  std::vector<AnimationEventWindow>* windows,
-                                                  const LayerPoseInputs& poses)
-{
-    MixValues& mix = m_Mix;
-    const bool additive = m_SampleAdditive;
-    // One clip read into the mixer's clip record. A state that writes
-    // defaults gives the defaults of what its clip does not animate; an
-    // additive layer's clips give differences, where what a clip does not
-    // animate differs by nothing and is left undefined.
-    // A clip whose values need no correction is added to the sum as it is
-    // read, without the clip record between.
-    auto addClip = [&](const StateClipInput& input, float w)
-    {
-        const uint32_t ci = input.clipIndex;
-        float position = 0;
-        const ClipOutput& output = SampleClip(input, &position);
-        const ClipValueSlots slots = ClipSlots(ci);
-        const bool writeDefaults = input.writeDefaults && !additive;
-        if (writeDefaults && (m_CoversAllSlots[ci] & kCoversAllSlots) == 0)
-            PrepareMixDefaults();
-        if (!additive && !LoopBlends(ci))
-            AddClipValues(*mix.defaults, output, slots, writeDefaults, w, *mix.sum, *mix.sumMask, *mix.weights);
-        else
-        {
-            ReadClipValues(*mix.defaults, output, slots, *mix.clip, *mix.clipMask, writeDefaults, nullptr);
-            CorrectClipValues(ci, slots, position);
-            ValueArrayWeightedAdd(*mix.clip, *mix.clipMask, *mix.sum, *mix.sumMask, *mix.weights, w);
-        }
-        if (windows != nullptr && m_AnyClipEvents)
-            AppendEventWindow(ci, input, w, *windows);
-    };
-    auto playable = [&](const StateClipInput& input)
-    { return input.clipIndex < m_ClipCount && m_Instance->clipOutputs[input.clipIndex] != nullptr; };
-    const bool anyPose = (poses.before.pose != nullptr && poses.before.weight > 0) ||
-                         (poses.after.pose != nullptr && poses.after.weight > 0);
-    // The sum starts empty: the first input that defines a value starts it
-    // from zero. `total` is the inputs' weights summed in the same order as
-    // each value's; while every input defines every value the two agree.
-    ClearValueArrayMask(*mix.sumMask);
-    float total = 0;
-    bool partial = anyPose;
-    auto addPose = [&](const PoseInput& input)
-    {
-        if (input.pose == nullptr || !(input.weight > 0))
-            return;
-        ValueArrayWeightedAdd(*input.pose->values, *input.pose->mask, *mix.sum, *mix.sumMask, *mix.weights,
-                              input.weight);
-    };
-    addPose(poses.before);
-    ForEachWeightedInput(mixer,
-                         [&](const StateClipInput& input, float w)
-                         {
-                             if (!playable(input))
-                                 return;
-                             addClip(input, w);
-                             partial = partial || (m_CoversAllSlots[input.clipIndex] & kCoversAllSlots) == 0;
-                             total += w;
-                         });
-    addPose(poses.after);
-    // What the inputs' weights leave short of 1 comes from the defaults
-    // (differences of an additive layer have none to take). While every
-    // input defines every value and the weights reach 1 no value takes any,
-    // and the step only normalises the rotations.
-    const bool takesDefaults = !additive && (partial || total < 1);
-    if (takesDefaults)
-        PrepareMixDefaults();
-    ValueArrayAddDefaults(takesDefaults ? mix.defaults : nullptr, *mix.sumMask, *mix.weights, *mix.sum);
-    if (out != nullptr)
-        ValuesToPose(*mix.sum, *mix.sumMask, *m_BindingSet, *out);
-}
-
-[[gnu::always_inline]] inline const ClipOutput& AnimatorControllerPlayable::SampleClip(const StateClipInput& input,
-                                                                                       float* position)
-{
-    const uint32_t ci = input.clipIndex;
-    const ClipMuscleConstant* muscle = m_Clips[ci]->GetMuscleClip();
-    const float length = m_ClipLengths[ci];
-    float t = input.localTime;
-    // A looping state plays its clips a cycle offset later (the clip's own
-    // and the state's, which holds a mirrored state's half cycle).
-    if (const float offset = input.cycleOffset + muscle->m_CycleOffset; offset != 0 && input.loop) [[unlikely]]
-        t += offset * length;
-    // A time inside the clip's first play, as a state's time mostly is, is
-    // its own clip time whether the state loops or not (fmod is exact, and
-    // the clamp keeps a time between its bounds, -0 included), so only a
-    // time outside it is wrapped or clamped.
-    if (!(t >= 0 && t < length))
-    {
-        if (input.loop && length > 0)
-        {
-            t = std::fmod(t, length);
-            if (t < 0)
-                t += length;
-        }
-        else
-            t = std::clamp(t, 0.0f, length);
-    }
-    // A negative speed plays the clip backwards from its end while the
-    // state's time goes on.
-    if (std::signbit(input.timeScale)) [[unlikely]]
-        t = length - t;
-    ClipOutput& output = *m_Instance->clipOutputs[ci];
-    SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + t, *m_Instance->clipMemories[ci], output);
-    if (position != nullptr)
-        *position = length > 0 ? t / length : 0.0f;
-    return output;
-}
-
-bool AnimatorControllerPlayable::AllWeightedClipsCoverEverySlot(const MotionSetMixer& mixer) const
-{
-    // Leaves at the first input whose clip leaves a slot out.
-    bool any = false;
-    const bool all = ForEachWeightedInput(mixer,
-                                          [&](const StateClipInput& input, float)
-                                          {
-                                              const uint32_t ci = input.clipIndex;
-                                              if (ci >= m_ClipCount || m_Instance->clipOutputs[ci] == nullptr)
-                                                  return true;
-                                              any = true;
-                                              return (m_CoversAllSlots[ci] & kCoversAllSlots) != 0;
-                                          });
-    return all && any;
-}
-
-void AnimatorControllerPlayable::AppendEventWindow(uint32_t clipIndex, const StateClipInput& input, float weight,
-                                                   std::vector<AnimationEventWindow>& windows) const
-{
-    // The stretch of clip time this clip covered in the frame; none before
-    // the first update that takes time.
-    const AnimationClip* clip = m_Clips[clipIndex];
-    if (clip->m_Events.empty() || m_FirstEvaluation == 0)
-        return;
-    AnimationEventWindow window;
-    window.clip = m_Clips[clipIndex];
-    const float length = m_ClipLengths[clipIndex];
-    const float unit = length == 0 ? 1.0f : length;
-    // A state its time parameter drives covers the span the parameter moved
-    // over, not the one its own clock would have.
-    float previous = input.previousLocalTime / unit, current = input.localTime / unit;
-    if (input.previousTimeParameter >= 0)
-        previous = input.previousTimeParameter, current = input.timeParameter;
-    const float speed = input.timeScale;
-    // A clip without its runtime data plays nothing, and has no window.
-    const ClipMuscleConstant* muscle = clip->GetMuscleClip();
-    if (muscle == nullptr)
-        return;
-    // Both times in the clip's cycle, as the clip plays them (its own
-    // cycle offset and the state's, backwards at a negative speed); a
-    // current time in a later cycle than the previous one reaches past
-    // the stop by the cycles between them, so that the events after the
-    // previous time and those before the current one all fire.
-    ClipSampleTimes times;
-    times.normalizedTime = current;
-    times.previousNormalizedTime = previous;
-    times.timeScale = speed;
-    times.cycleOffset = input.cycleOffset;
-    const bool entering = (input.messages & kStateMessageEnter) != 0;
-    const bool leaving = (input.messages & kStateMessageExit) != 0;
-    SetClipEventWindowTimes(*muscle, times, length, entering, leaving ? m_WindowOwner : nullptr, window);
-    window.clipInfo = AnimatorClipInfo{clip->GetInstanceID(), weight};
-    // The speed and the state's speed and modifier are completed by the
-    // layer (FinishLayerWindows), which knows the state.
-    window.speed = input.timeScale;
-    AnimatorStateInfoData info;
-    info.nameHash = int32_t(input.nameID);
-    info.pathHash = int32_t(input.pathID);
-    info.fullPathHash = int32_t(input.fullPathID);
-    info.normalizedTime = input.normalizedTime;
-    info.length = input.duration;
-    info.speed = 0;
-    info.speedMultiplier = 1;
-    info.tagHash = int32_t(input.tagID);
-    info.loop = input.loop ? 1 : 0;
-    std::memcpy(window.stateInfo, &info, sizeof info);
-    windows.push_back(window);
-}
-
-inline float AnimatorControllerPlayable::EventLayerWeight(uint32_t layerIndex) const
-{
-    // The layer's own weight, without the share its state machine gives the
-    // motion set: a layer whose state is entered from no motion still gives
-    // that state's events.
-    return layerIndex == 0 ? 1.0f : m_Constant->m_LayerArray[layerIndex]->m_DefaultWeight;
-}
-
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 {
     // The base layer weighs fully whatever its weight and its motion set's
@@ -1888,373 +1150,67 @@ bool AnimatorControllerPlayable::AsksIKOnFeet() const
     return false;
 }
 
+bool AnimatorControllerPlayable::ComputeRootMotion(MotionRecord& motion, bool linearVelocities, int32_t targetKind,
+                                                   float targetTime, bool gravityFromValues)
+{
+    ResetMotionRecord(motion);
+    if (!IsReady() || !HasLiveGraph())
+        return false;
+    AnimatorEvaluationBlock state;
+    state.bindingSet = m_BindingSet;
+    state.genericRootMotion = true;
+    state.linearVelocityBlending = linearVelocities;
+    state.targetKind = targetKind;
+    state.targetTime = targetTime;
+    EvaluationPassContext context;
+    context.values = gravityFromValues;
+    AnimatorPassOutput out;
+    RunEvaluationPass(GetHandle(), 1.0f, state, context, out, kRootMotionPass);
+    motion = out.motion;
+    return out.hasMotion;
+}
+
 void AnimatorControllerPlayable::CollectEventWindows(std::vector<AnimationEventWindow>& windows, float asked) const
 {
-    if (!MayHaveEventWindows())
+    if (!MayHaveEventWindows() || !HasLiveGraph())
         return;
-    // The clips the state machines weighted this frame, as the evaluation
-    // will sample them: layers of weight 0 and frozen sides are left out.
-    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    // The tree's clip playables give the windows once bound.
+    auto& self = const_cast<AnimatorControllerPlayable&>(*this);
+    if (self.HasAnimationFlag(kNeedsRebinding | kChanged) || !self.HasAnimationFlag(kBound))
     {
-        const float layerWeight = EventLayerWeight(l);
-        if (layerWeight == 0)
-            continue;
-        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-        const uint32_t k = layer.m_StateMachineMotionSetIndex;
-        if (k >= machine.workspace.mixerCount)
-            continue;
-        // A side that a state enters or leaves this update gives its clips'
-        // events even at weight 0: the state a transition starts towards
-        // (at transition time 0) and the one a transition finished leaving.
-        const MotionSetMixer& mixer = machine.workspace.mixers[k];
-        const bool frozen = mixer.frozenAtCurrent;
-        const size_t firstWindow = windows.size();
-        m_WindowOwner = machine.memory;
-        for (int side = frozen ? 1 : 0; side < 2; ++side)
-        {
-            const float v = mixer.weights[side];
-            const uint32_t mask = side == 0 ? machine.workspace.currentMessages : machine.workspace.nextMessages;
-            const bool marked = (mask & (kStateMessageEnter | kStateMessageExit)) != 0;
-            // A side is left out at a weight not above 0 alone (a NaN is walked).
-            if (!marked && v <= 0)
-                continue;
-            const StateMixer& sm = *mixer.sides[side];
-            for (uint32_t i = 0; i < sm.capacity; ++i)
-            {
-                const StateClipInput& input = sm.inputs[i];
-                if (input.weight == 0)
-                    continue;
-                const float weight = layerWeight * asked * v * input.weight;
-                if (!marked && weight == 0)
-                    continue;
-                // A clip gives its window at a weight above 0, or at any
-                // weight when it is entered or left.
-                if (!(weight > 0) && (input.messages & (kStateMessageEnter | kStateMessageExit)) == 0)
-                    continue;
-                if (input.clipIndex < m_ClipCount && m_Instance->clipOutputs[input.clipIndex] != nullptr)
-                    AppendEventWindow(input.clipIndex, input, weight, windows);
-            }
-        }
-        FinishLayerWindows(&windows, firstWindow, l, false);
+        AnimatorEvaluationBlock state;
+        state.bindingSet = m_BindingSet;
+        RebindPlayableTree(self, state);
     }
+    self.CollectClipEvents(windows, asked);
 }
 
-void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
-                                              bool marksCleared)
+void AnimatorControllerPlayable::EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows)
 {
-    if (!IsReady() || m_BindingSet == nullptr || m_Mix.sum == nullptr)
+    if (!IsReady() || m_BindingSet == nullptr || !HasLiveGraph())
         return;
-    m_MixDefaultsReady = false;
-    EvaluateLayers(pose, windows, marksCleared);
-    // The parameters the clips' curves drive take what this evaluation gave
-    // them: the state machines read them in the next update.
-    if (!m_DrivenParameters.empty()) [[unlikely]]
-        ApplyParameterCurves(pose);
-}
-
-void AnimatorControllerPlayable::EvaluateLayers(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
-                                                bool marksCleared)
-{
-    if (!marksCleared || !SizedFor(pose, *m_BindingSet))
-        ResizePose(pose, *m_BindingSet);
-    if (!m_PlainLayers)
-    {
-        // Additive or masked layers: each one laid over the ones below it.
-        for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
-        {
-            const float weight = LayerWeight(l);
-            if (weight <= 0)
-                continue;
-            m_SampleAdditive = m_LayerAdditive[l] != 0;
-            const bool sampled = SampleLayer(l, nullptr, windows);
-            m_SampleAdditive = false;
-            // A layer without a mixer gives nothing to lay over the others.
-            if (!sampled)
-                continue;
-            const AnimatorValueMask* mask =
-                m_LayerMasks[l].positions.empty() && m_LayerMasks[l].rotations.empty() && m_LayerMasks[l].scales.empty()
-                    ? nullptr
-                    : &m_LayerMasks[l];
-            // The layer's result is laid over the pose from the mixer's sum.
-            BlendLayerPose(pose, *m_Mix.sum, *m_Mix.sumMask, m_BaseValues, mask, m_LayerAdditive[l] != 0, weight);
-        }
-        return;
-    }
-    bool anyLayer = false;
-    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
-    {
-        const float weight = LayerWeight(l);
-        if (weight <= 0)
-            continue;
-        if (!anyLayer)
-        {
-            // Over a pose that nothing has written yet a layer's values are
-            // taken as they are, whatever its weight: the first layer that
-            // plays samples straight into the pose.
-            anyLayer = true;
-            SampleLayer(l, &pose, windows);
-            continue;
-        }
-        if (!SampleLayer(l, nullptr, windows))
-            continue;
-        // Each layer overrides the ones below it by its weight, where it
-        // animates; below a value no lower layer wrote lie the animator's
-        // defaults.
-        BlendLayerPose(pose, *m_Mix.sum, *m_Mix.sumMask, m_BaseValues, nullptr, false, weight);
-    }
-}
-
-bool AnimatorControllerPlayable::EvaluateWholePose(const AnimatorEvaluationBlock& state,
-                                                   const EvaluationPassContext& context, AnimatorPassOutput& output)
-{
-    if (EvaluatesThroughGraph())
-        return false;
-    return WholePose(output.pose, context.eventWindows, false, state.defaults);
-}
-
-bool AnimatorControllerPlayable::WholePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows,
-                                           bool sizeKnown, const AnimatorPose* base)
-{
-    // What the pass's steps come to here: its cleared marks are all set again
-    // by the blend of clips that each cover every slot, which writes every
-    // slot with the values the layer samples straight into the pose (the
-    // first layer that plays does, and the others play at no weight), so no
-    // value is left to the pass's defaults.
-    if (!IsReady() || m_BindingSet == nullptr || m_Mix.sum == nullptr || !m_PlainLayers ||
-        !(sizeKnown || SizedFor(pose, *m_BindingSet)))
-        return false;
-    const uint32_t layers = m_Constant->m_LayerArray.count;
-    const LayerConstant* playing = nullptr;
-    uint32_t playingIndex = 0;
-    if (layers == 1)
-    {
-        // The common machine of one layer: the base layer always plays.
-        playing = m_Constant->m_LayerArray[0].Get();
-    }
-    else
-    {
-        uint32_t only = ~0u;
-        for (uint32_t l = 0; l < layers; ++l)
-        {
-            if (LayerWeight(l) <= 0)
-                continue;
-            if (only != ~0u)
-                return false;
-            only = l;
-        }
-        if (only == ~0u)
-            return false;
-        playing = m_Constant->m_LayerArray[only].Get();
-        playingIndex = only;
-    }
-    const LayerConstant& layer = *playing;
-    const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-    if (layer.m_StateMachineMotionSetIndex >= machine.workspace.mixerCount)
-        return false;
-    const MotionSetMixer& mixer = machine.workspace.mixers[layer.m_StateMachineMotionSetIndex];
-    // A layer that keeps its results (or mixes in a pose it kept) takes the
-    // layer's own road.
-    if (KeptPoses(playingIndex, mixer) != nullptr)
-        return false;
-    // Every clip the layer weighs gives every slot a value, so the blend
-    // marks every slot.
-    if (!AllWeightedClipsCoverEverySlot(mixer))
-        return false;
-    const size_t firstWindow = windows != nullptr ? windows->size() : 0;
-    m_WindowOwner = machine.memory;
-    // The animator's values lie below the layer for this evaluation only.
-    m_BaseValues = base;
-    m_MixDefaultsReady = false;
-    SampleLayerClips(mixer, &pose, windows, LayerPoseInputs());
-    m_BaseValues = nullptr;
-    FinishLayerWindows(windows, firstWindow, playingIndex, true);
-    if (!m_DrivenParameters.empty()) [[unlikely]]
-        ApplyParameterCurves(pose);
-    return true;
+    AnimatorEvaluationBlock state;
+    state.bindingSet = m_BindingSet;
+    state.defaults = m_BaseValues;
+    EvaluationPassContext context;
+    AnimatorPassOutput out;
+    out.pose = std::move(pose);
+    RunEvaluationPass(GetHandle(), 1.0f, state, context, out, kAnimationPass);
+    pose = std::move(out.pose);
+    if (windows != nullptr)
+        CollectClipEvents(*windows, 1.0f);
 }
 
 void AnimatorControllerPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& state,
                                                    const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
-    if (EvaluatesThroughGraph())
-    {
+    if (HasLiveGraph())
         EvaluateGraphPass(kAnimationPass, state, context, output);
-        return;
-    }
-    // The animator's values lie below the layers for this pass only: they
-    // belong to its bindings, which may go before the next one.
-    m_BaseValues = state.defaults;
-    // The human poses first: they take a frozen pose the update asked for
-    // before the values' own taking clears the request.
-    if (state.human)
-        EvaluateHumanPoses(state, output);
-    // The animation pass has just cleared every mark the pose has.
-    EvaluatePose(output.pose, context.eventWindows, true);
-    m_BaseValues = nullptr;
-}
-
-void AnimatorControllerPlayable::EvaluateHumanPoses(const AnimatorEvaluationBlock& state, AnimatorPassOutput& output)
-{
-    ResetHumanPoses(output, state);
-    if (!IsReady() || m_Instance == nullptr)
-        return;
-    const Human* body = state.avatar != nullptr ? state.avatar->m_AvatarHuman.Get() : nullptr;
-    const int32_t count = output.humanPoseCount;
-    HumanPose layerPose;
-    HumanPose clipPose;
-    m_LayerHumanPoses.resize(m_Constant->m_LayerArray.count);
-    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
-    {
-        const float w = LayerWeight(l);
-        if (!(w > 0))
-            continue;
-        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
-        if (layer.m_StateMachineIndex >= m_Instance->machineCount)
-            continue;
-        const StateMachineInstance& machine = *m_Instance->machines[layer.m_StateMachineIndex];
-        const uint32_t k = layer.m_StateMachineMotionSetIndex;
-        if (k >= machine.workspace.mixerCount)
-            continue;
-        const MotionSetMixer& mixer = machine.workspace.mixers[k];
-        // What the layer showed in the last update is its previous pose: a
-        // state that holds its pose shows it, and a cut-in transition
-        // freezes it.
-        LayerHumanPoses& kept = m_LayerHumanPoses[l];
-        if (kept.shownUpdate != m_UpdateSerial)
-        {
-            kept.previous = kept.shown;
-            kept.previousValid = kept.shownValid;
-            kept.shownValid = false;
-            kept.shownUpdate = m_UpdateSerial;
-        }
-        if (mixer.captureFrozenPose)
-        {
-            kept.frozen = kept.previous;
-            kept.frozenValid = kept.previousValid;
-            // The frozen pose asks for IK on the feet as the machine's states
-            // did when it was cut in.
-            kept.frozenIKOnFeet = machine.workspace.ikOnFeet;
-        }
-        const bool additive = m_LayerAdditive[l] != 0;
-        // The layer's state machine mixes the human poses of its weighted
-        // clips that have muscle curves by their weights, and its held or
-        // frozen pose by theirs; what the weights leave short of 1 is the
-        // pose at rest.
-        HumanPoseClearForSum(layerPose);
-        float sum = 0;
-        bool valid = false;
-        // Clips ask for IK on the feet as their states do; a held pose does
-        // not, a frozen one as it was taken.
-        bool ikOnFeet = false;
-        auto addKept = [&](const HumanPose& pose, bool poseValid, float weight)
-        {
-            if (!poseValid || !(weight > 0))
-                return false;
-            HumanPoseWeightedAdd(layerPose, pose, weight);
-            sum += weight;
-            valid = true;
-            return true;
-        };
-        if (mixer.frozenAtCurrent)
-            ikOnFeet = addKept(kept.frozen, kept.frozenValid, mixer.weights[0]) && kept.frozenIKOnFeet;
-        else if (mixer.weights[0] > 0)
-            addKept(kept.previous, kept.previousValid, mixer.weights[0] * mixer.sides[0]->holdPoseWeight);
-        if (mixer.weights[1] > 0)
-            addKept(kept.previous, kept.previousValid, mixer.weights[1] * mixer.sides[1]->holdPoseWeight);
-        ForEachWeightedInput(
-            mixer,
-            [&](const StateClipInput& input, float weight)
-            {
-                const uint32_t ci = input.clipIndex;
-                AnimationClip* clip = ci < m_ClipCount ? m_Clips[ci] : nullptr;
-                const ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
-                if (muscle == nullptr || muscle->m_Clip.IsNull() || !HasHumanCurves(*muscle))
-                    return;
-                const float length = m_ClipLengths[ci];
-                ClipSampleTimes times;
-                times.normalizedTime = length > 0 ? input.localTime / length : 0.0f;
-                times.previousNormalizedTime = times.normalizedTime;
-                times.timeScale = std::signbit(input.timeScale) ? -1.0f : 1.0f;
-                times.cycleOffset = input.cycleOffset;
-                times.mirror = input.mirror ? 1 : 0;
-                ClipOutput& values = *m_Instance->clipOutputs[ci];
-                float whole;
-                const float f = ClipCyclePosition(*muscle, times, times.normalizedTime, whole);
-                SampleClipCurves(*muscle->m_Clip, muscle->m_StartTime + (muscle->m_StopTime - muscle->m_StartTime) * f,
-                                 *m_Instance->clipMemories[ci], values);
-                // The pose's root and goals stand where the clip's root is now.
-                MotionRecord motion;
-                EvaluateClipRootMotion(*muscle, times, values.values, values.values, motion, true);
-                HumanPoseInit(clipPose);
-                AnimationEvaluationOutput evaluation;
-                evaluation.motion = &motion;
-                evaluation.humanPose = &clipPose;
-                EvaluateClipPoseForOutput(*muscle, times, values.values, int32_t(values.count), evaluation, additive);
-                HumanPoseWeightedAdd(layerPose, clipPose, weight);
-                sum += weight;
-                valid = true;
-                ikOnFeet = ikOnFeet || machine.workspace.ikOnFeet;
-            });
-        if (!valid)
-            continue;
-        HumanPoseAddIdentityRemainder(layerPose, sum);
-        kept.shown = layerPose;
-        kept.shownValid = true;
-        // A hand the avatar's human lacks keeps its values.
-        HumanPoseMask mask = layer.m_BodyMask;
-        if (body == nullptr || !body->hasLeftHand)
-            SetHumanPoseMaskBit(mask, kMaskLeftHandBit, false);
-        if (body == nullptr || !body->hasRightHand)
-            SetHumanPoseMaskBit(mask, kMaskRightHandBit, false);
-        for (int32_t p = 0; p < count; ++p)
-        {
-            // The second pose follows only a layer that moves the root.
-            if (p == 1 && !HumanPoseMaskBit(mask, kMaskRootBit))
-                continue;
-            if (additive)
-                HumanPoseAdditiveMasked(output.humanPoses[p], layerPose, mask, w);
-            else
-                HumanPoseBlendMasked(output.humanPoses[p], layerPose, mask, w);
-        }
-        output.hasHumanPose = true;
-        // Only a layer whose human pose is valid passes its request for IK
-        // on the feet on.
-        output.ikOnFeet = output.ikOnFeet || ikOnFeet;
-    }
 }
 
 void AnimatorControllerPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& state,
                                                     const EvaluationPassContext& context, AnimatorPassOutput& output)
 {
-    if (EvaluatesThroughGraph())
-    {
+    if (HasLiveGraph())
         EvaluateGraphPass(kRootMotionPass, state, context, output);
-        return;
-    }
-    // The frame's root motion, when the animator takes it.
-    if (state.genericRootMotion)
-        output.hasMotion = ComputeRootMotion(output.motion, state.linearVelocityBlending, state.targetKind,
-                                             state.targetTime, context.values);
-    // A transition that finished in this update ends target matching: this
-    // frame's motion still reports the target, the animator drops it after.
-    if (DropsTargetAfterTransition())
-        output.targetDropped = true;
-    if (!state.hasRootBindings && !context.values)
-        return;
-    m_BaseValues = state.defaults;
-    EvaluatePose(output.pose, nullptr);
-    m_BaseValues = nullptr;
-    // Only the root's own values (and the selected floats) count as written.
-    auto keep = [](std::vector<uint8_t>& written, const std::vector<uint8_t>* selected, int32_t only)
-    {
-        for (size_t i = 0; i < written.size(); ++i)
-            if (selected ? (i >= selected->size() || !(*selected)[i]) : int32_t(i) != only)
-                written[i] = 0;
-    };
-    const AnimatorValueMask* m = context.mask;
-    keep(output.pose.positionSet, m ? &m->positions : nullptr, state.rootPositionIndex);
-    keep(output.pose.rotationSet, m ? &m->rotations : nullptr, state.rootRotationIndex);
-    keep(output.pose.scaleSet, m ? &m->scales : nullptr, state.rootScaleIndex);
-    keep(output.pose.floatSet, m ? &m->floats : nullptr, -1);
 }

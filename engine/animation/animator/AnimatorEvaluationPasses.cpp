@@ -350,6 +350,8 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
         animation->BindToAnimator(state);
         animation->SetAnimationFlag(AnimationPlayable::kNeedsRebinding, false);
     }
+    AnimatorEvaluationBlock scratch;
+    const AnimatorEvaluationBlock& inputs = animation != nullptr ? animation->InputState(state, scratch) : state;
     for (int i = 0; i < playable.GetInputCount(); ++i)
     {
         Playable* source = playable.GetInput(i);
@@ -357,7 +359,7 @@ void RebindPlayableTree(Playable& playable, const AnimatorEvaluationBlock& state
         while (source != nullptr && source->GetKind() != kPlayableKindAnimation)
             source = i < source->GetInputCount() ? source->GetInput(i) : nullptr;
         if (source != nullptr)
-            RebindPlayableTree(*source, state);
+            RebindPlayableTree(*source, inputs);
     }
     if (animation != nullptr)
         animation->SetAnimationFlag(AnimationPlayable::kChanged, false);
@@ -384,8 +386,6 @@ AnimationPlayable* BoundSource(const PlayableHandle& handle, const AnimatorEvalu
 void EvaluateInto(AnimationPlayable& playable, EvaluationPassKind kind, const AnimatorEvaluationBlock& state,
                   EvaluationPassContext& context, AnimatorPassOutput& target)
 {
-    if (kind == kAnimationPass && context.mask == nullptr && playable.EvaluateWholePose(state, context, target))
-        return;
     Prepare(kind, state, playable);
     Begin(kind, state, context, target);
     if (kind == kRootMotionPass)

@@ -133,21 +133,20 @@ public:
 
     virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
     virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }
+    // The state the playable's inputs bind and evaluate under: the default
+    // is the one it got; a playable may give its inputs other default
+    // values, held in `scratch`.
+    virtual const AnimatorEvaluationBlock& InputState(const AnimatorEvaluationBlock& state,
+                                                      AnimatorEvaluationBlock& scratch) const
+    {
+        (void)scratch;
+        return state;
+    }
     virtual void RunPrePass(const AnimatorEvaluationBlock&) { SetAnimationFlag(kPrePassPending, false); }
     virtual void EvaluateRootMotion(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&)
     {
     }
     virtual void EvaluateAnimation(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&) {}
-    // The animation pass without a mask as a whole (its marks cleared, the
-    // playable's evaluation, the defaults where nothing was written) when
-    // the playable writes every slot of the output's pose, as it is sized
-    // already: then the marks are all set, the defaults change nothing and
-    // the playable may write values and marks alone. False, with nothing
-    // done, when the pass must take its steps.
-    virtual bool EvaluateWholePose(const AnimatorEvaluationBlock&, const EvaluationPassContext&, AnimatorPassOutput&)
-    {
-        return false;
-    }
     // After the animation pass, with its final result: playables that hold
     // a pose keep it; the default passes it on to the animation inputs.
     virtual void CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output);

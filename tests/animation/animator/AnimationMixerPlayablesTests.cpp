@@ -82,7 +82,7 @@ protected:
     AnimatorEvaluationBlock state;
 };
 
-TEST_F(MixerPlayableTest, InputsAreAveragedByTheirWeightsAndASingleFullInputIsEvaluatedDirectly)
+TEST_F(MixerPlayableTest, InputsAreSummedByTheirWeightsOverTheDefaultsAndASingleFullInputIsEvaluatedDirectly)
 {
     // a writes slot 0 = 2 and the float = 3; b writes slot 0 = 8 only; nobody
     // writes slot 1, whose default is 10.
@@ -102,13 +102,16 @@ TEST_F(MixerPlayableTest, InputsAreAveragedByTheirWeightsAndASingleFullInputIsEv
         bool direct; // a was given the caller's output
     };
     const Case cases[] = {
-        // (0.3 x 2 + 0.3 x 8) / 0.6 = 5; the float only a wrote: 3.
-        {"0.3 and 0.3", 0.3f, 0.3f, 5, 10, 3, false},
-        // (0.25 x 2 + 0.75 x 8) / 1 = 6.5.
-        {"0.25 and 0.75", 0.25f, 0.75f, 6.5f, 10, 3, false},
+        // What the weights leave short of 1 comes from the defaults (slot
+        // 0: 4, the float: 1): 0.3 x 2 + 0.3 x 8 + 0.4 x 4 = 4.6; the float
+        // only a wrote: 0.3 x 3 + 0.7 x 1 = 1.6.
+        {"0.3 and 0.3", 0.3f, 0.3f, 4.6f, 10, 1.6f, false},
+        // 0.25 x 2 + 0.75 x 8 = 6.5; the float 0.25 x 3 + 0.75 x 1 = 1.5.
+        {"0.25 and 0.75", 0.25f, 0.75f, 6.5f, 10, 1.5f, false},
         {"a alone at 1", 1.0f, 0.0f, 2, 10, 3, true},
-        // Through the sum, not the shortcut, yet a's own values.
-        {"a alone at 0.999", 0.999f, 0.0f, 2, 10, 3, false},
+        // Through the sum, not the shortcut: 0.999 x 2 + 0.001 x 4 = 2.002,
+        // the float 0.999 x 3 + 0.001 x 1 = 2.998.
+        {"a alone at 0.999", 0.999f, 0.0f, 2.002f, 10, 2.998f, false},
         // b alone: its slot 0, and the defaults for the rest.
         {"b alone at 1", 0.0f, 1.0f, 8, 10, 1, false},
     };

@@ -7,6 +7,7 @@
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/objects/ClassIDs.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -71,7 +72,8 @@ TEST(AnimatorClipRebind, TheCurrentStatePlaysTheNewClipFromWhereItWas)
     replacement->BuildMuscleClipFromCurves(true);
     AnimatorController* controller = BoolSwitchedController("go", "A", "B", 0.5f, a, b);
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         Silent sender;
@@ -122,7 +124,8 @@ TEST(AnimatorClipRebind, ARunningTransitionGoesOnOverTheNewClips)
     AnimationClip* c = Ramp("f", 4, 4);
     AnimatorController* controller = BoolSwitchedController("go", "A", "B", 0.5f, a, b);
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         Silent sender;
@@ -199,7 +202,8 @@ TEST(AnimatorClipRebind, AnInterruptedTransitionKeepsItsFrozenPoseOverTheNewClip
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* controller = ControllerOf(d, {clips[0], clips[1], clips[2]});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         Silent sender;

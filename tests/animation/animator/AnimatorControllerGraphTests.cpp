@@ -344,8 +344,8 @@ struct Step
 };
 } // namespace
 
-// The animation pass through the tree gives what the playable's own blend
-// gives, and both the values worked by hand: A (f = 0), B (10), C (100),
+// The animation pass through the tree gives the values worked by hand:
+// A (f = 0), B (10), C (100),
 // D (1000). A goes to B on "b" over 1 s and may be cut in by its transition
 // to C on "c" (0.5 s, fixed); the any-state list goes to D on "d" (0.5 s,
 // fixed), and with `twice` it may cut in on the transition to C.
@@ -407,17 +407,12 @@ TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedT
             if (steps[u].set != nullptr)
                 p->SetBool(Id(steps[u].set), true);
             p->UpdateStateMachines(0.25f, 1.0f, &sender);
-            AnimatorPassOutput own, tree;
+            AnimatorPassOutput tree;
             EvaluationPassContext context;
-            p->SetEvaluatesThroughGraph(false);
-            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, own, kAnimationPass);
-            p->SetEvaluatesThroughGraph(true);
             ASSERT_TRUE(p->EvaluatesThroughGraph());
             RunEvaluationPass(p->GetHandle(), 1.0f, state, context, tree, kAnimationPass);
-            p->SetEvaluatesThroughGraph(false);
-            for (const AnimatorPassOutput* out : {&own, &tree})
+            for (const AnimatorPassOutput* out : {&tree})
             {
-                SCOPED_TRACE(out == &own ? "own blend" : "tree");
                 ASSERT_EQ(out->pose.floats.size(), 1u);
                 ASSERT_EQ(out->pose.positions.size(), 1u);
                 EXPECT_EQ(out->pose.floatSet[0], 1);
@@ -526,8 +521,8 @@ TEST_F(ControllerGraphTest, TheTreesClipPlayablesGiveTheWindowsWeighedByLayerSid
 }
 
 // The controller's clip list changing (an override): the states shown take
-// the new clips at once, before the next update, through the tree as
-// through the playable's own blend: f = 0 from the first clip, then 10.
+// the new clips at once, before the next update: f = 0 from the first clip,
+// then 10; and back: 10, then 0.
 TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
 {
     AnimationClip* first = HeldClip(0);
@@ -542,8 +537,7 @@ TEST_F(ControllerGraphTest, RebindingTheStateClipsGivesTheTreeTheNewClipsAtOnce)
     p->UpdateStateMachines(0.25f, 1.0f, &sender);
     for (bool through : {true, false})
     {
-        SCOPED_TRACE(through ? "tree" : "own blend");
-        p->SetEvaluatesThroughGraph(through);
+        SCOPED_TRACE(through ? "to the second" : "back to the first");
         AnimatorEvaluationBlock state;
         state.bindingSet = p->GetBindingSet();
         EvaluationPassContext context;
@@ -603,4 +597,120 @@ TEST_F(ControllerGraphTest, AClipPlayableOfAStateWithoutATimeParameterCarriesNon
     ASSERT_EQ(clipA->GetClip(), c);
     EXPECT_FLOAT_EQ(clipA->GetTimeParameter(), -1.0f);
     EXPECT_FLOAT_EQ(clipA->GetPreviousTimeParameter(), -1.0f);
+}
+
+namespace
+{
+// A clip of 1 s whose float "f" holds `v` and whose curve of the Animator
+// class drives the parameter "drive" at `drive`.
+AnimationClip* DrivingClip(float v, float drive)
+{
+    AnimationClip* clip = ConstantClip(v);
+    FloatCurve f;
+    KeyframeTpl<float> a, b;
+    a.time = 0, a.value = drive;
+    b.time = 1, b.value = drive;
+    f.curve.GetKeysForEditing().push_back(a);
+    f.curve.GetKeysForEditing().push_back(b);
+    f.attribute = CoreString("drive");
+    f.classID = kClassID_Animator;
+    clip->m_FloatCurves.push_back(f);
+    clip->BuildMuscleClipFromCurves(true);
+    return clip;
+}
+} // namespace
+
+// Through the tree, a clip that does not animate a curve-driven parameter
+// gives, for it, the parameter's own value (0.5, what it held when the
+// playable bound), not the animator's value at rest (0): A drives "drive"
+// at 3 and goes to B (no such curve) on "go" over 1 s.
+//   the update "go" is set in: A alone, 3;
+//   then 0.25, 0.5 and 0.75 of the way: 0.75 x 3 + 0.25 x 0.5 = 2.375,
+//   0.5 x 3 + 0.5 x 0.5 = 1.75, 0.25 x 3 + 0.75 x 0.5 = 1.125;
+//   B alone: 0.5.
+// Both passes leave the same value.
+TEST_F(ControllerGraphTest, ClipsWithoutAParametersCurveGiveItTheParametersOwnValue)
+{
+    AnimationClip* a = DrivingClip(1, 3);
+    AnimationClip* b = Clip(2);
+    clips.push_back(a);
+    Controller d;
+    d.parameters = {{"go", kValueBool}, {"drive", kValueFloat, 0.5f}};
+    StateMachine sm;
+    State sa = ClipState("A", 0);
+    sa.transitions = {On(1, "go", 1.0f, false)};
+    sm.states = {sa, ClipState("B", 1)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    for (EvaluationPassKind kind : {kAnimationPass, kRootMotionPass})
+    {
+        SCOPED_TRACE(kind == kAnimationPass ? "animation pass" : "root motion pass");
+        AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b}));
+        ASSERT_TRUE(p->IsReady());
+        ASSERT_TRUE(p->EvaluatesThroughGraph());
+        AnimatorEvaluationBlock state;
+        state.bindingSet = p->GetBindingSet();
+        NoMessages sender;
+        p->UpdateStateMachines(0, 1.0f, &sender);
+        p->SetBool(Id("go"), true);
+        const float expected[] = {3.0f, 2.375f, 1.75f, 1.125f, 0.5f, 0.5f};
+        for (size_t u = 0; u < 6; ++u)
+        {
+            SCOPED_TRACE("update " + std::to_string(u + 1));
+            p->UpdateStateMachines(0.25f, 1.0f, &sender);
+            AnimatorPassOutput out;
+            EvaluationPassContext context;
+            context.values = true;
+            RunEvaluationPass(p->GetHandle(), 1.0f, state, context, out, kind);
+            float drive = -1;
+            ASSERT_EQ(p->GetFloat(Id("drive"), drive), 1);
+            EXPECT_NEAR(drive, expected[u], 1e-5f);
+        }
+        graph->DestroyPlayable(p->GetHandle());
+        graph->FlushDestroyedPlayables();
+    }
+}
+
+// A clip playable gives its clip's event window only while the clip is bound
+// to the animator's clips: of two playables with clips of an event at 0.5 s,
+// played 0.25 s from 0, the one whose clip the binding set has gives the
+// window 0 (entered: a hair before) to 0.25; the other, unbound, none.
+TEST_F(ControllerGraphTest, OnlyAClipPlayableWhoseClipIsBoundGivesItsWindow)
+{
+    AnimationClip* bound = EventClip(1);
+    AnimationClip* loose = EventClip(2);
+    clips.insert(clips.end(), {bound, loose});
+    Controller d;
+    StateMachine sm;
+    sm.states = {ClipState("A", 0)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {bound}));
+    ASSERT_TRUE(p->IsReady());
+    AnimatorEvaluationBlock state;
+    state.bindingSet = p->GetBindingSet();
+    for (AnimationClip* clip : {bound, loose})
+    {
+        SCOPED_TRACE(clip == bound ? "bound" : "not bound");
+        auto* playable = NewWithLabel(AnimationClipPlayable, kMemDirector);
+        graph->AddPlayable(playable);
+        playable->SetClip(clip);
+        playable->SetDuration(10);
+        playable->UpdateTime(0.25);
+        AnimatorPassOutput out;
+        EvaluationPassContext context;
+        RunEvaluationPass(playable->GetHandle(), 1.0f, state, context, out, kAnimationPass);
+        std::vector<AnimationEventWindow> windows;
+        playable->CollectClipEvents(windows, 1.0f);
+        if (clip == bound)
+        {
+            ASSERT_EQ(windows.size(), 1u);
+            EXPECT_EQ(windows[0].clip, bound);
+            EXPECT_NEAR(windows[0].previousTime, -0.000001f, 1e-7f);
+            EXPECT_NEAR(windows[0].currentTime, 0.25f, 1e-6f);
+        }
+        else
+            EXPECT_TRUE(windows.empty());
+        graph->DestroyPlayable(playable->GetHandle());
+    }
 }

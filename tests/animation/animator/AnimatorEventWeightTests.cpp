@@ -13,6 +13,7 @@
 #include "engine/animation/animator/StateMachineBehaviourMessages.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -98,7 +99,8 @@ TEST(AnimatorEventWeights, AWindowWeighsTheLayerTheAskedWeightTheSideAndTheClip)
         d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 1, c.layerWeight, 0}};
         AnimatorController* controller = ControllerOf(d, {clips[0], clips[1], clips[2]});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             NoMessages sender;
@@ -176,7 +178,8 @@ TEST(AnimatorEventWeights, AWindowCarriesTheStateItsClipPlaysFor)
         d.layers = {Layer{"Base", 0, 1, 0}};
         AnimatorController* controller = ControllerOf(d, {clip});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             NoMessages sender;
@@ -241,7 +244,8 @@ TEST(AnimatorEventWeights, AWindowOfAStateItsTimeParameterDrivesCoversTheParamet
         const std::vector<Span> want = driven ? std::vector<Span>{{0, 0.3f}, {0.3f, 0.6f}, {0.6f, 0.6f}, {0.6f, 0.6f}}
                                               : std::vector<Span>{{0, 0.25f}, {0.25f, 0.5f}, {0.5f, 0.75f}, {0.75f, 1}};
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             NoMessages sender;
@@ -288,7 +292,8 @@ TEST(AnimatorEventWeights, TheFirstStatesEventAtItsStartFiresOnceAsTheController
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* controller = ControllerOf(d, {clip});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
@@ -347,7 +352,8 @@ TEST(AnimatorEventWeights, TheFirstEvaluationIsTheFirstUpdateThatTakesTime)
     };
     for (const auto& c : cases)
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;

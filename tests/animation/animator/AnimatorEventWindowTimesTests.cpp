@@ -14,6 +14,7 @@
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/objects/ClassIDs.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -114,7 +115,8 @@ TEST(AnimatorEventWindowTimes, WindowTimesLieInTheClipsCycle)
         d.layers = {Layer{"Base", 0, 1, 0}};
         AnimatorController* controller = ControllerOf(d, {clip});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             Silent sender;
@@ -189,7 +191,8 @@ TEST(AnimatorEventWindowTimes, TheStateATransitionLeftGivesItsEventsUpToTheTrans
         d.layers = {Layer{"Base", 0, 1, 0}};
         AnimatorController* controller = ControllerOf(d, {c.clip, other});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             Silent sender;
@@ -223,8 +226,8 @@ TEST(AnimatorEventWindowTimes, TheStateATransitionLeftGivesItsEventsUpToTheTrans
 // time (a step of 0.5 at speed 1, or of 0.5 at speed -1, whose time runs on
 // as well): a looping state adds its cycle offset in clip lengths (0.25 x 2
 // = 0.5 s: 1.0) and a mirrored one half a cycle (1 s: 1.5); a negative speed
-// plays from the end (2 - 0.5 = 1.5); a state that does not loop takes no
-// offset (0.5).
+// plays from the end (2 - 0.5 = 1.5); a state that does not loop, playing
+// a clip that does not loop, takes no offset (0.5).
 TEST(AnimatorEventWindowTimes, AStatePlaysItsClipsAtItsCycleOffsetAndBackwardsAtANegativeSpeed)
 {
     InitializePlayableSystem();
@@ -242,6 +245,9 @@ TEST(AnimatorEventWindowTimes, AStatePlaysItsClipsAtItsCycleOffsetAndBackwardsAt
     f.classID = kClassID_NovaBehaviour;
     ramp->m_FloatCurves.push_back(f);
     ramp->BuildMuscleClipFromCurves(true);
+    AnimationClip* once = CreateObjectFromCode<AnimationClip>();
+    once->m_FloatCurves.push_back(f);
+    once->BuildMuscleClipFromCurves(false);
     const struct Case
     {
         float speed, offset;
@@ -263,9 +269,10 @@ TEST(AnimatorEventWindowTimes, AStatePlaysItsClipsAtItsCycleOffsetAndBackwardsAt
         sm.states = {a};
         d.stateMachines = {sm};
         d.layers = {Layer{"Base", 0, 1, 0}};
-        AnimatorController* controller = ControllerOf(d, {ramp});
+        AnimatorController* controller = ControllerOf(d, {c.loop ? ramp : once});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             Silent sender;
@@ -280,6 +287,7 @@ TEST(AnimatorEventWindowTimes, AStatePlaysItsClipsAtItsCycleOffsetAndBackwardsAt
         }
         Object::DestroyObject(controller);
     }
+    Object::DestroyObject(once);
     Object::DestroyObject(ramp);
     CleanupPlayableSystem();
 }

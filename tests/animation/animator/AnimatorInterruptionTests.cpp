@@ -10,6 +10,7 @@
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -17,8 +18,8 @@ using namespace animatortest;
 namespace
 {
 // A clip of 1 s whose float "f" and the x of "Body"'s position run from v0
-// to v1 in a straight line.
-AnimationClip* RampClip(float v0, float v1)
+// to v1 in a straight line; it loops unless `loops` is false.
+AnimationClip* RampClip(float v0, float v1, bool loops = true)
 {
     AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
     Vector3Curve body;
@@ -35,7 +36,7 @@ AnimationClip* RampClip(float v0, float v1)
     f.attribute = CoreString("f");
     f.classID = kClassID_NovaBehaviour;
     clip->m_FloatCurves.push_back(f);
-    clip->BuildMuscleClipFromCurves(true);
+    clip->BuildMuscleClipFromCurves(loops);
     return clip;
 }
 
@@ -78,9 +79,9 @@ protected:
             Object::DestroyObject(c);
         CleanupPlayableSystem();
     }
-    AnimationClip* Ramp(float v0, float v1)
+    AnimationClip* Ramp(float v0, float v1, bool loops = true)
     {
-        clips.push_back(RampClip(v0, v1));
+        clips.push_back(RampClip(v0, v1, loops));
         return clips.back();
     }
     AnimatorController* Make(const Controller& d, std::initializer_list<AnimationClip*> playing)
@@ -94,7 +95,8 @@ protected:
     static void Run(AnimatorController* controller, const std::vector<Step>& steps, const std::string& what,
                     float scale = 1)
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady()) << what;
         const ClipBindingSet& set = *playable.GetBindingSet();
@@ -204,7 +206,7 @@ TEST_F(InterruptionTest, AnInterruptedTransitionBlendsFromThePoseItShowedWhenCut
 //                   update 5: complete, the hold alone: 3.5; then 3.5.
 TEST_F(InterruptionTest, AStateWithoutMotionHoldsThePoseOfTheUpdateBefore)
 {
-    AnimationClip* ramp = Ramp(0, 4);
+    AnimationClip* ramp = Ramp(0, 4, false);
     struct Case
     {
         const char* what;

@@ -9,6 +9,7 @@
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 #include "tests/support/LogCapture.h"
 
 using namespace controllerdesc;
@@ -40,7 +41,8 @@ TEST(AnimatorLayerIndex, IndicesOutsideTheLayersAreRefusedWithAWarning)
     d.layers = {Layer{"Base", 0, 1, 0}, Layer{"Upper", 0, 0.5f, 0}};
     AnimatorController* controller = ControllerOf(d, {});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         Silent sender;
@@ -77,7 +79,8 @@ TEST(AnimatorLayerIndex, IndicesOutsideTheLayersAreRefusedWithAWarning)
     }
     {
         LogCapture log;
-        AnimatorControllerPlayable none;
+        animatortest::HostedControllerPlayable noneHost;
+        AnimatorControllerPlayable& none = *noneHost;
         EXPECT_FALSE(none.ValidateLayerIndex(0));
         EXPECT_FALSE(none.ValidateLayerIndex(7));
         AnimatorStateInfoData info;

@@ -12,6 +12,7 @@
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/animation/memory/AnivexAllocator.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -272,7 +273,8 @@ TEST(ControllerLayers, AnAdditiveLayerAddsItsDifferenceAndAMaskKeepsTransformsOu
         }
         AnimatorController* controller = LayeredController({base, wobble, arm}, layers, masks);
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady()) << r.what;
             const ClipBindingSet& set = *playable.GetBindingSet();
@@ -307,7 +309,8 @@ TEST(ClipCorrections, LoopPoseSpreadsTheStartToStopDifferenceOverTheCycle)
     for (bool loopPose : {true, false})
     {
         clip->GetMuscleClip()->m_LoopBlend = loopPose;
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
@@ -390,7 +393,8 @@ TEST(ControllerLayers, ASyncedLayerThatAffectsTimingBlendsTheStatesLength)
         d.layers = {Layer{"Base", 0, 1, 0}, synced};
         AnimatorController* controller = ControllerOf(d, {shortClip, longClip});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady()) << r.affects;
             NoMessages sender;

@@ -13,6 +13,7 @@
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "engine/objects/ClassIDs.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 
 using namespace controllerdesc;
 using namespace animatortest;
@@ -121,7 +122,8 @@ protected:
 // drives are set as ever.
 TEST_F(ParameterCurveTest, SetOperationsOnADrivenParameterAnswer16AndChangeNothing)
 {
-    AnimatorControllerPlayable playable;
+    animatortest::HostedControllerPlayable playableHost;
+    AnimatorControllerPlayable& playable = *playableHost;
     playable.SetController(controller);
     ASSERT_TRUE(playable.IsReady());
     for (const char* name : {"drive", "count", "flag"})
@@ -149,7 +151,9 @@ TEST_F(ParameterCurveTest, SetOperationsOnADrivenParameterAnswer16AndChangeNothi
     EXPECT_EQ(playable.SetFloat(Id("missing"), 1.0f), 4);
     EXPECT_EQ(playable.SetInteger(Id("free"), 1), 2);
 
-    AnimatorControllerPlayable none;
+    animatortest::HostedControllerPlayable noneHost;
+
+    AnimatorControllerPlayable& none = *noneHost;
     EXPECT_FALSE(none.IsParameterDrivenByCurve(Id("drive")));
     EXPECT_EQ(none.SetFloat(Id("drive"), 1.0f), 8);
 }
@@ -163,7 +167,8 @@ TEST_F(ParameterCurveTest, SetOperationsOnADrivenParameterAnswer16AndChangeNothi
 // their types. The updates alone never change "drive".
 TEST_F(ParameterCurveTest, AnEvaluationSetsTheParameterThatTheNextUpdateReads)
 {
-    AnimatorControllerPlayable playable;
+    animatortest::HostedControllerPlayable playableHost;
+    AnimatorControllerPlayable& playable = *playableHost;
     playable.SetController(controller);
     ASSERT_TRUE(playable.IsReady());
     Messages sender;
@@ -211,7 +216,8 @@ TEST_F(ParameterCurveTest, TheWholePoseRoadSetsTheParameterToo)
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* driven = ControllerOf(d, {alone});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(driven);
         ASSERT_TRUE(playable.IsReady());
         Messages sender;
@@ -257,7 +263,8 @@ TEST_F(ParameterCurveTest, ATransitionBlendsTheDrivenValue)
         fading = ControllerOf(d, {low, high});
     }
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(fading);
         ASSERT_TRUE(playable.IsReady());
         Messages sender;

@@ -8,6 +8,7 @@
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 #include "tests/support/LogCapture.h"
 
 using namespace controllerdesc;
@@ -27,7 +28,8 @@ TEST(AnimatorParameters, ReadsAndIntegerWritesTakeTheirOwnTypes)
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* controller = ControllerOf(d, {});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         float f = -1;
@@ -57,7 +59,8 @@ TEST(AnimatorParameters, ReadsAndIntegerWritesTakeTheirOwnTypes)
         EXPECT_FALSE(b);
     }
     {
-        AnimatorControllerPlayable none;
+        animatortest::HostedControllerPlayable noneHost;
+        AnimatorControllerPlayable& none = *noneHost;
         float f = -1;
         int32_t i = -1;
         EXPECT_EQ(none.GetFloat(Id("f"), f), 8);
@@ -95,7 +98,8 @@ TEST(AnimatorParameters, SettingTheSameControllerAgainKeepsWhatItPlayed)
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* controller = ControllerOf(d, {});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         QuietSender sender;
@@ -156,7 +160,8 @@ TEST(AnimatorParameters, AnUnusableControllerGivesNoClips)
     hollow->m_AnimationClips.push_back(PPtr<AnimationClip>(clip));
     {
         LogCapture log;
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(hollow);
         ASSERT_FALSE(playable.IsReady());
         dynamic_array<AnimationClip*> clips;

@@ -24,6 +24,7 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 #include "tests/animation/animator/RootMotionReceiver.h"
 #include "tests/animation/director/DirectorTestSupport.h"
 
@@ -530,7 +531,8 @@ TEST_F(RootMotionTest, ARootSlotPastTheClipsCurvesGivesNoMotion)
 // rest.
 TEST_F(RootMotionTest, AMatchingTargetIsTheClipsMotionThereRelativeToItsMotionNow)
 {
-    AnimatorControllerPlayable playable;
+    animatortest::HostedControllerPlayable playableHost;
+    AnimatorControllerPlayable& playable = *playableHost;
     playable.SetController(controller);
     ASSERT_TRUE(playable.IsReady());
     NoMessages sender;
@@ -610,7 +612,8 @@ TEST_F(RootMotionTest, AnInterruptedTransitionsFrozenSideMovesOnAsTheLayerMovedB
     d.layers = {Layer{"Base", 0, 1, 0}};
     AnimatorController* cutIn = ControllerOf(d, {runs[0], runs[1], runs[2]});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(cutIn);
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
@@ -664,7 +667,8 @@ TEST_F(RootMotionTest, TheBaseLayerMovesFullyWhileItsStateFadesIntoNoMotion)
     d.layers = {Layer{"Base", 0, 0.25f, 0}};
     AnimatorController* fading = ControllerOf(d, {run});
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(fading);
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
@@ -740,7 +744,8 @@ TEST_F(RootMotionTest, AClipsGravityWeightCurveWeighsGravityInItsMotion)
     };
     for (const Row& r : rows)
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(r.controller);
         ASSERT_TRUE(playable.IsReady()) << r.what;
         ASSERT_NE(playable.GetBindingSet(), nullptr) << r.what;

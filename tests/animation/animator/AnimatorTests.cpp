@@ -30,6 +30,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 #include "tests/animation/director/DirectorTestSupport.h"
 #include "tests/animation/skeleton/HumanRig.h"
 #include "tests/support/LogCapture.h"
@@ -2322,7 +2323,8 @@ TEST(AnimatorControllerPlayableTest, AFloatSlotSomeClipsLackTakesTheDefaultsForT
         d.layers.push_back(Layer{"Base", 0, 1, 0});
         AnimatorController* controller = ControllerOf(d, {both, one});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             const ClipBindingSet& set = *playable.GetBindingSet();
@@ -2394,7 +2396,8 @@ TEST(AnimatorControllerPlayableTest, OneClipAloneGivesItsValuesAsTheyAre)
     AnimationClip* clip = FloatClip({{"value0", -0.0f}, {"value1", tiny}, {"value2", huge}, {"value3", -1.25f}});
     AnimatorController* controller = OneStateController(clip);
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
@@ -2464,7 +2467,8 @@ TEST(AnimatorControllerPlayableTest, OnlyTriggersAreResetOnceTheyFire)
         d.layers.push_back(Layer{"Base", 0, 1, 0});
         AnimatorController* controller = ControllerOf(d, {clip});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             NoStateMessages sender;
@@ -2499,7 +2503,8 @@ TEST(AnimatorControllerPlayableTest, APassOverOneCoveringClipGivesItsValuesAndMa
     AnimationClip* some = FloatClip({{"value1", -3.5f}});
     AnimatorController* controller = BoolSwitchedController("some", "Both", "Some", 0, both, some);
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
@@ -2616,7 +2621,8 @@ TEST(AnimatorControllerPlayableTest, ABlendOfClipsSumsInTheClipsOrderAndTheDefau
     for (AnimatorController* controller : {covering, gapped})
     {
         const bool gap = controller == gapped;
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
@@ -2699,7 +2705,8 @@ TEST(AnimatorControllerPlayableTest, EqualPartWeightsAreSummedAndANearlyWholeWei
         {1.0f, 0.0f, {0x1.99999ap-4f, 0x1.99999ap-4f}, {0x1.11cacp+1f, 0x1.11cacp+1f}, {0.0f, 7.0f}},
     };
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         const ClipBindingSet& set = *playable.GetBindingSet();
@@ -3074,7 +3081,8 @@ TEST(AnimatorControllerPlayableTest, TheWholePoseOfCoveringClipsIsTheirWeightedS
                                          transform ? &positions[k] : nullptr);
             AnimatorController* controller = DirectBlendController(clips[0], clips[1], clips[2]);
             {
-                AnimatorControllerPlayable playable;
+                animatortest::HostedControllerPlayable playableHost;
+                AnimatorControllerPlayable& playable = *playableHost;
                 playable.SetController(controller);
                 ASSERT_TRUE(playable.IsReady()) << set;
                 const ClipBindingSet& bindings = *playable.GetBindingSet();
@@ -3179,7 +3187,8 @@ TEST(AnimatorControllerPlayableTest, TheStatesEnterAsTheControllerIsSetAndTheFir
     ramp->BuildMuscleClipFromCurves(true);
     AnimatorController* controller = OneStateController(ramp);
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
         const StateClipInput& input = playable.GetStateMachine(0)->workspace.mixers[0].sides[0]->inputs[0];
@@ -3227,6 +3236,10 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
     f.classID = kClassID_NovaBehaviour;
     ramp->m_FloatCurves.push_back(f);
     ramp->BuildMuscleClipFromCurves(true);
+    // The clamped state plays a clip that does not loop either.
+    AnimationClip* once = CreateObjectFromCode<AnimationClip>();
+    once->m_FloatCurves.push_back(f);
+    once->BuildMuscleClipFromCurves(false);
     const struct Step
     {
         float dt, localTime, looped, clamped;
@@ -3246,9 +3259,10 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
         sm.states = {state};
         d.stateMachines = {sm};
         d.layers = {Layer{"Base", 0, 1, 0}};
-        AnimatorController* controller = ControllerOf(d, {ramp});
+        AnimatorController* controller = ControllerOf(d, {loop ? ramp : once});
         {
-            AnimatorControllerPlayable playable;
+            animatortest::HostedControllerPlayable playableHost;
+            AnimatorControllerPlayable& playable = *playableHost;
             playable.SetController(controller);
             ASSERT_TRUE(playable.IsReady());
             ASSERT_EQ(playable.GetBindingSet()->floatBindingCount, 1);
@@ -3272,6 +3286,7 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
         }
         Object::DestroyObject(controller);
     }
+    Object::DestroyObject(once);
     Object::DestroyObject(ramp);
     CleanupPlayableSystem();
 }

@@ -17,6 +17,7 @@
 #include "engine/core/registration/FrameStepTable.h"
 #include "engine/objects/GameObject.h"
 #include "tests/animation/animator/AnimatorTestControllers.h"
+#include "tests/animation/animator/HostedControllerPlayable.h"
 #include "tests/support/LogCapture.h"
 
 using namespace animatortest;
@@ -98,7 +99,8 @@ TEST_F(TransitionTargetTest, TheUpdateThatFinishesATransitionDropsTheTargetAndNo
     const uint32_t go = Id("Go");
     for (const Case& c : cases)
     {
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(Switched(c.duration));
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
@@ -107,6 +109,7 @@ TEST_F(TransitionTargetTest, TheUpdateThatFinishesATransitionDropsTheTargetAndNo
         block.genericRootMotion = true;
         block.targetKind = 0;
         block.targetTime = 0.5f;
+        block.bindingSet = playable.GetBindingSet();
         int update = 0;
         for (const Row& r : c.rows)
         {
@@ -115,7 +118,7 @@ TEST_F(TransitionTargetTest, TheUpdateThatFinishesATransitionDropsTheTargetAndNo
             playable.UpdateStateMachines(0.25f, 1.0f, &sender);
             EvaluationPassContext context;
             AnimatorPassOutput output;
-            playable.EvaluateRootMotion(block, context, output);
+            RunEvaluationPass(playable.GetHandle(), 1.0f, block, context, output, kRootMotionPass);
             EXPECT_EQ(playable.IsLayerInTransition(0), r.inTransition) << c.duration << " update " << update;
             AnimatorStateInfoData info;
             EXPECT_EQ(playable.GetLayerStateInfo(0, kStateInfoNext, info), r.nextInfo)
@@ -132,12 +135,14 @@ TEST_F(TransitionTargetTest, TheUpdateThatFinishesATransitionDropsTheTargetAndNo
 // playable, answer as outside a transition.
 TEST_F(TransitionTargetTest, TransitionQueriesOfAMissingLayerOrControllerAreFalse)
 {
-    AnimatorControllerPlayable none;
+    animatortest::HostedControllerPlayable noneHost;
+    AnimatorControllerPlayable& none = *noneHost;
     AnimatorStateInfoData info;
     EXPECT_FALSE(none.IsLayerInTransition(0));
     EXPECT_FALSE(none.DropsTargetAfterTransition());
     EXPECT_FALSE(none.GetLayerStateInfo(0, kStateInfoCurrent, info));
-    AnimatorControllerPlayable playable;
+    animatortest::HostedControllerPlayable playableHost;
+    AnimatorControllerPlayable& playable = *playableHost;
     playable.SetController(Switched(0.25f));
     NoMessages sender;
     playable.UpdateStateMachines(0, 1.0f, &sender);
@@ -155,7 +160,8 @@ TEST_F(TransitionTargetTest, AControllerWithoutDataIsRefusedWithAWarning)
     controllers.push_back(hollow);
     hollow->SetName("Hollow");
     LogCapture log;
-    AnimatorControllerPlayable refused;
+    animatortest::HostedControllerPlayable refusedHost;
+    AnimatorControllerPlayable& refused = *refusedHost;
     refused.SetController(hollow);
     EXPECT_FALSE(refused.IsReady());
     EXPECT_NE(log.Take().find("The Animator Controller (Hollow) you have used is not valid. Animations will not play"),
@@ -196,7 +202,8 @@ TEST_F(TransitionTargetTest, TheControllerAsksForIKOnTheFeetOfTheStatesItEvaluat
         d.stateMachines.push_back(sm);
         d.layers.push_back(Layer{"Base", 0, 1, 0});
         controllers.push_back(ControllerOf(d, {walk}));
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controllers.back());
         NoMessages sender;
         playable.UpdateStateMachines(0.1f, 1.0f, &sender);
@@ -218,7 +225,8 @@ TEST_F(TransitionTargetTest, TheControllerAsksForIKOnTheFeetOfTheStatesItEvaluat
 // fresh machine's exit and interrupted states are state 0, A.
 TEST_F(TransitionTargetTest, StateQueriesNameTheirKindByNumber)
 {
-    AnimatorControllerPlayable playable;
+    animatortest::HostedControllerPlayable playableHost;
+    AnimatorControllerPlayable& playable = *playableHost;
     playable.SetController(Switched(0.25f));
     NoMessages sender;
     playable.UpdateStateMachines(0, 1.0f, &sender);
@@ -340,7 +348,8 @@ TEST_F(TransitionTargetTest, AnUpdateWhoseSenderTurnsInvalidEndsBeforeTheNextMac
     for (const auto& r : rows)
     {
         controllers.push_back(ControllerOf(d, {walk}));
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controllers.back());
         ASSERT_TRUE(playable.IsReady());
         StoppingSender sender;
@@ -388,7 +397,8 @@ TEST_F(TransitionTargetTest, TheStatesATransitionEntersAndLeavesGiveTheirEventsA
     for (const Case& c : cases)
     {
         controllers.push_back(BoolSwitchedController("Go", "A", "B", c.duration, walk, other));
-        AnimatorControllerPlayable playable;
+        animatortest::HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controllers.back());
         ASSERT_TRUE(playable.IsReady());
         NoMessages sender;
