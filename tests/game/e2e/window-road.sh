@@ -234,7 +234,11 @@ while read -r name action ax ay bx by bw bh r g b tol; do
             sleep 0.05
             j=$((j + 1))
         done
-        sleep 0.2
+        # The drop goes to the place the carried worker touched in the
+        # physics steps before the release: held still over it for a second
+        # (longer when slowed), a busy machine's slow frames still see it
+        # there before the button comes up.
+        sleep $((slow * 3 / 2))
         xdotool mouseup 1
         ;;
     type)
