@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/app/Application.h"
@@ -33,6 +34,12 @@ using OrvexEngine::GameObject;
 using OrvexEngine::Object;
 using OrvexEngine::UI::UIImage;
 using OrvexEngine::UI::UIText;
+// The width of the smallest window the game is played in (667 x 375): the
+// letters of a label are read at that size.
+constexpr float kViewWidth = 667.f;
+// The shortest letters (the tallest of a text's, an accent or a capital, in
+// pixels of that window) a label shrunk by best fit still reads by.
+constexpr float kReadableLetters = 10.5f;
 
 template <class T> std::vector<Ref<T>> All()
 {
@@ -658,6 +665,7 @@ void LayOutFixture()
         Ref<UIText> t = label->GetComponent<UIText>();
         t->SetFontSize(16), t->SetBestFit(false), t->SetRichText(false), t->SetAlignment(4);
         t->SetText(System::String::FromUtf8(words));
+        return t;
     };
     const int32_t left = 3, right = 5; // aligned middle left, middle right
     text("Check Fixture Edge Text", plate("Check Fixture Edge Plate", 200.f, 56.f), -4.f, 8.f, 200.f, left,
@@ -679,6 +687,15 @@ void LayOutFixture()
     rows->AddComponent<OrvexEngine::UI::UIRectMask2D>();
     place(bare(rows->get_transform(), "Check Fixture List Row 1"), {0.f, 0.f}, {40.f, -10.f}, {240.f, 40.f});
     place(bare(rows->get_transform(), "Check Fixture List Row 2"), {0.f, 0.f}, {40.f, 46.f}, {240.f, 40.f});
+    // Two labels best fit may take from 30 down to 8: a long word shrunk
+    // far on its face, and a short one at its largest.
+    Ref<OrvexEngine::Transform> fits = plate("Check Fixture Fit Plate", 265.f, 56.f);
+    for (auto [name, x, words] : {std::tuple{"Check Fixture Squeezed Button", 8.f, "Reconfiguration"},
+                                  std::tuple{"Check Fixture Roomy Button", 200.f, "Go"}})
+    {
+        Ref<UIText> label = button(name, fits, x, words);
+        label->SetBestFitMinSize(8), label->SetBestFitMaxSize(30), label->SetBestFit(true);
+    }
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
@@ -824,7 +841,7 @@ void ScreenCheck::Report()
         {
             generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
             Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
-            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, tallest = 0.f;
             for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
             {
                 const OrvexEngine::Vector3 a = (*verts)[v].position, b = (*verts)[v + 2].position;
@@ -832,10 +849,33 @@ void ScreenCheck::Report()
                 {
                     x0 = std::min(x0, std::min(a.x, b.x)), x1 = std::max(x1, std::max(a.x, b.x));
                     y0 = std::min(y0, std::min(a.y, b.y)), y1 = std::max(y1, std::max(a.y, b.y));
+                    tallest = std::max(tallest, std::abs(a.y - b.y));
                 }
             }
             const float kx = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
             const float ky = r.m_Height > 0.f ? (box.y1 - box.y0) / r.m_Height : 0.f;
+            // Best fit shrinks a long word to keep it on its face; past a
+            // point the word is no longer read. The tallest letter as drawn
+            // (on the smallest window the game is played in) against the
+            // same letters at the largest size the text asks for.
+            if (OrvexEngine::TextGenerationSettings largest = t->MakeGenerationSettings({r.m_Width, r.m_Height});
+                largest.resizeTextForBestFit && x1 > x0 &&
+                std::none_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; }))
+            {
+                largest.fontSize = largest.resizeTextMaxSize, largest.resizeTextForBestFit = false;
+                generator->Populate(text, largest);
+                Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> big = generator->get_verts();
+                float full = 0.f;
+                for (int32_t v = 0; big.get() && v + 3 < big->get_Count(); v += 4)
+                    full = std::max(full, std::abs((*big)[v].position.y - (*big)[v + 2].position.y));
+                const float view = kViewWidth / sw, drawn = tallest / ppu * ky * view;
+                if (drawn + 0.25f < kReadableLetters && drawn + 0.25f < full / ppu * ky * view)
+                {
+                    std::snprintf(size, sizeof size, "letters %.1f tall (%.1f at its largest) at %.0f wide",
+                                  double(drawn), double(full / ppu * ky * view), double(kViewWidth));
+                    faults.push_back("shrunk past reading " + path + ": " + size + ": " + shown);
+                }
+            }
             glyphs = {box.x0 + (x0 / ppu - r.m_XMin) * kx, box.y0 + (y0 / ppu - r.m_YMin) * ky,
                       box.x0 + (x1 / ppu - r.m_XMin) * kx, box.y0 + (y1 / ppu - r.m_YMin) * ky};
             lettered = x1 > x0;

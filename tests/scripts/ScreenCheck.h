@@ -4,7 +4,9 @@
 // the key "f9" reads the canvases of what is on the screen and prints one
 // "screen N: ..." line of counts, then one "screen N fault: KIND PATH: ..."
 // line for each visible text whose laid-out lines leave its rectangle
-// ("overflow") or, on a button, the button's face ("off its face"), whose
+// ("overflow") or, on a button, the button's face ("off its face"), that
+// best fit shrank until its tallest letter is under 10.5 pixels on a window
+// 667 wide ("shrunk past reading"), whose
 // letters touch the outline of the framed plate it is drawn on ("touches
 // its box") or a button or another text beside it ("touches a neighbour"),
 // which

@@ -660,7 +660,7 @@ ROLE_TEXTS = {
     192: ["Music", "Musique", "Musik", "Música"],
     193: ["Effects", "Effets", "Effekte", "Efectos"],
     194: ["Field chatter", "Bavardages", "Geplauder", "Charla"],
-    195: ["Title screen", "Écran titre", "Titelbild", "Pantalla de título"],
+    195: ["Title screen", "Écran titre", "Titelbild", "Volver"],
     196: ["Drag figures", "Déplacer les figures", "Figuren ziehen", "Arrastrar figuras"],
     # The row beside it is the switch that saves after every finished task.
     197: ["Save after each task", "Sauvegarde par tâche", "Nach Auftrag speichern",
@@ -1356,14 +1356,14 @@ BATTLE_PAGES = [
 for _k, _page in enumerate(BATTLE_PAGES):
     GUIDE_PAGES[25 + _k] = _page
 TIPS = [
-    ["Stronger gear means shorter battles.", "Un meilleur équipement raccourcit les combats.",
-     "Bessere Ausrüstung verkürzt die Kämpfe.", "Mejor equipo acorta las batallas."],
-    ["Each dispatch costs a fee when it starts again.", "Chaque expédition coûte des frais à la reprise.",
-     "Jeder neue Auszug kostet eine Gebühr.", "Cada expedición cuesta una tarifa al reanudarse."],
-    ["Techniques are mastered by fighting.", "Les techniques se maîtrisent en combattant.",
-     "Techniken meistert man im Kampf.", "Las técnicas se dominan luchando."],
+    ["Stronger gear means shorter battles.", "Bien équipé, on gagne plus vite.", "Gute Ausrüstung kürzt Kämpfe ab.",
+     "Mejor equipo acorta las batallas."],
+    ["Each new dispatch costs a fee.", "Chaque départ coûte des frais.", "Jeder neue Auszug kostet eine Gebühr.",
+     "Cada salida cuesta una tarifa."],
+    ["Techniques are mastered by fighting.", "Le combat forge les techniques.", "Techniken meistert man im Kampf.",
+     "Las técnicas se dominan luchando."],
     ["Money bags hold a fortune.", "Les sacs d'argent valent une fortune.", "Geldbeutel sind ein Vermögen wert.",
-     "Las bolsas de dinero valen una fortuna."],
+     "Las bolsas valen una fortuna."],
 ]
 
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/app/Application.h"
+#include "core/objects/Transform.h"
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
@@ -127,6 +128,7 @@ void EntryRowView::Fill(Ref<ListEntry> shown, Ref<EntryListView> owner)
             countText->SetText(String::Empty());
             ShowIcon(PlayerPrefs::GetInt(Lit(keys.icon), 0));
             rewardText->SetText(String::Empty());
+            ShareTheLines();
             actionButton->SetInteractable(false);
             if (Object::IsAlive(timerText))
                 timerText->get_gameObject()->SetActive(true);
@@ -302,6 +304,28 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
     for (const int32_t piece : taught)
         add(String::Concat(T(TextIds::kNewPiece), ItemName(piece)));
     rewardText->SetText(String::Concat(T(TextIds::kReward), Lit(EntryTexts::kRewardPrefixSeparator), line));
+    ShareTheLines();
+}
+
+void EntryRowView::ShareTheLines()
+{
+    // The description and the reward line share the row under its title
+    // (from 4 to 70): each takes one line at its full size, and the one of
+    // them that runs past its line's width at that size takes two (best fit
+    // shrank a long offer or a story task's rewards past reading).
+    Ref<OrvexEngine::RectTransform> about =
+        zaltro::IsInst<OrvexEngine::RectTransform>(descriptionText->get_transform());
+    Ref<OrvexEngine::RectTransform> gain = zaltro::IsInst<OrvexEngine::RectTransform>(rewardText->get_transform());
+    if (about == nullptr || gain == nullptr)
+        return;
+    const float x = about->get_anchoredPosition().x, width = about->get_sizeDelta().x;
+    float aboutAt = 36, aboutHigh = 30, gainAt = 6, gainHigh = 28; // one line each, as the row is laid out
+    if (descriptionText->widthPreferred() > width)
+        aboutAt = 26, aboutHigh = 42, gainAt = 4, gainHigh = 22;
+    else if (rewardText->widthPreferred() > width)
+        aboutAt = 47, aboutHigh = 22, gainAt = 4, gainHigh = 42;
+    about->set_anchoredPosition({x, aboutAt}), about->set_sizeDelta({width, aboutHigh});
+    gain->set_anchoredPosition({gain->get_anchoredPosition().x, gainAt}), gain->set_sizeDelta({width, gainHigh});
 }
 
 void EntryRowView::Setup()

@@ -42,4 +42,5 @@ private:
     void ShowIcon(int32_t sprite);
     // The reward line; `grower` names the member a growth reward grows.
     void ShowReward(Ref<System::String> reward, Ref<System::String> grower = nullptr);
+    void ShareTheLines();
 };

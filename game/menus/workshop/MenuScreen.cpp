@@ -239,7 +239,7 @@ void MenuScreen::ShowWorker()
         workerHintIcon->SetSprite((*GameState::assets->statIcons)[driving]);
         workerHintText->SetText(
             Join({Text(TextIds::StatName(1 + driving)), Text(TextIds::kDrivesThisWorkshop), Lit(kTextLineBreak),
-                  Text(TextIds::kJobsGoBetterWithMore), Text(TextIds::StatName(1 + driving))}));
+                  Text(TextIds::kJobsGoBetterWithMore), Text(TextIds::StatName(1 + driving)), Lit(kTextFullStop)}));
     }
     else
     {

@@ -14,6 +14,7 @@ namespace MenuTexts
 {
 inline constexpr const char* kTextWrapPoint = " ";
 inline constexpr const char* kTextLineBreak = "\n";
+inline constexpr const char* kTextFullStop = ".";
 inline constexpr const char* kTextTagSlash = " / ";
 // Between the pieces held and the storehouse's room (the picker's header).
 inline constexpr const char* kTextRoomOf = "/";

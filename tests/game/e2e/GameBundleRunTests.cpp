@@ -176,16 +176,16 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     EXPECT_NE(log.find("Save slot 0: no save yet"), std::string::npos);
     // No behaviour of the road fails.
     EXPECT_EQ(log.find("Object reference not set to an instance of an object."), std::string::npos);
-    // Frame 321: the slot panel (177, 80, 980 x 560) on its dark ground
-    // (69, 51, 38); row 0's name line (237, 470, 360 x 80) says "empty" in
+    // Frame 321: the slot panel (17, 80, 1300 x 560) on its dark ground
+    // (69, 51, 38); row 0's name line (77, 470, 360 x 80) says "empty" in
     // the dark text colour (41, 31, 26) on the row's lighter plate (the
     // ground under white at 0.35: 134, 122, 114).
     const Picture slots = Capture(root + "/captures/frame-000321.png");
     ASSERT_EQ(slots.width, 1334);
     ASSERT_EQ(slots.height, 750);
-    EXPECT_GT(slots.Count(180, 85, 30, 300, 69, 51, 38), 5000);
-    EXPECT_GT(slots.Count(237, 490, 120, 40, 41, 31, 26), 100);
-    EXPECT_GT(slots.Count(237, 470, 360, 80, 134, 122, 114), 10000);
+    EXPECT_GT(slots.Count(20, 85, 30, 300, 69, 51, 38), 5000);
+    EXPECT_GT(slots.Count(77, 490, 120, 40, 41, 31, 26), 100);
+    EXPECT_GT(slots.Count(77, 470, 360, 80, 134, 122, 114), 10000);
     // Frame 401: the new game's name panel (267, 110, 800 x 560) on the same
     // ground, its name field (417, 510, 500 x 64) light (245, 235, 209).
     const Picture name = Capture(root + "/captures/frame-000401.png");

@@ -186,19 +186,19 @@ TEST(GameStartRun, TheFirstLaunchInLanguage1WaitsSevenSecondsAndALaterOneKeepsTh
 }
 
 // The title's menu shows at frame 92 in language 0. Start (667, 328); on
-// the slot panel row 1's upload button (926, 360) and download button
-// (1052, 360); the comparison dialog's confirm (514, 232) and cancel
+// the slot panel row 1's upload button (996, 360) and download button
+// (1182, 360); the comparison dialog's confirm (514, 232) and cancel
 // (824, 232).
 constexpr const char* kUploadSlot1 = "120 touch down 0 333 211\n122 touch up 0 333 211\n"
-                                     "140 touch down 0 463 180\n142 touch up 0 463 180\n"
+                                     "140 touch down 0 498 180\n142 touch up 0 498 180\n"
                                      "160 touch down 0 257 259\n162 touch up 0 257 259\n";
 // The first dialog's time request is answered after its end-of-frame check,
 // so the download asks twice: cancel, then the second dialog shows the
 // answer and confirms.
 constexpr const char* kDownloadSlot1 = "120 touch down 0 333 211\n122 touch up 0 333 211\n"
-                                       "140 touch down 0 526 180\n142 touch up 0 526 180\n"
+                                       "140 touch down 0 591 180\n142 touch up 0 591 180\n"
                                        "160 touch down 0 412 259\n162 touch up 0 412 259\n"
-                                       "170 touch down 0 526 180\n172 touch up 0 526 180\n"
+                                       "170 touch down 0 591 180\n172 touch up 0 591 180\n"
                                        "190 touch down 0 257 259\n192 touch up 0 257 259\n";
 
 TEST(GameStartRun, ASlotGoesThroughTheCloudFromOneHomeToAnotherAndBytesThatAreNoSaveAreRefused)

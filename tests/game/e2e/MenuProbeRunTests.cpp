@@ -349,8 +349,8 @@ constexpr const char* kLooks = "wait \"story step\" 20\n"
                                "wait \"window 5\" open\n"
                                "+20 touch down 0 304 115\n" // shop tab 2: the looks
                                "+2 touch up 0 304 115\n"
-                               "+20 touch down 0 225 195\n" // look option 2
-                               "+2 touch up 0 225 195\n"
+                               "+20 touch down 0 307 177\n" // look option 2
+                               "+2 touch up 0 307 177\n"
                                "wait \"menu icon 0\" ui:menulook/2/0\n"
                                "+10 touch down 0 498 80\n" // the shop's Close: the window is over the bar
                                "+2 touch up 0 498 80\n"

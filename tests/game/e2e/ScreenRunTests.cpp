@@ -560,6 +560,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"touches a neighbour", "Words Plate/Check Fixture Words Left beside ", true},
         {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 1 on ", true},
         {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 2 on ", false},
+        {"shrunk past reading", "Fit Plate/Check Fixture Squeezed Button/", true},
+        {"shrunk past reading", "Fit Plate/Check Fixture Roomy Button/", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
@@ -618,8 +620,8 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
     } labels[] = {
         {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
         {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
-        {"/Slot Upload 0 Label", {"Upload", "Envoyer", "Hochladen", "Subir"}},
-        {"/Slot Download 2 Label", {"Download", "Récupérer", "Abrufen", "Descargar"}},
+        {"/Slot Upload 0 Label", {"Upload", "Envoyer", "Senden", "Subir"}},
+        {"/Slot Download 2 Label", {"Download", "Recevoir", "Abrufen", "Bajar"}},
     };
     const char* loading[] = {"Loading ", "Chargement ", "Laden ", "Cargando "};
     const std::vector<std::string> shots = {"title-words", "credits", "slots-words"};
@@ -1434,9 +1436,9 @@ TEST_F(ScreenRun, TheTimedOffersInEachLanguage)
 TEST_F(ScreenRun, TheSlotPanelsComparison)
 {
     std::vector<std::string> names;
-    // Slot 0 holds a game: its upload (view (463, 116)) is lit.
+    // Slot 0 holds a game: its upload (view (498, 116)) is lit.
     const std::string script = Expand("wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
-                                          Tap(463, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
+                                          Tap(498, 116, 10) + "+30 key up f12\n" + "shot slot-compare\n",
                                       names);
     const ProbeRun run =
         StartRun("compare", script, "", R"([{"slot": 0, "slotLabel": "Yard", "storyStep": 50, "money": 500}])");

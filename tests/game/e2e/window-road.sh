@@ -75,7 +75,7 @@ name-field         click   333 104    300 100  60   8   238 228 204  30
 name-typed         type    Ada   -    300 100  60   8   238 228 204  30
 character          click   398 225    300 100  60   8   238 228 204  30
 companion          click   333 296    324 188  16   8   236 196  76  30
-opening            click   333 296    600 345  10   5   173 140  56  30
+opening            click   333 296    600 345  10   5   236 196  76  30
 game               click   611 348     20   5  60  14    55  68  63  20
 paused             click   590  26    300 178  20   4    76 102 127  20
 speeds             click   333  60    400  50   6   4   185 171 108  20

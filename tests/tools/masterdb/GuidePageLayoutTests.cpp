@@ -810,7 +810,8 @@ TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
 {
     // The shop's look page (lists scene): each of the twelve options has a
     // name of its own over its icon, in the four languages, in at most two
-    // lines that keep inside its box at a size still read (8 points of its 10).
+    // lines that keep inside its box at a size still read on the smallest
+    // window (12 points; the names were drawn at 6 to 10, too small to read).
     std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/Lists.json");
     std::stringstream all;
     all << in.rdbuf();
@@ -839,7 +840,7 @@ TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
         {
             const std::string text = m[language];
             int32_t errors = 0;
-            Populate(generator, text.c_str(), text.size(), Settings(font, width, 1000.f, 8), errors);
+            Populate(generator, text.c_str(), text.size(), Settings(font, width, 1000.f, 12), errors);
             ASSERT_TRUE(generator.success) << text;
             EXPECT_LE(generator.lines.size(), size_t(2)) << text;
             EXPECT_LE(VisibleRight(generator), width) << text;

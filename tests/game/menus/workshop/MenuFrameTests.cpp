@@ -161,8 +161,8 @@ TEST_F(MenuFrame, TheWorkerPanelHighlightsTheStatOfTheCategoryAndItsMarkers)
         int category, green;
         std::vector<int> markers;
         const char* hint;
-    } cases[] = {{0, 3, {3, 5}, "T318L0T24L0\nT25L0T318L0"},
-                 {1, 0, {0, 5}, "T315L0T24L0\nT25L0T315L0"},
+    } cases[] = {{0, 3, {3, 5}, "T318L0T24L0\nT25L0T318L0."},
+                 {1, 0, {0, 5}, "T315L0T24L0\nT25L0T315L0."},
                  {4, -1, {0, 1, 2, 3, 4, 5}, " "}};
     for (const Case& c : cases)
     {
