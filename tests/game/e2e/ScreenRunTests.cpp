@@ -1290,6 +1290,51 @@ TEST_F(ScreenRun, TheGuidesBandHidesNothingAPageNeeds)
         fs::remove_all(run.root);
 }
 
+// The guide's close question and a waiting page's notice on the band in
+// French, German and Spanish (the close at view (455, 13), Cancel at (423,
+// 44), the on arrow at (452, 46)): each reads in its language, inside its
+// box and its buttons' faces, and Cancel keeps the guide.
+TEST_F(ScreenRun, TheGuidesCloseQuestionAndWaitingNoticeInEachLanguage)
+{
+    const struct
+    {
+        const char* code;
+        int language;
+        const char* question; // text 26's part 24
+        const char* confirm;  // text 212
+    } cases[] = {
+        {"fr", 1, "Fermer le guide ? Il ne reviendra plus dans cette partie.", "Valider"},
+        {"de", 2, "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.", "Bestätigen"},
+        {"es", 3, "¿Cerrar la guía? No volverá en esta partida.", "Confirmar"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> names;
+        std::string script =
+            "wait \"money text\" 100\n+10 key press g\n+60 key up f12\n" + Tap(455, 13, 10) + "+30 key up f12\n";
+        script += Expand(std::string("shot guide-close-asks-") + c.code + "\n", names);
+        script += Tap(423, 44, 10) + Tap(452, 46, 20) + "+30 key up f12\n";
+        script += Expand(std::string("shot guide-page-waits-") + c.code + "\n", names);
+        const ProbeRun run =
+            GameRun(std::string("guide-asks-") + c.code, script, "stocked", ORVEX_MENU_SAVE_WRITER, c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'G', number);
+        ExpectSound(run, screens);
+        const std::map<std::string, std::string> asks = ShownTexts(run, 1);
+        const std::string ask = "Guide Layer/Guide Window/Guide Close Ask/";
+        EXPECT_EQ(asks.count(ask + "Guide Close Question") ? asks.at(ask + "Guide Close Question") : "", c.question);
+        EXPECT_EQ(asks.count(ask + "Guide Close Yes/Guide Close Yes Label")
+                      ? asks.at(ask + "Guide Close Yes/Guide Close Yes Label")
+                      : "",
+                  c.confirm);
+        EXPECT_EQ(ShownTexts(run, 2).count("Guide Layer/Guide Window/Guide Waits Notice/Guide Waits Text"), 1u);
+        EXPECT_EQ(run.Of("guide page").back(), "25") << "Cancel kept the guide";
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
