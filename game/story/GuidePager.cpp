@@ -102,6 +102,9 @@ void GuidePager::ShowPage(int32_t page)
         return;
     currentPage = page;
     RaiseMaxPage(page);
+    // A page shown (its step done, or paged to) ends the notice that the
+    // last one waited.
+    HideWaitsNotice();
     const int32_t language = GameState::languageIndex;
     Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
     Ref<String> source = (*(*pages)[page])[language];
@@ -125,7 +128,9 @@ void GuidePager::StepPage(int32_t delta)
         return;
     }
     // The last page opened waits for its step to be done: the on arrow says
-    // so rather than do nothing.
+    // so rather than do nothing, on the band itself (the band stands where
+    // it hides nothing the page needs; a notice in the screen's middle lay
+    // over the very bench the page speaks of).
     if (delta > 0 && currentPage >= maxPage)
     {
         // The step is done and its page is on its way (a timed routine
@@ -133,11 +138,14 @@ void GuidePager::StepPage(int32_t delta)
         if (Ref<GameSystem> system = GameState::gameSystem;
             OrvexEngine::Object::IsAlive(system) && system->OpenGuidePageOnItsWay())
             return;
-        if (Ref<GameSystem> system = GameState::gameSystem;
-            OrvexEngine::Object::IsAlive(system) && OrvexEngine::Object::IsAlive(system->messageWindow))
-            system->ShowMessageWindow(GameState::Text(TextIds::kNotice),
-                                      GameState::TextPart(TextIds::kTopLevel, TextIds::kGuidePageWaits),
-                                      GameState::Text(TextIds::kClose));
+        if (OrvexEngine::Object::IsAlive(waitsNotice))
+        {
+            if (OrvexEngine::Object::IsAlive(waitsText))
+                waitsText->SetText(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuidePageWaits));
+            if (OrvexEngine::Object::IsAlive(bodyText))
+                bodyText->get_gameObject()->SetActive(false);
+            waitsNotice->SetActive(true);
+        }
         return;
     }
     int32_t page = currentPage + delta;
@@ -152,6 +160,14 @@ void GuidePager::RaiseMaxPage(int32_t page)
 {
     if (page > maxPage)
         maxPage = page;
+}
+
+void GuidePager::HideWaitsNotice()
+{
+    if (OrvexEngine::Object::IsAlive(waitsNotice))
+        waitsNotice->SetActive(false);
+    if (OrvexEngine::Object::IsAlive(bodyText))
+        bodyText->get_gameObject()->SetActive(true);
 }
 
 void GuidePager::ShowExtra()
@@ -172,6 +188,7 @@ void GuidePager::Setup()
         SaveTables::GuideClosed(slot->record) = true;
     if (Ref<UIManager> ui = GameState::uiManager; ui != nullptr)
         ui->SetGuidedMenuState(8);
+    BringBackLog();
     get_gameObject()->SetActive(false);
 }
 
@@ -182,12 +199,25 @@ void GuidePager::UpdateButtons()
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
 }
 
-OrvexEngine::Vector2 GuidePager::BandPlace(bool topTaken, bool pauseMenuOpen, bool workshopOpen)
+OrvexEngine::Vector2 GuidePager::BandPlace(bool topTaken, bool pauseMenuOpen, bool workshopOpen, bool taskListOpen)
 {
-    const bool alongTheTop = !pauseMenuOpen && !topTaken;
-    return {alongTheTop && workshopOpen ? kBandBesideTitleX : kBandX, pauseMenuOpen ? kBandBottomY
-                                                                      : topTaken    ? kBandLowY
-                                                                                    : kBandTopY};
+    const bool alongTheTop = !pauseMenuOpen && !topTaken && !taskListOpen;
+    return {alongTheTop && workshopOpen ? kBandBesideTitleX : kBandX, pauseMenuOpen || taskListOpen ? kBandBottomY
+                                                                      : topTaken                    ? kBandLowY
+                                                                                                    : kBandTopY};
+}
+
+void GuidePager::BringBackLog()
+{
+    if (OrvexEngine::Object::IsAlive(hiddenLog))
+    {
+        Ref<UIManager> ui = GameState::uiManager;
+        // The pause menu keeps it hidden while it is up, and shows it as it closes.
+        if (!OrvexEngine::Object::IsAlive(ui) || !OrvexEngine::Object::IsAlive(ui->pauseMenu) ||
+            !ui->pauseMenu->get_activeInHierarchy())
+            hiddenLog->SetActive(true);
+    }
+    hiddenLog = nullptr;
 }
 
 void GuidePager::LateUpdate()
@@ -203,7 +233,19 @@ void GuidePager::LateUpdate()
     // band; a run's result panel stands over the view with its Close and
     // Repeat along its foot, where the low band would hide them.
     const bool topTaken = taskList || (GameState::battleMode && !open(ui->battleResultWindow));
-    const OrvexEngine::Vector2 place = BandPlace(topTaken, open(ui->pauseMenu), open(ui->menuWindow));
+    const OrvexEngine::Vector2 place = BandPlace(topTaken, open(ui->pauseMenu), open(ui->menuWindow), taskList);
+    // At the foot over the task list the band takes the log box's place: the
+    // box steps aside (the HUD would draw it over the band) and comes back
+    // once the band leaves the foot.
+    if (taskList)
+    {
+        if (!OrvexEngine::Object::IsAlive(hiddenLog))
+            hiddenLog = OrvexEngine::GameObject::Find(ZSTR(u"Log Box"));
+        if (OrvexEngine::Object::IsAlive(hiddenLog) && hiddenLog->get_activeSelf())
+            hiddenLog->SetActive(false);
+    }
+    else
+        BringBackLog();
     Ref<OrvexEngine::Transform> band = get_transform();
     const OrvexEngine::Vector2 now = OrvexEngine::UI::RectGeometry::AnchoredPosition(band);
     if (now.x != place.x || now.y != place.y)
@@ -257,11 +299,16 @@ ZALTRO_CLASS(GuidePager, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("nextButtonGraphic", &T::nextButtonGraphic);
     c.Field("guideOff", &T::guideOff);
     c.Field("extraObject", &T::extraObject);
+    c.Field("waitsNotice", &T::waitsNotice);
+    c.Field("waitsText", &T::waitsText);
+    c.Field("hiddenLog", &T::hiddenLog);
     c.Method<&T::ShowPage>("ShowPage");
     c.Method<&T::StepPage>("StepPage");
     c.Method<&T::RaiseMaxPage>("RaiseMaxPage");
     c.Method<&T::ShowExtra>("ShowExtra");
     c.Method<&T::HideExtra>("HideExtra");
+    c.Method<&T::HideWaitsNotice>("HideWaitsNotice");
+    c.Method<&T::BringBackLog>("BringBackLog");
     c.Method<&T::Setup>("Setup");
     c.Method<&T::UpdateButtons>("UpdateButtons");
     c.Method<&T::LateUpdate>("LateUpdate");

@@ -28,12 +28,28 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::UI::UIDrawable> nextButtonGraphic;
     bool guideOff;
     Ref<OrvexEngine::GameObject> extraObject;
+    // The notice the on arrow shows on the last page opened while its step
+    // is not done yet, and its text: a plate laid on the band, where the
+    // band stands clear of what the page speaks of. The page's text steps
+    // aside under it; a tap on it, or the next page, takes it away.
+    Ref<OrvexEngine::GameObject> waitsNotice;
+    Ref<OrvexEngine::UI::UIText> waitsText;
+    // The HUD's log box while the band stands at the screen's foot over the
+    // task list (the HUD draws over the band): the pager hid it, and brings
+    // it back once the band leaves the foot or the guide closes (null while
+    // it is not hidden by the pager).
+    Ref<OrvexEngine::GameObject> hiddenLog;
 
     virtual void ShowPage(int32_t page);
     void StepPage(int32_t delta);
     void RaiseMaxPage(int32_t page);
     void ShowExtra();
     void HideExtra();
+    // The notice's tap: the notice goes, the page's text comes back.
+    void HideWaitsNotice();
+    // The log box the pager hid comes back (but while the pause menu, which
+    // hides it itself, is up).
+    void BringBackLog();
     // The close button: the guide is off from now on.
     void Setup();
     void UpdateButtons();
@@ -41,15 +57,18 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     void LateUpdate();
     // The band's lower left corner (canvas pixels from the bottom left) for
     // what is open: along the top over every window (the guide's canvas
-    // sorts above theirs); low, just above the HUD's log box, while the task
-    // list or the battle view (their tabs and close fill the top) is up, but
-    // along the top again over a run's result panel (its buttons low); at
-    // the very bottom while the pause menu (its speed row at the top, its
-    // messages' buttons low) is up, which hides the HUD's log box there.
+    // sorts above theirs); low, just above the HUD's log box, while the
+    // battle view (its close and first lane fill the top) is up, but along
+    // the top again over a run's result panel (its buttons low); at the very
+    // bottom while the pause menu (its speed row at the top, its messages'
+    // buttons low) is up, which hides the HUD's log box there, and while the
+    // task list (its tabs and close at the top, its rows down to just above
+    // the band's 120 pixels) is up, where the pager hides the log box.
     // Over a workshop's window the top band stands right of the window's
     // title (the piece in making, at the window's top left) and left of its
     // close.
-    static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen, bool workshopOpen = false);
+    static OrvexEngine::Vector2 BandPlace(bool topTaken, bool pauseMenuOpen, bool workshopOpen = false,
+                                          bool taskListOpen = false);
     static constexpr float kBandX = 340, kBandTopY = 630, kBandLowY = 58, kBandBottomY = 0;
     static constexpr float kBandBesideTitleX = 440;
     // The guided start has ended (its last pages shown): the on arrow then

@@ -12,6 +12,7 @@
 #include "core/objects/GameObject.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/view/BattleSlotPanel.h"
+#include "game/story/GuidePager.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Sprite.h"
@@ -567,6 +568,171 @@ void LaneElementsApart(std::vector<std::string>& faults)
     }
 }
 
+// The guide's band stands over the windows and the yard: what it lies on is
+// hidden from the player, who reads the page to do what lies there. A shown
+// bar (a work slot's progress bar, a battle lane's gauge, a menu's progress),
+// a shown button, a list's row and a guide marker (it stands on the button
+// the page asks for) drawn before the band never lie under it.
+void HiddenByTheBand(std::vector<std::string>& faults)
+{
+    Ref<UIImage> band;
+    Box bandBox;
+    for (const Ref<GuidePager>& pager : All<GuidePager>())
+        if (Ref<UIImage> image = pager->GetComponent<UIImage>();
+            image.get() && image->get_isActiveAndEnabled() && image->GetColor().a >= 0.5f && OnScreen(image, &bandBox))
+            band = image;
+    if (!band.get())
+        return;
+    const std::vector<int32_t> bandOrder = DrawOrder(band);
+    Ref<OrvexEngine::Canvas> bandCanvas = band->GetCanvas();
+    Ref<OrvexEngine::Canvas> bandRoot = bandCanvas.get() ? bandCanvas->get_rootCanvas() : nullptr;
+    if (!bandRoot.get())
+        return;
+    const int32_t bandLayer = OrvexEngine::SortingLayer::GetLayerValueFromID(bandRoot->get_sortingLayerID());
+    const int32_t bandSorting = bandRoot->get_sortingOrder();
+    auto within = [&](Ref<OrvexEngine::Transform> t)
+    {
+        for (; t.get(); t = t->get_parent())
+            if (t.get() == band->get_transform().get())
+                return true;
+        return false;
+    };
+    auto hides = [&](const Box& b)
+    {
+        const float w = std::min(b.x1, bandBox.x1) - std::max(b.x0, bandBox.x0),
+                    h = std::min(b.y1, bandBox.y1) - std::max(b.y0, bandBox.y0);
+        return w > 2.f && h > 2.f;
+    };
+    auto fault = [&](const char* what, const Box& b, const std::string& path)
+    {
+        char size[160];
+        std::snprintf(size, sizeof size, "%.0f-%.0f x %.0f-%.0f under %.0f-%.0f x %.0f-%.0f", double(b.x0),
+                      double(b.x1), double(b.y0), double(b.y1), double(bandBox.x0), double(bandBox.x1),
+                      double(bandBox.y0), double(bandBox.y1));
+        faults.push_back(std::string("hidden by the band ") + what + " " + path + ": " + size);
+    };
+    auto contains = [](const std::string& name, std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](const char* w) { return name.find(w) != std::string::npos; });
+    };
+    // The world's bars: sprites drawn on a layer (or at an order) under the band's canvas.
+    if (Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+        camera.get() && camera->get_isActiveAndEnabled())
+    {
+        Ref<zaltro::Array<Ref<Object>>> found =
+            Object::FindObjectsOfType(System::Type::GetTypeFromClass(OrvexEngine::SpriteRenderer::StaticClass()));
+        for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+        {
+            Ref<OrvexEngine::SpriteRenderer> bar = zaltro::Cast<OrvexEngine::SpriteRenderer>((*found)[i]);
+            if (!bar.get() || !bar->get_gameObject()->get_activeInHierarchy() || bar->get_color().a < 0.5f ||
+                !contains(zaltro::ToUtf8(bar->get_gameObject()->get_name()), {"Bar", "Gauge"}) ||
+                !(std::abs(bar->get_transform()->get_localScale().x) > 0.01f))
+                continue;
+            const OrvexEngine::Bounds bounds = bar->get_bounds();
+            if (!(bounds.m_Extents.x > 0.f && bounds.m_Extents.y > 0.f))
+                continue;
+            const int32_t layer = OrvexEngine::SortingLayer::GetLayerValueFromID(bar->get_sortingLayerID());
+            if (layer > bandLayer || (layer == bandLayer && bar->get_sortingOrder() >= bandSorting))
+                continue;
+            const OrvexEngine::Vector3 lo = camera->WorldToScreenPoint(bounds.m_Center - bounds.m_Extents),
+                                       hi = camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
+            // A bar fills from its left end: the whole of it is where it will be.
+            const float scale = std::abs(bar->get_transform()->get_localScale().x);
+            const float x0 = std::min(lo.x, hi.x), x1 = x0 + (std::max(lo.x, hi.x) - x0) / std::min(scale, 1.f);
+            const Box b = {x0, std::min(lo.y, hi.y), x1, std::max(lo.y, hi.y)};
+            if (hides(b))
+                fault("bar", b, PathOf(bar->get_transform()));
+        }
+    }
+    // The canvases' bars, buttons, rows and markers drawn before the band,
+    // but for those a window drawn over them (an opaque image that holds
+    // them whole, before the band) already hides.
+    struct Face
+    {
+        Box box;
+        std::vector<int32_t> order;
+    };
+    std::vector<Face> windows, dimmers;
+    const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
+    for (const Ref<UIImage>& image : All<UIImage>())
+        if (Box b; !within(image->get_transform()) && OnScreen(image, &b))
+        {
+            std::vector<int32_t> order = DrawOrder(image);
+            if (image->GetColor().a >= 0.99f && order < bandOrder)
+                windows.push_back({b, order});
+            // A modal's dimmer: what lies under it takes no tap now.
+            else if (image->GetColor().a > 0.2f && image->GetColor().a < 0.99f && b.x1 - b.x0 > 0.9f * sw &&
+                     b.y1 - b.y0 > 0.9f * sh)
+                dimmers.push_back({b, order});
+        }
+    // A view of sprites drawn over the windows' canvases (the battle view's
+    // field) hides them as a window does: by its sorting layer and order.
+    if (Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+        camera.get() && camera->get_isActiveAndEnabled())
+    {
+        Ref<zaltro::Array<Ref<Object>>> found =
+            Object::FindObjectsOfType(System::Type::GetTypeFromClass(OrvexEngine::SpriteRenderer::StaticClass()));
+        for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+        {
+            Ref<OrvexEngine::SpriteRenderer> sprite = zaltro::Cast<OrvexEngine::SpriteRenderer>((*found)[i]);
+            if (!sprite.get() || !sprite->get_gameObject()->get_activeInHierarchy() || sprite->get_color().a < 0.99f)
+                continue;
+            const OrvexEngine::Bounds bounds = sprite->get_bounds();
+            const OrvexEngine::Vector3 lo = camera->WorldToScreenPoint(bounds.m_Center - bounds.m_Extents),
+                                       hi = camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
+            const std::vector<int32_t> order = {
+                0, OrvexEngine::SortingLayer::GetLayerValueFromID(sprite->get_sortingLayerID()),
+                sprite->get_sortingOrder()};
+            if (order < std::vector<int32_t>(bandOrder.begin(), bandOrder.begin() + 3))
+                windows.push_back(
+                    {{std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)}, order});
+        }
+    }
+    for (const Ref<UIImage>& image : All<UIImage>())
+    {
+        Box b;
+        if (image->GetColor().a < 0.5f || within(image->get_transform()) || !OnScreen(image, &b) || !hides(b))
+            continue;
+        const std::vector<int32_t> order = DrawOrder(image);
+        if (!(order < bandOrder))
+            continue;
+        const float area = (b.x1 - b.x0) * (b.y1 - b.y0);
+        if (std::any_of(dimmers.begin(), dimmers.end(), [&](const Face& d) { return d.order > order; }))
+            continue;
+        if (std::any_of(windows.begin(), windows.end(),
+                        [&](const Face& w)
+                        {
+                            // A sprite's order is its layer and order alone: it draws after
+                            // what sorts below it.
+                            const bool after = w.order.size() == 3
+                                                   ? w.order > std::vector<int32_t>(order.begin(), order.begin() + 3)
+                                                   : w.order > order;
+                            return after && (w.box.x1 - w.box.x0) * (w.box.y1 - w.box.y0) >= 4.f * area &&
+                                   w.box.x0 <= b.x0 + 1.f && w.box.y0 <= b.y0 + 1.f && w.box.x1 >= b.x1 - 1.f &&
+                                   w.box.y1 >= b.y1 - 1.f;
+                        }))
+            continue;
+        const std::string name = zaltro::ToUtf8(image->get_gameObject()->get_name());
+        Ref<OrvexEngine::Transform> up = image->get_transform()->get_parent();
+        Ref<OrvexEngine::GameObject> list = up.get() ? up->get_gameObject() : nullptr;
+        Ref<OrvexEngine::UI::UIRectMask2D> rect =
+            list.get() ? list->GetComponent<OrvexEngine::UI::UIRectMask2D>() : nullptr;
+        Ref<OrvexEngine::UI::UIMask> mask = list.get() ? list->GetComponent<OrvexEngine::UI::UIMask>() : nullptr;
+        const bool row = (rect.get() && rect->get_isActiveAndEnabled()) ||
+                         (mask.get() && mask->get_isActiveAndEnabled()) ||
+                         (name.find("Row") != std::string::npos && name.size() >= 7 &&
+                          name.compare(name.size() - 7, 7, "(Clone)") == 0);
+        if (name.rfind("Guide Marker", 0) == 0)
+            fault("marker", b, PathOf(image->get_transform()));
+        else if (image->GetComponent<OrvexEngine::UI::UIButton>().get())
+            fault("button", b, PathOf(image->get_transform()));
+        else if (row)
+            fault("row", b, PathOf(image->get_transform()));
+        else if (contains(name, {"Progress", "Gauge"}))
+            fault("bar", b, PathOf(image->get_transform()));
+    }
+}
+
 // The check's own screen, laid over whatever is shown (the key "f8"): a
 // column of framed plates built from copies of the screen's own framed
 // image, text and button (their scripts taken off, so only what is set here
@@ -1065,6 +1231,7 @@ void ScreenCheck::Report()
     pastTheirMask = nullptr;
     IconsOverTexts(faults);
     LaneElementsApart(faults);
+    HiddenByTheBand(faults);
     // A text keeps clear of its neighbours (the buttons and the other
     // texts beside it under one parent): letters that touch a button's
     // edge or another text's letters read as one with them.

@@ -26,7 +26,10 @@
 // front of a window's canvas) that lies on a text's letters ("icon
 // over"), and for each of a battle lane's loot icons, gauge frames and
 // buttons that lies on another of them ("crowds its lane"; the icons of
-// one row may overlap). Each shown image's box is printed
+// one row may overlap), and for each shown bar (a work slot's progress
+// bar, a lane's gauge, a menu's progress), shown button, list row and
+// guide marker drawn before the guide's band and lying under it ("hidden
+// by the band"). Each shown image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
 // screen. The key "f8" lays the check's own test screen over what is shown

@@ -1197,6 +1197,14 @@ GUIDE_PAGE_WAITS = [
 set_top_level_part(22, GUIDE_PAGE_WAITS)
 # Text 26's part 21: the title of the settings' help panel.
 set_top_level_part(21, ["Help", "Aide", "Hilfe", "Ayuda"])
+# Text 26's part 24: the guide's close asks first, since a closed guide stays
+# closed for the rest of the game.
+set_top_level_part(24, [
+    "Close the guide? It will not come back in this game.",
+    "Fermer le guide ? Il ne reviendra plus dans cette partie.",
+    "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.",
+    "¿Cerrar la guía? No volverá en esta partida.",
+])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

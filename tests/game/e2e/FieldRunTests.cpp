@@ -262,13 +262,13 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     };
 
     // Half-way through the job the bar over the plot (40 x 16 design pixels
-    // about design (-150, 141), screen (327..407, 649..666)) is green over
+    // about design (-150, 116), screen (327..407, 599..616)) is green over
     // about half its width: it fills from its left end.
     const Picture middle = Capture(run.captures + "/frame-000056.png");
     auto green = [&](int x0, int w)
     {
         int n = 0;
-        for (int y = 649; y < 667; ++y)
+        for (int y = 599; y < 617; ++y)
             for (int x = x0; x < x0 + w; ++x)
             {
                 const uint8_t* p = middle.At(x, y);
@@ -287,14 +287,14 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     const Picture after = Capture(run.captures + "/frame-000111.png");
     EXPECT_GT(Changed(middle, after, 340, 655, 60, 60), 150);
     EXPECT_EQ(faces(middle), 0);
-    // The plot's job icon (24 x 24 design pixels about design (-150, 116),
-    // screen (343..391, 583..631)) glows red once the probe switches its
+    // The plot's job icon (24 x 24 design pixels about design (-150, 92),
+    // screen (343..391, 535..583)) glows red once the probe switches its
     // highlight on, and not before.
     const Picture plain = Capture(run.captures + "/frame-000034.png");
     auto red = [](const Picture& p)
     {
         int n = 0;
-        for (int y = 583; y < 631; ++y)
+        for (int y = 535; y < 583; ++y)
             for (int x = 343; x < 391; ++x)
             {
                 const uint8_t* c = p.At(x, y);
@@ -383,7 +383,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     EXPECT_EQ(log[1].value, "Brin made 1 × Corane Ore.");
 
     // At tick 300 of the job (frame 150 after its start) the bar over the
-    // plot, screen (327..407, 649..666), is green on its left half and not
+    // plot, screen (327..407, 599..616), is green on its left half and not
     // on its right half (a margin of 3 pixels about the middle, 367).
     // (Captures every 5th frame from frame 1: the nearest is at most 2
     // frames, under a pixel of the bar, away.)
@@ -402,7 +402,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
         for (int x = x0; x < x0 + w; ++x)
         {
             bool green = false;
-            for (int y = 649; y < 667; ++y)
+            for (int y = 599; y < 617; ++y)
             {
                 const uint8_t* p = half.At(x, y);
                 green |= p[0] < 24 && p[1] > 100 && p[2] < 24;

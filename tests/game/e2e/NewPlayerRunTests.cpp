@@ -19,7 +19,7 @@
 // and 34 three seconds apart, then step 99), Nonesu put to work at the
 // workbench, a blade made from the materials the task paid, and sold from
 // the storehouse: a visitor comes and pays its price. The guide's close
-// frees the menu bar and is kept in the slot; the pause menu saves, the
+// (its question's Confirm) frees the menu bar and is kept in the slot; the pause menu saves, the
 // player is killed (SIGKILL) and a second start on the same home continues
 // the slot at the same step and money, the guide still closed.
 //
@@ -182,6 +182,7 @@ constexpr int kSavedOkX = 333, kSavedOkY = 297;                         // the s
 constexpr int kGuideBackX = 188, kGuideBackY = 30;                      // the guide's arrow back
 constexpr int kGuideOnX = 452, kGuideOnY = 46;                          // its arrow on
 constexpr int kGuideCloseX = 455, kGuideCloseY = 13;                    // its close
+constexpr int kGuideConfirmX = 423, kGuideConfirmY = 16;                // the close's Confirm
 constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu buttons 4, 2, 1
 constexpr int kOfferX = 312;                                            // an offer's Buy: y 140 + 18 x offer
 constexpr int kCollapseX = 644, kCollapseY = 266;                       // the menu bar's collapse button
@@ -291,8 +292,9 @@ std::vector<Tap> FirstGameTaps()
         // The sale: the storehouse shows the owned pieces, Sell.
         {4430, 83, 85},
         {4480, 463, 98},
-        // The guide's close, and the last save.
+        // The guide's close (it asks first: Confirm), and the last save.
         {4600, kGuideCloseX, kGuideCloseY},
+        {4615, kGuideConfirmX, kGuideConfirmY},
         {4630, kPauseX, kPauseY},
         {4650, kSaveX, kSaveY},
         {4695, kSavedOkX, kSavedOkY},

@@ -1234,6 +1234,109 @@ TEST_F(ScreenRun, TheGuidesBandUnderThePauseMenu)
         fs::remove_all(run.root);
 }
 
+// The guide's band (the probe's key "g" opens a page) over what a page
+// needs: in the yard with a job on the field plot of the top row (its menu
+// at design (-150, 75), its first kind made, the menu closed), the plot's
+// bar at work. The screen check faults whatever the band lies on: none of
+// it is hidden. Then the band's own notices, laid on the band: its close
+// (view (455, 13)) asks first, Cancel (view (423, 44)) keeps the guide, and
+// the on arrow (view (452, 46)) on the page opened last, whose step waits,
+// says so on the band, not in the screen's middle over the yard. Last the
+// task list (the menu bar's second button, view (462, 310)) with the save's
+// four open tasks: the band at the screen's foot, in the log box's place,
+// below its rows.
+TEST_F(ScreenRun, TheGuidesBandHidesNothingAPageNeeds)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(116, 142, 10) + Tap(116, 142, 10) + "+30 key up f12\n";
+    script += Tap(558, 43, 5) + "wait \"window 6\" closed\n+10 key press g\n+60 key up f12\n";
+    script += Expand("shot guide-plot-at-work\n", names);
+    script += Tap(455, 13, 10) + "+30 key up f12\n";
+    script += Expand("shot guide-close-asks\n", names);
+    script += Tap(423, 44, 10) + Tap(452, 46, 20) + "+30 key up f12\n";
+    script += Expand("shot guide-page-waits\n", names);
+    script += Tap(452, 46, 10) + Tap(462, 310, 20) + "+60 key up f12\n";
+    script += Expand("shot guide-task-list\n", names);
+    const ProbeRun run = GameRun("guide-hides", script, "stocked");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'H', number);
+    ExpectSound(run, screens);
+    for (size_t n = 1; n <= names.size(); ++n)
+    {
+        SCOPED_TRACE(names[n - 1]);
+        const std::array<int, 4> band = ImageBox(run, n, "Guide Layer/Guide Window");
+        EXPECT_GT(band[2], band[0]) << "the band is not shown";
+        // Each notice lies on the band, in its place.
+        const char* notice = n == 2   ? "Guide Layer/Guide Window/Guide Close Ask"
+                             : n == 3 ? "Guide Layer/Guide Window/Guide Waits Notice"
+                                      : nullptr;
+        if (notice)
+        {
+            EXPECT_EQ(ImageBox(run, n, notice), band) << notice;
+        }
+        EXPECT_FALSE(std::regex_search(run.log, std::regex("screen " + std::to_string(n) +
+                                                           R"( image -?\d+ -?\d+ -?\d+ -?\d+ .*/Message Window\n)")))
+            << "a notice in the screen's middle";
+    }
+    EXPECT_EQ(run.Of("guide page").back(), "25") << "Cancel kept the guide";
+    // The task list's four rows are on the screen above the band, and the
+    // log box has stepped aside.
+    const size_t tasks = names.size();
+    EXPECT_EQ(ImageBox(run, tasks, "Guide Layer/Guide Window")[1], 0) << "the band at the foot";
+    EXPECT_EQ(ImageBox(run, tasks, "HUD/Log Box")[2], 0) << "the log box still shows";
+    const std::regex title("screen " + std::to_string(tasks) + R"( text [^\n]*/Entry Row\(Clone\)/Entry Title: )");
+    EXPECT_EQ(std::distance(std::sregex_iterator(run.log.begin(), run.log.end(), title), std::sregex_iterator()), 4)
+        << "the four tasks' titles";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The guide's close question and a waiting page's notice on the band in
+// French, German and Spanish (the close at view (455, 13), Cancel at (423,
+// 44), the on arrow at (452, 46)): each reads in its language, inside its
+// box and its buttons' faces, and Cancel keeps the guide.
+TEST_F(ScreenRun, TheGuidesCloseQuestionAndWaitingNoticeInEachLanguage)
+{
+    const struct
+    {
+        const char* code;
+        int language;
+        const char* question; // text 26's part 24
+        const char* confirm;  // text 212
+    } cases[] = {
+        {"fr", 1, "Fermer le guide ? Il ne reviendra plus dans cette partie.", "Valider"},
+        {"de", 2, "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.", "Bestätigen"},
+        {"es", 3, "¿Cerrar la guía? No volverá en esta partida.", "Confirmar"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> names;
+        std::string script =
+            "wait \"money text\" 100\n+10 key press g\n+60 key up f12\n" + Tap(455, 13, 10) + "+30 key up f12\n";
+        script += Expand(std::string("shot guide-close-asks-") + c.code + "\n", names);
+        script += Tap(423, 44, 10) + Tap(452, 46, 20) + "+30 key up f12\n";
+        script += Expand(std::string("shot guide-page-waits-") + c.code + "\n", names);
+        const ProbeRun run =
+            GameRun(std::string("guide-asks-") + c.code, script, "stocked", ORVEX_MENU_SAVE_WRITER, c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'G', number);
+        ExpectSound(run, screens);
+        const std::map<std::string, std::string> asks = ShownTexts(run, 1);
+        const std::string ask = "Guide Layer/Guide Window/Guide Close Ask/";
+        EXPECT_EQ(asks.count(ask + "Guide Close Question") ? asks.at(ask + "Guide Close Question") : "", c.question);
+        EXPECT_EQ(asks.count(ask + "Guide Close Yes/Guide Close Yes Label")
+                      ? asks.at(ask + "Guide Close Yes/Guide Close Yes Label")
+                      : "",
+                  c.confirm);
+        EXPECT_EQ(ShownTexts(run, 2).count("Guide Layer/Guide Window/Guide Waits Notice/Guide Waits Text"), 1u);
+        EXPECT_EQ(run.Of("guide page").back(), "25") << "Cancel kept the guide";
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.

@@ -45,9 +45,10 @@
 # left button pressed at X ("x,y"), held 0.6 s, moved in 20 steps to Y
 # ("x,y") and let go there.
 # The guide's band draws over the windows along the top (x 170-470, y 0-60);
-# it moves low (y 256-316) while the task list is up and to the very bottom
-# while the pause menu is up, so the clicks on the task list's tabs (the
-# Story tab at 448, 51) and the pause menu's speed row stay where they were.
+# it moves to the very bottom (y 315-375, where the log box steps aside)
+# while the task list or the pause menu is up, and low (y 256-316) over the
+# battle view, so the clicks on the task list's tabs (the Story tab at 448,
+# 51) and the pause menu's speed row stay where they were.
 # The colours are those of each screen's own pixels in the box, read off the
 # screenshots of a run looked at by eye; the boxes lie on plain faces of
 # buttons and panels, away from text and moving figures.

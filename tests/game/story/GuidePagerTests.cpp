@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "System/Runtime/Serialization/BinaryObjectSerializer.h"
 #include "engine/objects/GameObject.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/story/GuidePager.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/StageFixture.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
@@ -167,10 +173,13 @@ TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageClosesTheGuide)
 }
 
 // The on arrow on the last page opened, whose step is not done yet, says
-// why it does not turn the page: a notice with text 26's part 22. Where it
-// turns a page, or closes the guide once the guided start is over, no
-// notice shows; nor where the step is done and a timed routine waits to
-// open the next page: that page opens at once.
+// why it does not turn the page: a notice with text 26's part 22, laid on
+// the band (the page's text steps aside under it), not the message window
+// in the screen's middle, which lay over the bench the page speaks of.
+// Where it turns a page, or closes the guide once the guided start is over,
+// no notice shows; nor where the step is done and a timed routine waits to
+// open the next page: that page opens at once. The next page shown, or a
+// tap on the notice, takes it away and brings the page's text back.
 TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
 {
     Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
@@ -181,6 +190,12 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
     shown->bodyText = Make("Body Text")->AddComponent<OrvexEngine::UI::UIText>();
     shown->footerText = Make("Footer")->AddComponent<OrvexEngine::UI::UIText>();
     system->messageWindow = message;
+    Ref<OrvexEngine::GameObject> notice = Make("Guide Waits Notice");
+    notice->get_transform()->SetParent(window->get_transform(), false);
+    pager->waitsNotice = notice;
+    pager->waitsText = Make("Guide Waits Text")->AddComponent<OrvexEngine::UI::UIText>();
+    pager->waitsText->get_transform()->SetParent(notice->get_transform(), false);
+    Ref<OrvexEngine::GameObject> page = pager->bodyText->get_gameObject();
     struct Case
     {
         const char* what;
@@ -202,23 +217,44 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
         pager->guideOff = false;
         window->SetActive(true);
         message->SetActive(false);
+        notice->SetActive(false);
         Save()->storyStep = c.step;
         pager->ShowPage(2);
         system->guidePageOnItsWay = c.onItsWay;
         pager->StepPage(-c.back);
         pager->StepPage(1);
-        EXPECT_EQ(message->get_activeSelf(), c.notice);
+        EXPECT_EQ(notice->get_activeInHierarchy(), c.notice);
+        EXPECT_FALSE(message->get_activeSelf()) << "no notice in the screen's middle";
+        EXPECT_EQ(page->get_activeSelf(), !c.notice) << "the page's text steps aside under the notice";
         if (c.notice)
         {
-            EXPECT_EQ(U(shown->titleText->GetText()), "T47L0");
-            EXPECT_EQ(U(shown->bodyText->GetText()), "waits for its step");
-            EXPECT_EQ(U(shown->footerText->GetText()), "T18L0");
+            EXPECT_EQ(U(pager->waitsText->GetText()), "waits for its step");
         }
         EXPECT_EQ(pager->guideOff, c.pageAfter < 0);
         if (c.pageAfter >= 0)
         {
             EXPECT_EQ(pager->currentPage, c.pageAfter);
         }
+    }
+    // What takes the notice away: the next page (its step done) or a tap on it.
+    for (const bool tapped : {false, true})
+    {
+        SCOPED_TRACE(tapped ? "a tap on it" : "the next page");
+        pager->guideOff = false;
+        window->SetActive(true);
+        Save()->storyStep = 11;
+        // The last page opened: 2, then 3 once the first round has opened it.
+        const int last = tapped ? 3 : 2;
+        pager->ShowPage(last);
+        pager->StepPage(1);
+        ASSERT_TRUE(notice->get_activeSelf());
+        if (tapped)
+            pager->HideWaitsNotice();
+        else
+            pager->ShowPage(last + 1);
+        EXPECT_FALSE(notice->get_activeSelf());
+        EXPECT_TRUE(page->get_activeSelf());
+        EXPECT_EQ(pager->currentPage, 3);
     }
 }
 
@@ -236,8 +272,92 @@ TEST_F(Guide, AfterTheCloseNothingShows)
     EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 1" + kEnd);
 }
 
+// The scene file's text (data/scenes/game/...).
+std::string SceneFile(const std::string& name)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/" + name);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The pager's operation a button of the guide's scene calls (its
+// ButtonAction's method); empty where the scene has no such button.
+std::string MethodOf(const std::string& scene, const std::string& button)
+{
+    const size_t at = scene.find("{\"name\": \"" + button + "\"");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = scene.find("\"children\"", at);
+    std::smatch m;
+    const std::string object = scene.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return std::regex_search(object, m, std::regex(R"re("method":\s*"([A-Za-z]+)")re")) ? m[1].str() : "";
+}
+
+// A closed guide stays closed for the rest of the game, so its ✕ asks
+// first: the buttons as the scene binds them, pressed in turn. The ✕ alone
+// only shows the question (the pager's extra object); then Cancel hides it
+// and the guide goes on, Confirm closes the guide, and the slot keeps the
+// close through a save and its reading back.
+TEST_F(Guide, TheCloseAsksFirstAndOnlyItsConfirmClosesTheGuide)
+{
+    const std::string buttons = SceneFile("stage/GuideWindow.json");
+    EXPECT_NE(SceneFile("Game.json").find("\"extraObject\": \"Guide Close Ask\""), std::string::npos)
+        << "the pager's extra object is the close's question";
+    // The question lies on the band (a child of the guide's window).
+    Ref<OrvexEngine::GameObject> ask = Make("Guide Close Ask");
+    ask->get_transform()->SetParent(window->get_transform(), false);
+    pager->extraObject = ask;
+    auto press = [&](const std::string& button)
+    {
+        const std::string method = MethodOf(buttons, button);
+        if (method == "ShowExtra")
+            pager->ShowExtra();
+        else if (method == "HideExtra")
+            pager->HideExtra();
+        else if (method == "Setup")
+            pager->Setup();
+        else
+            ADD_FAILURE() << button << " calls \"" << method << "\"";
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> presses;
+        bool asking, off;
+    } cases[] = {
+        {"the close asks", {"Guide Close"}, true, false},
+        {"its Cancel keeps the guide", {"Guide Close", "Guide Close No"}, false, false},
+        {"its Confirm closes it", {"Guide Close", "Guide Close Yes"}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pager->guideOff = false;
+        Save()->guideOff = false;
+        window->SetActive(true);
+        ask->SetActive(false);
+        pager->ShowPage(1);
+        for (const std::string& b : c.presses)
+            press(b);
+        EXPECT_EQ(ask->get_activeInHierarchy(), c.asking);
+        EXPECT_EQ(pager->guideOff, c.off);
+        EXPECT_EQ(Save()->guideOff, c.off);
+        EXPECT_EQ(window->get_activeSelf(), !c.off);
+        pager->ShowPage(2);
+        EXPECT_EQ(pager->currentPage, c.off ? 1 : 2) << "a closed guide shows no page";
+        // The slot as saved and read back keeps the choice.
+        std::vector<uint8_t> bytes = System::Runtime::Serialization::BinaryObjectSerializer::ToBytes(Save());
+        Ref<SaveTableRecord> back = zaltro::Cast<SaveTableRecord>(
+            System::Runtime::Serialization::BinaryObjectSerializer::FromBytes(bytes.data(), bytes.size()));
+        ASSERT_TRUE(back.get());
+        EXPECT_EQ(back->guideOff, c.off);
+    }
+}
+
 // Where the band stands for what is open, in the canvas's pixels from the
-// bottom left: 630 along the top, 58 over the log box, 0 at the very foot.
+// bottom left: 630 along the top, 58 over the log box, 0 at the very foot
+// (under the pause menu, and over the task list in the log box's place).
 TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
 {
     Ref<OrvexEngine::GameObject> stack = Make("Window Stack");
@@ -260,8 +380,10 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
         {true, true, false, false, false, 340, 630},   // a run's result over the view: Close and Repeat at its foot
         {false, false, true, false, false, 340, 0},    // the pause menu
         {true, true, true, false, false, 340, 0},
-        {false, false, false, true, false, 340, 58}, // the task list: its tabs and close at the top
-        {false, true, false, true, false, 340, 58},  // ... even while a result taken at the gate is up
+        // The task list: its tabs and close at the top, its rows down to
+        // just above the band at the foot, where the log box steps aside.
+        {false, false, false, true, false, 340, 0},
+        {false, true, false, true, false, 340, 0}, // ... even while a result taken at the gate is up
         // A workshop's window: its title at its top left (window x 207 to
         // 439 on the 1334-pixel screen) and its close at its top right (1095
         // to 1135) stay clear of the 600-pixel band; its Make, Upgrade and
@@ -270,6 +392,7 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
         {false, false, true, false, true, 340, 0}, // the pause menu over it
     };
     Ref<OrvexEngine::GameObject> taskList = Make("Entry List");
+    Ref<OrvexEngine::GameObject> log = Make("Log Box");
     for (const Case& c : cases)
     {
         GameState::battleMode = c.battleView;
@@ -281,7 +404,18 @@ TEST_F(Guide, TheBandStandsWhereWhatIsOpenLeavesItAndItsButtonsClear)
         const OrvexEngine::Vector2 at = OrvexEngine::UI::RectGeometry::AnchoredPosition(band->get_transform());
         EXPECT_EQ(at.x, c.x) << c.battleView << c.result << c.pause << c.taskList << c.workshop;
         EXPECT_EQ(at.y, c.y) << c.battleView << c.result << c.pause << c.taskList << c.workshop;
+        // The log box steps aside for the band over the task list only (the
+        // pause menu's own hiding is the pause menu's).
+        EXPECT_EQ(log->get_activeSelf(), !c.taskList) << c.battleView << c.result << c.pause << c.taskList;
     }
+    // The guide closed over the task list brings the log box back.
+    taskList->SetActive(true);
+    ui->pauseMenu->SetActive(false);
+    placed->LateUpdate();
+    ASSERT_FALSE(log->get_activeSelf());
+    GameState::uiManager = nullptr; // the window stack's close is not under test here
+    placed->Setup();
+    EXPECT_TRUE(log->get_activeSelf());
     GameState::battleMode = false;
     GameState::uiManager = nullptr;
     OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(band.get()));
