@@ -2202,17 +2202,17 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
         flip.curve.GetKeysForEditing().push_back(k);
     }
     turn->m_RotationCurves.push_back(flip);
-    turn->BuildMuscleClipFromCurves(false);
 
     struct Case
     {
         bool loop;
         float angle; // degrees about y after 1.5 s of play (15 frames of 0.1 s)
     };
-    // Clamped: the last key, 90 degrees. Looping: 0.5 s into the second
-    // play, 45 degrees (a straight line between the keys).
+    // Clamped: the last key, 90 degrees. Looping (state and clip): 0.5 s
+    // into the second play, 45 degrees (a straight line between the keys).
     for (const Case c : {Case{false, 90.0f}, Case{true, 45.0f}})
     {
+        turn->BuildMuscleClipFromCurves(c.loop);
         Controller d;
         StateMachine sm;
         State state;
