@@ -148,7 +148,7 @@ float AnimationClipPlayable::ClipTime(float length) const
 {
     float t = float(GetTime());
     const float offset = m_CycleOffset + (m_MuscleConstant ? m_MuscleConstant->m_CycleOffset : 0.0f);
-    const bool loop = m_Loop || (m_MuscleConstant && m_MuscleConstant->m_LoopTime);
+    const bool loop = m_MuscleConstant && m_MuscleConstant->m_LoopTime;
     if (loop && offset != 0)
         t += offset * length;
     if (!(t >= 0 && t < length))
