@@ -1088,6 +1088,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         return;
     if (m_FirstEvaluation == 0 && deltaTime != 0)
         m_FirstEvaluation = 1;
+    m_DrivenByRootPass = false;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)
