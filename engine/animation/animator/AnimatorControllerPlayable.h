@@ -99,6 +99,8 @@ public:
     // asks for IK on the feet of the human pose.
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
+    // The records the updates write (null until a controller is set).
+    const ControllerInstance* GetControllerInstance() const { return m_Instance; }
     // Evaluates into the slots of `set` (an animator's set over these clips
     // and more, whose maps from `firstMap` on are this controller's clips in
     // their order) instead of its own clips' set; null goes back to its own.
