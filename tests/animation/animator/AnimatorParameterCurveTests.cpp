@@ -202,8 +202,8 @@ TEST_F(ParameterCurveTest, AnEvaluationSetsTheParameterThatTheNextUpdateReads)
 // A root-motion pass gives the driven parameter its curve's value (1 + 2 x
 // 0.25 = 1.5 after a quarter second): it evaluates the driven floats
 // whatever else it selects. The animation pass of the same update leaves
-// them out: its pose holds no curve value in "drive"'s slot and the
-// parameter keeps 1.5. An update without a root-motion pass has the
+// them out: nothing writes "drive"'s slot of its pose and the parameter
+// keeps 1.5. An update without a root-motion pass has the
 // animation pass give the value (2 at half a second).
 TEST_F(ParameterCurveTest, TheRootMotionPassDrivesTheParametersAndTheAnimationPassLeavesThemOut)
 {
@@ -228,6 +228,8 @@ TEST_F(ParameterCurveTest, TheRootMotionPassDrivesTheParametersAndTheAnimationPa
     playable.EvaluatePose(pose, nullptr);
     EXPECT_NEAR(Float(playable, "drive"), 1.5f, 1e-6f);
     ASSERT_LT(size_t(slot), pose.floats.size());
+    ASSERT_LT(size_t(slot), pose.floatSet.size());
+    EXPECT_EQ(pose.floatSet[size_t(slot)], 0); // nothing wrote it
     EXPECT_NE(pose.floats[size_t(slot)], 1.5f);
     playable.UpdateStateMachines(0.25f, 1.0f, &sender);
     playable.EvaluatePose(pose, nullptr);
