@@ -112,7 +112,7 @@ FloatCurve Curve(const char* attribute, std::initializer_list<std::pair<float, f
 // a second in the renderer's own sheet; slot 1 takes the second material id
 // from 0.5 s on. The state enters at 0 as the controller is set, so the
 // frames of 0.25 s show 0.25, 0.5, 0.75 and then, the state looping, the
-// clip's start again. Deactivation clears the sheet the material properties
+// clip's start again (the clip loops). Deactivation clears the sheet the material properties
 // were written into.
 TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
 {
@@ -147,7 +147,7 @@ TEST(RendererBindings, AnAnimatorDrivesFlagsSheetFloatsAndMaterialSlots)
     swap.curve.push_back(PPtrKeyframe{0.5f, 1003});
     swap.curve.push_back(PPtrKeyframe{1.0f, 1003});
     clip->m_PPtrCurves.push_back(swap);
-    clip->BuildMuscleClipFromCurves(false);
+    clip->BuildMuscleClipFromCurves(true);
     for (const GenericBinding& b : clip->m_ClipBindingConstant.genericBindings)
         EXPECT_NE(b.customType, 0) << b.attribute; // all three found their binding
 

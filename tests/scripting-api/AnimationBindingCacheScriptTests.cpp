@@ -269,7 +269,7 @@ TEST_F(ScriptBindings, AnObjectReferenceCurveSwapsTheScriptsReference)
     c.curve.push_back(PPtrKeyframe{0.5f, second->GetInstanceID()});
     c.curve.push_back(PPtrKeyframe{1.0f, second->GetInstanceID()});
     clip->m_PPtrCurves.push_back(c);
-    clip->BuildMuscleClipFromCurves(false);
+    clip->BuildMuscleClipFromCurves(true);
     AnimatorController* controller = animatortest::OneStateController(clip);
     CoreString error;
     ::Animator* animator = static_cast<::Animator*>(AddComponent(*native, &::Animator::s_TypeRecord, nullptr, &error));
@@ -284,7 +284,7 @@ TEST_F(ScriptBindings, AnObjectReferenceCurveSwapsTheScriptsReference)
         gFrameSteps.directorUpdate();
         gFrameSteps.directorLateStages();
     };
-    // The state enters at 0 as the controller is set and loops: the frames
+    // The state enters at 0 as the controller is set and its clip loops: the frames
     // show 0.25, 0.5, 0.75 and 1 s, the clip's start again.
     const GameObject* expected[] = {first, second, second, first};
     for (size_t i = 0; i < std::size(expected); ++i)

@@ -148,7 +148,7 @@ float AnimationClipPlayable::ClipTime(float length) const
 {
     float t = float(GetTime());
     const float offset = m_CycleOffset + (m_MuscleConstant ? m_MuscleConstant->m_CycleOffset : 0.0f);
-    const bool loop = m_Loop || (m_MuscleConstant && m_MuscleConstant->m_LoopTime);
+    const bool loop = m_MuscleConstant && m_MuscleConstant->m_LoopTime;
     if (loop && offset != 0)
         t += offset * length;
     if (!(t >= 0 && t < length))
@@ -168,7 +168,7 @@ float AnimationClipPlayable::ClipTime(float length) const
 }
 
 void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive,
-                                   bool rebaseMotionBone)
+                                   const AnimatorValueMask* select, bool rebaseMotionBone)
 {
     if (m_Binding == nullptr || m_MuscleConstant == nullptr || m_ClipMemory == nullptr)
         return;
@@ -182,6 +182,10 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
         TakeDefaults(state.defaults);
     ClearValueArrayMask(*m_Mask);
     ReadClipValues(*m_Defaults, *m_ClipOutput, slots, *m_Values, *m_Mask, m_WriteDefaults, nullptr);
+    if (select != nullptr)
+        for (uint32_t i = 0; i < m_Mask->m_FloatValues.count; ++i)
+            if (i >= select->floats.size() || select->floats[i] == 0)
+                m_Mask->m_FloatValues[i] = false;
     // A float reads as a sum from +0 gives it: a clip's -0 is +0.
     for (uint32_t i = 0; i < m_Values->m_FloatValues.count; ++i)
         m_Values->m_FloatValues[i] += 0.0f;
@@ -363,11 +367,11 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
     }
     if (!state.genericRootMotion && !state.human)
     {
-        Sample(state, out, context.additive);
+        Sample(state, out, context.additive, context.mask);
         return;
     }
     ComputeMotion(state);
-    Sample(state, out, context.additive);
+    Sample(state, out, context.additive, context.mask);
     if (m_MuscleConstant != nullptr && m_Values != nullptr)
         m_Motion.gravityWeight = GravityWeight(state, context);
     // An additive input moves nothing: only the root and the weights stay.
@@ -383,7 +387,7 @@ void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationBlock& sta
 {
     if (m_MuscleConstant == nullptr)
         PassValuesSoFar(state, context, out, false);
-    Sample(state, out, context.additive, true);
+    Sample(state, out, context.additive, context.mask, true);
     if (state.human)
         EvaluateHumanPose(state, out, context.additive);
 }

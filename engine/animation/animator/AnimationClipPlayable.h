@@ -106,9 +106,10 @@ private:
     // The clip's values at the playable's time into the pose; the animation
     // pass also re-bases a generic avatar's motion bone on the motion.
     // An additive input's values are the clip's difference from its
-    // reference pose.
+    // reference pose. Only the floats `select` flags are read (all without
+    // one).
     void Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive,
-                bool rebaseMotionBone = false);
+                const AnimatorValueMask* select, bool rebaseMotionBone = false);
     // The clip's motion from the previous time to the current one.
     void ComputeMotion(const AnimatorEvaluationBlock& state);
     // The sampled values' corrections: a looping clip with loop blend takes

@@ -339,12 +339,15 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
 }
 
 void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, const AnimatorEvaluationBlock& given,
-                                                   const EvaluationPassContext& context, AnimatorPassOutput& output)
+                                                   const EvaluationPassContext& givenContext,
+                                                   AnimatorPassOutput& output)
 {
     // The tree evaluates over the curve values while curves drive
     // parameters.
     AnimatorEvaluationBlock scratch;
     const AnimatorEvaluationBlock& state = InputState(given, scratch);
+    EvaluationPassContext contextScratch;
+    const EvaluationPassContext& context = DrivenPassContext(kind, givenContext, contextScratch);
     // A transition that finished in this update ends target matching: this
     // frame's motion still reports the target, the animator drops it after.
     if (kind == kRootMotionPass && DropsTargetAfterTransition())
@@ -378,8 +381,48 @@ void AnimatorControllerPlayable::EvaluateGraphPass(EvaluationPassKind kind, cons
         m_LastPassFlags.singleHumanPose = state.singleHumanPose;
         m_HasLastPass = true;
     }
-    if (!m_DrivenParameters.empty() && !output.pose.floats.empty())
+    // The animation pass after a root-motion pass left the driven floats
+    // out: the parameters keep the values the root-motion pass gave.
+    const bool drivenHere = kind == kRootMotionPass || !m_DrivenByRootPass;
+    if (kind == kRootMotionPass && !m_ParameterCurveSlots.empty())
+        m_DrivenByRootPass = true;
+    if (drivenHere && !m_DrivenParameters.empty() && !output.pose.floats.empty())
         ApplyParameterCurves(output.pose);
+}
+
+const EvaluationPassContext& AnimatorControllerPlayable::DrivenPassContext(EvaluationPassKind kind,
+                                                                           const EvaluationPassContext& context,
+                                                                           EvaluationPassContext& scratch)
+{
+    if (m_ParameterCurveSlots.empty() || m_BindingSet == nullptr)
+        return context;
+    const bool root = kind == kRootMotionPass;
+    // Without a root-motion pass since the update the animation pass gives
+    // the driven values itself.
+    if (!root && !m_DrivenByRootPass)
+        return context;
+    scratch = context;
+    scratch.values = true;
+    if (context.mask == nullptr && root)
+        return scratch; // every value is selected already
+    const ClipBindingSet& set = *m_BindingSet;
+    if (context.mask != nullptr)
+        m_DrivenPassMask = *context.mask;
+    else
+    {
+        m_DrivenPassMask.positions.assign(size_t(set.positionCount), 1);
+        m_DrivenPassMask.rotations.assign(size_t(set.rotationCount), 1);
+        m_DrivenPassMask.scales.assign(size_t(set.scaleCount), 1);
+        m_DrivenPassMask.floats.assign(size_t(set.floatBindingCount), 1);
+    }
+    std::vector<uint8_t>& floats = m_DrivenPassMask.floats;
+    if (floats.size() < size_t(set.floatBindingCount))
+        floats.resize(size_t(set.floatBindingCount), 0);
+    for (const int32_t b : m_ParameterCurveSlots)
+        if (b >= 0 && size_t(b) < floats.size())
+            floats[size_t(b)] = root ? 1 : 0;
+    scratch.mask = &m_DrivenPassMask;
+    return scratch;
 }
 
 void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& state, const AnimatorPassOutput& output)

@@ -434,8 +434,7 @@ namespace
 {
 // The controller's clips in its order, with each one's clip constant (null
 // for a missing clip or one without); true when any clip has events.
-bool GatherControllerClips(AnimatorController& controller, dynamic_array<AnimationClip*>& clips,
-                           std::vector<const Clip*>& clipData)
+bool GatherControllerClips(AnimatorController& controller, dynamic_array<AnimationClip*>& clips)
 {
     bool anyEvents = false;
     for (const PPtr<AnimationClip>& ref : controller.GetClipList())
@@ -443,8 +442,6 @@ bool GatherControllerClips(AnimatorController& controller, dynamic_array<Animati
         AnimationClip* clip = ref;
         clips.push_back(clip);
         anyEvents = anyEvents || (clip != nullptr && !clip->m_Events.empty());
-        const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
-        clipData.push_back(muscle ? muscle->m_Clip.Get() : nullptr);
     }
     return anyEvents;
 }
@@ -575,11 +572,12 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
                     .c_str());
         return;
     }
-    std::vector<const Clip*> clipData;
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    m_AnyClipEvents = GatherControllerClips(*controller, clips, clipData) || m_AnyClipEvents;
-    // Every record an update writes in one block of the animator's own.
-    m_Instance = CreateControllerInstance(*c, clipData.data(), uint32_t(clipData.size()), m_Allocator);
+    m_AnyClipEvents = GatherControllerClips(*controller, clips) || m_AnyClipEvents;
+    // Every record an update writes in one block of the animator's own. The
+    // clips are sampled by the tree's clip playables, which keep their own
+    // sampling records: the block holds none.
+    m_Instance = CreateControllerInstance(*c, nullptr, 0, m_Allocator);
     if (m_Instance == nullptr)
     {
         m_AnyClipEvents = false;
@@ -785,18 +783,16 @@ void AnimatorControllerPlayable::RebindStateClips()
 {
     if (!IsReady() || m_Controller == nullptr)
         return;
-    std::vector<const Clip*> clipData;
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
-    const bool anyEvents = GatherControllerClips(*m_Controller, clips, clipData);
+    const bool anyEvents = GatherControllerClips(*m_Controller, clips);
     const bool same = m_Shared != nullptr && clips.size() == m_ClipCount &&
                       std::equal(clips.begin(), clips.end(), m_Clips) &&
                       m_Shared->clipGeneration == AnimationClip::GetDataGeneration();
     if (!same)
     {
-        // The clips' sampling records and binding set are made anew; what
-        // the controller played goes on from where it was.
-        ControllerInstance* fresh =
-            CreateControllerInstance(*m_Constant, clipData.data(), uint32_t(clipData.size()), m_Allocator);
+        // The records and the clips' binding set are made anew; what the
+        // controller played goes on from where it was.
+        ControllerInstance* fresh = CreateControllerInstance(*m_Constant, nullptr, 0, m_Allocator);
         if (fresh == nullptr)
             return;
         CopyPlaybackState(*m_Instance, *fresh);
@@ -1088,6 +1084,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         return;
     if (m_FirstEvaluation == 0 && deltaTime != 0)
         m_FirstEvaluation = 1;
+    m_DrivenByRootPass = false;
     ControllerInstance& instance = *m_Instance;
     const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < instance.machineCount; ++m)

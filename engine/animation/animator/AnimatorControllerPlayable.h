@@ -99,6 +99,8 @@ public:
     // asks for IK on the feet of the human pose.
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
+    // The records the updates write (null until a controller is set).
+    const ControllerInstance* GetControllerInstance() const { return m_Instance; }
     // Evaluates into the slots of `set` (an animator's set over these clips
     // and more, whose maps from `firstMap` on are this controller's clips in
     // their order) instead of its own clips' set; null goes back to its own.
@@ -271,6 +273,16 @@ private:
     };
     std::vector<int32_t> m_ParameterCurveSlots;
     std::vector<DrivenParameter> m_DrivenParameters;
+    // The pass's selection with the curve-driven floats' flags changed, and
+    // whether a root-motion pass gave the driven parameters their values
+    // since the last update of the state machines.
+    AnimatorValueMask m_DrivenPassMask;
+    bool m_DrivenByRootPass = false;
+    // The pass's context with the curve-driven floats selected (the
+    // root-motion pass) or left out (the animation pass, after a root-motion
+    // pass gave their values); `context` itself without driven parameters.
+    const EvaluationPassContext& DrivenPassContext(EvaluationPassKind kind, const EvaluationPassContext& context,
+                                                   EvaluationPassContext& scratch);
     // The value index of parameter `id` when its type is `type` or
     // `alsoType`; else the result bits of the failure. `forSet`: a
     // parameter a curve drives answers 16 (before its type is tested).

@@ -182,6 +182,20 @@ TEST_F(ControllerGraphTest, TheTreeHasALayerMixerAStateMachineMixerPerLayerAndCl
     EXPECT_FALSE(layers->HasFlag(Playable::kConnectionsChanged));
 }
 
+// The tree's clip playables sample the clips with their own records: the
+// controller's block of update records holds no sampling record of a clip.
+TEST_F(ControllerGraphTest, TheUpdateRecordsHoldNoSamplingRecordOfTheClips)
+{
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
+    ASSERT_TRUE(p->IsReady());
+    const ControllerInstance* records = p->GetControllerInstance();
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records->layerCount, 3u);
+    EXPECT_EQ(records->clipCount, 0u);
+    EXPECT_EQ(records->clipMemories, nullptr);
+    EXPECT_EQ(records->clipOutputs, nullptr);
+}
+
 TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTheTree)
 {
     AnimationClip* c0 = Clip(0);

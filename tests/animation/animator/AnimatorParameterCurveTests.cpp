@@ -199,6 +199,45 @@ TEST_F(ParameterCurveTest, AnEvaluationSetsTheParameterThatTheNextUpdateReads)
     EXPECT_FALSE(flag);
 }
 
+// A root-motion pass gives the driven parameter its curve's value (1 + 2 x
+// 0.25 = 1.5 after a quarter second): it evaluates the driven floats
+// whatever else it selects. The animation pass of the same update leaves
+// them out: nothing writes "drive"'s slot of its pose and the parameter
+// keeps 1.5. An update without a root-motion pass has the
+// animation pass give the value (2 at half a second).
+TEST_F(ParameterCurveTest, TheRootMotionPassDrivesTheParametersAndTheAnimationPassLeavesThemOut)
+{
+    animatortest::HostedControllerPlayable playableHost;
+    AnimatorControllerPlayable& playable = *playableHost;
+    playable.SetController(controller);
+    ASSERT_TRUE(playable.IsReady());
+    const ClipBindingSet* set = playable.GetBindingSet();
+    ASSERT_NE(set, nullptr);
+    int64_t slot = -1;
+    for (int64_t b = 0; b < set->floatBindingCount; ++b)
+        if (set->floatBindings[b].typeID == kClassID_Animator && set->floatBindings[b].attribute == Id("drive"))
+            slot = b;
+    ASSERT_GE(slot, 0);
+    Messages sender;
+    AnimatorPose pose;
+    playable.UpdateStateMachines(0, 1.0f, &sender);
+    playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+    MotionRecord motion;
+    playable.ComputeRootMotion(motion);
+    EXPECT_NEAR(Float(playable, "drive"), 1.5f, 1e-6f);
+    playable.EvaluatePose(pose, nullptr);
+    EXPECT_NEAR(Float(playable, "drive"), 1.5f, 1e-6f);
+    ASSERT_LT(size_t(slot), pose.floats.size());
+    ASSERT_LT(size_t(slot), pose.floatSet.size());
+    EXPECT_EQ(pose.floatSet[size_t(slot)], 0); // nothing wrote it
+    EXPECT_NE(pose.floats[size_t(slot)], 1.5f);
+    playable.UpdateStateMachines(0.25f, 1.0f, &sender);
+    playable.EvaluatePose(pose, nullptr);
+    EXPECT_NEAR(Float(playable, "drive"), 2.0f, 1e-6f);
+    ASSERT_LT(size_t(slot), pose.floats.size());
+    EXPECT_NEAR(pose.floats[size_t(slot)], 2.0f, 1e-6f);
+}
+
 // The whole-pose road (one clip at weight 1 covering every slot) sets the
 // driven parameter as the layer road does: 1 + 2 x 0.5 = 2 at half a second.
 TEST_F(ParameterCurveTest, TheWholePoseRoadSetsTheParameterToo)

@@ -2179,8 +2179,9 @@ TEST_F(AnimatorTest, ANewSiblingOrderIsBoundAgain)
 
 // Rotation curves reach the transform as quaternions: an Euler curve turning
 // "Body" from 0 to 90 degrees about y over a second, and a quaternion curve
-// holding "Arm" at 180 degrees about x. Past the clip's end a clamped state
-// holds the last key and a looping one starts over.
+// holding "Arm" at 180 degrees about x. Past the clip's end a clamped clip
+// holds the last key and a looping one starts over, whatever the state's own
+// loop flag says.
 TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHold)
 {
     Transform* arm = CreateGameObject("Arm", "Transform", nullptr)->QueryComponent<Transform>();
@@ -2202,22 +2203,24 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
         flip.curve.GetKeysForEditing().push_back(k);
     }
     turn->m_RotationCurves.push_back(flip);
-    turn->BuildMuscleClipFromCurves(false);
 
     struct Case
     {
-        bool loop;
+        bool stateLoop;
+        bool clipLoop;
         float angle; // degrees about y after 1.5 s of play (15 frames of 0.1 s)
     };
-    // Clamped: the last key, 90 degrees. Looping: 0.5 s into the second
-    // play, 45 degrees (a straight line between the keys).
-    for (const Case c : {Case{false, 90.0f}, Case{true, 45.0f}})
+    // Clamped clip: the last key, 90 degrees. Looping clip: 0.5 s into the
+    // second play, 45 degrees (a straight line between the keys).
+    for (const Case c :
+         {Case{false, false, 90.0f}, Case{true, true, 45.0f}, Case{true, false, 90.0f}, Case{false, true, 45.0f}})
     {
+        turn->BuildMuscleClipFromCurves(c.clipLoop);
         Controller d;
         StateMachine sm;
         State state;
         state.name = "Turn";
-        state.loop = c.loop;
+        state.loop = c.stateLoop;
         state.tree.resize(1);
         state.tree[0].clip = 0;
         sm.states = {state};
@@ -2231,8 +2234,8 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
             Frame();
         const float half = c.angle * 0.5f * 0.017453292f;
         const Quaternionf q = body->GetLocalRotation();
-        EXPECT_NEAR(std::fabs(q.y), std::sin(half), 2e-3f) << c.loop;
-        EXPECT_NEAR(std::fabs(q.w), std::cos(half), 2e-3f) << c.loop;
+        EXPECT_NEAR(std::fabs(q.y), std::sin(half), 2e-3f) << c.stateLoop << c.clipLoop;
+        EXPECT_NEAR(std::fabs(q.w), std::cos(half), 2e-3f) << c.stateLoop << c.clipLoop;
         EXPECT_NEAR(q.x, 0.0f, 1e-5f);
         const Quaternionf a = arm->GetLocalRotation();
         EXPECT_NEAR(std::fabs(a.x), 1.0f, 1e-5f);
