@@ -367,6 +367,20 @@ FoundTexture LookupTexture(int32_t nameId, int32_t dimension, const ShaderProper
     };
     if (throughSlot(nameId, true))
         return f;
+    // A builtin slot written with no texture binds none (a lightmap index
+    // past the lightmaps draws black, not the default texture).
+    if (builtins && nameId != -1 && (uint32_t(nameId) & kPropertyNameKindMask) == kPropertyNameTextureBits)
+    {
+        const int32_t index = int32_t(uint32_t(nameId) & ~kPropertyNameKindMask);
+        if (index < kBuiltinTextureNameCount && builtins->textureWritten[index])
+        {
+            f.texture = builtins->textures[index].texture;
+            f.place = uint32_t(index);
+            f.slot = index;
+            f.source = kSourceBuiltin;
+            return f;
+        }
+    }
     FastPropertyName name;
     name.index = nameId;
     const ShaderPropertySheet* sheets[2] = {local, global};
@@ -387,6 +401,16 @@ FoundTexture LookupTexture(int32_t nameId, int32_t dimension, const ShaderProper
         }
         if (throughSlot(v->defaultTextureName, false))
             return f;
+        // Else the default texture the shader names for the entry.
+        TextureID named;
+        int32_t namedDimension = 0;
+        if (v->textureID == 0 && sheets[s]->GetTextureForDrawing(name, &named, &namedDimension) && named.m_ID != 0)
+        {
+            f.texture = named;
+            f.place = uint32_t(offset);
+            f.source = s == 0 ? kSourceLocal : kSourceGlobal;
+            return f;
+        }
     }
     // Found nowhere: the default texture of the parameter's dimension.
     f.texture = GetDimensionDefaultTexture(dimension);
@@ -552,9 +576,17 @@ void GpuProgramParameters::PrepareOverridingValues(const ShaderPropertySheet& sh
         FastPropertyName name;
         name.index = t.nameId;
         const ShaderTextureValue* v = sheet.GetTextureValueAtOffset(sheet.FindTextureProperty(name));
-        if (!v || v->textureID == 0 || !DimensionFits(v->textureDimension, t.dimension))
+        if (!v)
             continue;
-        const uint32_t binding[3] = {uint32_t(t.unit), uint32_t(t.samplerIndex), uint32_t(v->textureID)};
+        // An entry without a texture binds the default its shader names.
+        TextureID texture;
+        texture.m_ID = v->textureID;
+        int32_t dimension = v->textureDimension;
+        if (texture.m_ID == 0)
+            sheet.GetTextureForDrawing(name, &texture, &dimension);
+        if (texture.m_ID == 0 || !DimensionFits(dimension, t.dimension))
+            continue;
+        const uint32_t binding[3] = {uint32_t(t.unit), uint32_t(t.samplerIndex), uint32_t(texture.m_ID)};
         AppendStream(output, binding, sizeof binding);
         ++written;
     }

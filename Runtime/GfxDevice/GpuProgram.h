@@ -216,8 +216,8 @@ public:
         dynamic_array<SamplerParameter> samplers;
     };
     // Reads a stream written by PrepareValues or PrepareOverridingValues:
-    // each value entry goes to `value` (its position as GetValueInAllLists
-    // numbers it, its elements widened to four floats, sixteen for a matrix,
+    // each value entry but the builtin slots' matrices goes to `value` (its
+    // position as GetValueInAllLists numbers it, its elements widened to four floats, sixteen for a matrix,
     // and the element count); the texture, buffer and sampler sections go
     // to `contents`. With `builtinsOnly`, only values and textures named by
     // builtin ids are taken, and no buffers. False for a stream cut short.
@@ -292,7 +292,9 @@ bool GpuProgramParameters::ReadValueStream(const uint8_t* stream, size_t size, S
             if (at + elementBytes * size_t(n) > size)
                 return false;
             const ValueParameter& p = values[position];
-            if (!builtinsOnly || isBuiltin(p.nameId))
+            // The builtin matrices of the slots are the device's to set at
+            // each draw (from its own matrix state), never from a stream.
+            if (p.builtinSlot < 0 && (!builtinsOnly || isBuiltin(p.nameId)))
             {
                 // Elements of four floats (sixteen for a matrix), as the
                 // programs' setters take them.
