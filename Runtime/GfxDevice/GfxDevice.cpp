@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
-#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -1159,23 +1158,35 @@ void GfxDevice::NoteBoundProgram(GpuProgram* program, const GpuProgramParameters
 
 void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
 {
-    // One value stream: values, textures, buffers and samplers; while a
-    // display list records, the patches of what may change go beside it.
-    // The sheet is the second one the writer looks in, whose values a
-    // display list fetches anew from its caller's sheet.
     dynamic_array<uint8_t> stream(kMemTempAlloc);
-    if (m_PendingPatches)
-        m_PendingPatches->Clear();
+    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+    if (m_PatchNotes)
+        m_PatchNotes->Reset();
     if (params)
-        params->PrepareValues(nullptr, sheet, stream, 0, m_PendingPatches, nullptr, &m_BuiltinValues);
+        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
     NoteBoundProgram(program, params);
     SetShadersThreadable(program, params, stream.data(), stream.size());
+    if (!textures.empty())
+        SetTextures(kShaderFragment, int(textures.size()), textures.data());
+    BindProgramBuffers(params, sheet);
+}
+
+void GfxDevice::BindProgramBuffers(const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
+{
+    if (!params || params->GetBufferParams().empty())
+        return;
+    dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
+    if (m_PatchNotes)
+        m_PatchNotes->buffers.clear();
+    params->PrepareBuffers(sheet, buffers, m_PatchNotes);
+    if (!buffers.empty())
+        SetShaderBuffers(int(buffers.size()), buffers.data());
 }
 
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
     // The vertex program first: its binding starts the set the fragment
-    // program joins. Only what the sheet holds is written.
+    // program joins.
     const std::pair<GpuProgram*, const GpuProgramParameters*> bound[2] = {
         {m_BoundProgram, m_BoundParams}, {m_BoundFragmentProgram, m_BoundFragmentParams}};
     for (const auto& [program, params] : bound)
@@ -1183,10 +1194,14 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
         if (!program || !params)
             continue;
         dynamic_array<uint8_t> stream(kMemTempAlloc);
-        if (m_PendingPatches)
-            m_PendingPatches->Clear();
-        params->PrepareOverridingValues(sheet, stream);
+        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
+        if (m_PatchNotes)
+            m_PatchNotes->Reset();
+        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
         SetShadersThreadable(program, params, stream.data(), stream.size());
+        if (!textures.empty())
+            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        BindProgramBuffers(params, &sheet);
     }
 }
 

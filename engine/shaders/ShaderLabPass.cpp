@@ -441,8 +441,7 @@ int32_t ShaderLabPass::ComputePassValuesHash(const ShaderKeywordSet& keywords, c
         for (const ShaderPropertySheet* sheet : {material, &context.properties})
         {
             values.clear();
-            if (sheet)
-                variant->GetParameters().PrepareOverridingValues(*sheet, values);
+            variant->GetParameters().PrepareValues(sheet, nullptr, values, nullptr);
             bytes.insert(bytes.end(), values.begin(), values.end());
         }
     }

@@ -97,16 +97,8 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         m_VertexProgram = usable;
         m_FragmentProgram = nullptr;
     }
-    if (!usable || !valueStream || !valueStreamSize)
-        return;
-    // The stream's values go to the program's constant memory; its
-    // textures and buffers are bound here.
-    GpuProgramParameters::StreamContents contents;
-    usable->ApplyValues(valueStream, valueStreamSize, contents);
-    if (!contents.textures.empty())
-        SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
-    if (!contents.buffers.empty())
-        SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
+    if (usable && valueStream && valueStreamSize)
+        usable->ApplyValues(valueStream, valueStreamSize);
 }
 
 // ---------------------------------------------------------------- readback and final blit

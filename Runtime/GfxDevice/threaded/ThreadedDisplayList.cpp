@@ -154,18 +154,15 @@ void FetchTexturePatch(const DisplayListPatch& patch, const ShaderPropertySheet*
                        const BuiltinShaderValues& builtins, uint8_t out[12])
 {
     std::memset(out, 0, 12);
-    if (SourceOf(patch) == kSourceByName)
-        return;
-    // The value stream's binding: {index, sampler index, texture}.
-    const int32_t words[2] = {patch.textureWordA, int32_t(patch.textureWordB)};
-    std::memcpy(out, words, sizeof words);
-    TextureID texture;
+    GfxTextureParam binding;
+    binding.samplerUnit = patch.textureWordA;
+    binding.dimension = patch.textureWordB;
     switch (SourceOf(patch))
     {
     case kSourceByName:
         return;
     case kSourceBuiltin:
-        texture = builtins.GetTexture(int32_t(patch.sourceLow & 0x3FFFFFFFu)).texture;
+        binding.textureID = builtins.GetTexture(int32_t(patch.sourceLow & 0x3FFFFFFFu)).texture;
         break;
     case kSourceByOffset:
     {
@@ -175,19 +172,20 @@ void FetchTexturePatch(const DisplayListPatch& patch, const ShaderPropertySheet*
                 : nullptr;
         if (!value)
             break;
-        texture.m_ID = value->textureID;
+        binding.textureID.m_ID = value->textureID;
         // An entry without a texture samples what its shader names as the default.
-        if (texture.m_ID == 0 && sheet)
+        if (binding.textureID.m_ID == 0 && sheet)
         {
             FastPropertyName name;
             name.index = int32_t(patch.sourceLow);
             int32_t dimension = 0;
-            sheet->GetTextureForDrawing(name, &texture, &dimension);
+            sheet->GetTextureForDrawing(name, &binding.textureID, &dimension);
         }
         break;
     }
     }
-    std::memcpy(out + 8, &texture.m_ID, 4);
+    static_assert(sizeof binding == 12);
+    std::memcpy(out, &binding, 12);
 }
 
 void FetchBufferPatch(const DisplayListPatch& patch, const ShaderPropertySheet* sheet, uint8_t out[4])
