@@ -50,6 +50,29 @@ void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet, dyna
     }
 }
 
+size_t GpuProgramParameters::GetValueCountInAllLists() const
+{
+    size_t count = m_Values.size();
+    for (const ConstantBufferInfo& b : m_ConstantBuffers)
+        count += b.values.size();
+    return count;
+}
+
+const GpuProgramParameters::ValueParameter& GpuProgramParameters::GetValueInAllLists(size_t position) const
+{
+    if (position < m_Values.size())
+        return m_Values[position];
+    position -= m_Values.size();
+    for (const ConstantBufferInfo& b : m_ConstantBuffers)
+    {
+        if (position < b.values.size())
+            return b.values[position];
+        position -= b.values.size();
+    }
+    static const ValueParameter kNone;
+    return kNone;
+}
+
 int32_t GpuProgramParameters::ConstantBufferKindOf(const char* blockName)
 {
     static const char kPrefix[] = "OrvexInstancing";
@@ -62,9 +85,10 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
                                          dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
                                          const BuiltinShaderValues* builtins, ValuePatchNotes* notes) const
 {
-    for (size_t i = 0; i < m_Values.size(); ++i)
+    const size_t valueCount = GetValueCountInAllLists();
+    for (size_t i = 0; i < valueCount; ++i)
     {
-        const ValueParameter& p = m_Values[i];
+        const ValueParameter& p = GetValueInAllLists(i);
         const float* values = nullptr;
         int32_t floats = 0;
         if (p.builtinSlot >= 0 && p.builtinSlot < kBuiltinMatrixSlotCount)
@@ -204,7 +228,8 @@ bool ValueOrder(const GpuProgramParameters::ValueParameter& a, const GpuProgramP
 int32_t SortAndCount(dynamic_array<GpuProgramParameters::ValueParameter>& list, int32_t* floats, int32_t* vectors,
                      int32_t* matrices)
 {
-    std::sort(list.begin(), list.end(), ValueOrder);
+    // Stable: values of one shape keep the order they were added in.
+    std::stable_sort(list.begin(), list.end(), ValueOrder);
     size_t i = 0;
     while (i < list.size() && list[i].cols == 1)
         ++i;

@@ -245,8 +245,14 @@ public:
     void AddTextureParameter(const TextureParameter& p) { m_Textures.push_back(p); }
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_Values; }
     const dynamic_array<TextureParameter>& GetTextureParams() const { return m_Textures; }
+    // Every value of every list, numbered as the readers of the value
+    // stream below number them: the loose list first, then each constant
+    // buffer's list in buffer order.
+    size_t GetValueCountInAllLists() const;
+    const ValueParameter& GetValueInAllLists(size_t position) const;
 
-    // Writes the value stream: per value parameter whose value is found (the
+    // Writes the value stream: per value parameter (numbered across all the
+    // lists, as GetValueInAllLists numbers them) whose value is found (the
     // builtin matrices first, then the sheet), {int32 parameter index, int32
     // float count, the floats}; values are clipped to the parameter's size. A
     // missing value is skipped (the uniform keeps what it had). Bound textures

@@ -156,21 +156,12 @@ void InstancingProps::Build(const GpuProgramParameters* const stages[6])
         if (!params)
             continue;
         const auto& buffers = params->GetConstantBuffers();
-        auto perInstance = [&](int32_t buffer)
-        {
-            return buffer >= 0 && size_t(buffer) < buffers.size() &&
-                   buffers[size_t(buffer)].kind == GpuProgramParameters::kConstantBufferPerInstance;
-        };
-        // The per-instance block's own member list, then members a reflecting
-        // program left in the loose list marked with that block.
+        // The per-instance block's own member list.
         dynamic_array<const GpuProgramParameters::ValueParameter*> members(kMemTempAlloc);
         for (size_t k = 0; k < buffers.size(); ++k)
-            if (perInstance(int32_t(k)))
+            if (buffers[k].kind == GpuProgramParameters::kConstantBufferPerInstance)
                 for (const GpuProgramParameters::ValueParameter& v : buffers[k].values)
                     members.push_back(&v);
-        for (const GpuProgramParameters::ValueParameter& v : params->GetValueParams())
-            if (perInstance(v.constantBuffer))
-                members.push_back(&v);
         for (const GpuProgramParameters::ValueParameter* member : members)
         {
             const GpuProgramParameters::ValueParameter& v = *member;

@@ -161,57 +161,25 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
         v->m_VertexChannelMask = r.m_Channels.m_SourceMap != 0 ? r.m_Channels.m_SourceMap : 1;
 
     GpuProgramParameters& params = v->m_Parameters;
-    // Values outside any block, textures and buffers go in through the
-    // parameters' own Add operations (by name: the builtin matrix slots are
-    // filled there, type and sampler index kept). A block's members still
-    // join the loose list marked with their block, where the back-ends'
-    // readers find them by position.
-    auto addLooseVector = [&](const VectorParameter& p)
-    {
-        params.AddVectorParam(p.m_Name.c_str(), p.m_Index, std::max(1, p.m_ArraySize), p.m_Type, p.m_Dim, -1);
-        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
-    };
-    auto addLooseMatrix = [&](const MatrixParameter& p)
-    {
-        params.AddMatrixParam(p.m_Name.c_str(), p.m_Index, std::max(1, p.m_ArraySize), p.m_Type, p.m_RowCount, 4, -1);
-        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
-    };
+    // Values, textures and buffers go in through the parameters' own Add
+    // operations (by name: the builtin matrix slots are filled there, type
+    // and sampler index kept); a block's members join that block's list.
     auto addVector = [&](const VectorParameter& p, int32_t constantBuffer)
     {
-        GpuProgramParameters::ValueParameter vp;
-        vp.constantBuffer = constantBuffer;
-        vp.nameId = FastPropertyName(p.m_Name.c_str()).index;
-        vp.index = p.m_Index;
-        vp.arraySize = std::max(1, p.m_ArraySize);
-        vp.rows = 1;
-        vp.cols = p.m_Dim;
-        params.AddValueParameter(vp);
-        AddOrdinaryId(list, vp.nameId);
+        params.AddVectorParam(p.m_Name.c_str(), p.m_Index, std::max(1, p.m_ArraySize), p.m_Type, p.m_Dim,
+                              constantBuffer);
+        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
     };
     auto addMatrix = [&](const MatrixParameter& p, int32_t constantBuffer)
     {
-        GpuProgramParameters::ValueParameter vp;
-        vp.constantBuffer = constantBuffer;
-        vp.nameId = FastPropertyName(p.m_Name.c_str()).index;
-        vp.index = p.m_Index;
-        vp.arraySize = std::max(1, p.m_ArraySize);
-        vp.rows = p.m_RowCount;
-        vp.cols = 4;
-        int32_t slot;
-        if (FindBuiltinMatrixSlot(p.m_Name.c_str(), &slot))
-        {
-            // Object-to-world and world-to-object come per draw only.
-            if (slot <= kBuiltinWorldToObject)
-                return;
-            vp.builtinSlot = slot;
-        }
-        params.AddValueParameter(vp);
-        AddOrdinaryId(list, vp.nameId);
+        params.AddMatrixParam(p.m_Name.c_str(), p.m_Index, std::max(1, p.m_ArraySize), p.m_Type, p.m_RowCount, 4,
+                              constantBuffer);
+        AddOrdinaryId(list, FastPropertyName(p.m_Name.c_str()).index);
     };
     for (const VectorParameter& p : r.m_VectorParams)
-        addLooseVector(p);
+        addVector(p, -1);
     for (const MatrixParameter& p : r.m_MatrixParams)
-        addLooseMatrix(p);
+        addMatrix(p, -1);
     for (size_t i = 0; i < r.m_ConstantBuffers.size(); ++i)
     {
         const ConstantBuffer& cb = r.m_ConstantBuffers[i];
@@ -276,6 +244,7 @@ ShaderLabSubProgram* ShaderLabSubProgram::CreateFromStored(const SerializedSubPr
     // Storage buffers the program reads, bound from buffer properties.
     for (const BufferBinding& b : r.m_BufferParams)
         params.AddBufferParam(b.m_Name.c_str(), b.m_Index);
+    params.CalculateBufferSize();
     return v;
 }
 

@@ -251,8 +251,11 @@ TEST_F(ShaderDrawMetalTest, BuiltinConstantBuffersAreCheckedAgainstTheirLayoutOn
         EXPECT_EQ(buffers[0].nameId, FastPropertyName(c.name).index) << c.name;
         EXPECT_EQ(buffers[0].size, c.size) << c.name;
         EXPECT_EQ(buffers[0].kind, c.kind) << c.name;
-        ASSERT_EQ(sp->GetParameters().GetValueParams().size(), 1u) << c.name;
-        EXPECT_EQ(sp->GetParameters().GetValueParams()[0].constantBuffer, 0) << c.name;
+        // The member is in its block's own list, not the loose one.
+        EXPECT_TRUE(sp->GetParameters().GetValueParams().empty()) << c.name;
+        ASSERT_EQ(buffers[0].values.size(), 1u) << c.name;
+        EXPECT_EQ(buffers[0].values[0].nameId, FastPropertyName("_InBuffer").index) << c.name;
+        EXPECT_EQ(buffers[0].values[0].constantBuffer, 0) << c.name;
         const std::string expected = "Expected size of OrvexStereoGlobals constant buffer is 1088, but found 1104 in "
                                      "shader '<unknown shader>'. Stereo rendering may not work.";
         EXPECT_EQ(log.Take().find(expected) != std::string::npos, c.warned) << c.name << ": " << log.Take();

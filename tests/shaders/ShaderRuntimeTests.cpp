@@ -223,6 +223,66 @@ TEST_F(ShaderRuntimeTest, AStoredVariantsParametersKeepTypesSamplersAndBuiltinSl
     DeleteWithLabel(v, kMemShader);
 }
 
+// A stored block's members go into that block's own list, sorted (matrix
+// after vector), the loose list keeps only loose values, and the sizes are
+// counted once the last parameter is in; the object-to-world matrix of a
+// block fills only its slot, keyed by the block.
+TEST_F(ShaderRuntimeTest, AStoredBlocksMembersAreListedInTheBlockAndCounted)
+{
+    SerializedSubProgram r;
+    r.m_GpuProgramType = 0;
+    VectorParameter loose;
+    loose.m_Name = "_LooseTint";
+    loose.m_Index = 0;
+    loose.m_Dim = 4;
+    r.m_VectorParams.push_back(loose);
+    ConstantBuffer& cb = r.m_ConstantBuffers.emplace_back();
+    cb.m_Name = "PerMaterial";
+    cb.m_Size = 144;
+    MatrixParameter shift, world;
+    shift.m_Name = "_Shift";
+    shift.m_Index = 0;
+    shift.m_RowCount = 4;
+    world.m_Name = "orvex_ObjectToWorld";
+    world.m_Index = 64;
+    world.m_RowCount = 4;
+    cb.m_MatrixParams.push_back(shift);
+    cb.m_MatrixParams.push_back(world);
+    VectorParameter color, fade;
+    color.m_Name = "_BlockColor";
+    color.m_Index = 128;
+    color.m_Dim = 4;
+    fade.m_Name = "_Fade";
+    fade.m_Index = 140;
+    fade.m_Dim = 1;
+    cb.m_VectorParams.push_back(color);
+    cb.m_VectorParams.push_back(fade);
+    ShaderLabSubProgram* v = ShaderLabSubProgram::CreateFromStored(r, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    const GpuProgramParameters& params = v->GetParameters();
+    ASSERT_EQ(params.GetValueParams().size(), 1u);
+    EXPECT_EQ(params.GetValueParams()[0].nameId, FastPropertyName("_LooseTint").index);
+    EXPECT_EQ(params.GetVectorCount(), 1);
+    ASSERT_EQ(params.GetConstantBuffers().size(), 1u);
+    const GpuProgramParameters::ConstantBufferInfo& block = params.GetConstantBuffers()[0];
+    ASSERT_EQ(block.values.size(), 3u) << "the world matrix is in no list";
+    const char* order[3] = {"_Fade", "_BlockColor", "_Shift"};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(block.values[size_t(i)].nameId, FastPropertyName(order[i]).index) << i;
+        EXPECT_EQ(block.values[size_t(i)].constantBuffer, 0) << i;
+    }
+    EXPECT_EQ(block.floatCount, 1);
+    EXPECT_EQ(block.vectorCount, 1);
+    EXPECT_EQ(block.matrixCount, 1);
+    // Loose 20 + 4; the block 8 + 20 + 68 + 4; 20 for the block, the closing 12.
+    EXPECT_EQ(params.GetValuesSize(), 24 + 100 + 20 + 12);
+    const GpuProgramParameters::BuiltinMatrixParam& slot = params.GetBuiltinMatrixParam(kBuiltinObjectToWorld);
+    EXPECT_EQ(slot.index, 64);
+    EXPECT_EQ(slot.blockKey, int32_t((uint32_t(FastPropertyName("PerMaterial").index) & 0xFFFFu) | (144u << 16)));
+    DeleteWithLabel(v, kMemShader);
+}
+
 TEST_F(ShaderRuntimeTest, UnsupportedSetsAreNeverChosenAndRemovalEmptiesTheCache)
 {
     ShaderLabProgram* p = Program({"KA", ""});

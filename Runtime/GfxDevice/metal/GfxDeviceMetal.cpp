@@ -2184,6 +2184,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
             program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
             program->ApplyValues(stream.data(), stream.size());
+            program->ApplyBuiltinSlots(matrices);
             WriteProgramConstants(program, program == m_VertexProgram ? 1 : 2);
             if (!textures.empty())
                 SetTextures(kShaderFragment, int(textures.size()), textures.data());

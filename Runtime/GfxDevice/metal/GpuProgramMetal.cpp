@@ -151,6 +151,13 @@ void GpuProgramMetal::Reflect()
     uint32_t offset = 0;
     uint32_t sizes[2] = {0, 0};
     std::unordered_map<std::string, uint32_t> blockIndices;
+    struct Found
+    {
+        int32_t nameId;
+        int32_t constantBuffer;
+        Value value;
+    };
+    std::vector<Found> found;
     static const std::regex instancingRe(R"(^uniform\s+(OrvexInstancing\w*)\s*(\{|$))");
     static const std::regex memberRe(R"(^\s*(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
     static const std::regex textureRe(R"(^#pragma orvex_texture (\w+) (\d+))");
@@ -216,22 +223,24 @@ void GpuProgramMetal::Reflect()
             else if (type == "mat4")
                 matrix = true, bytes = 64;
             offset = (offset + uint32_t(align) - 1) / uint32_t(align) * uint32_t(align);
-            GpuProgramParameters::ValueParameter v;
-            v.nameId = FastPropertyName(n.c_str()).index;
-            v.index = int32_t(offset);
-            v.arraySize = count;
-            v.rows = matrix ? 4 : 1;
-            v.cols = matrix ? 4 : cols;
-            v.type = type == "int"    ? GpuProgramParameters::kValueInt
-                     : type == "bool" ? GpuProgramParameters::kValueBool
-                                      : GpuProgramParameters::kValueFloat;
-            v.flags = matrix ? GpuProgramParameters::kValueFlagMatrix : 0;
-            if (matrix && FindBuiltinMatrixSlot(n.c_str(), &v.builtinSlot))
+            const int32_t valueType = type == "int"    ? GpuProgramParameters::kValueInt
+                                      : type == "bool" ? GpuProgramParameters::kValueBool
+                                                       : GpuProgramParameters::kValueFloat;
+            const int32_t constantBuffer = block >= 0 ? int32_t(m_Params.GetConstantBuffers().size()) - 1 : -1;
+            const Value value{stage, offset, type == "int" ? 1 : type == "bool" ? 2 : 0, cols, matrix, count, block};
+            int32_t slot = -1;
+            if (FindBuiltinMatrixSlot(n.c_str(), &slot))
+            {
                 m_UsesBuiltins = true;
-            if (block >= 0)
-                v.constantBuffer = int32_t(m_Params.GetConstantBuffers().size()) - 1;
-            m_Params.AddValueParameter(v);
-            m_Values.push_back({stage, offset, type == "int" ? 1 : type == "bool" ? 2 : 0, cols, matrix, count, block});
+                m_SlotValues[slot] = value;
+            }
+            // By name: a per-instance block's member joins that block's list.
+            if (matrix)
+                m_Params.AddMatrixParam(n.c_str(), int32_t(offset), count, valueType, 4, 4, constantBuffer);
+            else
+                m_Params.AddVectorParam(n.c_str(), int32_t(offset), count, valueType, cols, constantBuffer);
+            if (slot != kBuiltinObjectToWorld && slot != kBuiltinWorldToObject)
+                found.push_back({FastPropertyName(n.c_str()).index, constantBuffer, value});
             offset += uint32_t(count > 1 ? (matrix ? 64 : 16) * count : bytes);
             continue;
         }
@@ -280,6 +289,37 @@ void GpuProgramMetal::Reflect()
     }
     m_Constants[0].assign(sizes[0], 0);
     m_Constants[1].assign(sizes[1], 0);
+    // The values in the order the sorted lists give them (a value is known
+    // by its name, offset and block; the sort keeps equal ones in order).
+    m_Params.CalculateBufferSize();
+    m_Values.clear();
+    std::vector<bool> taken(found.size(), false);
+    const size_t valueCount = m_Params.GetValueCountInAllLists();
+    for (size_t position = 0; position < valueCount; ++position)
+    {
+        const GpuProgramParameters::ValueParameter& v = m_Params.GetValueInAllLists(position);
+        for (size_t f = 0; f < found.size(); ++f)
+            if (!taken[f] && found[f].nameId == v.nameId && found[f].constantBuffer == v.constantBuffer &&
+                int32_t(found[f].value.offset) == v.index)
+            {
+                taken[f] = true;
+                m_Values.push_back(found[f].value);
+                break;
+            }
+    }
+}
+
+void GpuProgramMetal::ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16])
+{
+    // The object-to-world pair is in no list: written from its slots.
+    for (int32_t slot : {int32_t(kBuiltinObjectToWorld), int32_t(kBuiltinWorldToObject)})
+    {
+        if (m_Params.GetBuiltinMatrixParam(slot).index < 0)
+            continue;
+        const Value& v = m_SlotValues[slot];
+        std::vector<uint8_t>& dst = v.block >= 0 ? m_InstancingBlocks[size_t(v.block)].memory : m_Constants[v.stage];
+        WriteMetalConstantValue(v, matrices[slot], 16, dst.data(), dst.size());
+    }
 }
 
 size_t MetalConvertedSize(int type)

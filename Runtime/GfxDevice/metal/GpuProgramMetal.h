@@ -92,6 +92,9 @@ public:
     // the constant memory, converting by each value's type.
     void ApplyValues(const uint8_t* stream, size_t size);
     void WriteValue(size_t index, const float* values, int32_t floats);
+    // Writes the builtin matrices that only the builtin slots name (the
+    // object-to-world pair) where the program reads them.
+    void ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16]);
 
     std::string name;
 
@@ -109,6 +112,7 @@ private:
     size_t m_Compiles = 0;
     GpuProgramParameters m_Params;
     std::vector<Value> m_Values;
+    Value m_SlotValues[kBuiltinMatrixSlotCount] = {};
     std::vector<uint8_t> m_Constants[2];
     std::vector<InstancingBlock> m_InstancingBlocks;
     uint32_t m_ChannelMask = 0;

@@ -36,8 +36,9 @@ GpuProgram* GfxDeviceMetal::CreateApiGpuProgram(int programType, const CoreStrin
     {
         *output.AllocateParameters() = p->Parameters();
         // Its reflected names join the shader's property list.
-        for (const auto& v : p->Parameters().GetValueParams())
-            GpuProgramParameters::InsertPropertyName(output.propertyNames, v.nameId);
+        const GpuProgramParameters& params = p->Parameters();
+        for (size_t i = 0; i < params.GetValueCountInAllLists(); ++i)
+            GpuProgramParameters::InsertPropertyName(output.propertyNames, params.GetValueInAllLists(i).nameId);
         for (const auto& t : p->Parameters().GetTextureParams())
             GpuProgramParameters::InsertPropertyName(output.propertyNames, t.nameId);
         for (const auto& b : p->Parameters().GetBufferParams())

@@ -624,26 +624,28 @@ void GlslGpuProgramGLES::Reflect(dynamic_array<int32_t>* names)
             m_Params.AddTextureParameter(t);
             continue;
         }
-        GpuProgramParameters::ValueParameter v;
-        if (!ValueShape(type, &v.rows, &v.cols))
+        int32_t rows = 1, cols = 1;
+        if (!ValueShape(type, &rows, &cols))
             continue;
-        v.nameId = propertyName.index;
-        v.index = location;
         // 0 for a single value (a column-array matrix of one included).
-        v.arraySize = arrayName && !(asVectors && size <= 1) ? (size < 1 ? 1 : size) : 0;
-        v.type = ValueTypeOf(type);
+        const int32_t arraySize = arrayName && !(asVectors && size <= 1) ? (size < 1 ? 1 : size) : 0;
         // Matrices; those written as arrays of columns are set as vectors.
-        if (v.rows > 1)
-            v.flags = asVectors ? GpuProgramParameters::kValueFlagMatrix | GpuProgramParameters::kValueFlagRowVectors
-                                : GpuProgramParameters::kValueFlagMatrix;
-        v.constantBuffer = member.block;
-        if (FindBuiltinMatrixSlot(shortName, &v.builtinSlot))
+        uint8_t flags = 0;
+        if (rows > 1)
+            flags = asVectors ? GpuProgramParameters::kValueFlagMatrix | GpuProgramParameters::kValueFlagRowVectors
+                              : GpuProgramParameters::kValueFlagMatrix;
+        int32_t slot = -1;
+        if (FindBuiltinMatrixSlot(shortName, &slot))
+        {
+            // The slot keeps how this program takes the matrix; the
+            // object-to-world pair is in no list.
             m_UsesBuiltins = true;
-        GpuProgramParameters::InsertPropertyName(names, v.nameId);
-        m_Params.AddValueParameter(v);
-        m_Members.push_back(member);
-        m_UniformTypes.push_back(type);
-        m_AsVectors.push_back(asVectors);
+            m_SlotRecords[slot] = ValueRecord{propertyName.index, location, member.block, member, type, asVectors};
+        }
+        // By name: a block member joins its block's list.
+        m_Params.AddValueParam(shortName, location, arraySize, ValueTypeOf(type), rows, cols, member.block, flags,
+                               names);
+        m_Records.push_back(ValueRecord{propertyName.index, location, member.block, member, type, asVectors});
     }
     ReflectStorageBlocks(counters, names);
     SortValuesAndBuildCache();
@@ -653,40 +655,34 @@ void GlslGpuProgramGLES::SortValuesAndBuildCache()
 {
     // The program's own records of each value follow it through the sort:
     // a value is known by its name, location (or block offset) and block.
-    struct Record
-    {
-        int32_t nameId, index, block;
-        BlockMember member;
-        GLenum type;
-        bool asVectors;
-        bool taken;
-    };
-    const auto& unsorted = m_Params.GetValueParams();
-    dynamic_array<Record> records(kMemTempAlloc);
-    for (size_t i = 0; i < unsorted.size(); ++i)
-        records.push_back(Record{unsorted[i].nameId, unsorted[i].index, unsorted[i].constantBuffer, m_Members[i],
-                                 m_UniformTypes[i], m_AsVectors[i], false});
     m_Params.CalculateBufferSize();
+    dynamic_array<bool> taken(m_Records.size(), false, kMemTempAlloc);
     m_Members.clear();
     m_UniformTypes.clear();
     m_AsVectors.clear();
     m_CacheOffsets.clear();
     int32_t cacheFloats = 0;
-    for (const GpuProgramParameters::ValueParameter& v : m_Params.GetValueParams())
+    const size_t valueCount = m_Params.GetValueCountInAllLists();
+    for (size_t position = 0; position < valueCount; ++position)
     {
-        for (Record& r : records)
-            if (!r.taken && r.nameId == v.nameId && r.index == v.index && r.block == v.constantBuffer)
+        const GpuProgramParameters::ValueParameter& v = m_Params.GetValueInAllLists(position);
+        for (size_t r = 0; r < m_Records.size(); ++r)
+        {
+            const ValueRecord& record = m_Records[r];
+            if (!taken[r] && record.nameId == v.nameId && record.index == v.index && record.block == v.constantBuffer)
             {
-                r.taken = true;
-                m_Members.push_back(r.member);
-                m_UniformTypes.push_back(r.type);
-                m_AsVectors.push_back(r.asVectors);
+                taken[r] = true;
+                m_Members.push_back(record.member);
+                m_UniformTypes.push_back(record.type);
+                m_AsVectors.push_back(record.asVectors);
                 break;
             }
+        }
         // The shadow copy in list order: rows x columns x elements words each.
         m_CacheOffsets.push_back(cacheFloats);
         cacheFloats += v.rows * v.cols * (v.arraySize > 0 ? v.arraySize : 1);
     }
+    m_Records.clear();
     // A quiet NaN never equals a value, so the first set always goes out.
     m_UniformCache.resize_initialized(size_t(cacheFloats), std::nanf(""));
 }
@@ -754,8 +750,16 @@ void GlslGpuProgramGLES::ReflectStorageBlocks(dynamic_array<StorageCounter>& cou
 
 void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32_t floats)
 {
-    const GpuProgramParameters::ValueParameter& p = m_Params.GetValueParams()[parameter];
-    const GLenum type = m_UniformTypes[parameter];
+    SendValue(m_Params.GetValueInAllLists(parameter),
+              ValueRecord{-1, -1, m_Members[parameter].block, m_Members[parameter], m_UniformTypes[parameter],
+                          bool(m_AsVectors[parameter])},
+              &m_UniformCache[size_t(m_CacheOffsets[parameter])], values, floats);
+}
+
+void GlslGpuProgramGLES::SendValue(const GpuProgramParameters::ValueParameter& p, const ValueRecord& record,
+                                   float* cache, const float* values, int32_t floats)
+{
+    const GLenum type = record.type;
     // Stream elements are four floats for vectors and sixteen for matrices.
     const int32_t streamStride = p.rows == 4 ? 16 : p.rows == 3 ? 16 : 4;
     int32_t elements = floats / streamStride;
@@ -790,20 +794,22 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         }
         data = packed;
     }
-    if (m_Members[parameter].block >= 0)
+    if (record.member.block >= 0)
     {
         // Blocks are shared between programs: the set compares bytes itself.
-        WriteBlockMember(parameter, data, elements);
+        WriteBlockMember(p, record, data, elements);
         return;
     }
     // Up to 64 words are compared with the last ones sent; matrices and
     // longer values always go out.
-    float* cache = &m_UniformCache[size_t(m_CacheOffsets[parameter])];
     const size_t words = size_t(elements) * size_t(perElement);
     const size_t bytes = words * sizeof(float);
-    if (!p.IsMatrix() && words <= 64 && std::memcmp(cache, data, bytes) == 0)
-        return;
-    std::memcpy(cache, data, bytes);
+    if (cache)
+    {
+        if (!p.IsMatrix() && words <= 64 && std::memcmp(cache, data, bytes) == 0)
+            return;
+        std::memcpy(cache, data, bytes);
+    }
     if (IsIntegerUniform(type))
     {
         // The values arrive as floats: converted to integers for the setter.
@@ -852,13 +858,13 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
         m_Api.glUniform4fv(p.index, elements, data);
         break;
     case GL_FLOAT_MAT3:
-        if (m_AsVectors[parameter])
+        if (record.asVectors)
             m_Api.glUniform3fv(p.index, 3 * elements, data);
         else
             m_Api.glUniformMatrix3fv(p.index, elements, GL_FALSE, data);
         break;
     case GL_FLOAT_MAT4:
-        if (m_AsVectors[parameter])
+        if (record.asVectors)
             m_Api.glUniform4fv(p.index, 4 * elements, data);
         else
             m_Api.glUniformMatrix4fv(p.index, elements, GL_FALSE, data);
@@ -871,7 +877,7 @@ void GlslGpuProgramGLES::SetUniform(size_t parameter, const float* values, int32
 void GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size)
 {
     size_t at = 0;
-    const size_t parameters = m_Params.GetValueParams().size();
+    const size_t parameters = m_Params.GetValueCountInAllLists();
     while (at + 8 <= size)
     {
         int32_t header[2];
@@ -899,11 +905,33 @@ void GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size)
 
 void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16], uint32_t slots)
 {
-    const auto& params = m_Params.GetValueParams();
-    for (size_t i = 0; i < params.size(); ++i)
-        if (params[i].builtinSlot >= 0 && params[i].builtinSlot < kBuiltinMatrixSlotCount &&
-            (slots & (1u << params[i].builtinSlot)))
-            SetUniform(i, matrices[params[i].builtinSlot], 16);
+    // Each matrix where the program's builtin slot says it goes.
+    for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
+    {
+        const GpuProgramParameters::BuiltinMatrixParam& m = m_Params.GetBuiltinMatrixParam(slot);
+        if (m.index < 0 || !(slots & (1u << slot)))
+            continue;
+        // A matrix that is in a list too goes through its shadow copy there.
+        size_t listed = m_Members.size();
+        for (size_t i = 0; i < m_Members.size() && listed == m_Members.size(); ++i)
+            if (m_Params.GetValueInAllLists(i).builtinSlot == slot)
+                listed = i;
+        if (listed < m_Members.size())
+        {
+            SetUniform(listed, matrices[slot], 16);
+            continue;
+        }
+        const ValueRecord& record = m_SlotRecords[slot];
+        GpuProgramParameters::ValueParameter p;
+        p.nameId = record.nameId;
+        p.index = m.index;
+        p.arraySize = 0;
+        p.rows = m.rows;
+        p.cols = m.cols;
+        p.flags = uint8_t(GpuProgramParameters::kValueFlagMatrix |
+                          (m.vectorForm ? GpuProgramParameters::kValueFlagRowVectors : 0));
+        SendValue(p, record, nullptr, matrices[slot], 16);
+    }
 }
 
 // ---------------------------------------------------------------- uniform blocks
@@ -949,10 +977,10 @@ void GlslGpuProgramGLES::BindConstantBuffers() const
         m_ConstantBuffers->SetBindIndex(b.nameId, b.bindIndex, b.size);
 }
 
-void GlslGpuProgramGLES::WriteBlockMember(size_t parameter, const float* data, int32_t elements)
+void GlslGpuProgramGLES::WriteBlockMember(const GpuProgramParameters::ValueParameter& p, const ValueRecord& record,
+                                          const float* data, int32_t elements)
 {
-    const GpuProgramParameters::ValueParameter& p = m_Params.GetValueParams()[parameter];
-    const BlockMember& m = m_Members[parameter];
+    const BlockMember& m = record.member;
     const int32_t buffer = m_Blocks[size_t(m.block)].bufferIndex;
     // Placed as the block's layout says: elements at the array stride, matrix columns at the matrix stride.
     for (int32_t e = 0; e < elements; ++e)
@@ -963,11 +991,11 @@ void GlslGpuProgramGLES::WriteBlockMember(size_t parameter, const float* data, i
             for (int32_t c = 0; c < p.cols; ++c)
                 m_ConstantBuffers->Update(buffer, base + uint32_t(c * m.matrixStride), element + c * p.rows,
                                           uint32_t(p.rows) * sizeof(float));
-        else if (IsIntegerUniform(m_UniformTypes[parameter]))
+        else if (IsIntegerUniform(record.type))
         {
             // Integer members hold integers, not the floats they arrived as.
             int32_t ints[4] = {};
-            const bool isUnsigned = IsUnsignedUniform(m_UniformTypes[parameter]);
+            const bool isUnsigned = IsUnsignedUniform(record.type);
             for (int32_t c = 0; c < p.cols && c < 4; ++c)
                 ints[c] = isUnsigned ? int32_t(uint32_t(element[c] < 0.0f ? 0.0f : element[c])) : int32_t(element[c]);
             m_ConstantBuffers->Update(buffer, base, ints, uint32_t(p.cols) * sizeof(int32_t));

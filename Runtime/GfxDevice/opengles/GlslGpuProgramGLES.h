@@ -79,11 +79,7 @@ private:
     void SetUniform(size_t parameter, const float* values, int32_t floats);
 
     void ReflectUniformBlocks();
-    void WriteBlockMember(size_t parameter, const float* data, int32_t elements);
 
-    GLESApi& m_Api;
-    ConstantBuffersGLES* m_ConstantBuffers = nullptr;
-    dynamic_array<UniformBlock> m_Blocks = dynamic_array<UniformBlock>(kMemGfxDevice);
     // Per value parameter: its block (-1: a loose uniform) and the block layout strides.
     struct BlockMember
     {
@@ -91,6 +87,30 @@ private:
         int32_t arrayStride;
         int32_t matrixStride;
     };
+    // How the program takes one value: what the reflection found of it.
+    struct ValueRecord
+    {
+        int32_t nameId;
+        int32_t index;
+        int32_t block;
+        BlockMember member;
+        GLenum type;
+        bool asVectors;
+    };
+    // Sends one value (stream elements of four floats, sixteen for a
+    // matrix); with `cache`, values equal to the cached ones are skipped.
+    void SendValue(const GpuProgramParameters::ValueParameter& p, const ValueRecord& record, float* cache,
+                   const float* values, int32_t floats);
+    void WriteBlockMember(const GpuProgramParameters::ValueParameter& p, const ValueRecord& record, const float* data,
+                          int32_t elements);
+
+    GLESApi& m_Api;
+    ConstantBuffersGLES* m_ConstantBuffers = nullptr;
+    dynamic_array<UniformBlock> m_Blocks = dynamic_array<UniformBlock>(kMemGfxDevice);
+    // The reflection's records in the order found, until the sort orders them.
+    dynamic_array<ValueRecord> m_Records = dynamic_array<ValueRecord>(kMemGfxDevice);
+    // The builtin matrices' records by slot.
+    ValueRecord m_SlotRecords[kBuiltinMatrixSlotCount] = {};
     dynamic_array<BlockMember> m_Members = dynamic_array<BlockMember>(kMemGfxDevice);
     // The GL shader objects by stage index (0 is never filled).
     GLuint m_ShaderNames[6] = {};

@@ -612,6 +612,86 @@ TEST_F(BuffersGLESTest, UniformBlocksAreFedFromConstantBuffersKeptByNameAndSize)
     EXPECT_FALSE(buffers.IsDirty(tint));
 }
 
+// A block's members are listed in that block, sorted into floats, vectors
+// and matrices; the object-to-world matrix in a block fills its builtin slot
+// (keyed by the block) and reaches the block at each draw.
+TEST_F(BuffersGLESTest, BlockMembersAreListedInTheirBlockAndTheWorldMatrixInItsSlot)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+layout(std140) uniform PerDraw { mat4 orvex_ObjectToWorld; mat4 _Scale; vec4 _Offset; };
+void main() { gl_Position = orvex_ObjectToWorld * (_Scale * in_POSITION0 + _Offset); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std140) uniform Tint { vec4 _Colors[2]; float _Pad; };
+uniform vec4 _Loose;
+out vec4 fragColor;
+void main() { fragColor = _Colors[0] + _Colors[1] + _Loose; }
+#endif
+)";
+    device().BeginFrame();
+    SetPlainStates(device());
+    device().Clear(kGfxClearColor, kBlack, 1.0f, 0);
+    GpuProgram* program = Program(source);
+    ASSERT_TRUE(program->IsSupported());
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    const GpuProgramParameters& params = glsl->GetParameters();
+    ASSERT_EQ(params.GetValueParams().size(), 1u) << "only _Loose is loose";
+    EXPECT_EQ(params.GetValueParams()[0].nameId, FastPropertyName("_Loose").index);
+    const GpuProgramParameters::ConstantBufferInfo* perDraw = nullptr;
+    const GpuProgramParameters::ConstantBufferInfo* tint = nullptr;
+    for (const auto& b : params.GetConstantBuffers())
+        (b.nameId == FastPropertyName("PerDraw").index ? perDraw : tint) = &b;
+    ASSERT_TRUE(perDraw && tint);
+    // PerDraw: the vector, then the matrix; the world matrix is in no list.
+    ASSERT_EQ(perDraw->values.size(), 2u);
+    EXPECT_EQ(perDraw->values[0].nameId, FastPropertyName("_Offset").index);
+    EXPECT_EQ(perDraw->values[0].index, 128) << "std140: two matrices before it";
+    EXPECT_EQ(perDraw->values[1].nameId, FastPropertyName("_Scale").index);
+    EXPECT_EQ(perDraw->values[1].index, 64);
+    EXPECT_EQ(perDraw->floatCount, 0);
+    EXPECT_EQ(perDraw->vectorCount, 1);
+    EXPECT_EQ(perDraw->matrixCount, 1);
+    // Tint: the float first, then the vector array.
+    ASSERT_EQ(tint->values.size(), 2u);
+    EXPECT_EQ(tint->values[0].nameId, FastPropertyName("_Pad").index);
+    EXPECT_EQ(tint->values[1].nameId, FastPropertyName("_Colors").index);
+    EXPECT_EQ(tint->values[1].arraySize, 2);
+    EXPECT_EQ(tint->floatCount, 1);
+    EXPECT_EQ(tint->vectorCount, 1);
+    // Loose: 20 + 4; PerDraw (144 bytes): 20 + 68 + 4; Tint: 8 + (4 + 2 x 16) + 4;
+    // 20 per block and the closing 12.
+    EXPECT_EQ(params.GetValuesSize(), 24 + 92 + 48 + 2 * 20 + 12);
+    const GpuProgramParameters::BuiltinMatrixParam& world = params.GetBuiltinMatrixParam(kBuiltinObjectToWorld);
+    EXPECT_EQ(world.index, 0);
+    EXPECT_EQ(world.rows, 4);
+    EXPECT_EQ(world.cols, 4);
+    EXPECT_EQ(world.blockKey, int32_t((uint32_t(FastPropertyName("PerDraw").index) & 0xFFFFu) | (144u << 16)));
+
+    // Drawn: the world matrix moves the halved quad right by a half.
+    ShaderPropertySheet sheet;
+    float scale[16] = {};
+    scale[0] = scale[5] = scale[10] = scale[15] = 0.5f;
+    const float offset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float colors[8] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
+    const float loose[4] = {0.0f, 0.0f, 0.5f, 1.0f};
+    sheet.SetMatrix(FastPropertyName("_Scale"), scale);
+    sheet.SetVector(FastPropertyName("_Offset"), offset);
+    sheet.SetArray(FastPropertyName("_Colors"), ShaderPropertySheet::kVector, colors, 2);
+    sheet.SetVector(FastPropertyName("_Loose"), loose);
+    Matrix4x4f move = Matrix4x4f::identity;
+    move.m_Data[12] = 0.5f;
+    device().SetWorldMatrix(move);
+    device().SetShaders(program, &params, &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    // The quad covers clip x from 0 to 1: the right half of the target.
+    EXPECT_TRUE(Near(ReadPixel(device(), 50, 32), {128, 0, 255, 255})) << ToString(ReadPixel(device(), 50, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 12, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 12, 32));
+    device().SetWorldMatrix(Matrix4x4f::identity);
+}
+
 TEST_F(BuffersGLESTest, ConstantBufferSetKeysUploadsAndStereoLinks)
 {
     ConstantBuffersGLES set;

@@ -660,12 +660,17 @@ void main() { fragColor = vec4(_Color.rgb * 0.5, 1.0) * max(texture(hlslcc_zcmp_
             EXPECT_EQ(v.arraySize, 0) << "four columns make one matrix, not an array";
         }
         if (v.nameId == FastPropertyName("orvex_ObjectToWorld").index)
-        {
             world = true;
-            EXPECT_EQ(v.builtinSlot, 0) << "the world matrix the device supplies";
-        }
     }
-    EXPECT_TRUE(shift && world);
+    EXPECT_TRUE(shift);
+    // The world matrix the device supplies is in its builtin slot only, at
+    // its location, set as four column vectors.
+    EXPECT_FALSE(world) << "the object-to-world matrix is in no list";
+    const GpuProgramParameters::BuiltinMatrixParam& slot = params.GetBuiltinMatrixParam(kBuiltinObjectToWorld);
+    EXPECT_GE(slot.index, 0);
+    EXPECT_EQ(slot.rows, 4);
+    EXPECT_EQ(slot.cols, 4);
+    EXPECT_EQ(slot.vectorForm, 1);
     ASSERT_EQ(params.GetTextureParams().size(), 1u);
     EXPECT_EQ(params.GetTextureParams()[0].nameId, FastPropertyName("_ShadowMap").index);
     ShaderPropertySheet sheet;

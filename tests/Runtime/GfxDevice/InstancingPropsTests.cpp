@@ -42,10 +42,16 @@ GpuProgramParameters Params(std::initializer_list<VP> values)
     instancing.kind = GpuProgramParameters::ConstantBufferKindOf("OrvexInstancingProps");
     other.nameId = FastPropertyName("PerMaterial").index;
     other.kind = GpuProgramParameters::ConstantBufferKindOf("PerMaterial");
+    // Each member in its block's own list, the rest loose.
+    for (const VP& v : values)
+        if (v.constantBuffer == 0)
+            instancing.values.push_back(v);
+        else if (v.constantBuffer == 1)
+            other.values.push_back(v);
+        else
+            p.AddValueParameter(v);
     p.AddConstantBuffer(instancing);
     p.AddConstantBuffer(other);
-    for (const VP& v : values)
-        p.AddValueParameter(v);
     return p;
 }
 
@@ -121,6 +127,23 @@ TEST(InstancingProps, BuildReadsTheMemberListOfThePerInstanceBlock)
     // 16 + 4 for the properties, 64 for the builtin.
     EXPECT_EQ(props.GetPropertyCount(), 3);
     EXPECT_EQ(props.GetBytesPerInstance(), 16 + 4 + 64);
+}
+
+// Only the per-instance block's own list counts: a loose entry that carries
+// the block's index is not a per-instance member.
+TEST(InstancingProps, ALooseEntryMarkedWithThePerInstanceBlockIsNotInstanced)
+{
+    GpuProgramParameters p;
+    GpuProgramParameters::ConstantBufferInfo instancing;
+    instancing.nameId = FastPropertyName("OrvexInstancingProps").index;
+    instancing.kind = GpuProgramParameters::ConstantBufferKindOf("OrvexInstancingProps");
+    p.AddConstantBuffer(instancing);
+    p.AddValueParameter(Member("_MarkedLoose", 32, 1, 4, 0));
+    const GpuProgramParameters* stages[6] = {&p, nullptr, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps props;
+    props.Build(stages);
+    EXPECT_EQ(props.GetMaxInstances(), 0);
+    EXPECT_TRUE(props.GetProperties().empty());
 }
 
 TEST(InstancingProps, CompatibleSheetsHoldSingleValuesOfTheDeclaredKinds)
@@ -319,8 +342,9 @@ bool SetupAny(const void* user, uint32_t, uint32_t, InstancedMeshDraw& out)
 
 struct InstancedDrawFixture
 {
-    // Parameter 0: colours (250), 1: glow floats (250), 2: base instance id,
-    // 3: the LOD fade array (500), 4: object-to-world (500).
+    // Parameter 0: base instance id (the loose list); the per-instance
+    // block's list: 1 colours (250), 2 glow floats (250), 3 the LOD fade
+    // array (500), 4 object-to-world (500).
     GpuProgramParameters params =
         Params({Member("_InstColor", 250, 1, 4, 0), Member("_InstGlow", 250, 1, 1, 0),
                 Member("orvex_BaseInstanceID", 1, 1, 1, -1), Member("orvex_LODFadeArray", 500, 1, 1, 0),
@@ -360,8 +384,8 @@ TEST(InstancedNodes, AFullBatchStartsANewDrawWithItsOwnInstanceSheet)
         const ProgramRecordingDevice::Draw& draw = f.device.draws[size_t(d)];
         EXPECT_EQ(draw.instances, expected[d]);
         // The base instance id is read as a float widened to a vector.
-        ASSERT_EQ(draw.values.at(2).size(), 4u);
-        EXPECT_FLOAT_EQ(draw.values.at(2)[0], 0.5f) << "each batch starts its arrays at 0";
+        ASSERT_EQ(draw.values.at(0).size(), 4u);
+        EXPECT_FLOAT_EQ(draw.values.at(0)[0], 0.5f) << "each batch starts its arrays at 0";
         // The object-to-world array of this batch: instance 1 is node 250 d + 1.
         const std::vector<float>& worlds = draw.values.at(4);
         ASSERT_EQ(worlds.size(), size_t(expected[d]) * 16);
@@ -397,17 +421,17 @@ TEST(InstancedNodes, SheetVersionsSplitPropertyRangesAndMeshKeysSplitDraws)
     ASSERT_EQ(f.device.draws.size(), 2u);
     EXPECT_EQ(f.device.draws[0].instances, 2u);
     EXPECT_EQ(f.device.draws[1].instances, 2u);
-    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(2)[0], 0.5f);
-    EXPECT_FLOAT_EQ(f.device.draws[1].values.at(2)[0], 2.5f) << "the second draw starts at instance 2";
+    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(0)[0], 0.5f);
+    EXPECT_FLOAT_EQ(f.device.draws[1].values.at(0)[0], 2.5f) << "the second draw starts at instance 2";
     EXPECT_EQ(f.setups, 2);
     // One sheet for the batch of four: colours red, blue, then the material's grey twice.
-    const std::vector<float>& colors = f.device.draws[1].values.at(0);
+    const std::vector<float>& colors = f.device.draws[1].values.at(1);
     ASSERT_EQ(colors.size(), 16u);
     const float expected[16] = {1, 0, 0, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1};
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(colors[size_t(i)], expected[i]) << i;
     // The glow nobody's sheet holds comes from the material for all four (widened to vectors).
-    const std::vector<float>& glow = f.device.draws[1].values.at(1);
+    const std::vector<float>& glow = f.device.draws[1].values.at(2);
     ASSERT_EQ(glow.size(), 16u);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(glow[size_t(i) * 4], 3.0f);
@@ -437,13 +461,13 @@ TEST(InstancedNodes, TheScriptedDrawSlicesTheSheetsArraysAndFillsWhatItLacks)
     ASSERT_EQ(f.device.draws.size(), 2u);
     EXPECT_EQ(f.device.draws[0].instances, 250u);
     EXPECT_EQ(f.device.draws[1].instances, 50u);
-    const std::vector<float>& second = f.device.draws[1].values.at(0);
+    const std::vector<float>& second = f.device.draws[1].values.at(1);
     ASSERT_EQ(second.size(), 50u * 4);
     EXPECT_FLOAT_EQ(second[0], 250.0f);
     EXPECT_FLOAT_EQ(second[9 * 4], 259.0f);
     EXPECT_FLOAT_EQ(second[10 * 4], 0.0f);
     EXPECT_FLOAT_EQ(f.device.draws[1].values.at(4)[12], 250.0f) << "the matrices' slice";
-    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(1)[0], 9.0f) << "the lacking glow from the material";
+    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(2)[0], 9.0f) << "the lacking glow from the material";
 }
 
 // ---------------------------------------------------------------- on llvmpipe

@@ -142,3 +142,93 @@ TEST_F(InstancedSpritesMetal, AThousandSpritesWithTheirOwnColoursInOneDraw)
     device().DeleteBuffer(mesh.vertices);
     device().DeleteBuffer(mesh.indices);
 }
+
+namespace
+{
+// The stage's own block holds the object-to-world matrix, a vector and a
+// float; a per-instance block holds a vector array and a float array.
+const char* kListsVertex = R"(
+#pragma orvex_function vertex vs_main
+#pragma orvex_buffer VGlobals 0
+#pragma orvex_buffer OrvexInstancingProps 1
+layout(location = 0) in highp vec4 in_POSITION0;
+uniform VGlobals
+{
+    highp mat4 orvex_ObjectToWorld;
+    highp vec4 _Tint;
+    highp float _Scale;
+} vg;
+uniform OrvexInstancingProps
+{
+    highp vec4 _InstColorArray[4];
+    highp float _InstFadeArray[4];
+} ip;
+out mediump vec4 v_color;
+void vs_main()
+{
+    gl_Position = vg.orvex_ObjectToWorld * (in_POSITION0 * vg._Scale);
+    v_color = vg._Tint + ip._InstColorArray[gl_InstanceID] * ip._InstFadeArray[gl_InstanceID];
+}
+)";
+} // namespace
+
+// The reflection lists a per-instance block's members in that block and
+// the stage's own values loosely, sorted; the object-to-world matrix is in
+// no list but in its builtin slot, and each draw writes it there.
+TEST_F(InstancedSpritesMetal, BlockMembersAreListedInTheirBlockAndTheWorldMatrixComesFromItsSlot)
+{
+    const float black[4] = {0, 0, 0, 1};
+    device().Clear(kGfxClearAll, black, 1.0f, 0);
+    const Stages p = {StageProgram(kShaderGpuProgramMetalVS, "vs_main", kListsVertex),
+                      StageProgram(kShaderGpuProgramMetalFS, "fs_main", kSpriteFragment)};
+    ASSERT_TRUE(p.vertex && p.fragment);
+    const GpuProgramParameters& params = p.vertex->Parameters();
+    ASSERT_EQ(params.GetValueParams().size(), 2u) << "_Scale and _Tint";
+    EXPECT_EQ(params.GetValueParams()[0].nameId, FastPropertyName("_Scale").index);
+    EXPECT_EQ(params.GetValueParams()[0].index, 80);
+    EXPECT_EQ(params.GetValueParams()[1].nameId, FastPropertyName("_Tint").index);
+    EXPECT_EQ(params.GetValueParams()[1].index, 64);
+    EXPECT_EQ(params.GetFloatCount(), 1);
+    EXPECT_EQ(params.GetVectorCount(), 1);
+    ASSERT_EQ(params.GetConstantBuffers().size(), 1u);
+    const auto& block = params.GetConstantBuffers()[0];
+    ASSERT_EQ(block.values.size(), 2u);
+    EXPECT_EQ(block.values[0].nameId, FastPropertyName("_InstFadeArray").index);
+    EXPECT_EQ(block.values[0].index, 64) << "after four vectors";
+    EXPECT_EQ(block.values[1].nameId, FastPropertyName("_InstColorArray").index);
+    EXPECT_EQ(block.values[1].arraySize, 4);
+    EXPECT_EQ(params.GetBuiltinMatrixParam(kBuiltinObjectToWorld).index, 0);
+    // The program's value records follow the sorted lists.
+    ASSERT_EQ(p.vertex->Values().size(), 4u);
+    EXPECT_EQ(p.vertex->Values()[0].offset, 80u);
+    EXPECT_EQ(p.vertex->Values()[1].offset, 64u);
+    EXPECT_EQ(p.vertex->Values()[2].block, 0);
+    EXPECT_EQ(p.vertex->Values()[2].offset, 64u);
+
+    // Drawn with a world matrix that moves the quad right by one: only the
+    // right half of the target is covered, in the tint.
+    ShaderPropertySheet sheet;
+    const float scale = 1.0f;
+    const float tint[4] = {0, 1, 0, 1};
+    sheet.SetFloat(FastPropertyName("_Scale"), scale);
+    sheet.SetVector(FastPropertyName("_Tint"), tint);
+    Matrix4x4f move = Matrix4x4f::identity;
+    move.Get(0, 3) = 1.0f;
+    device().SetWorldMatrix(move);
+    Use(p, &sheet);
+    const float white[4] = {1, 1, 1, 1};
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, white));
+    float world[16];
+    std::memcpy(world, p.vertex->Constants(0).data(), sizeof world);
+    EXPECT_EQ(world[12], 1.0f) << "the translation column at offset 0";
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+    auto at = [&](int x, int y)
+    {
+        const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
+        return std::array<int, 4>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    };
+    EXPECT_TRUE(Near(at(48, 32), {0, 255, 0, 255})) << ToString(at(48, 32));
+    EXPECT_TRUE(Near(at(16, 32), {0, 0, 0, 255})) << ToString(at(16, 32));
+    device().SetWorldMatrix(Matrix4x4f::identity);
+}
