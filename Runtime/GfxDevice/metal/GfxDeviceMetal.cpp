@@ -1722,8 +1722,15 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
     std::memset(m_Targets.colorLoadAction, 0, sizeof m_Targets.colorLoadAction);
     m_Targets.depthLoadAction = 0;
     m_PassDirty = false;
-    // A new encoder holds none of the state: the first draw sends it all.
-    InvalidateState();
+    // A new encoder holds none of the state: the first draw binds the
+    // pipeline, the depth-stencil and the raster state afresh. What the
+    // caller set stays in force (the stencil reference, inverted and forced
+    // culling, the immediate-mode values): the pass often opens inside the
+    // very draw those were set for.
+    m_LastPipeline = nullptr;
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+    m_StateDirty = true;
     return m_Encoder.get();
 }
 

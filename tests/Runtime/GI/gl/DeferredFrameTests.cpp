@@ -2790,9 +2790,9 @@ TEST_F(DeferredMetalFrameTest, ADirectionalShadowInTheLowerHalfStaysThere)
         }
         m_Camera->SetTargetTextureID(target ? target->GetInstanceID() : 0);
         const char* where = target ? "a target texture" : "the back buffer";
-        // The forward and deferred shading paths collect the mask; the light
-        // pre-pass path is left out here.
-        for (const int32_t path : {1, 3})
+        // Every path collects the mask; on the light pre-pass path the light
+        // buffer is cleared before the mask is drawn and the light after it.
+        for (const int32_t path : {1, 2, 3})
         {
             m_Camera->SetRenderingPath(path);
             PrepareSceneForRender();

@@ -6263,3 +6263,76 @@ TEST_F(GfxDeviceMetalTest, TheFinalBlitDrawsItsIndexedQuad)
         EXPECT_EQ(got[i], expected[i]) << "float " << i;
     device().DestroyRenderSurface(source);
 }
+
+// A target cleared (colour red, stencil 1) and then left for other targets
+// before anything is drawn into it keeps its clear; set again, its pass opens
+// only in the first draw, and that draw keeps the stencil reference and the
+// culling set before it: a quad over the middle drawn where the stencil
+// equals 1 lands green inside, the cleared red stays around it. The other
+// targets are a colour-only one, a depth-only one and a colour one with a
+// depth of its own.
+TEST_F(GfxDeviceMetalTest, ATargetClearedThenLeftBeforeAnyDrawKeepsItsClearAndTheNextDrawsStates)
+{
+    struct Between
+    {
+        const char* what;
+        bool color, depth;
+    };
+    const Between cases[] = {
+        {"a colour target", true, false},
+        {"a depth-only target", false, true},
+        {"a colour target with its own depth", true, true},
+    };
+    StencilStateDesc equal;
+    equal.stencilEnable = true;
+    equal.stencilFuncFront = equal.stencilFuncBack = kFuncEqual;
+    for (const Between& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderSurfaceBase* a = device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 16, 16, 1, 1, kTexDim2D,
+                                                                 kRTFormatARGB32, 0);
+        RenderSurfaceBase* aDepth =
+            device().CreateRenderDepthSurface(TextureID(), 16, 16, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+        RenderSurfaceBase* b = c.color ? device().CreateRenderColorSurface(GfxDevice::CreateTextureID(), 8, 8, 1, 1,
+                                                                           kTexDim2D, kRTFormatARGB32, 0)
+                                       : nullptr;
+        RenderSurfaceBase* bDepth = c.depth ? device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D,
+                                                                                kDepthFormatMin24bits_Stencil, 0)
+                                            : nullptr;
+        ASSERT_TRUE(a && aDepth && (b || !c.color) && (bDepth || !c.depth));
+        RenderTargetSetup rtA;
+        rtA.color[0] = a;
+        rtA.depth = aDepth;
+        device().SetRenderTargets(rtA);
+        device().Clear(kGfxClearAll, kRed, 1.0f, 1);
+        RenderTargetSetup rtB;
+        rtB.color[0] = b;
+        rtB.depth = bDepth;
+        rtB.colorCount = b ? 1 : 0;
+        device().SetRenderTargets(rtB);
+        device().Clear(kGfxClearAll, kBlue, 1.0f, 0);
+        SetPlainStates(device());
+        Use(Program(kColored));
+        DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlue));
+        device().SetRenderTargets(rtA);
+        SetPlainStates(device());
+        device().SetStencilState(device().CreateStencilState(equal), 1);
+        device().SetInvertCulling(true);
+        Use(Program(kColored));
+        // The quad over the middle: pixels 4..11 of 16.
+        DrawQuad(device(), Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, kGreen));
+        EXPECT_TRUE(device().GetInvertCulling());
+        device().SetInvertCulling(false);
+        EXPECT_TRUE(Near(ReadPixel(device(), 8, 8), {0, 255, 0, 255})) << ToString(ReadPixel(device(), 8, 8));
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{14, 2}, std::pair{2, 14}, std::pair{14, 14}})
+            EXPECT_TRUE(Near(ReadPixel(device(), x, y), {255, 0, 0, 255}))
+                << x << ", " << y << ": " << ToString(ReadPixel(device(), x, y));
+        RenderTargetSetup back;
+        back.color[0] = device().GetBackBufferColorSurface();
+        back.depth = device().GetBackBufferDepthSurface();
+        device().SetRenderTargets(back);
+        for (RenderSurfaceBase* s : {a, aDepth, b, bDepth})
+            if (s)
+                device().DestroyRenderSurface(s);
+    }
+}
