@@ -217,7 +217,7 @@ protected:
         // deferred cameras' intermediate target come from the pool.
         CreateTempRenderTexturePool();
         m_Quad = NewMesh("quad", 8.0f);
-        m_Camera = MakeOrthographicCamera("Eye", {0, 0, -10});
+        m_Camera = MakePerspectiveCamera("Eye", {0, 0, -10});
     }
     void TearDown() override
     {
@@ -1658,11 +1658,12 @@ TEST_F(DeferredReceiverDepthTest, AForwardCubesShadowFallsOnTheDeferredFloorAndI
 }
 
 // The depth texture after the path, seen through a transparent quad at z =
-// -8 in front of everything: an orthographic camera at z = -10 with near 1
-// and far 21 keeps depth linear, (distance - 1) / 20. The cube's front face
-// (the cube of 2 at (0, 0, -3)) lies 6 ahead: 5 / 20 = 0.25, 63.75 of 255;
-// the floor 10 ahead: 9 / 20 = 0.45, 114.75. Where the pass did not draw the
-// cube, the cube's pixel holds the floor's depth.
+// -8 in front of everything: a perspective camera at z = -10 with near 1 and
+// far 21 stores depth d = far / (far - near) x (1 - near / d) = 1.05 (1 - 1 /
+// d). The cube's front face (the cube of 2 at (0, 0, -3)) lies 6 ahead: 1.05
+// x 5 / 6 = 0.875, 223.1 of 255; the floor 10 ahead: 1.05 x 0.9 = 0.945,
+// 241.0. Where the pass did not draw the cube, the cube's pixel holds the
+// floor's depth.
 TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
 {
     UseScreenSpaceShadows();
@@ -1673,7 +1674,7 @@ TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
     ASSERT_TRUE(vertexLit && vertexLit->IsSupported());
     MakeFloor({0, 0, 0});
     ShowDepthTexture();
-    constexpr int kCubeDepth = 64, kFloorDepth = 115;
+    constexpr int kCubeDepth = 223, kFloorDepth = 241;
     struct Case
     {
         const char* what;
@@ -1733,8 +1734,8 @@ TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
 }
 
 // A device asking for a depth bias when depth goes into a buffer that
-// holds depth already gets one for the pass only: the cube's depth (0.25,
-// 63.75 as above; one unit of bias is far below a step of 8 bits) is in the
+// holds depth already gets one for the pass only: the cube's depth (0.875,
+// 223.1 as above; one unit of bias is far below a step of 8 bits) is in the
 // resolved depth, and the device's bias is back to none after the frame.
 TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
 {
@@ -1750,7 +1751,7 @@ TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
     for (int32_t path : {2, 3})
     {
         RenderFrame(path);
-        EXPECT_TRUE(Near(PixelAt(0, 0), {64, 64, 64, 255}, 1)) << path << ": " << ToString(PixelAt(0, 0));
+        EXPECT_TRUE(Near(PixelAt(0, 0), {223, 223, 223, 255}, 1)) << path << ": " << ToString(PixelAt(0, 0));
         float bias = -1.0f, slope = -1.0f;
         GetGfxDevice().GetDepthBias(&bias, &slope);
         EXPECT_EQ(bias, 0.0f) << path;
@@ -1763,9 +1764,12 @@ TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
 // buffers run in the camera's own forward pass, not in the pass that makes
 // its depth texture. A buffer clearing the active depth to 0 before the
 // opaque objects would otherwise empty the depth texture of the floor (10
-// ahead of a camera with near 1 and far 21: 9 / 20 = 0.45, 114.75 of 255).
+// ahead of an orthographic camera with near 1 and far 21, whose depth is
+// linear: 9 / 20 = 0.45, 114.75 of 255).
 TEST_F(DeferredReceiverDepthTest, TheCameraDepthTexturesPassRunsNoForwardCommandBuffers)
 {
+    m_Camera->SetOrthographic(true);
+    m_Camera->SetOrthographicSize(5.0f);
     m_Camera->SetNear(1.0f);
     m_Camera->SetFar(21.0f);
     m_Camera->SetDepthTextureMode(1);
