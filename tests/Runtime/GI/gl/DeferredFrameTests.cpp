@@ -1455,10 +1455,11 @@ TEST_F(DeferredFrameTest, TheGBufferWrittenInSeveralRenderJobsIsTheGBufferOfOne)
         settings.minItemsPerRenderJob = 1;
         const uint32_t before = GetGfxDevice().GetCounters().recordedRenderJobs;
         RenderFrame(3);
-        // Two lists of the 24 objects record jobs, split alike: the camera's
-        // depth texture (drawn forward) and the G-buffer. The empty
-        // transparent list runs its one job in place.
-        EXPECT_EQ(GetGfxDevice().GetCounters().recordedRenderJobs - before, 2 * c.recorded) << c.jobs << " jobs";
+        // The G-buffer's list of the 24 objects records its jobs. The camera's
+        // depth texture, drawn by the depth pass, gives each job at least
+        // 256 items (24 / 256 + 1 = 1 job) and draws in place, as does the
+        // empty transparent list's one job.
+        EXPECT_EQ(GetGfxDevice().GetCounters().recordedRenderJobs - before, c.recorded) << c.jobs << " jobs";
         std::vector<std::vector<uint8_t>> images;
         images.push_back(CaptureCurrentTarget());
         for (const char* name : kTargets)
@@ -1509,6 +1510,7 @@ void main()
 )";
 
 // A flat colour drawn by its vertex-lit pass alone: no forward sub-shader.
+// Its shadow-caster pass gives the depth pass its depth.
 const char* const kVertexLitOnly = R"(#! shader "DeferredTest/VertexLitOnly"
 #! property _Color color 1 1 1 1
 #! pass "VERTEX"
@@ -1530,7 +1532,9 @@ void main()
     gl_FragColor = _Color;
 }
 #endif
-)";
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT;
 
 class DeferredReceiverDepthTest : public DeferredFrameTest
 {
@@ -2211,15 +2215,18 @@ TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBuffe
         int want;
         int32_t shadowmaskMode = 0;
     } cases[] = {
-        {"mixed, channel 1", 4, 1, 8, 51},
-        {"mixed, channel 2", 4, 2, 8, 26},
-        {"mixed, channel 0", 4, 0, 8, 102},
+        // Mask 12: mixed (4) and using the shadow mask (8).
+        {"mixed, channel 1", 12, 1, 8, 51},
+        {"mixed, channel 2", 12, 2, 8, 26},
+        {"mixed, channel 0", 12, 0, 8, 102},
         {"mixed, no channel", 4, -1, 8, 102},
+        // A channel without the shadow-mask bit reads nothing of the mask.
+        {"mixed, channel 1, not using the mask", 4, 1, 8, 102},
         {"real-time", 1, 1, 8, 102},
-        {"mixed, no mask target", 4, 1, 4, 102},
+        {"mixed, no mask target", 12, 1, 4, 102},
         // The distance shadow mask (quality mode 1) takes the same baked
         // occlusion where no real-time shadow is drawn.
-        {"distance mode, channel 1", 4, 1, 8, 51, 1},
+        {"distance mode, channel 1", 12, 1, 8, 51, 1},
     };
     Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
     ASSERT_TRUE(collector && collector->IsSupported());
