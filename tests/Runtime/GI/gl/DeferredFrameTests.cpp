@@ -2197,7 +2197,8 @@ void main()
 // (0, 0, -2) lights the floor's centre with 0.8 x 1 / (1 + 25 x 4 / 100) =
 // 0.4 (102) unoccluded; through channel 1 (0.5) 0.2 (51), channel 2 (0.25)
 // 0.1 (25.5), channel 0 (1) the whole 102. A real-time light, or a mixed
-// one without a channel, ignores the mask: 102. Without the mask's target
+// one without a channel or not using the shadow mask (its baking flags'
+// bit value 8), ignores the mask: 102. Without the mask's target
 // (fewer than 5 render targets) nothing is occluded either: 102.
 TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBufferKept)
 {
@@ -2274,7 +2275,8 @@ TEST_F(DeferredFrameTest, UnderThePlainShadowMaskTheDarkerOfTheRealTimeShadowAnd
     } cases[] = {{"real-time shadow alone", -1, 58, 144}, {"with the baked occlusion", 1, 58, 72}};
     for (const auto& c : cases)
     {
-        sun->SetLightmappingMask(4);
+        // Mixed (4), with its channel using the shadow mask (8).
+        sun->SetLightmappingMask(c.channel >= 0 ? 12 : 4);
         sun->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
         RenderFrame(3);
         for (const Probe& p : std::vector<Probe>{{0, -3, c.inside}, {2.0f, -3, c.outside}, {0, 2.5f, c.outside}})
