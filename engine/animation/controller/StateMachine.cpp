@@ -1278,20 +1278,22 @@ struct Evaluation
     // road wants them all clear, the transition road only m_InTransition set.
     struct FlagBytes
     {
-        bool inTransition, inInterruptedTransition, inDynamicTransition, activeGotoState;
+        bool inInterruptedTransition, inTransition, inDynamicTransition, activeGotoState;
     };
-    static_assert(offsetof(StateMachineMemory, m_InInterruptedTransition) ==
-                      offsetof(StateMachineMemory, m_InTransition) + 1 &&
+    static_assert(offsetof(StateMachineMemory, m_InTransition) ==
+                      offsetof(StateMachineMemory, m_InInterruptedTransition) + 1 &&
                   offsetof(StateMachineMemory, m_InDynamicTransition) ==
-                      offsetof(StateMachineMemory, m_InTransition) + 2 &&
-                  offsetof(StateMachineMemory, m_ActiveGotoState) == offsetof(StateMachineMemory, m_InTransition) + 3);
+                      offsetof(StateMachineMemory, m_InInterruptedTransition) + 2 &&
+                  offsetof(StateMachineMemory, m_ActiveGotoState) ==
+                      offsetof(StateMachineMemory, m_InInterruptedTransition) + 3);
     static constexpr uint32_t kNoFlag = std::bit_cast<uint32_t>(FlagBytes{false, false, false, false});
-    static constexpr uint32_t kInTransitionOnly = std::bit_cast<uint32_t>(FlagBytes{true, false, false, false});
+    static constexpr uint32_t kInTransitionOnly = std::bit_cast<uint32_t>(FlagBytes{false, true, false, false});
     uint32_t RoadFlags() const
     {
         uint32_t word;
-        std::memcpy(&word, reinterpret_cast<const unsigned char*>(&m) + offsetof(StateMachineMemory, m_InTransition),
-                    sizeof word);
+        std::memcpy(
+            &word, reinterpret_cast<const unsigned char*>(&m) + offsetof(StateMachineMemory, m_InInterruptedTransition),
+            sizeof word);
         return word;
     }
 

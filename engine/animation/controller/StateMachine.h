@@ -38,6 +38,8 @@ int32_t FindParameter(const ValueArrayConstant* parameters, uint32_t id);
 
 struct StateMachineMemory
 {
+    uint32_t m_MotionSetCount = 0;
+    float* m_MotionSetAutoWeightArray = nullptr;
     int32_t m_CurrentStateIndex = 0;
     int32_t m_NextStateIndex = 0;
     int32_t m_ExitStateIndex = 0;
@@ -52,10 +54,11 @@ struct StateMachineMemory
     float m_CurrentStateSpeedModifier = 0, m_NextStateSpeedModifier = 0, m_InterruptedStateSpeedModifier = 0,
           m_ExitStateSpeedModifier = 0;
     float m_TransitionStartTime = 0, m_TransitionTime = 0, m_TransitionDuration = 0, m_TransitionOffset = 0;
-    bool m_InTransition = false, m_InInterruptedTransition = false, m_InDynamicTransition = false,
+    bool m_InInterruptedTransition = false, m_InTransition = false, m_InDynamicTransition = false,
          m_ActiveGotoState = false, m_FixedTransition = false, m_CleanAfterTransition = false;
-    uint32_t m_MotionSetCount = 0;
-    float* m_MotionSetAutoWeightArray = nullptr;
+    // Set when the controller's playable graph must be rebuilt before the
+    // next evaluation.
+    bool m_ResetPlayableGraph = false;
 };
 
 struct LayerStateRequest

@@ -1,0 +1,116 @@
+#include "engine/animation/controller/ControllerMemory.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/animation/controller/ValueArrayRecords.h"
+#include "engine/animation/memory/AnivexAllocator.h"
+
+using anivex::memory::Allocator;
+
+namespace
+{
+void* AllocateZeroed(Allocator& allocator, size_t bytes, size_t alignment)
+{
+    void* p = allocator.Allocate(bytes, alignment);
+    if (p != nullptr)
+        std::memset(p, 0, bytes);
+    return p;
+}
+
+StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, Allocator& allocator)
+{
+    void* at = allocator.Allocate(sizeof(StateMachineMemory), 8);
+    if (at == nullptr)
+        return nullptr;
+    StateMachineMemory* m = new (at) StateMachineMemory();
+    m->m_MotionSetCount = constant.m_MotionSetCount;
+    m->m_CurrentStateIndex = int32_t(constant.m_DefaultState);
+    if (constant.m_MotionSetCount != 0)
+        m->m_MotionSetAutoWeightArray =
+            static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * constant.m_MotionSetCount, 4));
+    return m;
+}
+} // namespace
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, Allocator& allocator)
+{
+    void* at = allocator.Allocate(sizeof(ControllerMemory), 8);
+    if (at == nullptr)
+        return nullptr;
+    ControllerMemory* memory = new (at) ControllerMemory();
+    const uint32_t layers = constant.m_LayerArray.count;
+    const uint32_t machines = constant.m_StateMachineArray.count;
+    memory->m_LayerWeights.count = layers;
+    memory->m_StateMachineMemory.count = machines;
+    if (machines != 0)
+        memory->m_StateMachineMemory.data.Set(static_cast<OffsetPtr<StateMachineMemory>*>(
+            AllocateZeroed(allocator, sizeof(OffsetPtr<StateMachineMemory>) * machines, 8)));
+    if (layers != 0)
+        memory->m_LayerWeights.data.Set(static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * layers, 4)));
+    if (const ValueArrayConstant* values = constant.m_Values.Get())
+    {
+        ValueArray* created = CreateValueArray(*values, allocator);
+        if (created != nullptr && constant.m_DefaultValues.Get() != nullptr)
+            CopyValueArray(*constant.m_DefaultValues.Get(), *created);
+        memory->m_Values.Set(created);
+    }
+    if (layers != 0 && memory->m_LayerWeights.data.Get() != nullptr)
+        for (uint32_t i = 0; i < layers; ++i)
+            memory->m_LayerWeights[i] = constant.m_LayerArray[i]->m_DefaultWeight;
+    if (machines != 0 && memory->m_StateMachineMemory.data.Get() != nullptr)
+        for (uint32_t i = 0; i < machines; ++i)
+            memory->m_StateMachineMemory[i].Set(CreateStateMachineMemory(*constant.m_StateMachineArray[i], allocator));
+    return memory;
+}
+
+void DestroyControllerMemory(ControllerMemory* memory, Allocator& allocator)
+{
+    if (memory == nullptr)
+        return;
+    if (OffsetPtr<StateMachineMemory>* slots = memory->m_StateMachineMemory.data.Get())
+    {
+        for (uint32_t i = 0; i < memory->m_StateMachineMemory.count; ++i)
+            if (StateMachineMemory* m = slots[i].Get())
+            {
+                if (m->m_MotionSetAutoWeightArray != nullptr)
+                    allocator.Deallocate(m->m_MotionSetAutoWeightArray);
+                allocator.Deallocate(m);
+            }
+    }
+    DestroyValueArray(memory->m_Values.Get(), allocator);
+    if (float* weights = memory->m_LayerWeights.data.Get())
+        allocator.Deallocate(weights);
+    if (OffsetPtr<StateMachineMemory>* slots = memory->m_StateMachineMemory.data.Get())
+        allocator.Deallocate(slots);
+    allocator.Deallocate(memory);
+}
+
+ControllerPlaybackState* CreateControllerPlaybackState(const ControllerConstant& constant, Allocator& allocator)
+{
+    void* at = allocator.Allocate(sizeof(ControllerPlaybackState), 8);
+    if (at == nullptr)
+        return nullptr;
+    ControllerPlaybackState* state = new (at) ControllerPlaybackState();
+    const uint32_t layers = constant.m_LayerArray.count;
+    if (layers != 0)
+    {
+        void* requests = allocator.Allocate(sizeof(LayerStateRequest) * layers, 4);
+        if (requests != nullptr)
+        {
+            state->layerStateRequests = static_cast<LayerStateRequest*>(requests);
+            for (uint32_t i = 0; i < layers; ++i)
+                new (state->layerStateRequests + i) LayerStateRequest();
+        }
+    }
+    return state;
+}
+
+void DestroyControllerPlaybackState(ControllerPlaybackState* state, Allocator& allocator)
+{
+    if (state == nullptr)
+        return;
+    if (state->layerStateRequests != nullptr)
+        allocator.Deallocate(state->layerStateRequests);
+    allocator.Deallocate(state);
+}
