@@ -1,5 +1,6 @@
 #include "engine/animation/controller/ControllerMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -84,6 +85,78 @@ void DestroyControllerMemory(ControllerMemory* memory, Allocator& allocator)
     if (OffsetPtr<StateMachineMemory>* slots = memory->m_StateMachineMemory.data.Get())
         allocator.Deallocate(slots);
     allocator.Deallocate(memory);
+}
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, Allocator& allocator)
+{
+    void* at = allocator.Allocate(sizeof(ControllerWorkspace), 8);
+    if (at == nullptr)
+        return nullptr;
+    ControllerWorkspace* w = new (at) ControllerWorkspace();
+    const uint32_t machines = constant.m_StateMachineArray.count;
+    w->stateMachineCount = machines;
+    if (machines != 0)
+    {
+        w->stateMachineWorkspaces =
+            static_cast<StateMachineWorkspace**>(AllocateZeroed(allocator, sizeof(void*) * machines, 8));
+        w->stateMachineOutputs =
+            static_cast<StateMachineOutput**>(AllocateZeroed(allocator, sizeof(void*) * machines, 8));
+    }
+    uint32_t mostSets = 0;
+    for (uint32_t i = 0; i < machines; ++i)
+        mostSets = std::max(mostSets, constant.m_StateMachineArray[i]->m_MotionSetCount);
+    if (mostSets != 0)
+        w->motionSetWeights = static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * mostSets, 4));
+    uint32_t triggers = 0;
+    if (const ValueArrayConstant* values = constant.m_Values.Get())
+        for (const ValueConstant& v : values->m_ValueArray)
+            if (v.m_Type == kValueBool || v.m_Type == kValueTrigger)
+                ++triggers;
+    if (triggers != 0)
+        w->triggerConsumed = static_cast<uint8_t*>(AllocateZeroed(allocator, triggers, 1));
+    if (w->stateMachineWorkspaces == nullptr || w->stateMachineOutputs == nullptr)
+        return w;
+    for (uint32_t i = 0; i < machines; ++i)
+    {
+        // The largest tree any state uses for any motion set.
+        const StateMachineConstant& machine = *constant.m_StateMachineArray[i];
+        uint32_t nodes = 0;
+        for (uint32_t s = 0; s < machine.m_StateConstantArray.count; ++s)
+            for (uint32_t set = 0; set < machine.m_MotionSetCount; ++set)
+                if (const BlendTreeConstant* tree = GetStateBlendTree(*machine.m_StateConstantArray[s], set))
+                    nodes = std::max(nodes, tree->m_NodeArray.count);
+        w->stateMachineWorkspaces[i] = CreateStateMachineWorkspace(machine, nodes, allocator);
+        w->stateMachineOutputs[i] = CreateStateMachineOutput(machine, nodes, allocator);
+        if (StateMachineOutput* o = w->stateMachineOutputs[i])
+        {
+            o->parameters = constant.m_Values.Get();
+            o->args.parameters = o->parameters;
+            o->triggersConsumed = w->triggerConsumed;
+        }
+    }
+    return w;
+}
+
+void DestroyControllerWorkspace(ControllerWorkspace* w, Allocator& allocator)
+{
+    if (w == nullptr)
+        return;
+    for (uint32_t i = 0; i < w->stateMachineCount; ++i)
+    {
+        if (w->stateMachineWorkspaces != nullptr)
+            DestroyStateMachineWorkspace(w->stateMachineWorkspaces[i], allocator);
+        if (w->stateMachineOutputs != nullptr)
+            DestroyStateMachineOutput(w->stateMachineOutputs[i], allocator);
+    }
+    if (w->motionSetWeights != nullptr)
+        allocator.Deallocate(w->motionSetWeights);
+    if (w->triggerConsumed != nullptr)
+        allocator.Deallocate(w->triggerConsumed);
+    if (w->stateMachineOutputs != nullptr)
+        allocator.Deallocate(w->stateMachineOutputs);
+    if (w->stateMachineWorkspaces != nullptr)
+        allocator.Deallocate(w->stateMachineWorkspaces);
+    allocator.Deallocate(w);
 }
 
 ControllerPlaybackState* CreateControllerPlaybackState(const ControllerConstant& constant, Allocator& allocator)

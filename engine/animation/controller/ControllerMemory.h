@@ -31,11 +31,32 @@ struct alignas(8) ControllerPlaybackState
     LayerStateRequest* layerStateRequests = nullptr;
 };
 
+// Scratch of one controller instance, reused by every evaluation and never
+// copied (it holds plain pointers).
+struct ControllerWorkspace
+{
+    StateMachineOutput** stateMachineOutputs = nullptr;
+    StateMachineWorkspace** stateMachineWorkspaces = nullptr;
+    // One byte per bool or trigger parameter.
+    uint8_t* triggerConsumed = nullptr;
+    uint32_t stateMachineCount = 0;
+    // One float per motion set of the machine with the most of them.
+    float* motionSetWeights = nullptr;
+};
+
 // Every state machine's memory at its default state, each layer at its
 // default weight, the parameters at their default values.
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, anivex::memory::Allocator& allocator);
 // Null does nothing.
 void DestroyControllerMemory(ControllerMemory* memory, anivex::memory::Allocator& allocator);
+
+// Per state machine a workspace and an output sized for the largest tree
+// any of its states uses; the consumed-trigger marks and motion-set weights
+// zeroed.
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant,
+                                               anivex::memory::Allocator& allocator);
+// Null does nothing.
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, anivex::memory::Allocator& allocator);
 
 // Speed 1 and a zeroed request per layer.
 ControllerPlaybackState* CreateControllerPlaybackState(const ControllerConstant& constant,

@@ -226,6 +226,17 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
 void StateMachineInstanceBytes(const StateMachineConstant& constant, size_t& hot, size_t& cold);
 void DestroyStateMachineInstance(StateMachineInstance* instance, anivex::memory::Allocator& allocator);
 uint32_t StateMachineNodeCapacity(const StateMachineConstant& constant);
+// A state machine's workspace and output on their own, for a machine whose
+// trees have at most `capacity` nodes (the machine's own is
+// StateMachineNodeCapacity): the workspace's mixers with their clip inputs,
+// the output's blend tree results, scratches and table of plain leaves. The
+// output's parameters and consumed-trigger marks are the caller's to set.
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& constant, uint32_t capacity,
+                                                   anivex::memory::Allocator& allocator);
+void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, anivex::memory::Allocator& allocator);
+StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& constant, uint32_t capacity,
+                                             anivex::memory::Allocator& allocator);
+void DestroyStateMachineOutput(StateMachineOutput* output, anivex::memory::Allocator& allocator);
 
 // Inline: the update asks for it several times per state and motion set.
 inline const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)

@@ -42,7 +42,8 @@ State ClipState(const char* name, int clip)
 }
 
 // Machine 0 defaults to its second state and serves both layers (weights 1
-// and 0.25), so it has two motion sets; machine 1 serves none. Parameters: a
+// and 0.25), so it has two motion sets; its third state blends two clips on
+// "speed" (a tree of three nodes). Machine 1 serves no layer. Parameters: a
 // float defaulting to 2.5, a bool defaulting to true.
 Controller TwoMachines()
 {
@@ -51,7 +52,16 @@ Controller TwoMachines()
     Parameter on{"on", kValueBool, 0, 0, true};
     d.parameters = {speed, on};
     StateMachine first;
-    first.states = {ClipState("A", 0), ClipState("B", 0)};
+    State mixed;
+    mixed.name = "Mixed";
+    mixed.tree.resize(3);
+    mixed.tree[0].type = kBlendTree1D;
+    mixed.tree[0].parameterX = "speed";
+    mixed.tree[0].children = {1, 2};
+    mixed.tree[0].thresholds = {0, 1};
+    mixed.tree[1].clip = 0;
+    mixed.tree[2].clip = 0;
+    first.states = {ClipState("A", 0), ClipState("B", 0), mixed};
     first.defaultState = 1;
     StateMachine second;
     second.states = {ClipState("C", 0)};
@@ -119,4 +129,37 @@ TEST(ControllerMemory, ThePlaybackStateHasSpeedOneAndAZeroedRequestPerLayer)
     DestroyControllerPlaybackState(state, heap);
     EXPECT_EQ(heap.live, 0);
     DestroyControllerPlaybackState(nullptr, heap);
+}
+
+TEST(ControllerMemory, TheWorkspaceSizesEachMachinesOutputForItsLargestTree)
+{
+    ChainedAllocator blob{4096, kMemAnimation};
+    const ControllerConstant* constant = BuildControllerConstant(TwoMachines(), blob);
+    ASSERT_NE(constant, nullptr);
+    CountingAllocator heap;
+    ControllerWorkspace* w = CreateControllerWorkspace(*constant, heap);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->stateMachineCount, 2u);
+    ASSERT_TRUE(w->stateMachineOutputs != nullptr && w->stateMachineWorkspaces != nullptr);
+    // Machine 0's two motion sets are the most: two zeroed weights.
+    ASSERT_NE(w->motionSetWeights, nullptr);
+    EXPECT_EQ(w->motionSetWeights[0], 0.0f);
+    EXPECT_EQ(w->motionSetWeights[1], 0.0f);
+    // One bool parameter: one mark.
+    ASSERT_NE(w->triggerConsumed, nullptr);
+    EXPECT_EQ(w->triggerConsumed[0], 0);
+    const StateMachineOutput* first = w->stateMachineOutputs[0];
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->capacity, 3u) << "the blend tree's three nodes";
+    EXPECT_EQ(first->motionSetCount, 2u);
+    EXPECT_EQ(first->parameters, constant->m_Values.Get());
+    EXPECT_EQ(first->triggersConsumed, w->triggerConsumed);
+    ASSERT_EQ(w->stateMachineWorkspaces[0]->mixerCount, 2u);
+    EXPECT_EQ(w->stateMachineWorkspaces[0]->mixers[1].storage[2].capacity, 3u);
+    // Machine 1's one motion set (no layer serves it) holds one-node trees.
+    EXPECT_EQ(w->stateMachineOutputs[1]->capacity, 1u);
+    EXPECT_EQ(w->stateMachineWorkspaces[1]->mixerCount, 1u);
+    DestroyControllerWorkspace(w, heap);
+    EXPECT_EQ(heap.live, 0);
+    DestroyControllerWorkspace(nullptr, heap);
 }
