@@ -104,6 +104,9 @@ extern "C"
     const char* ShellGetPreferredLanguages(void);
     // Four CJK fallback font names in the order the preferred language chooses.
     const char* const* ShellGetFallbackFontOrder(void);
+    // The device's fallback font families, null-terminated: those four first,
+    // then the device's other script families, ".LastResort" last.
+    const char* const* ShellGetFallbackFontNames(void);
     const char* ShellGetDeviceName(void);
     const char* ShellGetSystemName(void);
     const char* ShellGetSystemVersion(void);

@@ -216,6 +216,27 @@ extern "C" const char* const* ShellGetFallbackFontOrder(void)
     return s_Order;
 }
 
+extern "C" const char* const* ShellGetFallbackFontNames(void)
+{
+    static const char* s_Names[17] = {};
+    static const bool s_Built = []
+    {
+        const char* const* order = ShellGetFallbackFontOrder();
+        for (int i = 0; i < 4; ++i)
+            s_Names[i] = order[i];
+        static const char* const kRest[12] = {".Sukhumvit Set UI",   "AppleGothic",     "Noto Sans Yi",
+                                              "Helvetica",           "Helvetica Neue",  "Arial Hebrew",
+                                              "Kohinoor Devanagari", "Kohinoor Bangla", "Kohinoor Telugu",
+                                              "Lao Sangam MN",       "Geeza Pro",       ".LastResort"};
+        for (int i = 0; i < 12; ++i)
+            s_Names[4 + i] = kRest[i];
+        s_Names[16] = nullptr;
+        return true;
+    }();
+    (void)s_Built;
+    return s_Names;
+}
+
 extern "C" const char* ShellGetDeviceName(void)
 {
     static TextSlot s_Slot;

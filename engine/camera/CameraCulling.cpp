@@ -123,13 +123,13 @@ int32_t Camera::GetRenderingPath() const
     }
     if (p != 2 && p != 3)
         return p;
-    // The deferred paths fall back to forward on a device without them, and
-    // under an oblique projection (terms of x and y in clip z), whose depth
-    // the light passes cannot turn back into positions. Orthographic cameras
-    // keep them: the deferred shaders rebuild their positions as well.
+    // The deferred paths fall back to forward on a device without them, for
+    // an orthographic camera, and under an oblique projection (terms of x and
+    // y in clip z), whose depth the light passes cannot turn back into
+    // positions.
     const bool supported = p == 2 ? GetGfxCaps().renderPath2Supported : GetGfxCaps().renderPath3Supported;
     const Matrix4x4f& projection = GetProjectionMatrix();
-    if (!supported || projection.m_Data[2] != 0.0f || projection.m_Data[6] != 0.0f)
+    if (!supported || m_Orthographic || projection.m_Data[2] != 0.0f || projection.m_Data[6] != 0.0f)
         return 1;
     return p;
 }

@@ -59,6 +59,25 @@ bool GUIElementSet::Remove(InstanceID id)
     return true;
 }
 
+void GUIElementSet::ApplyPendingChanges()
+{
+    for (const Change& change : m_Pending)
+    {
+        if (change.add)
+            Insert(change.element);
+        else
+            Remove(change.element);
+    }
+    m_Pending.clear();
+}
+
+FixedSizePool& GetGUIElementNodePool()
+{
+    // The set rebinds its allocator to its tree's node type: that type's
+    // pool holds the nodes.
+    return GUIPoolAllocator<std::_Rb_tree_node<InstanceID>>::Pool();
+}
+
 void GUIElementSet::List(dynamic_array<Object*>& out) const
 {
     out.clear();

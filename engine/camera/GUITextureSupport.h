@@ -53,9 +53,13 @@ template <class T> struct GUIPoolAllocator
     template <class U> bool operator==(const GUIPoolAllocator<U>&) const { return true; }
 };
 
+// The elements that exist (an ordered set of ids whose nodes come from the
+// pool above), and the membership changes not yet applied, in the order they
+// were asked for.
 class GUIElementSet
 {
 public:
+    using Elements = std::set<InstanceID, std::less<InstanceID>, GUIPoolAllocator<InstanceID>>;
     bool Insert(InstanceID id) { return m_Set.insert(id).second; }
     // False when the id is not in the set.
     bool Remove(InstanceID id);
@@ -65,10 +69,26 @@ public:
     // The elements in id order: each the object of its id (loaded when
     // needed), null where it does not resolve.
     void List(dynamic_array<Object*>& out) const;
+    const Elements& GetElements() const { return m_Set; }
+
+    void QueueInsert(InstanceID element) { m_Pending.push_back({true, element}); }
+    void QueueErase(InstanceID element) { m_Pending.push_back({false, element}); }
+    // Applies the queued changes in order (an insert of a member or an erase
+    // of a non-member changes nothing), then empties the queue.
+    void ApplyPendingChanges();
+    size_t GetPendingCount() const { return m_Pending.size(); }
 
 private:
-    std::set<InstanceID, std::less<InstanceID>, GUIPoolAllocator<InstanceID>> m_Set;
+    struct Change
+    {
+        bool add;
+        InstanceID element;
+    };
+    Elements m_Set;
+    dynamic_array<Change> m_Pending{kMemRenderer};
 };
+// The pool the set's nodes come from.
+FixedSizePool& GetGUIElementNodePool();
 
 // A property sheet built on the stack and handed to the device at once.
 class DevicePropertySheetApplier

@@ -107,18 +107,21 @@ void SetShadowMaskTexture(bool usesShadowMask, const DrawLightmapData& data, uin
 
 bool LightMixesThroughShadowmask(const LightMixing& light)
 {
-    return light.bakeMode == 1 && light.shadowmaskChannel >= 0;
+    return (light.bakingFlags & 8) != 0;
 }
 
 void SetLightOcclusionMaskSelector(bool plainShadowmask, const LightMixing& light, ShaderPassContext& context)
 {
     Vector4f selector(1.0f, 0.0f, 0.0f, 0.0f);
-    const bool throughMask = LightMixesThroughShadowmask(light);
-    if (throughMask && light.shadowmaskChannel < 4)
+    if (light.shadowmaskChannel >= 0 && light.shadowmaskChannel < 4)
     {
         selector = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
         selector[light.shadowmaskChannel] = 1.0f;
     }
+    // A light that does not use the shadow mask reads channel 0.
+    const bool throughMask = LightMixesThroughShadowmask(light);
+    if (!throughMask)
+        selector = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
     GetGfxDevice().SetBuiltinVectorParam(kOcclusionMaskSelector, selector);
     SetKeyword(context, kKeywordShadowsShadowmask, throughMask);
     // A light whose light lies in the lightmaps (mixed or baked) mixes its

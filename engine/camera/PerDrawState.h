@@ -63,12 +63,15 @@ struct LightMixing
     int32_t bakeMode = 0;
     // The shadow-mask channel its baked occlusion lies in (0-3), -1 none.
     int32_t shadowmaskChannel = -1;
+    // The light's baking flag word (bit value 1 real-time, 2 baked, 4
+    // mixed, 8 uses the shadow mask).
+    int32_t bakingFlags = 0;
 };
-// A mixed light whose baked occlusion lies in a shadow-mask channel.
+// A light whose baking flags say it uses the shadow mask (bit value 8).
 bool LightMixesThroughShadowmask(const LightMixing& light);
 // A light's shadow-mask keywords, `plainShadowmask` saying the quality
 // level's shadow-mask mode is 0: "orvex_OcclusionMaskSelector" picks the
-// light's channel; a light mixing through a shadow mask sets
+// light's channel; a light using the shadow mask sets
 // "SHADOWS_SHADOWMASK" and, with `plainShadowmask`, "LIGHTMAP_SHADOW_MIXING";
 // any other light selects channel 0, clears "SHADOWS_SHADOWMASK" and sets
 // "LIGHTMAP_SHADOW_MIXING" when it is mixed or baked (its light and shadows

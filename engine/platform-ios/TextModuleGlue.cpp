@@ -1,8 +1,10 @@
 #include "engine/platform-ios/TextModuleGlue.h"
 
+#include "Classes/ShellApi.h"
 #include "engine/player/settings/BuiltinResourceTable.h"
 #include "engine/player/time/TimeManager.h"
 #include "engine/text-and-canvas/Font.h"
+#include "engine/text-and-canvas/FontEngine.h"
 #include "engine/text-and-canvas/FontImpl.h"
 #include "engine/text-and-canvas/TextRenderingModule.h"
 #include "engine/text-and-canvas/bindings/TextBindings.h"
@@ -29,5 +31,6 @@ void RegisterTextModuleWithPlayer()
     TextRendering::FontImpl::SetFrameCountSource(&PlayerFrameCount);
     UI::RegisterCanvasInternalCalls();
     TextRendering::SetBuiltinFontProvider(&BuiltinFont);
+    TextRendering::SetDeviceFallbackFontNamesSource(&ShellGetFallbackFontNames);
     RegisterTextInternalCalls();
 }

@@ -22,6 +22,7 @@ int64_t g_LiveBlocks = 0;
 FT_Bitmap g_ConvertBitmap;
 bool g_ConvertBitmapUsed = false;
 dynamic_array<CoreString>* g_FallbackNames = nullptr;
+const char* const* (*s_DeviceFallbackNames)() = nullptr;
 
 void* FontAlloc(FT_Memory, long size)
 {
@@ -298,6 +299,11 @@ void FontFaceMap::Clear()
     m_Entries.clear();
 }
 
+void SetDeviceFallbackFontNamesSource(const char* const* (*source)())
+{
+    s_DeviceFallbackNames = source;
+}
+
 const dynamic_array<CoreString>& GetFallbackFontNames()
 {
     if (g_FallbackNames == nullptr)
@@ -309,10 +315,10 @@ const dynamic_array<CoreString>& GetFallbackFontNames()
             "Malgun Gothic", "MS Gothic",        "Nirmala UI"};
         for (const char* n : kNames)
             g_FallbackNames->push_back(CoreString(n, kMemFont));
-        // This machine's own general-purpose families stand for the device list.
-        static const char* const kDevice[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
-        for (const char* n : kDevice)
-            g_FallbackNames->push_back(CoreString(n, kMemFont));
+        if (s_DeviceFallbackNames != nullptr)
+            if (const char* const* device = s_DeviceFallbackNames())
+                for (; *device != nullptr; ++device)
+                    g_FallbackNames->push_back(CoreString(*device, kMemFont));
         g_FallbackNames->push_back(CoreString("LastResort", kMemFont));
     }
     return *g_FallbackNames;

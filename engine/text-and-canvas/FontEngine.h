@@ -74,8 +74,13 @@ private:
     dynamic_array<Entry> m_Entries;
 };
 
-// The process-wide fallback family names, built on first use.
+// The process-wide fallback family names, built on first use: the desktop
+// names, then every name of the device's fallback list (from the source set
+// below; none without one), then "LastResort".
 const dynamic_array<CoreString>& GetFallbackFontNames();
+// The device's fallback font list, a null-terminated array of family names
+// (the shell's); set before the first text is laid out.
+void SetDeviceFallbackFontNamesSource(const char* const* (*source)());
 
 // Finds the face of an installed family through the machine's font lookup and
 // the registry of scanned files; the face is stored in faces under the key.

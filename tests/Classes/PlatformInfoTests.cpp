@@ -115,6 +115,28 @@ TEST(ShellPlatformInfo, AnswersComeFromTheDeviceProfileAndAreKept)
     EXPECT_TRUE(ShellIsDeviceGenerationInSet());
     EXPECT_STREQ(ShellGetPreferredLanguages(), "pt-BR");
     EXPECT_STREQ(ShellGetFallbackFontOrder()[0], "Hiragino Kaku Gothic ProN");
+    // The whole device list: the four in the language's order, the twelve
+    // other families, then the end of the list.
+    const char* const kFallbacks[16] = {"Hiragino Kaku Gothic ProN",
+                                        "Heiti TC",
+                                        "Heiti SC",
+                                        "Apple SD Gothic Neo",
+                                        ".Sukhumvit Set UI",
+                                        "AppleGothic",
+                                        "Noto Sans Yi",
+                                        "Helvetica",
+                                        "Helvetica Neue",
+                                        "Arial Hebrew",
+                                        "Kohinoor Devanagari",
+                                        "Kohinoor Bangla",
+                                        "Kohinoor Telugu",
+                                        "Lao Sangam MN",
+                                        "Geeza Pro",
+                                        ".LastResort"};
+    const char* const* fallbacks = ShellGetFallbackFontNames();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_STREQ(fallbacks[i], kFallbacks[i]) << i;
+    EXPECT_EQ(fallbacks[16], nullptr);
     EXPECT_EQ(std::string(ShellGetDocumentsPath()), home + "/Documents");
     EXPECT_EQ(std::string(ShellGetLibraryPath()), home + "/Library");
     EXPECT_EQ(std::string(ShellGetCachesPath()), home + "/Library/Caches");

@@ -201,11 +201,20 @@ TEST_F(CameraCulling, AnObliqueProjectionCullsWithTheCamerasStandardFrustum)
     }
 }
 
-TEST_F(CameraCulling, DeferredPathsFallBackToForwardWithoutTheDeviceOrUnderAnObliqueProjection)
+TEST_F(CameraCulling, DeferredPathsFallBackToForwardWithoutTheDeviceForOrthographicCamerasOrUnderAnObliqueProjection)
 {
     GraphicsCaps& caps = GetGfxCaps();
     const GraphicsCaps saved = caps;
     Camera* camera = MakeOrthographicCamera("Eye");
+    caps.renderPath2Supported = caps.renderPath3Supported = true;
+    for (int32_t path : {2, 3})
+    {
+        camera->SetRenderingPath(path);
+        EXPECT_EQ(camera->GetRenderingPath(), 1) << "an orthographic camera, path " << path;
+    }
+    camera->SetOrthographic(false);
+    camera->SetRenderingPath(2);
+    EXPECT_EQ(camera->GetRenderingPath(), 2);
     camera->SetRenderingPath(3);
     caps.renderPath3Supported = false;
     EXPECT_EQ(camera->GetRenderingPath(), 1) << "no deferred shading on the device";

@@ -323,6 +323,27 @@ TEST(DeferredLightStencil, EachModeAndPassTestsItsBits)
         EXPECT_EQ(st.op, c.op) << what;
     }
 }
+
+// A baked light's two passes take each deferred pixel once: one without
+// baked lighting (stencil 0xC0) in the first pass alone, a baked one (0x80)
+// in the second alone. Under a read mask of 0x80 alone both passes would
+// accept both pixels, (0xC0 & 0x80) = (0x80 & 0x80), and light them twice.
+TEST(DeferredLightStencil, ABakedLightsTwoPassesTakeEachPixelOnce)
+{
+    auto passes = [](const DeferredLightStencil& st, uint8_t pixel)
+    { return (pixel & st.readMask) == (st.reference & st.readMask); };
+    const DeferredLightStencil first = ComputeDeferredLightStencil(2, 0, 0, false);
+    const DeferredLightStencil second = ComputeDeferredLightStencil(2, 1, 0, false);
+    EXPECT_TRUE(passes(first, 0xC0));
+    EXPECT_FALSE(passes(second, 0xC0));
+    EXPECT_FALSE(passes(first, 0x80));
+    EXPECT_TRUE(passes(second, 0x80));
+    DeferredLightStencil tableBase = first;
+    tableBase.readMask = 0x80;
+    DeferredLightStencil tableBaseSecond = second;
+    tableBaseSecond.readMask = 0x80;
+    EXPECT_TRUE(passes(tableBase, 0x80) && passes(tableBaseSecond, 0x80)) << "the fault the wider mask mends";
+}
 } // namespace
 
 // ---------------------------------------------------------------- stereo cameras

@@ -57,8 +57,11 @@ TEST_F(GUILayerTest, ElementsDrawByDepthWithinTheMaskWithSRGBWritesOff)
     GfxDevice& device = GetGfxDevice();
     device.SetSRGBWrite(true);
     ShaderPassContext context;
+    const size_t nodesBefore = GetGUIElementNodePool().GetAllocatedBlockCount();
     layer->Render(~(1u << 3), context, 10, 20, 300, 200);
     EXPECT_EQ(set.GetElements().size(), 3u);
+    // The set's three nodes come from the "mempoolalloc" pool.
+    EXPECT_EQ(GetGUIElementNodePool().GetAllocatedBlockCount(), nodesBefore + 3);
     EXPECT_EQ(drawn, (std::vector<TestGUIElement*>{near, far}));
     EXPECT_FALSE(near->srgbWhileDrawn);
     EXPECT_TRUE(device.GetSRGBWrite());

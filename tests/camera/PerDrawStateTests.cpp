@@ -111,12 +111,13 @@ TEST(PerDrawState, ShadowMaskBindsTheLightmapsMaskOrTheFallback)
 
 TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
 {
-    // Bake modes 0 real-time, 1 mixed, 2 baked; channel -1 none. "plain":
+    // Bake modes 0 real-time, 1 mixed, 2 baked; channel -1 none; baking
+    // flags 1 real-time, 2 baked, 4 mixed, 8 uses the shadow mask. "plain":
     // the quality level's shadow-mask mode is 0 (not distance shadow mask).
     const struct
     {
         const char* what;
-        int32_t bakeMode, channel;
+        int32_t bakeMode, channel, flags;
         bool plain;
         bool shadowmask, mixing;
         Vector4f selector;
@@ -124,14 +125,19 @@ TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
         // builtin textures exist here, so the fallback is the empty id 0.
         int32_t boundMask;
     } cases[] = {
-        {"real-time", 0, -1, true, false, false, {1, 0, 0, 0}, 0},
+        {"real-time", 0, -1, 1, true, false, false, {1, 0, 0, 0}, 0},
         // Its light and shadows lie in the lightmaps.
-        {"mixed, no channel", 1, -1, true, false, true, {1, 0, 0, 0}, 0},
-        {"mixed through channel 2", 1, 2, true, true, true, {0, 0, 1, 0}, 113},
-        {"mixed through channel 2, distance shadow mask", 1, 2, false, true, false, {0, 0, 1, 0}, 113},
+        {"mixed, no channel", 1, -1, 4, true, false, true, {1, 0, 0, 0}, 0},
+        {"mixed through channel 2", 1, 2, 12, true, true, true, {0, 0, 1, 0}, 113},
+        {"mixed through channel 2, distance shadow mask", 1, 2, 12, false, true, false, {0, 0, 1, 0}, 113},
+        // Whether the light uses the shadow mask is its flags' bit value 8
+        // alone: a channel without it selects nothing, the bit without a
+        // channel binds the mask and keeps channel 0.
+        {"mixed with a channel, not using the mask", 1, 2, 4, true, false, true, {1, 0, 0, 0}, 0},
+        {"using the mask without a channel", 1, -1, 12, true, true, true, {1, 0, 0, 0}, 113},
         // A channel on a light that does not mix selects nothing of it.
-        {"real-time with a channel", 0, 3, true, false, false, {1, 0, 0, 0}, 0},
-        {"baked", 2, -1, true, false, true, {1, 0, 0, 0}, 0},
+        {"real-time with a channel", 0, 3, 1, true, false, false, {1, 0, 0, 0}, 0},
+        {"baked", 2, -1, 2, true, false, true, {1, 0, 0, 0}, 0},
     };
     const DrawLightmapData data = TwoLightmaps(0, 0);
     const int32_t selectorIndex = FindBuiltinVectorParam("orvex_OcclusionMaskSelector");
@@ -146,6 +152,7 @@ TEST(PerDrawState, ALightsShadowMaskKeywordsFollowHowItMixes)
         LightMixing light;
         light.bakeMode = c.bakeMode;
         light.shadowmaskChannel = c.channel;
+        light.bakingFlags = c.flags;
         SetLightShadowMaskState(c.plain, light, data, 1, context);
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordShadowsShadowmask), c.shadowmask) << c.what;
         EXPECT_EQ(context.keywords.IsEnabled(kKeywordLightmapShadowMixing), c.mixing) << c.what;

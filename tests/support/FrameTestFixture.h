@@ -504,6 +504,17 @@ protected:
         camera->SetOrthographicSize(5.0f);
         return camera;
     }
+    // A perspective one that sees the plane 10 ahead of it as the orthographic
+    // one above sees it, so PixelAt reads that plane: half its view, 5 units,
+    // over 10 gives a field of view of 2 atan(0.5) = 53.130102 degrees. The
+    // deferred paths draw only through perspective cameras.
+    Camera* MakePerspectiveCamera(const char* name, const Vector3f& position)
+    {
+        Camera* camera = MakeCamera(name, position);
+        camera->SetOrthographic(false);
+        camera->SetFov(53.130102f);
+        return camera;
+    }
     void DestroyGameObject(GameObject* go)
     {
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));

@@ -426,6 +426,7 @@ void DescribeDeferredLight(const ActiveLight& active, DeferredLight& out)
     // shadows too.
     out.mixedBakedShadows = active.bakeMode == 1 && active.occlusionMaskChannel < 0 ? 1 : 0;
     out.shadowmaskChannel = active.occlusionMaskChannel;
+    out.bakingFlags = active.lightmappingMask;
     out.plainShadowmask = GetShadowQuality().shadowmaskMode == 0 ? 1 : 0;
     out.activeLight = &active;
 }
@@ -580,6 +581,7 @@ void LightMixingService(const ActiveLight& light, LightMixing& out)
 {
     out.bakeMode = light.bakeMode;
     out.shadowmaskChannel = light.occlusionMaskChannel;
+    out.bakingFlags = light.lightmappingMask;
 }
 
 bool FogService()

@@ -12,6 +12,7 @@
 #include "engine/animation/avatar/AvatarRecords.h"
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
+#include "engine/animation/avatar/ClipValueCorrections.h"
 #include "engine/animation/avatar/MotionBoneRebase.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
@@ -168,7 +169,7 @@ float AnimationClipPlayable::ClipTime(float length) const
 }
 
 void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive,
-                                   const AnimatorValueMask* select, bool rebaseMotionBone)
+                                   const AnimatorValueMask* select, bool rebaseMotionBone, bool floatValues)
 {
     if (m_Binding == nullptr || m_MuscleConstant == nullptr || m_ClipMemory == nullptr)
         return;
@@ -189,14 +190,22 @@ void AnimationClipPlayable::Sample(const AnimatorEvaluationBlock& state, Animato
     // A float reads as a sum from +0 gives it: a clip's -0 is +0.
     for (uint32_t i = 0; i < m_Values->m_FloatValues.count; ++i)
         m_Values->m_FloatValues[i] += 0.0f;
-    // A generic avatar's motion bone keeps its world place under the motion
-    // of the root motion pass (the animation pass only, with root motion).
-    const AvatarConstant* avatar = state.avatar;
-    const bool rebase = rebaseMotionBone && !additive && state.genericRootMotion && avatar != nullptr &&
-                        avatar->m_MotionBoneIndex != -1 && state.boneSlots != nullptr;
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
-    if (loopBlend || rebase || additive)
-        CorrectValues(state, slots, loopBlend, rebase, additive);
+    if (rebaseMotionBone)
+        // The animation pass: every value; a generic avatar's motion bone
+        // keeps its world place under the motion of the root motion pass.
+        CorrectClipValues(muscle, *m_Layout, slots, state.avatar, state.boneSlots, state.boneSlotCount, m_Motion,
+                          *m_Values, *m_Mask, state.genericRootMotion, additive, loopBlend, m_ClipPosition, m_Defaults);
+    else
+    {
+        // The root motion pass hands on the root transform, and the floats
+        // when it evaluates every value.
+        CorrectClipTransformValues(state.rootPositionIndex, state.rootRotationIndex, state.rootScaleIndex, muscle,
+                                   slots, *m_Values, *m_Mask, m_ClipPosition, additive, loopBlend);
+        if (floatValues)
+            CorrectClipFloatValues(muscle, *m_Layout, slots, *m_Values, *m_Mask, additive, loopBlend, m_ClipPosition,
+                                   m_Defaults);
+    }
     BindingSetValuesToPose(*m_Values, *m_Mask, *m_BindingSet, out.pose);
 }
 
@@ -209,39 +218,6 @@ bool AnimationClipPlayable::ReadObjectReference(uint32_t slot, int32_t& out) con
         return false;
     out = m_Mask->m_IntValues[slot] ? m_Values->m_IntValues[slot] : 0;
     return true;
-}
-
-void AnimationClipPlayable::CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots,
-                                          bool loopBlend, bool rebase, bool additive)
-{
-    // The clip's start and stop values (what it does not animate stays at
-    // rest in both, so it differs by nothing).
-    anivex::memory::AnivexAllocator temporary(kMemTempJobAlloc);
-    ValueArray* start = CreateValueArray(*m_Layout, temporary);
-    ValueArray* stop = CreateValueArray(*m_Layout, temporary);
-    ValueArray* reference = CreateValueArray(*m_Layout, temporary);
-    if (start != nullptr && stop != nullptr && reference != nullptr)
-    {
-        CopyValueArray(*m_Defaults, *start);
-        CopyValueArray(*m_Defaults, *stop);
-        CopyValueArray(*m_Defaults, *reference);
-        if (loopBlend || additive)
-            ReadClipDeltaValues(*m_MuscleConstant, slots, *m_Mask, *start, *stop, *reference);
-        if (rebase)
-            RebaseMotionBoneValues(*state.avatar, state.boneSlots, state.boneSlotCount, m_Motion, *m_Values, *start,
-                                   *stop, loopBlend, temporary);
-        // An additive input gives the clip's difference from its reference
-        // pose (its start where it stores none).
-        if (additive)
-            ValueArraySubtractReference(*reference, *m_Mask, *m_Values);
-        // The stop-to-start difference spread over the cycle by the clip
-        // position, so the cycle ends where it starts.
-        if (loopBlend)
-            ValueArrayAddDifference(*start, *stop, *m_Mask, *m_Values, m_ClipPosition);
-    }
-    DestroyValueArray(reference, temporary);
-    DestroyValueArray(stop, temporary);
-    DestroyValueArray(start, temporary);
 }
 
 float AnimationClipPlayable::GravityWeight(const AnimatorEvaluationBlock& state,
@@ -367,11 +343,11 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationBlock& st
     }
     if (!state.genericRootMotion && !state.human)
     {
-        Sample(state, out, context.additive, context.mask);
+        Sample(state, out, context.additive, context.mask, false, context.values);
         return;
     }
     ComputeMotion(state);
-    Sample(state, out, context.additive, context.mask);
+    Sample(state, out, context.additive, context.mask, false, context.values);
     if (m_MuscleConstant != nullptr && m_Values != nullptr)
         m_Motion.gravityWeight = GravityWeight(state, context);
     // An additive input moves nothing: only the root and the weights stay.

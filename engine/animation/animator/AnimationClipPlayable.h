@@ -103,20 +103,16 @@ private:
     // clip wraps (after its cycle offset) and another holds its ends; a
     // negative time scale reads the clip backwards.
     float ClipTime(float length) const;
-    // The clip's values at the playable's time into the pose; the animation
-    // pass also re-bases a generic avatar's motion bone on the motion.
-    // An additive input's values are the clip's difference from its
-    // reference pose. Only the floats `select` flags are read (all without
-    // one).
+    // The clip's values at the playable's time into the pose, corrected:
+    // the animation pass (`rebaseMotionBone`) corrects every value and
+    // re-bases a generic avatar's motion bone on the motion, the root motion
+    // pass the root transform and, with `floatValues`, the floats. An
+    // additive input's values are the clip's difference from its reference
+    // pose. Only the floats `select` flags are read (all without one).
     void Sample(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive,
-                const AnimatorValueMask* select, bool rebaseMotionBone = false);
+                const AnimatorValueMask* select, bool rebaseMotionBone = false, bool floatValues = true);
     // The clip's motion from the previous time to the current one.
     void ComputeMotion(const AnimatorEvaluationBlock& state);
-    // The sampled values' corrections: a looping clip with loop blend takes
-    // its stop-to-start difference by the clip position; with `rebase` the
-    // avatar's motion bone is first moved under the motion's root.
-    void CorrectValues(const AnimatorEvaluationBlock& state, const ClipValueSlots& slots, bool loopBlend, bool rebase,
-                       bool additive);
     // A human animator's pose of the clip at its time, rooted at the motion's
     // root; the feet of the clip's motion go with it.
     void EvaluateHumanPose(const AnimatorEvaluationBlock& state, AnimatorPassOutput& out, bool additive);

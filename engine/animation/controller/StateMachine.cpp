@@ -185,33 +185,13 @@ StateMachineInstance* CreateStateMachineInstance(const StateMachineConstant& c, 
     return CreateStateMachineInstanceIn(c, parameters, triggersConsumed, a, a);
 }
 
-StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c, const ValueArrayConstant* parameters,
-                                                   uint8_t* triggersConsumed, Allocator& a, Allocator& coldAllocator)
+namespace
 {
-    const uint32_t capacity = StateMachineNodeCapacity(c);
-    void* at = a.Allocate(sizeof(StateMachineInstance), 8);
-    if (at == nullptr)
-        return nullptr;
-    StateMachineInstance* inst = new (at) StateMachineInstance();
-    StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
-    m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
-    m->m_MotionSetCount = c.m_MotionSetCount;
-    if (c.m_MotionSetCount != 0)
-    {
-        m->m_MotionSetAutoWeightArray = static_cast<float*>(a.Allocate(sizeof(float) * c.m_MotionSetCount, 4));
-        std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
-    }
-    inst->memory = m;
-    const uint32_t plainCount = PlainLeafTableCount(c, capacity);
-    PlainLeafRecord* plainLeaves = nullptr;
-    if (plainCount != 0)
-    {
-        plainLeaves = static_cast<PlainLeafRecord*>(a.Allocate(sizeof(PlainLeafRecord) * plainCount, 4));
-        if (plainLeaves != nullptr)
-            for (uint32_t s = 0; s < plainCount; ++s)
-                new (plainLeaves + s) PlainLeafRecord();
-    }
-    StateMachineWorkspace& w = inst->workspace;
+// A workspace's mixers, one per motion set, each side with room for
+// `capacity` clip inputs.
+void BuildStateMachineWorkspace(const StateMachineConstant& c, uint32_t capacity, StateMachineWorkspace& w,
+                                Allocator& a)
+{
     w.mixerCount = c.m_MotionSetCount;
     if (w.mixerCount != 0)
     {
@@ -234,12 +214,14 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
             }
         }
     }
-    // What follows (the blend tree results and scratches) only trees of
-    // several nodes read.
-    const uint8_t* hotEnd = static_cast<const uint8_t*>(a.Allocate(0, 1));
-    inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - reinterpret_cast<const uint8_t*>(inst))
-                                       : uint32_t(HotInstanceBytes(c.m_MotionSetCount, capacity, plainCount));
-    StateMachineOutput& o = inst->output;
+}
+
+// An output's blend tree results and scratches per motion set and the table
+// of plain leaves (`plainLeaves`, `plainCount` records, may be null).
+void BuildStateMachineOutput(const StateMachineConstant& c, const ValueArrayConstant* parameters,
+                             uint8_t* triggersConsumed, uint32_t capacity, PlainLeafRecord* plainLeaves,
+                             uint32_t plainCount, StateMachineOutput& o, Allocator& coldAllocator)
+{
     o.parameters = parameters;
     o.triggersConsumed = triggersConsumed;
     o.capacity = capacity;
@@ -280,7 +262,106 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
         }
         o.plainLeaves = plainLeaves;
     }
+}
+} // namespace
+
+StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c, const ValueArrayConstant* parameters,
+                                                   uint8_t* triggersConsumed, Allocator& a, Allocator& coldAllocator)
+{
+    const uint32_t capacity = StateMachineNodeCapacity(c);
+    void* at = a.Allocate(sizeof(StateMachineInstance), 8);
+    if (at == nullptr)
+        return nullptr;
+    StateMachineInstance* inst = new (at) StateMachineInstance();
+    StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
+    m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
+    m->m_MotionSetCount = c.m_MotionSetCount;
+    if (c.m_MotionSetCount != 0)
+    {
+        m->m_MotionSetAutoWeightArray = static_cast<float*>(a.Allocate(sizeof(float) * c.m_MotionSetCount, 4));
+        std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
+    }
+    inst->memory = m;
+    const uint32_t plainCount = PlainLeafTableCount(c, capacity);
+    PlainLeafRecord* plainLeaves = nullptr;
+    if (plainCount != 0)
+    {
+        plainLeaves = static_cast<PlainLeafRecord*>(a.Allocate(sizeof(PlainLeafRecord) * plainCount, 4));
+        if (plainLeaves != nullptr)
+            for (uint32_t s = 0; s < plainCount; ++s)
+                new (plainLeaves + s) PlainLeafRecord();
+    }
+    BuildStateMachineWorkspace(c, capacity, inst->workspace, a);
+    // What follows (the blend tree results and scratches) only trees of
+    // several nodes read.
+    const uint8_t* hotEnd = static_cast<const uint8_t*>(a.Allocate(0, 1));
+    inst->hotBytes = hotEnd != nullptr ? uint32_t(hotEnd - reinterpret_cast<const uint8_t*>(inst))
+                                       : uint32_t(HotInstanceBytes(c.m_MotionSetCount, capacity, plainCount));
+    BuildStateMachineOutput(c, parameters, triggersConsumed, capacity, plainLeaves, plainCount, inst->output,
+                            coldAllocator);
     return inst;
+}
+
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c, uint32_t capacity, Allocator& a)
+{
+    void* at = a.Allocate(sizeof(StateMachineWorkspace), 8);
+    if (at == nullptr)
+        return nullptr;
+    StateMachineWorkspace* w = new (at) StateMachineWorkspace();
+    BuildStateMachineWorkspace(c, capacity, *w, a);
+    return w;
+}
+
+void DestroyStateMachineWorkspace(StateMachineWorkspace* w, Allocator& a)
+{
+    if (w == nullptr)
+        return;
+    for (uint32_t k = 0; w->mixers != nullptr && k < w->mixerCount; ++k)
+        for (StateMixer& side : w->mixers[k].storage)
+            if (side.inputs != nullptr)
+                a.Deallocate(side.inputs);
+    if (w->mixers != nullptr)
+        a.Deallocate(w->mixers);
+    a.Deallocate(w);
+}
+
+StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& c, uint32_t capacity, Allocator& a)
+{
+    void* at = a.Allocate(sizeof(StateMachineOutput), 8);
+    if (at == nullptr)
+        return nullptr;
+    StateMachineOutput* o = new (at) StateMachineOutput();
+    const uint32_t plainCount = PlainLeafTableCount(c, capacity);
+    PlainLeafRecord* plainLeaves = nullptr;
+    if (plainCount != 0)
+    {
+        plainLeaves = static_cast<PlainLeafRecord*>(a.Allocate(sizeof(PlainLeafRecord) * plainCount, 4));
+        if (plainLeaves != nullptr)
+            for (uint32_t s = 0; s < plainCount; ++s)
+                new (plainLeaves + s) PlainLeafRecord();
+    }
+    BuildStateMachineOutput(c, nullptr, nullptr, capacity, plainLeaves, plainCount, *o, a);
+    return o;
+}
+
+void DestroyStateMachineOutput(StateMachineOutput* o, Allocator& a)
+{
+    if (o == nullptr)
+        return;
+    for (uint32_t k = 0; k < o->motionSetCount; ++k)
+    {
+        if (o->results != nullptr)
+            DestroyBlendTreeResult(o->results[k], a);
+        if (o->scratches != nullptr)
+            DestroyBlendTreeScratch(o->scratches[k], a);
+    }
+    if (o->results != nullptr)
+        a.Deallocate(o->results);
+    if (o->scratches != nullptr)
+        a.Deallocate(o->scratches);
+    if (o->plainLeaves != nullptr)
+        a.Deallocate(const_cast<PlainLeafRecord*>(o->plainLeaves));
+    a.Deallocate(o);
 }
 
 void DestroyStateMachineInstance(StateMachineInstance* inst, Allocator& a)
@@ -1278,20 +1359,22 @@ struct Evaluation
     // road wants them all clear, the transition road only m_InTransition set.
     struct FlagBytes
     {
-        bool inTransition, inInterruptedTransition, inDynamicTransition, activeGotoState;
+        bool inInterruptedTransition, inTransition, inDynamicTransition, activeGotoState;
     };
-    static_assert(offsetof(StateMachineMemory, m_InInterruptedTransition) ==
-                      offsetof(StateMachineMemory, m_InTransition) + 1 &&
+    static_assert(offsetof(StateMachineMemory, m_InTransition) ==
+                      offsetof(StateMachineMemory, m_InInterruptedTransition) + 1 &&
                   offsetof(StateMachineMemory, m_InDynamicTransition) ==
-                      offsetof(StateMachineMemory, m_InTransition) + 2 &&
-                  offsetof(StateMachineMemory, m_ActiveGotoState) == offsetof(StateMachineMemory, m_InTransition) + 3);
+                      offsetof(StateMachineMemory, m_InInterruptedTransition) + 2 &&
+                  offsetof(StateMachineMemory, m_ActiveGotoState) ==
+                      offsetof(StateMachineMemory, m_InInterruptedTransition) + 3);
     static constexpr uint32_t kNoFlag = std::bit_cast<uint32_t>(FlagBytes{false, false, false, false});
-    static constexpr uint32_t kInTransitionOnly = std::bit_cast<uint32_t>(FlagBytes{true, false, false, false});
+    static constexpr uint32_t kInTransitionOnly = std::bit_cast<uint32_t>(FlagBytes{false, true, false, false});
     uint32_t RoadFlags() const
     {
         uint32_t word;
-        std::memcpy(&word, reinterpret_cast<const unsigned char*>(&m) + offsetof(StateMachineMemory, m_InTransition),
-                    sizeof word);
+        std::memcpy(
+            &word, reinterpret_cast<const unsigned char*>(&m) + offsetof(StateMachineMemory, m_InInterruptedTransition),
+            sizeof word);
         return word;
     }
 

@@ -38,6 +38,8 @@ int32_t FindParameter(const ValueArrayConstant* parameters, uint32_t id);
 
 struct StateMachineMemory
 {
+    uint32_t m_MotionSetCount = 0;
+    float* m_MotionSetAutoWeightArray = nullptr;
     int32_t m_CurrentStateIndex = 0;
     int32_t m_NextStateIndex = 0;
     int32_t m_ExitStateIndex = 0;
@@ -52,10 +54,11 @@ struct StateMachineMemory
     float m_CurrentStateSpeedModifier = 0, m_NextStateSpeedModifier = 0, m_InterruptedStateSpeedModifier = 0,
           m_ExitStateSpeedModifier = 0;
     float m_TransitionStartTime = 0, m_TransitionTime = 0, m_TransitionDuration = 0, m_TransitionOffset = 0;
-    bool m_InTransition = false, m_InInterruptedTransition = false, m_InDynamicTransition = false,
+    bool m_InInterruptedTransition = false, m_InTransition = false, m_InDynamicTransition = false,
          m_ActiveGotoState = false, m_FixedTransition = false, m_CleanAfterTransition = false;
-    uint32_t m_MotionSetCount = 0;
-    float* m_MotionSetAutoWeightArray = nullptr;
+    // Set when the controller's playable graph must be rebuilt before the
+    // next evaluation.
+    bool m_ResetPlayableGraph = false;
 };
 
 struct LayerStateRequest
@@ -223,6 +226,17 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
 void StateMachineInstanceBytes(const StateMachineConstant& constant, size_t& hot, size_t& cold);
 void DestroyStateMachineInstance(StateMachineInstance* instance, anivex::memory::Allocator& allocator);
 uint32_t StateMachineNodeCapacity(const StateMachineConstant& constant);
+// A state machine's workspace and output on their own, for a machine whose
+// trees have at most `capacity` nodes (the machine's own is
+// StateMachineNodeCapacity): the workspace's mixers with their clip inputs,
+// the output's blend tree results, scratches and table of plain leaves. The
+// output's parameters and consumed-trigger marks are the caller's to set.
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& constant, uint32_t capacity,
+                                                   anivex::memory::Allocator& allocator);
+void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, anivex::memory::Allocator& allocator);
+StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& constant, uint32_t capacity,
+                                             anivex::memory::Allocator& allocator);
+void DestroyStateMachineOutput(StateMachineOutput* output, anivex::memory::Allocator& allocator);
 
 // Inline: the update asks for it several times per state and motion set.
 inline const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)

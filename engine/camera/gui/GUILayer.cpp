@@ -52,21 +52,21 @@ void GUIElement::RemoveFromManager()
 
 // ---------------------------------------------------------------- the element set
 
-void GUIElementSet::ApplyPendingChanges()
-{
-    for (const Change& change : m_Pending)
-    {
-        if (change.add)
-            m_Elements.insert(change.element);
-        else
-            m_Elements.erase(change.element);
-    }
-    m_Pending.clear();
-}
-
 GUIElementSet* GetGUIElementSet()
 {
     return s_ElementSet;
+}
+
+void CreateGUIElementSet()
+{
+    if (s_ElementSet == nullptr)
+        s_ElementSet = NewWithLabel(GUIElementSet, kMemRenderer);
+}
+
+void DestroyGUIElementSet()
+{
+    if (s_ElementSet != nullptr)
+        DeleteWithLabel(std::exchange(s_ElementSet, nullptr), kMemRenderer);
 }
 
 // ---------------------------------------------------------------- the layer
@@ -148,14 +148,12 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
 
 void GUILayer::InitializeClass()
 {
-    if (s_ElementSet == nullptr)
-        s_ElementSet = NewWithLabel(GUIElementSet, kMemRenderer);
+    CreateGUIElementSet();
 }
 
 void GUILayer::CleanupClass()
 {
-    if (s_ElementSet != nullptr)
-        DeleteWithLabel(std::exchange(s_ElementSet, nullptr), kMemRenderer);
+    DestroyGUIElementSet();
 }
 
 // ---------------------------------------------------------------- registration

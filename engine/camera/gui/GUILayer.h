@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/camera/GUITextureSupport.h"
 #include "engine/core/math/Rectf.h"
 #include "engine/core/math/Vector2f.h"
 #include "engine/objects/Behaviour.h"
@@ -38,28 +39,12 @@ protected:
     void RemoveFromManager() override;
 };
 
-// The elements that exist, and the membership changes not yet applied.
-class GUIElementSet
-{
-public:
-    void QueueInsert(InstanceID element) { m_Pending.push_back({true, element}); }
-    void QueueErase(InstanceID element) { m_Pending.push_back({false, element}); }
-    // Applies the queued changes in the order they were asked for.
-    void ApplyPendingChanges();
-    const std::set<InstanceID>& GetElements() const { return m_Elements; }
-    size_t GetPendingCount() const { return m_Pending.size(); }
-
-private:
-    struct Change
-    {
-        bool add;
-        InstanceID element;
-    };
-    std::set<InstanceID> m_Elements;
-    std::vector<Change> m_Pending;
-};
-// Exists between the layer class's initialisation and its clean-up (null outside).
+// Exists between the layer class's initialisation (CreateGUIElementSet) and
+// its clean-up (DestroyGUIElementSet, which frees the pending list and gives
+// every node back to the pool); null outside.
 GUIElementSet* GetGUIElementSet();
+void CreateGUIElementSet();
+void DestroyGUIElementSet();
 
 class GUILayer : public Behaviour
 {

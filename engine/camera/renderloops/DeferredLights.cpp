@@ -263,6 +263,7 @@ void SetDeferredLightValues(const DeferredLight& light, Material& material, Shad
     LightMixing mixing;
     mixing.bakeMode = light.mixedMode;
     mixing.shadowmaskChannel = light.shadowmaskChannel;
+    mixing.bakingFlags = light.bakingFlags;
     SetLightOcclusionMaskSelector(light.plainShadowmask != 0, mixing, passContext);
     if (light.type != kDeferredLightArea)
         GetGfxDevice().SetBuiltinMatrixParam(kBuiltinWorldToLight, ComputeDeferredWorldToLight(light));

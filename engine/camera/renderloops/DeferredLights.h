@@ -67,6 +67,8 @@ struct DeferredLight
     // shadow mask): the light's shadow-mask keywords.
     int32_t shadowmaskChannel = -1;
     uint8_t plainShadowmask = 1;
+    // The light's baking flag word (bit value 8: it uses the shadow mask).
+    int32_t bakingFlags = 0;
     // The light's volume reaches the camera's near plane / past its far plane.
     uint8_t intersectsNear = 0;
     uint8_t intersectsFar = 0;

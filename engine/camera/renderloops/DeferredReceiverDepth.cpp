@@ -18,7 +18,6 @@ namespace
 {
 // The shaders' sub-shader slot of the forward path.
 constexpr int32_t kForwardPathSlot = 2;
-constexpr int32_t kBuiltinShadowFadeCenterAndType = 61;
 constexpr int32_t kMaxTargets = 8;
 bool s_Enabled = true;
 
@@ -142,11 +141,7 @@ DeferredReceiverDepthChoice RenderDeferredReceiverDepth(RenderLoopContext& conte
     device.GetDepthBias(&bias, &slopeBias);
     if (GetGfxCaps().needsDepthBiasIntoExistingDepth)
         device.SetDepthBias(1.0f, 0.0f);
-    // The depth pass's forward draws set the shadow fade of a render without
-    // shadows: the path's lights want their own back.
-    const Vector4f fade = device.GetBuiltinVectorParam(kBuiltinShadowFadeCenterAndType);
     RenderDepthPass(*context.camera, *context.nodeQueue, &drawn, passContext);
-    device.SetBuiltinVectorParam(kBuiltinShadowFadeCenterAndType, fade);
     device.SetDepthBias(bias, slopeBias);
     device.SetViewMatrix(context.worldToCamera);
     bound.Restore(device);

@@ -1010,9 +1010,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     device.SetViewMatrix(context.worldToCamera);
     if (clearCamera)
         context.camera->Clear();
-    if (!context.depthPass)
-        ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
-                                 context.commandBufferNodes);
+    ExecuteCameraRenderEvent(*context.camera, opaque ? kPreForwardOpaque : kPreForwardAlpha, passContext,
+                             context.commandBufferNodes);
     const ForwardRenderLoopSettings& settings = GetForwardRenderLoopSettings();
     // Render work spread over jobs batches nothing dynamically.
     loop->flags |=
@@ -1020,9 +1019,8 @@ void ForwardRenderPass(RenderLoopContext& context, dynamic_array<RenderObjectDat
     ScheduleForwardRenderJobs(*loop, sortTicket, opaque, passContext);
     ReleaseForwardShadowResources(*loop);
     device.SetViewMatrix(context.worldToCamera);
-    if (!context.depthPass)
-        ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
-                                 context.commandBufferNodes);
+    ExecuteCameraRenderEvent(*context.camera, opaque ? kPostForwardOpaque : kPostForwardAlpha, passContext,
+                             context.commandBufferNodes);
     ReleaseRenderLoopContext(loop->context);
     device.ReleaseAsyncCommandArg(loop);
 }

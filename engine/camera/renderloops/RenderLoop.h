@@ -130,9 +130,6 @@ struct RenderLoopContext
     uint8_t hasReplacement = 0;
     // The culling results' replacement shader and tag (none: each material's own).
     ShaderReplacement replacement;
-    // A depth pass's render (DepthPass.h): its forward draws run no camera
-    // events.
-    uint8_t depthPass = 0;
     // The culling results' sorting-group records (null: none); a node whose
     // group index (the top 20 bits of its sorting-group word) is below the
     // count sorts by its group's record.

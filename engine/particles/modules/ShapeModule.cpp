@@ -348,6 +348,225 @@ void ShapeModule::Finalize(Group& g, float randomDirection)
     }
 }
 
+// What the arc and edge shapes share in one emission call: the range A and
+// its step, the radius, the thickness term, the cone angle's sine and
+// cosine, and the call's emission state, first row and particle count.
+struct ShapeModule::ArcPlacement
+{
+    float A;
+    float step;
+    bool edge;
+    float R;
+    float m;
+    float sa;
+    float ca;
+    const EmissionState* emission;
+    size_t first;
+    uint64_t n;
+};
+
+template <int32_t Mode> void ShapeModule::ArcTheta(const ArcPlacement& a, size_t row, float out[4])
+{
+    if constexpr (Mode == kMultiModeRandom)
+    {
+        MultiModeParameter::SampleRandom(shapeRandom, a.A, a.step, out);
+        return;
+    }
+    else
+    {
+        const float A = a.A, step = a.step;
+        for (int j = 0; j < 4; ++j)
+        {
+            const size_t k = row + size_t(j) - a.first;
+            float t;
+            if constexpr (Mode == kMultiModeLoop || Mode == kMultiModePingPong)
+            {
+                // The age fraction of the batch's k-th particle.
+                const float age = std::clamp(a.emission->inverseCount * (a.emission->fraction + float(k)), 0.0f, 1.0f);
+                const float P = a.edge ? loopPositions[0] : loopPositions[2] * 3.1415927f * 2.0f;
+                const float P0 = a.edge ? loopPositions[1] : loopPositions[3] * 3.1415927f * 2.0f;
+                t = P + (P0 - P) * age;
+                if (step > 0.0f)
+                    t = step * Floor(t / step);
+                if constexpr (Mode == kMultiModeLoop)
+                {
+                    const float qt = t / A;
+                    const float tr = std::isfinite(qt) ? std::trunc(qt) : 0.0f;
+                    t = t - A * tr;
+                    if (t < 0.0f)
+                        t += A;
+                }
+                else if (A > 0.0f)
+                {
+                    const float x = t * Reciprocal(A);
+                    float qq = std::fabs(x - 2.0f * std::trunc(x / 2.0f));
+                    if (qq >= 1.0f)
+                        qq = 2.0f - qq - 0.000001f;
+                    qq = qq - Floor(qq);
+                    t = A * qq;
+                }
+                else
+                    t = 0.0f;
+            }
+            else
+            {
+                float D;
+                if (!a.edge && arc.value == 360.0f)
+                    D = float(a.n);
+                else
+                    D = a.n == 1 ? 1.0f : float(a.n) - 1.0f;
+                t = D > 0.0f ? A * (float(k) * Reciprocal(D)) : 0.0f;
+                if (step > 0.0f)
+                    t = step * Floor(t / step);
+            }
+            out[j] = std::isfinite(t) ? t : 0.0f;
+        }
+    }
+}
+
+template <int32_t Mode> void ShapeModule::EmitCone(Group& g, const ArcPlacement& a, size_t first, size_t count)
+{
+    for (size_t row = first; row < count; row += 4)
+    {
+        g.row = row;
+        float th[4], u1[4], ua[4], ub[4];
+        ArcTheta<Mode>(a, row, th);
+        shapeRandom.NextFloat(u1);
+        if (randomDirectionAmount > 0.0f)
+        {
+            shapeRandom.NextFloat(ua);
+            shapeRandom.NextFloat(ub);
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            const float r = Sqrt(Lerp(1.0f, a.m, u1[j]));
+            float sn, cs;
+            SinCos(th[j], sn, cs);
+            const float bx = r * cs, by = r * sn;
+            g.p[j] = Vector3f(a.R * bx, a.R * by, 0.0f);
+            float px = bx, py = by;
+            if (randomDirectionAmount > 0.0f)
+            {
+                float s2, c2;
+                SinCos((1.0f - ua[j]) * kTwoPi, s2, c2);
+                const float rho = Sqrt(Lerp(1.0f, 0.01f, ub[j]));
+                px = bx + (rho * c2 - bx) * randomDirectionAmount;
+                py = by + (rho * s2 - by) * randomDirectionAmount;
+            }
+            g.d[j] = Vector3f(a.sa * px, a.sa * py, a.ca);
+        }
+        // The cone took its random direction itself.
+        Finalize(g, 0.0f);
+    }
+}
+
+template <int32_t Mode> void ShapeModule::EmitConeVolume(Group& g, const ArcPlacement& a, size_t first, size_t count)
+{
+    for (size_t row = first; row < count; row += 4)
+    {
+        g.row = row;
+        float th[4], u1[4], ul[4];
+        ArcTheta<Mode>(a, row, th);
+        shapeRandom.NextFloat(u1);
+        shapeRandom.NextFloat(ul);
+        for (int j = 0; j < 4; ++j)
+        {
+            const float r = Sqrt(Lerp(1.0f, a.m, u1[j]));
+            float sn, cs;
+            SinCos(th[j], sn, cs);
+            const float bx = r * cs, by = r * sn;
+            g.p[j] = Vector3f(a.R * bx, a.R * by, 0.0f);
+            const Vector3f d(a.sa * bx, a.sa * by, a.ca);
+            const float l2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (l2 > 1e-30f)
+                g.p[j] = g.p[j] + d * (InvSqrt(l2) * length * ul[j]);
+            g.d[j] = d;
+        }
+        Finalize(g, randomDirectionAmount);
+    }
+}
+
+template <int32_t Mode> void ShapeModule::EmitCircle(Group& g, const ArcPlacement& a, size_t first, size_t count)
+{
+    for (size_t row = first; row < count; row += 4)
+    {
+        g.row = row;
+        float th[4], u1[4];
+        ArcTheta<Mode>(a, row, th);
+        shapeRandom.NextFloat(u1);
+        for (int j = 0; j < 4; ++j)
+        {
+            const float dist = Lerp(a.R, std::max(0.01f, a.R - a.R * radiusThickness), u1[j]);
+            float sn, cs;
+            SinCos(th[j], sn, cs);
+            g.p[j] = g.d[j] = Vector3f(dist * cs, dist * sn, 0.0f);
+        }
+        Finalize(g, randomDirectionAmount);
+    }
+}
+
+template <int32_t Mode>
+void ShapeModule::EmitSingleSidedEdge(Group& g, const ArcPlacement& a, size_t first, size_t count)
+{
+    for (size_t row = first; row < count; row += 4)
+    {
+        g.row = row;
+        float th[4];
+        ArcTheta<Mode>(a, row, th);
+        for (int j = 0; j < 4; ++j)
+        {
+            g.p[j] = Vector3f(2.0f * th[j] - a.R, 0.0f, 0.0f);
+            g.d[j] = Vector3f(0, 1, 0);
+        }
+        Finalize(g, randomDirectionAmount);
+    }
+}
+
+template <int32_t Mode> void ShapeModule::EmitDonut(Group& g, const ArcPlacement& a, size_t first, size_t count)
+{
+    const float D = donutRadius;
+    for (size_t row = first; row < count; row += 4)
+    {
+        g.row = row;
+        float th[4], u1[4], u2[4];
+        ArcTheta<Mode>(a, row, th);
+        shapeRandom.NextFloat(u1);
+        shapeRandom.NextFloat(u2);
+        for (int j = 0; j < 4; ++j)
+        {
+            float sp, cp, sq, cq;
+            SinCos(th[j], sp, cp);
+            SinCos((1.0f - u1[j]) * kTwoPi, sq, cq);
+            const float rho = Lerp(D, std::max(0.01f, D - D * radiusThickness), u2[j]);
+            g.d[j] = Vector3f(cp * cq, sp * cq, sq);
+            g.p[j] = Vector3f(cp * (a.R + rho * cq), sp * (a.R + rho * cq), rho * sq);
+        }
+        Finalize(g, randomDirectionAmount);
+    }
+}
+
+template <int32_t Mode> void ShapeModule::EmitAlongArc(Group& g, const ArcPlacement& a, size_t first, size_t count)
+{
+    switch (type)
+    {
+    case kShapeCone:
+        EmitCone<Mode>(g, a, first, count);
+        break;
+    case kShapeConeVolume:
+        EmitConeVolume<Mode>(g, a, first, count);
+        break;
+    case kShapeCircle:
+        EmitCircle<Mode>(g, a, first, count);
+        break;
+    case kShapeSingleSidedEdge:
+        EmitSingleSidedEdge<Mode>(g, a, first, count);
+        break;
+    default:
+        EmitDonut<Mode>(g, a, first, count);
+        break;
+    }
+}
+
 void ShapeModule::Emit(const ParticleSystemState& state, ParticleStorage& particles, const EmissionState& emission,
                        const Matrix4x4f& emitter, size_t first, bool setAxis, uint64_t n)
 {
@@ -373,64 +592,36 @@ void ShapeModule::Emit(const ParticleSystemState& state, ParticleStorage& partic
     float step = A * param.spread;
     if (!(step > 0.0f) || !(A / step <= kMaxSpreadSteps))
         step = 0.0f;
-    const int32_t mode = param.mode;
     float sa = 0.0f, ca = 1.0f;
     SinCos(angle / 360.0f * 2.0f * 3.1415927f, sa, ca);
-    // The age fraction of the batch's k-th particle.
-    auto age = [&](size_t k) { return std::clamp(emission.inverseCount * (emission.fraction + float(k)), 0.0f, 1.0f); };
-
-    auto theta = [&](size_t row, float out[4])
+    const ArcPlacement arcPlacement{A, step, edge, R, m, sa, ca, &emission, first, n};
+    switch (type)
     {
-        if (mode == kMultiModeRandom)
+    case kShapeCone:
+    case kShapeConeVolume:
+    case kShapeCircle:
+    case kShapeSingleSidedEdge:
+    case kShapeDonut:
+        // The variant is chosen once per call, by the placing mode.
+        switch (param.mode)
         {
-            MultiModeParameter::SampleRandom(shapeRandom, A, step, out);
-            return;
+        case kMultiModeRandom:
+            EmitAlongArc<kMultiModeRandom>(g, arcPlacement, first, count);
+            break;
+        case kMultiModeLoop:
+            EmitAlongArc<kMultiModeLoop>(g, arcPlacement, first, count);
+            break;
+        case kMultiModePingPong:
+            EmitAlongArc<kMultiModePingPong>(g, arcPlacement, first, count);
+            break;
+        default:
+            EmitAlongArc<kMultiModeBurstSpread>(g, arcPlacement, first, count);
+            break;
         }
-        for (int j = 0; j < 4; ++j)
-        {
-            const size_t k = row + size_t(j) - first;
-            float t;
-            if (mode == kMultiModeLoop || mode == kMultiModePingPong)
-            {
-                const float P = edge ? loopPositions[0] : loopPositions[2] * 3.1415927f * 2.0f;
-                const float P0 = edge ? loopPositions[1] : loopPositions[3] * 3.1415927f * 2.0f;
-                t = P + (P0 - P) * age(k);
-                if (step > 0.0f)
-                    t = step * Floor(t / step);
-                if (mode == kMultiModeLoop)
-                {
-                    const float qt = t / A;
-                    const float tr = std::isfinite(qt) ? std::trunc(qt) : 0.0f;
-                    t = t - A * tr;
-                    if (t < 0.0f)
-                        t += A;
-                }
-                else if (A > 0.0f)
-                {
-                    const float x = t * Reciprocal(A);
-                    float qq = std::fabs(x - 2.0f * std::trunc(x / 2.0f));
-                    if (qq >= 1.0f)
-                        qq = 2.0f - qq - 0.000001f;
-                    qq = qq - Floor(qq);
-                    t = A * qq;
-                }
-                else
-                    t = 0.0f;
-            }
-            else
-            {
-                float D;
-                if (!edge && arc.value == 360.0f)
-                    D = float(n);
-                else
-                    D = n == 1 ? 1.0f : float(n) - 1.0f;
-                t = D > 0.0f ? A * (float(k) * Reciprocal(D)) : 0.0f;
-                if (step > 0.0f)
-                    t = step * Floor(t / step);
-            }
-            out[j] = std::isfinite(t) ? t : 0.0f;
-        }
-    };
+        return;
+    default:
+        break;
+    }
 
     for (size_t row = first; row < count; row += 4)
     {
@@ -497,97 +688,6 @@ void ShapeModule::Emit(const ParticleSystemState& state, ParticleStorage& partic
                 }
                 g.p[j] = Vector3f(c[0], c[1], c[2]);
                 g.d[j] = Vector3f(0, 0, 1);
-            }
-            break;
-        }
-        case kShapeCone:
-        case kShapeConeVolume:
-        {
-            float th[4];
-            theta(row, th);
-            shapeRandom.NextFloat(u1);
-            float ua[4], ub[4], ul[4];
-            const bool volume = type == kShapeConeVolume;
-            if (!volume && randomDirectionAmount > 0.0f)
-            {
-                shapeRandom.NextFloat(ua);
-                shapeRandom.NextFloat(ub);
-            }
-            if (volume)
-                shapeRandom.NextFloat(ul);
-            for (int j = 0; j < 4; ++j)
-            {
-                const float r = Sqrt(Lerp(1.0f, m, u1[j]));
-                float sn, cs;
-                SinCos(th[j], sn, cs);
-                const float bx = r * cs, by = r * sn;
-                g.p[j] = Vector3f(R * bx, R * by, 0.0f);
-                if (volume)
-                {
-                    const Vector3f d(sa * bx, sa * by, ca);
-                    const float l2 = d.x * d.x + d.y * d.y + d.z * d.z;
-                    if (l2 > 1e-30f)
-                        g.p[j] = g.p[j] + d * (InvSqrt(l2) * length * ul[j]);
-                    g.d[j] = d;
-                }
-                else
-                {
-                    float px = bx, py = by;
-                    if (randomDirectionAmount > 0.0f)
-                    {
-                        float s2, c2;
-                        SinCos((1.0f - ua[j]) * kTwoPi, s2, c2);
-                        const float rho = Sqrt(Lerp(1.0f, 0.01f, ub[j]));
-                        px = bx + (rho * c2 - bx) * randomDirectionAmount;
-                        py = by + (rho * s2 - by) * randomDirectionAmount;
-                    }
-                    g.d[j] = Vector3f(sa * px, sa * py, ca);
-                }
-            }
-            if (!volume)
-                randomDirection = 0.0f;
-            break;
-        }
-        case kShapeCircle:
-        {
-            float th[4];
-            theta(row, th);
-            shapeRandom.NextFloat(u1);
-            for (int j = 0; j < 4; ++j)
-            {
-                const float dist = Lerp(R, std::max(0.01f, R - R * radiusThickness), u1[j]);
-                float sn, cs;
-                SinCos(th[j], sn, cs);
-                g.p[j] = g.d[j] = Vector3f(dist * cs, dist * sn, 0.0f);
-            }
-            break;
-        }
-        case kShapeSingleSidedEdge:
-        {
-            float th[4];
-            theta(row, th);
-            for (int j = 0; j < 4; ++j)
-            {
-                g.p[j] = Vector3f(2.0f * th[j] - R, 0.0f, 0.0f);
-                g.d[j] = Vector3f(0, 1, 0);
-            }
-            break;
-        }
-        case kShapeDonut:
-        {
-            float th[4];
-            theta(row, th);
-            shapeRandom.NextFloat(u1);
-            shapeRandom.NextFloat(u2);
-            const float D = donutRadius;
-            for (int j = 0; j < 4; ++j)
-            {
-                float sp, cp, sq, cq;
-                SinCos(th[j], sp, cp);
-                SinCos((1.0f - u1[j]) * kTwoPi, sq, cq);
-                const float rho = Lerp(D, std::max(0.01f, D - D * radiusThickness), u2[j]);
-                g.d[j] = Vector3f(cp * cq, sp * cq, sq);
-                g.p[j] = Vector3f(cp * (R + rho * cq), sp * (R + rho * cq), rho * sq);
             }
             break;
         }

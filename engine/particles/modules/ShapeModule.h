@@ -147,5 +147,18 @@ public:
 
 private:
     struct Group;
+    struct ArcPlacement;
     void Finalize(Group& g, float randomDirection);
+    // The shapes placed along an arc or the edge, each in the four variants
+    // of the placing mode (`Mode`: kMultiModeRandom, Loop, PingPong or
+    // BurstSpread), over rows [first, count) in groups of four.
+    template <int32_t Mode> void EmitCone(Group& g, const ArcPlacement& a, size_t first, size_t count);
+    template <int32_t Mode> void EmitConeVolume(Group& g, const ArcPlacement& a, size_t first, size_t count);
+    template <int32_t Mode> void EmitCircle(Group& g, const ArcPlacement& a, size_t first, size_t count);
+    template <int32_t Mode> void EmitSingleSidedEdge(Group& g, const ArcPlacement& a, size_t first, size_t count);
+    template <int32_t Mode> void EmitDonut(Group& g, const ArcPlacement& a, size_t first, size_t count);
+    // The place along the arc (an angle) or the edge (a distance) of the
+    // group at `row`, by the mode.
+    template <int32_t Mode> void ArcTheta(const ArcPlacement& a, size_t row, float out[4]);
+    template <int32_t Mode> void EmitAlongArc(Group& g, const ArcPlacement& a, size_t first, size_t count);
 };

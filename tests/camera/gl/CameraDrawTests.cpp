@@ -79,6 +79,15 @@ void main()
 #endif
 )";
 
+// The flat colour with a shadow-caster pass: the depth pass draws that pass.
+const char* kFlatColourCasting = R"(#! shader "CameraTest/FlatColourCasting"
+#! property _Color color 1 1 1 1
+#! pass "MAIN"
+#! ztest always
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT R"(#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT;
+
 // The camera's motion vectors at this pixel: 0.5 + 2.5 x motion per channel.
 const char* kMotionView = R"(#! shader "CameraTest/MotionView"
 #! pass "MAIN"
@@ -1125,9 +1134,10 @@ TEST_F(CameraTargetTest, AStacksFirstCameraKeepingWhatIsUnderItStartsFromItsTarg
 TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
 {
     Shader* depthView = LoadShader(kDepthView);
-    ASSERT_TRUE(depthView && depthView->IsSupported());
+    Shader* casting = LoadShader(kFlatColourCasting);
+    ASSERT_TRUE(depthView && depthView->IsSupported() && casting && casting->IsSupported());
     m_Camera->SetDepthTextureMode(1);
-    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    MakeMeshObject("Opaque", {-2.5f, 0, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, casting));
     MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
     RenderFrameWithTargets();
     const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
@@ -1138,22 +1148,27 @@ TEST_F(CameraTargetTest, ADepthTextureHoldsTheOpaqueSceneDepthForLaterDraws)
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), 0u);
 }
 
-// Only opaque objects reach the depth texture: a quad in queue 2501 (one
-// past the last opaque queue) and one that casts shadows only are left out.
-TEST_F(CameraTargetTest, TheDepthTextureLeavesOutQueuesPastOpaqueAndShadowOnlyRenderers)
+// Only opaque objects with a shadow-caster pass reach the depth texture: a
+// quad in queue 2501 (one past the last opaque queue), one that casts
+// shadows only and one whose shader has no shadow-caster pass are left out.
+TEST_F(CameraTargetTest, TheDepthTextureLeavesOutQueuesPastOpaqueShadowOnlyRenderersAndShadersWithoutACaster)
 {
     Shader* depthView = LoadShader(kDepthView);
-    ASSERT_TRUE(depthView && depthView->IsSupported());
+    Shader* casting = LoadShader(kFlatColourCasting);
+    ASSERT_TRUE(depthView && depthView->IsSupported() && casting && casting->IsSupported());
     m_Camera->SetDepthTextureMode(1);
-    MakeMeshObject("Opaque", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2500));
-    MakeMeshObject("PastOpaque", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2501));
-    MakeMeshObject("ShadowsOnly", {2.5f, -2.5f, 0}, m_Quad, NewMaterial(1, 0, 0))->SetShadowCastingMode(3);
+    MakeMeshObject("Opaque", {-2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2500, 1, casting));
+    MakeMeshObject("PastOpaque", {2.5f, 2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, 2501, 1, casting));
+    MakeMeshObject("ShadowsOnly", {2.5f, -2.5f, 0}, m_Quad, NewMaterial(1, 0, 0, -1, 1, casting))
+        ->SetShadowCastingMode(3);
+    MakeMeshObject("NoCaster", {-2.5f, -2.5f, 0}, m_Quad, NewMaterial(1, 0, 0));
     MakeMeshObject("Viewer", {0, 0, -1.0f}, NewMesh("quad", 10.0f), NewMaterial(1, 1, 1, 3000, 1, depthView));
     RenderFrameWithTargets();
     const int quadDepth = int(255.0 * (10.0 - 0.3) / (100.0 - 0.3) + 0.5);
     ExpectPixels({{"queue 2500", -2.5f, 2.5f, {quadDepth, quadDepth, quadDepth, 255}},
                   {"queue 2501", 2.5f, 2.5f, {255, 255, 255, 255}},
-                  {"shadows only", 2.5f, -2.5f, {255, 255, 255, 255}}},
+                  {"shadows only", 2.5f, -2.5f, {255, 255, 255, 255}},
+                  {"no shadow-caster pass", -2.5f, -2.5f, {255, 255, 255, 255}}},
                  &PixelAt);
 }
 
@@ -1189,6 +1204,8 @@ void main()
     Shader* replacement = LoadShader((std::string("#! shader \"CameraTest/ReplaceWithDepthView\"\n"
                                                   "#! tag RenderType Opaque\n#! pass \"MAIN\"\n") +
                                       FRAMETEST_WORLD_VERTEX FRAMETEST_COLOUR_FRAGMENT +
+                                      "#! pass \"SHADOWCASTER\"\n#! tag LightMode ShadowCaster\n" +
+                                      FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT +
                                       "#! subshader\n#! tag RenderType Viewer\n" + kViewerBody)
                                          .c_str());
     ASSERT_TRUE(opaque && other && viewer && replacement);
@@ -1206,13 +1223,19 @@ void main()
                  &PixelAt);
 }
 
-// An opaque quad whose vertices move by the light shadow bias in x: drawn
-// into the depth texture after a shadow bias of 5 was left in the device,
-// its depth stands where the quad is, not five units to the right.
+// An opaque quad whose caster's vertices move by the light shadow bias in
+// x: drawn into the depth texture after a shadow bias of 5 was left in the
+// device, its depth stands where the quad is, not five units to the right.
 TEST_F(CameraTargetTest, TheDepthTextureIsDrawnWithoutALeftOverShadowBias)
 {
     static const char* kBiasShifted = R"(#! shader "CameraTest/BiasShifted"
 #! pass "MAIN"
+)" FRAMETEST_WORLD_VERTEX R"(#ifdef FRAGMENT
+precision mediump float;
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 uniform mat4 orvex_ObjectToWorld;

@@ -1081,6 +1081,8 @@ TEST_F(CommandBufferTest, TheSceneAndFrameEventsRunInTheirOrderAndAReplacementRe
 TEST_F(CommandBufferTest, ADeferredCameraMakesTheDepthTextureUnlessTheDeviceHasDeferredDepth)
 {
     MakeMeshObject("Red", {0, 0, 0}, m_Quad, NewMaterial(1, 0, 0));
+    // The deferred paths draw through perspective cameras only.
+    m_Camera->SetOrthographic(false);
     m_Camera->SetRenderingPath(3);
     if (m_Camera->GetRenderingPath() != 3)
         GTEST_SKIP() << "no deferred shading on this device";

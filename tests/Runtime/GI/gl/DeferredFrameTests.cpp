@@ -219,7 +219,7 @@ protected:
         // deferred cameras' intermediate target come from the pool.
         CreateTempRenderTexturePool();
         m_Quad = NewMesh("quad", 8.0f);
-        m_Camera = MakeOrthographicCamera("Eye", {0, 0, -10});
+        m_Camera = MakePerspectiveCamera("Eye", {0, 0, -10});
     }
     void TearDown() override
     {
@@ -1457,10 +1457,11 @@ TEST_F(DeferredFrameTest, TheGBufferWrittenInSeveralRenderJobsIsTheGBufferOfOne)
         settings.minItemsPerRenderJob = 1;
         const uint32_t before = GetGfxDevice().GetCounters().recordedRenderJobs;
         RenderFrame(3);
-        // Two lists of the 24 objects record jobs, split alike: the camera's
-        // depth texture (drawn forward) and the G-buffer. The empty
-        // transparent list runs its one job in place.
-        EXPECT_EQ(GetGfxDevice().GetCounters().recordedRenderJobs - before, 2 * c.recorded) << c.jobs << " jobs";
+        // The G-buffer's list of the 24 objects records its jobs. The camera's
+        // depth texture, drawn by the depth pass, gives each job at least
+        // 256 items (24 / 256 + 1 = 1 job) and draws in place, as does the
+        // empty transparent list's one job.
+        EXPECT_EQ(GetGfxDevice().GetCounters().recordedRenderJobs - before, c.recorded) << c.jobs << " jobs";
         std::vector<std::vector<uint8_t>> images;
         images.push_back(CaptureCurrentTarget());
         for (const char* name : kTargets)
@@ -1511,6 +1512,7 @@ void main()
 )";
 
 // A flat colour drawn by its vertex-lit pass alone: no forward sub-shader.
+// Its shadow-caster pass gives the depth pass its depth.
 const char* const kVertexLitOnly = R"(#! shader "DeferredTest/VertexLitOnly"
 #! property _Color color 1 1 1 1
 #! pass "VERTEX"
@@ -1532,7 +1534,9 @@ void main()
     gl_FragColor = _Color;
 }
 #endif
-)";
+#! pass "SHADOWCASTER"
+#! tag LightMode ShadowCaster
+)" FRAMETEST_WORLD_VERTEX FRAMETEST_BLACK_FRAGMENT;
 
 class DeferredReceiverDepthTest : public DeferredFrameTest
 {
@@ -1660,11 +1664,12 @@ TEST_F(DeferredReceiverDepthTest, AForwardCubesShadowFallsOnTheDeferredFloorAndI
 }
 
 // The depth texture after the path, seen through a transparent quad at z =
-// -8 in front of everything: an orthographic camera at z = -10 with near 1
-// and far 21 keeps depth linear, (distance - 1) / 20. The cube's front face
-// (the cube of 2 at (0, 0, -3)) lies 6 ahead: 5 / 20 = 0.25, 63.75 of 255;
-// the floor 10 ahead: 9 / 20 = 0.45, 114.75. Where the pass did not draw the
-// cube, the cube's pixel holds the floor's depth.
+// -8 in front of everything: a perspective camera at z = -10 with near 1 and
+// far 21 stores depth d = far / (far - near) x (1 - near / d) = 1.05 (1 - 1 /
+// d). The cube's front face (the cube of 2 at (0, 0, -3)) lies 6 ahead: 1.05
+// x 5 / 6 = 0.875, 223.1 of 255; the floor 10 ahead: 1.05 x 0.9 = 0.945,
+// 241.0. Where the pass did not draw the cube, the cube's pixel holds the
+// floor's depth.
 TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
 {
     UseScreenSpaceShadows();
@@ -1675,7 +1680,7 @@ TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
     ASSERT_TRUE(vertexLit && vertexLit->IsSupported());
     MakeFloor({0, 0, 0});
     ShowDepthTexture();
-    constexpr int kCubeDepth = 64, kFloorDepth = 115;
+    constexpr int kCubeDepth = 223, kFloorDepth = 241;
     struct Case
     {
         const char* what;
@@ -1735,8 +1740,8 @@ TEST_F(DeferredReceiverDepthTest, TheResolvedDepthHoldsTheLeftoversThePassDraws)
 }
 
 // A device asking for a depth bias when depth goes into a buffer that
-// holds depth already gets one for the pass only: the cube's depth (0.25,
-// 63.75 as above; one unit of bias is far below a step of 8 bits) is in the
+// holds depth already gets one for the pass only: the cube's depth (0.875,
+// 223.1 as above; one unit of bias is far below a step of 8 bits) is in the
 // resolved depth, and the device's bias is back to none after the frame.
 TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
 {
@@ -1752,7 +1757,7 @@ TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
     for (int32_t path : {2, 3})
     {
         RenderFrame(path);
-        EXPECT_TRUE(Near(PixelAt(0, 0), {64, 64, 64, 255}, 1)) << path << ": " << ToString(PixelAt(0, 0));
+        EXPECT_TRUE(Near(PixelAt(0, 0), {223, 223, 223, 255}, 1)) << path << ": " << ToString(PixelAt(0, 0));
         float bias = -1.0f, slope = -1.0f;
         GetGfxDevice().GetDepthBias(&bias, &slope);
         EXPECT_EQ(bias, 0.0f) << path;
@@ -1765,9 +1770,12 @@ TEST_F(DeferredReceiverDepthTest, ADeviceAskingForABiasGetsItForThePassAlone)
 // buffers run in the camera's own forward pass, not in the pass that makes
 // its depth texture. A buffer clearing the active depth to 0 before the
 // opaque objects would otherwise empty the depth texture of the floor (10
-// ahead of a camera with near 1 and far 21: 9 / 20 = 0.45, 114.75 of 255).
+// ahead of an orthographic camera with near 1 and far 21, whose depth is
+// linear: 9 / 20 = 0.45, 114.75 of 255).
 TEST_F(DeferredReceiverDepthTest, TheCameraDepthTexturesPassRunsNoForwardCommandBuffers)
 {
+    m_Camera->SetOrthographic(true);
+    m_Camera->SetOrthographicSize(5.0f);
     m_Camera->SetNear(1.0f);
     m_Camera->SetFar(21.0f);
     m_Camera->SetDepthTextureMode(1);
@@ -2191,7 +2199,8 @@ void main()
 // (0, 0, -2) lights the floor's centre with 0.8 x 1 / (1 + 25 x 4 / 100) =
 // 0.4 (102) unoccluded; through channel 1 (0.5) 0.2 (51), channel 2 (0.25)
 // 0.1 (25.5), channel 0 (1) the whole 102. A real-time light, or a mixed
-// one without a channel, ignores the mask: 102. Without the mask's target
+// one without a channel or not using the shadow mask (its baking flags'
+// bit value 8), ignores the mask: 102. Without the mask's target
 // (fewer than 5 render targets) nothing is occluded either: 102.
 TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBufferKept)
 {
@@ -2209,15 +2218,18 @@ TEST_F(DeferredFrameTest, AMixedLightTakesItsChannelOfTheBakedOcclusionTheGBuffe
         int want;
         int32_t shadowmaskMode = 0;
     } cases[] = {
-        {"mixed, channel 1", 4, 1, 8, 51},
-        {"mixed, channel 2", 4, 2, 8, 26},
-        {"mixed, channel 0", 4, 0, 8, 102},
+        // Mask 12: mixed (4) and using the shadow mask (8).
+        {"mixed, channel 1", 12, 1, 8, 51},
+        {"mixed, channel 2", 12, 2, 8, 26},
+        {"mixed, channel 0", 12, 0, 8, 102},
         {"mixed, no channel", 4, -1, 8, 102},
+        // A channel without the shadow-mask bit reads nothing of the mask.
+        {"mixed, channel 1, not using the mask", 4, 1, 8, 102},
         {"real-time", 1, 1, 8, 102},
-        {"mixed, no mask target", 4, 1, 4, 102},
+        {"mixed, no mask target", 12, 1, 4, 102},
         // The distance shadow mask (quality mode 1) takes the same baked
         // occlusion where no real-time shadow is drawn.
-        {"distance mode, channel 1", 4, 1, 8, 51, 1},
+        {"distance mode, channel 1", 12, 1, 8, 51, 1},
     };
     Shader* collector = LoadShaderFile("ScreenSpaceShadows.shader");
     ASSERT_TRUE(collector && collector->IsSupported());
@@ -2265,7 +2277,8 @@ TEST_F(DeferredFrameTest, UnderThePlainShadowMaskTheDarkerOfTheRealTimeShadowAnd
     } cases[] = {{"real-time shadow alone", -1, 58, 144}, {"with the baked occlusion", 1, 58, 72}};
     for (const auto& c : cases)
     {
-        sun->SetLightmappingMask(4);
+        // Mixed (4), with its channel using the shadow mask (8).
+        sun->SetLightmappingMask(c.channel >= 0 ? 12 : 4);
         sun->GetSharedDataPtr()->bakingOutput.occlusionMaskChannel = c.channel;
         RenderFrame(3);
         for (const Probe& p : std::vector<Probe>{{0, -3, c.inside}, {2.0f, -3, c.outside}, {0, 2.5f, c.outside}})

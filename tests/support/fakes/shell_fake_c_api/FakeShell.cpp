@@ -232,6 +232,11 @@ extern "C"
                                               "Apple SD Gothic Neo"};
         return kOrder;
     }
+    const char* const* ShellGetFallbackFontNames(void)
+    {
+        static const char* const kNames[3] = {"Hiragino Kaku Gothic ProN", ".LastResort", nullptr};
+        return kNames;
+    }
     const char* ShellGetDeviceName(void)
     {
         return fake_shell::Get().deviceName;
