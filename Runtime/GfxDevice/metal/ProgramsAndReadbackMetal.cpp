@@ -123,7 +123,34 @@ void GfxDeviceMetal::RebuildBuiltinBindings()
         if (!p)
             continue;
         const int own = stage - 1;
-        for (const GpuProgramParameters::ValueParameter& v : p->Parameters().GetValueParams())
+        // Where the program reads each builtin matrix: its builtin slots (the
+        // object-to-world pair is in no list), then any list entry that names
+        // one; a slot's block key names its block by the block's name id.
+        const GpuProgramParameters& params = p->Parameters();
+        dynamic_array<GpuProgramParameters::ValueParameter> wanted(kMemTempAlloc);
+        for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
+        {
+            const GpuProgramParameters::BuiltinMatrixParam& m = params.GetBuiltinMatrixParam(slot);
+            if (m.index < 0)
+                continue;
+            GpuProgramParameters::ValueParameter v;
+            v.index = m.index;
+            v.builtinSlot = slot;
+            if (m.blockKey != 0)
+                for (size_t b = 0; b < params.GetConstantBuffers().size(); ++b)
+                    if (params.GetConstantBuffers()[b].nameId == (m.blockKey & 0xFFFF))
+                        v.constantBuffer = int32_t(b);
+            wanted.push_back(v);
+        }
+        for (const GpuProgramParameters::ValueParameter& v : params.GetValueParams())
+            wanted.push_back(v);
+        for (size_t b = 0; b < params.GetConstantBuffers().size(); ++b)
+            for (GpuProgramParameters::ValueParameter v : params.GetConstantBuffers()[b].values)
+            {
+                v.constantBuffer = int32_t(b);
+                wanted.push_back(v);
+            }
+        for (const GpuProgramParameters::ValueParameter& v : wanted)
         {
             if (v.builtinSlot < 0 || v.builtinSlot >= kBuiltinMatrixSlotCount || v.index < 0 ||
                 m_BuiltinBindings[v.builtinSlot].offset[stage - 1] >= 0)

@@ -245,6 +245,7 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
         Save()->storyStep = 11;
         // The last page opened: 2, then 3 once the first round has opened it.
         const int last = tapped ? 3 : 2;
+        pager->maxPage = 0;
         pager->ShowPage(last);
         pager->StepPage(1);
         ASSERT_TRUE(notice->get_activeSelf());
