@@ -470,13 +470,9 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
                 waited += OrvexEngine::Time::get_deltaTime();
             }
         }
-        else if (first == kGuideBattlePage)
+        else
         {
-            // The battle's pages speak of what the battle view shows: the
-            // first, five seconds after the gate's menu set the run out, says
-            // how to open the view and marks its button; each after it waits
-            // for five seconds of the view open (real seconds, whatever the
-            // game speed), so none turns unread while the view is closed.
+            // A page five seconds on, or as soon as the player opens it.
             guidePageOnItsWay = c + 1;
             for (float waited = 0.0f; waited < 5.0f && guidePageOnItsWay == c + 1;)
             {
@@ -487,8 +483,16 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             {
                 guidePageOnItsWay = 0;
                 OpenPopup(c);
-                windowCalls.guidedMenuState(kGuideBattleViewMarked);
+                if (first == kGuideBattlePage)
+                    windowCalls.guidedMenuState(kGuideBattleViewMarked);
             }
+            if (first != kGuideBattlePage)
+                continue;
+            // The battle's pages speak of what the battle view shows: the
+            // first, five seconds after the gate's menu set the run out, says
+            // how to open the view and marks its button; each after it waits
+            // for five seconds of the view open (real seconds, whatever the
+            // game speed), so none turns unread while the view is closed.
             // The pages that speak of a finished lane wait for one: while no
             // lane has finished the others go first.
             // Kept in the routine's frame, not on the heap: a routine still
@@ -534,20 +538,6 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
                 OpenPopup(pages[i]);
             }
             co_return;
-        }
-        else
-        {
-            guidePageOnItsWay = c + 1;
-            for (float waited = 0.0f; waited < 5.0f && guidePageOnItsWay == c + 1;)
-            {
-                co_yield nullptr;
-                waited += OrvexEngine::Time::get_deltaTime();
-            }
-            if (guidePageOnItsWay == c + 1)
-            {
-                guidePageOnItsWay = 0;
-                OpenPopup(c);
-            }
         }
     }
 }
