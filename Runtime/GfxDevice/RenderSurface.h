@@ -4,6 +4,7 @@
 // renderbuffer, or Metal textures), or over nothing (an empty surface whose
 // storage is pointed at per frame). The device's back-ends render into
 // these; the shell only ever holds pointers to them.
+#include <atomic>
 #include <cstdint>
 
 struct RenderSurfaceBase
@@ -52,3 +53,16 @@ struct RenderSurfaceBase
     // single-sample textures.
     int32_t surfaceFlags = 0;
 };
+
+// A surface's pending load hint is set and consumed on the engine's thread
+// and read and consumed by a device that may run on the graphics thread
+// behind the threaded client (the one record serves both): relaxed atomic
+// access keeps either side's read whole.
+inline int32_t PendingLoadAction(const RenderSurfaceBase& s)
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(s.loadAction)).load(std::memory_order_relaxed);
+}
+inline void SetPendingLoadAction(RenderSurfaceBase& s, int32_t action)
+{
+    std::atomic_ref<int32_t>(s.loadAction).store(action, std::memory_order_relaxed);
+}

@@ -50,7 +50,7 @@ void ConsumePendingActions(RenderSurfaceBase* surface)
 {
     if (surface && (surface->flags & 0x2000) == 0)
     {
-        surface->loadAction = 0;
+        SetPendingLoadAction(*surface, 0);
         surface->storeAction = 0;
     }
 }
@@ -152,13 +152,13 @@ bool SetRenderTargetsFromSurfaces(int32_t colorCount, RenderSurfaceBase* const* 
         setup.color[i] = colors[i] ? colors[i] : device.GetBackBufferColorSurface();
         if (!setup.color[i])
             continue;
-        setup.colorLoadAction[i] = (flags & 0x4) ? 2 : uint8_t(setup.color[i]->loadAction);
+        setup.colorLoadAction[i] = (flags & 0x4) ? 2 : uint8_t(PendingLoadAction(*setup.color[i]));
         setup.colorStoreAction[i] = uint8_t(setup.color[i]->storeAction);
     }
     setup.depth = depth ? depth : device.GetBackBufferDepthSurface();
     if (setup.depth)
     {
-        setup.depthLoadAction = (flags & 0x8) ? 2 : uint8_t(setup.depth->loadAction);
+        setup.depthLoadAction = (flags & 0x8) ? 2 : uint8_t(PendingLoadAction(*setup.depth));
         setup.depthStoreAction = uint8_t(setup.depth->storeAction);
     }
 
@@ -242,7 +242,7 @@ void SetRenderTargetsOnDevice(GfxDevice& device, int32_t colorCount, RenderSurfa
         setup.color[i] = colors[i];
         if (!colors[i])
             continue;
-        setup.colorLoadAction[i] = uint8_t(colors[i]->loadAction);
+        setup.colorLoadAction[i] = uint8_t(PendingLoadAction(*colors[i]));
         setup.colorStoreAction[i] = uint8_t(colors[i]->storeAction);
     }
     setup.depth = depth;

@@ -1625,9 +1625,9 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
         // their clear colour, 2 don't care); else the surface's hint: 1
         // clear (to opaque black), 2 don't care, anything else load.
         const uint8_t own = m_Targets.colorLoadAction[i];
-        a.loadAction = m_ClearColor || own == 1 || (own == 0 && s->loadAction == 1) ? mtl::kLoadActionClear
-                       : own == 2 || s->loadAction == 2                             ? mtl::kLoadActionDontCare
-                                                                                    : mtl::kLoadActionLoad;
+        a.loadAction = m_ClearColor || own == 1 || (own == 0 && PendingLoadAction(*s) == 1) ? mtl::kLoadActionClear
+                       : own == 2 || PendingLoadAction(*s) == 2                             ? mtl::kLoadActionDontCare
+                                                                                            : mtl::kLoadActionLoad;
         for (int c = 0; c < 4; ++c)
             a.clearColor[c] = m_ClearColor ? m_ClearValues[c] : own == 1 ? m_TargetClearColors[i][c] : kBlackClear[c];
         a.storeAction = m_Targets.colorStoreAction[i] == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
@@ -1636,7 +1636,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             a.resolveTexture = r;
             a.storeAction = mtl::kStoreActionStoreAndMultisampleResolve;
         }
-        s->loadAction = 0;
+        SetPendingLoadAction(*s, 0);
     }
     if (RenderSurfaceBase* d = Real(m_Targets.depth))
     {
@@ -1660,10 +1660,11 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
             {
                 pass.depthAttachment.texture = t;
                 ApplyAttachmentLevel(pass.depthAttachment);
-                pass.depthAttachment.loadAction = m_ClearDepth || ownDepth == 1 || (ownDepth == 0 && d->loadAction == 1)
-                                                      ? mtl::kLoadActionClear
-                                                  : ownDepth == 2 || d->loadAction == 2 ? mtl::kLoadActionDontCare
-                                                                                        : mtl::kLoadActionLoad;
+                pass.depthAttachment.loadAction =
+                    m_ClearDepth || ownDepth == 1 || (ownDepth == 0 && PendingLoadAction(*d) == 1)
+                        ? mtl::kLoadActionClear
+                    : ownDepth == 2 || PendingLoadAction(*d) == 2 ? mtl::kLoadActionDontCare
+                                                                  : mtl::kLoadActionLoad;
                 // Stored reversed, as every depth this device writes; a
                 // hinted clear goes to the far plane.
                 pass.depthAttachment.clearDepth = 1.0f - (m_ClearDepth    ? m_ClearDepthValue
@@ -1692,9 +1693,10 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                 pass.stencilAttachment.texture = stencil;
                 ApplyAttachmentLevel(pass.stencilAttachment);
                 pass.stencilAttachment.loadAction =
-                    m_ClearStencil || ownDepth == 1 || (ownDepth == 0 && d->loadAction == 1) ? mtl::kLoadActionClear
-                    : ownDepth == 2 || d->loadAction == 2                                    ? mtl::kLoadActionDontCare
-                                                                                             : mtl::kLoadActionLoad;
+                    m_ClearStencil || ownDepth == 1 || (ownDepth == 0 && PendingLoadAction(*d) == 1)
+                        ? mtl::kLoadActionClear
+                    : ownDepth == 2 || PendingLoadAction(*d) == 2 ? mtl::kLoadActionDontCare
+                                                                  : mtl::kLoadActionLoad;
                 pass.stencilAttachment.clearStencil = m_ClearStencil  ? m_ClearStencilValue
                                                       : ownDepth == 1 ? m_TargetClearStencil
                                                                       : 0;
@@ -1702,7 +1704,7 @@ mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
                 if (d->metalResolveStencilTexture && (d->surfaceFlags & 4) && resolvesDepth)
                     pass.stencilAttachment.loadAction = mtl::kLoadActionClear;
             }
-            d->loadAction = 0;
+            SetPendingLoadAction(*d, 0);
         }
     }
     if (!any)
