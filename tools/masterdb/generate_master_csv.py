@@ -754,8 +754,12 @@ LIST_TEXTS = {
           "gib einen neuen ein und drück die Feder.",
           "Cuando compres las Tarjetas de nombre en las Mejoras de la tienda, toca el nombre, escribe otro "
           "y pulsa la pluma."],
-    320: [" attack", " attaque", " Angriff", " ataque"],
-    321: [" resistance", " résistance", " Widerstand", " resistencia"],
+    # The element page reads an element's name, then one of these. French,
+    # German and Spanish would name the element after the noun ("attaque de
+    # braise"), which a text that follows the name cannot do: they name the
+    # element, then what it stands for after a colon ("Braise : attaque").
+    320: [" attack", " : attaque", ": Angriff", ": ataque"],
+    321: [" resistance", " : résistance", ": Widerstand", ": resistencia"],
     322: ["Weapon", "Arme", "Waffe", "Arma"],
     351: ["Unlocked", "Débloqué", "Freigeschaltet", "Desbloqueado"],
     352: ["Locked", "Verrouillé", "Gesperrt", "Bloqueado"],

@@ -104,6 +104,10 @@ void UIStatusPanel::Refresh()
             SetButtons(guidedButtonsB, false);
         }
     detailPanel->SetActive(false);
+    // The element page is closed on every refresh, so its toggle reads what
+    // it opens again, however the window was left.
+    if (OrvexEngine::Object::IsAlive(detailToggleText))
+        detailToggleText->SetText(GameState::Text(TextIds::kStatus));
 
     Ref<TextList> row = (*SaveTables::MemberRows())[memberIndex];
     Ref<String> name = (*row)[0];

@@ -1090,8 +1090,13 @@ void WindowsInALanguage(const std::string& code, int language, char group, const
             Tap(427 + 35 * i, 310, 20) + Expand("shot " + std::string(windows[i - 1].name) + "-" + code + "\n", names);
         // From the roster, the first row's Status opens the member's window
         // (its Close at view (505, 81)).
+        // Its toggle beside the Close (view (463, 81)) opens the element
+        // page.
         if (i == 2)
-            script += Tap(459, 142, 20) + Expand("shot status-" + code + "\n", names) + Tap(505, 81, 10);
+        {
+            script += Tap(459, 142, 20) + Expand("shot status-" + code + "\n", names);
+            script += Tap(463, 81, 10) + Expand("shot elements-" + code + "\n", names) + Tap(505, 81, 10);
+        }
         script += Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
     }
     script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-" + code + "\n", names);
@@ -1103,6 +1108,21 @@ void WindowsInALanguage(const std::string& code, int language, char group, const
     ExpectSound(run, screens);
     for (const ShownLabel& l : labels)
         EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
+    // The element page's fourteen labels and values lie on the member's
+    // window, none past its edge over the yard.
+    const std::array<int, 4> window = ImageBox(run, 5, "Lists Windows/Status Window");
+    EXPECT_NE(window, (std::array<int, 4>{0, 0, 0, 0})) << "no member window on the element page";
+    int onThePage = 0;
+    for (const TextBox& t : screens[4].boxes)
+        if (t.path.find("/Status Detail/") != std::string::npos)
+        {
+            ++onThePage;
+            EXPECT_TRUE(t.box[0] >= window[0] && t.box[1] >= window[1] && t.box[2] <= window[2] &&
+                        t.box[3] <= window[3])
+                << t.path << " " << t.box[0] << " " << t.box[1] << " " << t.box[2] << " " << t.box[3]
+                << " past the window " << window[0] << " " << window[1] << " " << window[2] << " " << window[3];
+        }
+    EXPECT_EQ(onThePage, 28);
     if (!::testing::Test::HasFailure())
         fs::remove_all(run.root);
 }
@@ -1113,11 +1133,14 @@ TEST_F(ScreenRun, TheGameScenesWindowsInFrench)
                        {{2, "/Entry Tab 0/Entry Tab 0 Label", "Ville"},
                         {3, "/Roster Close Label", "Fermer"},
                         {4, "/Status Window Title", "Membre"},
-                        {4, "/Status Toggle/Status Toggle Label", "Infos"},
-                        {6, "/Shop Offer 0 Label", "Acheter"},
-                        {7, "/Stock Panel/Stock Title", "Réserve"},
-                        {7, "/Stock Close/Stock Close Label", "Fermer"},
-                        {9, "/Resume Label", "Reprendre"}});
+                        {4, "/Status Toggle/Status Toggle Label", "État"},
+                        {5, "/Status Toggle/Status Toggle Label", "Fermer"},
+                        {5, "/Status Detail/Status Detail Label 0", "Braise : attaque"},
+                        {5, "/Status Detail/Status Detail Label 13", "Arme : résistance"},
+                        {7, "/Shop Offer 0 Label", "Acheter"},
+                        {8, "/Stock Panel/Stock Title", "Réserve"},
+                        {8, "/Stock Close/Stock Close Label", "Fermer"},
+                        {10, "/Resume Label", "Reprendre"}});
 }
 
 TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
@@ -1126,11 +1149,14 @@ TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
                        {{2, "/Entry Tab 0/Entry Tab 0 Label", "Pueblo"},
                         {3, "/Roster Close Label", "Cerrar"},
                         {4, "/Status Window Title", "Miembro"},
-                        {4, "/Status Toggle/Status Toggle Label", "Datos"},
-                        {6, "/Shop Offer 0 Label", "Comprar"},
-                        {7, "/Stock Panel/Stock Title", "Existencias"},
-                        {7, "/Stock Close/Stock Close Label", "Cerrar"},
-                        {9, "/Resume Label", "Continuar"}});
+                        {4, "/Status Toggle/Status Toggle Label", "Estado"},
+                        {5, "/Status Toggle/Status Toggle Label", "Cerrar"},
+                        {5, "/Status Detail/Status Detail Label 6", "Brasa: resistencia"},
+                        {5, "/Status Detail/Status Detail Label 12", "Arma: ataque"},
+                        {7, "/Shop Offer 0 Label", "Comprar"},
+                        {8, "/Stock Panel/Stock Title", "Existencias"},
+                        {8, "/Stock Close/Stock Close Label", "Cerrar"},
+                        {10, "/Resume Label", "Continuar"}});
 }
 
 // The yard's (the game probe's key "y": each says a

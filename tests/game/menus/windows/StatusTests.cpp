@@ -305,6 +305,23 @@ TEST_F(StatusPanel, TheElementPageSumsBothHandsOfAnElement)
     EXPECT_TRUE((*panel->equipSlots)[0]->get_gameObject()->get_activeSelf());
 }
 
+// A window closed with its element page open comes back on its stats: the
+// page is hidden, every place shows, and the toggle offers the page again
+// rather than reading "Close" over nothing.
+TEST_F(StatusPanel, AWindowLeftOnItsElementPageOpensAgainOnItsStats)
+{
+    SetMember(1, {1, 1, 1, 1, 1, 1});
+    Show(1);
+    panel->ToggleDetail();
+    ASSERT_EQ(U(panel->detailToggleText->GetText()), T(18));
+    Show(1);
+    EXPECT_FALSE(panel->detailPanel->get_activeSelf());
+    EXPECT_TRUE((*panel->equipSlots)[0]->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(U(panel->detailToggleText->GetText()), T(22));
+    panel->ToggleDetail();
+    EXPECT_TRUE(panel->detailPanel->get_activeSelf());
+}
+
 TEST_F(StatusPanel, SteppingWrapsOverThePresentMembers)
 {
     for (int m : {0, 3, 7})
