@@ -304,8 +304,18 @@ void GameSystem::ResumeStory()
 
 void GameSystem::Quit()
 {
+    SaveBeforeLeaving();
     quitting = true;
     OrvexEngine::Application::Quit();
+}
+
+void GameSystem::SaveBeforeLeaving()
+{
+    // The slot is otherwise written only by its own saves (the pause menu's,
+    // entry completion, the background save every ten minutes): leaving
+    // without one would lose what was done since.
+    if (GameState::saveSlot.get() && !GameState::saveSlot->IsSaving())
+        GameState::saveSlot->Save();
 }
 
 // ---------------------------------------------------------------------------

@@ -126,6 +126,9 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     void ShowPrefab();
     void ResumeStory();
     void Quit();
+    // Writes the current slot before the game is left (quit, back to the
+    // title), unless a save is already writing it.
+    static void SaveBeforeLeaving();
     bool GetVariantFlag() { return variantFlag; }
 
     // ---- static services

@@ -64,14 +64,17 @@ void PauseMenu::ToggleView2(int32_t mode)
 
 void PauseMenu::BackToTitle()
 {
-    if (!locked)
-        OrvexEngine::SceneManagement::SceneManager::LoadScene(System::String::FromUtf8(SceneNames::kTitle));
+    if (locked)
+        return;
+    GameSystem::SaveBeforeLeaving();
+    OrvexEngine::SceneManagement::SceneManager::LoadScene(System::String::FromUtf8(SceneNames::kTitle));
 }
 
 void PauseMenu::QuitGame()
 {
     if (locked)
         return;
+    GameSystem::SaveBeforeLeaving();
     GameState::gameSystem->quitting = true;
     OrvexEngine::Application::Quit();
 }
@@ -125,6 +128,7 @@ void QuitButton::Setup()
 
 void QuitButton::QuitGame()
 {
+    GameSystem::SaveBeforeLeaving();
     GameState::gameSystem->quitting = true;
     OrvexEngine::Application::Quit();
 }

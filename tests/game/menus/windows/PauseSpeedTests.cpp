@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "game/core/GameState.h"
 #include "game/core/data/SaveSlot.h"
@@ -157,6 +158,39 @@ TEST_F(PauseAndSpeed, TheConfirmationLeavesForTheTitleOrQuits)
     // With the game quitting itself, its quit request goes through.
     system->ToggleView();
     EXPECT_EQ(E().quitsCancelled, 0);
+}
+
+// Every way out of the game writes the slot first: back to the title and
+// quit from the pause menu's confirmation, the window's own quit confirmed,
+// and the stand-alone quit control. A save already writing it is left to
+// finish alone.
+TEST_F(PauseAndSpeed, LeavingTheGameWritesTheSlotFirst)
+{
+    const std::string path = U(GameState::saveSlot->SlotFilePath());
+    Ref<QuitButton> quitButton = Make("Quit Button")->AddComponent<QuitButton>();
+    const struct
+    {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"back to the title", [&] { menu->ToggleView2(0), confirm->HandleEvent(); }},
+        {"quit from the pause menu", [&] { menu->ToggleView2(1), confirm->HandleEvent(); }},
+        {"the window's quit confirmed", [&] { system->Quit(); }},
+        {"the quit control", [&] { quitButton->QuitGame(); }},
+    };
+    for (const auto& w : ways)
+    {
+        SCOPED_TRACE(w.way);
+        std::filesystem::remove(path);
+        system->quitting = false;
+        w.leave();
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    std::filesystem::remove(path);
+    GameState::saveSlot->SetSaving(true);
+    system->Quit();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    GameState::saveSlot->SetSaving(false);
 }
 
 TEST_F(PauseAndSpeed, TheSpeedPanelMarksTheRunningSpeedAndHidesInGameTime)
