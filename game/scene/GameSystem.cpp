@@ -88,6 +88,32 @@ void GameSystem::ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<Stri
     window->titleText->SetText(title);
     window->bodyText->SetText(body);
     window->footerText->SetText(footer);
+    FitMessageWindow(window, body);
+}
+
+void GameSystem::FitMessageWindow(Ref<MessageWindow> window, Ref<String> body)
+{
+    // A long message (the places a material is found, a task's many
+    // rewards) would shrink its letters to fit the body; the window grows
+    // upward instead, as far as the screen's top, one line's height for
+    // each line past what the body holds. The scene's layout, from the
+    // bottom left: the window 350 high, its body 180 high at 90, its title
+    // at 280, and 180 above the window to the screen's top.
+    constexpr float kWindowHeight = 350.0f, kBodyHeight = 180.0f, kTitleY = 280.0f, kRoomAbove = 180.0f,
+                    kLineHeight = 30.0f;
+    using OrvexEngine::RectTransform;
+    Ref<RectTransform> frame = zaltro::IsInst<RectTransform>(messageWindow->get_transform());
+    Ref<RectTransform> text = zaltro::IsInst<RectTransform>(window->bodyText->get_transform());
+    Ref<RectTransform> head = zaltro::IsInst<RectTransform>(window->titleText->get_transform());
+    if (frame == nullptr || text == nullptr || head == nullptr)
+        return;
+    int32_t lines = 1;
+    if (body.get())
+        lines += int32_t(std::count(body->View().begin(), body->View().end(), u'\n'));
+    const float grow = std::clamp(float(lines) * kLineHeight - kBodyHeight, 0.0f, kRoomAbove);
+    frame->set_sizeDelta({frame->get_sizeDelta().x, kWindowHeight + grow});
+    text->set_sizeDelta({text->get_sizeDelta().x, kBodyHeight + grow});
+    head->set_anchoredPosition({head->get_anchoredPosition().x, kTitleY + grow});
 }
 
 Ref<GuidePager> GameSystem::OpenPopup(int32_t index)

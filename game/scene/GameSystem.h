@@ -83,6 +83,8 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // ---- texts, windows, log and achievements
     Ref<String> GetText(int32_t id);
     void ShowMessageWindow(Ref<String> title, Ref<String> body, Ref<String> footer);
+    // Grows the message window upward for a body of more lines than it holds.
+    void FitMessageWindow(Ref<MessageWindow> window, Ref<String> body);
     Ref<GuidePager> OpenPopup(int32_t index);
     // The guide page shown in the band.
     int32_t ShownGuidePage();

@@ -52,6 +52,10 @@
 # The colours are those of each screen's own pixels in the box, read off the
 # screenshots of a run looked at by eye; the boxes lie on plain faces of
 # buttons and panels, away from text and moving figures.
+# A job's end is read off its bar over the bench: the bar's first cells are
+# green while it runs, and the path under it shows again once it ends (its
+# last cells turn green only in the job's last moments, which a loaded
+# machine's slow screenshots can pass by).
 #
 # The screens come on the real clock, however slowly: every wait polls the
 # window's picture (twice a second), so a busy machine only makes the run
@@ -134,7 +138,8 @@ bench-third        click   180 219    300 178  20   4   246 214 170  30
 kind-third         click   118 143    300 178  20   4   246 214 170  30
 third-job          click   418 315    300 178  20   4   246 214 170  30
 bench-shut         click   557  43    300 178  20   4   138 146  89  30
-third-job-done     until    60   -    193 177   6   2     0 150   0  30
+third-job-runs     until    60   -    166 177   6   2     0 150   0  30
+third-job-done     until   120   -    166 177   6   2   163 137  91  30
 third-job-stored   wait      3   -    300 178  20   4   138 146  89  30
 store              click    83  85    290 295  20   4   246 214 170  30
 sold               click   463  98    290 295  20   4    88 151  73  30

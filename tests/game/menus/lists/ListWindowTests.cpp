@@ -287,5 +287,44 @@ TEST_F(TechniqueList, ConfirmingAtStepEightMovesTheGuideOnAndClosesTheMemberWind
     EXPECT_TRUE((*ui->menuButtons)[6]->GetComponent<UIButton>()->GetInteractable());
     EXPECT_EQ(U((*(*Save()->state60)[3])[13]), "250");
 }
+
+// The shared message window grows upward for a body of more lines than its
+// body holds (180 high at 30 a line: six), one line's 30 for each line past
+// it, up to the 180 left above it on the screen; a short message gives it
+// back its own size.
+TEST_F(ListsFixture, TheMessageWindowGrowsUpwardForALongBodyAndBackForAShortOne)
+{
+    Ref<GameObject> frame = MakeRect("Long Message Window", root);
+    Ref<MessageWindow> window = frame->AddComponent<MessageWindow>();
+    window->titleText = MakeRect("Title", frame)->AddComponent<UIText>();
+    window->bodyText = MakeRect("Body", frame)->AddComponent<UIText>();
+    window->footerText = MakeRect("Footer", frame)->AddComponent<UIText>();
+    Ref<OrvexEngine::RectTransform> box = zaltro::IsInst<OrvexEngine::RectTransform>(frame->get_transform());
+    Ref<OrvexEngine::RectTransform> body =
+        zaltro::IsInst<OrvexEngine::RectTransform>(window->bodyText->get_transform());
+    Ref<OrvexEngine::RectTransform> title =
+        zaltro::IsInst<OrvexEngine::RectTransform>(window->titleText->get_transform());
+    box->set_sizeDelta({600, 350});
+    body->set_sizeDelta({552, 180});
+    title->set_anchoredPosition({24, 280});
+    system->messageWindow = frame;
+    const struct
+    {
+        int lines;
+        float windowHigh, bodyHigh, titleAt;
+    } cases[] = {{8, 410, 240, 340}, {20, 530, 360, 460}, {3, 350, 180, 280}, {6, 350, 180, 280}, {7, 380, 210, 310}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lines);
+        std::string text = "line";
+        for (int i = 1; i < c.lines; ++i)
+            text += "\nline";
+        system->ShowMessageWindow(S("Where to find it"), S(text.c_str()), S("Close"));
+        EXPECT_FLOAT_EQ(box->get_sizeDelta().y, c.windowHigh);
+        EXPECT_FLOAT_EQ(box->get_sizeDelta().x, 600);
+        EXPECT_FLOAT_EQ(body->get_sizeDelta().y, c.bodyHigh);
+        EXPECT_FLOAT_EQ(title->get_anchoredPosition().y, c.titleAt);
+    }
+}
 } // namespace
 } // namespace liststest
