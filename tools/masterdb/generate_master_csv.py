@@ -738,7 +738,7 @@ LIST_TEXTS = {
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
     55: ["Equipped", "Équipé", "Ausgerüstet", "Equipado"],
     63: ["Catalogue", "Catalogue", "Katalog", "Catálogo"],
-    91: ["(still hidden)", "(encore caché)", "(noch verborgen)", "(aún oculto)"],
+    91: ["(still hidden)", "(encore caché)", "(noch geheim)", "(aún oculto)"],
     92: ["Free", "Libre", "Frei", "Libre"],
     93: ["Blade arts", "Arts de lame", "Klingenkunst", "Artes de hoja"],
     94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
