@@ -132,6 +132,25 @@ Ref<System::String> GameState::MakerLabel(int32_t refineLevel)
     return refineLevel != 0 ? TextPart(TextIds::kTopLevel, TextIds::kRefinedBy) : Text(TextIds::kMadeBy);
 }
 
+Ref<System::String> GameState::TimeHeading(int32_t time)
+{
+    const Ref<System::String> all = TextPart(TextIds::kTopLevel, TextIds::kTimeHeadings);
+    const std::u16string_view text = all->View();
+    size_t from = 0;
+    for (int32_t k = 0; k < time; ++k)
+    {
+        const size_t comma = text.find(u',', from);
+        if (comma == std::u16string_view::npos)
+            return Text(time < 4 ? TextIds::TimeOfDay(time) : TextIds::kLateNight);
+        from = comma + 1;
+    }
+    const size_t to = text.find(u',', from);
+    if (to == from || from >= text.size())
+        return Text(time < 4 ? TextIds::TimeOfDay(time) : TextIds::kLateNight);
+    return System::String::FromUtf16(
+        std::u16string(text.substr(from, to == std::u16string_view::npos ? to : to - from)));
+}
+
 Ref<System::String> GameState::TextPart(int32_t id, int32_t wanted)
 {
     const Ref<System::String> all = Text(id);

@@ -122,6 +122,9 @@ class GameState final : public System::Object
     // fixed, so one row may carry a label and the messages that go with it).
     // A text with fewer parts gives its last.
     static Ref<System::String> TextPart(int32_t id, int32_t part);
+    // The time of day as a heading: quarter 0 to 3 (morning to night), 4 late
+    // night.
+    static Ref<System::String> TimeHeading(int32_t time);
     // The word before an owned piece's maker: "Made by", or "Refined by"
     // for a refined piece, whose stored maker is the member who refined it.
     static Ref<System::String> MakerLabel(int32_t refineLevel);

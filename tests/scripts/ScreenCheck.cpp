@@ -41,6 +41,10 @@ constexpr float kViewWidth = 667.f;
 // The shortest letters (the tallest of a text's, an accent or a capital, in
 // pixels of that window) a label shrunk by best fit still reads by.
 constexpr float kReadableLetters = 10.5f;
+// The shortest letters type set at its own size reads by on that window:
+// the game's body type (a window's tabs, headers and Close) stands at 6.5 to
+// 10 and reads; a row's 11-point caption at 5 does not.
+constexpr float kReadableType = 6.5f;
 
 template <class T> std::vector<Ref<T>> All()
 {
@@ -862,6 +866,11 @@ void LayOutFixture()
         Ref<UIText> label = button(name, fits, x, words);
         label->SetBestFitMinSize(8), label->SetBestFitMaxSize(30), label->SetBestFit(true);
     }
+    // Two texts of a size of their own: type set small, and type set large.
+    Ref<OrvexEngine::Transform> type = plate("Check Fixture Type Plate", -250.f, 56.f);
+    for (auto [name, x, points, words] : {std::tuple{"Check Fixture Small Type", 8.f, 8, "Small words"},
+                                          std::tuple{"Check Fixture Large Type", 180.f, 20, "Large words"}})
+        text(name, type, x, 8.f, 170.f, left, words)->GetComponent<UIText>()->SetFontSize(points);
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
@@ -1020,26 +1029,48 @@ void ScreenCheck::Report()
             }
             const float kx = r.m_Width > 0.f ? (box.x1 - box.x0) / r.m_Width : 0.f;
             const float ky = r.m_Height > 0.f ? (box.y1 - box.y0) / r.m_Height : 0.f;
-            // Best fit shrinks a long word to keep it on its face; past a
-            // point the word is no longer read. The tallest letter as drawn
-            // (on the smallest window the game is played in) against the
-            // same letters at the largest size the text asks for.
-            if (OrvexEngine::TextGenerationSettings largest = t->MakeGenerationSettings({r.m_Width, r.m_Height});
-                largest.resizeTextForBestFit && x1 > x0 &&
-                std::none_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; }))
+            // Every text is read by its tallest letter as drawn (on the
+            // smallest window the game is played in): type set too small
+            // reads no better than type best fit shrank to keep a long word
+            // on its face. A shrunk text is named against the same letters
+            // at the largest size it asks for.
+            const bool underDimmer =
+                std::any_of(dimmers.begin(), dimmers.end(), [&](const auto& d) { return d > order; });
+            const float view = kViewWidth / sw, drawn = tallest / ppu * ky * view;
+            // (A text of marks alone, a dash, dots or stars, has no letters
+            // to read.)
+            const bool letters = std::any_of(visible.begin(), visible.end(),
+                                             [](char16_t c)
+                                             {
+                                                 return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                                                        (c >= u'a' && c <= u'z') ||
+                                                        (c >= 0x00c0 && !(c >= 0x2000 && c < 0x2c00));
+                                             });
+            if (x1 > x0 && letters && !underDimmer && drawn + 0.25f < std::max(kReadableLetters, kReadableType))
             {
-                largest.fontSize = largest.resizeTextMaxSize, largest.resizeTextForBestFit = false;
-                generator->Populate(text, largest);
-                Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> big = generator->get_verts();
-                float full = 0.f;
-                for (int32_t v = 0; big.get() && v + 3 < big->get_Count(); v += 4)
-                    full = std::max(full, std::abs((*big)[v].position.y - (*big)[v + 2].position.y));
-                const float view = kViewWidth / sw, drawn = tallest / ppu * ky * view;
-                if (drawn + 0.25f < kReadableLetters && drawn + 0.25f < full / ppu * ky * view)
+                float full = drawn;
+                if (OrvexEngine::TextGenerationSettings largest = t->MakeGenerationSettings({r.m_Width, r.m_Height});
+                    largest.resizeTextForBestFit)
+                {
+                    largest.fontSize = largest.resizeTextMaxSize, largest.resizeTextForBestFit = false;
+                    generator->Populate(text, largest);
+                    Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> big = generator->get_verts();
+                    float most = 0.f;
+                    for (int32_t v = 0; big.get() && v + 3 < big->get_Count(); v += 4)
+                        most = std::max(most, std::abs((*big)[v].position.y - (*big)[v + 2].position.y));
+                    full = most / ppu * ky * view;
+                }
+                if (drawn + 0.25f < full && drawn + 0.25f < kReadableLetters)
                 {
                     std::snprintf(size, sizeof size, "letters %.1f tall (%.1f at its largest) at %.0f wide",
-                                  double(drawn), double(full / ppu * ky * view), double(kViewWidth));
+                                  double(drawn), double(full), double(kViewWidth));
                     faults.push_back("shrunk past reading " + path + ": " + size + ": " + shown);
+                }
+                else if (drawn + 0.25f < kReadableType)
+                {
+                    std::snprintf(size, sizeof size, "letters %.1f tall at %.0f wide", double(drawn),
+                                  double(kViewWidth));
+                    faults.push_back("too small to read " + path + ": " + size + ": " + shown);
                 }
             }
             glyphs = {box.x0 + (x0 / ppu - r.m_XMin) * kx, box.y0 + (y0 / ppu - r.m_YMin) * ky,

@@ -6,7 +6,8 @@
 // line for each visible text whose laid-out lines leave its rectangle
 // ("overflow") or, on a button, the button's face ("off its face"), that
 // best fit shrank until its tallest letter is under 10.5 pixels on a window
-// 667 wide ("shrunk past reading"), whose
+// 667 wide ("shrunk past reading"), or whose tallest letter, at the size it
+// is drawn at, is under 6.5 pixels there ("too small to read"), whose
 // letters touch the outline of the framed plate it is drawn on ("touches
 // its box") or a button or another text beside it ("touches a neighbour"),
 // which

@@ -738,7 +738,7 @@ LIST_TEXTS = {
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
     55: ["Equipped", "Équipé", "Ausgerüstet", "Equipado"],
     63: ["Catalogue", "Catalogue", "Katalog", "Catálogo"],
-    91: ["(still hidden)", "(encore caché)", "(noch verborgen)", "(aún oculto)"],
+    91: ["(still hidden)", "(encore caché)", "(noch geheim)", "(aún oculto)"],
     92: ["Free", "Libre", "Frei", "Libre"],
     93: ["Blade arts", "Arts de lame", "Klingenkunst", "Artes de hoja"],
     94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
@@ -1199,6 +1199,15 @@ GUIDE_PAGE_WAITS = [
     "Esta página espera su paso: haz lo que dice y la siguiente página se abrirá sola.",
 ]
 set_top_level_part(22, GUIDE_PAGE_WAITS)
+# Text 26's part 26: the times of day (texts 35-38 and 350) as headings, the
+# area panel's and the catalogue's tabs, ","-joined: a heading starts with a
+# capital in every language, where the same words inside a sentence do not.
+set_top_level_part(26, [
+    "Morning,Day,Evening,Night,Late night",
+    "Matin,Jour,Soir,Nuit,Nuit noire",
+    "Morgen,Tag,Abend,Nacht,Tiefe Nacht",
+    "Mañana,Día,Tarde,Noche,Madrugada",
+])
 # Text 26's part 21: the title of the settings' help panel.
 set_top_level_part(21, ["Help", "Aide", "Hilfe", "Ayuda"])
 # Text 26's part 24: the guide's close asks first, since a closed guide stays

@@ -132,6 +132,10 @@ inline constexpr int32_t kGuideMeansTheGateWorker = 28;
 inline constexpr int32_t kGuidePageWaits = 22;
 // The gate's time-of-day arrows with no other time open that way.
 inline constexpr int32_t kNoOtherTimeOpen = 29;
+// The times of day as headings (the area panel's, the catalogue's tabs),
+// ","-joined in quarter order and late night last: a heading starts with a
+// capital where the times inside a sentence do not.
+inline constexpr int32_t kTimeHeadings = 26;
 // The gate's area panel before any run met a foe or a find of its stage.
 inline constexpr int32_t kAreaNothingMetYet = 17;
 // After a storehouse's name and number in the shop: the lead to the level

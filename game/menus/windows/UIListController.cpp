@@ -100,6 +100,11 @@ void UIListController::OpenCatalogue()
         if (flagged[c])
         {
             ShowTab(kCatalogueTabs + shown, c, shown == 4 ? TextIds::kLateNight : TextIds::TimeOfDay(c));
+            // A tab heads its time of day: the heading's form, capital first.
+            if (Ref<OrvexEngine::UI::UIText> label =
+                    (*tabButtons)[kCatalogueTabs + shown]->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
+                label != nullptr)
+                label->SetText(GameState::TimeHeading(shown == 4 ? 4 : c));
             ++shown;
         }
     SelectTab(kCatalogueTabs);

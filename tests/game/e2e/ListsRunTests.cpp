@@ -122,7 +122,7 @@ int OfferY(int i)
 {
     return 469 - 36 * i;
 }
-constexpr int kBuyX = 590;
+constexpr int kBuyX = 790;
 
 TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIsBought)
 {
@@ -134,8 +134,8 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     // ticks later, offer 2 40 after that; each picture 21 ticks after its tap.
     const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
                                     "+100 touch down 0 566 310\n+2 touch up 0 566 310\n+19 capture open\n"
-                                    "+19 touch down 0 312 140\n+2 touch up 0 312 140\n+19 capture offer0\n"
-                                    "+19 touch down 0 312 176\n+2 touch up 0 312 176\n+19 capture offer2\n");
+                                    "+19 touch down 0 412 140\n+2 touch up 0 412 140\n+19 capture offer0\n"
+                                    "+19 touch down 0 412 176\n+2 touch up 0 412 176\n+19 capture offer2\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     const Picture open = run.At("open"), afterOffer0 = run.At("offer0"), afterOffer2 = run.At("offer2");
@@ -165,7 +165,7 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStat
     // button 30 after that; the pictures between the taps.
     const ListsRunResult run = Play("roster", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
                                     "+100 touch down 0 496 310\n+2 touch up 0 496 310\n+19 capture byName\n"
-                                    "+9 touch down 0 289 115\n+2 touch up 0 289 115\n+9 capture bySkill\n"
+                                    "+9 touch down 0 261 115\n+2 touch up 0 261 115\n+9 capture bySkill\n"
                                     "+9 touch down 0 491 143\n+2 touch up 0 491 143\n+9 capture assigned\n"
                                     "+19 touch down 0 459 143\n+2 touch up 0 459 143\n+19 capture status\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
@@ -175,11 +175,11 @@ TEST(ListsRun, TheRosterTabsResortTheRowsAssignAMemberAndARowOpensTheMembersStat
     // The first row's work place changes from free to the workshop it took.
     EXPECT_GT(Changed(bySkill, assigned, 728, 440, 150, 48), 50);
     EXPECT_EQ(Changed(bySkill, assigned, 340, 440, 160, 48), 0); // the same member
-    // The name tab is the chosen one, then the skill tab (x 503..594, its
-    // word about 529..569: read left of the word).
+    // The name tab is the chosen one, then the skill tab (x 483..554, its
+    // word about 503..535: read left of the word).
     EXPECT_TRUE(Greyed(byName, 300, 520));
-    EXPECT_TRUE(Enabled(byName, 510, 520));
-    EXPECT_TRUE(Greyed(bySkill, 510, 520));
+    EXPECT_TRUE(Enabled(byName, 490, 520));
+    EXPECT_TRUE(Greyed(bySkill, 490, 520));
     EXPECT_TRUE(Enabled(bySkill, 300, 520));
     // The first row shows another member: the last by name order is first by skill.
     EXPECT_GT(Changed(byName, bySkill, 340, 440, 160, 48), 50);
@@ -221,7 +221,7 @@ TEST(ListsRun, EquippingFromAStatusPlaceOpensThePickerOverTheStatusAndTurnsTheBo
     // equipment place, then the entry detail's action button over it.
     const ListsRunResult run = Play("equip", std::string("'") + ORVEX_LISTS_SAVE_WRITER + "'",
                                     "+100 touch down 0 496 310\n+2 touch up 0 496 310\n+19 capture byName\n"
-                                    "+9 touch down 0 289 115\n+2 touch up 0 289 115\n+18 touch down 0 491 143\n"
+                                    "+9 touch down 0 261 115\n+2 touch up 0 261 115\n+18 touch down 0 491 143\n"
                                     "+2 touch up 0 491 143\n+28 touch down 0 459 143\n+2 touch up 0 459 143\n"
                                     "+19 capture status\n+9 touch down 0 415 118\n+2 touch up 0 415 118\n"
                                     "+19 capture picker\n+9 touch down 0 462 97\n+2 touch up 0 462 97\n"
@@ -288,7 +288,7 @@ TEST(ListsRun, TheCatalogueReadsBesideItsBoxesTheShopsIconsStandByTheirOffersAnd
     EXPECT_GT(Light(catalogue, 767, 410, 260, 26), 100);
     EXPECT_GT(Dark(catalogue, 767, 410, 260, 26), 3000);
     // The three parts' boxes (40 x 40 at x 10, 130, 250 in the panel, y 10)
-    // each with its "(still hidden)" label to its right (70 x 40 at x 54,
+    // each with its "(still hidden)" label to its right (76 x 52 at x 54,
     // 174, 294): no label's light pixel inside a box, every label beside it.
     for (int k = 0; k < 3; ++k)
     {
@@ -297,15 +297,15 @@ TEST(ListsRun, TheCatalogueReadsBesideItsBoxesTheShopsIconsStandByTheirOffersAnd
     }
     // The shop page: the window at (267, 120), the page at (12, 12) in it.
     // Offers 5 to 8 (the storehouses of columns 0 to 3) stand at y 142 - 36 k
-    // in the page, 30 high; each column's icon (30 x 30) beside its offer at
-    // page x 495 (screen x 774..803), 2 lower: y 272, 236, 200, 164. Under the
-    // last offer (screen y 132..163) the parchment is bare.
-    const uint8_t* parchment = shop.At(900, 150); // bare parchment right of the prices
+    // in the page, 30 high; each column's icon (30 x 30) beside its offer's
+    // price at page x 690 (screen x 969..998), 2 lower: y 272, 236, 200, 164.
+    // Under the last offer (screen y 132..163) the parchment is bare.
+    const uint8_t* parchment = shop.At(1010, 150); // bare parchment between the icons and the scrollbar
 
     for (int k = 0; k < 4; ++k)
-        EXPECT_GT(Unlike(shop, 774, 272 - 36 * k, 30, 30, parchment[0], parchment[1], parchment[2]), 100)
+        EXPECT_GT(Unlike(shop, 969, 272 - 36 * k, 30, 30, parchment[0], parchment[1], parchment[2]), 100)
             << "column " << k << "'s icon";
-    EXPECT_EQ(Unlike(shop, 774, 132, 30, 32, parchment[0], parchment[1], parchment[2]), 0)
+    EXPECT_EQ(Unlike(shop, 969, 132, 30, 32, parchment[0], parchment[1], parchment[2]), 0)
         << "nothing under the last offer";
     // The entry list (menu button 1): the panel at (117, 60), its Close at
     // (960, 548) in it, 120 x 54 (x 1077..1196, y 608..661), the Close's

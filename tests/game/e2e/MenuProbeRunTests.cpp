@@ -164,10 +164,10 @@ constexpr const char* kGuided = "wait \"story step\" 0\n"
                                 "+90 touch down 0 566 310\n" // menu button 4, the bar slid in (1 s)
                                 "+2 touch up 0 566 310\n"
                                 "wait \"window 5\" open\n"
-                                "+20 touch down 0 312 140\n" // offer 0's Buy
-                                "+2 touch up 0 312 140\n"
-                                "+20 touch down 0 312 176\n" // offer 2's Buy
-                                "+2 touch up 0 312 176\n"
+                                "+20 touch down 0 412 140\n" // offer 0's Buy
+                                "+2 touch up 0 412 140\n"
+                                "+20 touch down 0 412 176\n" // offer 2's Buy
+                                "+2 touch up 0 412 176\n"
                                 "wait \"story step\" 1\n"
                                 "wait \"guide page\" 2\n";
 
@@ -210,8 +210,8 @@ constexpr const char* kRoster = "wait \"story step\" 50\n"
                                 "+90 touch down 0 496 310\n" // menu button 2, the bar slid in (1 s)
                                 "+2 touch up 0 496 310\n"
                                 "wait \"window 1\" open\n"
-                                "+20 touch down 0 289 115\n" // the skill tab
-                                "+2 touch up 0 289 115\n"
+                                "+20 touch down 0 261 115\n" // the skill tab
+                                "+2 touch up 0 261 115\n"
                                 "+20 touch down 0 491 143\n" // row 0's work button
                                 "+2 touch up 0 491 143\n"
                                 "wait \"slot 0/0 worker\" 1\n"

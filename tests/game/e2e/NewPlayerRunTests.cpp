@@ -184,7 +184,7 @@ constexpr int kGuideOnX = 452, kGuideOnY = 46;                          // its a
 constexpr int kGuideCloseX = 455, kGuideCloseY = 13;                    // its close
 constexpr int kGuideConfirmX = 423, kGuideConfirmY = 16;                // the close's Confirm
 constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu buttons 4, 2, 1
-constexpr int kOfferX = 312;                                            // an offer's Buy: y 140 + 18 x offer
+constexpr int kOfferX = 412;                                            // an offer's Buy: y 140 + 18 x offer
 constexpr int kCollapseX = 644, kCollapseY = 266;                       // the menu bar's collapse button
 constexpr int kGateX = 545, kGateY = 112;                               // the gate on the field
 constexpr int kMessageX = 333, kMessageY = 187;                         // the message window

@@ -536,8 +536,9 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 // laid over the title: each case's plate holds a layout the check must
 // fault or pass. The letters of a text inside its rectangle that touch its
 // plate's outline, a button beside it, or another text's letters, and a
-// list's row shown past its plate's outline are faults; the same kept clear
-// are not.
+// list's row shown past its plate's outline, a label best fit shrank and a
+// text set in small type (letters under 10.5 pixels on a window 667 wide)
+// are faults; the same kept clear, or large, are not.
 TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
 {
     std::vector<std::string> names;
@@ -562,6 +563,9 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 2 on ", false},
         {"shrunk past reading", "Fit Plate/Check Fixture Squeezed Button/", true},
         {"shrunk past reading", "Fit Plate/Check Fixture Roomy Button/", false},
+        {"too small to read", "Type Plate/Check Fixture Small Type:", true},
+        {"too small to read", "Type Plate/Check Fixture Large Type:", false},
+        {"too small to read", "Fit Plate/Check Fixture Roomy Button/", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
@@ -952,7 +956,7 @@ TEST_F(ScreenRun, TheGameScenesWindows)
         script += Expand(std::string("shot ") + windows[i - 1].name + "\n", names);
         if (i == 2)
         {
-            script += Tap(289, 115);
+            script += Tap(261, 115);
             script += Expand("shot roster-skill\n", names);
         }
         script += Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
@@ -1500,7 +1504,7 @@ TEST_F(ScreenRun, ThePickerOverAStatus)
 }
 
 // The tabs of the menu bar's windows: the shop's four (view x 174 + 65 t,
-// y 115), the roster's six (x 171 + 59 t), and a member's status window
+// y 115), the roster's six (x 171, 221, 261, 301, 341, 436), and a member's status window
 // from the roster row's Status button.
 TEST_F(ScreenRun, TheWindowsTabs)
 {
@@ -1512,8 +1516,9 @@ TEST_F(ScreenRun, TheWindowsTabs)
     script += Tap(498, 80, 5) + Tap(497, 310, 20);
     const char* rosterTabs[] = {"roster-name",   "roster-strength",  "roster-skill",
                                 "roster-spirit", "roster-toughness", "roster-work"};
+    const int rosterTabX[] = {171, 221, 261, 301, 341, 436};
     for (int t = 0; t < 6; ++t)
-        script += Tap(171 + 59 * t, 115, 20) + Expand(std::string("shot ") + rosterTabs[t] + "\n", names);
+        script += Tap(rosterTabX[t], 115, 20) + Expand(std::string("shot ") + rosterTabs[t] + "\n", names);
     script += Tap(459, 142, 20) + Expand("shot status\n", names);
     const ProbeRun run = GameRun("tabs", script);
     const std::vector<Screen> screens = Reports(run, names);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -150,4 +151,56 @@ TEST(MasterNames, TechniquesAreNamedByQualityKindAndSchoolWithNoNumber)
         }
         EXPECT_EQ(seen.size(), traits.rows.size()) << column << ": two techniques share a name";
     }
+}
+
+// The times of day head the gate's area panel and the catalogue's tabs: as
+// headings they start with a capital in every language (text 26's part 26,
+// ","-joined), while the same words inside a sentence ("Set out at evening",
+// "Fields (morning)") keep texts 35-38 and 350. The places the panel heads
+// (the areas' names) start with a capital too.
+TEST(MasterNames, TimesOfDayAndPlacesHeadAPanelWithACapital)
+{
+    const Tables t;
+    const char* columns[] = {"text_en", "text_fr", "text_de", "text_es"};
+    const int times[] = {35, 36, 37, 38, 350};
+    const char* expected[4][5] = {{"Morning", "Day", "Evening", "Night", "Late night"},
+                                  {"Matin", "Jour", "Soir", "Nuit", "Nuit noire"},
+                                  {"Morgen", "Tag", "Abend", "Nacht", "Tiefe Nacht"},
+                                  {"Mañana", "Día", "Tarde", "Noche", "Madrugada"}};
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::string all = t.Cell("texts", 26, columns[k]);
+        std::vector<std::string> parts;
+        for (size_t from = 0;;)
+        {
+            const size_t bar = all.find('|', from);
+            parts.push_back(all.substr(from, bar == std::string::npos ? bar : bar - from));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+        ASSERT_GT(parts.size(), 26u) << columns[k];
+        std::vector<std::string> headings;
+        std::istringstream in(parts[26]);
+        for (std::string h; std::getline(in, h, ',');)
+            headings.push_back(h);
+        ASSERT_EQ(headings.size(), 5u) << columns[k] << ": " << parts[26];
+        for (int q = 0; q < 5; ++q)
+        {
+            EXPECT_EQ(headings[size_t(q)], expected[k][q]) << columns[k] << " " << q;
+            // The heading is the sentence's word with its first letter raised.
+            std::string word = t.Cell("texts", times[q], columns[k]);
+            ASSERT_FALSE(word.empty());
+            word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
+            EXPECT_EQ(headings[size_t(q)], word) << columns[k] << " " << times[q];
+        }
+    }
+    const char* names[] = {"name_en", "name_fr", "name_de", "name_es"};
+    for (const std::vector<std::string>& row : t.Find("areas").rows)
+        for (const char* n : names)
+        {
+            const std::string name = row[t.Column(t.Find("areas"), n)];
+            ASSERT_FALSE(name.empty()) << row[0];
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name[0]))) << row[0] << " " << n << ": " << name;
+        }
 }
