@@ -12,6 +12,9 @@
 #include "core/objects/GameObject.h"
 #include "game/battle/BattleController.h"
 #include "game/battle/view/BattleSlotPanel.h"
+#include "game/core/GameState.h"
+#include "game/menus/windows/UIManager.h"
+#include "game/scene/GameSpeedSelector.h"
 #include "game/story/GuidePager.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
@@ -165,6 +168,73 @@ bool Masked(const Ref<OrvexEngine::UI::UIDrawable>& d, const Box& box)
     return false;
 }
 
+std::vector<int32_t> DrawOrder(const Ref<OrvexEngine::UI::UIDrawable>& d);
+
+// Whether what of the element lies past its mask is hidden under opaque
+// images drawn after it (a window's head and foot over its list's view):
+// each strip past a side of the mask lies whole inside one of them.
+bool SpillCovered(const Ref<OrvexEngine::UI::UIDrawable>& d, const Box& box)
+{
+    Box m;
+    bool found = false;
+    for (Ref<OrvexEngine::Transform> t = d->get_transform()->get_parent(); t.get() && !found; t = t->get_parent())
+    {
+        Ref<OrvexEngine::GameObject> go = t->get_gameObject();
+        Ref<OrvexEngine::UI::UIRectMask2D> rect = go->GetComponent<OrvexEngine::UI::UIRectMask2D>();
+        Ref<OrvexEngine::UI::UIMask> mask = go->GetComponent<OrvexEngine::UI::UIMask>();
+        if (((rect.get() && rect->get_isActiveAndEnabled()) || (mask.get() && mask->get_isActiveAndEnabled())) &&
+            BoxOf(d, t, m))
+            found = true;
+    }
+    if (!found)
+        return false;
+    std::vector<Box> strips;
+    if (box.y1 > m.y1 + 0.5f)
+        strips.push_back({box.x0, std::max(box.y0, m.y1), box.x1, box.y1});
+    if (box.y0 < m.y0 - 0.5f)
+        strips.push_back({box.x0, box.y0, box.x1, std::min(box.y1, m.y0)});
+    if (box.x1 > m.x1 + 0.5f)
+        strips.push_back({std::max(box.x0, m.x1), box.y0, box.x1, box.y1});
+    if (box.x0 < m.x0 - 0.5f)
+        strips.push_back({box.x0, box.y0, std::min(box.x1, m.x0), box.y1});
+    const std::vector<int32_t> order = DrawOrder(d);
+    std::vector<Box> covers;
+    for (const Ref<OrvexEngine::UI::UIImage>& image : All<OrvexEngine::UI::UIImage>())
+        if (Box c; image->get_isActiveAndEnabled() && image->GetColor().a >= 0.99f && DrawOrder(image) > order &&
+                   BoxOf(image, image->get_transform(), c))
+            covers.push_back(c);
+    return std::all_of(strips.begin(), strips.end(),
+                       [&](const Box& s)
+                       {
+                           return std::any_of(covers.begin(), covers.end(),
+                                              [&](const Box& c) {
+                                                  return c.x0 <= s.x0 + 1.f && c.y0 <= s.y0 + 1.f &&
+                                                         c.x1 >= s.x1 - 1.f && c.y1 >= s.y1 - 1.f;
+                                              });
+                       });
+}
+
+// The part of BOX a player sees where the masks above the element stand:
+// a window's canvas draws a row whole past its list's view, unless opaque
+// images drawn after it (the window's head and foot) hide what lies past
+// the view; then the row is seen as the view cuts it.
+Box Clipped(const Ref<OrvexEngine::UI::UIDrawable>& d, Box box)
+{
+    if (!SpillCovered(d, box))
+        return box;
+    for (Ref<OrvexEngine::Transform> t = d->get_transform()->get_parent(); t.get(); t = t->get_parent())
+    {
+        Ref<OrvexEngine::GameObject> go = t->get_gameObject();
+        Ref<OrvexEngine::UI::UIRectMask2D> rect = go->GetComponent<OrvexEngine::UI::UIRectMask2D>();
+        Ref<OrvexEngine::UI::UIMask> mask = go->GetComponent<OrvexEngine::UI::UIMask>();
+        if (!(rect.get() && rect->get_isActiveAndEnabled()) && !(mask.get() && mask->get_isActiveAndEnabled()))
+            continue;
+        if (Box m; BoxOf(d, t, m))
+            box = {std::max(box.x0, m.x0), std::max(box.y0, m.y0), std::min(box.x1, m.x1), std::min(box.y1, m.y1)};
+    }
+    return box;
+}
+
 // Elements a mask should have hidden that still draw (a list's row past
 // its viewport), noted by OnScreen for the report.
 std::vector<std::string>* pastTheirMask = nullptr;
@@ -176,7 +246,8 @@ bool OnScreen(const Ref<OrvexEngine::UI::UIDrawable>& d, Box* box = nullptr)
         return false;
     if (Masked(d, b))
     {
-        if (Ref<OrvexEngine::CanvasRenderer> r = d->GetCanvasRenderer(); pastTheirMask && r.get() && !r->get_cull())
+        if (Ref<OrvexEngine::CanvasRenderer> r = d->GetCanvasRenderer();
+            pastTheirMask && r.get() && !r->get_cull() && !SpillCovered(d, b))
             pastTheirMask->push_back("past its mask " + PathOf(d->get_transform()));
         return false;
     }
@@ -695,7 +766,8 @@ void HiddenByTheBand(std::vector<std::string>& faults)
     for (const Ref<UIImage>& image : All<UIImage>())
     {
         Box b;
-        if (image->GetColor().a < 0.5f || within(image->get_transform()) || !OnScreen(image, &b) || !hides(b))
+        if (image->GetColor().a < 0.5f || within(image->get_transform()) || !OnScreen(image, &b) ||
+            !hides(b = Clipped(image, b)))
             continue;
         const std::vector<int32_t> order = DrawOrder(image);
         if (!(order < bandOrder))
@@ -737,6 +809,55 @@ void HiddenByTheBand(std::vector<std::string>& faults)
     }
 }
 
+// The HUD's speed panel stands over every canvas: where it lies on an
+// open window's face (an opaque image many times its size on another
+// canvas) or on a battle lane's back, it hides what the window or the lane
+// shows there.
+void SpeedPanelClear(std::vector<std::string>& faults)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!Object::IsAlive(ui) || !Object::IsAlive(ui->speedIndicator))
+        return;
+    Ref<UIImage> panel = ui->speedIndicator->GetComponent<UIImage>();
+    Box pb;
+    if (!panel.get() || !panel->get_isActiveAndEnabled() || !OnScreen(panel, &pb))
+        return;
+    const std::vector<int32_t> order = DrawOrder(panel);
+    Ref<OrvexEngine::Canvas> canvas = panel->GetCanvas();
+    Ref<OrvexEngine::Canvas> root = canvas.get() ? canvas->get_rootCanvas() : nullptr;
+    auto overlaps = [&](const Box& b) {
+        return std::min(b.x1, pb.x1) - std::max(b.x0, pb.x0) > 2.f &&
+               std::min(b.y1, pb.y1) - std::max(b.y0, pb.y0) > 2.f;
+    };
+    const std::string path = PathOf(panel->get_transform());
+    for (const Ref<UIImage>& image : All<UIImage>())
+    {
+        Ref<OrvexEngine::Canvas> other = image->GetCanvas();
+        Box b;
+        if (image->GetColor().a < 0.99f || !other.get() || other->get_rootCanvas().get() == root.get() ||
+            !OnScreen(image, &b) || b.Area() < 4.f * pb.Area() || !overlaps(b) || !(DrawOrder(image) < order))
+            continue;
+        faults.push_back("lies over a window " + path + " over " + PathOf(image->get_transform()));
+    }
+    Ref<OrvexEngine::Camera> camera = OrvexEngine::Camera::get_main();
+    if (!camera.get() || !camera->get_isActiveAndEnabled())
+        return;
+    Ref<zaltro::Array<Ref<Object>>> found =
+        Object::FindObjectsOfType(System::Type::GetTypeFromClass(OrvexEngine::SpriteRenderer::StaticClass()));
+    for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
+    {
+        Ref<OrvexEngine::SpriteRenderer> lane = zaltro::Cast<OrvexEngine::SpriteRenderer>((*found)[i]);
+        if (!lane.get() || !lane->get_gameObject()->get_activeInHierarchy() || lane->get_color().a < 0.5f ||
+            zaltro::ToUtf8(lane->get_gameObject()->get_name()).rfind("Battle Lane Back", 0) != 0)
+            continue;
+        const OrvexEngine::Bounds bounds = lane->get_bounds();
+        const OrvexEngine::Vector3 lo = camera->WorldToScreenPoint(bounds.m_Center - bounds.m_Extents),
+                                   hi = camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
+        if (overlaps({std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)}))
+            faults.push_back("lies over a window " + path + " over " + PathOf(lane->get_transform()));
+    }
+}
+
 // The check's own screen, laid over whatever is shown (the key "f8"): a
 // column of framed plates built from copies of the screen's own framed
 // image, text and button (their scripts taken off, so only what is set here
@@ -751,6 +872,9 @@ void HiddenByTheBand(std::vector<std::string>& faults)
 // - Words: two texts whose letters run into each other.
 // - List: a masked list whose first row reaches below its plate (and its
 //   list's edge): it crosses the plate's outline; its second lies inside.
+// - Rows: rows made from a prefab in a list with no mask, one below its
+//   plate, one below the screen; and one reaching out of a masked view,
+//   its part past the view hidden by a plate drawn after it.
 void LayOutFixture()
 {
     Ref<UIImage> plateSource;
@@ -857,6 +981,21 @@ void LayOutFixture()
     rows->AddComponent<OrvexEngine::UI::UIRectMask2D>();
     place(bare(rows->get_transform(), "Check Fixture List Row 1"), {0.f, 0.f}, {40.f, -10.f}, {240.f, 40.f});
     place(bare(rows->get_transform(), "Check Fixture List Row 2"), {0.f, 0.f}, {40.f, 46.f}, {240.f, 40.f});
+    // Rows made from a list's prefab: one hangs below its plate from a list
+    // with no mask (it crosses the plate), one lies far below the screen
+    // (it leaves the screen too), and one reaches below the plate from a
+    // masked view, a plate drawn after it hiding what lies past the view
+    // (seen inside: no fault).
+    Ref<OrvexEngine::Transform> made = plate("Check Fixture Rows Plate", -280.f, 100.f);
+    Ref<OrvexEngine::GameObject> loose = text("Check Fixture Loose List", made, 8.f, 8.f, 160.f, left, "");
+    place(loose, {0.f, 0.f}, {8.f, 8.f}, {160.f, 84.f});
+    place(bare(loose->get_transform(), "Check Fixture Loose Row(Clone)"), {0.f, 0.f}, {5.f, -30.f}, {150.f, 40.f});
+    place(bare(loose->get_transform(), "Check Fixture Low Row(Clone)"), {0.f, 0.f}, {5.f, -68.f}, {150.f, 40.f});
+    Ref<OrvexEngine::GameObject> view = text("Check Fixture View", made, 180.f, 40.f, 120.f, left, "");
+    place(view, {0.f, 0.f}, {180.f, 40.f}, {120.f, 52.f});
+    view->AddComponent<OrvexEngine::UI::UIRectMask2D>();
+    place(bare(view->get_transform(), "Check Fixture Cut Row(Clone)"), {0.f, 0.f}, {5.f, -40.f}, {100.f, 50.f});
+    place(bare(made, "Check Fixture Cover"), {0.f, 0.f}, {175.f, -2.f}, {130.f, 44.f});
     // Two labels best fit may take from 30 down to 8: a long word shrunk
     // far on its face, and a short one at its largest.
     Ref<OrvexEngine::Transform> fits = plate("Check Fixture Fit Plate", 265.f, 56.f);
@@ -1212,8 +1351,13 @@ void ScreenCheck::Report()
             Ref<OrvexEngine::UI::UIRectMask2D> rect =
                 list->get_gameObject()->GetComponent<OrvexEngine::UI::UIRectMask2D>();
             Ref<OrvexEngine::UI::UIMask> mask = list->get_gameObject()->GetComponent<OrvexEngine::UI::UIMask>();
-            if ((rect.get() && rect->get_isActiveAndEnabled()) || (mask.get() && mask->get_isActiveAndEnabled()))
-                rows.push_back({box, DrawOrder(image), path, image->get_transform().get()});
+            // A row made from a list's prefab (a "... Row(Clone)") is a row of
+            // its list too, masked or not.
+            const std::string name = zaltro::ToUtf8(image->get_gameObject()->get_name());
+            const bool made = name.size() > 10 && name.compare(name.size() - 10, 10, "Row(Clone)") == 0;
+            if ((rect.get() && rect->get_isActiveAndEnabled()) || (mask.get() && mask->get_isActiveAndEnabled()) ||
+                (made && image->GetColor().a >= 0.5f && box.x1 > box.x0))
+                rows.push_back({Clipped(image, box), DrawOrder(image), path, image->get_transform().get()});
         }
         // A button lies whole inside its canvas and the screen: one its
         // canvas's edge cuts is drawn past the view it belongs to, or half
@@ -1263,6 +1407,7 @@ void ScreenCheck::Report()
     IconsOverTexts(faults);
     LaneElementsApart(faults);
     HiddenByTheBand(faults);
+    SpeedPanelClear(faults);
     // A text keeps clear of its neighbours (the buttons and the other
     // texts beside it under one parent): letters that touch a button's
     // edge or another text's letters read as one with them.
@@ -1292,9 +1437,19 @@ void ScreenCheck::Report()
     }
     // A list's row as its mask shows it lies inside the plate drawn under
     // it: a row over a framed plate's outline or past a plain plate's edge
-    // crosses the panel's border.
+    // crosses the panel's border. Nor does it leave the screen.
     for (const Framed& row : rows)
     {
+        if (!(row.box.x1 > row.box.x0 && row.box.y1 > row.box.y0))
+            continue; // masked away: not drawn
+        if (const float sw = float(OrvexEngine::Screen::get_width()), sh = float(OrvexEngine::Screen::get_height());
+            row.box.x0 < -0.5f || row.box.y0 < -0.5f || row.box.x1 > sw + 0.5f || row.box.y1 > sh + 0.5f)
+        {
+            char size[128];
+            std::snprintf(size, sizeof size, "%.0f-%.0f x %.0f-%.0f on %.0f x %.0f", double(row.box.x0),
+                          double(row.box.x1), double(row.box.y0), double(row.box.y1), double(sw), double(sh));
+            faults.push_back("past the screen's edge " + row.path + ": " + size);
+        }
         const float cx = 0.5f * (row.box.x0 + row.box.x1), cy = 0.5f * (row.box.y0 + row.box.y1);
         const Framed* under = nullptr;
         for (const Framed& p : framed)
@@ -1306,6 +1461,11 @@ void ScreenCheck::Report()
                 cy < p.box.y1 + 2.f && (!under || under->order < p.order))
                 under = &p;
         }
+        // A row wholly out of its window is read against the window.
+        for (Ref<OrvexEngine::Transform> t = row.at->get_parent(); t.get() && !under; t = t->get_parent())
+            for (const Framed& p : framed)
+                if (p.at == t.get())
+                    under = &p;
         if (under && (row.box.x0 < under->box.x0 - 0.5f || row.box.y0 < under->box.y0 - 0.5f ||
                       row.box.x1 > under->box.x1 + 0.5f || row.box.y1 > under->box.y1 + 0.5f))
         {

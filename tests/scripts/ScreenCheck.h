@@ -30,7 +30,9 @@
 // one row may overlap), and for each shown bar (a work slot's progress
 // bar, a lane's gauge, a menu's progress), shown button, list row and
 // guide marker drawn before the guide's band and lying under it ("hidden
-// by the band"). Each shown image's box is printed
+// by the band"), and for the HUD's speed panel where it lies on an open
+// window's face or a battle lane ("lies over a window"). Each shown
+// image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
 // screen. The key "f8" lays the check's own test screen over what is shown

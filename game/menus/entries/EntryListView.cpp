@@ -1,5 +1,6 @@
 #include "game/menus/entries/EntryListView.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/objects/Transform.h"
@@ -177,15 +178,17 @@ bool EntryListView::AddRow(Ref<ListEntry> entry)
         Ref<Object>(rowPrefab.get()), OrvexEngine::Vector3::get_zero(), OrvexEngine::Quaternion::get_identity()));
     // Rows stack from the top of the list, each below the one before (the
     // list keeps no layout group: a rebuild destroys and adds its rows at once).
+    // They hang from the list's top edge, so the list can grow under them
+    // to hold them all (FitContent).
     namespace Rects = OrvexEngine::UI::RectGeometry;
     Ref<OrvexEngine::Transform> placed = row->get_transform();
     placed->SetParent(get_transform(), false);
     if (Rects::IsRect(placed) && Rects::IsRect(get_transform()))
     {
         const float height = Rects::SizeOf(placed, 1);
-        const float top = Rects::SizeOf(get_transform(), 1);
-        Rects::SetAnchoredPosition(placed,
-                                   OrvexEngine::Vector2{0, top - float(rows->Count() + 1) * (height + kRowGap)});
+        Rects::SetAnchorMin(placed, OrvexEngine::Vector2{0, 1});
+        Rects::SetAnchorMax(placed, OrvexEngine::Vector2{0, 1});
+        Rects::SetAnchoredPosition(placed, OrvexEngine::Vector2{0, -float(rows->Count() + 1) * (height + kRowGap)});
     }
     rows->Add(row);
     // A row whose master texts do not read (a character or reward that is no
@@ -264,6 +267,7 @@ void EntryListView::ShowCategory(int32_t shown)
     {
         if (Object::IsAlive(emptyNote))
             emptyNote->SetActive(count == 0);
+        FitContent();
     };
     for (int32_t i = 0; i < unavailable->Count(); ++i)
     {
@@ -278,6 +282,25 @@ void EntryListView::ShowCategory(int32_t shown)
     note();
     if (Object::IsAlive(scrollbarObject))
         scrollbarObject->SetActive(count >= 2);
+}
+
+void EntryListView::FitContent()
+{
+    namespace Rects = OrvexEngine::UI::RectGeometry;
+    Ref<OrvexEngine::Transform> content = get_transform();
+    if (!Rects::IsRect(content))
+        return;
+    float height = 0;
+    for (int32_t i = 0; i < rows->Count(); ++i)
+        if (Ref<OrvexEngine::Transform> row = (*rows)[i]->get_transform(); Rects::IsRect(row))
+            height += Rects::SizeOf(row, 1) + kRowGap;
+    // Never shorter than the view it scrolls in, so a short list stands at
+    // its top; the start of the list is shown.
+    Ref<OrvexEngine::Transform> view = content->get_parent();
+    if (view.get() && Rects::IsRect(view))
+        height = std::max(height, Rects::SizeOf(view, 1));
+    Rects::SetSizeWithCurrentAnchors(content, 1, height);
+    Rects::SetAnchoredPosition(content, OrvexEngine::Vector2{Rects::AnchoredPosition(content).x, 0});
 }
 
 void EntryListView::Close()

@@ -62,6 +62,10 @@ class EntryListView final : public OrvexEngine::NovaBehaviour
     // Design pixels between two rows.
     static constexpr float kRowGap = 4.0f;
 
+    // Sizes the list to hold its rows (at least its view's height) and
+    // shows its start: the list is the content of a view that scrolls it.
+    void FitContent();
+
 private:
     // Adds the entry's row; false when it could not be filled.
     bool AddRow(Ref<ListEntry> entry);

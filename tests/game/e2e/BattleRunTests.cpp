@@ -709,8 +709,15 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         // beside them.)
         if (std::string(name) == "defeat" || std::string(name) == "cleared")
             continue;
-        for (const double x : {-333.5, 284.0})
-            EXPECT_GT(shot.Count(x, -160, 49.5, 320, Near(4, 6, 5)), 63360 * 95 / 100) << name << " beside x " << x;
+        // The HUD's speed panel stands in the left margin (screen pixels 24
+        // to 88 across, 290 to 490 up: -42.5 to 57.5 units), drawn over
+        // the view as the menu bar's arrow is: below it the margin's 99 x 235
+        // pixels and above it 99 x 205 are the view's dark.
+        EXPECT_GT(shot.Count(-333.5, -160, 49.5, 117.5, Near(4, 6, 5)) +
+                      shot.Count(-333.5, 57.5, 49.5, 102.5, Near(4, 6, 5)),
+                  99 * (235 + 205) * 95 / 100)
+            << name << " beside x -333.5";
+        EXPECT_GT(shot.Count(284.0, -160, 49.5, 320, Near(4, 6, 5)), 63360 * 95 / 100) << name << " beside x 284";
     }
 
     // The loot rows, from the four pictures of the loot check (the clock

@@ -245,8 +245,8 @@ TEST(GameStartRun, ASlotGoesThroughTheCloudFromOneHomeToAnotherAndBytesThatAreNo
 // game scene by frame 161. The pause button (1180, 698) dims the screen;
 // Save (667, 470) writes the slot and shows text 331 in the message panel;
 // its done button (667, 155) and Resume (667, 550) close it; the speed
-// panel's 2x (214, 87: the panel low on the left, above the log box) marks
-// its button; paused again, the title button
+// panel's 2x (56, 390: the panel upright in the left margin) marks its
+// button; paused again, the title button
 // (667, 390) and the confirmation's yes (667, 320) go back to the title.
 constexpr const char* kPauseRoad = "100 touch down 0 333 211\n102 touch up 0 333 211\n"
                                    "130 touch down 0 348 120\n132 touch up 0 348 120\n"
@@ -254,7 +254,7 @@ constexpr const char* kPauseRoad = "100 touch down 0 333 211\n102 touch up 0 333
                                    "190 touch down 0 333 140\n192 touch up 0 333 140\n"
                                    "215 touch down 0 333 297\n217 touch up 0 333 297\n"
                                    "225 touch down 0 333 100\n227 touch up 0 333 100\n"
-                                   "235 touch down 0 107 331\n237 touch up 0 107 331\n"
+                                   "235 touch down 0 28 180\n237 touch up 0 28 180\n"
                                    "260 touch down 0 590 26\n262 touch up 0 590 26\n"
                                    "270 touch down 0 333 180\n272 touch up 0 333 180\n"
                                    "280 touch down 0 333 215\n282 touch up 0 333 215\n";
@@ -279,13 +279,14 @@ TEST(GameStartRun, ThePauseMenuSavesResumesAtTheChosenSpeedAndGoesBackToTheTitle
     EXPECT_NE(run.log.find("Save slot 0 in place"), std::string::npos);
     EXPECT_NE(fs::last_write_time(slot0), writtenBefore);
     // Resumed at 2x: no dimming, and of the three speed buttons (60 x 50 at
-    // x 114, 184, 254, y 62: the panel low on the left, above the log box and
-    // clear of the battle view's left margin) only 2x has the gold outline.
+    // x 26, y 430 (1x), 365 (2x) and 300 (3x): the panel upright in the left
+    // margin, clear of the windows and the battle view) only 2x has the gold
+    // outline.
     const Picture resumed = Frame(home, 246);
     EXPECT_GT(resumed.Count(500, 120, 300, 100, 84, 150, 72, 30), grass / 2);
-    EXPECT_GT(resumed.Count(180, 58, 68, 58, kGoldR, kGoldG, kGoldB), 400);
-    EXPECT_EQ(resumed.Count(110, 58, 68, 58, kGoldR, kGoldG, kGoldB), 0);
-    EXPECT_EQ(resumed.Count(250, 58, 68, 58, kGoldR, kGoldG, kGoldB), 0);
+    EXPECT_GT(resumed.Count(22, 361, 68, 58, kGoldR, kGoldG, kGoldB), 400);
+    EXPECT_EQ(resumed.Count(22, 426, 68, 58, kGoldR, kGoldG, kGoldB), 0);
+    EXPECT_EQ(resumed.Count(22, 296, 68, 58, kGoldR, kGoldG, kGoldB), 0);
     EXPECT_GT(resumed.Count(24, 666, 300, 60, 45, 61, 62, 12), 5000) << "the money box";
     // Back at the title: its backdrop's undimmed green and no money box.
     const Picture title = Frame(home, 331);

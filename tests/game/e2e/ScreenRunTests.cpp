@@ -494,6 +494,47 @@ std::string Tap(int x, int y, int after = 10)
            "\n+2 touch up 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 
+// The caption of a dropdown drawn with the button art (a light face over a
+// darker lip, in a dark outline) stands in the middle of the light face:
+// down a column of the face right of the caption (26 pixels left of the
+// arrow's box), the light rows are the face and the brown ones below them
+// the lip; the rows from the lip's foot to the face's top holding the
+// caption's dark letters (between its left end and that column) lie on the
+// face, their middle within 3 pixels of
+// the face's. BOX is the dropdown's box on the screen.
+void ExpectCaptionOnItsFace(const ProbeRun& run, const std::string& shot, const std::array<int, 4>& box)
+{
+    SCOPED_TRACE(shot);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/" + shot + ".png", &w, &h, &rgba));
+    ASSERT_GT(box[2] - box[0], 200) << "no dropdown";
+    auto at = [&](int x, int y) { return &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4]; };
+    const int column = box[2] - 70;
+    int faceLow = h, faceHigh = -1, lipLow = h, lipHigh = -1;
+    for (int y = box[1]; y < box[3]; ++y)
+    {
+        const uint8_t* p = at(column, y);
+        if (p[0] > 200 && p[1] > 150)
+            faceLow = std::min(faceLow, y), faceHigh = std::max(faceHigh, y);
+        else if (p[0] > 90 && p[0] < 160 && p[2] < 90)
+            lipLow = std::min(lipLow, y), lipHigh = std::max(lipHigh, y);
+    }
+    ASSERT_LE(faceLow, faceHigh) << "no light face";
+    ASSERT_GE(lipHigh, 0) << "no lip";
+    ASSERT_LT(lipHigh, faceLow) << "the lip is not under the face";
+    int inkLow = h, inkHigh = -1;
+    for (int y = lipLow; y <= faceHigh; ++y)
+        for (int x = box[0] + 45; x < column; ++x)
+            if (const uint8_t* p = at(x, y); p[0] + p[1] + p[2] < 200)
+                inkLow = std::min(inkLow, y), inkHigh = std::max(inkHigh, y);
+    ASSERT_LE(inkLow, inkHigh) << "no caption";
+    EXPECT_GT(inkLow, lipHigh) << "the caption's letters reach the lip";
+    EXPECT_LE(std::abs((inkLow + inkHigh) - (faceLow + faceHigh)), 6)
+        << "the caption (rows " << inkLow << " to " << inkHigh << ") is off the middle of its face (rows " << faceLow
+        << " to " << faceHigh << ")";
+}
+
 class ScreenRun : public ::testing::Test
 {
 protected:
@@ -524,9 +565,20 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
                    names);
         const ProbeRun run = StartRun("title-" + l, script, "--languages=" + l);
         const std::vector<Screen> screens = Reports(run, names);
+        ExpectCaptionOnItsFace(run, names[1], ImageBox(run, 2, "Title UI/Settings Panel/Language Dropdown"));
         Keep(run, screens, 'a', number);
         ExpectSound(run, screens);
         EXPECT_EQ(ShownText(run, 3, "/Sub Panel B/Help Title"), c.helpTitle) << l;
+        // The help panel dims the settings under it, as the other modals
+        // do: its dimmer covers the screen and the settings' labels read as
+        // under it.
+        const std::array<int, 4> dimmer = ImageBox(run, 3, "Title UI/Settings Panel/Sub Panel B");
+        EXPECT_TRUE(dimmer[0] <= 0 && dimmer[1] <= 0 && dimmer[2] >= 1334 && dimmer[3] >= 750)
+            << l << ": no dimmer under the help panel";
+        const auto label = std::find_if(screens[2].boxes.begin(), screens[2].boxes.end(),
+                                        [](const TextBox& t) { return t.path == "Title UI/Settings Panel/Label 0"; });
+        ASSERT_NE(label, screens[2].boxes.end()) << l;
+        EXPECT_TRUE(label->dimmed) << l << ": the settings' first label reads undimmed under the help panel";
         if (!HasFailure())
             fs::remove_all(run.root); // the pictures are kept in the screens folder
     }
@@ -561,6 +613,10 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"touches a neighbour", "Words Plate/Check Fixture Words Left beside ", true},
         {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 1 on ", true},
         {"crosses its panel", "List Plate/Check Fixture List/Check Fixture List Row 2 on ", false},
+        {"crosses its panel", "Rows Plate/Check Fixture Loose List/Check Fixture Loose Row(Clone) on ", true},
+        {"past the screen's edge", "Rows Plate/Check Fixture Loose List/Check Fixture Low Row(Clone): ", true},
+        {"past the screen's edge", "Rows Plate/Check Fixture Loose List/Check Fixture Loose Row(Clone): ", false},
+        {"crosses its panel", "Rows Plate/Check Fixture View/Check Fixture Cut Row(Clone) on ", false},
         {"shrunk past reading", "Fit Plate/Check Fixture Squeezed Button/", true},
         {"shrunk past reading", "Fit Plate/Check Fixture Roomy Button/", false},
         {"too small to read", "Type Plate/Check Fixture Small Type:", true},
@@ -1318,6 +1374,48 @@ TEST_F(ScreenRun, TheGuidesBandHidesNothingAPageNeeds)
     const std::regex title("screen " + std::to_string(tasks) + R"( text [^\n]*/Entry Row\(Clone\)/Entry Title: )");
     EXPECT_EQ(std::distance(std::sregex_iterator(run.log.begin(), run.log.end(), title), std::sregex_iterator()), 4)
         << "the four tasks' titles";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// Six tasks on the task list's first tab, more than its view holds, with
+// the guide's band at the screen's foot: the rows stand in a view that ends
+// above the band and clips them there, and a drag up the list (view (350,
+// 280) to (350, 100), inside the view) brings the last task in. No row is
+// drawn past the window, under the band or off the screen.
+TEST_F(ScreenRun, TheTaskListScrollsToItsLastTask)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n+10 key press g\n+30 key up f12\n" + Tap(462, 310, 20);
+    script += Expand("shot tasks-top\n", names);
+    script += "+10 touch down 0 350 280\n";
+    for (int i = 1; i <= 20; ++i)
+        script += "+1 touch move 0 350 " + std::to_string(280 - 9 * i) + "\n";
+    script += "+4 touch up 0 350 100\n+60 key up f12\n";
+    script += Expand("shot tasks-end\n", names);
+    const ProbeRun run = GameRun("tasks", script, "tasks");
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'K', number);
+    ExpectSound(run, screens);
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(ImageBox(run, 1, "Guide Layer/Guide Window")[1], 0) << "the band at the foot";
+    // The tab lists the met tasks first: 0, 1, 3 and 5 (0 and 5 are both
+    // "News from town"), then 4 and 25, whose title is the last.
+    auto shown = [&](size_t n, const std::string& words)
+    {
+        const std::regex title("screen " + std::to_string(n) +
+                               R"( text [^\n]*/Entry Row\(Clone\)/Entry Title: [^\n]*)" + words + "\n");
+        return std::distance(std::sregex_iterator(run.log.begin(), run.log.end(), title), std::sregex_iterator());
+    };
+    EXPECT_EQ(shown(1, "News from town"), 2) << "the list starts at its first rows";
+    EXPECT_EQ(shown(1, "Wanted: Quarium Ore"), 0) << "the last row shows before the list is scrolled";
+    EXPECT_EQ(shown(2, "Wanted: Quarium Ore"), 1) << "the drag did not bring the last task in";
+    EXPECT_EQ(shown(2, "News from town"), 1) << "the first row stays at the view's top";
+    // The view ends above the band: the window's foot, drawn over the
+    // view's lower edge, reaches up to the band's top or past it.
+    const std::array<int, 4> foot = ImageBox(run, 2, "Entry List Layer/Entry List/Entry List Foot"),
+                             band = ImageBox(run, 2, "Guide Layer/Guide Window");
+    EXPECT_GE(foot[3], band[3]) << "the view reaches under the band";
     if (!HasFailure())
         fs::remove_all(run.root);
 }

@@ -20,6 +20,9 @@
 // holding its three known ores (6, 3 and 2 of them) and four herbs (kind
 // 60), for the screens of the task list and the stock window.
 //
+// menu_save_writer tasks FOLDER: the stocked game with six of the town's
+// entries open (5 and 25 besides), more than the task list's view holds.
+//
 // menu_save_writer offers FOLDER: the stocked game past story step 51, so
 // the task list's second tab opens with the two timed offers.
 
@@ -47,10 +50,11 @@ int main(int argc, char** argv)
     const bool herbs = argc == 3 && std::string(argv[1]) == "herbs";
     const bool workshops = argc == 3 && std::string(argv[1]) == "workshops";
     const bool offers = argc == 3 && std::string(argv[1]) == "offers";
-    const bool stocked = offers || (argc == 3 && std::string(argv[1]) == "stocked");
+    const bool tasks = argc == 3 && std::string(argv[1]) == "tasks";
+    const bool stocked = offers || tasks || (argc == 3 && std::string(argv[1]) == "stocked");
     if (argc != 2 && !herbs && !workshops && !stocked)
     {
-        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops|stocked|offers] FOLDER\n");
+        std::fprintf(stderr, "usage: menu_save_writer [herbs|workshops|stocked|tasks|offers] FOLDER\n");
         return 2;
     }
     gametest::FakeEngine::Reset();
@@ -87,6 +91,9 @@ int main(int argc, char** argv)
     {
         for (int entry : {0, 1, 3, 4})
             (*r->counts350)[entry] = 1;
+        if (tasks)
+            for (int entry : {5, 25})
+                (*r->counts350)[entry] = 1;
         (*r->counts1002)[1] = 6;
         (*r->counts1002)[2] = 3;
         (*r->counts1002)[3] = 2;

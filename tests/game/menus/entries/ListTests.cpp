@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
+#include "engine/objects/GameObject.h"
 #include "game/core/entries/EntryKeys.h"
 #include "game/core/entries/EntryRules.h"
 #include "game/menus/entries/RewardListSorter.h"
 #include "tests/support/game/EntriesWorld.h"
 #include "ui-library/controls/Scrollbar.h"
+#include "ui-library/drawables/UIImage.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 
 namespace
@@ -104,6 +108,73 @@ TEST_F(EntryList, TheScrollbarShowsFromTwoRowsAndAnEmptyTabSaysSo)
         // A tab with no task says so.
         EXPECT_EQ(emptyNote->get_activeSelf(), c.ids.empty()) << c.category;
         TearDown();
+    }
+}
+
+// The list stands in a view that scrolls it (1030 x 476) as the view's
+// content, hung from the view's top. Its rows (104 high, 4 apart) hang from
+// the list's top edge, row k's foot at -(k + 1) x 108, and the list grows to
+// hold them all: the seven rows of tab 8 make it 7 x 108 = 756 high; a
+// single row leaves it at the view's height. Each rebuild shows the list's
+// start (it was scrolled 90 down).
+TEST_F(EntryList, TheListGrowsToHoldItsRowsFromItsTopInTheViewThatScrollsIt)
+{
+    namespace Rects = OrvexEngine::UI::RectGeometry;
+    auto rect = [](const char* name, Ref<GameObject> parent, OrvexEngine::Vector2 anchor, OrvexEngine::Vector2 size)
+    {
+        ::GameObject* native = CreateGameObject(name, "RectTransform", nullptr);
+        Ref<GameObject> go = Ref<GameObject>(
+            reinterpret_cast<GameObject*>(GetOrCreateScriptingWrapper(reinterpret_cast<::Object*>(native))));
+        if (parent.get())
+            go->get_transform()->SetParent(parent->get_transform(), false);
+        Rects::SetAnchorMin(go->get_transform(), anchor);
+        Rects::SetAnchorMax(go->get_transform(), anchor);
+        Rects::SetPivot(go->get_transform(), anchor);
+        Rects::SetSizeDelta(go->get_transform(), size);
+        return go;
+    };
+    Ref<GameObject> view = rect("View", nullptr, {0, 0}, {1030, 476});
+    Ref<GameObject> content = rect("Content", view, {0, 1}, {1030, 476});
+    // The fixture's row, its parts moved onto a row that has a rectangle.
+    Ref<GameObject> row = rect("Rect Row", nullptr, {0, 0}, {1030, 104});
+    Ref<EntryRowView> source = rowPrefab->GetComponent<EntryRowView>(), rowView = row->AddComponent<EntryRowView>();
+    for (Ref<OrvexEngine::UI::UIText> EntryRowView::*text :
+         {&EntryRowView::titleText, &EntryRowView::descriptionText, &EntryRowView::rewardText, &EntryRowView::countText,
+          &EntryRowView::timerText})
+    {
+        (source.get()->*text)->get_transform()->SetParent(row->get_transform(), false);
+        rowView.get()->*text = source.get()->*text;
+    }
+    for (auto part : {source->iconImage->get_transform(), source->actionButton->get_transform()})
+        part->SetParent(row->get_transform(), false);
+    rowView->iconImage = source->iconImage;
+    rowView->actionButton = source->actionButton;
+    Ref<EntryListView> scrolled = content->AddComponent<EntryListView>();
+    scrolled->rowPrefab = row;
+    scrolled->panel = panel;
+    scrolled->scrollbarObject = scrollbarObject;
+    scrolled->emptyNote = emptyNote;
+    scrolled->tabButtons = list->tabButtons;
+    const struct
+    {
+        int category;
+        int rows;
+        float height;
+    } cases[] = {{8, 7, 756.f}, {3, 1, 476.f}};
+    Unlock({60, 61, 62, 63, 64, 65, 66, 27});
+    for (const auto& c : cases)
+    {
+        Rects::SetAnchoredPosition(content->get_transform(), {0, 90});
+        scrolled->ShowCategory(c.category);
+        ASSERT_EQ(scrolled->rows->Count(), c.rows) << c.category;
+        EXPECT_EQ(Rects::SizeOf(content->get_transform(), 1), c.height) << c.category;
+        EXPECT_EQ(Rects::AnchoredPosition(content->get_transform()).y, 0.f) << c.category;
+        for (int k = 0; k < c.rows; ++k)
+        {
+            Ref<OrvexEngine::Transform> placed = (*scrolled->rows)[k]->get_transform();
+            EXPECT_EQ(Rects::AnchorMin(placed).y, 1.f) << k;
+            EXPECT_EQ(Rects::AnchoredPosition(placed).y, -108.f * float(k + 1)) << k;
+        }
     }
 }
 
