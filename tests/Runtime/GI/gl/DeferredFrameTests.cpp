@@ -2681,7 +2681,7 @@ TEST_F(DeferredMetalFrameTest, ALitFloorInTheUpperHalfStaysInTheUpperHalf)
         {"the back buffer", -1, false, {1, 2, 3}},
         {"an LDR target", kRTFormatARGB32, false, {1, 2, 3}},
         {"an HDR target", kRTFormatARGBHalf, true, {1, 2, 3}},
-        {"the back buffer, HDR", -1, true, {1, 3}},
+        {"the back buffer, HDR", -1, true, {1, 2, 3}},
     };
     const float unit = kBackBufferSize / 10.0f;
     auto pixel = [&](RenderTexture* target, float x, float y)
