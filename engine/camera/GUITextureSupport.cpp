@@ -1,6 +1,7 @@
 #include "engine/camera/GUITextureSupport.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/meshes/VertexData.h"
 #include "engine/objects/Object.h"
 
 namespace
@@ -47,6 +48,14 @@ const GUITexturePropertyNames& GetGUITexturePropertyNames()
 const StaticVertexFormat& GetGUITextureVertexFormat()
 {
     FormatRequest();
+    // The formats are made when the device is; a device started without the
+    // meshes module's hook still gets this one on first use.
+    if (!s_GUITextureVertexFormat.format && IsGfxDeviceCreated())
+    {
+        VertexChannelsLayout layout;
+        BuildDefaultChannelLayout(kGUITextureChannelMask, kDefaultChannelFormats, layout.channels);
+        s_GUITextureVertexFormat.format = GetMeshVertexFormatManager().GetVertexFormat(layout);
+    }
     return s_GUITextureVertexFormat;
 }
 
