@@ -1,4 +1,4 @@
-// Sections: materials, geometry, the draw.
+// Sections: materials and pixel snapping, geometry, the properties, the draw.
 #include "engine/camera/GUITextureDrawing.h"
 
 #include <algorithm>
