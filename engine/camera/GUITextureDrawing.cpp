@@ -1,4 +1,4 @@
-// Sections: materials, geometry, the draw.
+// Sections: materials and pixel snapping, geometry, the properties, the draw.
 #include "engine/camera/GUITextureDrawing.h"
 
 #include <algorithm>
@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/camera/GUITextureSupport.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/TextureBinding.h"
 #include "engine/textures/Texture.h"
 
 // ---------------------------------------------------------------- materials
@@ -20,33 +22,45 @@ namespace
 Material* s_TextureMaterial = nullptr;
 Material* s_RoundedRectMaterial = nullptr;
 
-Material* LoadMaterial(Material*& slot, const char* shaderName)
+void LoadMaterial(Material*& slot, const char* shaderName)
 {
     if (!slot)
         if (Shader* shader = FindShaderThroughNameFinder(CoreString(shaderName)))
             slot = Material::CreateMaterial(shader, 61); // kept for the rest of the run
-    return slot;
-}
-
-float Snap(float v)
-{
-    return std::floor(v + 0.5f);
 }
 } // namespace
 
+void LoadGUITextureMaterials()
+{
+    LoadMaterial(s_TextureMaterial, "Hidden/Internal-GUITexture");
+    LoadMaterial(s_RoundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
+}
+
 Material* GetGUITextureMaterial()
 {
-    return LoadMaterial(s_TextureMaterial, "Hidden/Internal-GUITexture");
+    return s_TextureMaterial;
 }
 
 Material* GetGUIRoundedRectMaterial()
 {
-    return LoadMaterial(s_RoundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
+    return s_RoundedRectMaterial;
 }
 
 void ForgetGUITextureMaterials()
 {
     s_TextureMaterial = s_RoundedRectMaterial = nullptr;
+}
+
+Rectf PixelSnapRect(const Rectf& rect)
+{
+    const float x0 = std::floor(rect.x + 0.5f), y0 = std::floor(rect.y + 0.5f);
+    const float x1 = std::floor(rect.x + rect.width + 0.5f), y1 = std::floor(rect.y + rect.height + 0.5f);
+    return Rectf(x0, y0, x1 - x0, y1 - y0);
+}
+
+Vector2f PixelSnapPoint(const Vector2f& point)
+{
+    return Vector2f(std::floor(point.x + 0.5f), std::floor(point.y + 0.5f));
 }
 
 // ---------------------------------------------------------------- geometry
@@ -61,8 +75,9 @@ GUITextureGeometry ComputeGUITextureGeometry(const Rectf& screen, const Texture&
     GUITextureGeometry g{};
     const float uMin = su * source.x, uMax = su * (source.x + source.width);
     const float vMin = sv * source.y, vMax = sv * (source.y + source.height);
-    const float x0 = Snap(screen.x), y0 = Snap(screen.y);
-    const float x1 = Snap(screen.x + screen.width), y1 = Snap(screen.y + screen.height);
+    const Rectf snapped = PixelSnapRect(screen);
+    const float x0 = snapped.x, y0 = snapped.y;
+    const float x1 = snapped.x + snapped.width, y1 = snapped.y + snapped.height;
     // GUI y grows downwards: the bottom line (y'') takes vMin.
     g.xs[0] = x0;
     g.xs[3] = x1;
@@ -79,10 +94,12 @@ GUITextureGeometry ComputeGUITextureGeometry(const Rectf& screen, const Texture&
         g.us[1] = uMin, g.us[2] = uMax, g.vs[1] = vMin, g.vs[2] = vMax;
         return g;
     }
-    g.xs[1] = Snap(x0 + float(left));
-    g.ys[1] = Snap(y1 - float(bottom));
-    g.xs[2] = Snap(x1 - float(right));
-    g.ys[2] = Snap(y0 + float(top));
+    const Vector2f lowerInner = PixelSnapPoint(Vector2f(x0 + float(left), y1 - float(bottom)));
+    const Vector2f upperInner = PixelSnapPoint(Vector2f(x1 - float(right), y0 + float(top)));
+    g.xs[1] = lowerInner.x;
+    g.ys[1] = lowerInner.y;
+    g.xs[2] = upperInner.x;
+    g.ys[2] = upperInner.y;
     g.us[1] = uMin + float(left) * texel.x * borderTexelScale;
     g.us[2] = uMax - float(right) * texel.x * borderTexelScale;
     g.vs[1] = vMin + float(bottom) * texel.y * borderTexelScale;
@@ -114,6 +131,49 @@ GUIRoundedRectValues ComputeGUIRoundedRectValues(const Rectf& screen, const floa
     return v;
 }
 
+// ---------------------------------------------------------------- the properties
+
+namespace
+{
+bool IsPow2(int32_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+} // namespace
+
+void SetGUITextureMainTexture(ShaderPropertySheet& sheet, Texture& texture)
+{
+    const GUITexturePropertyNames& names = GetGUITexturePropertyNames();
+    ShaderTexturePropertyName mainTex(names.mainTex);
+    SetTextureFromObject(sheet, mainTex, texture.GetInstanceID());
+    if (sheet.FindTextureProperty(names.mainTex) < 0)
+        return;
+    const int32_t w = texture.GetDataWidth(), h = texture.GetDataHeight();
+    if ((!IsPow2(w) || !IsPow2(h)) && texture.GetDimension() == kTexDim2D && !texture.CanUseNonPowerOfTwo() &&
+        texture.GetUsageMode() != 6)
+    {
+        // A padded device texture: the image covers part of it.
+        const int32_t d = texture.GetMipmapCount() > 1 ? Texture::GetTextureQuality() : 0;
+        const int32_t gw = texture.GetGLWidth() >> d, gh = texture.GetGLHeight() >> d;
+        const float scale[2] = {gw < 1 ? 1.0f : float(w >> d) / float(gw), gh < 1 ? 1.0f : float(h >> d) / float(gh)};
+        const float offset[2] = {0.0f, 0.0f};
+        SetTextureWithScaleOffset(sheet, mainTex, texture.GetInstanceID(), scale, offset);
+        return;
+    }
+    const float one[2] = {1.0f, 1.0f}, zero[2] = {0.0f, 0.0f};
+    sheet.SetTextureScaleOffset(mainTex, one, zero);
+}
+
+void SetGUIRoundedRectProperties(ShaderPropertySheet& sheet, const Rectf& screen, const float borderWidths[4],
+                                 float cornerRadius)
+{
+    const GUITexturePropertyNames& names = GetGUITexturePropertyNames();
+    const GUIRoundedRectValues v = ComputeGUIRoundedRectValues(screen, borderWidths, cornerRadius);
+    sheet.SetArray(names.rect, ShaderPropertySheet::kFloat, v.rect, 4);
+    sheet.SetArray(names.borderWidths, ShaderPropertySheet::kFloat, v.borderWidths, 4);
+    sheet.SetFloat(names.cornerRadius, v.cornerRadius);
+}
+
 // ---------------------------------------------------------------- the draw
 
 namespace
@@ -125,46 +185,13 @@ struct GUIVertex
     float u, v;
 };
 static_assert(sizeof(GUIVertex) == 24);
-
-bool IsPow2(int32_t v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
-void SetMainTexture(Material& material, Texture& texture)
-{
-    static const FastPropertyName mainTex("_MainTex");
-    if (!material.HasProperty(mainTex))
-        return;
-    material.SetTexture(mainTex, texture.GetInstanceID());
-    Vector2f scale(1.0f, 1.0f);
-    const int32_t w = texture.GetDataWidth(), h = texture.GetDataHeight();
-    if ((!IsPow2(w) || !IsPow2(h)) && texture.GetDimension() == kTexDim2D && !texture.CanUseNonPowerOfTwo() &&
-        texture.GetUsageMode() != 6)
-    {
-        // Padded device textures: the image covers part of them.
-        const int32_t d = texture.GetMipmapCount() > 1 ? Texture::GetTextureQuality() : 0;
-        const int32_t gw = texture.GetGLWidth() >> d, gh = texture.GetGLHeight() >> d;
-        scale.x = gw < 1 ? 1.0f : float(w >> d) / float(gw);
-        scale.y = gh < 1 ? 1.0f : float(h >> d) / float(gh);
-    }
-    material.SetTextureScaleAndOffset(mainTex, scale, Vector2f(0.0f, 0.0f));
-}
-
-void SetRoundedRectProperties(Material& material, const GUIRoundedRectValues& v)
-{
-    static const FastPropertyName rect("_Rect"), widths("_BorderWidths"), radius("_CornerRadius");
-    material.SetVector(rect, v.rect);
-    material.SetVector(widths, v.borderWidths);
-    material.SetFloat(radius, v.cornerRadius);
-}
 } // namespace
 
 void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int32_t left, int32_t right,
                     int32_t top, int32_t bottom, uint32_t color, float borderTexelScale, float cornerRadius,
                     const float borderWidths[4], Material* material, int32_t pass)
 {
-    GetGUITextureMaterial();
+    LoadGUITextureMaterials();
     if (!texture)
     {
         ErrorString("DrawGUITexture: texture is null");
@@ -212,10 +239,13 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
 
     // The values below belong to this material alone.
-    material->BuildProperties();
+    const SharedMaterialData* built = material->GetSharedMaterialData();
+    if (!built || !built->IsBuilt() || !built->shader)
+        material->BuildProperties();
     material->UnshareMaterialData();
-    SetMainTexture(*material, *texture);
-    SetRoundedRectProperties(*material, ComputeGUIRoundedRectValues(screen, borderWidths, cornerRadius));
+    ShaderPropertySheet& sheet = material->GetWritableProperties();
+    SetGUITextureMainTexture(sheet, *texture);
+    SetGUIRoundedRectProperties(sheet, screen, borderWidths, cornerRadius);
 
     const int32_t passes = material->GetPassCount();
     if (pass >= passes)
@@ -227,12 +257,9 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
         ErrorString(message);
         return;
     }
-    VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
-    const uint32_t chunkChannels =
-        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    const StaticVertexFormat& format = GetGUITextureVertexFormat();
+    if (!format.format)
+        return;
     ShaderPassContext& context = GetGlobalShaderPassContext();
     for (int32_t i = 0; i < passes; ++i)
     {
@@ -240,7 +267,7 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
             continue;
         const uint32_t mask = material->SetPassOfSubShader(i, context, 0);
         if (mask != 0xFFFFFFFFu)
-            vbo.DrawChunk(chunk, mask, chunkChannels, device.GetVertexDeclaration(layout), nullptr, 0);
+            vbo.DrawChunk(chunk, mask, format.channelMask, format.format->GetVertexDeclaration(mask), nullptr, 0);
     }
 }
 

@@ -7,9 +7,16 @@
 #include <cstdint>
 
 #include "engine/core/math/Rectf.h"
+#include "engine/core/math/Vector2f.h"
 
 class Texture;
 class Material;
+class ShaderPropertySheet;
+
+// GUI coordinates snapped to pixel lines: each value to floor(v + 0.5). A
+// rectangle snaps its two corners, its size following from them.
+Rectf PixelSnapRect(const Rectf& rect);
+Vector2f PixelSnapPoint(const Vector2f& point);
 
 // The quad's or the cells' corners as drawn: pixel-snapped x and y lines
 // and their texture coordinates (rows bottom to top in texture space).
@@ -34,6 +41,14 @@ struct GUIRoundedRectValues
 };
 GUIRoundedRectValues ComputeGUIRoundedRectValues(const Rectf& screen, const float borderWidths[4], float cornerRadius);
 
+// "_MainTex" = the texture, with the scale that maps its image onto a padded
+// device texture in "_MainTex_ST" ((1, 1, 0, 0) when not padded).
+void SetGUITextureMainTexture(ShaderPropertySheet& sheet, Texture& texture);
+// "_Rect", "_BorderWidths" (4-float arrays) and "_CornerRadius" for the
+// rectangle as given (before snapping).
+void SetGUIRoundedRectProperties(ShaderPropertySheet& sheet, const Rectf& screen, const float borderWidths[4],
+                                 float cornerRadius);
+
 // `color` is RGBA, 8 bits each, red in the lowest byte. Pass -1 draws every pass.
 void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int32_t left, int32_t right,
                     int32_t top, int32_t bottom, uint32_t color, float borderTexelScale, float cornerRadius,
@@ -42,7 +57,12 @@ void DrawGUITextureSimple(const Rectf& screen, Texture* texture, uint32_t color,
 void DrawGUITextureWithBorders(const Rectf& screen, Texture* texture, int32_t left, int32_t right, int32_t top,
                                int32_t bottom, uint32_t color, Material* material, float borderTexelScale,
                                int32_t pass);
-// The builtin materials, made on first use (null while their shader is missing).
+// Makes each builtin material ("Hidden/Internal-GUITexture", the default,
+// and "Hidden/Internal-GUIRoundedRect") that is still missing; a draw does
+// this first. They are kept for the rest of the run.
+void LoadGUITextureMaterials();
+// The builtin materials LoadGUITextureMaterials made (null before, or while
+// their shader is missing).
 Material* GetGUITextureMaterial();
 Material* GetGUIRoundedRectMaterial();
 // Tests that change shaders make the next draw look the materials up again.

@@ -1,6 +1,7 @@
 #include "engine/camera/GUITextureSupport.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/meshes/VertexData.h"
 #include "engine/objects/Object.h"
 
 namespace
@@ -19,34 +20,43 @@ const GUITextureFormatRequest& FormatRequest()
 }
 [[maybe_unused]] const GUITextureFormatRequest& s_ForceRequest = FormatRequest();
 
-// The names are made on first use: the property name table is not ready
-// while statics are initialised.
+// Named while statics are initialised, as the vertex format is requested:
+// the property name registry resolves such names in place, in order, when it
+// starts (so each is initialised where it lives, never copied).
 struct GUITextureNames
 {
     GUITexturePropertyNames names;
     GUITextureNames()
     {
-        names.mainTex = FastPropertyName("_MainTex");
-        names.mainTexST = FastPropertyName("_MainTex_ST");
-        names.mainTexTexelSize = FastPropertyName("_MainTex_TexelSize");
-        names.mainTexHDR = FastPropertyName("_MainTex_HDR");
-        names.rect = FastPropertyName("_Rect");
-        names.borderWidths = FastPropertyName("_BorderWidths");
-        names.cornerRadius = FastPropertyName("_CornerRadius");
-        names.pixelScale = FastPropertyName("_PixelScale");
+        names.mainTex.Init("_MainTex");
+        names.mainTexST.Init("_MainTex_ST");
+        names.mainTexTexelSize.Init("_MainTex_TexelSize");
+        names.mainTexHDR.Init("_MainTex_HDR");
+        names.rect.Init("_Rect");
+        names.borderWidths.Init("_BorderWidths");
+        names.cornerRadius.Init("_CornerRadius");
+        names.pixelScale.Init("_PixelScale");
     }
 };
+const GUITextureNames s_GUITextureNames;
 } // namespace
 
 const GUITexturePropertyNames& GetGUITexturePropertyNames()
 {
-    static GUITextureNames s_Names;
-    return s_Names.names;
+    return s_GUITextureNames.names;
 }
 
 const StaticVertexFormat& GetGUITextureVertexFormat()
 {
     FormatRequest();
+    // The formats are made when the device is; a device started without the
+    // meshes module's hook still gets this one on first use.
+    if (!s_GUITextureVertexFormat.format && IsGfxDeviceCreated())
+    {
+        VertexChannelsLayout layout;
+        BuildDefaultChannelLayout(kGUITextureChannelMask, kDefaultChannelFormats, layout.channels);
+        s_GUITextureVertexFormat.format = GetMeshVertexFormatManager().GetVertexFormat(layout);
+    }
     return s_GUITextureVertexFormat;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "engine/core/containers/dynamic_array.h"
 #include "engine/core/memory/FixedSizePool.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/InstanceIDMap.h"
 #include "engine/shaders/materials/DynamicPropertySheet.h"
@@ -30,7 +31,9 @@ const GUITexturePropertyNames& GetGUITexturePropertyNames();
 inline constexpr uint32_t kGUITextureChannelMask = 13;
 const StaticVertexFormat& GetGUITextureVertexFormat();
 
-// Set nodes come from one pool per node size, "mempoolalloc", in 32768-byte bubbles.
+// Set nodes come from one pool per node size, "mempoolalloc", in 32768-byte
+// bubbles, each block 16-byte aligned; the pool is made on first use (from
+// any thread) and listed in the pool statistics.
 template <class T> struct GUIPoolAllocator
 {
     typedef T value_type;
@@ -39,7 +42,8 @@ template <class T> struct GUIPoolAllocator
 
     static FixedSizePool& Pool()
     {
-        static FixedSizePool pool(kMemPoolAlloc, false, "mempoolalloc", sizeof(T), 32768, alignof(T));
+        static FixedSizePool pool(kMemPoolAlloc, false, "mempoolalloc", sizeof(T), 32768, 16);
+        [[maybe_unused]] static const bool listed = (RegisterPoolForStatistics(&pool), true);
         return pool;
     }
     T* allocate(size_t n)

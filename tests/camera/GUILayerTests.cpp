@@ -109,5 +109,32 @@ TEST_F(GUILayerTest, TheHitTestFindsTheDeepestElementUnderThePoint)
     for (const Case& c : cases)
         EXPECT_EQ(layer->HitTest(Vector2f(c.x, c.y)), c.found) << c.x << ", " << c.y;
 }
+
+// The two rules the layer sorts and hit-tests with. The rectangle (10, 20,
+// 30, 40) holds x in [10, 40) and y in [20, 60); an empty one holds
+// nothing. Depth orders by local z alone, equal depths in neither order.
+TEST_F(GUILayerTest, ContainmentIsHalfOpenAndDepthOrdersByLocalZ)
+{
+    const Rectf rect(10, 20, 30, 40);
+    const struct
+    {
+        Vector2f point;
+        bool inside;
+    } points[] = {
+        {{10, 20}, true},  {{39.99f, 59.99f}, true}, {{40, 30}, false},
+        {{25, 60}, false}, {{9.99f, 30}, false},     {{25, 19.99f}, false},
+    };
+    for (const auto& c : points)
+        EXPECT_EQ(GUIElementContainsPoint(rect, c.point), c.inside) << c.point.x << ", " << c.point.y;
+    EXPECT_FALSE(GUIElementContainsPoint(Rectf(5, 5, 0, 0), Vector2f(5, 5)));
+
+    TestGUIElement* low = AddElement("Low", -2, 0);
+    TestGUIElement* high = AddElement("High", 4, 0);
+    TestGUIElement* level = AddElement("Level", 4, 0);
+    EXPECT_TRUE(GUIElementLocalZLess(low, high));
+    EXPECT_FALSE(GUIElementLocalZLess(high, low));
+    EXPECT_FALSE(GUIElementLocalZLess(high, level));
+    EXPECT_FALSE(GUIElementLocalZLess(level, high));
+}
 } // namespace
 } // namespace cameratest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/GUITextureSupport.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/objects/Object.h"
 
 TEST(GUITextureSupport, ElementSetRemovesAndListsInIdOrder)
@@ -46,4 +47,25 @@ TEST(GUITextureSupport, NamesAndVertexFormat)
     EXPECT_EQ(names.pixelScale, FastPropertyName("_PixelScale"));
     EXPECT_NE(names.rect, names.borderWidths);
     EXPECT_EQ(GetGUITextureVertexFormat().channelMask, 13u);
+}
+
+// The set's node pool: "mempoolalloc" under "PoolAlloc", 32 KB bubbles,
+// blocks 16-byte aligned back to back, and listed in the memory overview.
+TEST(GUITextureSupport, TheNodePoolIsAlignedAndListedInTheStatistics)
+{
+    FixedSizePool& pool = GetGUIElementNodePool();
+    EXPECT_EQ(std::string(pool.GetName()), "mempoolalloc");
+    EXPECT_EQ(pool.GetBubbleSize(), 32768u);
+    void* blocks[3];
+    for (void*& b : blocks)
+    {
+        b = pool.Allocate(pool.GetBlockSize());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    }
+    for (void* b : blocks)
+        pool.Deallocate(b);
+    std::string overview(1 << 16, '\0');
+    overview.resize(MemoryManagerInstance().FormatOverview(overview.data(), overview.size()));
+    EXPECT_NE(overview.find("[Pool mempoolalloc]"), std::string::npos) << overview;
 }

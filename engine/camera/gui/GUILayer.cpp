@@ -50,6 +50,16 @@ void GUIElement::RemoveFromManager()
         set->QueueErase(GetInstanceID());
 }
 
+bool GUIElementLocalZLess(const GUIElement* a, const GUIElement* b)
+{
+    return a->GetLocalZ() < b->GetLocalZ();
+}
+
+bool GUIElementContainsPoint(const Rectf& rect, const Vector2f& point)
+{
+    return rect.x <= point.x && point.x < rect.x + rect.width && rect.y <= point.y && point.y < rect.y + rect.height;
+}
+
 // ---------------------------------------------------------------- the element set
 
 GUIElementSet* GetGUIElementSet()
@@ -99,8 +109,7 @@ void GUILayer::Render(uint32_t cullingMask, ShaderPassContext& context, int32_t 
         if (auto* element = dynamic_object_cast<GUIElement>(PPtrToObject(id)))
             elements.push_back(element);
     // Equal depths keep the set's order.
-    std::stable_sort(elements.begin(), elements.end(),
-                     [](const GUIElement* a, const GUIElement* b) { return a->GetLocalZ() < b->GetLocalZ(); });
+    std::stable_sort(elements.begin(), elements.end(), &GUIElementLocalZLess);
     GfxDevice& device = GetGfxDevice();
     const bool srgb = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
@@ -133,8 +142,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
         auto* element = dynamic_object_cast<GUIElement>(PPtrToObject(id));
         if (element == nullptr || !InMask(*element, mask))
             continue;
-        const Rectf r = element->GetScreenRect(*camera);
-        if (!(r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height))
+        if (!GUIElementContainsPoint(element->GetScreenRect(*camera), p))
             continue;
         const float z = element->GetLocalZ();
         if (best == nullptr || z > bestZ)

@@ -39,6 +39,12 @@ protected:
     void RemoveFromManager() override;
 };
 
+// The order the layer draws its elements in: lower local z first.
+bool GUIElementLocalZLess(const GUIElement* a, const GUIElement* b);
+// Whether the rectangle (x, y, width, height) holds the point: x <= p.x <
+// x + width and y <= p.y < y + height.
+bool GUIElementContainsPoint(const Rectf& rect, const Vector2f& point);
+
 // Exists between the layer class's initialisation (CreateGUIElementSet) and
 // its clean-up (DestroyGUIElementSet, which frees the pending list and gives
 // every node back to the pool); null outside.

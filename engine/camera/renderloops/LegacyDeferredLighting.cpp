@@ -210,6 +210,12 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     const DeferredShadowFade fade = SetupDeferredShadowFade(context);
     device.SetBuiltinVectorParam(kBuiltinLightmapFade, fade.S);
     loop->shadowDistance = fade.L;
+    // The scene's ambient colour for the light passes, linear in linear colour space.
+    const DeferredAmbientSource& ambientSource = GetDeferredAmbientSource();
+    const Vector4f ambient = ambientSource.ambientColor ? ambientSource.ambientColor() : Vector4f(0, 0, 0, 0);
+    device.SetBuiltinVectorParam(
+        FindBuiltinVectorParam("orvex_Ambient"),
+        ComputeDeferredAmbient(ambient, ambientSource.linearColorSpace && ambientSource.linearColorSpace()));
     DeferredRenderLoopScratch* prototype = CreateDeferredPrototypeScratch(*loop, 0, false);
     DeferredPrepareJobData prepareData;
     prepareData.scratch = prototype;
@@ -290,6 +296,9 @@ bool LegacyDeferredLightingPath(RenderLoopContext& context, dynamic_array<Render
     RenderTexture::SetActiveTarget(t.camera, 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, t.width, t.height});
     device.SetViewMatrix(context.worldToCamera);
+    // The last object of the final pass may have been mirrored.
+    device.SetMirroredFrontFace(false);
+    SetWorldTransformSign(device, false);
     ReleaseDeferredLightList(lights);
     ReturnDeferredTarget(t.normals);
     ReturnDeferredTarget(t.lightBuffer);

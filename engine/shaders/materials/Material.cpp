@@ -329,6 +329,13 @@ const ShaderPropertySheet& Material::GetProperties()
     return m_SharedData->properties;
 }
 
+ShaderPropertySheet& Material::GetWritableProperties()
+{
+    EnsureSharedData();
+    UnshareMaterialData();
+    return m_SharedData->properties;
+}
+
 // ---------------------------------------------------------------- 5. property access
 
 void Material::BuildIfNeeded()

@@ -64,6 +64,9 @@ public:
     void InvalidateProperties();
     const SharedMaterialData* GetSharedMaterialData() const { return m_SharedData; }
     const ShaderPropertySheet& GetProperties();
+    // This material's own built sheet (unshared first; not built here), for
+    // values a draw writes that belong to no saved property.
+    ShaderPropertySheet& GetWritableProperties();
 
     // ---- property access (by property-name id)
     void SetFloat(FastPropertyName name, float value);

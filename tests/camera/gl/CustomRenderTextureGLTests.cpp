@@ -443,6 +443,65 @@ TEST_F(CustomRenderTextureGLTest, GUITexturesDrawTheirQuadAndBorderCells)
     DrawGUITextureSimple(Rectf(0, 0, 64, 64), texture, 0x80808080u, nullptr, 1);
     EXPECT_TRUE(Near(ReadPixel(device, 30, 50), clear)) << ToString(ReadPixel(device, 30, 50));
 }
+
+// The first draw makes both builtin GUI materials (hide flags 61), even a
+// draw without a texture, and the later draws keep them. A caller's
+// material already built keeps a value set on it since (one no saved
+// property holds: a rebuild would drop it); one whose built state was
+// dropped is built again, with the texture bound.
+TEST_F(CustomRenderTextureGLTest, TheFirstGUIDrawMakesBothMaterialsAndBuildsOnlyWhatIsNotBuilt)
+{
+    SetShaderByNameFinder(
+        [](const CoreString& name)
+        {
+            return name == "Hidden/Internal-GUITexture"       ? s_GUITexture
+                   : name == "Hidden/Internal-GUIRoundedRect" ? s_Blit
+                                                              : nullptr;
+        });
+    ForgetGUITextureMaterials();
+    EXPECT_EQ(GetGUITextureMaterial(), nullptr);
+    EXPECT_EQ(GetGUIRoundedRectMaterial(), nullptr);
+    DrawGUITextureSimple(Rectf(0, 0, 8, 8), nullptr, 0x80808080u, nullptr, -1);
+    Material* plain = GetGUITextureMaterial();
+    Material* rounded = GetGUIRoundedRectMaterial();
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(rounded, nullptr);
+    EXPECT_EQ(plain->GetShader(), s_GUITexture);
+    EXPECT_EQ(rounded->GetShader(), s_Blit);
+    EXPECT_EQ(plain->GetHideFlags(), 61u);
+    EXPECT_EQ(rounded->GetHideFlags(), 61u);
+
+    Texture2D* texture = CreateObjectFromCode<Texture2D>(kMemTexture);
+    m_Assets.push_back(texture);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    texture->Apply(false, false);
+    DrawGUITextureSimple(Rectf(0, 0, 8, 8), texture, 0x80808080u, nullptr, -1);
+    EXPECT_EQ(GetGUITextureMaterial(), plain);
+    EXPECT_EQ(GetGUIRoundedRectMaterial(), rounded);
+
+    Material* own = MakeMaterial(s_GUITexture);
+    const FastPropertyName tint("_GUITestTint"), mainTex("_MainTex");
+    const float value[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    own->SetVector(tint, value);
+    DrawGUITextureSimple(Rectf(0, 0, 8, 8), texture, 0x80808080u, own, -1);
+    const ShaderPropertySheet& sheet = own->GetProperties();
+    const int32_t at = sheet.FindPropertyIndex(tint, ShaderPropertySheet::kVector);
+    ASSERT_GE(at, 0) << "the value set after building was dropped";
+    float got[4];
+    sheet.GetVectorAt(at, got);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i], value[i]) << i;
+
+    own->InvalidateProperties();
+    ASSERT_FALSE(own->GetSharedMaterialData()->IsBuilt());
+    DrawGUITextureSimple(Rectf(0, 0, 8, 8), texture, 0x80808080u, own, -1);
+    ASSERT_TRUE(own->GetSharedMaterialData()->IsBuilt());
+    EXPECT_EQ(own->GetSharedMaterialData()->shader, s_GUITexture);
+    TextureID bound;
+    int32_t dimension = 0;
+    ASSERT_TRUE(own->GetProperties().GetTexture(mainTex, &bound, &dimension));
+    EXPECT_EQ(bound, texture->GetTextureID());
+}
 } // namespace
 
 namespace

@@ -678,10 +678,11 @@ TEST_F(DeferredFrameTest, ACameraAskingForItClearsTheDeferredStencilMarksBeforeI
     }
 }
 
-// The G-buffer leaves the mirror sign of the last node it drew (a floor
-// mirrored in x: -1) on the device; the deferred shading path sets it back
-// to 1 for what comes after. A blit before the transparent objects shows the
-// sign: green for 1, red for -1. Right after the G-buffer it is still -1.
+// The G-buffer (or the light pre-pass path's normals pass) leaves the
+// mirror sign of the last node it drew (a floor mirrored in x: -1) on the
+// device; both deferred paths set it back to 1 for what comes after. A blit
+// before the transparent objects shows the sign: green for 1, red for -1.
+// Right after the G-buffer or the normals it is still -1.
 TEST_F(DeferredFrameTest, ThePathLeavesTheMirrorSignAtOneForWhatComesAfterIt)
 {
     const char* kShowSign = R"(#! shader "DeferredTest/ShowSign"
@@ -714,15 +715,17 @@ void main() { gl_FragColor = orvex_WorldTransformParams.w > 0.0 ? vec4(0, 1, 0, 
         CameraRenderEvent event;
         std::array<int, 4> want;
     } cases[] = {{kPostNormalsBuffer, {255, 0, 0, 255}}, {kPreForwardAlpha, {0, 255, 0, 255}}};
-    for (const auto& c : cases)
-    {
-        events.RemoveAllEvents();
-        events.AddCommandBuffer(c.event, show);
-        RenderFrame(3);
-        RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
-        EXPECT_TRUE(Near(PixelAt(0, 0), c.want, 1)) << "event " << c.event << ": " << ToString(PixelAt(0, 0));
-        RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
-    }
+    for (const int32_t path : {3, 2})
+        for (const auto& c : cases)
+        {
+            events.RemoveAllEvents();
+            events.AddCommandBuffer(c.event, show);
+            RenderFrame(path);
+            RenderTexture::SetActiveTarget(picture, 0, -1, 0, 0);
+            EXPECT_TRUE(Near(PixelAt(0, 0), c.want, 1))
+                << "path " << path << ", event " << c.event << ": " << ToString(PixelAt(0, 0));
+            RenderTexture::SetActiveTarget(nullptr, 0, -1, 0, 0);
+        }
     show->Release();
     events.RemoveAllEvents();
 }
@@ -1066,6 +1069,36 @@ TEST_F(DeferredFrameTest, WithTheShadowmaskInUseTheGBufferGetsAFifthTargetCleare
     EXPECT_TRUE(Near(PixelAt(0, 0), {51, 51, 51, 255}, kDeferredTolerance)) << ToString(PixelAt(0, 0));
     EXPECT_TRUE(Near(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0), {204, 204, 204, 255}, 1))
         << ToString(GlobalTexturePixel("_CameraGBufferTexture0", 0, 0));
+}
+
+// Both deferred paths store the scene's ambient colour, taken to linear in
+// linear colour space, in the device builtin "orvex_Ambient" for the light
+// passes: (0.5, 0.25, 2, 0.75) becomes (((0.5 + 0.055) / 1.055)^2.4,
+// ((0.25 + 0.055) / 1.055)^2.4, 2^2.2, 0.75) = (0.21404, 0.05088, 4.59479,
+// 0.75); the builtin holds a stale value before each frame.
+TEST_F(DeferredFrameTest, BothPathsStoreTheLinearAmbientForTheLights)
+{
+    DeferredAmbientSource& source = GetDeferredAmbientSource();
+    const DeferredAmbientSource saved = source;
+    source.ambientColor = [] { return Vector4f(0.5f, 0.25f, 2.0f, 0.75f); };
+    source.linearColorSpace = [] { return true; };
+    MakeFloor({0, 0, 0}, NewMesh("quad", 4.0f));
+    MakeSun(60.0f, 0.5f);
+    const int32_t ambient = FindBuiltinVectorParam("orvex_Ambient");
+    ASSERT_GE(ambient, 0);
+    const float want[4] = {0.21404f, 0.05088f, 4.59479f, 0.75f};
+    for (const int32_t path : {2, 3})
+    {
+        SCOPED_TRACE(path);
+        GetGfxDevice().SetBuiltinVectorParam(ambient, Vector4f(9, 9, 9, 9));
+        RenderFrame(path);
+        const Vector4f got = GetGfxDevice().GetBuiltinVectorParam(ambient);
+        EXPECT_NEAR(got.x, want[0], 1e-4f);
+        EXPECT_NEAR(got.y, want[1], 1e-4f);
+        EXPECT_NEAR(got.z, want[2], 1e-4f);
+        EXPECT_EQ(got.w, want[3]);
+    }
+    source = saved;
 }
 
 TEST_F(DeferredFrameTest, TheDepthNormalsTextureHoldsTheFloorsViewNormalAndDepth)
@@ -2681,7 +2714,7 @@ TEST_F(DeferredMetalFrameTest, ALitFloorInTheUpperHalfStaysInTheUpperHalf)
         {"the back buffer", -1, false, {1, 2, 3}},
         {"an LDR target", kRTFormatARGB32, false, {1, 2, 3}},
         {"an HDR target", kRTFormatARGBHalf, true, {1, 2, 3}},
-        {"the back buffer, HDR", -1, true, {1, 3}},
+        {"the back buffer, HDR", -1, true, {1, 2, 3}},
     };
     const float unit = kBackBufferSize / 10.0f;
     auto pixel = [&](RenderTexture* target, float x, float y)
