@@ -624,8 +624,9 @@ ROLE_TEXTS = {
     182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
     183: ["Reward:", "Récompense :", "Belohnung:", "Recompensa:"],
     184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
-    # Before the name of each piece the task teaches a workshop to make.
-    185: ["new piece: ", "nouvelle pièce : ", "neues Stück: ", "pieza nueva: "],
+    # Before the name of each kind the task teaches a workshop: a piece to
+    # make or an ore or herb to gather, so no word that names a piece.
+    185: ["unlocks: ", "débloque : ", "neu: ", "desbloquea: "],
     # After the name of the member who grows (joined with a space in English).
     186: ["grows stronger", " se renforce", " wird stärker", " se fortalece"],
     269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la colección"],

@@ -173,6 +173,12 @@ TEST(MasterNames, TheGreetingsSpeakToThePlayerInWordsWithNoGender)
         {"labels", "text_es", 0, "¡Hola! Abre la "},
         {"texts", "text_es", 176, "¡Hola de nuevo!"},
         {"opening", "text_es", 5, "Una noche, un compañerito vino a buscar a un maestro."},
+        // Before each kind a task's reward teaches a workshop, ores among
+        // them: no word that names a piece.
+        {"texts", "text_en", 185, "unlocks: "},
+        {"texts", "text_fr", 185, "débloque : "},
+        {"texts", "text_de", 185, "neu: "},
+        {"texts", "text_es", 185, "desbloquea: "},
     };
     for (const Shown& s : shown)
         EXPECT_NE(t.Cell(s.table, s.id, s.column).find(s.part), std::string::npos)
