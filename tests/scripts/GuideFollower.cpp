@@ -266,8 +266,12 @@ enum class Act
     // gathering bench, which makes what is short, and back, and the piece is
     // looked at again.
     GatherShort,
-    MakeNamed, // in the open workshop, the piece whose detail is named `what`, made `category` times
-    QueueEmpty // nothing: until the workshop of category `category` has no job left
+    MakeNamed,  // in the open workshop, the piece whose detail is named `what`, made `category` times
+    QueueEmpty, // nothing: until the workshop of category `category` has no job left
+    // The page asks whether anyone works at the workshop of category
+    // `category`: when a worker stands there the next `to` steps (what the
+    // page says to do when no one does) are passed by.
+    SkipIfStaffed
 };
 // A text as each language shows it: English, French.
 struct Say
@@ -410,7 +414,8 @@ const std::vector<PageWords>& Table()
           {Act::Field, {"gate", "gate"}, kNone, 4}},
          600,
          false},
-        {{"Choose an area: the fee is paid when the run starts.", "Choisissez une zone : les frais partent au départ."},
+        {{"Choose an area by its number: the fee is paid when the run starts.",
+          "Choisissez une zone par son numéro : les frais partent au départ."},
          {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Label, {"Set out", "En route"}, kNone, 0}},
          600,
          false},
@@ -441,9 +446,16 @@ const std::vector<PageWords>& Table()
          600,
          false},
         {{"The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous."}, {}, 600, false},
-        {{"Make a piece, then tap the storehouse to sell it.",
-          "Faites une pièce et touchez l'entrepôt pour la vendre."},
+        // No one at the workbench when the equip step found a blade owned:
+        // its worker went to the gate and no page since sent another.
+        {{"No one at the workbench? Tap Work for a free member. Make a piece, then tap the storehouse to sell it.",
+          "Personne à l'établi ? Touchez Travail d'un membre libre. Faites une pièce et touchez l'entrepôt pour la "
+          "vendre."},
          {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::SkipIfStaffed, {"workbench", "workbench"}, kNone, 2, 3},
+          {Act::Known, {"members", "members"}, kNone, 0},
+          {Act::WorkAll, {"Work", "Travail"}, {"Free", "Libre"}, 0},
+          {Act::CloseOpen, kNone, kNone, 0},
           {Act::Field, {"workbench", "workbench"}, kNone, 2},
           {Act::FirstKind, kNone, kNone, 0},
           {Act::FirstKind, kNone, kNone, 0},
@@ -1183,6 +1195,17 @@ void GuideFollower::LateUpdate()
                 }
         Fault(std::string("no ") + s.what.en + " on the field for page " + std::to_string(page));
         Stop();
+        break;
+    }
+    case Act::SkipIfStaffed:
+    {
+        float x = 0, y = 0;
+        if (WorkerPoint(s.category, x, y))
+        {
+            std::printf("follow someone works at the %s\n", s.what.en);
+            step += s.to;
+        }
+        waitUntil = frame + 1;
         break;
     }
     case Act::Carry:

@@ -53,8 +53,10 @@ def foe_name(n):
 # cast, 100 = the lead, n = the n-th cast member) or "speaker~text" (an "@"
 # pauses the typing, colour tags are kept whole). See data/master/README.md.
 STORY_LINES = [
-    ["Welcome to the workshop, @friend.", "Bienvenue à l'atelier, @ami.", "Willkommen in der Werkstatt, @Freund.",
-     "Bienvenido al taller, @amigo."],
+    # The player is greeted whichever lead they chose: no word that takes a
+    # gender.
+    ["Welcome to the workshop, @friend.", "Bienvenue à l'atelier, @entre donc !",
+     "Willkommen in der Werkstatt, @komm herein.", "¡Hola! @Te damos la bienvenida al taller."],
     ["The fields are quiet today.", "Les champs sont calmes aujourd'hui.", "Die Felder sind heute ruhig.",
      "Los campos están tranquilos hoy."],
     ["We should build a <color=#c04020>storehouse</color> soon.",
@@ -622,8 +624,9 @@ ROLE_TEXTS = {
     182: ["New area:", "Nouvelle zone :", "Neues Gebiet:", "Nueva zona:"],
     183: ["Reward:", "Récompense :", "Belohnung:", "Recompensa:"],
     184: ["a new area", "une nouvelle zone", "ein neues Gebiet", "una nueva zona"],
-    # Before the name of each piece the task teaches a workshop to make.
-    185: ["new piece: ", "nouvelle pièce : ", "neues Stück: ", "pieza nueva: "],
+    # Before the name of each kind the task teaches a workshop: a piece to
+    # make or an ore or herb to gather, so no word that names a piece.
+    185: ["unlocks: ", "débloque : ", "neu: ", "desbloquea: "],
     # After the name of the member who grows (joined with a space in English).
     186: ["grows stronger", " se renforce", " wird stärker", " se fortalece"],
     269: [" joins the collection", " rejoint la collection", " kommt in die Sammlung", " se une a la colección"],
@@ -951,11 +954,11 @@ STAGE_TEXTS = {
     76: [" has mastered ", " maîtrise ", " beherrscht nun ", " domina "],
     77: ["Technique mastered", "Technique maîtrisée", "Technik gemeistert", "Técnica dominada"],
     174: ["The dispatch waits until the fee can be paid.", "L'expédition attend de pouvoir payer.",
-          "Der Auszug wartet, bis die Gebühr bezahlt ist.", "La expedición espera a poder pagar."],
+          "Der Einsatz wartet, bis die Gebühr bezahlt ist.", "La expedición espera a poder pagar."],
     # The guide's heading, in the palette's ice on the guide window's dark band.
     216: ["<color=#a8deec>Guide</color>", "<color=#a8deec>Guide</color>", "<color=#a8deec>Hilfe</color>",
           "<color=#a8deec>Guía</color>"],
-    274: [" is back from the dispatch.", " revient de l'expédition.", " ist vom Auszug zurück.",
+    274: [" is back from the dispatch.", " revient de l'expédition.", " ist vom Einsatz zurück.",
           " vuelve de la expedición."],
     281: ["Tip:", "Astuce :", "Tipp:", "Consejo:"],
     334: ["The storehouse keeps what we make.", "La réserve garde ce que nous faisons.",
@@ -1236,7 +1239,7 @@ GUIDE_PAGES = {
     0: ["Welcome! Open the " + R % "shop" + " with the marked button.",
         "Bienvenue ! Ouvrez la " + R % "boutique" + " avec le bouton marqué.",
         "Willkommen! Öffne den " + R % "Laden" + " mit der markierten Taste.",
-        "¡Bienvenido! Abre la " + R % "tienda" + " con el botón marcado."],
+        "¡Hola! Abre la " + R % "tienda" + " con el botón marcado."],
     1: ["Buy the " + R % "Workbench" + ": it is the offer open now.",
         "Achetez l'" + R % "établi" + " : c'est l'offre ouverte.",
         "Kaufe die " + R % "Werkbank" + ": dieses Angebot ist offen.",
@@ -1328,10 +1331,11 @@ GUIDE_PAGES = {
          "Touchez la " + R % "porte" + " et envoyez votre ouvrier.",
          "Tippe auf das " + R % "Tor" + " und schicke ihn los.",
          "Toca la " + R % "puerta" + " y envía a tu trabajador."],
-    24: ["Choose an area: the fee is paid when the run starts.",
-         "Choisissez une zone : les frais partent au départ.",
-         "Wähle ein Gebiet: die Gebühr zahlst du beim Start.",
-         "Elige una zona: la tarifa se paga al salir."],
+    # The gate's areas are the numbered buttons under its supplies.
+    24: ["Choose an area by its number: the fee is paid when the run starts.",
+         "Choisissez une zone par son numéro : les frais partent au départ.",
+         "Wähle ein Gebiet per Nummer: die Gebühr zahlst du beim Start.",
+         "Elige una zona por su número: la tarifa se paga al salir."],
     # The third win comes while the run goes on: its bags are taken at the
     # gate once it ends, and the great task waits on the Story tab.
     32: ["Well fought! When the run ends, tap the " + R % "gate" + " for the bags, then hand in the great task on "
@@ -1344,11 +1348,18 @@ GUIDE_PAGES = {
          "(pestaña " + R % "Historia" + ")."],
     33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
          "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
-    # The last page: past it the on arrow (▶) closes the guide.
-    34: ["Make a piece, then tap the " + R % "storehouse" + " to " + R % "sell" + " it. ▶ closes the guide.",
-         "Faites une pièce et touchez l'" + R % "entrepôt" + " pour la " + R % "vendre" + ". ▶ ferme le guide.",
-         "Fertige ein Stück und " + R % "verkauf" + " es im " + R % "Lagerhaus" + ". ▶ schließt die Führung.",
-         "Haz una pieza y toca el " + R % "almacén" + " para " + R % "venderla" + ". ▶ cierra la guía."],
+    # The last page: past it the on arrow (▶) closes the guide. The worker
+    # who made the guided blade went to the gate; when the equip step found
+    # a blade owned, no one has taken the workbench since, so the page says
+    # how to staff it first.
+    34: ["No one at the workbench? Tap " + R % "Work" + " for a free member. Make a piece, then tap the " +
+         R % "storehouse" + " to " + R % "sell" + " it. ▶ closes the guide.",
+         "Personne à l'établi ? Touchez " + R % "Travail" + " d'un membre libre. Faites une pièce et touchez l'" +
+         R % "entrepôt" + " pour la " + R % "vendre" + ". ▶ ferme le guide.",
+         "Werkbank leer? Tipp bei einem freien Mitglied auf " + R % "Arbeit" + ". Fertige ein Stück und " +
+         R % "verkauf" + " es im " + R % "Lagerhaus" + ". ▶ schließt die Führung.",
+         "¿Nadie en el banco? Toca " + R % "Trabajo" + " en un miembro libre. Haz una pieza y toca el " +
+         R % "almacén" + " para " + R % "venderla" + ". ▶ cierra la guía."],
 }
 # The battle's pages between the dispatch and the third win (25 to 31).
 # The first names how to open the battle view (its button marked); the
@@ -1379,7 +1390,7 @@ for _k, _page in enumerate(BATTLE_PAGES):
 TIPS = [
     ["Stronger gear means shorter battles.", "Bien équipé, on gagne plus vite.", "Gute Ausrüstung kürzt Kämpfe ab.",
      "Mejor equipo acorta las batallas."],
-    ["Each new dispatch costs a fee.", "Chaque départ coûte des frais.", "Jeder neue Auszug kostet eine Gebühr.",
+    ["Each new dispatch costs a fee.", "Chaque départ coûte des frais.", "Jeder Einsatz kostet eine Gebühr.",
      "Cada salida cuesta una tarifa."],
     ["Techniques are mastered by fighting.", "Le combat forge les techniques.", "Techniken meistert man im Kampf.",
      "Las técnicas se dominan luchando."],
@@ -1519,7 +1530,7 @@ REST_TEXTS = {
     170: [" shivers.", " frissonne.", " zittert.", " tiembla."],
     171: [" is dazed.", " est hébété.", " ist benommen.", " está aturdido."],
     172: [" focuses.", " se concentre.", " konzentriert sich.", " se concentra."],
-    176: ["Welcome back!", "Bon retour !", "Willkommen zurück!", "¡Bienvenido de nuevo!"],
+    176: ["Welcome back!", "Bon retour !", "Willkommen zurück!", "¡Hola de nuevo!"],
     177: ["The workshop grows.", "L'atelier grandit.", "Die Werkstatt wächst.", "El taller crece."],
     214: ["Workshop", "Atelier", "Werkstatt", "Taller"],
     215: ["Gate", "Porte", "Tor", "Puerta"],
@@ -2040,7 +2051,7 @@ OPENING = [
     ["One night a small companion came looking for a master.",
      "Une nuit, un petit compagnon vint chercher un maître.",
      "Eines Nachts suchte ein kleiner Gefährte einen Meister.",
-     "Una noche, un pequeño compañero vino a buscar un maestro."],
+     "Una noche, un compañerito vino a buscar a un maestro."],
     ["It had heard of someone with skilful hands…", "Il avait entendu parler de mains habiles…",
      "Er hatte von geschickten Händen gehört …", "Había oído hablar de unas manos hábiles…"],
     ["…someone who would make the workshop live again.", "…de quelqu'un qui ferait revivre l'atelier.",

@@ -204,3 +204,90 @@ TEST(MasterNames, TimesOfDayAndPlacesHeadAPanelWithACapital)
             EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name[0]))) << row[0] << " " << n << ": " << name;
         }
 }
+
+// The player chooses a boy or a girl to lead, and the greetings address
+// them in words with no gender: Spanish "Bienvenido"/"amigo", French "ami"
+// and German "Freund" would name a boy only. German calls a dispatch by its
+// own word. The opening's line takes the
+// personal "a" before the master it looks for, and stays short enough for
+// the opening's box.
+TEST(MasterNames, TheGreetingsSpeakToThePlayerInWordsWithNoGender)
+{
+    const Tables t;
+    struct Shown
+    {
+        const char *table, *column;
+        int id;
+        const char* part; // the words the cell holds
+    } shown[] = {
+        {"events", "script_fr", 0, "Bienvenue à l'atelier, @entre donc !"},
+        {"events", "script_de", 0, "Willkommen in der Werkstatt, @komm herein."},
+        {"events", "script_es", 0, "¡Hola! @Te damos la bienvenida al taller."},
+        {"labels", "text_es", 0, "¡Hola! Abre la "},
+        {"texts", "text_es", 176, "¡Hola de nuevo!"},
+        {"opening", "text_es", 5, "Una noche, un compañerito vino a buscar a un maestro."},
+        // Before each kind a task's reward teaches a workshop, ores among
+        // them: no word that names a piece.
+        {"texts", "text_en", 185, "unlocks: "},
+        {"texts", "text_fr", 185, "débloque : "},
+        {"texts", "text_de", 185, "neu: "},
+        {"texts", "text_es", 185, "desbloquea: "},
+    };
+    for (const Shown& s : shown)
+        EXPECT_NE(t.Cell(s.table, s.id, s.column).find(s.part), std::string::npos)
+            << s.table << " " << s.id << " " << s.column << ": " << t.Cell(s.table, s.id, s.column);
+    // No cell a player reads greets with a gendered word.
+    struct Word
+    {
+        const char *column, *word;
+    } words[] = {{"text_es", "Bienvenido"},
+                 {"script_es", "Bienvenido"},
+                 {"script_es", "amigo."},
+                 {"script_fr", "@ami."},
+                 {"text_fr", "Bienvenu "},
+                 {"script_de", "@Freund."},
+                 // A dispatch is a "Einsatz" in German: an "Auszug" is a move out.
+                 {"text_de", "Auszug"}};
+    for (const char* table : {"events", "labels", "texts", "opening"})
+    {
+        const masterdb::Table& tab = t.Find(table);
+        for (const Word& w : words)
+            for (size_t c = 0; c < tab.columns.size(); ++c)
+            {
+                if (tab.columns[c] != w.column)
+                    continue;
+                for (const std::vector<std::string>& r : tab.rows)
+                {
+                    const std::string cell = c < r.size() ? r[c] : std::string();
+                    EXPECT_EQ(cell.find(w.word), std::string::npos)
+                        << table << " " << r[0] << " " << w.column << ": " << cell;
+                }
+            }
+    }
+}
+
+// The guide's pages name what to tap where the screen alone does not: the
+// gate's areas are buttons that show only a number, and on the last page
+// the workbench may stand empty (its worker went to the gate and, with a
+// blade still owned at the equip step, no page sent another).
+TEST(MasterNames, TheGuidesPagesNameTheButtonsTheScreenLeavesUnnamed)
+{
+    const Tables t;
+    struct Page
+    {
+        int id;
+        const char *column, *part;
+    } pages[] = {
+        {24, "text_en", "Choose an area by its number"},
+        {24, "text_fr", "Choisissez une zone par son numéro"},
+        {24, "text_de", "Wähle ein Gebiet per Nummer"},
+        {24, "text_es", "Elige una zona por su número"},
+        {34, "text_en", "No one at the workbench? Tap <color=#c04020>Work</color> for a free member."},
+        {34, "text_fr", "Personne à l'établi ? Touchez <color=#c04020>Travail</color> d'un membre libre."},
+        {34, "text_de", "Werkbank leer? Tipp bei einem freien Mitglied auf <color=#c04020>Arbeit</color>."},
+        {34, "text_es", "¿Nadie en el banco? Toca <color=#c04020>Trabajo</color> en un miembro libre."},
+    };
+    for (const Page& p : pages)
+        EXPECT_NE(t.Cell("labels", p.id, p.column).find(p.part), std::string::npos)
+            << p.id << " " << p.column << ": " << t.Cell("labels", p.id, p.column);
+}
