@@ -2189,14 +2189,16 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
         for (GpuProgramMetal* program : programs)
         {
+            // The builtin values written since the stream was prepared,
+            // then the matrices where the program's slots say.
             dynamic_array<uint8_t> stream(kMemTempAlloc);
-            dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-            program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
-            program->ApplyValues(stream.data(), stream.size());
+            program->Parameters().PrepareValues(nullptr, nullptr, stream, 0, nullptr, nullptr, &m_BuiltinValues);
+            GpuProgramParameters::StreamContents contents;
+            program->ApplyValues(stream.data(), stream.size(), contents, true);
             program->ApplyBuiltinSlots(matrices);
             WriteProgramConstants(program, program == m_VertexProgram ? 1 : 2);
-            if (!textures.empty())
-                SetTextures(kShaderFragment, int(textures.size()), textures.data());
+            if (!contents.textures.empty())
+                SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
         }
     }
     // The six builtin matrices straight into the block, for the stages that

@@ -311,8 +311,9 @@ void GpuProgramMetal::Reflect()
 
 void GpuProgramMetal::ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16])
 {
-    // The object-to-world pair is in no list: written from its slots.
-    for (int32_t slot : {int32_t(kBuiltinObjectToWorld), int32_t(kBuiltinWorldToObject)})
+    // Each builtin matrix where its slot says (the object-to-world pair is
+    // in no list; the others replace what the list's entry received).
+    for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
     {
         if (m_Params.GetBuiltinMatrixParam(slot).index < 0)
             continue;
@@ -407,21 +408,11 @@ void GpuProgramMetal::WriteValue(size_t index, const float* values, int32_t floa
     WriteMetalConstantValue(v, values, floats, dst.data(), dst.size());
 }
 
-void GpuProgramMetal::ApplyValues(const uint8_t* stream, size_t size)
+bool GpuProgramMetal::ApplyValues(const uint8_t* stream, size_t size, GpuProgramParameters::StreamContents& contents,
+                                  bool builtinsOnly)
 {
-    size_t at = 0;
-    while (at + 8 <= size)
-    {
-        int32_t header[2];
-        std::memcpy(header, stream + at, 8);
-        at += 8;
-        if (header[1] < 0 || at + size_t(header[1]) * 4 > size)
-            return;
-        std::vector<float> values{};
-        values.resize(size_t(header[1]));
-        std::memcpy(values.data(), stream + at, values.size() * 4);
-        at += values.size() * 4;
-        if (header[0] >= 0)
-            WriteValue(size_t(header[0]), values.data(), header[1]);
-    }
+    return m_Params.ReadValueStream(
+        stream, size, contents, builtinsOnly,
+        [&](size_t position, const GpuProgramParameters::ValueParameter& p, const float* values, int32_t elements)
+        { WriteValue(position, values, elements * (p.IsMatrix() ? 16 : 4)); });
 }

@@ -88,12 +88,16 @@ public:
     // stage's is empty).
     std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
     std::vector<InstancingBlock>& InstancingBlocks() { return m_InstancingBlocks; }
-    // Writes a value stream ({int32 index, int32 floats, floats}...) into
-    // the constant memory, converting by each value's type.
-    void ApplyValues(const uint8_t* stream, size_t size);
+    // Writes the values of a value stream of these parameters into the
+    // constant memory, converting by each value's type; the stream's
+    // textures, buffers and samplers go to `contents`. With `builtinsOnly`,
+    // only builtin-named values and textures are taken. False for a stream
+    // cut short.
+    bool ApplyValues(const uint8_t* stream, size_t size, GpuProgramParameters::StreamContents& contents,
+                     bool builtinsOnly = false);
     void WriteValue(size_t index, const float* values, int32_t floats);
-    // Writes the builtin matrices that only the builtin slots name (the
-    // object-to-world pair) where the program reads them.
+    // Writes the six builtin matrices where the program's builtin slots
+    // say it reads them.
     void ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16]);
 
     std::string name;

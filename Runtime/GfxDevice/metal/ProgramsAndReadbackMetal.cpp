@@ -105,11 +105,18 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         m_ConstantStream.NextBlock();
     ReserveProgramConstants(usable, p && p->Stage() == 2 ? 2 : 1);
     m_ConstantStream.FinishReservations();
+    // The stream's values go to the program's constant memory; its
+    // textures and buffers are bound here.
+    GpuProgramParameters::StreamContents contents;
     if (usable && valueStream && valueStreamSize)
-        usable->ApplyValues(valueStream, valueStreamSize);
+        usable->ApplyValues(valueStream, valueStreamSize, contents);
     WriteProgramConstants(m_VertexProgram, 1);
     WriteProgramConstants(m_FragmentProgram, 2);
     RebuildBuiltinBindings();
+    if (!contents.textures.empty())
+        SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
+    if (!contents.buffers.empty())
+        SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
 }
 
 void GfxDeviceMetal::RebuildBuiltinBindings()

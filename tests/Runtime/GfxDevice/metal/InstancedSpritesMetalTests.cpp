@@ -232,3 +232,54 @@ TEST_F(InstancedSpritesMetal, BlockMembersAreListedInTheirBlockAndTheWorldMatrix
     EXPECT_TRUE(Near(at(16, 32), {0, 0, 0, 255})) << ToString(at(16, 32));
     device().SetWorldMatrix(Matrix4x4f::identity);
 }
+
+// The program reads the value stream the parameters write: the stage's own
+// values into its constant memory at their offsets (converted by type), a
+// per-instance block's arrays into that block's memory when an overriding
+// stream carries them; a binding's stream defaults what no sheet holds.
+TEST_F(InstancedSpritesMetal, TheProgramReadsTheValueStreamIntoItsConstantMemory)
+{
+    const Stages p = {StageProgram(kShaderGpuProgramMetalVS, "vs_main", kListsVertex),
+                      StageProgram(kShaderGpuProgramMetalFS, "fs_main", kSpriteFragment)};
+    ASSERT_TRUE(p.vertex && p.fragment);
+    const GpuProgramParameters& params = p.vertex->Parameters();
+    ShaderPropertySheet sheet;
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1};
+    sheet.SetVector(FastPropertyName("_Tint"), tint);
+    sheet.SetFloat(FastPropertyName("_Scale"), 3.0f);
+    const float colors[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const float fades[2] = {0.5f, 0.25f};
+    sheet.SetArray(FastPropertyName("_InstColorArray"), ShaderPropertySheet::kVector, colors, 2);
+    sheet.SetArray(FastPropertyName("_InstFadeArray"), ShaderPropertySheet::kFloat, fades, 2);
+    auto floatsAt = [](const std::vector<uint8_t>& memory, size_t offset, size_t count)
+    {
+        std::vector<float> out(count);
+        std::memcpy(out.data(), memory.data() + offset, count * 4);
+        return out;
+    };
+
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    params.PrepareValues(&sheet, nullptr, stream, 0, nullptr, nullptr, nullptr);
+    GpuProgramParameters::StreamContents contents;
+    ASSERT_TRUE(p.vertex->ApplyValues(stream.data(), stream.size(), contents));
+    const std::vector<uint8_t>& constants = p.vertex->Constants(0);
+    EXPECT_EQ(floatsAt(constants, 64, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(floatsAt(constants, 80, 1), (std::vector<float>{3.0f}));
+    // The per-instance block is only a terminator in a binding's stream.
+    const std::vector<uint8_t>& instanced = p.vertex->InstancingBlocks()[0].memory;
+    EXPECT_EQ(floatsAt(instanced, 0, 4), (std::vector<float>{0, 0, 0, 0}));
+
+    // An overriding stream carries the per-instance arrays: vectors at
+    // 16 bytes, floats packed after the four vectors.
+    stream.clear();
+    params.PrepareOverridingValues(sheet, stream);
+    ASSERT_TRUE(p.vertex->ApplyValues(stream.data(), stream.size(), contents));
+    EXPECT_EQ(floatsAt(instanced, 0, 8), std::vector<float>(colors, colors + 8));
+    EXPECT_EQ(floatsAt(instanced, 64, 2), (std::vector<float>{0.5f, 0.25f}));
+
+    // Bound through the device with a sheet lacking them: zeros.
+    ShaderPropertySheet empty;
+    device().SetShaders(p.vertex, &params, &empty);
+    EXPECT_EQ(floatsAt(constants, 64, 4), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(floatsAt(constants, 80, 1), (std::vector<float>{0}));
+}
