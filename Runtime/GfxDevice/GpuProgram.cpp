@@ -372,7 +372,8 @@ FoundTexture LookupTexture(int32_t nameId, int32_t dimension, const ShaderProper
     if (builtins && nameId != -1 && (uint32_t(nameId) & kPropertyNameKindMask) == kPropertyNameTextureBits)
     {
         const int32_t index = int32_t(uint32_t(nameId) & ~kPropertyNameKindMask);
-        if (index < kBuiltinTextureNameCount && builtins->textureWritten[index])
+        if (index < kBuiltinTextureNameCount && builtins->textureWritten[index] &&
+            builtins->textures[index].texture.m_ID == 0)
         {
             f.texture = builtins->textures[index].texture;
             f.place = uint32_t(index);
