@@ -283,6 +283,79 @@ TEST(InstancingProps, LODFadeIsStoredInSixteenthsAndNegativeFadesAsTheirMagnitud
         EXPECT_FLOAT_EQ(QuantizeInstanceLODFade(c.fade), c.stored) << c.fade;
 }
 
+// Filling one property range at instance 1 of a three-instance sheet: the
+// flip keeps its fourth component, the two matrix arrays together take the
+// inverse of the affine part, the inverse array alone the whole inverse,
+// and a property the range's first sheet lacks comes from the fallback for
+// every node of the range. World matrix (column-major): translation x 4
+// and w 2; its whole inverse has translation x -2 and w 0.5, its affine
+// inverse translation x -4 and w 1.
+TEST(InstancingProps, ARangeFillsItsInstancesByTheRulesOfEachArray)
+{
+    Matrix4x4f world;
+    world.MakeIdentity();
+    world.m_Data[12] = 4.0f;
+    world.m_Data[15] = 2.0f;
+    struct Case
+    {
+        const char* what;
+        bool withObjectToWorld;
+        float inverseX, inverseW;
+    };
+    const Case cases[] = {{"both arrays: affine inverse", true, -4.0f, 1.0f},
+                          {"inverse alone: whole inverse", false, -2.0f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        GpuProgramParameters params =
+            c.withObjectToWorld
+                ? Params({Member("orvex_SpriteFlipArray", 8, 1, 4, 0), Member("orvex_ObjectToWorldArray", 8, 4, 4, 0),
+                          Member("orvex_WorldToObjectArray", 8, 4, 4, 0), Member("_Glow", 8, 1, 1, 0)})
+                : Params({Member("orvex_SpriteFlipArray", 8, 1, 4, 0), Member("orvex_WorldToObjectArray", 8, 4, 4, 0),
+                          Member("_Glow", 8, 1, 1, 0)});
+        const GpuProgramParameters* stages[6] = {&params, nullptr, nullptr, nullptr, nullptr, nullptr};
+        InstancingProps props;
+        props.Build(stages);
+        ShaderPropertySheet material, own;
+        material.SetFloat(FastPropertyName("_Glow"), 7.0f);
+        own.SetFloat(FastPropertyName("_Other"), 1.0f);
+        props.fallbackSheet = &material;
+        ShaderPropertySheet* sheet = props.CreateInstanceSheet(3);
+        const int32_t flipAt =
+            sheet->FindPropertyIndex(FastPropertyName("orvex_SpriteFlipArray"), ShaderPropertySheet::kVector);
+        ASSERT_GE(flipAt, 0) << c.what;
+        float* flips = reinterpret_cast<float*>(sheet->GetValueBytesForWrite(flipAt));
+        for (int i = 0; i < 12; ++i)
+            flips[i] = 5.0f;
+        InstancedNodeValues nodes[2];
+        nodes[0].worldMatrix = world;
+        nodes[0].spriteFlipX = true;
+        nodes[0].properties = &own;
+        nodes[1].worldMatrix = world;
+        nodes[1].spriteFlipY = true;
+        nodes[1].properties = &own;
+        FillInstanceProperties(props, *sheet, 1, nodes, 2);
+        const float expectedFlips[12] = {5, 5, 5, 5, -1, 1, 0, 5, 1, -1, 0, 5};
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FLOAT_EQ(flips[i], expectedFlips[i]) << c.what << " flip component " << i;
+        const int32_t inverseAt =
+            sheet->FindPropertyIndex(FastPropertyName("orvex_WorldToObjectArray"), ShaderPropertySheet::kMatrix);
+        ASSERT_GE(inverseAt, 0);
+        const float* inverses = reinterpret_cast<const float*>(sheet->GetValueBytesAt(inverseAt));
+        for (int n = 1; n <= 2; ++n)
+        {
+            EXPECT_FLOAT_EQ(inverses[n * 16 + 12], c.inverseX) << c.what;
+            EXPECT_FLOAT_EQ(inverses[n * 16 + 15], c.inverseW) << c.what;
+            EXPECT_FLOAT_EQ(inverses[n * 16 + 0], 1.0f) << c.what;
+        }
+        const int32_t glowAt = sheet->FindPropertyIndex(FastPropertyName("_Glow"), ShaderPropertySheet::kFloat);
+        ASSERT_GE(glowAt, 0);
+        const float* glows = reinterpret_cast<const float*>(sheet->GetValueBytesAt(glowAt));
+        EXPECT_FLOAT_EQ(glows[1], 7.0f) << c.what;
+        EXPECT_FLOAT_EQ(glows[2], 7.0f) << c.what;
+        sheet->Release();
+    }
+}
+
 // ---------------------------------------------------------------- draws on a null device
 
 // A program whose stream the device decodes: what each parameter received.
