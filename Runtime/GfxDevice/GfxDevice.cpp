@@ -1175,8 +1175,11 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
 
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
-    // The vertex program first: its binding starts the set the fragment
-    // program joins. Only what the sheet holds is written.
+    // An empty sheet sets nothing. The vertex program first: its binding
+    // starts the set the fragment program joins. Only what the sheet holds
+    // is written.
+    if (sheet.GetEntryCount() == 0)
+        return;
     const std::pair<GpuProgram*, const GpuProgramParameters*> bound[2] = {
         {m_BoundProgram, m_BoundParams}, {m_BoundFragmentProgram, m_BoundFragmentParams}};
     for (const auto& [program, params] : bound)
