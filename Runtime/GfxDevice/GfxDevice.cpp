@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/LogReport.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -1159,35 +1160,26 @@ void GfxDevice::NoteBoundProgram(GpuProgram* program, const GpuProgramParameters
 
 void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
 {
+    // One value stream: values, textures, buffers and samplers; while a
+    // display list records, the patches of what may change go beside it.
+    // The sheet is the second one the writer looks in, whose values a
+    // display list fetches anew from its caller's sheet.
     dynamic_array<uint8_t> stream(kMemTempAlloc);
-    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-    if (m_PatchNotes)
-        m_PatchNotes->Reset();
+    if (m_PendingPatches)
+        m_PendingPatches->Clear();
     if (params)
-        params->PrepareValues(sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
+        params->PrepareValues(nullptr, sheet, stream, 0, m_PendingPatches, nullptr, &m_BuiltinValues);
     NoteBoundProgram(program, params);
     SetShadersThreadable(program, params, stream.data(), stream.size());
-    if (!textures.empty())
-        SetTextures(kShaderFragment, int(textures.size()), textures.data());
-    BindProgramBuffers(params, sheet);
-}
-
-void GfxDevice::BindProgramBuffers(const GpuProgramParameters* params, const ShaderPropertySheet* sheet)
-{
-    if (!params || params->GetBufferParams().empty())
-        return;
-    dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
-    if (m_PatchNotes)
-        m_PatchNotes->buffers.clear();
-    params->PrepareBuffers(sheet, buffers, m_PatchNotes);
-    if (!buffers.empty())
-        SetShaderBuffers(int(buffers.size()), buffers.data());
 }
 
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
-    // The vertex program first: its binding starts the set the fragment
-    // program joins.
+    // An empty sheet sets nothing. The vertex program first: its binding
+    // starts the set the fragment program joins. Only what the sheet holds
+    // is written.
+    if (sheet.GetEntryCount() == 0)
+        return;
     const std::pair<GpuProgram*, const GpuProgramParameters*> bound[2] = {
         {m_BoundProgram, m_BoundParams}, {m_BoundFragmentProgram, m_BoundFragmentParams}};
     for (const auto& [program, params] : bound)
@@ -1195,14 +1187,10 @@ void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
         if (!program || !params)
             continue;
         dynamic_array<uint8_t> stream(kMemTempAlloc);
-        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-        if (m_PatchNotes)
-            m_PatchNotes->Reset();
-        params->PrepareValues(&sheet, nullptr, stream, &textures, &m_BuiltinValues, m_PatchNotes);
+        if (m_PendingPatches)
+            m_PendingPatches->Clear();
+        params->PrepareOverridingValues(sheet, stream);
         SetShadersThreadable(program, params, stream.data(), stream.size());
-        if (!textures.empty())
-            SetTextures(kShaderFragment, int(textures.size()), textures.data());
-        BindProgramBuffers(params, &sheet);
     }
 }
 

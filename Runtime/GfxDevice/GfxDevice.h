@@ -802,8 +802,10 @@ public:
                                       const uint8_t* valueStream, size_t valueStreamSize)
     {
     }
-    // Prepares the values of `params` from `sheet` and binds the program,
-    // with the textures the sheet names. A program of the fragment stage
+    // Prepares the value stream of `params` from `sheet` and the builtin
+    // values (GpuProgramParameters::PrepareValues) and binds the program
+    // with it; the back-end sets the values, textures, buffers and samplers
+    // the stream holds. A program of the fragment stage
     // alone (stage 2) joins the bound vertex program; any other starts a
     // new binding.
     void SetShaders(GpuProgram* program, const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
@@ -814,10 +816,9 @@ public:
         return which == 0 ? m_BoundParams : which == 1 ? m_BoundFragmentParams : nullptr;
     }
     // Sets the values a sheet holds on the bound programs (those it does not
-    // hold keep what they had).
+    // hold keep what they had), through a stream of
+    // GpuProgramParameters::PrepareOverridingValues.
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
-    // The buffers `sheet` holds for the program's storage buffers, bound.
-    void BindProgramBuffers(const GpuProgramParameters* params, const ShaderPropertySheet* sheet);
     // Whether a pass binds one program per stage (its vertex program, then
     // its fragment program) rather than one program holding both.
     virtual bool UsesPerStagePrograms() const { return false; }
@@ -1316,9 +1317,10 @@ protected:
     GpuProgram* m_BoundFragmentProgram = nullptr;
     const GpuProgramParameters* m_BoundFragmentParams = nullptr;
     void NoteBoundProgram(GpuProgram* program, const GpuProgramParameters* params);
-    // While a display list records: where the values the program binding
-    // prepares came from (the recording device turns them into patches).
-    ValuePatchNotes* m_PatchNotes = nullptr;
+    // While a display list records: the patches of the value stream the
+    // program binding prepares, at offsets within that stream (the
+    // recording device moves them to where the stream lands).
+    DisplayListPatchInfo* m_PendingPatches = nullptr;
     int m_BatchingMode = 0;
 
     int m_ImmediatePrimitive = -1;

@@ -25,31 +25,6 @@ void AppendStream(dynamic_array<uint8_t>& stream, const void* bytes, size_t size
 }
 } // namespace
 
-void GpuProgramParameters::PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers,
-                                          ValuePatchNotes* notes) const
-{
-    if (!sheet)
-        return;
-    for (const BufferParameter& p : m_Buffers)
-    {
-        FastPropertyName name;
-        name.index = p.nameId;
-        const int32_t index = sheet->FindPropertyIndex(name, ShaderPropertySheet::kBuffer);
-        if (index < 0)
-            continue;
-        GfxBufferParam b;
-        b.binding = p.binding;
-        b.counterBinding = p.counterBinding;
-        b.counterOffset = p.counterOffset;
-        std::memcpy(&b.buffer, sheet->GetValueBytesAt(index), sizeof b.buffer);
-        if (notes)
-            notes->buffers.push_back(ValuePatchNote{uint32_t(buffers.size()), 0, uint32_t(p.nameId),
-                                                    sheet->GetDescriptorAt(index) & ShaderPropertySheet::kOffsetMask, 0,
-                                                    0, 1, 1});
-        buffers.push_back(b);
-    }
-}
-
 size_t GpuProgramParameters::GetValueCountInAllLists() const
 {
     size_t count = m_Values.size();
@@ -78,125 +53,6 @@ int32_t GpuProgramParameters::ConstantBufferKindOf(const char* blockName)
     static const char kPrefix[] = "OrvexInstancing";
     return blockName && std::strncmp(blockName, kPrefix, sizeof kPrefix - 1) == 0 ? kConstantBufferPerInstance
                                                                                   : kConstantBufferOther;
-}
-
-void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheet,
-                                         const float builtinMatrices[kBuiltinMatrixSlotCount][16],
-                                         dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
-                                         const BuiltinShaderValues* builtins, ValuePatchNotes* notes) const
-{
-    const size_t valueCount = GetValueCountInAllLists();
-    for (size_t i = 0; i < valueCount; ++i)
-    {
-        const ValueParameter& p = GetValueInAllLists(i);
-        const float* values = nullptr;
-        int32_t floats = 0;
-        if (p.builtinSlot >= 0 && p.builtinSlot < kBuiltinMatrixSlotCount)
-        {
-            if (builtinMatrices)
-            {
-                values = builtinMatrices[p.builtinSlot];
-                floats = 16;
-            }
-        }
-        else if (int32_t found = 0, perElement = 0;
-                 builtins && (values = builtins->FindValues(p.nameId, p.arraySize > 0 ? p.arraySize : 1, &found,
-                                                            &perElement)) != nullptr)
-        {
-            // The builtin block answers only for entries written into it.
-            floats = found * perElement;
-            if (notes && floats > 0)
-                notes->values.push_back(ValuePatchNote{uint32_t(stream.size() + 8), perElement == 16 ? 2 : 1,
-                                                       uint32_t(p.nameId), 0, 0, 0, uint16_t(found), uint16_t(found)});
-        }
-        else if (sheet)
-        {
-            const ShaderPropertySheet::Kind kind =
-                p.rows >= 3 ? ShaderPropertySheet::kMatrix : ShaderPropertySheet::kVector;
-            int32_t count = 0;
-            FastPropertyName name;
-            name.index = p.nameId;
-            values = sheet->GetValues(name, kind, &count);
-            int32_t perElement = kind == ShaderPropertySheet::kMatrix ? 16 : 4;
-            if (!values && kind == ShaderPropertySheet::kVector)
-            {
-                // A scalar parameter may be given as a float.
-                values = sheet->GetValues(name, ShaderPropertySheet::kFloat, &count);
-                perElement = 1;
-            }
-            if (values)
-            {
-                // Vectors are stored with four floats; a parameter with fewer
-                // components reads the first ones of each element, so only the
-                // element count is clipped here and the back-end strides by four.
-                const int32_t declared = p.arraySize > 0 ? p.arraySize : 1;
-                const int32_t elements = count < declared ? count : declared;
-                floats = elements * perElement;
-                // Where the values sit in the sheet, for a recording's patches.
-                const uint32_t place = notes ? sheet->GetDescriptorAt(sheet->FindPropertyIndex(
-                                                   name, perElement == 1 ? ShaderPropertySheet::kFloat : kind)) &
-                                                   ShaderPropertySheet::kOffsetMask
-                                             : 0;
-                if (perElement == 1)
-                {
-                    // Widen scalars to four-float elements: one float patch each.
-                    const int32_t header[2] = {int32_t(i), elements * 4};
-                    AppendStream(stream, header, sizeof(header));
-                    if (notes)
-                        for (int32_t e = 0; e < elements; ++e)
-                            notes->values.push_back(ValuePatchNote{uint32_t(stream.size()) + uint32_t(e) * 16, 0,
-                                                                   uint32_t(p.nameId), place + uint32_t(e) * 4, 0, 0, 1,
-                                                                   1});
-                    for (int32_t e = 0; e < elements; ++e)
-                    {
-                        const float v[4] = {values[e], 0.0f, 0.0f, 0.0f};
-                        AppendStream(stream, v, sizeof(v));
-                    }
-                    continue;
-                }
-                if (notes && floats > 0)
-                    notes->values.push_back(
-                        ValuePatchNote{uint32_t(stream.size() + 8), kind == ShaderPropertySheet::kMatrix ? 2 : 1,
-                                       uint32_t(p.nameId), place, 0, 0, uint16_t(count), uint16_t(elements)});
-            }
-        }
-        if (!values || floats <= 0)
-            continue;
-        const int32_t header[2] = {int32_t(i), floats};
-        AppendStream(stream, header, sizeof(header));
-        AppendStream(stream, values, size_t(floats) * sizeof(float));
-    }
-    if (textures && (sheet || builtins))
-        for (const TextureParameter& t : m_Textures)
-        {
-            FastPropertyName name;
-            name.index = t.nameId;
-            GfxTextureParam param;
-            param.samplerUnit = t.unit;
-            int32_t dimension = kTexDim2D;
-            BuiltinTextureValue builtin;
-            if (builtins && builtins->FindTexture(t.nameId, &builtin))
-            {
-                param.textureID = builtin.texture;
-                param.dimension = builtin.dimension;
-                if (notes)
-                    notes->textures.push_back(ValuePatchNote{uint32_t(textures->size()), 0, uint32_t(t.nameId),
-                                                             uint32_t(t.nameId) & ~kPropertyNameTextureBits, t.unit,
-                                                             int16_t(param.dimension), 1, 1});
-                textures->push_back(param);
-            }
-            else if (sheet && sheet->GetTextureForDrawing(name, &param.textureID, &dimension))
-            {
-                param.dimension = dimension;
-                // A texture found in the sheet is patched from the same place;
-                // a default texture has no place and is not patched.
-                const int32_t place = notes ? sheet->FindTextureProperty(name) : -1;
-                if (place >= 0)
-                    notes->textures.push_back(ValuePatchNote{uint32_t(textures->size()), 0, uint32_t(t.nameId),
-                                                             uint32_t(place), t.unit, int16_t(param.dimension), 1, 1});
-                textures->push_back(param);
-            }
-        }
 }
 
 // ---------------------------------------------------------------- building
@@ -411,10 +267,45 @@ FoundValue LookupValue(int32_t nameId, int group, const ShaderPropertySheet* loc
         f.source = kSourceNone;
         return f;
     }
+    auto inSheets = [&](int32_t id)
+    {
+        const ShaderPropertySheet::Kind kind = group == 0   ? ShaderPropertySheet::kFloat
+                                               : group == 1 ? ShaderPropertySheet::kVector
+                                                            : ShaderPropertySheet::kMatrix;
+        FastPropertyName name;
+        name.index = id;
+        const ShaderPropertySheet* sheets[2] = {local, global};
+        for (int s = 0; s < 2; ++s)
+        {
+            if (!sheets[s])
+                continue;
+            const int32_t entry = sheets[s]->FindPropertyIndex(name, kind);
+            if (entry < 0)
+                continue;
+            f.values = reinterpret_cast<const float*>(sheets[s]->GetValueBytesAt(entry));
+            f.floats = 0;
+            f.count = sheets[s]->GetArraySizeAt(entry);
+            if (f.count < 1)
+                f.count = 1;
+            f.place = sheets[s]->GetDescriptorAt(entry) & ShaderPropertySheet::kOffsetMask;
+            f.source = s == 0 ? kSourceLocal : kSourceGlobal;
+            return true;
+        }
+        return false;
+    };
     if (IsBuiltinPropertyNameId(nameId))
     {
         const uint32_t kind = uint32_t(nameId) & kPropertyNameKindMask;
         const int32_t index = int32_t(uint32_t(nameId) & ~kPropertyNameKindMask);
+        // A builtin value never written (or a stream without the table, of
+        // what one sheet overrides) is the sheets' where they hold it, such
+        // as the instancing base id an instanced draw's sheet carries.
+        const bool written =
+            builtins &&
+            ((kind == kPropertyNameVectorBit && index < kBuiltinVectorParamCount && builtins->vectorWritten[index]) ||
+             (kind == kPropertyNameMatrixBit && index < kBuiltinMatrixParamCount && builtins->matrixWritten[index]));
+        if (!written && inSheets(nameId))
+            return f;
         if (!builtins)
             return f;
         if (kind == kPropertyNameVectorBit && index < kBuiltinVectorParamCount)
@@ -437,27 +328,7 @@ FoundValue LookupValue(int32_t nameId, int group, const ShaderPropertySheet* loc
         f.source = kSourceBuiltin;
         return f;
     }
-    const ShaderPropertySheet::Kind kind = group == 0   ? ShaderPropertySheet::kFloat
-                                           : group == 1 ? ShaderPropertySheet::kVector
-                                                        : ShaderPropertySheet::kMatrix;
-    FastPropertyName name;
-    name.index = nameId;
-    const ShaderPropertySheet* sheets[2] = {local, global};
-    for (int s = 0; s < 2; ++s)
-    {
-        if (!sheets[s])
-            continue;
-        const int32_t entry = sheets[s]->FindPropertyIndex(name, kind);
-        if (entry < 0)
-            continue;
-        f.values = reinterpret_cast<const float*>(sheets[s]->GetValueBytesAt(entry));
-        f.count = sheets[s]->GetArraySizeAt(entry);
-        if (f.count < 1)
-            f.count = 1;
-        f.place = sheets[s]->GetDescriptorAt(entry) & ShaderPropertySheet::kOffsetMask;
-        f.source = s == 0 ? kSourceLocal : kSourceGlobal;
-        return f;
-    }
+    inSheets(nameId);
     return f;
 }
 
@@ -496,6 +367,21 @@ FoundTexture LookupTexture(int32_t nameId, int32_t dimension, const ShaderProper
     };
     if (throughSlot(nameId, true))
         return f;
+    // A builtin slot written with no texture binds none (a lightmap index
+    // past the lightmaps draws black, not the default texture).
+    if (builtins && nameId != -1 && (uint32_t(nameId) & kPropertyNameKindMask) == kPropertyNameTextureBits)
+    {
+        const int32_t index = int32_t(uint32_t(nameId) & ~kPropertyNameKindMask);
+        if (index < kBuiltinTextureNameCount && builtins->textureWritten[index] &&
+            builtins->textures[index].texture.m_ID == 0)
+        {
+            f.texture = builtins->textures[index].texture;
+            f.place = uint32_t(index);
+            f.slot = index;
+            f.source = kSourceBuiltin;
+            return f;
+        }
+    }
     FastPropertyName name;
     name.index = nameId;
     const ShaderPropertySheet* sheets[2] = {local, global};
@@ -516,6 +402,16 @@ FoundTexture LookupTexture(int32_t nameId, int32_t dimension, const ShaderProper
         }
         if (throughSlot(v->defaultTextureName, false))
             return f;
+        // Else the default texture the shader names for the entry.
+        TextureID named;
+        int32_t namedDimension = 0;
+        if (v->textureID == 0 && sheets[s]->GetTextureForDrawing(name, &named, &namedDimension) && named.m_ID != 0)
+        {
+            f.texture = named;
+            f.place = uint32_t(offset);
+            f.source = s == 0 ? kSourceLocal : kSourceGlobal;
+            return f;
+        }
     }
     // Found nowhere: the default texture of the parameter's dimension.
     f.texture = GetDimensionDefaultTexture(dimension);
@@ -681,9 +577,17 @@ void GpuProgramParameters::PrepareOverridingValues(const ShaderPropertySheet& sh
         FastPropertyName name;
         name.index = t.nameId;
         const ShaderTextureValue* v = sheet.GetTextureValueAtOffset(sheet.FindTextureProperty(name));
-        if (!v || v->textureID == 0 || !DimensionFits(v->textureDimension, t.dimension))
+        if (!v)
             continue;
-        const uint32_t binding[3] = {uint32_t(t.unit), uint32_t(t.samplerIndex), uint32_t(v->textureID)};
+        // An entry without a texture binds the default its shader names.
+        TextureID texture;
+        texture.m_ID = v->textureID;
+        int32_t dimension = v->textureDimension;
+        if (texture.m_ID == 0)
+            sheet.GetTextureForDrawing(name, &texture, &dimension);
+        if (texture.m_ID == 0 || !DimensionFits(dimension, t.dimension))
+            continue;
+        const uint32_t binding[3] = {uint32_t(t.unit), uint32_t(t.samplerIndex), uint32_t(texture.m_ID)};
         AppendStream(output, binding, sizeof binding);
         ++written;
     }

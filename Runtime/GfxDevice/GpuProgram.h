@@ -2,7 +2,9 @@
 // GPU programs: what one shader sub-program becomes on the device, the
 // description of the parameters it reads, and the value stream prepared
 // from property sheets and the device's builtin matrices before each draw.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -40,37 +42,6 @@ struct GfxBufferParam
     // offset (-1: no counter).
     int32_t counterBinding = -1;
     int32_t counterOffset = -1;
-};
-
-// Where a value the writer put into a value stream came from, noted while
-// a display list is recorded so that each replay can fetch it anew (the
-// source words as display-list patches read them). Values: `position` is the
-// byte offset of the first float in the stream, `kind` 0 float, 1 vector, 2
-// matrix. Textures and buffers: `position` is the entry's index in the
-// texture or buffer list the writer filled.
-struct ValuePatchNote
-{
-    uint32_t position = 0;
-    int32_t kind = 0;
-    uint32_t sourceLow = 0;
-    uint32_t sourceHigh = 0;
-    int32_t textureWordA = 0;
-    int16_t textureWordB = 0;
-    uint16_t arraySize = 0;
-    uint16_t valueCount = 0;
-};
-struct ValuePatchNotes
-{
-    ValuePatchNotes() : values(kMemGfxDevice), textures(kMemGfxDevice), buffers(kMemGfxDevice) {}
-    dynamic_array<ValuePatchNote> values;
-    dynamic_array<ValuePatchNote> textures;
-    dynamic_array<ValuePatchNote> buffers;
-    void Reset()
-    {
-        values.clear();
-        textures.clear();
-        buffers.clear();
-    }
 };
 
 class GpuProgramParameters
@@ -233,14 +204,30 @@ public:
                        bool* missingTexture, const BuiltinShaderValues* builtins) const;
     // Appends a value stream of only what `sheet` holds.
     void PrepareOverridingValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output) const;
+
+    // What a back-end takes from one value stream of these parameters.
+    struct StreamContents
+    {
+        StreamContents() : textures(kMemTempAlloc), buffers(kMemTempAlloc), samplers(kMemTempAlloc) {}
+        // Bindings {unit, texture, the parameter's dimension (2D for "any")}.
+        dynamic_array<GfxTextureParam> textures;
+        // Buffers with a value, at their parameter's binding and counter.
+        dynamic_array<GfxBufferParam> buffers;
+        dynamic_array<SamplerParameter> samplers;
+    };
+    // Reads a stream written by PrepareValues or PrepareOverridingValues:
+    // each value entry but the builtin slots' matrices goes to `value` (its
+    // position as GetValueInAllLists numbers it, its elements widened to four floats, sixteen for a matrix,
+    // and the element count); the texture, buffer and sampler sections go
+    // to `contents`. With `builtinsOnly`, only values and textures named by
+    // builtin ids are taken, and no buffers. False for a stream cut short.
+    template <class ValueFn>
+    bool ReadValueStream(const uint8_t* stream, size_t size, StreamContents& contents, bool builtinsOnly,
+                         ValueFn&& value) const;
     void AddConstantBuffer(const ConstantBufferInfo& b) { m_ConstantBuffers.push_back(b); }
     const dynamic_array<ConstantBufferInfo>& GetConstantBuffers() const { return m_ConstantBuffers; }
     void AddBufferParameter(const BufferParameter& p) { m_Buffers.push_back(p); }
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_Buffers; }
-    // The buffers the sheet holds for the buffer parameters, {binding,
-    // buffer}; parameters the sheet has no buffer for are left out.
-    void PrepareBuffers(const ShaderPropertySheet* sheet, dynamic_array<GfxBufferParam>& buffers,
-                        ValuePatchNotes* notes = nullptr) const;
     void AddValueParameter(const ValueParameter& p) { m_Values.push_back(p); }
     void AddTextureParameter(const TextureParameter& p) { m_Textures.push_back(p); }
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_Values; }
@@ -250,19 +237,6 @@ public:
     // buffer's list in buffer order.
     size_t GetValueCountInAllLists() const;
     const ValueParameter& GetValueInAllLists(size_t position) const;
-
-    // Writes the value stream: per value parameter (numbered across all the
-    // lists, as GetValueInAllLists numbers them) whose value is found (the
-    // builtin matrices first, then the sheet), {int32 parameter index, int32
-    // float count, the floats}; values are clipped to the parameter's size. A
-    // missing value is skipped (the uniform keeps what it had). Bound textures
-    // are written to `textures` as {unit, texture id, dimension}. With
-    // `builtins`, a parameter named after a builtin value that the block holds
-    // takes the block's value over the sheet's. With `notes`, every value
-    // taken from the sheet or the builtin block is noted.
-    void PrepareValues(const ShaderPropertySheet* sheet, const float builtinMatrices[kBuiltinMatrixSlotCount][16],
-                       dynamic_array<uint8_t>& stream, dynamic_array<GfxTextureParam>* textures,
-                       const struct BuiltinShaderValues* builtins = nullptr, ValuePatchNotes* notes = nullptr) const;
 
 private:
     int32_t m_FloatCount = 0;
@@ -279,6 +253,124 @@ private:
     dynamic_array<int32_t> m_CounterBufferBindings = dynamic_array<int32_t>(kMemGfxDevice);
     BuiltinMatrixParam m_BuiltinMatrices[kBuiltinMatrixSlotCount];
 };
+
+template <class ValueFn>
+bool GpuProgramParameters::ReadValueStream(const uint8_t* stream, size_t size, StreamContents& contents,
+                                           bool builtinsOnly, ValueFn&& value) const
+{
+    size_t at = 0;
+    auto word = [&](uint32_t* w)
+    {
+        if (at + 4 > size)
+            return false;
+        std::memcpy(w, stream + at, 4);
+        at += 4;
+        return true;
+    };
+    auto isBuiltin = [](int32_t id) { return id != -1 && uint32_t(id) >= kPropertyNameVectorBit; };
+    dynamic_array<float> widened(kMemTempAlloc);
+    // The loose list, then each constant buffer's.
+    size_t base = 0;
+    for (size_t list = 0; list <= m_ConstantBuffers.size(); ++list)
+    {
+        const dynamic_array<ValueParameter>& values = list == 0 ? m_Values : m_ConstantBuffers[list - 1].values;
+        const int32_t floats = list == 0 ? m_FloatCount : m_ConstantBuffers[list - 1].floatCount;
+        const int32_t vectors = list == 0 ? m_VectorCount : m_ConstantBuffers[list - 1].vectorCount;
+        for (;;)
+        {
+            uint32_t header = 0;
+            if (!word(&header))
+                return false;
+            const uint32_t position = header & 0xFFFFu;
+            if (position == 0xFFFFu)
+                break;
+            const int32_t n = int32_t(header >> 16);
+            if (position >= values.size())
+                return false;
+            const int32_t group = int32_t(position) < floats ? 0 : int32_t(position) < floats + vectors ? 1 : 2;
+            const size_t elementBytes = group == 0 ? 4 : group == 1 ? 16 : 64;
+            if (at + elementBytes * size_t(n) > size)
+                return false;
+            const ValueParameter& p = values[position];
+            // The builtin matrices of the slots are the device's to set at
+            // each draw (from its own matrix state), never from a stream.
+            if (p.builtinSlot < 0 && (!builtinsOnly || isBuiltin(p.nameId)))
+            {
+                // Elements of four floats (sixteen for a matrix), as the
+                // programs' setters take them.
+                const size_t stride = group == 2 ? 16 : 4;
+                widened.resize_initialized(stride * size_t(n), 0.0f);
+                if (group == 0)
+                {
+                    std::fill(widened.begin(), widened.end(), 0.0f);
+                    for (int32_t e = 0; e < n; ++e)
+                        std::memcpy(&widened[size_t(e) * 4], stream + at + size_t(e) * 4, 4);
+                }
+                else
+                    std::memcpy(widened.data(), stream + at, elementBytes * size_t(n));
+                value(base + position, p, widened.data(), n);
+            }
+            at += elementBytes * size_t(n);
+        }
+        base += values.size();
+    }
+    uint32_t count = 0;
+    if (!word(&count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t binding[3];
+        if (at + sizeof binding > size)
+            return false;
+        std::memcpy(binding, stream + at, sizeof binding);
+        at += sizeof binding;
+        GfxTextureParam t;
+        t.samplerUnit = int32_t(binding[0]);
+        t.textureID.m_ID = binding[2];
+        const TextureParameter* parameter = nullptr;
+        for (const TextureParameter& candidate : m_Textures)
+            if (candidate.unit == t.samplerUnit && candidate.samplerIndex == int32_t(binding[1]))
+            {
+                parameter = &candidate;
+                break;
+            }
+        t.dimension = parameter && parameter->dimension != kTexDimAny ? parameter->dimension : kTexDim2D;
+        if (builtinsOnly && (!parameter || !isBuiltin(parameter->nameId)))
+            continue;
+        contents.textures.push_back(t);
+    }
+    for (;;)
+    {
+        uint32_t position = 0, buffer = 0;
+        if (!word(&position))
+            return false;
+        if (position == 0xFFFFFFFFu)
+            break;
+        if (!word(&buffer))
+            return false;
+        if (position >= m_Buffers.size() || buffer == 0 || builtinsOnly)
+            continue;
+        const BufferParameter& b = m_Buffers[position];
+        GfxBufferParam param;
+        param.binding = b.binding;
+        param.buffer = buffer;
+        param.counterBinding = b.counterBinding;
+        param.counterOffset = b.counterOffset;
+        contents.buffers.push_back(param);
+    }
+    if (!word(&count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SamplerParameter sampler;
+        if (at + sizeof sampler > size)
+            return false;
+        std::memcpy(&sampler, stream + at, sizeof sampler);
+        at += sizeof sampler;
+        contents.samplers.push_back(sampler);
+    }
+    return true;
+}
 
 // Filled by a program that reflects its own parameters.
 struct CreateGpuProgramOutput

@@ -441,7 +441,8 @@ int32_t ShaderLabPass::ComputePassValuesHash(const ShaderKeywordSet& keywords, c
         for (const ShaderPropertySheet* sheet : {material, &context.properties})
         {
             values.clear();
-            variant->GetParameters().PrepareValues(sheet, nullptr, values, nullptr);
+            if (sheet)
+                variant->GetParameters().PrepareOverridingValues(*sheet, values);
             bytes.insert(bytes.end(), values.begin(), values.end());
         }
     }

@@ -243,9 +243,16 @@ const Family kFamilies[] = {
          // Binding 3 reads "_Palette", buffer 42; "_Missing" has no buffer in the sheet.
          if (!AreFastPropertyNamesInitialized())
              InitFastPropertyNames();
-         GpuProgramParameters params;
-         params.AddBufferParameter({FastPropertyName("_Palette").index, 3});
-         params.AddBufferParameter({FastPropertyName("_Missing").index, 5});
+         // The device reads the parameters when it takes the stream (on the
+         // worker, later): they live as long as a program's would.
+         static const GpuProgramParameters params = []
+         {
+             GpuProgramParameters p;
+             p.AddBufferParameter({FastPropertyName("_Palette").index, 3});
+             p.AddBufferParameter({FastPropertyName("_Missing").index, 5});
+             p.CalculateBufferSize();
+             return p;
+         }();
          ShaderPropertySheet sheet;
          sheet.SetBuffer(FastPropertyName("_Palette"), 42);
          d.SetShaders(nullptr, &params, &sheet);

@@ -119,14 +119,16 @@ TEST(DisplayListFetch, TexturesAndBuffersComeFromTheirPlacesOrAreEmpty)
         p.textureWordB = kTexDim2D;
         uint8_t out[12];
         FetchTexturePatch(p, &sheet, builtins, out);
-        GfxTextureParam binding;
-        std::memcpy(&binding, out, 12);
-        return std::vector<int32_t>{binding.samplerUnit, binding.textureID.m_ID, binding.dimension};
+        // The value stream's binding: {index, sampler index, texture}.
+        int32_t binding[3];
+        std::memcpy(binding, out, 12);
+        return std::vector<int32_t>{binding[0], binding[1], binding[2]};
     };
     const uint32_t texAt = uint32_t(sheet.FindTextureProperty(FastPropertyName("_MainTex")));
     EXPECT_EQ(textureFor(Patch(uint32_t(FastPropertyName("_MainTex").index), texAt, 1, 1)),
-              (std::vector<int32_t>{5, texture.m_ID, kTexDim2D}));
-    EXPECT_EQ(textureFor(Patch(0xC0000000u | 2, 2, 1, 1)), (std::vector<int32_t>{5, builtinTexture.m_ID, kTexDim2D}));
+              (std::vector<int32_t>{5, kTexDim2D, int32_t(texture.m_ID)}));
+    EXPECT_EQ(textureFor(Patch(0xC0000000u | 2, 2, 1, 1)),
+              (std::vector<int32_t>{5, kTexDim2D, int32_t(builtinTexture.m_ID)}));
     EXPECT_EQ(textureFor(Patch(uint32_t(FastPropertyName("_MainTex").index), 0xFFFFFFFFu, 1, 1)),
               (std::vector<int32_t>{0, 0, 0}))
         << "by name: an empty binding";
@@ -165,20 +167,24 @@ public:
     int shaderBindings = 0;
     std::atomic<bool> holdClears{false};
 
-    void SetShadersThreadable(GpuProgram*, const GpuProgramParameters*, const uint8_t* stream, size_t size) override
+    void SetShadersThreadable(GpuProgram*, const GpuProgramParameters* params, const uint8_t* stream,
+                              size_t size) override
     {
         ++shaderBindings;
         values.clear();
-        for (size_t at = 0; at + 8 <= size;)
-        {
-            int32_t header[2];
-            std::memcpy(header, stream + at, 8);
-            at += 8;
-            std::vector<float> floats(static_cast<size_t>(header[1]));
-            std::memcpy(floats.data(), stream + at, floats.size() * 4);
-            at += floats.size() * 4;
-            values[header[0]] = floats;
-        }
+        if (!params)
+            return;
+        // As a back-end reads the stream: values by position, elements of
+        // four floats (sixteen for a matrix); textures and buffers bound.
+        GpuProgramParameters::StreamContents contents;
+        params->ReadValueStream(
+            stream, size, contents, false,
+            [&](size_t position, const GpuProgramParameters::ValueParameter& p, const float* floats, int32_t elements)
+            { values[int32_t(position)].assign(floats, floats + size_t(elements) * (p.IsMatrix() ? 16 : 4)); });
+        if (!contents.textures.empty())
+            SetTextures(1, int(contents.textures.size()), contents.textures.data());
+        if (!contents.buffers.empty())
+            SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
     }
     void SetTextures(int, int count, const GfxTextureParam* t) override { textures.assign(t, t + count); }
     void SetShaderBuffers(int count, const GfxBufferParam* b) override { buffers.assign(b, b + count); }
@@ -200,9 +206,9 @@ public:
     explicit StageProgram(int stage) { m_Stage = stage; }
 };
 
-// Parameters 0 "_Color" (vector), 1 "_Mats" (two matrices), 2 "_Glow"
-// (float), 3 builtin vector 3; texture "_MainTex" at unit 4; buffer "_Data"
-// at binding 2.
+// Parameters, sorted: 0 "_Glow" (float), 1 "_Color" (vector), 2 builtin
+// vector 3, 3 "_Mats" (two matrices); texture "_MainTex" at unit 4; buffer
+// "_Data" at binding 2.
 GpuProgramParameters MakeParams()
 {
     GpuProgramParameters p;
@@ -213,6 +219,7 @@ GpuProgramParameters MakeParams()
         v.arraySize = arraySize;
         v.rows = rows;
         v.cols = cols;
+        v.flags = rows > 1 ? GpuProgramParameters::kValueFlagMatrix : 0;
         p.AddValueParameter(v);
     };
     value(FastPropertyName("_Color").index, 1, 1, 4);
@@ -227,6 +234,7 @@ GpuProgramParameters MakeParams()
     b.nameId = FastPropertyName("_Data").index;
     b.binding = 2;
     p.AddBufferParameter(b);
+    p.CalculateBufferSize();
     return p;
 }
 
@@ -275,12 +283,12 @@ TEST(DisplayListPatches, ACallDeliversTheCallersValuesDirectlyAndThroughTheWorke
         client->SetBuiltinVectorParam(3, Vector4f(9, 8, 7, 6));
         list->Call(*client, &b);
         client->FinishCommands();
-        EXPECT_EQ(real.values[0], (std::vector<float>{5, 6, 7, 8}));
-        ASSERT_EQ(real.values[1].size(), 32u);
-        EXPECT_EQ(real.values[1][0], 5.0f);
-        EXPECT_EQ(real.values[1][16], 10.0f);
-        EXPECT_EQ(real.values[2], (std::vector<float>{50, 0, 0, 0}));
-        EXPECT_EQ(real.values[3], (std::vector<float>{9, 8, 7, 6})) << "the builtin as it is at the call";
+        EXPECT_EQ(real.values[1], (std::vector<float>{5, 6, 7, 8}));
+        ASSERT_EQ(real.values[3].size(), 32u);
+        EXPECT_EQ(real.values[3][0], 5.0f);
+        EXPECT_EQ(real.values[3][16], 10.0f);
+        EXPECT_EQ(real.values[0], (std::vector<float>{50, 0, 0, 0}));
+        EXPECT_EQ(real.values[2], (std::vector<float>{9, 8, 7, 6})) << "the builtin as it is at the call";
         ASSERT_EQ(real.textures.size(), 1u);
         EXPECT_EQ(real.textures[0].samplerUnit, 4);
         EXPECT_EQ(real.textures[0].textureID.m_ID, textureB.m_ID);
@@ -292,7 +300,7 @@ TEST(DisplayListPatches, ACallDeliversTheCallersValuesDirectlyAndThroughTheWorke
         real.values.clear();
         client->CallDisplayList(list);
         client->FinishCommands();
-        EXPECT_EQ(real.values[0], (std::vector<float>{5, 6, 7, 8}));
+        EXPECT_EQ(real.values[1], (std::vector<float>{5, 6, 7, 8}));
         list->Release();
         delete client;
     }

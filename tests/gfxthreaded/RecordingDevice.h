@@ -225,6 +225,16 @@ public:
                               size_t size) override
     {
         Note("SetShaders", values, size);
+        // As a back-end does: the stream's textures and buffers are bound.
+        if (!params)
+            return;
+        GpuProgramParameters::StreamContents contents;
+        params->ReadValueStream(values, size, contents, false,
+                                [](size_t, const GpuProgramParameters::ValueParameter&, const float*, int32_t) {});
+        if (!contents.textures.empty())
+            SetTextures(1, int(contents.textures.size()), contents.textures.data());
+        if (!contents.buffers.empty())
+            SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
     }
     void SetShaderBuffers(int count, const GfxBufferParam* buffers) override
     {

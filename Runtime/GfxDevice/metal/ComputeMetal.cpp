@@ -256,6 +256,7 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
         return;
     // One block of the constant stream holds the kernel's buffers, each at
     // its compute slot, bound on the compute encoder (when there is one).
+    KeepConstantBlock();
     m_ConstantStream.NextBlock();
     for (int i = 0; i < count; ++i)
         if (bindIndices[i] >= 0)

@@ -31,6 +31,7 @@ void MetalConstantStream::StartFrame()
     std::memset(m_Slots, 0, sizeof m_Slots);
     std::memset(m_Reserved, 0, sizeof m_Reserved);
     m_PendingSize = 0;
+    m_FinishedSize = 0;
 }
 
 void MetalConstantStream::Reserve(int stage, uint32_t size, int slot)
@@ -46,7 +47,13 @@ void MetalConstantStream::FinishReservations()
 {
     m_PendingSize = (m_PendingSize + 63) & ~63;
     if (!Fits(m_BlockPosition, m_PendingSize))
-        NewAllocation(uint32_t(m_PendingSize));
+    {
+        const std::shared_ptr<plat::mtl::Buffer> keep = m_Buffer;
+        const uint8_t* written = m_WriteAddress ? m_WriteAddress + m_BlockPosition : nullptr;
+        if (NewAllocation(uint32_t(m_PendingSize)) && written && m_FinishedSize > 0)
+            std::memmove(m_WriteAddress, written, size_t(m_FinishedSize));
+    }
+    m_FinishedSize = m_PendingSize;
 }
 
 void MetalConstantStream::NextBlock()
@@ -55,6 +62,7 @@ void MetalConstantStream::NextBlock()
     std::memset(m_Slots, 0, sizeof m_Slots);
     std::memset(m_Reserved, 0, sizeof m_Reserved);
     m_PendingSize = 0;
+    m_FinishedSize = 0;
 }
 
 void MetalConstantStream::CopyBlock(const uint8_t* source, int32_t advance, int32_t size)
@@ -108,6 +116,7 @@ void MetalConstantStream::Restore()
         std::memcpy(m_Slots, m_SavedSlots, sizeof m_Slots);
         std::memcpy(m_Reserved, m_SavedReserved, sizeof m_Reserved);
         m_PendingSize = m_SavedPendingSize;
+        m_FinishedSize = m_PendingSize;
     }
     m_SavedPendingSize = 0;
     m_SavedWriteAddress = nullptr;
@@ -124,4 +133,27 @@ uint8_t* MetalConstantStream::SlotAddress(int stage, int slot) const
 bool MetalConstantStream::IsReserved(int stage, int slot) const
 {
     return stage >= 0 && stage < kStageCount && slot >= 0 && slot < kSlotCount && ((m_Reserved[stage] >> slot) & 1u);
+}
+
+void MetalConstantStream::KeepBlock()
+{
+    m_KeptBuffer = m_Buffer;
+    m_KeptAddress = m_WriteAddress ? m_WriteAddress + m_BlockPosition : nullptr;
+    std::memcpy(m_KeptSlots, m_Slots, sizeof m_Slots);
+    std::memcpy(m_KeptReserved, m_Reserved, sizeof m_Reserved);
+}
+
+const uint8_t* MetalConstantStream::KeptSlotAddress(int stage, int slot) const
+{
+    if (!m_KeptAddress || stage < 0 || stage >= kStageCount || slot < 0 || slot >= kSlotCount ||
+        !((m_KeptReserved[stage] >> slot) & 1u))
+        return nullptr;
+    return m_KeptAddress + m_KeptSlots[stage][slot];
+}
+
+void MetalConstantStream::ForgetKeptBlock()
+{
+    m_KeptBuffer.reset();
+    m_KeptAddress = nullptr;
+    std::memset(m_KeptReserved, 0, sizeof m_KeptReserved);
 }

@@ -45,7 +45,9 @@ public:
     // the block being laid out (each reservation rounded up to 64).
     void Reserve(int stage, uint32_t size, int slot);
     // The laid-out block gets its memory: a new allocation when it does
-    // not fit the rest of the current one.
+    // not fit the rest of the current one. Programs join a block one stage
+    // at a time: what the block held when its layout was last finished
+    // moves with it into a new allocation.
     void FinishReservations();
     // The block after the current one starts empty: nothing reserved.
     void NextBlock();
@@ -65,6 +67,13 @@ public:
     // Where the buffer of `stage` at `slot` starts in the current block
     // (null when nothing is allocated); programs write their values there.
     uint8_t* SlotAddress(int stage, int slot) const;
+    // Keeps the current block readable, with its layout, while the next
+    // one is laid out: a program bound again takes its values over from it.
+    void KeepBlock();
+    // Where the buffer of `stage` at `slot` was in the kept block (null
+    // when it was not reserved there or nothing is kept).
+    const uint8_t* KeptSlotAddress(int stage, int slot) const;
+    void ForgetKeptBlock();
     // Whether the buffer of `stage` at `slot` was reserved in this block.
     bool IsReserved(int stage, int slot) const;
 
@@ -103,4 +112,10 @@ private:
     uint32_t m_Reserved[kStageCount] = {};
     uint32_t m_SavedReserved[kStageCount] = {};
     bool m_Dropped = false;
+    // The block's size when its layout was last finished.
+    int32_t m_FinishedSize = 0;
+    std::shared_ptr<plat::mtl::Buffer> m_KeptBuffer;
+    const uint8_t* m_KeptAddress = nullptr;
+    int32_t m_KeptSlots[kStageCount][kSlotCount] = {};
+    uint32_t m_KeptReserved[kStageCount] = {};
 };

@@ -1044,7 +1044,8 @@ void GfxDeviceMetal::ResetFrameResources()
     m_ScratchRing->OnNewFrame();
     m_ScratchHost->PurgeDeferredChunks(false);
     // The frame's constants start in a fresh allocation; programs still
-    // bound lay their block out in it again.
+    // bound lay their block out in it again, with the values they had.
+    KeepConstantBlock();
     m_ConstantStream.StartFrame();
     LayOutConstantBlock();
 }
@@ -2189,14 +2190,17 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
         std::memcpy(matrices[kBuiltinMatrixVP], vp.m_Data, 64);
         for (GpuProgramMetal* program : programs)
         {
+            // The builtin values written since the stream was prepared,
+            // then the matrices where the program's slots say.
             dynamic_array<uint8_t> stream(kMemTempAlloc);
-            dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-            program->Parameters().PrepareValues(nullptr, matrices, stream, &textures, &m_BuiltinValues);
-            program->ApplyValues(stream.data(), stream.size());
-            program->ApplyBuiltinSlots(matrices);
-            WriteProgramConstants(program, program == m_VertexProgram ? 1 : 2);
-            if (!textures.empty())
-                SetTextures(kShaderFragment, int(textures.size()), textures.data());
+            program->Parameters().PrepareValues(nullptr, nullptr, stream, 0, nullptr, nullptr, &m_BuiltinValues);
+            GpuProgramParameters::StreamContents contents;
+            const GpuProgramMetal::ConstantTargets targets =
+                ConstantTargetsOf(program, program == m_VertexProgram ? 1 : 2);
+            program->ApplyParameters(stream.data(), stream.size(), targets, contents, true);
+            program->ApplyBuiltinSlots(matrices, targets);
+            if (!contents.textures.empty())
+                SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
         }
     }
     // The six builtin matrices straight into the block, for the stages that
@@ -2442,7 +2446,7 @@ uint32_t GfxDeviceMetal::FirstVertexStreamIndex(GpuProgramMetal& program)
 {
     // After every buffer index the vertex function already uses: its own
     // block (0), its per-instance, per-draw and stereo blocks and buffers.
-    int highest = program.Constants(0).empty() ? -1 : 0;
+    int highest = program.ConstantsSize(0) == 0 ? -1 : 0;
     for (const GpuProgramMetal::InstancingBlock& block : program.InstancingBlocks())
         if (block.stage == 0)
             highest = std::max(highest, int(block.index));

@@ -611,10 +611,18 @@ private:
     // with nothing more bound, when that reaches before a stream's start).
     bool BindStreamsAtBaseVertex(plat::mtl::RenderCommandEncoder* e, const VertexStreamSource* streams, int streamCount,
                                  int32_t baseVertex);
-    // A new block for the bound programs: laid out, then given their values.
+    // A new block for the bound programs, laid out, holding the values of
+    // the block before it.
     void LayOutConstantBlock();
-    // A program's values go into its places in the current block.
-    void WriteProgramConstants(GpuProgramMetal* program, int stage);
+    // The current block is kept as where programs bound again take their
+    // values from, with the programs it was laid out for.
+    void KeepConstantBlock();
+    // A program's value buffers in the block just laid out: its values of
+    // the kept block when it was bound there at the same stage, else zero.
+    void CarryProgramConstants(GpuProgramMetal* program, int stage);
+    // Where a program's buffers are in the current block.
+    GpuProgramMetal::ConstantTargets ConstantTargetsOf(const GpuProgramMetal* program, int stage) const;
+    GpuProgramMetal* m_KeptPrograms[2] = {};
     // Binds every reserved buffer of the bound programs, then copies the
     // block forward.
     void BindConstantBlock(plat::mtl::RenderCommandEncoder* e);

@@ -199,7 +199,7 @@ void GpuProgramMetal::Reflect()
             {
                 const uint32_t size = (offset + 15) / 16 * 16;
                 if (block >= 0)
-                    m_InstancingBlocks[size_t(block)].memory.assign(size, 0);
+                    m_InstancingBlocks[size_t(block)].size = size;
                 else
                     sizes[stage] = size;
                 stage = -1;
@@ -287,8 +287,8 @@ void GpuProgramMetal::Reflect()
                 m_ChannelMask |= 1u << channel;
         }
     }
-    m_Constants[0].assign(sizes[0], 0);
-    m_Constants[1].assign(sizes[1], 0);
+    m_ConstantsSize[0] = sizes[0];
+    m_ConstantsSize[1] = sizes[1];
     // The values in the order the sorted lists give them (a value is known
     // by its name, offset and block; the sort keeps equal ones in order).
     m_Params.CalculateBufferSize();
@@ -309,16 +309,36 @@ void GpuProgramMetal::Reflect()
     }
 }
 
-void GpuProgramMetal::ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16])
+uint8_t* GpuProgramMetal::TargetOf(const Value& v, const ConstantTargets& targets, size_t* size) const
 {
-    // The object-to-world pair is in no list: written from its slots.
-    for (int32_t slot : {int32_t(kBuiltinObjectToWorld), int32_t(kBuiltinWorldToObject)})
+    // A program reads its own stage's buffers only.
+    if (v.stage != (m_StageKind == 2 ? 1 : 0))
+        return nullptr;
+    uint32_t index = 0;
+    *size = m_ConstantsSize[v.stage];
+    if (v.block >= 0)
+    {
+        if (size_t(v.block) >= m_InstancingBlocks.size())
+            return nullptr;
+        index = m_InstancingBlocks[size_t(v.block)].index;
+        *size = m_InstancingBlocks[size_t(v.block)].size;
+    }
+    return index < 31 ? targets.at[index] : nullptr;
+}
+
+void GpuProgramMetal::ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16],
+                                        const ConstantTargets& targets) const
+{
+    // Each builtin matrix where its slot says (the object-to-world pair is
+    // in no list; the others replace what the list's entry received).
+    for (int32_t slot = 0; slot < kBuiltinMatrixSlotCount; ++slot)
     {
         if (m_Params.GetBuiltinMatrixParam(slot).index < 0)
             continue;
         const Value& v = m_SlotValues[slot];
-        std::vector<uint8_t>& dst = v.block >= 0 ? m_InstancingBlocks[size_t(v.block)].memory : m_Constants[v.stage];
-        WriteMetalConstantValue(v, matrices[slot], 16, dst.data(), dst.size());
+        size_t size = 0;
+        if (uint8_t* dst = TargetOf(v, targets, &size))
+            WriteMetalConstantValue(v, matrices[slot], 16, dst, size);
     }
 }
 
@@ -398,30 +418,22 @@ size_t WriteMetalConstantValue(const GpuProgramMetal::Value& v, const float* val
     return written;
 }
 
-void GpuProgramMetal::WriteValue(size_t index, const float* values, int32_t floats)
+void GpuProgramMetal::WriteValue(size_t index, const float* values, int32_t floats,
+                                 const ConstantTargets& targets) const
 {
     if (index >= m_Values.size())
         return;
     const Value& v = m_Values[index];
-    std::vector<uint8_t>& dst = v.block >= 0 ? m_InstancingBlocks[size_t(v.block)].memory : m_Constants[v.stage];
-    WriteMetalConstantValue(v, values, floats, dst.data(), dst.size());
+    size_t size = 0;
+    if (uint8_t* dst = TargetOf(v, targets, &size))
+        WriteMetalConstantValue(v, values, floats, dst, size);
 }
 
-void GpuProgramMetal::ApplyValues(const uint8_t* stream, size_t size)
+bool GpuProgramMetal::ApplyParameters(const uint8_t* stream, size_t size, const ConstantTargets& targets,
+                                      GpuProgramParameters::StreamContents& contents, bool builtinsOnly)
 {
-    size_t at = 0;
-    while (at + 8 <= size)
-    {
-        int32_t header[2];
-        std::memcpy(header, stream + at, 8);
-        at += 8;
-        if (header[1] < 0 || at + size_t(header[1]) * 4 > size)
-            return;
-        std::vector<float> values{};
-        values.resize(size_t(header[1]));
-        std::memcpy(values.data(), stream + at, values.size() * 4);
-        at += values.size() * 4;
-        if (header[0] >= 0)
-            WriteValue(size_t(header[0]), values.data(), header[1]);
-    }
+    return m_Params.ReadValueStream(
+        stream, size, contents, builtinsOnly,
+        [&](size_t position, const GpuProgramParameters::ValueParameter& p, const float* values, int32_t elements)
+        { WriteValue(position, values, elements * (p.IsMatrix() ? 16 : 4), targets); });
 }

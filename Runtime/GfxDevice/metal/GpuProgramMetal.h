@@ -4,8 +4,8 @@
 // stage), compiled by the Metal framework into a library per remap key. A
 // pass binds its vertex program and then its fragment program; the pipeline
 // pairs their functions. Parameters are reflected from the library's
-// constant block; values are kept in the program's own constant memory
-// and handed to each draw.
+// constant block; values are written straight into the places the device
+// gives the program's buffers in the draw's constant block.
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "platform/mtl/Library.h"
 
@@ -52,12 +52,19 @@ public:
         int block = -1;
     };
     // A per-instance constant block ("OrvexInstancing..."): its buffer index
-    // in its stage and its memory, bound beside the stage's block.
+    // in its stage and its size, bound beside the stage's block.
     struct InstancingBlock
     {
         int stage;
         uint32_t index;
-        std::vector<uint8_t> memory;
+        uint32_t size = 0;
+    };
+    // Where the program's constant buffers are in the draw's constant
+    // block: the address for each buffer index of its stage (null: not in
+    // the block, nothing written there).
+    struct ConstantTargets
+    {
+        uint8_t* at[31] = {};
     };
 
     // Null only when out of memory; a program whose blob is malformed or
@@ -84,22 +91,30 @@ public:
     int StereoEyeIndexIndex() const { return m_StereoEyeIndexIndex; }
     // The buffer index of the per-draw information block ("OrvexDrawCallInfo", -1: none).
     int DrawCallInfoIndex() const { return m_DrawCallInfoIndex; }
-    // The constant memory of a stage (as large as its block; the other
-    // stage's is empty).
-    std::vector<uint8_t>& Constants(int stage) { return m_Constants[stage]; }
-    std::vector<InstancingBlock>& InstancingBlocks() { return m_InstancingBlocks; }
-    // Writes a value stream ({int32 index, int32 floats, floats}...) into
-    // the constant memory, converting by each value's type.
-    void ApplyValues(const uint8_t* stream, size_t size);
-    void WriteValue(size_t index, const float* values, int32_t floats);
-    // Writes the builtin matrices that only the builtin slots name (the
-    // object-to-world pair) where the program reads them.
-    void ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16]);
+    // The size of a stage's own block, buffer index 0 (0 for the stage the
+    // program is not of).
+    uint32_t ConstantsSize(int stage) const { return m_ConstantsSize[stage]; }
+    const std::vector<InstancingBlock>& InstancingBlocks() const { return m_InstancingBlocks; }
+    // Writes the values of a value stream of these parameters into the
+    // constant buffers at `targets`, converting by each value's type; the
+    // stream's textures, buffers and samplers go to `contents`. With
+    // `builtinsOnly`, only builtin-named values and textures are taken.
+    // False for a stream cut short.
+    bool ApplyParameters(const uint8_t* stream, size_t size, const ConstantTargets& targets,
+                         GpuProgramParameters::StreamContents& contents, bool builtinsOnly = false);
+    // Value `index` (as Values() numbers them) into its buffer at `targets`.
+    void WriteValue(size_t index, const float* values, int32_t floats, const ConstantTargets& targets) const;
+    // Writes the six builtin matrices where the program's builtin slots
+    // say it reads them.
+    void ApplyBuiltinSlots(const float matrices[kBuiltinMatrixSlotCount][16], const ConstantTargets& targets) const;
 
     std::string name;
 
 private:
     void Reflect();
+    // The address and size of the buffer holding `v` at `targets` (null
+    // when it is not there).
+    uint8_t* TargetOf(const Value& v, const ConstantTargets& targets, size_t* size) const;
     plat::mtl::Device* m_Device = nullptr;
     std::string m_Source, m_Entry;
     int m_StageKind = 1;
@@ -113,7 +128,7 @@ private:
     GpuProgramParameters m_Params;
     std::vector<Value> m_Values;
     Value m_SlotValues[kBuiltinMatrixSlotCount] = {};
-    std::vector<uint8_t> m_Constants[2];
+    uint32_t m_ConstantsSize[2] = {};
     std::vector<InstancingBlock> m_InstancingBlocks;
     uint32_t m_ChannelMask = 0;
     bool m_UsesBuiltins = false;

@@ -84,7 +84,13 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
     // unsupported program leaves its stage empty, and nothing draws.
     GpuProgramMetal* p = dynamic_cast<GpuProgramMetal*>(program);
     GpuProgramMetal* usable = p && p->IsSupported() ? p : nullptr;
-    if (p && p->Stage() == 2)
+    // The values of programs bound again come from the block before: kept
+    // when a vertex program starts a block, or when a fragment program
+    // replaces the one its block holds.
+    const bool fragment = p && p->Stage() == 2;
+    if (!fragment || m_FragmentProgram)
+        KeepConstantBlock();
+    if (fragment)
     {
         m_FragmentProgram = usable;
         // Buffer properties belong to the fragment program they were set
@@ -99,17 +105,24 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         m_FragmentProgram = nullptr;
     }
     // The vertex program starts the next block; the fragment program's
-    // buffers join its layout. A block that no longer fits moves to a new
-    // allocation, so both programs' values are written again.
-    if (!p || p->Stage() != 2)
+    // buffers join its layout (a block that no longer fits moves to a new
+    // allocation with what it holds).
+    const int stage = fragment ? 2 : 1;
+    if (!fragment)
         m_ConstantStream.NextBlock();
-    ReserveProgramConstants(usable, p && p->Stage() == 2 ? 2 : 1);
+    ReserveProgramConstants(usable, stage);
     m_ConstantStream.FinishReservations();
+    CarryProgramConstants(usable, stage);
+    // The stream's values straight into the program's places in the
+    // block; its textures and buffers are bound here.
+    GpuProgramParameters::StreamContents contents;
     if (usable && valueStream && valueStreamSize)
-        usable->ApplyValues(valueStream, valueStreamSize);
-    WriteProgramConstants(m_VertexProgram, 1);
-    WriteProgramConstants(m_FragmentProgram, 2);
+        usable->ApplyParameters(valueStream, valueStreamSize, ConstantTargetsOf(usable, stage), contents);
     RebuildBuiltinBindings();
+    if (!contents.textures.empty())
+        SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
+    if (!contents.buffers.empty())
+        SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
 }
 
 void GfxDeviceMetal::RebuildBuiltinBindings()
@@ -160,13 +173,13 @@ void GfxDeviceMetal::RebuildBuiltinBindings()
             int32_t bind = -1;
             size_t size = 0;
             if (v.constantBuffer < 0)
-                bind = 0, size = p->Constants(own).size();
+                bind = 0, size = p->ConstantsSize(own);
             else if (size_t(v.constantBuffer) < p->InstancingBlocks().size() &&
                      p->InstancingBlocks()[size_t(v.constantBuffer)].stage == own)
             {
                 const GpuProgramMetal::InstancingBlock& block = p->InstancingBlocks()[size_t(v.constantBuffer)];
                 bind = int32_t(block.index);
-                size = block.memory.size();
+                size = block.size;
             }
             BuiltinMatrixBinding& b = m_BuiltinBindings[v.builtinSlot];
             b.offset[stage - 1] = v.index;
@@ -198,11 +211,11 @@ void GfxDeviceMetal::ReserveProgramConstants(GpuProgramMetal* program, int stage
     if (!program)
         return;
     const int own = stage - 1;
-    if (const size_t size = program->Constants(own).size())
-        m_ConstantStream.Reserve(stage, uint32_t(size), 0);
+    if (const uint32_t size = program->ConstantsSize(own))
+        m_ConstantStream.Reserve(stage, size, 0);
     for (const GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
-        if (block.stage == own && !block.memory.empty())
-            m_ConstantStream.Reserve(stage, uint32_t(block.memory.size()), int(block.index));
+        if (block.stage == own && block.size != 0)
+            m_ConstantStream.Reserve(stage, block.size, int(block.index));
     if (program->DrawCallInfoIndex() >= 0)
         m_ConstantStream.Reserve(stage, 16, program->DrawCallInfoIndex());
     if (program->StereoGlobalsIndex() >= 0)
@@ -217,26 +230,51 @@ void GfxDeviceMetal::LayOutConstantBlock()
     ReserveProgramConstants(m_VertexProgram, 1);
     ReserveProgramConstants(m_FragmentProgram, 2);
     m_ConstantStream.FinishReservations();
-    WriteProgramConstants(m_VertexProgram, 1);
-    WriteProgramConstants(m_FragmentProgram, 2);
+    CarryProgramConstants(m_VertexProgram, 1);
+    CarryProgramConstants(m_FragmentProgram, 2);
 }
 
-void GfxDeviceMetal::WriteProgramConstants(GpuProgramMetal* program, int stage)
+void GfxDeviceMetal::KeepConstantBlock()
+{
+    m_ConstantStream.KeepBlock();
+    m_KeptPrograms[0] = m_VertexProgram;
+    m_KeptPrograms[1] = m_FragmentProgram;
+}
+
+void GfxDeviceMetal::CarryProgramConstants(GpuProgramMetal* program, int stage)
 {
     if (!program)
         return;
     const int own = stage - 1;
-    auto write = [&](int slot, const std::vector<uint8_t>& memory)
+    const bool kept = m_KeptPrograms[own] == program;
+    auto carry = [&](int slot, uint32_t size)
     {
-        if (memory.empty() || !m_ConstantStream.IsReserved(stage, slot))
+        if (size == 0 || !m_ConstantStream.IsReserved(stage, slot))
             return;
-        if (uint8_t* at = m_ConstantStream.SlotAddress(stage, slot))
-            std::memcpy(at, memory.data(), memory.size());
+        uint8_t* at = m_ConstantStream.SlotAddress(stage, slot);
+        if (!at)
+            return;
+        const uint8_t* from = kept ? m_ConstantStream.KeptSlotAddress(stage, slot) : nullptr;
+        if (from)
+            std::memmove(at, from, size);
+        else
+            std::memset(at, 0, size);
     };
-    write(0, program->Constants(own));
+    carry(0, program->ConstantsSize(own));
     for (const GpuProgramMetal::InstancingBlock& block : program->InstancingBlocks())
         if (block.stage == own)
-            write(int(block.index), block.memory);
+            carry(int(block.index), block.size);
+}
+
+GpuProgramMetal::ConstantTargets GfxDeviceMetal::ConstantTargetsOf(const GpuProgramMetal* program, int stage) const
+{
+    GpuProgramMetal::ConstantTargets targets;
+    if (!program)
+        return targets;
+    for (int slot = 0; slot < MetalConstantStream::kSlotCount; ++slot)
+        if (m_ConstantStream.IsReserved(stage, slot))
+            targets.at[slot] = m_ConstantStream.SlotAddress(stage, slot);
+    return targets;
 }
 
 void GfxDeviceMetal::BindConstantBlock(mtl::RenderCommandEncoder* e)

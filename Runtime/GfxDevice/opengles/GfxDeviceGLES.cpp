@@ -1109,12 +1109,11 @@ void GfxDeviceGLES::BeforeDrawCall()
         // Builtin values written since the program's values were prepared
         // (per-object state between draws of one applied pass).
         dynamic_array<uint8_t> stream(kMemTempAlloc);
-        dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-        m_Program->GetParameters().PrepareValues(nullptr, nullptr, stream, &textures, &m_BuiltinValues);
-        if (!stream.empty())
-            m_Program->ApplyValues(stream.data(), stream.size());
-        if (!textures.empty())
-            SetTextures(kShaderFragment, int(textures.size()), textures.data());
+        m_Program->GetParameters().PrepareValues(nullptr, nullptr, stream, 0, nullptr, nullptr, &m_BuiltinValues);
+        GpuProgramParameters::StreamContents contents;
+        m_Program->ApplyValues(stream.data(), stream.size(), contents, true);
+        if (!contents.textures.empty())
+            SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
         m_BuiltinValues.changed = false;
     }
     // The object's matrices go out only when the device state is dirty; a
@@ -2032,8 +2031,16 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, const GpuProgramPa
     }
     SetProgramState(m_State, glsl->GetProgramName(), glsl->HasTessellation(), glsl->GetPatchVertices(),
                     glsl->GetClipDistanceMask());
-    if (valueStream && valueStreamSize)
-        glsl->ApplyValues(valueStream, valueStreamSize);
+    if (!valueStream || !valueStreamSize)
+        return;
+    // The stream's values go to the program; its textures and buffers are
+    // bound here (samplers have no effect on this device).
+    GpuProgramParameters::StreamContents contents;
+    glsl->ApplyValues(valueStream, valueStreamSize, contents);
+    if (!contents.textures.empty())
+        SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
+    if (!contents.buffers.empty())
+        SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
 }
 
 // ---------------------------------------------------------------- readback

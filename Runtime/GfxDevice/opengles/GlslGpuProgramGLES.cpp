@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/opengles/TranslationGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -874,33 +875,15 @@ void GlslGpuProgramGLES::SendValue(const GpuProgramParameters::ValueParameter& p
     }
 }
 
-void GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size)
+bool GlslGpuProgramGLES::ApplyValues(const uint8_t* stream, size_t size, GpuProgramParameters::StreamContents& contents,
+                                     bool builtinsOnly)
 {
-    size_t at = 0;
-    const size_t parameters = m_Params.GetValueCountInAllLists();
-    while (at + 8 <= size)
-    {
-        int32_t header[2];
-        std::memcpy(header, stream + at, sizeof header);
-        at += sizeof header;
-        const size_t bytes = size_t(header[1] < 0 ? 0 : header[1]) * sizeof(float);
-        if (header[0] < 0 || size_t(header[0]) >= parameters || at + bytes > size)
-            break;
-        // The stream is byte-packed; copy out so the floats are aligned.
-        // Per-instance arrays run to a thousand elements: those go through
-        // a heap copy rather than being cut at the stack buffer's size.
-        float values[16 * 64];
-        float* aligned = values;
-        dynamic_array<float> large(kMemTempAlloc);
-        if (bytes > sizeof values)
-        {
-            large.resize_uninitialized(bytes / sizeof(float));
-            aligned = large.data();
-        }
-        std::memcpy(aligned, stream + at, bytes);
-        SetUniform(size_t(header[0]), aligned, int32_t(bytes / sizeof(float)));
-        at += bytes;
-    }
+    // The blocks' bind indices are set for every stream.
+    BindConstantBuffers();
+    return m_Params.ReadValueStream(
+        stream, size, contents, builtinsOnly,
+        [&](size_t position, const GpuProgramParameters::ValueParameter& p, const float* values, int32_t elements)
+        { SetUniform(position, values, elements * (p.IsMatrix() ? 16 : 4)); });
 }
 
 void GlslGpuProgramGLES::ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16], uint32_t slots)
@@ -964,6 +947,10 @@ void GlslGpuProgramGLES::ReflectUniformBlocks()
         info.nameId = b.nameId;
         info.size = b.size;
         info.kind = GpuProgramParameters::ConstantBufferKindOf(name);
+        // The stereo blocks' contents come from the device, not the stream.
+        for (const char* supplied : {kStereoGlobalsName, kStereoGlobalsLeftRightName, kStereoEyeIndexName})
+            if (std::strcmp(name, supplied) == 0)
+                info.kind = GpuProgramParameters::kConstantBufferBuiltin;
         m_Params.AddConstantBuffer(info);
     }
 }

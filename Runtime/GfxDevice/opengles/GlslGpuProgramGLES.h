@@ -36,9 +36,13 @@ public:
     // The engine topology the geometry stage takes in, -1 without one.
     int32_t GetGeometryInputTopology() const { return m_GeometryTopology; }
     const GpuProgramParameters& GetParameters() const { return m_Params; }
-    // Sets the uniforms from a value stream of these parameters; values equal
-    // to the last ones sent are skipped.
-    void ApplyValues(const uint8_t* stream, size_t size);
+    // Sets the uniforms and fills the blocks from a value stream of these
+    // parameters (values equal to the last ones sent are skipped); the
+    // stream's textures, buffers and samplers go to `contents` for the
+    // device to bind. With `builtinsOnly`, only builtin-named values and
+    // textures are taken. False for a stream cut short.
+    bool ApplyValues(const uint8_t* stream, size_t size, GpuProgramParameters::StreamContents& contents,
+                     bool builtinsOnly = false);
     // Sends the builtin matrices the program reads.
     // Only the slots whose bit is set in `slots`.
     void ApplyBuiltinMatrices(const float matrices[kBuiltinMatrixSlotCount][16], uint32_t slots = ~0u);

@@ -270,12 +270,6 @@ void GfxDeviceClient::SetShaderBuffers(int count, const GfxBufferParam* buffers)
               : nullptr;
     if (at)
         std::memcpy(at, buffers, size_t(count) * sizeof(GfxBufferParam));
-    if (at && m_RecordingDepth > 0)
-        for (const ValuePatchNote& note : m_RecordingNotes.buffers)
-            if (note.position < uint32_t(count))
-                m_Patches.Add(kPatchBuffer, MakePatch(note, at + note.position * sizeof(GfxBufferParam) +
-                                                                offsetof(GfxBufferParam, buffer)));
-    m_RecordingNotes.buffers.clear();
     Done(false);
 }
 

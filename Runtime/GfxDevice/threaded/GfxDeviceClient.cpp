@@ -1301,11 +1301,6 @@ void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTexturePa
     uint8_t* at = static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(count * sizeof(GfxTextureParam)), 4));
     if (at)
         std::memcpy(at, textures, size_t(count) * sizeof(GfxTextureParam));
-    if (at && m_RecordingDepth > 0)
-        for (const ValuePatchNote& note : m_RecordingNotes.textures)
-            if (note.position < uint32_t(count))
-                m_Patches.Add(kPatchTexture, MakePatch(note, at + note.position * sizeof(GfxTextureParam)));
-    m_RecordingNotes.textures.clear();
     Done(false);
 }
 
@@ -1737,12 +1732,20 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* program, const GpuProgram
         uint8_t* p = static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(valueStreamSize), 4));
         if (p)
             std::memcpy(p, valueStream, valueStreamSize);
+        // The stream's patches, moved to where the stream lands in the list.
         if (p && m_RecordingDepth > 0)
-            for (const ValuePatchNote& note : m_RecordingNotes.values)
-                if (note.position < valueStreamSize && note.kind >= 0 && note.kind < 3)
-                    m_Patches.Add(DisplayListPatchKind(note.kind), MakePatch(note, p + note.position));
+        {
+            const int64_t base = int64_t(p - reinterpret_cast<const uint8_t*>(m_DisplayListStream.GetBuffer()));
+            for (int kind = 0; kind < kPatchKindCount; ++kind)
+                for (DisplayListPatch patch : m_StreamPatches.patches[kind])
+                    if (patch.offset >= 0 && uint64_t(patch.offset) < valueStreamSize)
+                    {
+                        patch.offset += base;
+                        m_Patches.Add(DisplayListPatchKind(kind), patch);
+                    }
+        }
     }
-    m_RecordingNotes.values.clear();
+    m_StreamPatches.Clear();
     // The stages the binding leaves active: a fragment program joins the
     // bound vertex program, any other binding starts anew.
     const int stage = program ? program->GetStage() : -1;
@@ -2024,19 +2027,6 @@ void GfxDeviceClient::ForwardToStereoDevice(int request, intptr_t value)
 
 // ---------------------------------------------------------------- display lists
 
-DisplayListPatch GfxDeviceClient::MakePatch(const ValuePatchNote& note, const uint8_t* where) const
-{
-    DisplayListPatch patch;
-    patch.offset = int64_t(where - reinterpret_cast<const uint8_t*>(m_DisplayListStream.GetBuffer()));
-    patch.sourceLow = note.sourceLow;
-    patch.sourceHigh = note.sourceHigh;
-    patch.textureWordA = note.textureWordA;
-    patch.textureWordB = note.textureWordB;
-    patch.arraySize = note.arraySize;
-    patch.valueCount = note.valueCount;
-    return patch;
-}
-
 bool GfxDeviceClient::RefuseWhileRecording()
 {
     // A result the caller waits for cannot come from a list that runs later.
@@ -2056,7 +2046,7 @@ bool GfxDeviceClient::BeginDisplayListRecording()
     m_RecordedOneTimeCommands = false;
     m_Patches.Clear();
     m_ShadersSet = false;
-    m_PatchNotes = &m_RecordingNotes;
+    m_PendingPatches = &m_StreamPatches;
     m_StreamBeforeRecording = m_Stream;
     m_SerializeBeforeRecording = m_Serialize;
     m_Stream = &m_DisplayListStream;
@@ -2076,7 +2066,7 @@ bool GfxDeviceClient::EndDisplayListRecording(ThreadedDisplayList** list)
     made->Init(m_Patches, m_ShadersSet, m_StageActive, m_StencilRef);
     m_Patches.Clear();
     m_ShadersSet = false;
-    m_PatchNotes = nullptr;
+    m_PendingPatches = nullptr;
     m_DisplayListStream.ResetWritePosition();
     m_RecordingDepth = 0;
     m_Stream = m_StreamBeforeRecording;

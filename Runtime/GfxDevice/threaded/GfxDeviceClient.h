@@ -382,8 +382,6 @@ private:
     void RunLocalCommands();
     void SetSerializing(bool serialize);
     bool RefuseWhileRecording();
-    // A patch for a noted value written at `where` in the display-list stream.
-    DisplayListPatch MakePatch(const ValuePatchNote& note, const uint8_t* where) const;
     // Runs `work` on the real device and waits for it; false (nothing run)
     // while a display list is recorded.
     template <typename F> bool RunOnRealDevice(F&& work)
@@ -423,7 +421,8 @@ private:
     // value sources the base's program binding notes for them, whether it
     // set shaders, and the per-stage flags of the bound programs.
     DisplayListPatchInfo m_Patches;
-    ValuePatchNotes m_RecordingNotes;
+    // The patches of the value stream being bound, at offsets in that stream.
+    DisplayListPatchInfo m_StreamPatches;
     bool m_ShadersSet = false;
     bool m_StageActive[6] = {};
 

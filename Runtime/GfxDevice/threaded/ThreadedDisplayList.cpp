@@ -154,15 +154,18 @@ void FetchTexturePatch(const DisplayListPatch& patch, const ShaderPropertySheet*
                        const BuiltinShaderValues& builtins, uint8_t out[12])
 {
     std::memset(out, 0, 12);
-    GfxTextureParam binding;
-    binding.samplerUnit = patch.textureWordA;
-    binding.dimension = patch.textureWordB;
+    if (SourceOf(patch) == kSourceByName)
+        return;
+    // The value stream's binding: {index, sampler index, texture}.
+    const int32_t words[2] = {patch.textureWordA, int32_t(patch.textureWordB)};
+    std::memcpy(out, words, sizeof words);
+    TextureID texture;
     switch (SourceOf(patch))
     {
     case kSourceByName:
         return;
     case kSourceBuiltin:
-        binding.textureID = builtins.GetTexture(int32_t(patch.sourceLow & 0x3FFFFFFFu)).texture;
+        texture = builtins.GetTexture(int32_t(patch.sourceLow & 0x3FFFFFFFu)).texture;
         break;
     case kSourceByOffset:
     {
@@ -172,20 +175,19 @@ void FetchTexturePatch(const DisplayListPatch& patch, const ShaderPropertySheet*
                 : nullptr;
         if (!value)
             break;
-        binding.textureID.m_ID = value->textureID;
+        texture.m_ID = value->textureID;
         // An entry without a texture samples what its shader names as the default.
-        if (binding.textureID.m_ID == 0 && sheet)
+        if (texture.m_ID == 0 && sheet)
         {
             FastPropertyName name;
             name.index = int32_t(patch.sourceLow);
             int32_t dimension = 0;
-            sheet->GetTextureForDrawing(name, &binding.textureID, &dimension);
+            sheet->GetTextureForDrawing(name, &texture, &dimension);
         }
         break;
     }
     }
-    static_assert(sizeof binding == 12);
-    std::memcpy(out, &binding, 12);
+    std::memcpy(out + 8, &texture.m_ID, 4);
 }
 
 void FetchBufferPatch(const DisplayListPatch& patch, const ShaderPropertySheet* sheet, uint8_t out[4])

@@ -66,7 +66,8 @@ void FetchVectorPatch(const DisplayListPatch& patch, const ShaderPropertySheet* 
                       const BuiltinShaderValues& builtins, float* out);
 void FetchMatrixPatch(const DisplayListPatch& patch, const ShaderPropertySheet* sheet,
                       const BuiltinShaderValues& builtins, float* out);
-// A 12-byte texture binding {word A, texture id, word B} (all 0 by name).
+// A 12-byte texture binding of the value stream {word A (the index), word B
+// (the sampler index), texture id} (all 0 by name).
 void FetchTexturePatch(const DisplayListPatch& patch, const ShaderPropertySheet* sheet,
                        const BuiltinShaderValues& builtins, uint8_t out[12]);
 // A 32-bit buffer value (0 when not found).

@@ -14,62 +14,31 @@
 namespace
 {
 constexpr int32_t kLODFadeIndex = 0x3F;
-constexpr int32_t kShadowOffsetsIndex = 47;
 constexpr int32_t kWorldToShadow0Index = 6;
 constexpr int32_t kSpecCube0Index = 0x14;
 
-// The value stream as (parameter index, floats) records.
+// The loose list of a value stream whose values are all vectors but the
+// last, a matrix: (position, elements) records.
 struct StreamRecord
 {
-    int32_t parameter;
+    uint32_t position;
     std::vector<float> values;
 };
-std::vector<StreamRecord> Decode(const dynamic_array<uint8_t>& stream)
-{
-    std::vector<StreamRecord> out;
-    size_t at = 0;
-    while (at + 8 <= stream.size())
-    {
-        int32_t header[2];
-        std::memcpy(header, stream.data() + at, 8);
-        at += 8;
-        StreamRecord r{header[0], std::vector<float>(size_t(header[1]))};
-        std::memcpy(r.values.data(), stream.data() + at, size_t(header[1]) * 4);
-        at += size_t(header[1]) * 4;
-        out.push_back(r);
-    }
-    return out;
-}
 
-TEST(BuiltinShaderValues, PreparationTakesWrittenEntriesOverTheSheetAndLeavesTheRestToIt)
+TEST(BuiltinShaderValues, TheStreamTakesWrittenBuiltinsAndTheSheetsForBuiltinsNeverWritten)
 {
     InitFastPropertyNames();
     GpuProgramParameters params;
-    auto add = [&](const char* name, int32_t arraySize, int32_t rows)
-    {
-        GpuProgramParameters::ValueParameter p;
-        p.nameId = FastPropertyName(name).index;
-        p.index = int32_t(params.GetValueParams().size());
-        p.arraySize = arraySize;
-        p.rows = rows;
-        p.cols = 4;
-        params.AddValueParameter(p);
-    };
-    add("orvex_LODFade", 1, 1);         // written in the block and in the sheet: block wins
-    add("_ShadowOffsets", 4, 1);        // array of four, two written: two elements
-    add("orvex_WorldToShadow0", 1, 4);  // builtin matrix
-    add("orvex_ProbesOcclusion", 1, 1); // builtin never written, sheet holds it
-    add("orvex_SHAr", 1, 1);            // builtin neither written nor in the sheet: skipped
-    GpuProgramParameters::TextureParameter t;
-    t.nameId = FastPropertyName("orvex_SpecCube0").index;
-    t.unit = 3;
-    params.AddTextureParameter(t);
+    params.AddVectorParam("orvex_LODFade", 0, 0, 0, 4, -1);         // written and in the sheet: the block's
+    params.AddVectorParam("orvex_ProbesOcclusion", 1, 0, 0, 4, -1); // never written, the sheet holds it
+    params.AddVectorParam("orvex_SHAr", 2, 0, 0, 4, -1);            // neither: the block's (zero) value
+    params.AddMatrixParam("orvex_WorldToShadow0", 3, 0, 0, 4, 4, -1);
+    params.AddTextureParam("orvex_SpecCube0", 3, -1, kTexDimCUBE);
+    params.CalculateBufferSize();
 
     BuiltinShaderValues block;
     EXPECT_FALSE(block.changed);
     block.SetVector(kLODFadeIndex, Vector4f(0.3f, 0.25f, 0, 0));
-    block.SetVector(kShadowOffsetsIndex, Vector4f(-1, -2, 0, 0));
-    block.SetVector(kShadowOffsetsIndex + 1, Vector4f(1, -2, 0, 0));
     Matrix4x4f m = Matrix4x4f::identity;
     m.Get(0, 3) = 7.0f;
     block.SetMatrix(kWorldToShadow0Index, m);
@@ -84,31 +53,45 @@ TEST(BuiltinShaderValues, PreparationTakesWrittenEntriesOverTheSheetAndLeavesThe
     sheet.SetVector(FastPropertyName("orvex_ProbesOcclusion"), occlusion);
 
     dynamic_array<uint8_t> stream(kMemTempAlloc);
-    dynamic_array<GfxTextureParam> textures(kMemTempAlloc);
-    params.PrepareValues(&sheet, nullptr, stream, &textures, &block);
-    const std::vector<StreamRecord> records = Decode(stream);
+    params.PrepareValues(&sheet, nullptr, stream, 0, nullptr, nullptr, &block);
+    std::vector<uint32_t> words(stream.size() / 4);
+    std::memcpy(words.data(), stream.data(), words.size() * 4);
+    std::vector<StreamRecord> records;
+    size_t at = 0;
+    while (at < words.size() && words[at] != 0xFFFFu)
+    {
+        const uint32_t position = words[at] & 0xFFFFu;
+        const size_t floats = (words[at] >> 16) * (position == 3 ? 16u : 4u);
+        StreamRecord r{position, std::vector<float>(floats)};
+        std::memcpy(r.values.data(), &words[at + 1], floats * 4);
+        records.push_back(r);
+        at += 1 + floats;
+    }
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0].parameter, 0);
     EXPECT_EQ(records[0].values, (std::vector<float>{0.3f, 0.25f, 0, 0}));
-    EXPECT_EQ(records[1].parameter, 1);
-    EXPECT_EQ(records[1].values, (std::vector<float>{-1, -2, 0, 0, 1, -2, 0, 0}));
-    EXPECT_EQ(records[2].parameter, 2);
-    ASSERT_EQ(records[2].values.size(), 16u);
-    EXPECT_EQ(records[2].values[12], 7.0f);
-    EXPECT_EQ(records[2].values[15], 1.0f);
-    EXPECT_EQ(records[3].parameter, 3);
-    EXPECT_EQ(records[3].values, (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
-    ASSERT_EQ(textures.size(), 1u);
-    EXPECT_EQ(textures[0].samplerUnit, 3);
-    EXPECT_EQ(textures[0].textureID.m_ID, 42);
-    EXPECT_EQ(textures[0].dimension, int32_t(kTexDimCUBE));
+    EXPECT_EQ(records[1].values, (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(records[2].values, (std::vector<float>{0, 0, 0, 0}));
+    ASSERT_EQ(records[3].values.size(), 16u);
+    EXPECT_EQ(records[3].values[12], 7.0f);
+    EXPECT_EQ(records[3].values[15], 1.0f);
+    // The list's end, one texture binding {unit, sampler, texture} from the
+    // builtin slot, no buffers, no samplers.
+    const std::vector<uint32_t> rest(words.begin() + std::ptrdiff_t(at), words.end());
+    EXPECT_EQ(rest, (std::vector<uint32_t>{0xFFFFu, 1u, 3u, 0xFFFFFFFFu, 42u, 0xFFFFFFFFu, 0u}));
 
-    // Without the block the sheet answers as before.
+    // A stream of what the sheet overrides takes the builtin names it holds:
+    // the fade (position 0) and the occlusion (position 1), nothing else.
     stream.clear();
-    params.PrepareValues(&sheet, nullptr, stream, nullptr);
-    const std::vector<StreamRecord> plain = Decode(stream);
-    ASSERT_EQ(plain.size(), 2u);
-    EXPECT_EQ(plain[0].values, (std::vector<float>{5, 5, 5, 5}));
+    params.PrepareOverridingValues(sheet, stream);
+    words.assign(stream.size() / 4, 0);
+    std::memcpy(words.data(), stream.data(), words.size() * 4);
+    ASSERT_GE(words.size(), 11u);
+    EXPECT_EQ(words[0], 0u | (1u << 16));
+    EXPECT_EQ(words[5], 1u | (1u << 16));
+    float fromSheet[4];
+    std::memcpy(fromSheet, &words[6], sizeof fromSheet);
+    EXPECT_EQ(std::vector<float>(fromSheet, fromSheet + 4), (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(words[10], 0xFFFFu);
 }
 
 class BuiltinValuesGLESTest : public GLESFrameTest

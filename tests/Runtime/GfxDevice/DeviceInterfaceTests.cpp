@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
@@ -241,6 +242,35 @@ protected:
 private:
     bool* m_Destroyed;
 };
+
+// Counts the bindings the device front-end hands its back-end.
+class BindingCountDevice final : public GfxDevice
+{
+public:
+    int bindings = 0;
+    void SetShadersThreadable(GpuProgram*, const GpuProgramParameters*, const uint8_t*, size_t) override { ++bindings; }
+};
+
+// A sheet applied to the bound program reaches it; an empty sheet sets
+// nothing and reaches no program.
+TEST(GfxDeviceInterface, AnEmptySheetAppliesNothing)
+{
+    InitFastPropertyNames();
+    BindingCountDevice device;
+    GpuProgram program;
+    GpuProgramParameters params;
+    params.AddVectorParam("_Tint", 0, 0, GpuProgramParameters::kValueFloat, 4, -1);
+    params.CalculateBufferSize();
+    device.SetShaders(&program, &params, nullptr);
+    ASSERT_EQ(device.bindings, 1);
+    ShaderPropertySheet empty, tinted;
+    device.ApplyShaderProperties(empty);
+    EXPECT_EQ(device.bindings, 1) << "an empty sheet";
+    const float tint[4] = {1, 0, 0, 1};
+    tinted.SetVector(FastPropertyName("_Tint"), tint);
+    device.ApplyShaderProperties(tinted);
+    EXPECT_EQ(device.bindings, 2);
+}
 
 TEST(GfxDeviceInterface, ADestroyedDynamicVBOIsMadeAgainOnItsNextUse)
 {

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "platform/eagl/Context.h"
+#include "platform/eagl/GlLoader.h"
 #include "tests/Runtime/GfxDevice/GLESTestDevice.h"
 #include "tests/support/LogCapture.h"
 
@@ -2199,3 +2202,104 @@ TEST_F(ShaderObjectsGLESTest, TheProgramKeepsItsShaderObjectsUntilItIsDestroyed)
     }
 }
 } // namespace
+
+namespace
+{
+// A block member, a loose vector, a loose matrix and a texture.
+const char* kStreamReaderShader = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform mat4 _Move;
+void main() { gl_Position = _Move * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std140) uniform Props { vec4 _BlockColor; };
+uniform vec4 _LooseColor;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = _BlockColor + _LooseColor + texture(_MainTex, vec2(0.5)); }
+#endif
+)";
+
+using GetUniformfv = void (*)(GLuint, GLint, GLfloat*);
+using GetUniformLocation = GLint (*)(GLuint, const GLchar*);
+
+std::vector<float> ReadUniform(GLuint program, const char* name, size_t floats)
+{
+    const auto location =
+        reinterpret_cast<GetUniformLocation>(plat::eagl::GetGlProcAddress("glGetUniformLocation", 3))(program, name);
+    std::vector<float> out(floats, -1.0f);
+    reinterpret_cast<GetUniformfv>(plat::eagl::GetGlProcAddress("glGetUniformfv", 3))(program, location, out.data());
+    return out;
+}
+} // namespace
+
+// The program reads the value stream the parameters write: loose values to
+// their uniforms, the block's member into its constant buffer, the texture
+// to its unit; a binding's stream defaults what no sheet holds (a zero
+// vector, the identity), and an overriding stream changes only what its
+// sheet holds.
+TEST_F(GfxDeviceGLESTest, TheProgramReadsTheValueStreamIntoUniformsBlocksAndTextures)
+{
+    if (!GetGfxCaps().gles.hasUniformBuffers)
+        GTEST_SKIP() << "no uniform buffers";
+    GpuProgram* program = Program(kStreamReaderShader);
+    ASSERT_TRUE(program->IsSupported());
+    auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    const GpuProgramParameters& params = *Params(program);
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    const TextureID tex = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(tex, kTexDim2D, blue, sizeof blue, 1, 1, kTexFormatRGBA32, 1, 0);
+
+    ShaderPropertySheet sheet;
+    float move[16] = {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1}; // the right half
+    const float block[4] = {0.5f, 0, 0, 0}, loose[4] = {0, 0.5f, 0, 0};
+    sheet.SetMatrix(FastPropertyName("_Move"), move);
+    sheet.SetVector(FastPropertyName("_BlockColor"), block);
+    sheet.SetVector(FastPropertyName("_LooseColor"), loose);
+    sheet.SetTexture(FastPropertyName("_MainTex"), tex);
+
+    // Straight from a stream: the texture section comes back for the device.
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    params.PrepareValues(&sheet, nullptr, stream, 0, nullptr, nullptr, nullptr);
+    device().SetShaders(program, &params, nullptr);
+    GpuProgramParameters::StreamContents contents;
+    ASSERT_TRUE(glsl->ApplyValues(stream.data(), stream.size(), contents));
+    const GLuint name = glsl->GetProgramName();
+    EXPECT_EQ(ReadUniform(name, "_LooseColor", 4), (std::vector<float>{0, 0.5f, 0, 0}));
+    EXPECT_EQ(ReadUniform(name, "_Move", 16), std::vector<float>(move, move + 16));
+    ConstantBuffersGLES& buffers = device().GetConstantBuffers();
+    const int props = buffers.Find(FastPropertyName("Props").index, 16);
+    ASSERT_GE(props, 0);
+    float inBlock[4];
+    std::memcpy(inBlock, buffers.GetContents(props), sizeof inBlock);
+    EXPECT_EQ(std::vector<float>(inBlock, inBlock + 4), (std::vector<float>{0.5f, 0, 0, 0}));
+    ASSERT_EQ(contents.textures.size(), 1u);
+    EXPECT_EQ(contents.textures[0].samplerUnit, 0);
+    EXPECT_EQ(contents.textures[0].textureID.m_ID, tex.m_ID);
+
+    // Through the device: drawn red + green + the texture's blue, right half only.
+    ClearTo(kBlack);
+    device().SetShaders(program, &params, &sheet);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kBlack));
+    EXPECT_TRUE(Near(ReadPixel(device(), 48, 32), {128, 128, 255, 255})) << ToString(ReadPixel(device(), 48, 32));
+    EXPECT_TRUE(Near(ReadPixel(device(), 16, 32), {0, 0, 0, 255})) << ToString(ReadPixel(device(), 16, 32));
+
+    // Only the loose colour overridden: the rest keeps what it had.
+    ShaderPropertySheet overriding;
+    const float red[4] = {1, 0, 0, 0};
+    overriding.SetVector(FastPropertyName("_LooseColor"), red);
+    device().ApplyShaderProperties(overriding);
+    EXPECT_EQ(ReadUniform(name, "_LooseColor", 4), (std::vector<float>{1, 0, 0, 0}));
+    EXPECT_EQ(ReadUniform(name, "_Move", 16), std::vector<float>(move, move + 16));
+
+    // A binding with a sheet lacking them: a zero vector and the identity.
+    ShaderPropertySheet empty;
+    device().SetShaders(program, &params, &empty);
+    EXPECT_EQ(ReadUniform(name, "_LooseColor", 4), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(ReadUniform(name, "_Move", 16), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    std::memcpy(inBlock, buffers.GetContents(props), sizeof inBlock);
+    EXPECT_EQ(std::vector<float>(inBlock, inBlock + 4), (std::vector<float>{0, 0, 0, 0}));
+    device().DeleteTexture(tex);
+}

@@ -460,8 +460,16 @@ TEST(GpuProgramParameters, DrawBindingsCarryTheBuffersCounters)
     ShaderPropertySheet sheet(kMemTempAlloc);
     sheet.SetBuffer(FastPropertyName("_Hits"), 5);
     sheet.SetBuffer(FastPropertyName("_Plain"), 6);
-    dynamic_array<GfxBufferParam> buffers(kMemTempAlloc);
-    params.PrepareBuffers(&sheet, buffers);
+    params.CalculateBufferSize();
+    // Through the value stream: the reader gives each buffer its
+    // parameter's binding and counter.
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    params.PrepareValues(&sheet, nullptr, stream, 0, nullptr, nullptr, nullptr);
+    GpuProgramParameters::StreamContents contents;
+    ASSERT_TRUE(params.ReadValueStream(stream.data(), stream.size(), contents, false,
+                                       [](size_t, const GpuProgramParameters::ValueParameter&, const float*, int32_t)
+                                       { ADD_FAILURE() << "no values"; }));
+    const auto& buffers = contents.buffers;
     ASSERT_EQ(buffers.size(), 2u);
     EXPECT_EQ(buffers[0].binding, 2);
     EXPECT_EQ(buffers[0].buffer, 5u);

@@ -29,6 +29,7 @@ VP Member(const char* name, int32_t arraySize, int32_t rows, int32_t cols, int32
     v.arraySize = arraySize;
     v.rows = rows;
     v.cols = cols;
+    v.flags = rows > 1 ? GpuProgramParameters::kValueFlagMatrix : 0;
     v.constantBuffer = block;
     return v;
 }
@@ -52,6 +53,7 @@ GpuProgramParameters Params(std::initializer_list<VP> values)
             p.AddValueParameter(v);
     p.AddConstantBuffer(instancing);
     p.AddConstantBuffer(other);
+    p.CalculateBufferSize();
     return p;
 }
 
@@ -281,6 +283,79 @@ TEST(InstancingProps, LODFadeIsStoredInSixteenthsAndNegativeFadesAsTheirMagnitud
         EXPECT_FLOAT_EQ(QuantizeInstanceLODFade(c.fade), c.stored) << c.fade;
 }
 
+// Filling one property range at instance 1 of a three-instance sheet: the
+// flip keeps its fourth component, the two matrix arrays together take the
+// inverse of the affine part, the inverse array alone the whole inverse,
+// and a property the range's first sheet lacks comes from the fallback for
+// every node of the range. World matrix (column-major): translation x 4
+// and w 2; its whole inverse has translation x -2 and w 0.5, its affine
+// inverse translation x -4 and w 1.
+TEST(InstancingProps, ARangeFillsItsInstancesByTheRulesOfEachArray)
+{
+    Matrix4x4f world;
+    world.MakeIdentity();
+    world.m_Data[12] = 4.0f;
+    world.m_Data[15] = 2.0f;
+    struct Case
+    {
+        const char* what;
+        bool withObjectToWorld;
+        float inverseX, inverseW;
+    };
+    const Case cases[] = {{"both arrays: affine inverse", true, -4.0f, 1.0f},
+                          {"inverse alone: whole inverse", false, -2.0f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        GpuProgramParameters params =
+            c.withObjectToWorld
+                ? Params({Member("orvex_SpriteFlipArray", 8, 1, 4, 0), Member("orvex_ObjectToWorldArray", 8, 4, 4, 0),
+                          Member("orvex_WorldToObjectArray", 8, 4, 4, 0), Member("_Glow", 8, 1, 1, 0)})
+                : Params({Member("orvex_SpriteFlipArray", 8, 1, 4, 0), Member("orvex_WorldToObjectArray", 8, 4, 4, 0),
+                          Member("_Glow", 8, 1, 1, 0)});
+        const GpuProgramParameters* stages[6] = {&params, nullptr, nullptr, nullptr, nullptr, nullptr};
+        InstancingProps props;
+        props.Build(stages);
+        ShaderPropertySheet material, own;
+        material.SetFloat(FastPropertyName("_Glow"), 7.0f);
+        own.SetFloat(FastPropertyName("_Other"), 1.0f);
+        props.fallbackSheet = &material;
+        ShaderPropertySheet* sheet = props.CreateInstanceSheet(3);
+        const int32_t flipAt =
+            sheet->FindPropertyIndex(FastPropertyName("orvex_SpriteFlipArray"), ShaderPropertySheet::kVector);
+        ASSERT_GE(flipAt, 0) << c.what;
+        float* flips = reinterpret_cast<float*>(sheet->GetValueBytesForWrite(flipAt));
+        for (int i = 0; i < 12; ++i)
+            flips[i] = 5.0f;
+        InstancedNodeValues nodes[2];
+        nodes[0].worldMatrix = world;
+        nodes[0].spriteFlipX = true;
+        nodes[0].properties = &own;
+        nodes[1].worldMatrix = world;
+        nodes[1].spriteFlipY = true;
+        nodes[1].properties = &own;
+        FillInstanceProperties(props, *sheet, 1, nodes, 2);
+        const float expectedFlips[12] = {5, 5, 5, 5, -1, 1, 0, 5, 1, -1, 0, 5};
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FLOAT_EQ(flips[i], expectedFlips[i]) << c.what << " flip component " << i;
+        const int32_t inverseAt =
+            sheet->FindPropertyIndex(FastPropertyName("orvex_WorldToObjectArray"), ShaderPropertySheet::kMatrix);
+        ASSERT_GE(inverseAt, 0);
+        const float* inverses = reinterpret_cast<const float*>(sheet->GetValueBytesAt(inverseAt));
+        for (int n = 1; n <= 2; ++n)
+        {
+            EXPECT_FLOAT_EQ(inverses[n * 16 + 12], c.inverseX) << c.what;
+            EXPECT_FLOAT_EQ(inverses[n * 16 + 15], c.inverseW) << c.what;
+            EXPECT_FLOAT_EQ(inverses[n * 16 + 0], 1.0f) << c.what;
+        }
+        const int32_t glowAt = sheet->FindPropertyIndex(FastPropertyName("_Glow"), ShaderPropertySheet::kFloat);
+        ASSERT_GE(glowAt, 0);
+        const float* glows = reinterpret_cast<const float*>(sheet->GetValueBytesAt(glowAt));
+        EXPECT_FLOAT_EQ(glows[1], 7.0f) << c.what;
+        EXPECT_FLOAT_EQ(glows[2], 7.0f) << c.what;
+        sheet->Release();
+    }
+}
+
 // ---------------------------------------------------------------- draws on a null device
 
 // A program whose stream the device decodes: what each parameter received.
@@ -295,19 +370,18 @@ public:
     std::vector<Draw> draws;
     std::map<int32_t, std::vector<float>> current;
 
-    void SetShadersThreadable(GpuProgram*, const GpuProgramParameters*, const uint8_t* stream, size_t size) override
+    void SetShadersThreadable(GpuProgram*, const GpuProgramParameters* params, const uint8_t* stream,
+                              size_t size) override
     {
-        size_t at = 0;
-        while (at + 8 <= size)
-        {
-            int32_t header[2];
-            std::memcpy(header, stream + at, 8);
-            at += 8;
-            std::vector<float> floats(static_cast<size_t>(header[1]));
-            std::memcpy(floats.data(), stream + at, floats.size() * 4);
-            at += floats.size() * 4;
-            current[header[0]] = floats;
-        }
+        // As a back-end reads it: by position, elements of four floats
+        // (sixteen for a matrix).
+        GpuProgramParameters::StreamContents contents;
+        if (params)
+            params->ReadValueStream(
+                stream, size, contents, false,
+                [&](size_t position, const GpuProgramParameters::ValueParameter& p, const float* floats,
+                    int32_t elements)
+                { current[int32_t(position)].assign(floats, floats + size_t(elements) * (p.IsMatrix() ? 16 : 4)); });
     }
     void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int,
                      VertexDeclaration*) override
@@ -343,8 +417,8 @@ bool SetupAny(const void* user, uint32_t, uint32_t, InstancedMeshDraw& out)
 struct InstancedDrawFixture
 {
     // Parameter 0: base instance id (the loose list); the per-instance
-    // block's list: 1 colours (250), 2 glow floats (250), 3 the LOD fade
-    // array (500), 4 object-to-world (500).
+    // block's sorted list: 1 glow floats (250), 2 the LOD fade array (500),
+    // 3 colours (250), 4 object-to-world (500).
     GpuProgramParameters params =
         Params({Member("_InstColor", 250, 1, 4, 0), Member("_InstGlow", 250, 1, 1, 0),
                 Member("orvex_BaseInstanceID", 1, 1, 1, -1), Member("orvex_LODFadeArray", 500, 1, 1, 0),
@@ -425,17 +499,17 @@ TEST(InstancedNodes, SheetVersionsSplitPropertyRangesAndMeshKeysSplitDraws)
     EXPECT_FLOAT_EQ(f.device.draws[1].values.at(0)[0], 2.5f) << "the second draw starts at instance 2";
     EXPECT_EQ(f.setups, 2);
     // One sheet for the batch of four: colours red, blue, then the material's grey twice.
-    const std::vector<float>& colors = f.device.draws[1].values.at(1);
+    const std::vector<float>& colors = f.device.draws[1].values.at(3);
     ASSERT_EQ(colors.size(), 16u);
     const float expected[16] = {1, 0, 0, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1};
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(colors[size_t(i)], expected[i]) << i;
     // The glow nobody's sheet holds comes from the material for all four (widened to vectors).
-    const std::vector<float>& glow = f.device.draws[1].values.at(2);
+    const std::vector<float>& glow = f.device.draws[1].values.at(1);
     ASSERT_EQ(glow.size(), 16u);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(glow[size_t(i) * 4], 3.0f);
-    const std::vector<float>& fades = f.device.draws[1].values.at(3);
+    const std::vector<float>& fades = f.device.draws[1].values.at(2);
     EXPECT_FLOAT_EQ(fades[3 * 4], 0.3f);
 }
 
@@ -461,13 +535,13 @@ TEST(InstancedNodes, TheScriptedDrawSlicesTheSheetsArraysAndFillsWhatItLacks)
     ASSERT_EQ(f.device.draws.size(), 2u);
     EXPECT_EQ(f.device.draws[0].instances, 250u);
     EXPECT_EQ(f.device.draws[1].instances, 50u);
-    const std::vector<float>& second = f.device.draws[1].values.at(1);
+    const std::vector<float>& second = f.device.draws[1].values.at(3);
     ASSERT_EQ(second.size(), 50u * 4);
     EXPECT_FLOAT_EQ(second[0], 250.0f);
     EXPECT_FLOAT_EQ(second[9 * 4], 259.0f);
     EXPECT_FLOAT_EQ(second[10 * 4], 0.0f);
     EXPECT_FLOAT_EQ(f.device.draws[1].values.at(4)[12], 250.0f) << "the matrices' slice";
-    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(2)[0], 9.0f) << "the lacking glow from the material";
+    EXPECT_FLOAT_EQ(f.device.draws[0].values.at(1)[0], 9.0f) << "the lacking glow from the material";
 }
 
 // ---------------------------------------------------------------- on llvmpipe

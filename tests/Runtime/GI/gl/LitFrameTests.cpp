@@ -1802,7 +1802,10 @@ TEST_F(LitFrameTest, TheGIDebugOverlayFramesTheTextureFittedToTheScreen)
 }
 
 // Writes the depth a texel holds into red, green and blue, eight bits of it each.
+// The map reaches the pack as "_MainTex": a command buffer's blit sets the
+// source only for a material whose properties name it.
 const char* const kDepthPack = R"(#! shader "LightTest/DepthPack"
+#! property _MainTex texture white "Map"
 #! pass "PACK"
 #! zwrite off
 #! ztest always

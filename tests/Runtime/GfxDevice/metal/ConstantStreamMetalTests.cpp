@@ -164,3 +164,39 @@ TEST_F(MetalConstantStreamTest, ASavedBlockComesBackAfterTheBlockDrawnInBetween)
     EXPECT_EQ(empty.BlockPosition(), 0);
 }
 } // namespace
+
+// Programs join a block one stage at a time: when the fragment stage's
+// reservation no longer fits, the block moves to a new allocation with the
+// vertex stage's bytes; the block before stays readable, with its layout,
+// through KeepBlock while the next one is laid out.
+TEST_F(MetalConstantStreamTest, ABlockMovingWhenAStageJoinsTakesWhatItHeldAndTheKeptBlockStaysReadable)
+{
+    MetalConstantStream stream(m_Ring.get());
+    stream.StartFrame();
+    // A first block of 200000 bytes (200000 rounds up to 200000: 3125 x 64).
+    stream.Reserve(1, 200000, 0);
+    stream.FinishReservations();
+    Fill(stream.SlotAddress(1, 0), 3, 48);
+    uint8_t* const old = stream.SlotAddress(1, 0);
+    stream.KeepBlock();
+    EXPECT_EQ(stream.KeptSlotAddress(1, 0), old);
+    EXPECT_EQ(stream.KeptSlotAddress(2, 0), nullptr) << "not reserved in the kept block";
+
+    // The next block: 64 bytes of vertex stage at 200000 (fits 262144)...
+    stream.NextBlock();
+    stream.Reserve(1, 64, 0);
+    stream.FinishReservations();
+    EXPECT_EQ(stream.BlockPosition(), 200000);
+    const uint32_t base = stream.BaseOffset();
+    Fill(stream.SlotAddress(1, 0), 90, 64);
+    // ...then 100000 of fragment stage: 200000 + 100096 passes 262144.
+    stream.Reserve(2, 100000, 1);
+    stream.FinishReservations();
+    EXPECT_EQ(stream.BlockPosition(), 0);
+    EXPECT_EQ(stream.BaseOffset(), base + 0x40000u);
+    EXPECT_TRUE(Holds(stream.SlotAddress(1, 0), 90, 64)) << "the vertex stage's bytes moved with the block";
+    EXPECT_EQ(stream.SlotOffset(2, 1), 64);
+    EXPECT_TRUE(Holds(stream.KeptSlotAddress(1, 0), 3, 48)) << "the kept block is where it was";
+    stream.ForgetKeptBlock();
+    EXPECT_EQ(stream.KeptSlotAddress(1, 0), nullptr);
+}

@@ -1153,14 +1153,16 @@ void main() { gl_FragColor = vec4(1.0); }
     ASSERT_EQ(p->Values().size(), 4u);
     const float scale[4] = {0.5f, 0, 0, 0}, count[4] = {-3.7f, 0, 0, 0}, flip[4] = {0.5f, 0, 0, 0},
                 offset[4] = {1, 2, 3, 4};
-    p->WriteValue(0, scale, 4);
-    p->WriteValue(1, count, 4);
-    p->WriteValue(2, flip, 4);
-    p->WriteValue(3, offset, 4);
-    const std::vector<uint8_t>& c = p->Constants(0);
     // std140: _Scale at 0, _Count at 4, _Flip at 8, _Offset at 16 (Metal's offsets too).
-    ASSERT_EQ(c.size(), 32u);
-    EXPECT_TRUE(p->Constants(1).empty()) << "a vertex program has no fragment block";
+    ASSERT_EQ(p->ConstantsSize(0), 32u);
+    EXPECT_EQ(p->ConstantsSize(1), 0u) << "a vertex program has no fragment block";
+    std::vector<uint8_t> c(32, 0);
+    GpuProgramMetal::ConstantTargets targets;
+    targets.at[0] = c.data();
+    p->WriteValue(0, scale, 4, targets);
+    p->WriteValue(1, count, 4, targets);
+    p->WriteValue(2, flip, 4, targets);
+    p->WriteValue(3, offset, 4, targets);
     float f;
     int32_t i;
     std::memcpy(&f, &c[0], 4);
@@ -5882,6 +5884,48 @@ TEST_F(GfxDeviceMetalTest, EachDrawReadsItsConstantsFromItsOwnBlock)
     }
 }
 
+// A program's values go straight into its places in the draw's block: the
+// binding's stream writes them there, a sheet applied afterwards changes
+// only what it holds, and a program bound again (or still bound in a new
+// frame) starts from the values it had; a program new to its stage starts
+// from zeros, not from another program's bytes.
+TEST_F(GfxDeviceMetalTest, ValuesAreWrittenStraightIntoTheDrawsBlock)
+{
+    const Stages tinted = Program(kTintedQuad);
+    const Stages colored = Program(kColored);
+    ASSERT_EQ(tinted.fragment->ConstantsSize(1), 16u) << "one vec4 in the fragment stage's block";
+    auto tint = [&]
+    {
+        std::vector<float> v(4, -1.0f);
+        if (const uint8_t* at = device().ConstantStream().SlotAddress(2, 0))
+            std::memcpy(v.data(), at, 16);
+        return v;
+    };
+    ShaderPropertySheet green, other;
+    const float halfGreen[4] = {0, 0.5f, 0, 1}, unused[4] = {9, 9, 9, 9};
+    green.SetVector(FastPropertyName("_Tint"), halfGreen);
+    other.SetVector(FastPropertyName("_NotRead"), unused);
+    const std::vector<float> expected(halfGreen, halfGreen + 4);
+    Use(tinted, &green);
+    EXPECT_EQ(tint(), expected) << "the binding's stream";
+    device().ApplyShaderProperties(other);
+    EXPECT_EQ(tint(), expected) << "a sheet without the value leaves it";
+    BufferBindings seen;
+    ClearTo(kBlack);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite));
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {0, 128, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+    EXPECT_EQ(tint(), expected) << "the next draw's copy";
+    // Still bound in the next frame.
+    device().PresentFrame(0);
+    device().BeginFrame();
+    EXPECT_EQ(tint(), expected) << "a new frame's block";
+    // Another pair, then the tinted pair with only a sheet that lacks the value.
+    Use(colored);
+    device().SetShaders(tinted.vertex, &tinted.vertex->Parameters(), nullptr);
+    device().SetShaders(tinted.fragment, &tinted.fragment->Parameters(), nullptr);
+    EXPECT_EQ(tint(), std::vector<float>(4, 0.0f)) << "nothing holds _Tint: zeros";
+}
+
 // The draw items of one call bind the vertex streams at their base vertex
 // (stride x base vertex), again only when it changes, and draw without a
 // base vertex of their own.
@@ -6146,7 +6190,7 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 #endif
 )");
-    ASSERT_FALSE(p.vertex->Constants(0).empty()) << "the vertex function's own block at index 0";
+    ASSERT_NE(p.vertex->ConstantsSize(0), 0u) << "the vertex function's own block at index 0";
     EXPECT_EQ(p.vertex->DrawCallInfoIndex(), -1);
     ShaderPropertySheet sheet;
     const float none[4] = {0, 0, 0, 0};

@@ -219,7 +219,9 @@ TEST_F(InstancedSpritesMetal, BlockMembersAreListedInTheirBlockAndTheWorldMatrix
     const float white[4] = {1, 1, 1, 1};
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, white));
     float world[16];
-    std::memcpy(world, p.vertex->Constants(0).data(), sizeof world);
+    const uint8_t* own = device().ConstantStream().SlotAddress(1, 0);
+    ASSERT_NE(own, nullptr);
+    std::memcpy(world, own, sizeof world);
     EXPECT_EQ(world[12], 1.0f) << "the translation column at offset 0";
     std::vector<uint8_t> pixels(64 * 64 * 4);
     ASSERT_TRUE(device().CaptureScreenshot(0, 0, 64, 64, pixels.data()));
@@ -231,4 +233,70 @@ TEST_F(InstancedSpritesMetal, BlockMembersAreListedInTheirBlockAndTheWorldMatrix
     EXPECT_TRUE(Near(at(48, 32), {0, 255, 0, 255})) << ToString(at(48, 32));
     EXPECT_TRUE(Near(at(16, 32), {0, 0, 0, 255})) << ToString(at(16, 32));
     device().SetWorldMatrix(Matrix4x4f::identity);
+}
+
+// The program reads the value stream the parameters write: the stage's own
+// values into its block's place at their offsets (converted by type), a
+// per-instance block's arrays into that block's place when an overriding
+// stream carries them; a binding's stream defaults what no sheet holds.
+TEST_F(InstancedSpritesMetal, TheProgramReadsTheValueStreamIntoItsBuffersPlaces)
+{
+    const Stages p = {StageProgram(kShaderGpuProgramMetalVS, "vs_main", kListsVertex),
+                      StageProgram(kShaderGpuProgramMetalFS, "fs_main", kSpriteFragment)};
+    ASSERT_TRUE(p.vertex && p.fragment);
+    const GpuProgramParameters& params = p.vertex->Parameters();
+    ShaderPropertySheet sheet;
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1};
+    sheet.SetVector(FastPropertyName("_Tint"), tint);
+    sheet.SetFloat(FastPropertyName("_Scale"), 3.0f);
+    const float colors[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const float fades[2] = {0.5f, 0.25f};
+    sheet.SetArray(FastPropertyName("_InstColorArray"), ShaderPropertySheet::kVector, colors, 2);
+    sheet.SetArray(FastPropertyName("_InstFadeArray"), ShaderPropertySheet::kFloat, fades, 2);
+    auto floatsAt = [](const uint8_t* memory, size_t offset, size_t count)
+    {
+        std::vector<float> out(count);
+        std::memcpy(out.data(), memory + offset, count * 4);
+        return out;
+    };
+    // The places the device would give the two buffers: the stage's own
+    // block at index 0 and the per-instance block at its index.
+    ASSERT_EQ(p.vertex->InstancingBlocks().size(), 1u);
+    const GpuProgramMetal::InstancingBlock& perInstance = p.vertex->InstancingBlocks()[0];
+    std::vector<uint8_t> constants(p.vertex->ConstantsSize(0), 0), instanced(perInstance.size, 0);
+    ASSERT_GE(constants.size(), 84u);
+    ASSERT_GE(instanced.size(), 72u);
+    GpuProgramMetal::ConstantTargets targets;
+    targets.at[0] = constants.data();
+    targets.at[perInstance.index] = instanced.data();
+
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    params.PrepareValues(&sheet, nullptr, stream, 0, nullptr, nullptr, nullptr);
+    GpuProgramParameters::StreamContents contents;
+    ASSERT_TRUE(p.vertex->ApplyParameters(stream.data(), stream.size(), targets, contents));
+    EXPECT_EQ(floatsAt(constants.data(), 64, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(floatsAt(constants.data(), 80, 1), (std::vector<float>{3.0f}));
+    // The per-instance block is only a terminator in a binding's stream.
+    EXPECT_EQ(floatsAt(instanced.data(), 0, 4), (std::vector<float>{0, 0, 0, 0}));
+
+    // An overriding stream carries the per-instance arrays: vectors at
+    // 16 bytes, floats packed after the four vectors.
+    stream.clear();
+    params.PrepareOverridingValues(sheet, stream);
+    ASSERT_TRUE(p.vertex->ApplyParameters(stream.data(), stream.size(), targets, contents));
+    EXPECT_EQ(floatsAt(instanced.data(), 0, 8), std::vector<float>(colors, colors + 8));
+    EXPECT_EQ(floatsAt(instanced.data(), 64, 2), (std::vector<float>{0.5f, 0.25f}));
+
+    // Bound through the device, first with the sheet, then with one lacking
+    // them: the draw's block holds the values, then zeros.
+    device().SetShaders(p.vertex, &params, &sheet);
+    const uint8_t* block = device().ConstantStream().SlotAddress(1, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(floatsAt(block, 64, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+    ShaderPropertySheet empty;
+    device().SetShaders(p.vertex, &params, &empty);
+    block = device().ConstantStream().SlotAddress(1, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(floatsAt(block, 64, 4), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(floatsAt(block, 80, 1), (std::vector<float>{0}));
 }
