@@ -111,9 +111,9 @@ void ConvertLevelsForDevice(const uint8_t* data, int64_t dataSize, int32_t width
 
 void UploadTexture2DData(const TextureUploadDesc& desc)
 {
-    if (!IsGfxDeviceCreated() || !desc.id.IsValid())
+    if ((!desc.device && !IsGfxDeviceCreated()) || !desc.id.IsValid())
         return;
-    GfxDevice& device = GetGfxDevice();
+    GfxDevice& device = desc.device ? *desc.device : GetGfxDevice();
     const GraphicsCaps& caps = GetGfxCaps();
     const uint8_t* data = desc.data;
     int64_t size = desc.dataSize;

@@ -191,6 +191,52 @@ GfxDevice* MakeFlagRecordingDevice()
     return s_FlagDevice;
 }
 
+// A request names its device: the upload reaches it with no current device,
+// from the level the texture quality starts at, in the graphics format of
+// the texture format (RGBA32 linear: R8G8B8A8 UNorm, 8).
+TEST(TextureUploadFlags, ARequestUploadsToItsOwnDevice)
+{
+    struct Recording final : GfxDevice
+    {
+        void UploadTexture2D(TextureID texture, int dimension, const uint8_t*, size_t size, int width, int height,
+                             GraphicsFormat format, int mipCount, uint32_t) override
+        {
+            calls.push_back({texture.m_ID, dimension, size, width, height, format, mipCount});
+        }
+        struct Call
+        {
+            int32_t id, dimension;
+            size_t size;
+            int width, height;
+            GraphicsFormat format;
+            int mips;
+        };
+        std::vector<Call> calls;
+    } device;
+    ASSERT_FALSE(IsGfxDeviceCreated());
+    // 32 x 32 with levels of 4096, 1024 and 256 bytes; quality 1 starts at 16 x 16.
+    const std::vector<uint8_t> pixels(4096 + 1024 + 256, 0x80);
+    TextureUploadDesc desc;
+    desc.id.m_ID = 41;
+    desc.data = pixels.data();
+    desc.dataSize = int64_t(pixels.size());
+    desc.width = desc.height = 32;
+    desc.format = kTexFormatRGBA32;
+    desc.mipCount = 3;
+    desc.textureQuality = 1;
+    desc.device = &device;
+    UploadTexture2DData(desc);
+    ASSERT_EQ(device.calls.size(), 1u);
+    const auto& c = device.calls[0];
+    EXPECT_EQ(c.id, 41);
+    EXPECT_EQ(c.dimension, 2);
+    EXPECT_EQ(c.size, 1024u + 256u);
+    EXPECT_EQ(c.width, 16);
+    EXPECT_EQ(c.height, 16);
+    EXPECT_EQ(c.format, 8u);
+    EXPECT_EQ(c.mips, 2);
+}
+
 TEST(TextureUploadFlags, SRGBTexturesAskForTheSRGBVariantInLinearColourSpace)
 {
     GfxDeviceShellHooks hooks;
