@@ -5,6 +5,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "engine/core/jobs/JobSystem.h"
 #include "engine/core/log/Console.h"
 #include "engine/core/log/LogReport.h"
@@ -345,6 +347,9 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
     const GraphicsCaps& caps = GetGfxCaps();
     const int32_t dimension = AsyncUploadDimension(request.packedDescription);
     const int32_t mips = int32_t(AsyncUploadMipCount(request.packedDescription));
+    // Layered textures are sRGB as their synchronous uploads are: a texture
+    // stored in sRGB while the active colour space is linear; volumes never.
+    const bool sRGB = (request.colorSpace & 3) == 1 && QueryShaderColorSpace() == 1;
     switch (dimension)
     {
     case kTexDim2D:
@@ -365,7 +370,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         if (caps.has3DTextures)
         {
             device.UploadTexture3D(request.textureID, data, size_t(size), request.width, request.height,
-                                   request.imageCount, request.format, mips, 0);
+                                   request.imageCount, GetGraphicsFormat(request.format, false), mips, 0);
             if (s_TextureHooks.applySettings)
                 s_TextureHooks.applySettings(device, request, dimension);
         }
@@ -376,7 +381,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         if (caps.has2DArrayTextures)
         {
             device.UploadTexture2DArray(request.textureID, data, size_t(size), request.width, request.height,
-                                        request.imageCount, request.format, mips, 0);
+                                        request.imageCount, GetGraphicsFormat(request.format, sRGB), mips, 0);
             if (s_TextureHooks.applySettings)
                 s_TextureHooks.applySettings(device, request, dimension);
         }
@@ -385,7 +390,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         if (caps.hasCubeArrayTextures)
         {
             device.UploadTextureCubeArray(request.textureID, data, size_t(size), request.width, request.imageCount / 6,
-                                          request.format, mips, 0);
+                                          GetGraphicsFormat(request.format, sRGB), mips, 0);
             if (s_TextureHooks.applySettings)
                 s_TextureHooks.applySettings(device, request, dimension);
         }

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -671,8 +672,11 @@ public:
     // Compute buffer ids: process-wide, first id 1, never reused; any thread.
     static ComputeBufferID CreateComputeBufferID();
     static void FreeComputeBufferID(ComputeBufferID) {}
+    // Whole-texture uploads take the graphics format the caller mapped its
+    // texture format and colour space to (an sRGB format for sRGB data); the
+    // device never picks the sRGB variant itself.
     virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                                 int height, int format, int mipCount, uint32_t uploadFlags)
+                                 int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
     {
     }
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
@@ -686,21 +690,21 @@ public:
     virtual void CopyTexture(TextureID source, TextureID destination) {}
     // A cube map: six faces `faceDataSize` apart, each with its mip chain.
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                   int size, int format, int mipCount, uint32_t uploadFlags)
+                                   int size, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
     {
     }
     // Levels one after the other, each holding all its slices.
     virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                 int depth, int format, int mipCount, uint32_t uploadFlags)
+                                 int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
     {
     }
     // Levels one after the other, each holding all `elementCount` layers.
     virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                      int elementCount, int format, int mipCount, uint32_t uploadFlags)
+                                      int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
     {
     }
     virtual void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
-                                        int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+                                        int cubeCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
     {
     }
     // One slice or face and one level into another; false when nothing was copied.

@@ -404,8 +404,9 @@ enum GfxPrimitiveType : int32_t
     kPrimitivePoints = 5,
 };
 
-// Upload flags of the texture upload operations: the data is sRGB-encoded
-// colour (a back-end with sRGB pixel formats samples it linearised).
+// Upload flags of the texture upload operations: the caller's note that the
+// data is sRGB-encoded colour. The graphics format it maps to carries this to
+// the device, which does not read the flag.
 enum TextureUploadFlags : uint32_t
 {
     kTextureUploadSRGB = 0x100,

@@ -355,3 +355,18 @@ GraphicsFormat GetGraphicsFormat(int32_t textureFormat, bool sRGB)
     const uint8_t* entry = kMap[textureFormat];
     return GraphicsFormat(sRGB && entry[1] ? entry[1] : entry[0]);
 }
+
+int32_t GetTextureFormatOfUpload(GraphicsFormat format)
+{
+    if (format == kFormatNone || format >= kGraphicsFormatCount)
+        return 0;
+    // The row's own texture format where it uploads as this format (an sRGB
+    // row may name the texture format of its layout family instead).
+    const int32_t own = GetGraphicsFormatDesc(format).textureFormat;
+    if (own != 0 && GetGraphicsFormat(own, IsSRGBFormat(format)) == format)
+        return own;
+    for (int32_t textureFormat = 1; textureFormat < 64; ++textureFormat)
+        if (GetGraphicsFormat(textureFormat, false) == format || GetGraphicsFormat(textureFormat, true) == format)
+            return textureFormat;
+    return 0;
+}

@@ -132,3 +132,8 @@ SampleCountCapability GetSampleCountCapability(int index);
 // sRGB; formats without an sRGB variant answer their linear one, values that
 // are not texture formats answer 0.
 GraphicsFormat GetGraphicsFormat(int32_t textureFormat, bool sRGB);
+// The other way round, for the device's uploads: the texture format that
+// uploads as `format`, linear or sRGB (the row's own texture format where it
+// does, else the first in number order); 0 when no texture format does.
+// Whether the upload is sRGB is `IsSRGBFormat`.
+int32_t GetTextureFormatOfUpload(GraphicsFormat format);

@@ -152,11 +152,12 @@ bool UploadCubeForAsyncRequest(TextureID texture, const uint8_t* pixels, size_t 
                                int32_t faceWidth, int32_t mipCount, int32_t format, uint32_t uploadFlags, bool sRGB,
                                GfxDevice& device)
 {
-    // The device takes texture formats and picks a format's sRGB variant,
-    // where it has one, when the upload flags ask for it.
+    // The sRGB entry of the format's pair when the selector is set and the
+    // format has one; the device takes the graphics format as it is.
     if (sRGB)
         uploadFlags |= kTextureUploadSRGB;
-    device.UploadTextureCube(texture, pixels, totalBytes, faceBytes, faceWidth, format, mipCount, uploadFlags);
+    device.UploadTextureCube(texture, pixels, totalBytes, faceBytes, faceWidth, GetUploadGraphicsFormat(format, sRGB),
+                             mipCount, uploadFlags);
     return true;
 }
 

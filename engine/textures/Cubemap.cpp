@@ -62,9 +62,10 @@ void Cubemap::UploadToGPU()
         // Faces one after the other, each with its mip chain.
         const size_t face = size_t(data->GetImageSize());
         const size_t total = std::min(face * 6, data->GetDataSize());
+        const uint32_t flags = 1u | TextureUploadSRGBFlag(GetStoredColorSpace());
         GetGfxDevice().UploadTextureCube(GetScaledTextureID(), data->GetData(), total, face, GetGLWidth(),
-                                         data->GetFormat(), data->GetMipCount(),
-                                         1u | TextureUploadSRGBFlag(GetStoredColorSpace()));
+                                         GetUploadGraphicsFormat(data->GetFormat(), (flags & kTextureUploadSRGB) != 0),
+                                         data->GetMipCount(), flags);
     }
     // Through the device, which drops it after the upload it recorded.
     if (IsGfxDeviceCreated())

@@ -125,8 +125,9 @@ void CubemapArray::UploadToGPU()
             pixels = levelMajor.data();
         }
         GfxDevice& device = GetGfxDevice();
-        device.UploadTextureCubeArray(m_TexID, pixels, size_t(m_DataSize), m_Width, m_CubemapCount, m_Format,
-                                      m_MipCount, TextureUploadSRGBFlag(GetStoredColorSpace()));
+        const uint32_t flags = TextureUploadSRGBFlag(GetStoredColorSpace());
+        device.UploadTextureCubeArray(m_TexID, pixels, size_t(m_DataSize), m_Width, m_CubemapCount,
+                                      GetUploadGraphicsFormat(m_Format, flags != 0), m_MipCount, flags);
         device.SetTextureName(m_TexID, GetName());
     }
     RegisterTextureIDOwner(m_TexID, this);

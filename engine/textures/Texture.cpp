@@ -200,6 +200,11 @@ uint32_t TextureUploadSRGBFlag(int32_t colorSpace)
     return colorSpace == 1 && QueryShaderColorSpace() == 1 ? uint32_t(kTextureUploadSRGB) : 0u;
 }
 
+GraphicsFormat GetUploadGraphicsFormat(int32_t textureFormat, bool sRGB)
+{
+    return GetGraphicsFormat(textureFormat, sRGB);
+}
+
 void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
                                   int32_t colorSpace, int32_t shadowMode, bool npot)
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "engine/core/math/Vector2f.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/TextureSettings.h"
@@ -36,11 +37,14 @@ extern int32_t gUserMinAniso;
 extern int32_t gUserMaxAniso;
 
 void SetAnisoLimits(int32_t minimum, int32_t maximum);
-// The upload flag that asks the device for a format's sRGB variant: set for
-// a texture stored in sRGB (colour space 1) while the content renders in
-// linear colour space; in gamma colour space every texture is sampled as
-// stored.
+// The upload flag that marks a texture's data as sRGB: set for a texture
+// stored in sRGB (colour space 1) while the content renders in linear colour
+// space; in gamma colour space every texture is sampled as stored.
 uint32_t TextureUploadSRGBFlag(int32_t colorSpace);
+// The graphics format a texture format uploads as: its sRGB entry when `sRGB`
+// is set and it has one, else its plain entry. The device takes this format
+// and never chooses the sRGB variant itself.
+GraphicsFormat GetUploadGraphicsFormat(int32_t textureFormat, bool sRGB);
 // ApplyTextureSettings on the current device (nothing without one).
 void ApplyTextureSettingsOnDevice(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMap,
                                   int32_t colorSpace, int32_t shadowMode, bool npot);

@@ -111,9 +111,9 @@ void ConvertLevelsForDevice(const uint8_t* data, int64_t dataSize, int32_t width
 
 void UploadTexture2DData(const TextureUploadDesc& desc)
 {
-    if (!IsGfxDeviceCreated() || !desc.id.IsValid())
+    if ((!desc.device && !IsGfxDeviceCreated()) || !desc.id.IsValid())
         return;
-    GfxDevice& device = GetGfxDevice();
+    GfxDevice& device = desc.device ? *desc.device : GetGfxDevice();
     const GraphicsCaps& caps = GetGfxCaps();
     const uint8_t* data = desc.data;
     int64_t size = desc.dataSize;
@@ -144,21 +144,25 @@ void UploadTexture2DData(const TextureUploadDesc& desc)
     if (!fits || size <= 0 || !data)
     {
         static const uint8_t kGrey[4] = {0xFF, 0x80, 0x80, 0xFF};
-        device.UploadTexture2D(desc.id, kTexDim2D, kGrey, 4, 1, 1, kTexFormatARGB32, 1, desc.uploadFlags);
+        device.UploadTexture2D(desc.id, kTexDim2D, kGrey, 4, 1, 1,
+                               GetUploadGraphicsFormat(kTexFormatARGB32, TextureUploadSRGBFlag(desc.colorSpace) != 0),
+                               1, desc.uploadFlags);
         return;
     }
     const uint32_t flags = desc.uploadFlags | TextureUploadSRGBFlag(desc.colorSpace);
     const int32_t target = DeviceUploadFormat(desc.format);
+    const GraphicsFormat graphicsFormat = GetUploadGraphicsFormat(target, (flags & kTextureUploadSRGB) != 0);
     if (target == desc.format)
     {
-        device.UploadTexture2D(desc.id, kTexDim2D, data, size_t(size), w, h, target, mipCount, flags);
+        device.UploadTexture2D(desc.id, kTexDim2D, data, size_t(size), w, h, graphicsFormat, mipCount, flags);
         return;
     }
     if (IsCompressedTextureFormat(desc.format))
         PrintDecompressionWarning(desc.format);
     dynamic_array<uint8_t> converted(kMemTempAlloc);
     ConvertLevelsForDevice(data, size, w, h, desc.format, mipCount, target, converted);
-    device.UploadTexture2D(desc.id, kTexDim2D, converted.data(), converted.size(), w, h, target, mipCount, flags);
+    device.UploadTexture2D(desc.id, kTexDim2D, converted.data(), converted.size(), w, h, graphicsFormat, mipCount,
+                           flags);
 }
 
 // ---------------------------------------------------------------- creation

@@ -10,6 +10,7 @@
 #include "engine/transfer/SerializeValueTypes.h"
 
 struct AsyncUploadRequest;
+class GfxDevice;
 
 class ImageReference;
 class SharedTextureData;
@@ -37,11 +38,13 @@ struct TextureUploadDesc
     int32_t usageMode = 0;
     int32_t colorSpace = 0;
     int32_t textureQuality = 0;
+    GfxDevice* device = nullptr; // null: the current device
 };
 
 // Skips the mip levels the quality setting and the device's size limit drop,
-// converts or decodes what the device cannot sample, and uploads. Falls back
-// to a 1x1 grey when no level fits the device.
+// converts or decodes what the device cannot sample, maps the format and
+// colour space to the graphics format the device takes, and uploads. Falls
+// back to a 1x1 grey when no level fits the device.
 void UploadTexture2DData(const TextureUploadDesc& desc);
 
 class Texture2D : public Texture

@@ -111,9 +111,10 @@ void Texture2DArray::UploadToGPU()
         pixels = levelMajor.data();
     }
     if (IsGfxDeviceCreated())
-        GetGfxDevice().UploadTexture2DArray(m_TexID, pixels, size_t(m_SliceSize) * size_t(m_Depth), m_Width, m_Height,
-                                            m_Depth, m_Format, m_MipCount,
-                                            TextureUploadSRGBFlag(GetStoredColorSpace()));
+        GetGfxDevice().UploadTexture2DArray(
+            m_TexID, pixels, size_t(m_SliceSize) * size_t(m_Depth), m_Width, m_Height, m_Depth,
+            GetUploadGraphicsFormat(m_Format, TextureUploadSRGBFlag(GetStoredColorSpace()) != 0), m_MipCount,
+            TextureUploadSRGBFlag(GetStoredColorSpace()));
     RegisterTextureIDOwner(m_TexID, this);
     ApplySettings();
     // A name given before the device texture existed labels it now.

@@ -132,8 +132,8 @@ void Texture3D::UploadToGPU()
     // The block is already what the device takes: levels one after the
     // other, each holding all its slices.
     if (IsGfxDeviceCreated())
-        GetGfxDevice().UploadTexture3D(m_TexID, m_Data, size_t(m_DataSize), m_Width, m_Height, m_Depth, m_Format,
-                                       m_MipCount, 0);
+        GetGfxDevice().UploadTexture3D(m_TexID, m_Data, size_t(m_DataSize), m_Width, m_Height, m_Depth,
+                                       GetUploadGraphicsFormat(m_Format, false), m_MipCount, 0);
     RegisterTextureIDOwner(m_TexID, this);
     ApplySettings();
     // A name given before the device texture existed labels it now.

@@ -159,7 +159,7 @@ const Family kFamilies[] = {
          uint8_t pixels[64];
          for (int i = 0; i < 64; ++i)
              pixels[i] = uint8_t(i * 3);
-         d.UploadTexture2D(a, kTexDim2D, pixels, sizeof pixels, 4, 4, kTexFormatRGBA32, 1, 0);
+         d.UploadTexture2D(a, kTexDim2D, pixels, sizeof pixels, 4, 4, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
          TextureSamplerDesc params;
          params.filterMode = kTexFilterNearest;
          params.wrapU = kTexWrapRepeat;
@@ -1094,7 +1094,8 @@ TEST(Ring, SmallRingWrapsWaitsAndStreamsLargeBlocks)
             if (draws % 64 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        void UploadTexture2D(TextureID, int, const uint8_t* data, size_t size, int, int, int, int, uint32_t) override
+        void UploadTexture2D(TextureID, int, const uint8_t* data, size_t size, int, int, GraphicsFormat, int,
+                             uint32_t) override
         {
             pixels.assign(reinterpret_cast<const char*>(data), size);
         }
@@ -1110,7 +1111,7 @@ TEST(Ring, SmallRingWrapsWaitsAndStreamsLargeBlocks)
         for (size_t i = 0; i < big.size(); ++i)
             big[i] = char(i * 7 + 1);
         client.UploadTexture2D(TextureID{70}, kTexDim2D, reinterpret_cast<const uint8_t*>(big.data()), big.size(), 100,
-                               100, kTexFormatRGBA32, 1, 0);
+                               100, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
         client.FinishCommands();
         EXPECT_EQ(real.draws, 6000);
         EXPECT_EQ(real.pixels, big);
@@ -1197,7 +1198,7 @@ TEST(DisplayLists, ReplayedListsAndListsThatRunOnce)
         // Around a texture upload: run once and not returned.
         ASSERT_TRUE(c.BeginDisplayListRecording());
         const uint8_t pixels[4] = {9, 8, 7, 6};
-        c.UploadTexture2D(TextureID{90}, kTexDim2D, pixels, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+        c.UploadTexture2D(TextureID{90}, kTexDim2D, pixels, 4, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
         c.SetWireframe(true);
         EXPECT_FALSE(c.EndDisplayListRecording(&list));
         EXPECT_EQ(list, nullptr);

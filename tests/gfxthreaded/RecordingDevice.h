@@ -153,9 +153,9 @@ public:
         NoteValue("  world", GetWorldMatrix());
     }
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
-                         int format, int mipCount, uint32_t flags) override
+                         GraphicsFormat format, int mipCount, uint32_t flags) override
     {
-        const int v[7] = {texture.m_ID, dimension, int(dataSize), width, height, format, mipCount};
+        const int v[7] = {texture.m_ID, dimension, int(dataSize), width, height, int(format), mipCount};
         Note("UploadTexture2D", v, sizeof v);
         Note("  data", data, dataSize);
     }

@@ -53,7 +53,8 @@ std::vector<uint8_t> DrawFrame(GfxDevice& d)
     uint8_t pixels[4 * 4 * 4];
     for (int i = 0; i < 64; ++i)
         pixels[i] = uint8_t(i * 4);
-    d.UploadTexture2D(texture, kTexDim2D, pixels, sizeof pixels, 4, 4, kTexFormatRGBA32, 1, 0);
+    d.UploadTexture2D(texture, kTexDim2D, pixels, sizeof pixels, 4, 4, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                      0);
     TextureSamplerDesc sampling;
     sampling.filterMode = kTexFilterNearest;
     d.SetTextureParams(texture, kTexDim2D, sampling);

@@ -178,7 +178,8 @@ TEST_F(ShaderDrawTest, QuadTakesTextureAndColourFromThePropertySheet)
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     GfxDevice& device = GetGfxDevice();
     const TextureID tex = GfxDevice::CreateTextureID();
-    device.UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    device.UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                           0);
     TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device.SetTextureParams(tex, kTexDim2D, nearest);

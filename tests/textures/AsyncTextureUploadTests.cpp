@@ -127,7 +127,7 @@ class CubeRecordingDevice : public GfxDevice
 {
 public:
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
-                           int format, int mipCount, uint32_t uploadFlags) override
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
     {
         calls.push_back({texture.m_ID, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags});
     }
@@ -136,7 +136,9 @@ public:
         int32_t id;
         const uint8_t* data;
         size_t size, face;
-        int edge, format, mips;
+        int edge;
+        GraphicsFormat format;
+        int mips;
         uint32_t flags;
     };
     std::vector<Call> calls;
@@ -144,8 +146,8 @@ public:
 
 TEST(AsyncTextureUpload, CubeUploadPassesTheFacesToTheDevice)
 {
-    // The sRGB selector asks the device for the format's sRGB variant
-    // (flag 0x100) beside the caller's own flags.
+    // The sRGB selector picks the format's sRGB graphics format, and sets
+    // flag 0x100 beside the caller's own flags.
     for (const bool sRGB : {false, true})
     {
         SCOPED_TRACE(sRGB);
@@ -162,7 +164,7 @@ TEST(AsyncTextureUpload, CubeUploadPassesTheFacesToTheDevice)
         EXPECT_EQ(c.size, 6u * 84u);
         EXPECT_EQ(c.face, 84u);
         EXPECT_EQ(c.edge, 4);
-        EXPECT_EQ(c.format, kTexFormatRGBA32);
+        EXPECT_EQ(c.format, sRGB ? 4u : 8u) << "R8G8B8A8 sRGB or UNorm";
         EXPECT_EQ(c.mips, 3);
         EXPECT_EQ(c.flags, sRGB ? 0x105u : 5u);
     }
@@ -171,11 +173,14 @@ TEST(AsyncTextureUpload, CubeUploadPassesTheFacesToTheDevice)
 class FlagRecordingDevice final : public GfxDevice
 {
 public:
-    void UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t uploadFlags) override
+    void UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, GraphicsFormat format, int,
+                         uint32_t uploadFlags) override
     {
         flags.push_back(uploadFlags);
+        formats.push_back(format);
     }
     std::vector<uint32_t> flags;
+    std::vector<GraphicsFormat> formats;
 };
 
 FlagRecordingDevice* s_FlagDevice = nullptr;
@@ -184,6 +189,52 @@ GfxDevice* MakeFlagRecordingDevice()
 {
     s_FlagDevice = new FlagRecordingDevice();
     return s_FlagDevice;
+}
+
+// A request names its device: the upload reaches it with no current device,
+// from the level the texture quality starts at, in the graphics format of
+// the texture format (RGBA32 linear: R8G8B8A8 UNorm, 8).
+TEST(TextureUploadFlags, ARequestUploadsToItsOwnDevice)
+{
+    struct Recording final : GfxDevice
+    {
+        void UploadTexture2D(TextureID texture, int dimension, const uint8_t*, size_t size, int width, int height,
+                             GraphicsFormat format, int mipCount, uint32_t) override
+        {
+            calls.push_back({texture.m_ID, dimension, size, width, height, format, mipCount});
+        }
+        struct Call
+        {
+            int32_t id, dimension;
+            size_t size;
+            int width, height;
+            GraphicsFormat format;
+            int mips;
+        };
+        std::vector<Call> calls;
+    } device;
+    ASSERT_FALSE(IsGfxDeviceCreated());
+    // 32 x 32 with levels of 4096, 1024 and 256 bytes; quality 1 starts at 16 x 16.
+    const std::vector<uint8_t> pixels(4096 + 1024 + 256, 0x80);
+    TextureUploadDesc desc;
+    desc.id.m_ID = 41;
+    desc.data = pixels.data();
+    desc.dataSize = int64_t(pixels.size());
+    desc.width = desc.height = 32;
+    desc.format = kTexFormatRGBA32;
+    desc.mipCount = 3;
+    desc.textureQuality = 1;
+    desc.device = &device;
+    UploadTexture2DData(desc);
+    ASSERT_EQ(device.calls.size(), 1u);
+    const auto& c = device.calls[0];
+    EXPECT_EQ(c.id, 41);
+    EXPECT_EQ(c.dimension, 2);
+    EXPECT_EQ(c.size, 1024u + 256u);
+    EXPECT_EQ(c.width, 16);
+    EXPECT_EQ(c.height, 16);
+    EXPECT_EQ(c.format, 8u);
+    EXPECT_EQ(c.mips, 2);
 }
 
 TEST(TextureUploadFlags, SRGBTexturesAskForTheSRGBVariantInLinearColourSpace)
@@ -198,11 +249,12 @@ TEST(TextureUploadFlags, SRGBTexturesAskForTheSRGBVariantInLinearColourSpace)
         const char* what;
         int (*shaderColorSpace)();
         int32_t textureColorSpace;
-        uint32_t flags; // the caller's 1, and 0x100 for sRGB
+        uint32_t flags;        // the caller's 1, and 0x100 for sRGB
+        GraphicsFormat format; // RGBA32 as R8G8B8A8 sRGB (4) or UNorm (8)
     } cases[] = {
-        {"sRGB texture, linear", [] { return 1; }, 1, 0x101},
-        {"linear texture, linear", [] { return 1; }, 0, 0x1},
-        {"sRGB texture, gamma", [] { return 0; }, 1, 0x1},
+        {"sRGB texture, linear", [] { return 1; }, 1, 0x101, 4},
+        {"linear texture, linear", [] { return 1; }, 0, 0x1, 8},
+        {"sRGB texture, gamma", [] { return 0; }, 1, 0x1, 8},
     };
     const std::vector<uint8_t> pixels(4 * 4 * 4, 0x80);
     for (const Case& c : cases)
@@ -210,6 +262,7 @@ TEST(TextureUploadFlags, SRGBTexturesAskForTheSRGBVariantInLinearColourSpace)
         SCOPED_TRACE(c.what);
         SetShaderColorSpaceQuery(c.shaderColorSpace);
         s_FlagDevice->flags.clear();
+        s_FlagDevice->formats.clear();
         TextureUploadDesc desc;
         desc.id = GfxDevice::CreateTextureID();
         desc.data = pixels.data();
@@ -220,6 +273,7 @@ TEST(TextureUploadFlags, SRGBTexturesAskForTheSRGBVariantInLinearColourSpace)
         desc.colorSpace = c.textureColorSpace;
         UploadTexture2DData(desc);
         EXPECT_EQ(s_FlagDevice->flags, std::vector<uint32_t>{c.flags});
+        EXPECT_EQ(s_FlagDevice->formats, std::vector<GraphicsFormat>{c.format});
         EXPECT_EQ(TextureUploadSRGBFlag(c.textureColorSpace), c.flags & 0x100u);
     }
     SetShaderColorSpaceQuery(nullptr);

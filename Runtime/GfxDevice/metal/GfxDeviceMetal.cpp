@@ -2699,12 +2699,30 @@ struct UploadDecompression
 };
 } // namespace
 
+namespace
+{
+// The engine format and sRGB choice behind the graphics format an upload
+// was given; false (with the message) for one no engine format uploads as.
+bool EngineFormatOfUpload(GraphicsFormat graphicsFormat, int* format, bool* sRGB)
+{
+    *format = GetTextureFormatOfUpload(graphicsFormat);
+    *sRGB = *format != 0 && IsSRGBFormat(graphicsFormat);
+    if (*format == 0)
+        ConsolePrintf("Metal: graphics format %u is not supported\n", unsigned(graphicsFormat));
+    return *format != 0;
+}
+} // namespace
+
 void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                                     int height, int format, int mipCount, uint32_t uploadFlags)
+                                     int height, GraphicsFormat graphicsFormat, int mipCount, uint32_t)
 {
     (void)dimension;
     UploadFormat f;
     if (width <= 0 || height <= 0 || mipCount <= 0 || width > 16384 || height > 16384)
+        return;
+    int format = 0;
+    bool sRGB = false;
+    if (!EngineFormatOfUpload(graphicsFormat, &format, &sRGB))
         return;
     const UploadDecompression decompression(format);
     if (decompression.active)
@@ -2716,7 +2734,7 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
     }
     if (!HasMetalClass(kMetalTextureDescriptor))
         return;
-    const uint32_t pixelFormat = UploadPixelFormat(f, (uploadFlags & kTextureUploadSRGB) != 0);
+    const uint32_t pixelFormat = UploadPixelFormat(f, sRGB);
     mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(pixelFormat, uint32_t(width), uint32_t(height), false);
     d.mipmapLevelCount = UploadLevelCount(format, false, width, height, 1, mipCount);
     d.usage = UploadUsage(pixelFormat);
@@ -2752,32 +2770,46 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uin
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                       int size, int format, int mipCount, uint32_t uploadFlags)
+                                       int size, GraphicsFormat graphicsFormat, int mipCount, uint32_t)
 {
-    UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount, faceDataSize,
-                       (uploadFlags & kTextureUploadSRGB) != 0);
+    int format = 0;
+    bool sRGB = false;
+    if (EngineFormatOfUpload(graphicsFormat, &format, &sRGB))
+        UploadMetalTexture(texture, mtl::kTextureTypeCube, data, dataSize, size, size, 6, format, mipCount,
+                           faceDataSize, sRGB);
 }
 
 void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                     int depth, int format, int mipCount, uint32_t)
+                                     int depth, GraphicsFormat graphicsFormat, int mipCount, uint32_t)
 {
+    int format = 0;
+    bool sRGB = false;
     // Volumes are never sRGB.
-    UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0, false);
+    if (EngineFormatOfUpload(graphicsFormat, &format, &sRGB))
+        UploadMetalTexture(texture, mtl::kTextureType3D, data, dataSize, width, height, depth, format, mipCount, 0,
+                           false);
 }
 
 void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
-                                          int height, int elementCount, int format, int mipCount, uint32_t uploadFlags)
+                                          int height, int elementCount, GraphicsFormat graphicsFormat, int mipCount,
+                                          uint32_t)
 {
-    UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format, mipCount,
-                       0, (uploadFlags & kTextureUploadSRGB) != 0);
+    int format = 0;
+    bool sRGB = false;
+    if (EngineFormatOfUpload(graphicsFormat, &format, &sRGB))
+        UploadMetalTexture(texture, mtl::kTextureType2DArray, data, dataSize, width, height, elementCount, format,
+                           mipCount, 0, sRGB);
 }
 
 void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
-                                            int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+                                            int cubeCount, GraphicsFormat graphicsFormat, int mipCount, uint32_t)
 {
+    int format = 0;
+    bool sRGB = false;
     // Levels one after the other, each holding every face of every cube.
-    UploadMetalTexture(texture, mtl::kTextureTypeCubeArray, data, dataSize, faceSize, faceSize, cubeCount, format,
-                       mipCount, 0, (uploadFlags & kTextureUploadSRGB) != 0);
+    if (EngineFormatOfUpload(graphicsFormat, &format, &sRGB))
+        UploadMetalTexture(texture, mtl::kTextureTypeCubeArray, data, dataSize, faceSize, faceSize, cubeCount, format,
+                           mipCount, 0, sRGB);
 }
 
 void GfxDeviceMetal::UploadMetalTexture(TextureID texture, uint32_t textureType, const uint8_t* data, size_t dataSize,

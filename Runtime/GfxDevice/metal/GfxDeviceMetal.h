@@ -194,15 +194,15 @@ public:
                              uint32_t offset) override;
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
-                         int format, int mipCount, uint32_t uploadFlags) override;
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
-                           int format, int mipCount, uint32_t uploadFlags) override;
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
-                         int format, int mipCount, uint32_t uploadFlags) override;
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+                              int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
-                                int format, int mipCount, uint32_t uploadFlags) override;
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
     // Level 0 of the id's texture from `data` laid out in `format` (its sRGB

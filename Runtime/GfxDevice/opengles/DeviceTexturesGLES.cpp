@@ -130,26 +130,26 @@ int LevelSize(int size, int level)
 // ---------------------------------------------------------------- uploads
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                      int size, int format, int mipCount, uint32_t uploadFlags)
+                                      int size, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureOfTarget(texture, GL_TEXTURE_CUBE_MAP, data, dataSize, faceDataSize, size, size, 1, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                    int depth, int format, int mipCount, uint32_t uploadFlags)
+                                    int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureOfTarget(texture, GL_TEXTURE_3D, data, dataSize, dataSize, width, height, depth, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                         int elementCount, int format, int mipCount, uint32_t uploadFlags)
+                                         int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureOfTarget(texture, GL_TEXTURE_2D_ARRAY, data, dataSize, dataSize, width, height, elementCount, format,
                           mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
-                                           int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+                                           int cubeCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     if (cubeCount <= 0 || cubeCount > 2048 / 6)
     {

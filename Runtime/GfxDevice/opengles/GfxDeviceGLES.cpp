@@ -1326,23 +1326,30 @@ TextureGLES* GfxDeviceGLES::GetOrCreateTexture(TextureID id, GLenum target)
 }
 
 void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
-                                          size_t bytesPerFace, int width, int height, int depth, int format,
-                                          int mipCount)
+                                          size_t bytesPerFace, int width, int height, int depth,
+                                          GraphicsFormat graphicsFormat, int mipCount)
 {
+    // The caller chose the graphics format (sRGB or linear); its texture
+    // format says how the data is laid out and converted.
+    const int format = GetTextureFormatOfUpload(graphicsFormat);
     const TextureFormatGLES f = GetTextureFormatGLES(format, m_Level);
     // Block formats the driver samples go up as they are.
-    const GraphicsFormat graphicsFormat = GetGraphicsFormat(format, false);
     const GLenum internalFormat = IsCompressedFormat(graphicsFormat)
                                       ? m_Api.GetTranslation().GetFormat(graphicsFormat).internalFormat
                                       : f.internalFormat;
     // Float ARGB texels are taken wherever float RGBA textures are: they are
     // turned on upload.
-    const bool supported = GetGfxCaps().SupportsTextureFormat(format) ||
-                           (format == kTexFormatARGBFloat && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAFloat));
+    const bool supported =
+        format != 0 && (GetGfxCaps().SupportsTextureFormat(format) ||
+                        (format == kTexFormatARGBFloat && GetGfxCaps().SupportsTextureFormat(kTexFormatRGBAFloat)));
     if (internalFormat == 0 || !supported)
     {
         char message[128];
-        std::snprintf(message, sizeof message, "Texture format %d is not supported on this device", format);
+        if (format == 0)
+            std::snprintf(message, sizeof message, "Graphics format %u is not supported on this device",
+                          unsigned(graphicsFormat));
+        else
+            std::snprintf(message, sizeof message, "Texture format %d is not supported on this device", format);
         LogReport(message, 0, __FILE__, __LINE__, kLogModeError);
         return;
     }
@@ -1365,8 +1372,8 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
     // Pixels written over what a kernel stored wait for its image writes.
     if (t)
         m_Compute.RaiseIfBefore(GL_TEXTURE_UPDATE_BARRIER_BIT, t->lastWrite);
-    if (!t ||
-        !UploadTextureWithMipsGLES(m_Api, *t, format, data, dataSize, bytesPerFace, width, height, depth, mipCount))
+    if (!t || !UploadTextureWithMipsGLES(m_Api, *t, graphicsFormat, data, dataSize, bytesPerFace, width, height, depth,
+                                         mipCount))
         return;
     const bool filterable = format != kTexFormatRFloat && format != kTexFormatRGFloat && format != kTexFormatRGBAFloat;
     m_Api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
@@ -1382,7 +1389,7 @@ void GfxDeviceGLES::UploadTextureOfTarget(TextureID texture, GLenum target, cons
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                                    int height, int format, int mipCount, uint32_t uploadFlags)
+                                    int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     UploadTextureOfTarget(texture, GL_TEXTURE_2D, data, dataSize, dataSize, width, height, 1, format, mipCount);
 }

@@ -95,7 +95,7 @@ public:
     void BeforeDrawCall() override;
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
-                         int format, int mipCount, uint32_t uploadFlags) override;
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
     void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
@@ -108,13 +108,13 @@ public:
                                  int rowPitch, size_t dataSize) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
-                           int format, int mipCount, uint32_t uploadFlags) override;
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
-                         int format, int mipCount, uint32_t uploadFlags) override;
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                              int elementCount, int format, int mipCount, uint32_t uploadFlags) override;
+                              int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize, int cubeCount,
-                                int format, int mipCount, uint32_t uploadFlags) override;
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     bool CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
                             int destinationElement, int destinationMip) override;
     bool CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
@@ -295,7 +295,8 @@ private:
     TextureGLES* GetOrCreateTexture(TextureID id, GLenum target);
     // Checks, records and uploads one whole texture of any kind.
     void UploadTextureOfTarget(TextureID texture, GLenum target, const uint8_t* data, size_t dataSize,
-                               size_t bytesPerFace, int width, int height, int depth, int format, int mipCount);
+                               size_t bytesPerFace, int width, int height, int depth, GraphicsFormat format,
+                               int mipCount);
     // Both records of a copy, or the copy's error reported (null).
     bool CheckCopy(TextureID source, TextureID destination, TextureGLES** s, TextureGLES** d);
     // The framebuffer reading the current colour target, resolved into a

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/TextureFormatsGLES.h"
 #include "engine/core/containers/dynamic_array.h"
@@ -155,16 +156,31 @@ bool UploadCompressedWithMips(GLESApi& api, TextureGLES& texture, int format, Gr
 }
 } // namespace
 
-bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,
-                               size_t bytesPerFace, int width, int height, int depth, int mipCount)
+bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, GraphicsFormat graphicsFormat, const uint8_t* data,
+                               size_t dataSize, size_t bytesPerFace, int width, int height, int depth, int mipCount)
 {
-    const GraphicsFormat graphicsFormat = GetGraphicsFormat(format, false);
+    const int format = GetTextureFormatOfUpload(graphicsFormat);
+    if (format == 0)
+        return false;
     if (IsCompressedFormat(graphicsFormat))
         return UploadCompressedWithMips(api, texture, format, graphicsFormat, data, dataSize, bytesPerFace, width,
                                         height, depth, mipCount);
-    const TextureFormatGLES f = GetTextureFormatGLES(format, api.GetLevel());
+    TextureFormatGLES f = GetTextureFormatGLES(format, api.GetLevel());
     if (f.internalFormat == 0)
         return false;
+    // sRGB bytes keep their layout and take the sRGB storage of the bytes GL
+    // receives (three or four per texel, after any conversion).
+    if (IsSRGBFormat(graphicsFormat) && GetGfxCaps().hasSRGBTextures && f.type == GL_UNSIGNED_BYTE &&
+        (f.format == GL_RGBA || f.format == GL_RGB))
+    {
+        const GLESFormatRow& row =
+            api.GetTranslation().GetFormat(f.format == GL_RGBA ? kFormatR8G8B8A8_SRGB : kFormatR8G8B8_SRGB);
+        if (row.internalFormat != 0)
+        {
+            f.internalFormat = row.internalFormat;
+            f.format = row.externalFormat;
+        }
+    }
     const GLenum target = texture.target;
     const bool layered =
         target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
 // One per texture id; the pointer is what the texture-id map holds.
@@ -40,8 +41,9 @@ int FullMipCountGLES(int width, int height, int depth);
 // Uploads `mipCount` levels of every face (cube: 6 faces `bytesPerFace`
 // apart) or of all layers at once (3D, arrays). Data shorter than the chain
 // leaves the missing levels undefined. False when the format cannot be uploaded.
-bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,
-                               size_t bytesPerFace, int width, int height, int depth, int mipCount);
+// The graphics format gives the data's layout and whether it is sRGB.
+bool UploadTextureWithMipsGLES(GLESApi& api, TextureGLES& texture, GraphicsFormat graphicsFormat, const uint8_t* data,
+                               size_t dataSize, size_t bytesPerFace, int width, int height, int depth, int mipCount);
 // Uploads a rectangle of one level of a 2D texture (converted first when
 // needed; block formats from a block corner).
 bool UploadTextureRegionGLES(GLESApi& api, TextureGLES& texture, int format, const uint8_t* data, size_t dataSize,

@@ -1184,12 +1184,12 @@ void GfxDeviceClient::DrawNullGeometryIndexed(int topology, GfxBuffer* indexBuff
 // ---------------------------------------------------------------- textures
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
-                                      int height, int format, int mipCount, uint32_t uploadFlags)
+                                      int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, dimension, uint32_t(dataSize), width, height, 0,
-                          format,       mipCount,  uploadFlags,        0,     0};
+    TextureUploadRecord r{texture.m_ID,    dimension, uint32_t(dataSize), width, height, 0,
+                          int32_t(format), mipCount,  uploadFlags,        0,     0};
     PutCommand(GfxCmdUploadTexture2D);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -1213,12 +1213,21 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                                        int size, int format, int mipCount, uint32_t uploadFlags)
+                                        int size, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu || faceDataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{
-        texture.m_ID, int32_t(faceDataSize), uint32_t(dataSize), size, size, 0, format, mipCount, uploadFlags, 0, 0};
+    TextureUploadRecord r{texture.m_ID,
+                          int32_t(faceDataSize),
+                          uint32_t(dataSize),
+                          size,
+                          size,
+                          0,
+                          int32_t(format),
+                          mipCount,
+                          uploadFlags,
+                          0,
+                          0};
     PutCommand(GfxCmdUploadTextureCube);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -1228,12 +1237,12 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                      int depth, int format, int mipCount, uint32_t uploadFlags)
+                                      int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, 0,        uint32_t(dataSize), width, height, depth,
-                          format,       mipCount, uploadFlags,        0,     0};
+    TextureUploadRecord r{texture.m_ID,    0,        uint32_t(dataSize), width, height, depth,
+                          int32_t(format), mipCount, uploadFlags,        0,     0};
     PutCommand(GfxCmdUploadTexture3D);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -1243,12 +1252,13 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
 }
 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int width,
-                                           int height, int elementCount, int format, int mipCount, uint32_t uploadFlags)
+                                           int height, int elementCount, GraphicsFormat format, int mipCount,
+                                           uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, 0,        uint32_t(dataSize), width, height, elementCount,
-                          format,       mipCount, uploadFlags,        0,     0};
+    TextureUploadRecord r{texture.m_ID,    0,        uint32_t(dataSize), width, height, elementCount,
+                          int32_t(format), mipCount, uploadFlags,        0,     0};
     PutCommand(GfxCmdUploadTexture2DArray);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);
@@ -1258,12 +1268,12 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t dataSize, int faceSize,
-                                             int cubeCount, int format, int mipCount, uint32_t uploadFlags)
+                                             int cubeCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     if (dataSize > 0xFFFFFFFFu)
         return;
-    TextureUploadRecord r{texture.m_ID, 0,        uint32_t(dataSize), faceSize, faceSize, cubeCount,
-                          format,       mipCount, uploadFlags,        0,        0};
+    TextureUploadRecord r{texture.m_ID,    0,        uint32_t(dataSize), faceSize, faceSize, cubeCount,
+                          int32_t(format), mipCount, uploadFlags,        0,        0};
     PutCommand(GfxCmdUploadTextureCubeArray);
     Put(r);
     Put<uint8_t>(data ? 1 : 0);

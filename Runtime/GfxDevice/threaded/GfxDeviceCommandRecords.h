@@ -90,6 +90,8 @@ struct TextureUploadRecord
     int32_t width;
     int32_t height;
     int32_t depth; // depth (3D), elements (array), cubes (cube array)
+    // Whole uploads: the graphics format the caller chose (sRGB or linear);
+    // sub data: the texture format.
     int32_t format;
     int32_t mipCount;
     uint32_t uploadFlags;

@@ -474,23 +474,23 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         const uint8_t* data = hasData ? static_cast<const uint8_t*>(ReadData(s, ring, r.dataSize)) : nullptr;
         TextureID texture;
         texture.m_ID = r.texture;
+        const GraphicsFormat format = GraphicsFormat(uint32_t(r.format));
         if (id == GfxCmdUploadTexture2D)
-            d.UploadTexture2D(texture, r.dimensionOrLevel, data, r.dataSize, r.width, r.height, r.format, r.mipCount,
+            d.UploadTexture2D(texture, r.dimensionOrLevel, data, r.dataSize, r.width, r.height, format, r.mipCount,
                               r.uploadFlags);
         else if (id == GfxCmdUploadTextureSubData2D)
             d.UploadTextureSubData2D(texture, data, r.dataSize, r.dimensionOrLevel, r.x, r.y, r.width, r.height,
                                      r.format);
         else if (id == GfxCmdUploadTextureCube)
-            d.UploadTextureCube(texture, data, r.dataSize, size_t(uint32_t(r.dimensionOrLevel)), r.width, r.format,
+            d.UploadTextureCube(texture, data, r.dataSize, size_t(uint32_t(r.dimensionOrLevel)), r.width, format,
                                 r.mipCount, r.uploadFlags);
         else if (id == GfxCmdUploadTexture3D)
-            d.UploadTexture3D(texture, data, r.dataSize, r.width, r.height, r.depth, r.format, r.mipCount,
-                              r.uploadFlags);
+            d.UploadTexture3D(texture, data, r.dataSize, r.width, r.height, r.depth, format, r.mipCount, r.uploadFlags);
         else if (id == GfxCmdUploadTexture2DArray)
-            d.UploadTexture2DArray(texture, data, r.dataSize, r.width, r.height, r.depth, r.format, r.mipCount,
+            d.UploadTexture2DArray(texture, data, r.dataSize, r.width, r.height, r.depth, format, r.mipCount,
                                    r.uploadFlags);
         else
-            d.UploadTextureCubeArray(texture, data, r.dataSize, r.width, r.depth, r.format, r.mipCount, r.uploadFlags);
+            d.UploadTextureCubeArray(texture, data, r.dataSize, r.width, r.depth, format, r.mipCount, r.uploadFlags);
         break;
     }
     case GfxCmdDeleteTexture:

@@ -162,7 +162,7 @@ void ProceduralTexture::UploadPlaceholder()
     // One pixel of A8R8G8B8: opaque blue.
     static const uint8_t kPixel[4] = {0xFF, 0x00, 0x00, 0xFF};
     if (IsGfxDeviceCreated())
-        GetGfxDevice().UploadTexture2D(m_TexID, 2, kPixel, 4, 1, 1, kTexFormatARGB32, 1, 0);
+        GetGfxDevice().UploadTexture2D(m_TexID, GetDimension(), kPixel, 4, 1, 1, kFormatA8R8G8B8_UNorm, 1, 0);
     RegisterTextureIDOwner(m_TexID, this);
     m_Output.textureFlags |= 0x2;
     m_Output.uploadState = 1;

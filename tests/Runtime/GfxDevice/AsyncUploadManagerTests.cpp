@@ -242,11 +242,12 @@ TEST_F(AsyncUploadManagerTest, ArraysUploadOnlyWhereTheDeviceHasTheirKind)
     // one; unsupported, the request finishes without an upload or a message.
     struct CountingDevice : GfxDevice
     {
-        void UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) override
+        void UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, GraphicsFormat, int,
+                                  uint32_t) override
         {
             ++arrays;
         }
-        void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t) override
+        void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, GraphicsFormat, int, uint32_t) override
         {
             ++cubeArrays;
         }

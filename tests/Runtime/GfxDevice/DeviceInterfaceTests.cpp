@@ -580,7 +580,8 @@ TEST(GfxDeviceInterfaceGLES, ObjectsAreLabelledForDebuggers)
     };
     const TextureID texture = GfxDevice::CreateTextureID();
     const uint8_t texel[4] = {1, 2, 3, 4};
-    device->UploadTexture2D(texture, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device->UploadTexture2D(texture, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false),
+                            1, 0);
     device->SetTextureName(texture, "hero albedo");
     EXPECT_EQ(labelOf(GL_TEXTURE, GLuint(device->GetNativeTexturePointer(texture))), "hero albedo");
 

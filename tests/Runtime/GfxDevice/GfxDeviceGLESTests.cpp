@@ -84,7 +84,8 @@ TEST_F(GfxDeviceGLESTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     // A 2 x 1 texture, left texel green, right texel blue, sampled nearest over the whole target.
     const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
@@ -212,7 +213,8 @@ TEST_F(GfxDeviceGLESTest, EveryAcceptedTextureFormatUploadsAndSamplesBack)
         ++tested;
         ClearTo(kBlack);
         const TextureID tex = GfxDevice::CreateTextureID();
-        device().UploadTexture2D(tex, kTexDim2D, c.texel.data(), c.texel.size(), 1, 1, c.format, 1, 0);
+        device().UploadTexture2D(tex, kTexDim2D, c.texel.data(), c.texel.size(), 1, 1,
+                                 GetGraphicsFormat(c.format, false), 1, 0);
         DrawTexture(tex);
         const std::array<int, 4> pixel = ReadPixel(device(), 32, 32);
         EXPECT_TRUE(Near(pixel, c.expected, c.tolerance)) << "format " << c.format << ": " << ToString(pixel);
@@ -307,8 +309,8 @@ TEST_F(GfxDeviceGLESTest, CopyTextureBlitsOneTextureIntoAnother)
     const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
     const uint8_t green[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
     const TextureID a = GfxDevice::CreateTextureID(), b = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(a, kTexDim2D, red, sizeof red, 2, 2, kTexFormatRGBA32, 1, 0);
-    device().UploadTexture2D(b, kTexDim2D, green, sizeof green, 2, 2, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(a, kTexDim2D, red, sizeof red, 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
+    device().UploadTexture2D(b, kTexDim2D, green, sizeof green, 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     device().CopyTexture(a, b);
     ClearTo(kBlack);
     DrawTexture(b);
@@ -322,7 +324,8 @@ TEST_F(GfxDeviceGLESTest, TheBlitterCopiesATextureAndARegionOfIt)
     // 2 x 2 texels, bottom row red, green; top row blue, white.
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
@@ -357,7 +360,8 @@ TEST_F(GfxDeviceGLESTest, TheBlitterKeepsItsFirstProgramUntilReleased)
     // that forces it writes 255 (the blitter does not blend).
     const uint8_t texel[4] = {255, 0, 0, 128};
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     struct Case
     {
         bool firstKeepsAlpha;
@@ -402,7 +406,8 @@ TEST_F(GfxDeviceGLESTest, ThePresentingBlitterFollowsTheColourSpace)
     // Grey 128 at half alpha; 128/255 in sRGB is 0.7367: 188.
     const uint8_t texel[4] = {128, 128, 128, 128};
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     SetShaderColorSpaceQuery(&PresentColorSpace);
     GraphicsCaps& caps = GetGfxCaps();
     const bool savedSRGB = caps.hasSRGBTextures;
@@ -1493,7 +1498,8 @@ TEST_F(GfxDeviceGLESTest, GLErrorsAreReportedAndDrained)
     EXPECT_FALSE(CheckGLError(api, "a test", __FILE__, __LINE__));
     EXPECT_TRUE(CheckGLError(api, "a test", __FILE__, __LINE__)) << "the queue was drained";
     // An upload the capabilities refuse is reported and leaves no GL error.
-    device().UploadTexture2D(GfxDevice::CreateTextureID(), kTexDim2D, nullptr, 0, 4, 4, 63, 1, 0);
+    device().UploadTexture2D(GfxDevice::CreateTextureID(), kTexDim2D, nullptr, 0, 4, 4, GetGraphicsFormat(63, false), 1,
+                             0);
     SetConsolePrintHook(nullptr);
     EXPECT_NE(console.find("a test: GL_INVALID_ENUM: enum argument out of range"), std::string::npos) << console;
     EXPECT_NE(console.find("Texture format 63 is not supported on this device"), std::string::npos) << console;

@@ -123,6 +123,32 @@ TEST(GraphicsFormat, TextureFormatMapAndBackAgree)
     EXPECT_EQ(GetSampleCountCapability(3).capabilityBit, 6);
 }
 
+// A device given a graphics format uploads the texture format behind it:
+// the sRGB rows lead back to the texture format whose sRGB entry they are.
+TEST(GraphicsFormat, TheTextureFormatBehindAnUploadFormat)
+{
+    struct Case
+    {
+        GraphicsFormat format;
+        int32_t textureFormat;
+    } cases[] = {
+        {8, 4},              // R8G8B8A8 UNorm: RGBA32
+        {4, 4},              // its sRGB row
+        {85, 5},             // A8R8G8B8 UNorm: ARGB32
+        {84, 5},             // its sRGB row
+        {1, 63},             // R8 sRGB: R8, whose row names no texture format
+        {2, 62},             // R8G8 sRGB: RG16
+        {117, 34},           // ETC RGB: ETC_RGB4, not its crunched form 60
+        {118, 45},           // ETC2 RGB sRGB: ETC2 RGB, though ETC_RGB4 shares it
+        {129, 48},           // ASTC 4x4: the RGB form, which the RGBA one shares
+        {94, 10},            // DXT1: not its crunched form 28
+        {87, 0},             // D16: no texture uploads as depth
+        {0, 0},    {146, 0}, // past the table
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetTextureFormatOfUpload(c.format), c.textureFormat) << c.format;
+}
+
 TEST(GraphicsCapsFormats, FallbackWalkFindsTheFirstCapableFormat)
 {
     GraphicsCaps caps;

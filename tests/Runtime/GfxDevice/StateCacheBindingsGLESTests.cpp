@@ -458,7 +458,8 @@ TEST_F(StateCacheBindingsGLESTest, TextureSettingsReachTheirParameters)
 {
     const TextureID id = GfxDevice::CreateTextureID();
     const uint8_t texels[16] = {};
-    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                              0);
     TextureSamplerDesc params;
     params.filterMode = kTexFilterTrilinear;
     params.wrapU = kTexWrapRepeat;
@@ -495,7 +496,8 @@ TEST_F(StateCacheBindingsGLESTest, TheSamplerRecordsMipsComparisonAndBiasReachTh
 {
     const TextureID id = GfxDevice::CreateTextureID();
     const uint8_t texels[4 * 4 * 4 + 2 * 2 * 4 + 4] = {};
-    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 4, 4, kTexFormatRGBA32, 3, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof texels, 4, 4, GetGraphicsFormat(kTexFormatRGBA32, false), 3,
+                              0);
     GLESApi& api = m_Device->GetApi();
     auto get = [&](GLenum p)
     {

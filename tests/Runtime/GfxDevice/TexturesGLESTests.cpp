@@ -115,35 +115,42 @@ TEST_F(TexturesGLESTest, EveryTextureKindUploadsAndSamplesBack)
     GfxDeviceGLES& d = device();
     const Case cases[] = {
         {"cube +X",
-         [&](TextureID t) { d.UploadTextureCube(t, six.data(), six.size(), 4, 1, kTexFormatRGBA32, 1, 0); },
+         [&](TextureID t)
+         { d.UploadTextureCube(t, six.data(), six.size(), 4, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0); },
          "samplerCube",
          "texture(_Tex, _Coord.xyz)",
          kTexDimCUBE,
          {1, 0, 0, 0},
          {255, 0, 0, 255}},
         {"cube -Z",
-         [&](TextureID t) { d.UploadTextureCube(t, six.data(), six.size(), 4, 1, kTexFormatRGBA32, 1, 0); },
+         [&](TextureID t)
+         { d.UploadTextureCube(t, six.data(), six.size(), 4, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0); },
          "samplerCube",
          "texture(_Tex, _Coord.xyz)",
          kTexDimCUBE,
          {0, 0, -1, 0},
          {255, 0, 255, 255}},
         {"3D slice 1 of 2",
-         [&](TextureID t) { d.UploadTexture3D(t, six.data(), 8, 1, 1, 2, kTexFormatRGBA32, 1, 0); },
+         [&](TextureID t)
+         { d.UploadTexture3D(t, six.data(), 8, 1, 1, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0); },
          "sampler3D",
          "texture(_Tex, _Coord.xyz)",
          kTexDim3D,
          {0.5f, 0.5f, 0.75f, 0},
          {0, 255, 0, 255}},
         {"array layer 2 of 3",
-         [&](TextureID t) { d.UploadTexture2DArray(t, six.data(), 12, 1, 1, 3, kTexFormatRGBA32, 1, 0); },
+         [&](TextureID t)
+         { d.UploadTexture2DArray(t, six.data(), 12, 1, 1, 3, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0); },
          "sampler2DArray",
          "texture(_Tex, _Coord.xyz)",
          kTexDim2DArray,
          {0.5f, 0.5f, 2, 0},
          {0, 0, 255, 255}},
         {"cube array, second cube, +Y",
-         [&](TextureID t) { d.UploadTextureCubeArray(t, twelve.data(), twelve.size(), 1, 2, kTexFormatRGBA32, 1, 0); },
+         [&](TextureID t) {
+             d.UploadTextureCubeArray(t, twelve.data(), twelve.size(), 1, 2, GetGraphicsFormat(kTexFormatRGBA32, false),
+                                      1, 0);
+         },
          "samplerCubeArray",
          "texture(_Tex, _Coord)",
          kTexDimCubeArray,
@@ -156,7 +163,7 @@ TEST_F(TexturesGLESTest, EveryTextureKindUploadsAndSamplesBack)
              std::vector<uint8_t> argb;
              for (int f = 0; f < 6; ++f)
                  argb.insert(argb.end(), {255, 10, 20, 30});
-             d.UploadTextureCube(t, argb.data(), argb.size(), 4, 1, kTexFormatARGB32, 1, 0);
+             d.UploadTextureCube(t, argb.data(), argb.size(), 4, 1, GetGraphicsFormat(kTexFormatARGB32, false), 1, 0);
          },
          "samplerCube",
          "texture(_Tex, _Coord.xyz)",
@@ -179,7 +186,8 @@ TEST_F(TexturesGLESTest, MipChainsAndRegionsUploadWithConversion)
     // 2 x 2 red level 0, 1 x 1 green level 1, in ARGB byte order (converted on upload).
     const std::vector<uint8_t> argb = {255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0};
     const TextureID texture = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(texture, kTexDim2D, argb.data(), argb.size(), 2, 2, kTexFormatARGB32, 2, 0);
+    device().UploadTexture2D(texture, kTexDim2D, argb.data(), argb.size(), 2, 2,
+                             GetGraphicsFormat(kTexFormatARGB32, false), 2, 0);
     // A blue region at texel (1, 0) of level 0, given in BGRA order.
     const uint8_t bgra[4] = {255, 0, 0, 255};
     device().UploadTextureSubData2D(texture, bgra, sizeof bgra, 0, 1, 0, 1, 1, kTexFormatBGRA32);
@@ -372,7 +380,8 @@ TEST_F(TexturesGLESTest, MirrorOnceWrapFallsBackToThePlainMirror)
 {
     const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
     const TextureID texture = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(texture, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(texture, kTexDim2D, texels, sizeof texels, 2, 1,
+                             GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     auto getParameter =
         reinterpret_cast<PFNGLGETTEXPARAMETERIVPROC>(LookupGLProc("glGetTexParameteriv", device().GetApi().GetLevel()));
     ASSERT_NE(getParameter, nullptr);
@@ -423,9 +432,10 @@ TEST_F(TexturesGLESTest, CopiesNeedEqualBlockSizesAndStayInsideBothTextures)
     for (const Case& c : cases)
     {
         const TextureID s = GfxDevice::CreateTextureID(), d = GfxDevice::CreateTextureID();
-        device().UploadTexture2D(s, kTexDim2D, rgba, sizeof rgba, 2, 2, kTexFormatRGBA32, 1, 0);
+        device().UploadTexture2D(s, kTexDim2D, rgba, sizeof rgba, 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                                 0);
         device().UploadTexture2D(d, kTexDim2D, reinterpret_cast<const uint8_t*>(floats), sizeof floats, 2, 2,
-                                 c.destinationFormat, 1, 0);
+                                 GetGraphicsFormat(c.destinationFormat, false), 1, 0);
         EXPECT_EQ(device().CopyTextureElement(s, 0, 0, d, 0, 0), c.copies) << c.what;
         device().DeleteTexture(s);
         device().DeleteTexture(d);
@@ -436,10 +446,11 @@ TEST_F(TexturesGLESTest, CopiesNeedEqualBlockSizesAndStayInsideBothTextures)
     // Element copy from mip 3 of a 100 x 6 texture copies 12 x 1 texels: a
     // 12 x 1 destination takes it, an 11 x 1 one does not.
     std::vector<uint8_t> chain(size_t(100 * 6 + 50 * 3 + 25 * 1 + 12 * 1) * 4, 200);
-    device().UploadTexture2D(s, kTexDim2D, chain.data(), chain.size(), 100, 6, kTexFormatRGBA32, 4, 0);
+    device().UploadTexture2D(s, kTexDim2D, chain.data(), chain.size(), 100, 6,
+                             GetGraphicsFormat(kTexFormatRGBA32, false), 4, 0);
     const TextureID fits = GfxDevice::CreateTextureID(), small = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(fits, kTexDim2D, nullptr, 0, 12, 1, kTexFormatRGBA32, 1, 0);
-    device().UploadTexture2D(small, kTexDim2D, nullptr, 0, 11, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(fits, kTexDim2D, nullptr, 0, 12, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
+    device().UploadTexture2D(small, kTexDim2D, nullptr, 0, 11, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     EXPECT_TRUE(device().CopyTextureElement(s, 0, 3, fits, 0, 0));
     EXPECT_FALSE(device().CopyTextureElement(s, 0, 3, small, 0, 0));
     const float coord[4] = {11, 0, 0, 0};
@@ -729,7 +740,8 @@ TEST_F(TexturesGLESTest, SamplingSettingsMakeTheRecordOfATextureWithoutOne)
     }
     const uint8_t texel[4] = {1, 2, 3, 4};
     const TextureID uploaded = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false),
+                             1, 0);
     const GLuint name = device().GetTextureRecord(uploaded)->name;
     device().SetTextureParams(uploaded, kTexDimCUBE, params);
     EXPECT_EQ(device().GetTextureRecord(uploaded)->name, name);
@@ -785,7 +797,8 @@ TEST_F(TexturesGLESTest, PluginTextureUpdatesFillTheRecordAndUploadWhatTheCallba
         SCOPED_TRACE(c.name);
         const TextureID id = GfxDevice::CreateTextureID();
         if (c.withRecord)
-            device().UploadTexture2D(id, kTexDim2D, redGreen.data(), redGreen.size(), 2, 1, kTexFormatRGBA32, 1, 0);
+            device().UploadTexture2D(id, kTexDim2D, redGreen.data(), redGreen.size(), 2, 1,
+                                     GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
         s_UpdateCalls.clear();
         s_UpdatePixels = c.given;
         // The command's two values: user data 21 and the texture id.
@@ -828,8 +841,10 @@ TEST_F(TexturesGLESTest, DeletingATextureUnbindsItsUnits)
 {
     const uint8_t texel[4] = {1, 2, 3, 4};
     const TextureID doomed = GfxDevice::CreateTextureID(), kept = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(doomed, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
-    device().UploadTexture2D(kept, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(doomed, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false),
+                             1, 0);
+    device().UploadTexture2D(kept, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     GfxTextureParam bindings[3];
     bindings[0].samplerUnit = 3;
     bindings[0].textureID = doomed;
@@ -947,5 +962,59 @@ TEST_F(TexturesGLESTest, GrabsChooseCopyBlitOrBytesByTheirFormats)
     api.glCopyTexSubImage2D = g_RealCopy;
     api.glBlitFramebuffer = g_RealBlit;
     api.glReadPixels = g_RealRead;
+}
+} // namespace
+
+namespace
+{
+// The device takes the graphics format its caller chose: the linear and the
+// sRGB format of one texture format reach GL as two internal formats, and
+// sRGB texels sample linearised (128 -> ((128/255 + 0.055) / 1.055)^2.4 =
+// 0.2159 -> 55, 64 -> 0.0513 -> 13). A graphics format no texture format
+// uploads as is refused before any GL texture is made.
+TEST_F(TexturesGLESTest, UploadsTakeTheGraphicsFormatTheCallerChose)
+{
+    struct Case
+    {
+        const char* what;
+        GraphicsFormat format;
+        std::vector<uint8_t> texels; // one texel, or one 4 x 4 block
+        GLenum internalFormat;
+        std::array<int, 4> expected; // -1: not sampled
+    };
+    const std::vector<uint8_t> block(8, 0);
+    const Case cases[] = {
+        {"RGBA32 linear", 8, {128, 128, 128, 255}, 0x8058 /* RGBA8 */, {128, 128, 128, 255}},
+        {"RGBA32 sRGB", 4, {128, 128, 128, 255}, 0x8C43 /* SRGB8_ALPHA8 */, {55, 55, 55, 255}},
+        {"ARGB32 sRGB, reordered", 84, {255, 128, 64, 255}, 0x8C43, {55, 13, 255, 255}},
+        {"RGB24 sRGB", 3, {128, 64, 255}, 0x8C41 /* SRGB8 */, {55, 13, 255, 255}},
+        {"ETC2 RGB linear", 119, block, 0x9274 /* COMPRESSED_RGB8_ETC2 */, {-1, -1, -1, -1}},
+        {"ETC2 RGB sRGB", 118, block, 0x9275 /* COMPRESSED_SRGB8_ETC2 */, {-1, -1, -1, -1}},
+    };
+    const float centre[4] = {0.5f, 0.5f, 0, 0};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const TextureID id = GfxDevice::CreateTextureID();
+        const int size = c.internalFormat >= 0x9270 ? 4 : 1;
+        device().UploadTexture2D(id, kTexDim2D, c.texels.data(), c.texels.size(), size, size, c.format, 1, 0);
+        const TextureGLES* record = device().GetTextureRecord(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->internalFormat, c.internalFormat);
+        EXPECT_EQ(device().GetApi().glGetError(), GLenum(GL_NO_ERROR));
+        if (c.expected[0] >= 0)
+        {
+            EXPECT_TRUE(Near(Sample("sampler2D", "texture(_Tex, _Coord.xy)", id, kTexDim2D, centre), c.expected));
+        }
+        device().DeleteTexture(id);
+    }
+
+    std::string console;
+    SetConsolePrintHook(Capture, &console);
+    const TextureID depth = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(depth, kTexDim2D, nullptr, 0, 4, 4, kFormatD16_UNorm, 1, 0);
+    SetConsolePrintHook(nullptr);
+    EXPECT_EQ(device().GetTextureRecord(depth), nullptr) << "no texture made";
+    EXPECT_NE(console.find("Graphics format 87 is not supported on this device"), std::string::npos) << console;
 }
 } // namespace

@@ -164,7 +164,8 @@ TEST_F(MaterialDrawTest, TextureAndColourOfTheMaterialColourTheQuad)
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     GfxDevice& device = GetGfxDevice();
     s_DeviceTexture = GfxDevice::CreateTextureID();
-    device.UploadTexture2D(s_DeviceTexture, kTexDim2D, texels, sizeof texels, 2, 2, kTexFormatRGBA32, 1, 0);
+    device.UploadTexture2D(s_DeviceTexture, kTexDim2D, texels, sizeof texels, 2, 2,
+                           GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device.SetTextureParams(s_DeviceTexture, kTexDim2D, nearest);
@@ -238,7 +239,8 @@ TEST_F(MaterialDrawTest, APerDrawSheetOverridesTheMaterialForOneDraw)
     ASSERT_TRUE(shader.IsSupported());
     const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     s_DeviceTexture = GfxDevice::CreateTextureID();
-    GetGfxDevice().UploadTexture2D(s_DeviceTexture, kTexDim2D, white, sizeof white, 2, 2, kTexFormatRGBA32, 1, 0);
+    GetGfxDevice().UploadTexture2D(s_DeviceTexture, kTexDim2D, white, sizeof white, 2, 2,
+                                   GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     Material& material = NewMaterial(shader);
     material.SetTexture(FastPropertyName("_MainTex"), 700);
     material.SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));

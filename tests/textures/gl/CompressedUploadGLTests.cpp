@@ -154,7 +154,8 @@ TEST_F(CompressedUploadGLTest, ArrayLayersOfBlocksGoUpInOneCallAndKeepTheirOwnTe
     layers.insert(layers.end(), {0x88, 0x44, 0x22, 0x00, 0, 0, 0, 0});
     const TextureID id = GfxDevice::CreateTextureID();
     g_CompressedVolumes = 0;
-    m_Device->UploadTexture2DArray(id, layers.data(), layers.size(), 4, 4, 2, kTexFormatETC2RGB, 1, 0);
+    m_Device->UploadTexture2DArray(id, layers.data(), layers.size(), 4, 4, 2,
+                                   GetGraphicsFormat(kTexFormatETC2RGB, false), 1, 0);
     EXPECT_EQ(g_CompressedVolumes, 1);
     TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;

@@ -212,7 +212,8 @@ protected:
         std::vector<uint8_t> magenta;
         for (int i = 0; i < 16; ++i)
             magenta.insert(magenta.end(), {255, 0, 255, 255});
-        m_Device->UploadTexture2D(t->GetTextureID(), 2, magenta.data(), magenta.size(), 4, 4, kTexFormatRGBA32, 1, 0);
+        m_Device->UploadTexture2D(t->GetTextureID(), 2, magenta.data(), magenta.size(), 4, 4,
+                                  GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     }
     uint32_t KitOutputsOfLastRun(ProceduralMaterial* m)
     {

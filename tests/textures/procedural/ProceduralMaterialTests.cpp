@@ -593,11 +593,13 @@ class UploadRecordingDevice : public GfxDevice
 public:
     struct Upload
     {
-        int32_t id, width, height, format, mipCount;
+        int32_t id, width, height;
+        GraphicsFormat format;
+        int32_t mipCount;
         std::vector<uint8_t> bytes;
     };
     void UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t dataSize, int width, int height,
-                         int format, int mipCount, uint32_t) override
+                         GraphicsFormat format, int mipCount, uint32_t) override
     {
         uploads.push_back({texture.m_ID, width, height, format, mipCount, {data, data + dataSize}});
     }
@@ -630,7 +632,7 @@ TEST_F(ProceduralMaterialTest, ATextureWithoutPixelsShowsTheOnePixelPlaceholderU
     EXPECT_EQ(placeholder.width, 1);
     EXPECT_EQ(placeholder.height, 1);
     EXPECT_EQ(placeholder.mipCount, 1);
-    EXPECT_EQ(placeholder.format, 5);
+    EXPECT_EQ(placeholder.format, 85u) << "the placeholder is ARGB8 UNorm";
     EXPECT_EQ(placeholder.bytes, (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF}));
     EXPECT_EQ(t->GetOutputRecord().uploadState, 1);
     EXPECT_EQ(Texture::FindTextureByID(t->GetTextureID()), t);
@@ -648,6 +650,7 @@ TEST_F(ProceduralMaterialTest, ATextureWithoutPixelsShowsTheOnePixelPlaceholderU
     EXPECT_EQ(s_UploadDevice->deleted, (std::vector<int32_t>{t->GetTextureID().m_ID})) << "the placeholder goes";
     ASSERT_EQ(s_UploadDevice->uploads.size(), 2u);
     EXPECT_EQ(s_UploadDevice->uploads[1].width, 2);
+    EXPECT_EQ(s_UploadDevice->uploads[1].format, 8u) << "RGBA32 as linear R8G8B8A8";
     EXPECT_EQ(t->GetOutputRecord().uploadState, 4);
     // The same size, mip count and format again: updated in place.
     t->UploadGeneratedImage(image);

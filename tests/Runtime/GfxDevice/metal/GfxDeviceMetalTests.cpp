@@ -362,7 +362,8 @@ TEST_F(GfxDeviceMetalTest, ColouredAndTexturedQuadsThroughAVertexDeclaration)
     // A 2 x 1 texture, left texel green, right texel blue, sampled nearest, tinted half alpha.
     const uint8_t texels[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, texels, sizeof texels, 2, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     TextureSamplerDesc nearest;
     nearest.filterMode = kTexFilterNearest;
     device().SetTextureParams(tex, kTexDim2D, nearest);
@@ -384,7 +385,8 @@ TEST_F(GfxDeviceMetalTest, TheShadowSamplingModeOfTheSamplerRecordIsTheSamplersC
 {
     const TextureID tex = GfxDevice::CreateTextureID();
     const uint8_t texel[4] = {1, 2, 3, 4};
-    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                             0);
     struct Case
     {
         const char* name;
@@ -888,12 +890,12 @@ TEST_F(GfxDeviceMetalTest, TextureRecordsComeFromTheProcessPool)
     const int64_t before = freeRecords();
     const TextureID id = GfxDevice::CreateTextureID();
     const uint8_t texel[4] = {1, 2, 3, 4};
-    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     EXPECT_EQ(freeRecords(), before - 1); // one more record out
     // The engine-wide id map names the record while the id lives.
     const uintptr_t registered = TextureIdMap::QueryNativeTexture(id);
     EXPECT_NE(registered, 0u);
-    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(id, kTexDim2D, texel, 4, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     EXPECT_EQ(freeRecords(), before - 1); // the id keeps its record
     EXPECT_EQ(TextureIdMap::QueryNativeTexture(id), registered);
     device().DeleteTexture(id);
@@ -1477,7 +1479,8 @@ TEST_F(GfxDeviceMetalTest, PluginTextureUpdatesFillTheRecordAndUploadWhatTheCall
         SCOPED_TRACE(c.name);
         const TextureID id = GfxDevice::CreateTextureID();
         if (c.uploadFormat)
-            device().UploadTexture2D(id, kTexDim2D, c.initial.data(), c.initial.size(), 2, 1, c.uploadFormat, 1, 0);
+            device().UploadTexture2D(id, kTexDim2D, c.initial.data(), c.initial.size(), 2, 1,
+                                     GetGraphicsFormat(c.uploadFormat, false), 1, 0);
         s_MetalUpdateCalls.clear();
         s_MetalUpdatePixels = c.given;
         device().InvokePluginTextureUpdate(&RecordMetalTextureUpdate, 33u, uint32_t(id.m_ID));
@@ -1631,13 +1634,17 @@ TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
         return out;
     };
     const TextureID source = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(source, kTexDim2D, texels.data(), texels.size(), 8, 8, kTexFormatRGBA32, 2, 0);
+    device().UploadTexture2D(source, kTexDim2D, texels.data(), texels.size(), 8, 8,
+                             GetGraphicsFormat(kTexFormatRGBA32, false), 2, 0);
     const std::vector<uint8_t> zeros(64 * 4, 0);
     TextureID whole = GfxDevice::CreateTextureID(), level = GfxDevice::CreateTextureID(),
               region = GfxDevice::CreateTextureID(), other = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(whole, kTexDim2D, texels.data(), texels.size(), 8, 8, kTexFormatRGBA32, 2, 0);
-    device().UploadTexture2D(level, kTexDim2D, zeros.data(), 16 * 4, 4, 4, kTexFormatRGBA32, 1, 0);
-    device().UploadTexture2D(region, kTexDim2D, zeros.data(), 64 * 4, 8, 8, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(whole, kTexDim2D, texels.data(), texels.size(), 8, 8,
+                             GetGraphicsFormat(kTexFormatRGBA32, false), 2, 0);
+    device().UploadTexture2D(level, kTexDim2D, zeros.data(), 16 * 4, 4, 4, GetGraphicsFormat(kTexFormatRGBA32, false),
+                             1, 0);
+    device().UploadTexture2D(region, kTexDim2D, zeros.data(), 64 * 4, 8, 8, GetGraphicsFormat(kTexFormatRGBA32, false),
+                             1, 0);
     // Drawing needs a target: a render texture, here of half floats.
     RenderSurfaceBase* otherSurface =
         device().CreateRenderColorSurface(other, 8, 8, 1, 1, kTexDim2D, kRTFormatARGBHalf, 0);
@@ -1649,7 +1656,7 @@ TEST_F(GfxDeviceMetalTest, TextureCopiesBlitRegionsLevelsAndDrawAcrossFormats)
     const std::vector<uint8_t> top = read(source, 0, 8), mip = read(source, 1, 4);
     // Overwrite "whole" first so that the copy shows.
     device().UploadTexture2D(whole, kTexDim2D, std::vector<uint8_t>(texels.size(), 0).data(), texels.size(), 8, 8,
-                             kTexFormatRGBA32, 2, 0);
+                             GetGraphicsFormat(kTexFormatRGBA32, false), 2, 0);
 
     device().CopyTexture(source, whole);
     EXPECT_TRUE(device().CopyTextureElement(source, 0, 1, level, 0, 0));
@@ -2125,9 +2132,11 @@ TEST_F(GfxDeviceMetalTest, CompressedDataTheDeviceCannotSampleIsDecompressedOnUp
         const std::vector<uint8_t> data((c.level0 + c.level1) * size_t(faces), 0x33);
         const TextureID id = GfxDevice::CreateTextureID();
         if (c.cube)
-            device().UploadTextureCube(id, data.data(), data.size(), c.level0 + c.level1, 8, c.format, 2, 0);
+            device().UploadTextureCube(id, data.data(), data.size(), c.level0 + c.level1, 8,
+                                       GetGraphicsFormat(c.format, false), 2, 0);
         else
-            device().UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, c.format, 2, 0);
+            device().UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, GetGraphicsFormat(c.format, false),
+                                     2, 0);
         EXPECT_EQ(s_Warnings, std::vector<int>{c.format}) << "one warning an upload";
         ASSERT_EQ(s_Decodes.size(), size_t(2 * faces));
         for (size_t i = 0; i < s_Decodes.size(); ++i)
@@ -2158,7 +2167,8 @@ TEST_F(GfxDeviceMetalTest, CompressedDataTheDeviceCannotSampleIsDecompressedOnUp
     EXPECT_FALSE(NeedsDecompressionOnDevice(kTexFormatASTCRGB4x4));
     const uint8_t block[16] = {};
     const TextureID plain = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(plain, kTexDim2D, block, sizeof block, 4, 4, kTexFormatASTCRGB4x4, 1, 0);
+    device().UploadTexture2D(plain, kTexDim2D, block, sizeof block, 4, 4,
+                             GetGraphicsFormat(kTexFormatASTCRGB4x4, false), 1, 0);
     EXPECT_TRUE(s_Warnings.empty());
     ASSERT_NE(texture(plain), nullptr);
     EXPECT_NE(texture(plain)->pixelFormat(), mtl::kPixelFormatRGBA8Unorm);
@@ -2181,7 +2191,8 @@ TEST_F(GfxDeviceMetalTest, EveryASTCBlockSizeUploadsAndSamplesItsColour)
         const int size = blockSizes[(format - kTexFormatASTCRGB4x4) % 6];
         EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(format));
         const TextureID tex = GfxDevice::CreateTextureID();
-        device().UploadTexture2D(tex, kTexDim2D, block, sizeof block, size, size, format, 1, 0);
+        device().UploadTexture2D(tex, kTexDim2D, block, sizeof block, size, size, GetGraphicsFormat(format, false), 1,
+                                 0);
         device().SetTextureParams(tex, kTexDim2D, nearest);
         ASSERT_NE(device().GetNativeTexturePointer(tex), 0u) << "uploaded";
         ClearTo(kBlack);
@@ -2369,7 +2380,8 @@ TEST_F(GfxDeviceMetalTest, TwoChannelAndPackedTextureFormatsUploadAndSampleBack)
         EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(row.format));
         const TextureID tex = GfxDevice::CreateTextureID();
         const int size = row.format >= kTexFormatEACFormat41 && row.format <= kTexFormatEACFormat44 ? 4 : 1;
-        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), size, size, row.format, 1, 0);
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), size, size,
+                                 GetGraphicsFormat(row.format, false), 1, 0);
         device().SetTextureParams(tex, kTexDim2D, nearest);
         ClearTo(kBlack);
         ShaderPropertySheet sheet;
@@ -2415,7 +2427,8 @@ TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
     {
         SCOPED_TRACE(row.what);
         const TextureID tex = GfxDevice::CreateTextureID();
-        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), 1, 1, row.format, 1, row.flags);
+        device().UploadTexture2D(tex, kTexDim2D, row.texel.data(), row.texel.size(), 1, 1,
+                                 GetGraphicsFormat(row.format, (row.flags & kTextureUploadSRGB) != 0), 1, row.flags);
         auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
@@ -2456,20 +2469,66 @@ TEST_F(GfxDeviceMetalTest, SRGBDataTakesTheSRGBVariantOfItsFormat)
         SCOPED_TRACE(m.what);
         const TextureID tex = GfxDevice::CreateTextureID();
         if (m.kind == 0)
-            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), m.size, m.size, m.format, 1,
-                                     kTextureUploadSRGB);
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), m.size, m.size,
+                                     GetGraphicsFormat(m.format, true), 1, kTextureUploadSRGB);
         else if (m.kind == 1)
-            device().UploadTextureCube(tex, data.data(), data.size(), 64, m.size, m.format, 1, kTextureUploadSRGB);
+            device().UploadTextureCube(tex, data.data(), data.size(), 64, m.size, GetGraphicsFormat(m.format, true), 1,
+                                       kTextureUploadSRGB);
         else if (m.kind == 2)
-            device().UploadTexture2DArray(tex, data.data(), data.size(), m.size, m.size, 2, m.format, 1,
-                                          kTextureUploadSRGB);
+            device().UploadTexture2DArray(tex, data.data(), data.size(), m.size, m.size, 2,
+                                          GetGraphicsFormat(m.format, true), 1, kTextureUploadSRGB);
         else
-            device().UploadTexture3D(tex, data.data(), data.size(), m.size, m.size, 2, m.format, 1, kTextureUploadSRGB);
+            device().UploadTexture3D(tex, data.data(), data.size(), m.size, m.size, 2,
+                                     GetGraphicsFormat(m.format, true), 1, kTextureUploadSRGB);
         auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->pixelFormat(), m.pixelFormat);
         device().DeleteTexture(tex);
     }
+}
+
+// The device takes the graphics format its caller chose and never reads the
+// sRGB upload flag: the linear and sRGB formats of one texture format make
+// two pixel formats; a graphics format no texture format uploads as is
+// refused with its number and leaves no texture.
+TEST_F(GfxDeviceMetalTest, UploadsTakeTheGraphicsFormatTheCallerChose)
+{
+    struct Row
+    {
+        const char* what;
+        GraphicsFormat format;
+        uint32_t flags;
+        int size;
+        uint32_t pixelFormat;
+    };
+    const Row rows[] = {
+        {"RGBA32 linear", 8, 0, 1, 70},
+        {"RGBA32 sRGB", 4, 0, 1, 71},
+        {"RGBA32 linear with the sRGB flag", 8, kTextureUploadSRGB, 1, 70},
+        {"ETC2 RGB linear", 119, 0, 4, 180},
+        {"ETC2 RGB sRGB", 118, 0, 4, 181},
+    };
+    const std::vector<uint8_t> data(4 * 4 * 4, 0x80);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const TextureID tex = GfxDevice::CreateTextureID();
+        device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, 1,
+                                 row.flags);
+        auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pixelFormat(), row.pixelFormat);
+        device().DeleteTexture(tex);
+    }
+    std::string console;
+    SetConsolePrintHook(
+        [](void* user, const char* text, size_t n) { static_cast<std::string*>(user)->append(text, n); }, &console);
+    const TextureID depth = GfxDevice::CreateTextureID();
+    device().UploadTexture2D(depth, kTexDim2D, data.data(), 32, 4, 4, kFormatD16_UNorm, 1, 0);
+    device().UploadTextureCube(depth, data.data(), data.size(), 8, 1, kFormatD16_UNorm, 1, 0);
+    SetConsolePrintHook(nullptr);
+    EXPECT_EQ(device().GetNativeTexturePointer(depth), 0u);
+    EXPECT_EQ(console, "Metal: graphics format 87 is not supported\nMetal: graphics format 87 is not supported\n");
 }
 
 // Uploaded textures are made for sampling, rendering and format views
@@ -2492,9 +2551,11 @@ TEST_F(GfxDeviceMetalTest, UploadedTexturesAreMadeForSamplingRenderingAndViews)
         SCOPED_TRACE(testing::Message() << row.format << (row.cube ? " cube" : ""));
         const TextureID tex = GfxDevice::CreateTextureID();
         if (row.cube)
-            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size, row.format, 1, 0);
+            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size,
+                                       GetGraphicsFormat(row.format, false), 1, 0);
         else
-            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, 1, 0);
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size,
+                                     GetGraphicsFormat(row.format, false), 1, 0);
         auto* t = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->usage(), row.usage);
@@ -2533,11 +2594,11 @@ TEST_F(GfxDeviceMetalTest, LevelsBelowAFormatsSmallestSizeAreNotMade)
         SCOPED_TRACE(row.what);
         const TextureID tex = GfxDevice::CreateTextureID();
         if (row.cube)
-            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size, row.format, row.mips,
-                                       0);
+            device().UploadTextureCube(tex, data.data(), data.size(), data.size() / 6, row.size,
+                                       GetGraphicsFormat(row.format, false), row.mips, 0);
         else
-            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size, row.format, row.mips,
-                                     0);
+            device().UploadTexture2D(tex, kTexDim2D, data.data(), data.size(), row.size, row.size,
+                                     GetGraphicsFormat(row.format, false), row.mips, 0);
         auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->mipmapLevelCount(), row.levels);
@@ -2552,7 +2613,7 @@ TEST_F(GfxDeviceMetalTest, PackedFourTwoTwoDataSamplesItsPairsChannels)
     EXPECT_TRUE(GetGfxCaps().SupportsTextureFormat(kTexFormatYUY2));
     const uint8_t pair[4] = {0x40, 0x80, 0xC0, 0x20};
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(tex, kTexDim2D, pair, sizeof pair, 2, 1, kTexFormatYUY2, 1, 0);
+    device().UploadTexture2D(tex, kTexDim2D, pair, sizeof pair, 2, 1, GetGraphicsFormat(kTexFormatYUY2, false), 1, 0);
     auto* texture = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->pixelFormat(), 240u);
@@ -2625,7 +2686,8 @@ TEST_F(GfxDeviceMetalTest, ACubeArrayTakesEveryFaceOfEveryCube)
                 for (uint8_t c : colour(cube, face))
                     data.push_back(c);
     const TextureID tex = GfxDevice::CreateTextureID();
-    device().UploadTextureCubeArray(tex, data.data(), data.size(), 2, 2, kTexFormatRGBA32, 1, 0);
+    device().UploadTextureCubeArray(tex, data.data(), data.size(), 2, 2, GetGraphicsFormat(kTexFormatRGBA32, false), 1,
+                                    0);
     auto* t = reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(tex));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->textureType(), 6u);
@@ -2669,8 +2731,10 @@ TEST_F(GfxDeviceMetalTest, CrossFormatCopiesReachEveryLevelAndSliceOfArraysAndCu
             fill(cube, face, level, (4 >> level) * (4 >> level));
     const size_t faceBytes = (16 + 4) * 4;
     const TextureID arrayTex = GfxDevice::CreateTextureID(), cubeTex = GfxDevice::CreateTextureID();
-    device().UploadTexture2DArray(arrayTex, array.data(), array.size(), 4, 4, 2, kTexFormatRGBA32, 2, 0);
-    device().UploadTextureCube(cubeTex, cube.data(), cube.size(), faceBytes, 4, kTexFormatRGBA32, 2, 0);
+    device().UploadTexture2DArray(arrayTex, array.data(), array.size(), 4, 4, 2,
+                                  GetGraphicsFormat(kTexFormatRGBA32, false), 2, 0);
+    device().UploadTextureCube(cubeTex, cube.data(), cube.size(), faceBytes, 4,
+                               GetGraphicsFormat(kTexFormatRGBA32, false), 2, 0);
     auto texture = [&](TextureID id) { return reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(id)); };
     ASSERT_TRUE(texture(arrayTex) && texture(cubeTex));
     EXPECT_EQ(texture(arrayTex)->textureType(), mtl::kTextureType2DArray);
@@ -4787,7 +4851,8 @@ TEST_F(GfxDeviceMetalTest, TexturesAndSurfacesAreLabelledForDebuggers)
 {
     const TextureID uploaded = GfxDevice::CreateTextureID();
     const uint8_t texel[4] = {1, 2, 3, 4};
-    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(uploaded, kTexDim2D, texel, sizeof texel, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false),
+                             1, 0);
     device().SetTextureName(uploaded, "hero albedo");
     EXPECT_EQ(reinterpret_cast<mtl::Texture*>(device().GetNativeTexturePointer(uploaded))->label(), "hero albedo");
     device().SetTextureName(GfxDevice::CreateTextureID(), "nothing"); // an unknown id: nothing

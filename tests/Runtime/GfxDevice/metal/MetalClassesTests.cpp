@@ -74,7 +74,7 @@ TEST_F(MetalClassesTest, TheTableHoldsTheBundlesClassesInItsOrder)
     // With its classes the device makes textures.
     const uint8_t texel[4] = {1, 2, 3, 4};
     const TextureID texture = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     EXPECT_NE(device().GetNativeTexturePointer(texture), 0u);
     device().DeleteTexture(texture);
 }
@@ -85,7 +85,7 @@ TEST_F(MetalClassesFromAnUnloadedBundleTest, WithoutItsClassesNoDescriptorAndNoO
         EXPECT_EQ(GetMetalClass(MetalClass(i)), nullptr) << MetalClassName(MetalClass(i));
     const uint8_t texel[4] = {1, 2, 3, 4};
     const TextureID texture = GfxDevice::CreateTextureID();
-    device().UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, kTexFormatRGBA32, 1, 0);
+    device().UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, GetGraphicsFormat(kTexFormatRGBA32, false), 1, 0);
     EXPECT_EQ(device().GetNativeTexturePointer(texture), 0u) << "no texture descriptor: no texture";
     const float red[4] = {1, 0, 0, 1};
     device().Clear(kGfxClearColor, red, 1.0f, 0);
