@@ -8,6 +8,7 @@
 #include "game/core/texts/TextIds.h"
 #include "zaltro/register.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,6 +137,10 @@ Ref<System::String> GameState::TimeHeading(int32_t time)
 {
     const Ref<System::String> all = TextPart(TextIds::kTopLevel, TextIds::kTimeHeadings);
     const std::u16string_view text = all->View();
+    // A headings text that does not hold the five times (a table written
+    // before it) gives the sentence form.
+    if (std::count(text.begin(), text.end(), u',') != 4)
+        return Text(time < 4 ? TextIds::TimeOfDay(time) : TextIds::kLateNight);
     size_t from = 0;
     for (int32_t k = 0; k < time; ++k)
     {
