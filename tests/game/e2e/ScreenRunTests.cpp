@@ -1972,6 +1972,60 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
                 shownNames[size_t(std::stoi(m[2]))] = m[3];
         EXPECT_EQ(shownNames, statNames) << result;
     }
+    // A result panel is a dimmer over the whole screen holding its face: the
+    // lanes' texts under it read as dimmed and its own do not, and down the
+    // middle of lane 3's loot row the picture just below the face's foot is
+    // dimmed: under a 0.6 dimmer of about 13 a channel even white comes to
+    // 0.4 x 255 + 0.6 x 13 = 110, where the row's icons, their counts and
+    // its gauge undimmed reach 180 and more.
+    for (const char* result : {"battle-result", "battle-result-loot"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), result) - names.begin()) + 1;
+        const std::array<int, 4> dimmer = ImageBox(run, report, "Battle View/Battle Canvas/Battle Result Window"),
+                                 face = ImageBox(run, report,
+                                                 "Battle View/Battle Canvas/Battle Result Window/Battle Result Face");
+        EXPECT_TRUE(dimmer[0] <= 0 && dimmer[1] <= 0 && dimmer[2] >= 1334 && dimmer[3] >= 750)
+            << result << ": no dimmer under the result panel (" << dimmer[0] << " " << dimmer[1] << " " << dimmer[2]
+            << " " << dimmer[3] << ")";
+        // The face stands where the panel stood: 340 x 290 view units, two
+        // pixels each, in the middle of the 1334 x 750 screen.
+        EXPECT_EQ(face, (std::array<int, 4>{327, 85, 1007, 665})) << result;
+        const auto screen =
+            std::find_if(screens.begin(), screens.end(), [&](const Screen& s) { return s.name == result; });
+        ASSERT_NE(screen, screens.end());
+        int lanes = 0, own = 0;
+        for (const TextBox& t : screen->boxes)
+        {
+            if (t.path.find("/Battle Area/") != std::string::npos)
+            {
+                ++lanes;
+                EXPECT_TRUE(t.dimmed) << result << ": " << t.path << " reads undimmed under the result panel";
+            }
+            // The cleared lane's result opens with the money bags' notice
+            // over it, whose own dimmer dims the panel in turn.
+            if (t.path.find("Battle Result Window") != std::string::npos && std::string(result) == "battle-result")
+            {
+                ++own;
+                EXPECT_FALSE(t.dimmed) << result << ": " << t.path << " reads as dimmed";
+            }
+        }
+        EXPECT_GT(lanes, 3) << result << ": the lanes' texts show under the panel";
+        EXPECT_GT(own, std::string(result) == "battle-result" ? 6 : -1) << result;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/" + std::string(result) + ".png", &w, &h, &rgba));
+        ASSERT_EQ(w, 1334);
+        // The picture's rows 666 to 690 from its top (the face's foot is at
+        // 665; the loot row's icons reach 25 rows below it), x 540 to 650.
+        int brightest = 0;
+        for (int y = 666; y <= 690; ++y)
+            for (int x = 540; x <= 650; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                brightest = std::max({brightest, int(p[0]), int(p[1]), int(p[2])});
+            }
+        EXPECT_LE(brightest, 120) << result << ": the loot row below the face is drawn undimmed";
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }
