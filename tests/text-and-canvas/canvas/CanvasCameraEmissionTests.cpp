@@ -515,5 +515,7 @@ TEST_F(CanvasCameraEmission, EachBatchNodeHoldsItsOwnClipKeyword)
     }
     DestroyObjectWithChecks(material);
     services = saved;
+    // The keyword names this test registered go with it.
+    CleanupShaderKeywords();
 }
 } // namespace
