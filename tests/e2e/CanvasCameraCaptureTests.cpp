@@ -16,6 +16,11 @@
 //   and that plane hides it, a yellow one behind the plane is covered by it.
 //   A second one on a layer the camera leaves out is not drawn.
 //
+// - Clipping: four world canvases share the default UI material, each with
+//   one green quad half a unit wide. The left one of each pair is clipped to its left
+//   half; the upper pair hands the clipped canvas over first, the lower pair
+//   the unclipped one first.
+//
 // The quads use a flat-colour material in the transparent queue (they write
 // depth); canvases test depth and do not write it.
 #include "tests/e2e/E2eSupport.h"
@@ -45,6 +50,18 @@ struct Rgb
     "{\"class\": \"MeshFilter\", \"fields\": {\"m_Mesh\": {\"asset\": \"" mesh "\"}}},"                                \
     "{\"class\": \"MeshRenderer\", \"fields\": {\"m_SortingOrder\": " #order                                           \
     ", \"m_Materials\": [{\"asset\": \"" material "\"}]}}]},"
+
+// A world canvas of one unit square (100 canvas units) at (x, y) holding one element.
+#define WORLD_CANVAS(name, x, y, element)                                                                              \
+    "{\"name\": \"" name "\", \"position\": [" #x ", " #y ", 0], \"scale\": [0.005, 0.005, 0.005],"                    \
+    "\"components\": [{\"class\": \"Canvas\", \"fields\": {\"m_RenderMode\": 2}}], \"children\": [" element "]},"
+
+// A green element over the canvas's square, clipped to its left half or not.
+#define SQUARE(name, clip)                                                                                             \
+    "{\"name\": \"" name "\", \"position\": [0, 0, 0], \"components\": [{\"class\": \"CanvasRenderer\"},"              \
+    "{\"script\": \"CanvasPainter\", \"fields\": {\"color\": {\"r\": 0, \"g\": 1, \"b\": 0, \"a\": 1},"                \
+    "\"area\": {\"x\": -50, \"y\": -50, \"width\": 100, \"height\": 100}, \"clip\": " #clip ","                        \
+    "\"clipArea\": {\"x\": -50, \"y\": -50, \"width\": 50, \"height\": 100}}}]}"
 
 // A painted element: a canvas renderer with the tests' painter over an area of canvas units.
 #define PAINTED(name, r, g, b, x, y, w, h)                                                                             \
@@ -89,9 +106,13 @@ const std::string kDescription =
         {"name": "Group", "position": [0, 0, 0], "components": [{"class": "CanvasGroup", "fields": {"m_Alpha": 0.5}}], "children": [)" PAINTED(
                     "Plate", 1, 1, 1, -50, -50, 100, 100) R"(]}]},)" QUAD("Blocker", "Quad10", "Grey", 5, -5, -7, 0)
                     QUAD("Backdrop", "Quad10", "Yellow", 5, 5, 2, 0) R"(
+      )" WORLD_CANVAS("Clipped First", -2, 4.6, SQUARE("Square", true))
+                        WORLD_CANVAS("Whole Second", -1, 4.6, SQUARE("Square", false))
+                            WORLD_CANVAS("Whole First", -1, -4.4, SQUARE("Square", false))
+                                WORLD_CANVAS("Clipped Second", -2, -4.4, SQUARE("Square", true)) R"(
       {"name": "Camera HUD", "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
         "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED(
-                        "Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
+                                    "Marker", 0, 1, 0, 40, -40, 80, 80) R"(]},
       {"name": "Left Out HUD", "layer": 8, "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
         "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}], "children": [)" PAINTED("Marker",
                                                                                                                            1,
@@ -206,6 +227,25 @@ TEST_F(CanvasCameraCapture, CanvasGroupAlphaBlendsThroughTheCamera)
     // White at alpha 0.5 over the clear colour: (255 + 51) / 2, (255 + 102) / 2, (255 + 153) / 2.
     ExpectColour(s_Picture->AtWorld(-1.5, -3.0), {153, 179, 204}, "faded plate");
     ExpectColour(s_Picture->AtWorld(-2.5, -3.0), kClear, "beside the faded plate");
+}
+
+TEST_F(CanvasCameraCapture, EachCanvasBatchKeepsItsOwnClipWhateverTheOrderHandedOver)
+{
+    // Clipped squares [-2.25, -1.75] x [y - 0.25, y + 0.25], clip
+    // [-2.25, -2]; whole squares [-1.25, -0.75] x the same rows, y 4.6
+    // (clipped one handed over first) and -4.4 (whole one first).
+    const WorldCase cases[] = {
+        {"clipped first: its left half", -2.125, 4.6, kGreen},
+        {"clipped first: its right half, cut away", -1.875, 4.6, kClear},
+        {"whole second: its left half", -1.125, 4.6, kGreen},
+        {"whole second: its right half", -0.875, 4.6, kGreen},
+        {"whole first: its left half", -1.125, -4.4, kGreen},
+        {"whole first: its right half", -0.875, -4.4, kGreen},
+        {"clipped second: its left half", -2.125, -4.4, kGreen},
+        {"clipped second: its right half, cut away", -1.875, -4.4, kClear},
+    };
+    for (const WorldCase& c : cases)
+        ExpectColour(s_Picture->AtWorld(c.x, c.y), c.colour, c.what);
 }
 
 TEST_F(CanvasCameraCapture, ACameraCanvasDrawsAtItsPlaneInViewPixels)

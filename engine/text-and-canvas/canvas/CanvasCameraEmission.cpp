@@ -19,8 +19,10 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderPassContext.h"
 #include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 
@@ -247,6 +249,16 @@ int32_t CanvasBatchIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue,
 {
     if (m_SubBatches.empty())
         return -1;
+    // The canvases of one camera share their materials, and the camera draws
+    // them only after every batch was handed over: the clip keyword is set
+    // again for this batch just before its node takes the material's values.
+    if (Material* material = dynamic_object_cast<Material>(PPtrToObject(GetMaterial(0))))
+    {
+        bool clips = false;
+        for (const CanvasSubBatch& sub : m_SubBatches)
+            clips = clips || sub.useClipRect != 0;
+        SetCanvasClipKeyword(*material, clips);
+    }
     const int32_t index = IntermediateRenderer::AddAsRenderNode(queue, request);
     if (index < 0)
         return index;
@@ -330,15 +342,25 @@ uint64_t CanvasSortValue(int32_t sortingOrder, int32_t sortingLayerValue)
     return order | (layer << 16) | (uint64_t(0xFFFFF) << 44);
 }
 
+void SetCanvasClipKeyword(Material& material, bool clips)
+{
+    // An unchanged state leaves the material's shared values alone: a change
+    // while a camera's node holds them copies them, so that node keeps its own.
+    const SharedMaterialData* shared = material.GetSharedMaterialData();
+    if (shared && shared->keywords.IsEnabled(GetOrCreateShaderKeyword(kClipKeyword)) == clips)
+        return;
+    if (clips)
+        material.EnableKeyword(kClipKeyword);
+    else
+        material.DisableKeyword(kClipKeyword);
+}
+
 void ApplyCanvasClipKeyword(Material& material, const CanvasBatchData& data, const CanvasBatch& batch)
 {
     bool clips = false;
     for (int32_t s = 0; s < batch.subBatchCount; ++s)
         clips = clips || data.GetSubBatch(batch.firstSubBatch + s).useClipRect != 0;
-    if (clips)
-        material.EnableKeyword(kClipKeyword);
-    else
-        material.DisableKeyword(kClipKeyword);
+    SetCanvasClipKeyword(material, clips);
 }
 
 void EmitCanvasBatchesToCamera(Canvas& canvas, Camera& camera, int32_t& counter, bool anyCamera)

@@ -112,6 +112,9 @@ void ReleaseCanvasBatchNode(RenderNodeQueue& queue, int32_t nodeIndex);
 // layer value (each + 32768) in the low words, no sorting group above.
 uint64_t CanvasSortValue(int32_t sortingOrder, int32_t sortingLayerValue);
 
+// Enables "ORVEX_UI_CLIP_RECT" on the material when clips is set, else
+// disables it; a state already set is left as it is.
+void SetCanvasClipKeyword(Material& material, bool clips);
 // Enables "ORVEX_UI_CLIP_RECT" on the material when any sub-batch of the
 // batch clips, else disables it.
 void ApplyCanvasClipKeyword(Material& material, const CanvasBatchData& data, const CanvasBatch& batch);

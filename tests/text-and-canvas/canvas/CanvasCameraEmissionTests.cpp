@@ -21,9 +21,13 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectDestruction.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/materials/Material.h"
+#include "engine/shaders/materials/SharedMaterialData.h"
 #include "engine/text-and-canvas/canvas/Canvas.h"
 #include "engine/text-and-canvas/canvas/CanvasCameraEmission.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+#include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tests/text-and-canvas/canvas/CanvasGeometryDevice.h"
 
@@ -431,3 +435,87 @@ TEST_F(CanvasCameraEmission, ABatchNodeDrawsFromItsOwnCopyAndReleasesIt)
     EXPECT_EQ(sheet->GetRefCount(), 1);
     sheet->Release();
 }
+
+namespace
+{
+// The node's hold on a material, as the renderers' module gives it.
+void AcquireMaterial(int32_t id, RenderNodeMaterialSlot& slot)
+{
+    slot = {nullptr, -1};
+    if (Material* material = dynamic_object_cast<Material>(PPtrToObject(id)))
+        slot.sharedMaterial = material->AcquireSharedMaterialData();
+}
+void ReleaseMaterial(SharedMaterialData* data)
+{
+    data->Release();
+}
+
+bool ClipKeywordOn(const SharedMaterialData* data)
+{
+    return data && data->keywords.IsEnabled(GetOrCreateShaderKeyword("ORVEX_UI_CLIP_RECT"));
+}
+
+// Two canvases share one material, one element clipped and one not: the
+// camera takes its nodes only after both were handed over, yet each node
+// holds the material with its own batch's clip keyword, whichever canvas
+// was handed over last.
+TEST_F(CanvasCameraEmission, EachBatchNodeHoldsItsOwnClipKeyword)
+{
+    EnsureMaterialClassesRegistered();
+    RenderNodeMaterialServices& services = GetRenderNodeMaterialServices();
+    const RenderNodeMaterialServices saved = services;
+    services.acquireLoading = &AcquireMaterial;
+    services.release = &ReleaseMaterial;
+    services.releaseRefs = nullptr;
+    Material* material = Material::CreateMaterial(nullptr, 61);
+    ASSERT_NE(material, nullptr);
+    for (const bool clippedFirst : {true, false})
+    {
+        SCOPED_TRACE(clippedFirst ? "clipped canvas first" : "clipped canvas second");
+        const size_t before = m_Objects.size();
+        Camera* camera = NewCamera("camera");
+        UI::Canvas* first = NewCanvas("first", UI::kRenderModeWorldSpace);
+        UI::Canvas* second = NewCanvas("second", UI::kRenderModeWorldSpace);
+        UI::CanvasRenderer* a = Element(*first);
+        UI::CanvasRenderer* b = Element(*second);
+        a->SetMaterial(material->GetInstanceID(), 0);
+        b->SetMaterial(material->GetInstanceID(), 0);
+        (clippedFirst ? a : b)->EnableRectClipping(Rectf(0, 0, 5, 10));
+        Frame(*first);
+        Frame(*second);
+        UI::EmitCanvasesToCamera(*camera);
+        ASSERT_EQ(Handed(*camera), 2u);
+        RenderNodeQueue queue(kMemTempAlloc);
+        queue.nodes.resize_uninitialized(2);
+        RenderNodePages pages(queue.customDataPages);
+        bool clipped[2] = {false, false};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            UI::CanvasBatchIntermediateRenderer* renderer = HandedAt(*camera, i);
+            ASSERT_EQ(renderer->AddAsRenderNode(queue, RenderNodeRequest{renderer, 0.0f, int32_t(i), &pages}),
+                      int32_t(i));
+            clipped[i] = renderer->GetSubBatch(0).useClipRect != 0;
+        }
+        ASSERT_NE(clipped[0], clipped[1]) << "one clipped batch and one not";
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            ASSERT_EQ(node.materialCount, 1);
+            ASSERT_NE(node.materialSlots[0].sharedMaterial, nullptr);
+            EXPECT_EQ(ClipKeywordOn(node.materialSlots[0].sharedMaterial), clipped[i]) << "node " << i;
+        }
+        queue.ReleaseNodes();
+        ClearAllIntermediateRenderers();
+        // This round's canvases and camera go before the next round.
+        while (m_Objects.size() > before)
+        {
+            DestroyObjectWithChecks(m_Objects.back());
+            m_Objects.pop_back();
+        }
+    }
+    DestroyObjectWithChecks(material);
+    services = saved;
+    // The keyword names this test registered go with it.
+    CleanupShaderKeywords();
+}
+} // namespace
