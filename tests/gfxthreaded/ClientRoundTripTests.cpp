@@ -1353,3 +1353,92 @@ TEST(WorkerCommands, ACommandAnswersWhetherItEndsTheLoop)
     EXPECT_EQ(log.messages[0].rfind("Gfx command not handled: 10045 (Last command: ", 0), 0u) << log.messages[0];
     EXPECT_EQ(bad.GetReadPosition(), 4u);
 }
+
+TEST(WorkerCommands, ProgramRequestsFromSeveralThreadsCarryCopiesOfTheirBytes)
+{
+    Rig rig(kClientThreaded);
+    constexpr int kThreads = 4;
+    // Each caller's bytes live on its own stack; the worker must see copies.
+    const char* callerBytes[kThreads] = {};
+    GpuProgram* made[kThreads] = {};
+    int masks[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                const CoreString source(i % 2 ? "odd program" : "even program");
+                callerBytes[i] = source.c_str();
+                CreateGpuProgramOutput output;
+                made[i] = rig.client->CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
+                masks[i] = output.channelMask;
+            });
+    for (std::thread& t : threads)
+        t.join();
+    rig.client->FinishCommands();
+    ASSERT_EQ(rig.real.programSources.size(), size_t(kThreads));
+    for (int i = 0; i < kThreads; ++i)
+    {
+        EXPECT_NE(made[i], nullptr) << i;
+        EXPECT_EQ(masks[i], 7) << "the output record reaches the device: " << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(made[i], made[j]) << "every request gets its own program";
+        for (const char* seen : rig.real.programSources)
+            EXPECT_NE(seen, callerBytes[i]) << "the device read the caller's own bytes";
+    }
+    EXPECT_EQ(Occurrences(rig.real.log, "CreateGpuProgram(" + std::string("6f64642070726f6772616d") + ")"), 2u);
+    EXPECT_EQ(Occurrences(rig.real.log, "CreateGpuProgram(" + std::string("6576656e2070726f6772616d") + ")"), 2u);
+    // A drain that finds the queue empty makes nothing.
+    const uint32_t drain[] = {10185, 10125};
+    ThreadedStreamBuffer stream(drain, sizeof drain);
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    rig.client->AcquireThreadOwnership();
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    rig.client->ReleaseThreadOwnership();
+    EXPECT_EQ(rig.real.programSources.size(), size_t(kThreads));
+    for (GpuProgram* p : made)
+        rig.client->DestroyGpuProgram(p);
+}
+
+TEST(WorkerCommands, TextureUploadsFreeTheTemporaryDataAndBufferWritesKeepIt)
+{
+    // Blocks above half of a 64 KB ring are streamed into the worker's
+    // temporary data.
+    struct Case
+    {
+        const char* name;
+        std::function<void(GfxDeviceClient&, const uint8_t*, size_t)> run;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"a 2D texture upload",
+         [](GfxDeviceClient& c, const uint8_t* bytes, size_t size)
+         { c.UploadTexture2D(TextureID{71}, kTexDim2D, bytes, size, 100, 100, kTexFormatRGBA32, 1, 0); },
+         true},
+        {"a sparse tile",
+         [](GfxDeviceClient& c, const uint8_t* bytes, size_t size)
+         { c.UploadSparseTextureTile(TextureID{72}, 0, 0, 0, bytes, 400, size); },
+         true},
+        {"a buffer made with data",
+         [](GfxDeviceClient& c, const uint8_t* bytes, size_t size)
+         {
+             GfxBufferDesc desc;
+             desc.size = uint32_t(size);
+             c.DeleteBuffer(c.CreateBuffer(desc, bytes));
+         },
+         false},
+    };
+    const std::vector<uint8_t> bytes(40000, 9);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded, 64 * 1024);
+        c.run(*rig.client, bytes.data(), bytes.size());
+        rig.client->FinishCommands();
+        const size_t capacity = rig.client->GetWorker().GetTemporaryDataCapacity();
+        if (c.freed)
+            EXPECT_EQ(capacity, 0u);
+        else
+            EXPECT_GE(capacity, bytes.size());
+    }
+}
