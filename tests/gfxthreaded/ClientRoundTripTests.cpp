@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
@@ -965,6 +966,7 @@ TEST(Worker, ThreadNamePriorityAndDeviceThread)
         // The system keeps the first 15 characters.
         EXPECT_TRUE(ThreadNamed("OrvexGfxDeviceW"));
         EXPECT_EQ(rig.client->GetWorker().GetThread().GetPriority(), 5);
+        EXPECT_EQ(rig.client->GetWorker().GetThread().GetScratchSize(), 256u * 1024u) << "not the default 64 KB";
         rig.client->FinishCommands();
         EXPECT_FALSE(IsRealGfxDeviceThread());
         EXPECT_TRUE(rig.real.IsRunningOnWorkerThread());
@@ -1441,4 +1443,35 @@ TEST(WorkerCommands, TextureUploadsFreeTheTemporaryDataAndBufferWritesKeepIt)
         else
             EXPECT_GE(capacity, bytes.size());
     }
+}
+
+TEST(WorkerCommands, FencesSkipZeroAndTheStatisticsTimerLeavesOutTheWorkersSleep)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    // After 2^32 - 1 fences the count goes on at 1, never naming 0.
+    const uint32_t fences[] = {GfxCmdInsertCPUFence, GfxCmdInsertCPUFence, GfxCmdEndDisplayList};
+    ThreadedStreamBuffer fenceStream(fences, sizeof fences);
+    worker.SetFenceCounterForTests(0xFFFFFFFEu);
+    EXPECT_FALSE(worker.RunCommand(fenceStream, false));
+    EXPECT_EQ(worker.GetFenceCounter(), 0xFFFFFFFFu);
+    EXPECT_FALSE(worker.RunCommand(fenceStream, false));
+    EXPECT_EQ(worker.GetFenceCounter(), 1u);
+    EXPECT_TRUE(worker.RunCommand(fenceStream, false));
+
+    // 20 ms asleep inside a timed stretch: the frame time is what is left.
+    const uint32_t timer[] = {GfxCmdBeginStatsTimer, GfxCmdEndStatsTimer};
+    ThreadedStreamBuffer timerStream(timer, sizeof timer);
+    const auto start = std::chrono::steady_clock::now();
+    const float before = rig.real.GetFrameStats().frameTime;
+    worker.RunCommand(timerStream, false);
+    worker.NoteReaderWait(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    worker.NoteReaderWait(false);
+    worker.RunCommand(timerStream, false);
+    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const float busy = rig.real.GetFrameStats().frameTime - before;
+    EXPECT_GE(busy, -0.001f);
+    EXPECT_LE(double(busy), whole - 0.0195) << "the 20 ms asleep count as busy time";
 }

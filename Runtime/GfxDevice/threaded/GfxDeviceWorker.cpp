@@ -73,10 +73,13 @@ void ReaderWaitHook(void* user, int waiting)
 
 void GfxDeviceWorker::NoteReaderWait(bool waiting)
 {
-    if (waiting)
-        m_WaitStart = NowNanoseconds();
-    else
-        m_WaitNanoseconds.fetch_add(NowNanoseconds() - m_WaitStart);
+    const uint64_t now = NowNanoseconds();
+    if (!waiting)
+    {
+        m_WaitNanoseconds.fetch_add(now - m_WaitStart);
+        m_TimerWaitNanoseconds += now - m_WaitStart;
+    }
+    m_WaitStart = now;
 }
 
 void GfxDeviceWorker::StartThread()
@@ -84,6 +87,8 @@ void GfxDeviceWorker::StartThread()
     if (!m_Ring || !m_Real || m_Thread.IsRunning())
         return;
     m_Thread.SetName(kThreadName);
+    // The back-end code that runs on the worker takes its scratch here.
+    m_Thread.SetScratchSize(kScratchSize);
     // The worker takes the device over from the thread that made it.
     m_Real->ReleaseThreadOwnership();
     SetRealGfxDeviceThread(std::thread::id());
@@ -626,9 +631,15 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             m_Reply.Signal();
         break;
     case GfxCmdInsertCPUFence:
-        m_FenceCounter.fetch_add(1, std::memory_order_acq_rel);
+    {
+        // Only this thread advances the count; 0 never names a passed fence.
+        uint32_t passed = m_FenceCounter.load(std::memory_order_relaxed) + 1;
+        if (passed == 0)
+            passed = 1;
+        m_FenceCounter.store(passed, std::memory_order_release);
         m_Fence.Signal();
         break;
+    }
     case GfxCmdImmediateEnd:
     {
         const int32_t primitive = Get<int32_t>(s);
@@ -690,10 +701,19 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         break;
     case GfxCmdBeginStatsTimer:
         d.BeginStatsTimer();
+        m_TimerWaitNanoseconds = 0;
         break;
     case GfxCmdEndStatsTimer:
+    {
+        const bool frameTimer = d.GetFrameStats().timerRunning;
         d.EndStatsTimer();
+        // The statistics show the time the worker was busy, not the time it
+        // slept waiting for commands.
+        GfxDeviceFrameStats& stats = d.GetFrameStatsForUpdate();
+        const float slept = float(double(m_TimerWaitNanoseconds) * 1e-9);
+        (frameTimer ? stats.frameTime : stats.secondaryTime) -= slept;
         break;
+    }
     case GfxCmdSaveStats:
         d.SaveStats();
         break;

@@ -37,6 +37,7 @@ class GfxDeviceWorker
 public:
     static constexpr int kPriority = Thread::kPriorityHighest;
     static constexpr const char* kThreadName = "OrvexGfxDeviceWorker";
+    static constexpr size_t kScratchSize = 0x40000;
 
     GfxDeviceWorker(GfxDeviceClient& client, ThreadedStreamBuffer* ring);
     ~GfxDeviceWorker();
@@ -61,6 +62,7 @@ public:
     Semaphore& GetPresentSemaphore() { return m_Present; }
     Semaphore& GetFenceSemaphore() { return m_Fence; }
     uint32_t GetFenceCounter() const { return m_FenceCounter.load(std::memory_order_acquire); }
+    void SetFenceCounterForTests(uint32_t passed) { m_FenceCounter.store(passed, std::memory_order_release); }
     // The API device's statistics as of the worker's last snapshot.
     GfxDeviceFrameStats GetStatsSnapshot();
     // Time the worker slept waiting for commands.
@@ -107,6 +109,8 @@ private:
     std::atomic<uint64_t> m_WaitNanoseconds{0};
     std::atomic<uint32_t> m_CommandsRun{0};
     uint64_t m_WaitStart = 0;
+    // Slept since the last statistics-timer start (this thread only).
+    uint64_t m_TimerWaitNanoseconds = 0;
     std::mutex m_StatsLock;
     GfxDeviceFrameStats m_Stats{};
     LockFreeQueue* m_CreationRequests;
