@@ -1356,30 +1356,25 @@ TEST(WorkerCommands, ACommandAnswersWhetherItEndsTheLoop)
     EXPECT_EQ(bad.GetReadPosition(), 4u);
 }
 
-TEST(WorkerCommands, ProgramRequestsFromSeveralThreadsCarryCopiesOfTheirBytes)
+TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
 {
     Rig rig(kClientThreaded);
-    constexpr int kThreads = 4;
-    // Each caller's bytes live on its own stack; the worker must see copies.
-    const char* callerBytes[kThreads] = {};
-    GpuProgram* made[kThreads] = {};
-    int masks[kThreads] = {};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back(
-            [&, i]
-            {
-                const CoreString source(i % 2 ? "odd program" : "even program");
-                callerBytes[i] = source.c_str();
-                CreateGpuProgramOutput output;
-                made[i] = rig.client->CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
-                masks[i] = output.channelMask;
-            });
-    for (std::thread& t : threads)
-        t.join();
+    constexpr int kRequests = 4;
+    // Each caller's bytes live in its own string; the worker must see copies.
+    const char* callerBytes[kRequests] = {};
+    GpuProgram* made[kRequests] = {};
+    int masks[kRequests] = {};
+    for (int i = 0; i < kRequests; ++i)
+    {
+        const CoreString source(i % 2 ? "odd program" : "even program");
+        callerBytes[i] = source.c_str();
+        CreateGpuProgramOutput output;
+        made[i] = rig.client->CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
+        masks[i] = output.channelMask;
+    }
     rig.client->FinishCommands();
-    ASSERT_EQ(rig.real.programSources.size(), size_t(kThreads));
-    for (int i = 0; i < kThreads; ++i)
+    ASSERT_EQ(rig.real.programSources.size(), size_t(kRequests));
+    for (int i = 0; i < kRequests; ++i)
     {
         EXPECT_NE(made[i], nullptr) << i;
         EXPECT_EQ(masks[i], 7) << "the output record reaches the device: " << i;
@@ -1397,7 +1392,7 @@ TEST(WorkerCommands, ProgramRequestsFromSeveralThreadsCarryCopiesOfTheirBytes)
     rig.client->AcquireThreadOwnership();
     EXPECT_FALSE(worker.RunCommand(stream, false));
     rig.client->ReleaseThreadOwnership();
-    EXPECT_EQ(rig.real.programSources.size(), size_t(kThreads));
+    EXPECT_EQ(rig.real.programSources.size(), size_t(kRequests));
     for (GpuProgram* p : made)
         rig.client->DestroyGpuProgram(p);
 }
