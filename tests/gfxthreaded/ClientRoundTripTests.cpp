@@ -966,6 +966,8 @@ TEST(Worker, ThreadNamePriorityAndDeviceThread)
         // The system keeps the first 15 characters.
         EXPECT_TRUE(ThreadNamed("OrvexGfxDeviceW"));
         EXPECT_EQ(rig.client->GetWorker().GetThread().GetPriority(), 5);
+        EXPECT_EQ(rig.client->GetWorker().GetThreadPriority(), 5);
+        EXPECT_EQ(rig.client->GetWorker().GetThreadProcessorMask(), -1) << "every processor";
         EXPECT_EQ(rig.client->GetWorker().GetThread().GetScratchSize(), 256u * 1024u) << "not the default 64 KB";
         rig.client->FinishCommands();
         EXPECT_FALSE(IsRealGfxDeviceThread());

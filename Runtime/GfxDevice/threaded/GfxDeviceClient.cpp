@@ -1896,7 +1896,7 @@ void GfxDeviceClient::SynchronizeStats()
     const GfxDeviceFrameStats mine = m_Stats;
     PutCommand(GfxCmdSynchronizeStats);
     DoneAndWait();
-    m_Stats = m_Worker->GetStatsSnapshot();
+    m_Worker->CopyStats(m_Stats);
     // The set-pass calls, the cameras' clear time and the frame timer are
     // counted here, the rest by the API device.
     m_Stats.setPassCalls = mine.setPassCalls;

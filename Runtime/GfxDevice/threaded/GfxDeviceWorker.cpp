@@ -92,8 +92,8 @@ void GfxDeviceWorker::StartThread()
     // The worker takes the device over from the thread that made it.
     m_Real->ReleaseThreadOwnership();
     SetRealGfxDeviceThread(std::thread::id());
-    m_Thread.SetPriority(kPriority);
-    m_Thread.Run(ThreadEntry, this, 0, Thread::kAnyProcessor);
+    m_Thread.SetPriority(GetThreadPriority());
+    m_Thread.Run(ThreadEntry, this, 0, GetThreadProcessorMask());
 }
 
 void GfxDeviceWorker::WaitForThreadExit()
@@ -149,10 +149,10 @@ void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream, uint32_t size)
             break;
 }
 
-GfxDeviceFrameStats GfxDeviceWorker::GetStatsSnapshot()
+void GfxDeviceWorker::CopyStats(GfxDeviceFrameStats& destination)
 {
     std::lock_guard<std::mutex> lock(m_StatsLock);
-    return m_Stats;
+    destination = m_Stats;
 }
 
 void GfxDeviceWorker::SnapshotStats()
@@ -185,6 +185,14 @@ void GfxDeviceWorker::ProcessCreationRequests()
         request->done->Signal();
         ORVEX_FREE(kMemThread, node);
     }
+}
+
+void GfxDeviceWorker::OnUnhandledCommand(int32_t id, ThreadedStreamBuffer& stream)
+{
+    (void)stream;
+    char message[96];
+    std::snprintf(message, sizeof message, "Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
+    ErrorString(message);
 }
 
 // ---------------------------------------------------------------- reading helpers
@@ -1142,14 +1150,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         d.SetBatchingMode(Get<int32_t>(s));
         break;
     default:
-    {
-        char message[96];
-        std::snprintf(message, sizeof message, "Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
-        ErrorString(message);
+        OnUnhandledCommand(id, s);
         // The layout of what follows is unknown: nothing after it can be
         // read, so the loop over this stream ends here.
         return true;
-    }
     }
     // Commands replayed on the caller's thread leave the worker's own record alone.
     if (ring)

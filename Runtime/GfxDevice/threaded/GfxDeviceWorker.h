@@ -40,7 +40,12 @@ public:
     static constexpr size_t kScratchSize = 0x40000;
 
     GfxDeviceWorker(GfxDeviceClient& client, ThreadedStreamBuffer* ring);
-    ~GfxDeviceWorker();
+    virtual ~GfxDeviceWorker();
+    // Reports a command id no command has; the loop over that stream ends.
+    virtual void OnUnhandledCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // The worker thread runs on any processor at the highest priority.
+    virtual int64_t GetThreadProcessorMask() const { return Thread::kAnyProcessor; }
+    virtual int GetThreadPriority() const { return kPriority; }
     void SetRealDevice(GfxDevice* device) { m_Real = device; }
     // The API device gives up this thread; the worker thread takes it.
     void StartThread();
@@ -63,8 +68,9 @@ public:
     Semaphore& GetFenceSemaphore() { return m_Fence; }
     uint32_t GetFenceCounter() const { return m_FenceCounter.load(std::memory_order_acquire); }
     void SetFenceCounterForTests(uint32_t passed) { m_FenceCounter.store(passed, std::memory_order_release); }
-    // The API device's statistics as of the worker's last snapshot.
-    GfxDeviceFrameStats GetStatsSnapshot();
+    // Copies the API device's statistics as of the worker's last snapshot
+    // into `destination`, under the statistics lock.
+    void CopyStats(GfxDeviceFrameStats& destination);
     // Time the worker slept waiting for commands.
     uint64_t GetWaitNanoseconds() const { return m_WaitNanoseconds.load(); }
     uint32_t GetCommandsRun() const { return m_CommandsRun.load(); }
