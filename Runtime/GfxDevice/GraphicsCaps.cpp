@@ -17,7 +17,15 @@ GraphicsCaps& GetGfxCaps()
 
 void ResetGfxCaps()
 {
+    s_Caps.ResetDeviceStrings();
     s_Caps = GraphicsCaps();
+}
+
+void GraphicsCaps::ResetDeviceStrings()
+{
+    for (CoreString* text :
+         {&rendererString, &vendorString, &driverVersionString, &fixedVersionString, &driverLibraryString})
+        text->release_storage();
 }
 
 GraphicsFormat GraphicsCaps::GetCompatibleFormat(GraphicsFormat format, uint32_t usageBit) const

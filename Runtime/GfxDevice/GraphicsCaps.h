@@ -114,14 +114,19 @@ struct GraphicsCapsGLES
 
 struct GraphicsCaps
 {
-    CoreString rendererString{kMemGfxDevice};
-    CoreString vendorString{kMemGfxDevice};
-    CoreString driverVersionString{kMemGfxDevice};
-    CoreString fixedVersionString{kMemGfxDevice};
-    CoreString driverLibraryString{kMemGfxDevice};
+    // The device strings, renderer name first.
+    CoreString rendererString{kMemString};
+    CoreString vendorString{kMemString};
+    CoreString driverVersionString{kMemString};
+    CoreString fixedVersionString{kMemString};
+    CoreString driverLibraryString{kMemString};
 
-    uint32_t shaderCaps = 0;
-    int32_t activeTier = 0;
+    // The shader requirement bits the device meets; bit 0 before a device
+    // says more.
+    uint32_t shaderCaps = 1;
+    // Tier of the graphics settings' per-tier table; a back-end names its own
+    // (0 or 1), the last tier until then.
+    int32_t activeTier = 2;
     int32_t maxTextureUnits = 8;
     int32_t maxTextureSize = 2048;
     int32_t maxCubeMapSize = 2048;
@@ -283,6 +288,9 @@ struct GraphicsCaps
 
     GraphicsCapsGLES gles;
 
+    // Empties the five device strings and releases their storage.
+    void ResetDeviceStrings();
+
     // Empty when the player can run on the device of `renderer` (0 or 4: no
     // real device) with the player settings' active colour space (1 linear),
     // else the reason to refuse it.
@@ -313,7 +321,9 @@ struct GraphicsCaps
 
 // The record; valid in every state (defaults before a device filled it).
 GraphicsCaps& GetGfxCaps();
-// Back to the defaults (the device's destruction calls it).
+// Back to the defaults (the device's destruction calls it): the device
+// strings through ResetDeviceStrings, then every other field, since the
+// next back-end fills only its own.
 void ResetGfxCaps();
 
 // Whether texture data of `format` reaches the device decompressed: a format

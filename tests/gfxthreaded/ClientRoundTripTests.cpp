@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPass.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
@@ -972,6 +973,9 @@ TEST(Worker, ThreadNamePriorityAndDeviceThread)
         // The system keeps the first 15 characters.
         EXPECT_TRUE(ThreadNamed("OrvexGfxDeviceW"));
         EXPECT_EQ(rig.client->GetWorker().GetThread().GetPriority(), 5);
+        EXPECT_EQ(rig.client->GetWorker().GetThreadPriority(), 5);
+        EXPECT_EQ(rig.client->GetWorker().GetThreadProcessorMask(), -1) << "every processor";
+        EXPECT_EQ(rig.client->GetWorker().GetThread().GetScratchSize(), 256u * 1024u) << "not the default 64 KB";
         rig.client->FinishCommands();
         EXPECT_FALSE(IsRealGfxDeviceThread());
         EXPECT_TRUE(rig.real.IsRunningOnWorkerThread());
@@ -1360,4 +1364,119 @@ TEST(WorkerCommands, ACommandAnswersWhetherItEndsTheLoop)
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0].rfind("Gfx command not handled: 10045 (Last command: ", 0), 0u) << log.messages[0];
     EXPECT_EQ(bad.GetReadPosition(), 4u);
+}
+
+TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
+{
+    Rig rig(kClientThreaded);
+    constexpr int kRequests = 4;
+    // Each caller's bytes live in its own string; the worker must see copies.
+    const char* callerBytes[kRequests] = {};
+    GpuProgram* made[kRequests] = {};
+    int masks[kRequests] = {};
+    for (int i = 0; i < kRequests; ++i)
+    {
+        const CoreString source(i % 2 ? "odd program" : "even program");
+        callerBytes[i] = source.c_str();
+        CreateGpuProgramOutput output;
+        made[i] = rig.client->CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
+        masks[i] = output.channelMask;
+    }
+    rig.client->FinishCommands();
+    ASSERT_EQ(rig.real.programSources.size(), size_t(kRequests));
+    for (int i = 0; i < kRequests; ++i)
+    {
+        EXPECT_NE(made[i], nullptr) << i;
+        EXPECT_EQ(masks[i], 7) << "the output record reaches the device: " << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(made[i], made[j]) << "every request gets its own program";
+        for (const char* seen : rig.real.programSources)
+            EXPECT_NE(seen, callerBytes[i]) << "the device read the caller's own bytes";
+    }
+    EXPECT_EQ(Occurrences(rig.real.log, "CreateGpuProgram(" + std::string("6f64642070726f6772616d") + ")"), 2u);
+    EXPECT_EQ(Occurrences(rig.real.log, "CreateGpuProgram(" + std::string("6576656e2070726f6772616d") + ")"), 2u);
+    // A drain that finds the queue empty makes nothing.
+    const uint32_t drain[] = {10185, 10125};
+    ThreadedStreamBuffer stream(drain, sizeof drain);
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    rig.client->AcquireThreadOwnership();
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    rig.client->ReleaseThreadOwnership();
+    EXPECT_EQ(rig.real.programSources.size(), size_t(kRequests));
+    for (GpuProgram* p : made)
+        rig.client->DestroyGpuProgram(p);
+}
+
+TEST(WorkerCommands, TextureUploadsFreeTheTemporaryDataAndBufferWritesKeepIt)
+{
+    // Blocks above half of a 64 KB ring are streamed into the worker's
+    // temporary data.
+    struct Case
+    {
+        const char* name;
+        std::function<void(GfxDeviceClient&, const uint8_t*, size_t)> run;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"a 2D texture upload",
+         [](GfxDeviceClient& c, const uint8_t* bytes, size_t size)
+         { c.UploadTexture2D(TextureID{71}, kTexDim2D, bytes, size, 100, 100, kTexFormatRGBA32, 1, 0); },
+         true},
+        {"a sparse tile",
+         [](GfxDeviceClient& c, const uint8_t* bytes, size_t size)
+         { c.UploadSparseTextureTile(TextureID{72}, 0, 0, 0, bytes, 400, size); },
+         true},
+        {"a buffer made with data",
+         [](GfxDeviceClient& c, const uint8_t* bytes, size_t size)
+         {
+             GfxBufferDesc desc;
+             desc.size = uint32_t(size);
+             c.DeleteBuffer(c.CreateBuffer(desc, bytes));
+         },
+         false},
+    };
+    const std::vector<uint8_t> bytes(40000, 9);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded, 64 * 1024);
+        c.run(*rig.client, bytes.data(), bytes.size());
+        rig.client->FinishCommands();
+        const size_t capacity = rig.client->GetWorker().GetTemporaryDataCapacity();
+        if (c.freed)
+            EXPECT_EQ(capacity, 0u);
+        else
+            EXPECT_GE(capacity, bytes.size());
+    }
+}
+
+TEST(WorkerCommands, FencesSkipZeroAndTheStatisticsTimerLeavesOutTheWorkersSleep)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    // After 2^32 - 1 fences the count goes on at 1, never naming 0.
+    const uint32_t fences[] = {GfxCmdInsertCPUFence, GfxCmdInsertCPUFence, GfxCmdEndDisplayList};
+    ThreadedStreamBuffer fenceStream(fences, sizeof fences);
+    worker.SetFenceCounterForTests(0xFFFFFFFEu);
+    EXPECT_FALSE(worker.RunCommand(fenceStream, false));
+    EXPECT_EQ(worker.GetFenceCounter(), 0xFFFFFFFFu);
+    EXPECT_FALSE(worker.RunCommand(fenceStream, false));
+    EXPECT_EQ(worker.GetFenceCounter(), 1u);
+    EXPECT_TRUE(worker.RunCommand(fenceStream, false));
+
+    // 20 ms asleep inside a timed stretch: the frame time is what is left.
+    const uint32_t timer[] = {GfxCmdBeginStatsTimer, GfxCmdEndStatsTimer};
+    ThreadedStreamBuffer timerStream(timer, sizeof timer);
+    const auto start = std::chrono::steady_clock::now();
+    const float before = rig.real.GetFrameStats().frameTime;
+    worker.RunCommand(timerStream, false);
+    worker.NoteReaderWait(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    worker.NoteReaderWait(false);
+    worker.RunCommand(timerStream, false);
+    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const float busy = rig.real.GetFrameStats().frameTime - before;
+    EXPECT_GE(busy, -0.001f);
+    EXPECT_LE(double(busy), whole - 0.0195) << "the 20 ms asleep count as busy time";
 }

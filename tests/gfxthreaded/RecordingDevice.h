@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/RenderPass.h"
@@ -21,6 +22,8 @@ public:
     std::string log;
     std::thread::id lastThread;
     int deletedBuffers = 0;
+    // The program bytes each creation was handed, in order.
+    std::vector<const char*> programSources;
 
     void Note(const char* name, const void* bytes = nullptr, size_t size = 0)
     {
@@ -213,6 +216,7 @@ public:
     GpuProgram* CreateGpuProgram(int type, const CoreString& source, CreateGpuProgramOutput& output) override
     {
         Note("CreateGpuProgram", source.c_str(), source.size());
+        programSources.push_back(source.c_str());
         output.channelMask = 7;
         return new GpuProgram();
     }

@@ -276,15 +276,17 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeConsta
     LayOutConstantBlock();
 }
 
-void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index, bool written)
+void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int32_t index, int stage, bool written)
 {
     BufferMetal* b = FindComputeBuffer(id);
     if (!b || index < 0 || index >= 31)
         return;
     // Only a written binding makes CPU access to the data wait for this
     // command buffer; a counter may change through any binding.
-    m_ComputeEncoder->setBuffer(written ? b->UseForWriting(m_CommandBuffer) : b->UseForReading(m_CommandBuffer),
-                                b->storage.offset, uint32_t(index));
+    const std::shared_ptr<mtl::Buffer>& storage =
+        written ? b->UseForWriting(m_CommandBuffer) : b->UseForReading(m_CommandBuffer);
+    const int kind = stage == kMetalComputeStage ? 0 : stage == kShaderVertex ? 1 : 2;
+    SetBuffer(kind, m_Encoder.get(), storage, b->storage.offset, uint32_t(index));
 }
 
 void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
@@ -304,7 +306,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
         SetTextures(kMetalComputeStage, 1, &binding);
     }
     for (int i = 0; i < std::min(r.bufferCount, kMax); ++i)
-        BindComputeBuffer(r.buffers[i], r.bufferBindings[i], false);
+        BindComputeBuffer(r.buffers[i], r.bufferBindings[i], kMetalComputeStage, false);
     for (int i = 0; i < std::min(r.outputCount, kMax); ++i)
     {
         const uint32_t unit = r.outputUnits[i];
@@ -318,7 +320,7 @@ void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& r)
                 SetTextures(kMetalComputeStage, 1, &binding);
         }
         else
-            BindComputeBuffer(r.outputBuffers[i], int32_t(unit), true);
+            BindComputeBuffer(r.outputBuffers[i], int32_t(unit), kMetalComputeStage, true);
     }
 }
 
@@ -397,25 +399,26 @@ void GfxDeviceMetal::SetShaderBuffers(int count, const GfxBufferParam* buffers)
             m_FragmentBuffers[buffers[i].binding] = buffers[i].buffer;
 }
 
-void GfxDeviceMetal::BindRandomWriteTargets(mtl::RenderCommandEncoder* e)
+void GfxDeviceMetal::BindRandomWriteTargets()
 {
     // The fragment program's buffer properties first; a random-write target
     // at the same index takes its place.
-    for (uint32_t i = 0; i < 31; ++i)
-        if (BufferMetal* b = m_FragmentBuffers[i] ? FindComputeBuffer(m_FragmentBuffers[i]) : nullptr)
-            e->setFragmentBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, i);
-    // Index i is fragment texture i or fragment buffer i (the whole storage,
-    // its counter first), written by the draw.
+    for (int32_t i = 0; i < 31; ++i)
+        if (m_FragmentBuffers[i])
+            BindComputeBuffer(m_FragmentBuffers[i], i, kShaderFragment, true);
+    // Index i is fragment texture i (no sampler) or fragment buffer i (the
+    // whole storage, its counter first), written by the draw.
     for (int i = 0; i <= m_HighestRandomWrite && i < 8; ++i)
     {
         if (m_RandomWriteTextures[i] != 0)
         {
-            auto it = m_Textures.find(m_RandomWriteTextures[i]);
-            if (it != m_Textures.end() && it->second->texture)
-                e->setFragmentTexture(it->second->texture, uint32_t(i));
+            GfxTextureParam binding;
+            binding.samplerUnit = int32_t(uint32_t(i) | kNoSamplerSlot);
+            binding.textureID.m_ID = m_RandomWriteTextures[i];
+            SetTextures(kShaderFragment, 1, &binding);
         }
-        else if (BufferMetal* b = FindComputeBuffer(m_RandomWriteBuffers[i]))
-            e->setFragmentBuffer(b->UseForWriting(m_CommandBuffer), b->storage.offset, uint32_t(i));
+        else if (m_RandomWriteBuffers[i])
+            BindComputeBuffer(m_RandomWriteBuffers[i], i, kShaderFragment, true);
     }
 }
 

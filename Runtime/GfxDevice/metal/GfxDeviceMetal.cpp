@@ -1589,7 +1589,7 @@ void GfxDeviceMetal::ApplyAttachmentLevel(mtl::RenderPassAttachment& a) const
         a.slice = uint32_t(std::clamp(m_Targets.cubemapFace, 0, 5));
 }
 
-mtl::RenderCommandEncoder* GfxDeviceMetal::Encoder()
+mtl::RenderCommandEncoder* GfxDeviceMetal::EnsureRenderPass()
 {
     if (m_Encoder)
         return m_Encoder.get();
@@ -1883,7 +1883,7 @@ void GfxDeviceMetal::Clear(uint32_t flags, const float color[4], float depth, ui
         m_ClearStencilValue = stencil;
     }
     // The pass opens now so the clear happens even without draws.
-    Encoder();
+    EnsureRenderPass();
 }
 
 std::shared_ptr<mtl::DepthStencilState> GfxDeviceMetal::GetDepthStencilState(const MetalDepthStencilKey& key)
@@ -2124,7 +2124,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
 {
     if (!m_VertexProgram || !m_FragmentProgram)
         return false;
-    mtl::RenderCommandEncoder* e = Encoder();
+    mtl::RenderCommandEncoder* e = EnsureRenderPass();
     if (!e)
         return false;
     auto pipeline = Pipeline(layout, strides, streamCount, instanceStreamMask);
@@ -2250,7 +2250,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexChannelsLayout& layout, const uint3
             e->setFragmentSamplerState(m_DefaultSampler, uint32_t(unit));
         }
     }
-    BindRandomWriteTargets(e);
+    BindRandomWriteTargets();
     UploadStereoConstants(e);
     m_BuiltinValues.changed = false;
     return true;
@@ -3022,8 +3022,19 @@ void GfxDeviceMetal::SetTextures(int shaderStage, int count, const GfxTexturePar
         return;
     }
     for (int i = 0; i < count; ++i)
-        if (textures[i].samplerUnit >= 0 && textures[i].samplerUnit < 16)
+    {
+        const uint32_t unit = uint32_t(textures[i].samplerUnit);
+        if (shaderStage == kShaderFragment && (unit & kNoSamplerSlot) == kNoSamplerSlot)
+        {
+            // A texture alone at its slot, bound on the open pass at once.
+            const uint32_t slot = unit & 0xFFFFu;
+            auto it = m_Textures.find(textures[i].textureID.m_ID);
+            if (m_Encoder && slot < 31 && it != m_Textures.end() && it->second->texture)
+                m_Encoder->setFragmentTexture(it->second->texture, slot);
+        }
+        else if (textures[i].samplerUnit >= 0 && textures[i].samplerUnit < 16)
             m_BoundTextures[textures[i].samplerUnit] = textures[i].textureID.m_ID;
+    }
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)

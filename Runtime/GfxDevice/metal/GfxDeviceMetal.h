@@ -218,8 +218,12 @@ public:
     void InvokePluginTextureUpdate(RenderingPluginCallback callback, RenderingPluginTextureUpdateData& update) override;
     void SetTextureParams(TextureID texture, int dimension, const TextureSamplerDesc& params) override;
     // Stage kMetalComputeStage binds on the compute encoder, each record's
-    // unit a kernel binding word (texture slot, sampler slot << 16).
+    // unit a kernel binding word (texture slot, sampler slot << 16). On the
+    // fragment stage a record whose sampler slot is -1 (0xFFFF << 16) binds
+    // the texture alone at its slot on the open render encoder (random-write
+    // targets); the others are the units the programs' textures sample.
     static constexpr int kMetalComputeStage = 0;
+    static constexpr uint32_t kNoSamplerSlot = 0xFFFF0000u;
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     // Textures made outside the device are sampled by their id; the device
     // never releases them.
@@ -457,7 +461,9 @@ private:
     template <typename Draw> void DrawStereo(Draw&& draw);
     // The frame statistics of one draw call: `count` indices or vertices.
     void CountDraw(int topology, uint32_t count, uint32_t vertexCount, uint32_t instances, bool firstOfBatch);
-    plat::mtl::RenderCommandEncoder* Encoder();
+    // The open render encoder, or one opened now over the bound targets (with
+    // the pending clears as load actions); null when nothing can be drawn.
+    plat::mtl::RenderCommandEncoder* EnsureRenderPass();
     // The level (clamped to the attachment texture's), slice or depth plane
     // an attachment renders into, by its texture's type.
     void ApplyAttachmentLevel(plat::mtl::RenderPassAttachment& a) const;
@@ -499,11 +505,17 @@ private:
     // Indirect draw arguments at `offset` of a compute buffer's data, `bytes`
     // long and 4-byte aligned; null (with the draw's message) otherwise.
     BufferMetal* IndirectArguments(ComputeBufferID id, uint32_t offset, uint32_t bytes, const char* what);
-    void BindComputeBuffer(ComputeBufferID id, int32_t index, bool written);
+    // A compute buffer's storage at `index` of a stage: kMetalComputeStage
+    // on the compute encoder, kShaderVertex as a vertex buffer and any other
+    // stage as a fragment buffer of the open render encoder. A written one
+    // makes CPU access to its data wait for this command buffer; a counter
+    // may change through any binding.
+    void BindComputeBuffer(ComputeBufferID id, int32_t index, int stage, bool written);
     bool PrepareComputeEncoder();
     // The fragment program's buffer properties and the random-write
-    // targets, for the fragment stage of a draw.
-    void BindRandomWriteTargets(plat::mtl::RenderCommandEncoder* e);
+    // targets, for the fragment stage of a draw, through SetTextures and
+    // BindComputeBuffer.
+    void BindRandomWriteTargets();
     void CommitFrame();
     void StampCompletion(plat::mtl::CommandBuffer& buffer);
     bool PrepareDraw(const VertexChannelsLayout& layout, const uint32_t* strides, int streamCount,

@@ -80,6 +80,8 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
                                           const uint8_t* valueStream, size_t valueStreamSize)
 {
     (void)params;
+    // The pass the programs draw into is open before their block is laid out.
+    EnsureRenderPass();
     // A vertex program starts the set that its fragment program joins; an
     // unsupported program leaves its stage empty, and nothing draws.
     GpuProgramMetal* p = dynamic_cast<GpuProgramMetal*>(program);
@@ -341,7 +343,7 @@ bool GfxDeviceMetal::ReadSurfaceInto(RenderSurfaceBase* surface, GfxImageReferen
                                      int height, int destX, int destY)
 {
     // Draws so far must land first.
-    Encoder(); // a pending clear
+    EnsureRenderPass(); // a pending clear
     SubmitAndWait();
     mtl::Texture* t = ReadableTexture(surface);
     if (t && t->isFramebufferOnly())
@@ -799,7 +801,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* destination, Rende
                                            int height)
 {
     // Pending clears land first; without a pass over a target nothing is grabbed.
-    if (!Encoder())
+    if (!EnsureRenderPass())
         return;
     RenderSurfaceBase* active = Real(m_Targets.color[0]);
     if (active && (active->flags & kSurfaceCreateMemoryless) && GetGfxCaps().hasMemorylessSurfaces)

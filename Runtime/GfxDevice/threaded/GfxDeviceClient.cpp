@@ -1695,18 +1695,23 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const CoreString&
         RunLocalCommands();
         return m_Real->CreateGpuProgram(programType, source, output);
     }
-    GpuProgramCreationRequest request;
-    request.programType = programType;
-    request.source = &source;
-    request.output = &output;
-    m_Worker->QueueCreationRequest(&request);
+    GpuProgram* program = nullptr;
+    GpuProgramCreationRequest* request = NewWithLabel(GpuProgramCreationRequest, kMemTempJobAlloc);
+    request->programType = programType;
+    request->bytes.assign(source.data(), source.size());
+    request->output = &output;
+    request->result = &program;
+    request->done = NewWithLabel(Semaphore, kMemTempJobAlloc);
+    m_Worker->QueueCreationRequest(request);
     // Always into the ring, also while a display list is recorded.
     m_Ring->WriteValueType<int32_t>(GfxCmdProcessCreationRequests);
     m_Ring->WriteSubmitData();
     const uint64_t start = NowNanoseconds();
-    request.done.WaitForSignal();
+    request->done->WaitForSignal();
     m_BlockedNanoseconds.fetch_add(NowNanoseconds() - start);
-    return request.result;
+    DeleteWithLabel(request->done, kMemTempJobAlloc);
+    DeleteWithLabel(request, kMemTempJobAlloc);
+    return program;
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
@@ -1904,7 +1909,7 @@ void GfxDeviceClient::SynchronizeStats()
     const GfxDeviceFrameStats mine = m_Stats;
     PutCommand(GfxCmdSynchronizeStats);
     DoneAndWait();
-    m_Stats = m_Worker->GetStatsSnapshot();
+    m_Worker->CopyStats(m_Stats);
     // The set-pass calls, the cameras' clear time and the frame timer are
     // counted here, the rest by the API device.
     m_Stats.setPassCalls = mine.setPassCalls;

@@ -44,7 +44,8 @@ bool GetBool(ThreadedStreamBuffer& s)
 
 // ---------------------------------------------------------------- the thread
 
-GfxDeviceWorker::GfxDeviceWorker(GfxDeviceClient& client, ThreadedStreamBuffer* ring) : m_Client(client), m_Ring(ring)
+GfxDeviceWorker::GfxDeviceWorker(GfxDeviceClient& client, ThreadedStreamBuffer* ring)
+    : m_Client(client), m_Ring(ring), m_CreationRequests(LockFreeQueue::Create(kMemThread))
 {
     if (m_Ring)
         m_Ring->SetReaderWaitHook(ReaderWaitHook, this);
@@ -54,6 +55,11 @@ GfxDeviceWorker::~GfxDeviceWorker()
 {
     if (m_Thread.IsRunning())
         m_Thread.WaitForExit(false);
+    // Every request's caller waits for its program, so none is left; a node
+    // still queued would only be freed here.
+    while (LockFreeQueueNode* node = m_CreationRequests->Dequeue())
+        ORVEX_FREE(kMemThread, node);
+    LockFreeQueue::Destroy(m_CreationRequests, kMemThread);
 }
 
 namespace
@@ -67,10 +73,13 @@ void ReaderWaitHook(void* user, int waiting)
 
 void GfxDeviceWorker::NoteReaderWait(bool waiting)
 {
-    if (waiting)
-        m_WaitStart = NowNanoseconds();
-    else
-        m_WaitNanoseconds.fetch_add(NowNanoseconds() - m_WaitStart);
+    const uint64_t now = NowNanoseconds();
+    if (!waiting)
+    {
+        m_WaitNanoseconds.fetch_add(now - m_WaitStart);
+        m_TimerWaitNanoseconds += now - m_WaitStart;
+    }
+    m_WaitStart = now;
 }
 
 void GfxDeviceWorker::StartThread()
@@ -78,11 +87,13 @@ void GfxDeviceWorker::StartThread()
     if (!m_Ring || !m_Real || m_Thread.IsRunning())
         return;
     m_Thread.SetName(kThreadName);
+    // The back-end code that runs on the worker takes its scratch here.
+    m_Thread.SetScratchSize(kScratchSize);
     // The worker takes the device over from the thread that made it.
     m_Real->ReleaseThreadOwnership();
     SetRealGfxDeviceThread(std::thread::id());
-    m_Thread.SetPriority(kPriority);
-    m_Thread.Run(ThreadEntry, this, 0, Thread::kAnyProcessor);
+    m_Thread.SetPriority(GetThreadPriority());
+    m_Thread.Run(ThreadEntry, this, 0, GetThreadProcessorMask());
 }
 
 void GfxDeviceWorker::WaitForThreadExit()
@@ -138,10 +149,10 @@ void GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream, uint32_t size)
             break;
 }
 
-GfxDeviceFrameStats GfxDeviceWorker::GetStatsSnapshot()
+void GfxDeviceWorker::CopyStats(GfxDeviceFrameStats& destination)
 {
     std::lock_guard<std::mutex> lock(m_StatsLock);
-    return m_Stats;
+    destination = m_Stats;
 }
 
 void GfxDeviceWorker::SnapshotStats()
@@ -150,10 +161,38 @@ void GfxDeviceWorker::SnapshotStats()
     m_Stats = m_Real->GetFrameStats();
 }
 
+namespace
+{
+// Queue nodes are interchangeable (a dequeued node need not be the one its
+// payload came in), so every one has this size and the label "Thread".
+constexpr size_t kCreationRequestNodeSize = 32;
+static_assert(sizeof(LockFreeQueueNode) <= kCreationRequestNodeSize, "a request node holds the queue's link");
+} // namespace
+
 void GfxDeviceWorker::QueueCreationRequest(GpuProgramCreationRequest* request)
 {
-    std::lock_guard<std::mutex> lock(m_RequestLock);
-    m_Requests.push_back(request);
+    LockFreeQueueNode* node = static_cast<LockFreeQueueNode*>(ORVEX_MALLOC(kMemThread, kCreationRequestNodeSize));
+    m_CreationRequests->Enqueue(node, request);
+}
+
+void GfxDeviceWorker::ProcessCreationRequests()
+{
+    while (LockFreeQueueNode* node = m_CreationRequests->Dequeue())
+    {
+        GpuProgramCreationRequest* request = static_cast<GpuProgramCreationRequest*>(node->payload);
+        *request->result = m_Real->CreateGpuProgram(request->programType, request->bytes, *request->output);
+        // The caller frees the request once woken: nothing of it is read after.
+        request->done->Signal();
+        ORVEX_FREE(kMemThread, node);
+    }
+}
+
+void GfxDeviceWorker::OnUnhandledCommand(int32_t id, ThreadedStreamBuffer& stream)
+{
+    (void)stream;
+    char message[96];
+    std::snprintf(message, sizeof message, "Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
+    ErrorString(message);
 }
 
 // ---------------------------------------------------------------- reading helpers
@@ -172,7 +211,7 @@ RenderSurfaceBase* GfxDeviceWorker::RealSurface(RenderSurfaceBase* surface) cons
     return surface;
 }
 
-const void* GfxDeviceWorker::ReadData(ThreadedStreamBuffer& stream, bool ring, uint32_t size)
+const void* GfxDeviceWorker::ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size)
 {
     if (ring && size > stream.GetHalfCapacity())
     {
@@ -180,7 +219,16 @@ const void* GfxDeviceWorker::ReadData(ThreadedStreamBuffer& stream, bool ring, u
         stream.ReadStreamingData(m_Scratch.data(), size, 4, 4096);
         return m_Scratch.data();
     }
+    // What the command read before the block is no longer needed: the writer
+    // may refill that space while the block is awaited.
+    stream.ReadReleaseData();
     return stream.GetReadDataPointer(size, 4);
+}
+
+void GfxDeviceWorker::ReleaseStreamData(ThreadedStreamBuffer& stream)
+{
+    stream.ReadReleaseData();
+    m_Scratch.clear_dealloc();
 }
 
 // ---------------------------------------------------------------- the command dispatch
@@ -319,7 +367,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         const int32_t nameId = Get<int32_t>(s);
         const uint32_t size = Get<uint32_t>(s);
         const bool hasData = GetBool(s);
-        d.UpdateConstantBuffer(nameId, size, hasData ? ReadData(s, ring, size) : nullptr);
+        d.UpdateConstantBuffer(nameId, size, hasData ? ReadStreamData(s, ring, size) : nullptr);
         break;
     }
     case GfxCmdLinkStereoConstantBuffers:
@@ -471,7 +519,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         const TextureUploadRecord r = Get<TextureUploadRecord>(s);
         const bool hasData = GetBool(s);
-        const uint8_t* data = hasData ? static_cast<const uint8_t*>(ReadData(s, ring, r.dataSize)) : nullptr;
+        const uint8_t* data = hasData ? static_cast<const uint8_t*>(ReadStreamData(s, ring, r.dataSize)) : nullptr;
         TextureID texture;
         texture.m_ID = r.texture;
         const GraphicsFormat format = GraphicsFormat(uint32_t(r.format));
@@ -491,6 +539,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
                                    r.uploadFlags);
         else
             d.UploadTextureCubeArray(texture, data, r.dataSize, r.width, r.depth, format, r.mipCount, r.uploadFlags);
+        ReleaseStreamData(s);
         break;
     }
     case GfxCmdDeleteTexture:
@@ -524,10 +573,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         int32_t v[6];
         std::memcpy(v, Peek<int32_t[6]>(s), sizeof v);
         const bool hasData = GetBool(s);
-        const uint8_t* data = hasData ? static_cast<const uint8_t*>(ReadData(s, ring, uint32_t(v[4]))) : nullptr;
+        const uint8_t* data = hasData ? static_cast<const uint8_t*>(ReadStreamData(s, ring, uint32_t(v[4]))) : nullptr;
         TextureID texture;
         texture.m_ID = v[0];
         d.UploadSparseTextureTile(texture, v[1], v[2], v[3], data, v[5], hasData ? size_t(uint32_t(v[4])) : 0);
+        ReleaseStreamData(s);
         break;
     }
     case GfxCmdCopyTexture:
@@ -589,15 +639,21 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             m_Reply.Signal();
         break;
     case GfxCmdInsertCPUFence:
-        m_FenceCounter.fetch_add(1, std::memory_order_acq_rel);
+    {
+        // Only this thread advances the count; 0 never names a passed fence.
+        uint32_t passed = m_FenceCounter.load(std::memory_order_relaxed) + 1;
+        if (passed == 0)
+            passed = 1;
+        m_FenceCounter.store(passed, std::memory_order_release);
         m_Fence.Signal();
         break;
+    }
     case GfxCmdImmediateEnd:
     {
         const int32_t primitive = Get<int32_t>(s);
         const uint32_t count = Get<uint32_t>(s);
         const uint32_t channels = Get<uint32_t>(s);
-        const void* vertices = ReadData(s, ring, uint32_t(count * sizeof(GfxDevice::ImmediateVertexData)));
+        const void* vertices = ReadStreamData(s, ring, uint32_t(count * sizeof(GfxDevice::ImmediateVertexData)));
         d.DrawImmediate(primitive, static_cast<const float*>(vertices), count, channels);
         break;
     }
@@ -653,10 +709,19 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         break;
     case GfxCmdBeginStatsTimer:
         d.BeginStatsTimer();
+        m_TimerWaitNanoseconds = 0;
         break;
     case GfxCmdEndStatsTimer:
+    {
+        const bool frameTimer = d.GetFrameStats().timerRunning;
         d.EndStatsTimer();
+        // The statistics show the time the worker was busy, not the time it
+        // slept waiting for commands.
+        GfxDeviceFrameStats& stats = d.GetFrameStatsForUpdate();
+        const float slept = float(double(m_TimerWaitNanoseconds) * 1e-9);
+        (frameTimer ? stats.frameTime : stats.secondaryTime) -= slept;
         break;
+    }
     case GfxCmdSaveStats:
         d.SaveStats();
         break;
@@ -688,7 +753,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
         const bool hasData = GetBool(s);
         Get<int32_t>(s);
-        const void* data = hasData ? ReadData(s, ring, proxy->GetSize()) : nullptr;
+        const void* data = hasData ? ReadStreamData(s, ring, proxy->GetSize()) : nullptr;
         proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
         break;
     }
@@ -742,7 +807,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         ThreadedGPUSkinPoseBuffer* proxy = Get<ThreadedGPUSkinPoseBuffer*>(s);
         const int32_t bones = Get<int32_t>(s);
-        const void* data = bones ? ReadData(s, ring, uint32_t(bones) * uint32_t(sizeof(Matrix4x4f))) : nullptr;
+        const void* data = bones ? ReadStreamData(s, ring, uint32_t(bones) * uint32_t(sizeof(Matrix4x4f))) : nullptr;
         if (proxy->real)
             d.UpdateSkinPoseBuffer(proxy->real, static_cast<const Matrix4x4f*>(data), bones);
         break;
@@ -768,7 +833,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdUpdateBuffer:
     {
         const BufferUpdateRecord r = Get<BufferUpdateRecord>(s);
-        const void* data = r.hasData ? ReadData(s, ring, r.buffer->GetSize()) : nullptr;
+        const void* data = r.hasData ? ReadStreamData(s, ring, r.buffer->GetSize()) : nullptr;
         if (r.buffer->real)
             d.UpdateBuffer(r.buffer->real, data);
         break;
@@ -776,7 +841,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdEndBufferWrite:
     {
         const BufferWriteRecord r = Get<BufferWriteRecord>(s);
-        const void* data = ReadData(s, ring, uint32_t(r.size));
+        const void* data = ReadStreamData(s, ring, uint32_t(r.size));
         GfxBuffer* real = r.buffer->real;
         if (real && uint64_t(r.offset) + uint64_t(r.size) > real->GetSize())
             // The bytes are read past; the buffer is left as it was.
@@ -840,13 +905,13 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
             r.handle.vertices = r.handle.indices = nullptr;
         if (r.vertexCount)
         {
-            const void* bytes = ReadData(s, ring, r.stride * r.vertexCount);
+            const void* bytes = ReadStreamData(s, ring, r.stride * r.vertexCount);
             if (r.handle.vertices)
                 std::memcpy(r.handle.vertices, bytes, size_t(r.stride) * r.vertexCount);
         }
         if (r.indexCount)
         {
-            const void* bytes = ReadData(s, ring, r.indexCount * 2);
+            const void* bytes = ReadStreamData(s, ring, r.indexCount * 2);
             if (r.handle.indices)
                 std::memcpy(r.handle.indices, bytes, size_t(r.indexCount) * 2);
         }
@@ -882,12 +947,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         // A lost device takes no geometry: the bytes are only consumed.
         const bool ok = d.IsValidState() && vbo.GetChunk(r.stride, r.vertexCount, r.indexCount, r.topology, &vertices,
                                                          r.indexCount ? &indices : nullptr);
-        const void* vertexBytes = ReadData(s, ring, r.stride * r.vertexCount);
+        const void* vertexBytes = ReadStreamData(s, ring, r.stride * r.vertexCount);
         if (ok && vertices)
             std::memcpy(vertices, vertexBytes, size_t(r.stride) * r.vertexCount);
         if (r.indexCount)
         {
-            const void* indexBytes = ReadData(s, ring, r.indexCount * 2);
+            const void* indexBytes = ReadStreamData(s, ring, r.indexCount * 2);
             if (ok && indices)
                 std::memcpy(indices, indexBytes, size_t(r.indexCount) * 2);
         }
@@ -975,16 +1040,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdProcessCreationRequests:
     {
-        dynamic_array<GpuProgramCreationRequest*> requests(kMemThread);
-        {
-            std::lock_guard<std::mutex> lock(m_RequestLock);
-            requests.swap(m_Requests);
-        }
-        for (GpuProgramCreationRequest* r : requests)
-        {
-            r->result = d.CreateGpuProgram(r->programType, *r->source, *r->output);
-            r->done.Signal();
-        }
+        ProcessCreationRequests();
         break;
     }
     case GfxCmdSetTextureName:
@@ -1040,7 +1096,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdSetBuiltinValues:
     {
-        const void* values = ReadData(s, ring, sizeof(BuiltinShaderValues));
+        const void* values = ReadStreamData(s, ring, sizeof(BuiltinShaderValues));
         BuiltinShaderValues copy;
         std::memcpy(static_cast<void*>(&copy), values, sizeof(copy));
         d.SetBuiltinValues(copy);
@@ -1094,14 +1150,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         d.SetBatchingMode(Get<int32_t>(s));
         break;
     default:
-    {
-        char message[96];
-        std::snprintf(message, sizeof message, "Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
-        ErrorString(message);
+        OnUnhandledCommand(id, s);
         // The layout of what follows is unknown: nothing after it can be
         // read, so the loop over this stream ends here.
         return true;
-    }
     }
     // Commands replayed on the caller's thread leave the worker's own record alone.
     if (ring)

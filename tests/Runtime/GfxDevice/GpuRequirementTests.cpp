@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ios>
 #include <string>
 
@@ -155,5 +156,70 @@ TEST(GpuRequirements, DeferredPathsTakeAnyShaderBitFrom0x80Up)
         EXPECT_EQ(caps.renderPath2Supported, c.lighting) << std::hex << c.shaderCaps;
         EXPECT_EQ(caps.renderPath3Supported, c.lighting) << std::hex << c.shaderCaps;
     }
+}
+
+// A record before any device filled it.
+TEST(GraphicsCapsDefaults, ANewRecordHoldsTheBuiltInDefaults)
+{
+    const GraphicsCaps caps;
+    const struct
+    {
+        const char* field;
+        int64_t value;
+        int64_t expected;
+    } cases[] = {
+        {"shaderCaps", caps.shaderCaps, 1},
+        {"maxTextureUnits", caps.maxTextureUnits, 8},
+        {"maxRandomWriteTargets", caps.maxRandomWriteTargets, 0},
+        {"activeTier", caps.activeTier, 2},
+        {"maxMRTs", caps.maxMRTs, 1},
+        {"hasSRGBTextures", caps.hasSRGBTextures, 0},
+        {"renderPath2Supported", caps.renderPath2Supported, 0},
+        {"renderPath3Supported", caps.renderPath3Supported, 0},
+        {"gles.apiLevel", caps.gles.apiLevel, 0},
+        {"gles.glMajorVersion", caps.gles.glMajorVersion, 0},
+        {"gles.glMinorVersion", caps.gles.glMinorVersion, 0},
+        {"hasMetalFeatureSet1", caps.hasMetalFeatureSet1, 0},
+        {"rendererString length", int64_t(caps.rendererString.size()), 0},
+        {"driverLibraryString length", int64_t(caps.driverLibraryString.size()), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.field;
+    for (int f = 0; f < int(kGraphicsFormatCount); ++f)
+        EXPECT_EQ(caps.formatUsage[f], 0u) << f;
+    for (int f = 0; f < GraphicsCaps::kRenderTextureFormatValues; ++f)
+        EXPECT_FALSE(caps.supportsRenderTextureFormat[f]) << f;
+}
+
+TEST(GraphicsCapsDefaults, ResettingTheDeviceStringsEmptiesTheFiveAndNothingElse)
+{
+    GraphicsCaps caps;
+    const char* text = "a device description longer than the inline room";
+    caps.rendererString = text;
+    caps.vendorString = text;
+    caps.driverVersionString = text;
+    caps.fixedVersionString = text;
+    caps.driverLibraryString = text;
+    caps.activeTier = 1;
+    caps.shaderCaps = 0xCFF7;
+    caps.ResetDeviceStrings();
+    for (const CoreString* s : {&caps.rendererString, &caps.vendorString, &caps.driverVersionString,
+                                &caps.fixedVersionString, &caps.driverLibraryString})
+    {
+        EXPECT_TRUE(s->empty());
+        EXPECT_LT(s->capacity(), std::strlen(text)) << "the storage is released";
+    }
+    EXPECT_EQ(caps.activeTier, 1);
+    EXPECT_EQ(caps.shaderCaps, 0xCFF7u);
+
+    // The device's destruction empties them on the process's record and
+    // brings every other field back to its default.
+    GraphicsCaps& global = GetGfxCaps();
+    global.rendererString = text;
+    global.activeTier = 0;
+    ResetGfxCaps();
+    EXPECT_TRUE(global.rendererString.empty());
+    EXPECT_EQ(global.activeTier, 2);
+    EXPECT_EQ(global.shaderCaps, 1u);
 }
 } // namespace

@@ -288,8 +288,10 @@ TEST_F(GfxDeviceMetalTest, ClearsColourDepthAndStencil)
     // Depth cleared to 0.25: a quad at depth 0.5 fails LESS, one at 0.1 passes.
     // The device's clip depth is its window depth, 0..1 and reversed (the near
     // plane at 1): depth d is clip z 1 - d, as a projection would give it.
-    Use(Program(kColored));
+    // Cleared before the programs are set: setting them opens the pass, and
+    // a clear inside an open pass is drawn on the far plane.
     device().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 0.25f, 0);
+    Use(Program(kColored));
     SetPlainStates(device(), kFuncLess, false);
     DrawQuad(device(), Quad(-1, -1, 0, 1, 1.0f - 0.5f, kRed));
     DrawQuad(device(), Quad(0, -1, 1, 1, 1.0f - 0.1f, kGreen));
@@ -3932,6 +3934,118 @@ TEST_F(GfxDeviceMetalTest, FragmentProgramsWriteTheRandomWriteTargets)
 
 namespace
 {
+// The fragment-stage bindings the encoders were given, in order.
+struct FragmentBindings
+{
+    struct Binding
+    {
+        uint16_t kind;
+        uint32_t index;
+        const void* object;
+    };
+    std::vector<Binding> seen;
+    FragmentBindings()
+    {
+        mtl::SetCommandExecutor(
+            [this](const mtl::CommandBuffer& b)
+            {
+                for (const mtl::RecordedCommand& c : b.m_Recorded)
+                    if ((c.kind == mtl::kCmdSetTexture || c.kind == mtl::kCmdSetSampler ||
+                         c.kind == mtl::kCmdSetBuffer) &&
+                        c.stage == mtl::kStageFragment)
+                        seen.push_back(Binding{c.kind, c.index, c.p[0]});
+            });
+    }
+    ~FragmentBindings() { mtl::SetCommandExecutor(nullptr); }
+    int Count(uint16_t kind, uint32_t index) const
+    {
+        int n = 0;
+        for (const Binding& b : seen)
+            n += b.kind == kind && b.index == index;
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(GfxDeviceMetalTest, SettingShadersOpensThePassTheirBlockIsLaidOutFor)
+{
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    const TextureID targetTex = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* target =
+        device().CreateRenderColorSurface(targetTex, 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(target, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    device().SetRenderTargets(setup);
+    device().FinishCommands();
+    ASSERT_EQ(device().CurrentRenderEncoder(), nullptr) << "no pass is open over the new target yet";
+    device().SetShaders(cells, &cells->Parameters(), nullptr);
+    EXPECT_NE(device().CurrentRenderEncoder(), nullptr);
+    RenderTargetSetup back;
+    back.color[0] = device().GetBackBufferColorSurface();
+    back.depth = device().GetBackBufferDepthSurface();
+    device().SetRenderTargets(back);
+    device().DestroyRenderSurface(target);
+}
+
+TEST_F(GfxDeviceMetalTest, RandomWriteTargetsReachTheFragmentStageThroughTheTextureAndBufferBindings)
+{
+    GpuProgramMetal* cells = StageProgram(kShaderGpuProgramMetalVS, "vs_main", kCellsVertex);
+    GpuProgramMetal* writing = StageProgram(kShaderGpuProgramMetalFS, "fs_main", kWritingFragment);
+    const ComputeBufferID hits = device().CreateComputeBuffer(8, 4, 0);
+    const TextureID marks = GfxDevice::CreateTextureID();
+    RenderSurfaceBase* marksSurface =
+        device().CreateRenderColorSurface(marks, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, kSurfaceCreateRandomWrite);
+    ASSERT_NE(marksSurface, nullptr);
+    const void* marksTexture = reinterpret_cast<const void*>(device().GetNativeTexturePointer(marks));
+    ASSERT_NE(marksTexture, nullptr);
+    ClearTo(kBlack);
+    device().FinishCommands();
+    {
+        FragmentBindings bindings;
+        // A texture alone (sampler slot -1) binds at its slot on the open
+        // pass at once; a sampled unit waits for a program that samples it.
+        GfxTextureParam alone;
+        alone.samplerUnit = int32_t(5u | GfxDeviceMetal::kNoSamplerSlot);
+        alone.textureID = marks;
+        GfxTextureParam sampled;
+        sampled.samplerUnit = 6;
+        sampled.textureID = marks;
+        device().SetShaders(cells, &cells->Parameters(), nullptr); // opens the pass
+        ASSERT_NE(device().CurrentRenderEncoder(), nullptr);
+        device().SetTextures(kShaderFragment, 1, &alone);
+        device().SetTextures(kShaderFragment, 1, &sampled);
+        device().FinishCommands();
+        EXPECT_EQ(bindings.Count(mtl::kCmdSetTexture, 5), 1);
+        EXPECT_EQ(bindings.Count(mtl::kCmdSetSampler, 5), 0);
+        EXPECT_EQ(bindings.Count(mtl::kCmdSetTexture, 6), 0);
+        EXPECT_EQ(bindings.Count(mtl::kCmdSetSampler, 6), 0);
+    }
+    {
+        FragmentBindings bindings;
+        device().SetRandomWriteTargetBuffer(1, hits);
+        device().SetRandomWriteTargetTexture(2, marks);
+        device().SetShaders(cells, &cells->Parameters(), nullptr);
+        device().SetShaders(writing, &writing->Parameters(), nullptr);
+        device().DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+        device().FinishCommands();
+        device().ClearRandomWriteTargets();
+        // The program's own texture at 2 is bound first (white, with its
+        // sampler); the random-write texture then takes index 2, and the
+        // buffer index 1.
+        const void* lastAt2 = nullptr;
+        for (const FragmentBindings::Binding& b : bindings.seen)
+            if (b.kind == mtl::kCmdSetTexture && b.index == 2)
+                lastAt2 = b.object;
+        EXPECT_EQ(lastAt2, marksTexture);
+        EXPECT_EQ(bindings.Count(mtl::kCmdSetBuffer, 1), 1);
+    }
+    device().DestroyRenderSurface(marksSurface);
+    device().DestroyComputeBuffer(hits);
+}
+
+namespace
+{
 // The colour is the first four floats of the buffer property "Palette"
 // (after the compute buffer's counter).
 const char* kPaletteFragment = R"(
@@ -4066,8 +4180,8 @@ struct BoundStates
 TEST_F(GfxDeviceMetalTest, DepthCompareRunsReversedAndEachDepthStateIsLabelled)
 {
     ASSERT_TRUE(GetGfxCaps().usesReverseZ);
-    Use(Program(kColored));
     ClearTo(kBlack);
+    Use(Program(kColored));
     struct Case
     {
         uint8_t engine;
@@ -4189,8 +4303,8 @@ TEST_F(GfxDeviceMetalTest, AWriteMaskTurnsBlendingOnUnlessTheTargetFormatCannotB
 
 TEST_F(GfxDeviceMetalTest, WireframeSetsTheEncodersTriangleFillMode)
 {
-    Use(Program(kColored));
     ClearTo(kBlack);
+    Use(Program(kColored));
     BoundStates bound;
     for (const bool wireframe : {true, false})
     {
@@ -5996,8 +6110,8 @@ TEST_F(GfxDeviceMetalTest, ValuesAreWrittenStraightIntoTheDrawsBlock)
 // base vertex of their own.
 TEST_F(GfxDeviceMetalTest, DrawItemsBindTheStreamsAtTheirBaseVertex)
 {
-    Use(Program(kColored));
     ClearTo(kBlack);
+    Use(Program(kColored));
     const auto left = Quad(-1, -1, 0, 1, 0, kRed), right = Quad(0, -1, 1, 1, 0, kGreen);
     TestVertex vertices[8];
     std::copy(left.begin(), left.end(), vertices);
@@ -6046,8 +6160,8 @@ TEST_F(GfxDeviceMetalTest, DrawItemsBindTheStreamsAtTheirBaseVertex)
 // its base vertex binds the ring at the chunk's own bytes.
 TEST_F(GfxDeviceMetalTest, DynamicChunksStartAtAMultipleOfTheirStride)
 {
-    Use(Program(kColored));
     ClearTo(kBlack);
+    Use(Program(kColored));
     DynamicVBO& store = device().GetDynamicVBO();
     // 20 bytes first, so the next data would land past any multiple of 36
     // without the stride alignment.
@@ -6260,8 +6374,8 @@ void main() { gl_FragColor = v_color; }
     ShaderPropertySheet sheet;
     const float none[4] = {0, 0, 0, 0};
     sheet.SetVector(FastPropertyName("_Shift"), none);
-    Use(p, &sheet);
     ClearTo(kBlack);
+    Use(p, &sheet);
     BufferBindings seen;
     // The test vertices carry no normal: it reads (1, 1, 1, 1).
     DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kGreen));
