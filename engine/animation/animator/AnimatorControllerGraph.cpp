@@ -47,7 +47,7 @@ void AnimatorControllerPlayable::BuildGraph()
 {
     DestroyGraph();
     PlayableGraph* graph = GetGraph();
-    if (m_Controller == nullptr || m_Constant == nullptr || m_Instance == nullptr || graph == nullptr)
+    if (m_Controller == nullptr || m_Constant == nullptr || m_Memory == nullptr || graph == nullptr)
         return;
     const ControllerConstant& c = *m_Constant;
     m_LayerMixer = AddToGraph<AnimationLayerMixerPlayable>(*graph);
@@ -74,9 +74,8 @@ void AnimatorControllerPlayable::BuildGraph()
         m_LayerMixer->SetLayerMasks(int(i), layer.m_BodyMask,
                                     skeletonMask != nullptr && skeletonMask->m_Data.count != 0 ? skeletonMask
                                                                                                : nullptr);
-        StateMachineInstance* machine = s < m_Instance->machineCount ? m_Instance->machines[s] : nullptr;
-        if (machine != nullptr)
-            machine->memory->m_InInterruptedTransition = false;
+        if (StateMachineMemory* memory = GetStateMachineMemory(s))
+            memory->m_InInterruptedTransition = false;
         auto* current = AddToGraph<AnimationMixerPlayable>(*graph);
         auto* next = AddToGraph<AnimationMixerPlayable>(*graph);
         auto* frozen = AddToGraph<AnimationPosePlayable>(*graph);
@@ -86,7 +85,8 @@ void AnimatorControllerPlayable::BuildGraph()
         machineMixer->SetInputWeight(0, 1.0f);
         machineMixer->SetInputWeight(1, 0.0f);
         machineMixer->SetInputWeight(2, 0.0f);
-        const uint32_t capacity = machine != nullptr ? machine->output.capacity : 0;
+        const StateMachineOutput* output = GetStateMachineOutput(s);
+        const uint32_t capacity = output != nullptr ? output->capacity : 0;
         for (uint32_t k = 0; k < capacity; ++k)
             for (AnimationMixerPlayable* stateMixer : {current, next})
             {
@@ -152,7 +152,7 @@ void AnimatorControllerPlayable::Cleanup()
 
 void AnimatorControllerPlayable::UpdateLayerWeights()
 {
-    if (m_Constant == nullptr || m_Instance == nullptr || !HasLiveGraph() || GetInputCount() == 0 ||
+    if (m_Constant == nullptr || m_Memory == nullptr || !HasLiveGraph() || GetInputCount() == 0 ||
         GetInput(0) != m_LayerMixer)
         return;
     const ControllerConstant& c = *m_Constant;
@@ -164,9 +164,9 @@ void AnimatorControllerPlayable::UpdateLayerWeights()
         if (i != 0)
         {
             port = 0.0f;
-            if (layer.m_StateMachineIndex < m_Instance->machineCount)
+            if (const StateMachineMemory* machine = GetStateMachineMemory(layer.m_StateMachineIndex))
             {
-                const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
+                const StateMachineMemory& memory = *machine;
                 if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
                     port = w * memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
             }
@@ -184,15 +184,14 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
     if (stateMixer == nullptr)
         return;
     const int clipInputs = std::max(stateMixer->GetInputCount() - 1, 0);
-    const int32_t stateIndex = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+    const uint32_t stateIndex = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
     const StateMachineConstant* machine = nullptr;
-    for (uint32_t s = 0; s < m_Instance->machineCount && machine == nullptr; ++s)
-        if (m_Instance->machines[s]->memory == &memory)
+    for (uint32_t s = 0; s < GetStateMachineCount() && machine == nullptr; ++s)
+        if (GetStateMachineMemory(s) == &memory)
             machine = &*m_Constant->m_StateMachineArray[s];
-    const StateConstant* state =
-        machine != nullptr && stateIndex >= 0 && uint32_t(stateIndex) < machine->m_StateConstantArray.count
-            ? &*machine->m_StateConstantArray[uint32_t(stateIndex)]
-            : nullptr;
+    const StateConstant* state = machine != nullptr && stateIndex < machine->m_StateConstantArray.count
+                                     ? &*machine->m_StateConstantArray[stateIndex]
+                                     : nullptr;
     for (int k = 0; k < clipInputs; ++k)
     {
         auto* clip = InputAs<AnimationClipPlayable>(stateMixer, k);
@@ -262,11 +261,9 @@ void AnimatorControllerPlayable::KeepLastLayerResult(Playable* mixer, int port, 
 
 void AnimatorControllerPlayable::NoteSyncedSides()
 {
-    if (m_Instance == nullptr)
-        return;
-    for (uint32_t s = 0; s < m_Instance->machineCount && s < m_SyncedSides.size(); ++s)
+    for (uint32_t s = 0; s < GetStateMachineCount() && s < m_SyncedSides.size(); ++s)
     {
-        const StateMachineWorkspace& ws = m_Instance->machines[s]->workspace;
+        const StateMachineWorkspace& ws = *GetStateMachineWorkspace(s);
         for (uint32_t m = 0; m < ws.mixerCount && m < m_SyncedSides[s].size(); ++m)
         {
             SyncedSides& last = m_SyncedSides[s][m];
@@ -279,12 +276,11 @@ void AnimatorControllerPlayable::NoteSyncedSides()
 
 void AnimatorControllerPlayable::SyncGraphToStateMachines()
 {
-    if (m_Instance == nullptr || m_Constant == nullptr || !HasLiveGraph())
+    if (m_Workspace == nullptr || m_Constant == nullptr || !HasLiveGraph())
         return;
-    for (uint32_t s = 0; s < m_Instance->machineCount && s < m_StateMachineMixers.size(); ++s)
+    for (uint32_t s = 0; s < GetStateMachineCount() && s < m_StateMachineMixers.size(); ++s)
     {
-        StateMachineInstance& machine = *m_Instance->machines[s];
-        StateMachineWorkspace& ws = machine.workspace;
+        StateMachineWorkspace& ws = *GetStateMachineWorkspace(s);
         for (uint32_t m = 0; m < ws.mixerCount && m < m_StateMachineMixers[s].size(); ++m)
         {
             AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[s][m];
@@ -322,7 +318,8 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
                             left->SetInputWeight(k, 0.0f);
                     continue;
                 }
-                SyncStateMixer(*record.sides[side], mixer->GetInput(int(side)), *machine.memory, ws, side, last.layer);
+                SyncStateMixer(*record.sides[side], mixer->GetInput(int(side)), *GetStateMachineMemory(s), ws, side,
+                               last.layer);
             }
             mixer->SetInputWeight(0, record.weights[0]);
             mixer->SetInputWeight(1, record.weights[1]);
@@ -441,7 +438,7 @@ void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& sta
 
 void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
 {
-    if (!HasLiveGraph() || m_Constant == nullptr || m_Instance == nullptr)
+    if (!HasLiveGraph() || m_Constant == nullptr || m_Workspace == nullptr)
         return;
     const ControllerConstant& c = *m_Constant;
     for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetLayerCount(); ++i)
@@ -452,9 +449,9 @@ void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWin
             continue;
         AnimationStateMachineMixerPlayable* mixer =
             GetStateMachineMixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
-        if (mixer == nullptr || layer.m_StateMachineIndex >= m_Instance->machineCount)
+        if (mixer == nullptr || layer.m_StateMachineIndex >= GetStateMachineCount())
             continue;
-        const StateMachineWorkspace& ws = m_Instance->machines[layer.m_StateMachineIndex]->workspace;
+        const StateMachineWorkspace& ws = *GetStateMachineWorkspace(layer.m_StateMachineIndex);
         for (int side = 0; side < 2; ++side)
         {
             // While the frozen pose is in front, the current side is a pose.

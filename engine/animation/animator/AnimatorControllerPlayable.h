@@ -17,7 +17,7 @@
 #include "engine/animation/clips/ClipSampling.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
-#include "engine/animation/controller/ControllerInstance.h"
+#include "engine/animation/controller/ControllerMemory.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/animation/skeleton/MotionRecord.h"
@@ -99,8 +99,16 @@ public:
     // asks for IK on the feet of the human pose.
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
-    // The records the updates write (null until a controller is set).
-    const ControllerInstance* GetControllerInstance() const { return m_Instance; }
+    // The records the updates write, made in this order when a controller
+    // with a usable constant is set (null until then): the playback state
+    // (speed and one request per layer), the memory (parameter values, layer
+    // weights, every state machine's memory) and the workspace (per state
+    // machine its output and workspace, the consumed-trigger marks, the
+    // motion-set timing weights).
+    const ControllerPlaybackState* GetPlaybackState() const { return m_PlaybackState; }
+    ControllerPlaybackState* GetPlaybackState() { return m_PlaybackState; }
+    const ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    const ControllerWorkspace* GetControllerWorkspace() const { return m_Workspace; }
     // Evaluates into the slots of `set` (an animator's set over these clips
     // and more, whose maps from `firstMap` on are this controller's clips in
     // their order) instead of its own clips' set; null goes back to its own.
@@ -147,9 +155,22 @@ public:
     }
     int32_t GetFirstEvaluationMarker() const { return m_FirstEvaluation; }
 
-    const StateMachineInstance* GetStateMachine(uint32_t index) const
+    // State machine `index`'s records; null without a controller or for a
+    // machine that does not exist.
+    uint32_t GetStateMachineCount() const { return m_Workspace != nullptr ? m_Workspace->stateMachineCount : 0; }
+    StateMachineMemory* GetStateMachineMemory(uint32_t index) const
     {
-        return m_Instance != nullptr && index < m_Instance->machineCount ? m_Instance->machines[index] : nullptr;
+        return m_Memory != nullptr && index < m_Memory->m_StateMachineMemory.count
+                   ? m_Memory->m_StateMachineMemory[index].Get()
+                   : nullptr;
+    }
+    StateMachineWorkspace* GetStateMachineWorkspace(uint32_t index) const
+    {
+        return index < GetStateMachineCount() ? m_Workspace->stateMachineWorkspaces[index] : nullptr;
+    }
+    StateMachineOutput* GetStateMachineOutput(uint32_t index) const
+    {
+        return index < GetStateMachineCount() ? m_Workspace->stateMachineOutputs[index] : nullptr;
     }
     uint32_t GetCurrentStateNameID(int layer) const;
     const ControllerConstant* GetConstant() const { return m_Constant; }
@@ -294,10 +315,17 @@ private:
     // What a frame's update and evaluation read comes first, right after the
     // node's own clock, so that it takes as few lines as it can.
     const ControllerConstant* m_Constant = nullptr;
-    // The parameter values, consumed triggers, layer requests, state machines
-    // and clip sampling state, in one block; m_Values is its values.
-    ControllerInstance* m_Instance = nullptr;
+    // The playback state, the memory and the workspace (see
+    // GetPlaybackState); m_Values is the memory's parameter values.
+    ControllerPlaybackState* m_PlaybackState = nullptr;
+    ControllerMemory* m_Memory = nullptr;
+    ControllerWorkspace* m_Workspace = nullptr;
     ValueArray* m_Values = nullptr;
+    // Whether every state machine has its three records.
+    bool HasMachineRecords() const;
+    void FreeControllerData();
+    // Every consumed-trigger mark cleared.
+    void ClearConsumedTriggers();
     // The clips, their lengths, their binding set and, per clip, whether it
     // has a value for every slot of every kind: the same for every
     // playable of these clips, so all of them share one record (m_Shared).

@@ -262,7 +262,7 @@ bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playabl
     bool sent = false;
     for (uint32_t m = 0; m < constant.m_StateMachineArray.count; ++m)
     {
-        const StateMachineInstance* machine = playable->GetStateMachine(m);
+        const StateMachineWorkspace* machine = playable->GetStateMachineWorkspace(m);
         if (machine == nullptr)
             continue;
         for (uint32_t l = 0; l < constant.m_LayerArray.count; ++l)
@@ -270,7 +270,7 @@ bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playabl
             if (constant.m_LayerArray[l]->m_StateMachineIndex != m)
                 continue;
             // Copied: a behaviour may run the state machine again.
-            const StateMachineWorkspace ws = machine->workspace;
+            const StateMachineWorkspace ws = *machine;
             const bool finished = ws.transitionFinishedThisUpdate;
             // In this order: the current side's messages (for the state a
             // finished transition left), the interrupted side's (for the

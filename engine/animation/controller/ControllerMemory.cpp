@@ -26,10 +26,10 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
         return nullptr;
     StateMachineMemory* m = new (at) StateMachineMemory();
     m->m_MotionSetCount = constant.m_MotionSetCount;
-    m->m_CurrentStateIndex = int32_t(constant.m_DefaultState);
+    m->m_CurrentStateIndex = constant.m_DefaultState;
     if (constant.m_MotionSetCount != 0)
-        m->m_MotionSetAutoWeightArray =
-            static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * constant.m_MotionSetCount, 4));
+        m->m_MotionSetAutoWeightArray.Set(
+            static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * constant.m_MotionSetCount, 4)));
     return m;
 }
 } // namespace
@@ -74,8 +74,8 @@ void DestroyControllerMemory(ControllerMemory* memory, Allocator& allocator)
         for (uint32_t i = 0; i < memory->m_StateMachineMemory.count; ++i)
             if (StateMachineMemory* m = slots[i].Get())
             {
-                if (m->m_MotionSetAutoWeightArray != nullptr)
-                    allocator.Deallocate(m->m_MotionSetAutoWeightArray);
+                if (float* weights = m->m_MotionSetAutoWeightArray.Get())
+                    allocator.Deallocate(weights);
                 allocator.Deallocate(m);
             }
     }

@@ -182,18 +182,55 @@ TEST_F(ControllerGraphTest, TheTreeHasALayerMixerAStateMachineMixerPerLayerAndCl
     EXPECT_FALSE(layers->HasFlag(Playable::kConnectionsChanged));
 }
 
-// The tree's clip playables sample the clips with their own records: the
-// controller's block of update records holds no sampling record of a clip.
-TEST_F(ControllerGraphTest, TheUpdateRecordsHoldNoSamplingRecordOfTheClips)
+// The tree's clip playables sample the clips with their own records; the
+// playable's own records are the playback state (speed 1, a request per
+// layer), the memory (each layer at its default weight, a memory per state
+// machine with an auto weight per motion set) and the workspace (per machine
+// an output sized for its largest tree, the timing weights of the machine
+// with the most motion sets, no consumed-trigger marks without a bool).
+TEST_F(ControllerGraphTest, TheRecordsAreThePlaybackStateTheMemoryAndTheWorkspace)
 {
     AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
     ASSERT_TRUE(p->IsReady());
-    const ControllerInstance* records = p->GetControllerInstance();
-    ASSERT_NE(records, nullptr);
-    EXPECT_EQ(records->layerCount, 3u);
-    EXPECT_EQ(records->clipCount, 0u);
-    EXPECT_EQ(records->clipMemories, nullptr);
-    EXPECT_EQ(records->clipOutputs, nullptr);
+    const ControllerPlaybackState* playback = p->GetPlaybackState();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->speed, 1.0f);
+    ASSERT_NE(playback->layerStateRequests, nullptr);
+    for (int l = 0; l < 3; ++l)
+        EXPECT_EQ(playback->layerStateRequests[l].stateID, 0u) << l;
+
+    const ControllerMemory* memory = p->GetControllerMemory();
+    ASSERT_NE(memory, nullptr);
+    ASSERT_EQ(memory->m_LayerWeights.count, 3u);
+    const float weights[] = {0.2f, 0.4f, 0.7f};
+    for (uint32_t l = 0; l < 3; ++l)
+        EXPECT_FLOAT_EQ(memory->m_LayerWeights[l], weights[l]) << l;
+    ASSERT_EQ(memory->m_StateMachineMemory.count, 2u);
+    const uint32_t motionSets[] = {2, 1};
+    const uint32_t capacities[] = {3, 1};
+    for (uint32_t m = 0; m < 2; ++m)
+    {
+        const StateMachineMemory* machine = memory->m_StateMachineMemory[m].Get();
+        ASSERT_NE(machine, nullptr) << m;
+        EXPECT_EQ(machine, p->GetStateMachineMemory(m));
+        EXPECT_EQ(machine->m_MotionSetCount, motionSets[m]);
+        EXPECT_NE(machine->m_MotionSetAutoWeightArray.Get(), nullptr);
+    }
+    ASSERT_NE(memory->m_Values.Get(), nullptr);
+    EXPECT_EQ(memory->m_Values->m_FloatValues.count, 1u);
+
+    const ControllerWorkspace* workspace = p->GetControllerWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(workspace->stateMachineCount, 2u);
+    EXPECT_EQ(workspace->triggerConsumed, nullptr);
+    EXPECT_NE(workspace->motionSetWeights, nullptr);
+    for (uint32_t m = 0; m < 2; ++m)
+    {
+        ASSERT_NE(workspace->stateMachineOutputs[m], nullptr) << m;
+        ASSERT_NE(workspace->stateMachineWorkspaces[m], nullptr) << m;
+        EXPECT_EQ(workspace->stateMachineOutputs[m]->capacity, capacities[m]) << m;
+        EXPECT_EQ(workspace->stateMachineWorkspaces[m]->mixerCount, motionSets[m]) << m;
+    }
 }
 
 TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTheTree)
@@ -233,7 +270,7 @@ TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTh
         EXPECT_FLOAT_EQ(clip->GetTimeScale(), 1.0f);
         EXPECT_NEAR(clip->GetStateInfo().normalizedTime, 0.25f, 1e-6f);
         EXPECT_FLOAT_EQ(clip->GetStateInfo().speed, 1.0f);
-        EXPECT_EQ(clip->GetStateInfo().memory, p->GetStateMachine(0)->memory);
+        EXPECT_EQ(clip->GetStateInfo().memory, p->GetStateMachineMemory(0));
         EXPECT_EQ(uint32_t(clip->GetStateInfo().nameId), Id("Tree"));
     }
     // The synced layer's mixer plays the same tree for its own motion set.

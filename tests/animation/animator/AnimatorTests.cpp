@@ -2479,7 +2479,7 @@ TEST(AnimatorControllerPlayableTest, OnlyTriggersAreResetOnceTheyFire)
             EXPECT_EQ(c.type == kValueTrigger ? playable.SetTrigger(Id("go")) : playable.SetBool(Id("go"), true),
                       kParameterWritten);
             playable.UpdateStateMachines(0.1f, 1.0f, &sender);
-            EXPECT_TRUE(playable.GetStateMachine(0)->memory->m_InTransition) << c.type;
+            EXPECT_TRUE(playable.GetStateMachineMemory(0)->m_InTransition) << c.type;
             EXPECT_EQ(playable.GetBool(Id("go")), c.setAfterUpdate) << c.type;
         }
         Object::DestroyObject(controller);
@@ -3194,7 +3194,7 @@ TEST(AnimatorControllerPlayableTest, TheStatesEnterAsTheControllerIsSetAndTheFir
         AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
-        const StateClipInput& input = playable.GetStateMachine(0)->workspace.mixers[0].sides[0]->inputs[0];
+        const StateClipInput& input = playable.GetStateMachineWorkspace(0)->mixers[0].sides[0]->inputs[0];
         AnimatorStateInfoData info;
         const struct Step
         {
@@ -3277,7 +3277,7 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
             {
                 playable.UpdateStateMachines(s.dt, 1.0f, &sender);
                 const std::string at = std::string(loop ? "looping" : "clamped") + " at " + std::to_string(s.localTime);
-                const MotionSetMixer& mixer = playable.GetStateMachine(0)->workspace.mixers[0];
+                const MotionSetMixer& mixer = playable.GetStateMachineWorkspace(0)->mixers[0];
                 ASSERT_EQ(mixer.sides[0]->inputs[0].localTime, s.localTime) << at;
                 pose.floats[0] = 9.0f;
                 ASSERT_TRUE(playable.EvaluateWholePose(pose, nullptr, playable.GetBindingStamp())) << at;
