@@ -233,7 +233,10 @@ void Animator::CreateControllerPlayable()
     m_KeptEpoch = 0;
     NoteAnimatorBatchChange();
     graph->AddPlayable(m_ControllerPlayable);
+    m_ControllerPlayable->SetBehaviourAnimator(this);
     m_ControllerPlayable->SetController(controller);
+    if (ControllerPlaybackState* playback = m_ControllerPlayable->GetPlaybackState())
+        playback->speed = m_Speed;
     m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
     // Made and set as the source here, bound with it: its mark of a new
     // node is no connection change for the animator to rebind over.
@@ -1284,7 +1287,7 @@ bool Animator::PrepareUpdatePass()
     if (m_ControllerPlayable == nullptr)
         return false;
     // Read once bound: binding sets the visibility up.
-    return m_Visible || m_CullingMode != 2 || m_ForcedPass;
+    return UpdatesWhileUnseen();
 }
 
 // Inlined into both jobs that evaluate: the update job's direct road is a
@@ -1359,16 +1362,24 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     m_AvatarDeltaTime = deltaTime;
     if (m_AvatarMemory != nullptr)
         ClearFirstEval(*m_AvatarMemory, deltaTime);
-    if (onMainThread)
+    // The graph's preparation of this frame ran the state machines already;
+    // an update the graph did not prepare (a forced or a script's) runs them
+    // here.
+    if (!m_ControllerPlayable->TakePreparedUpdate())
     {
-        StateMachineMessageSender sender(*this);
-        m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &sender);
-        // A behaviour may have taken the controller away, or unbound the animator.
-        if (m_ControllerPlayable == nullptr)
-            return 0;
+        if (ControllerPlaybackState* playback = m_ControllerPlayable->GetPlaybackState())
+            playback->speed = m_Speed;
+        if (onMainThread)
+        {
+            StateMachineMessageSender sender(*this);
+            m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &sender);
+        }
+        else
+            m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
     }
-    else
-        m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    // A behaviour may have taken the controller away, or unbound the animator.
+    if (m_ControllerPlayable == nullptr)
+        return 0;
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
     // Root motion is kept where something has it: the animator applies it,
     // a script of its game object takes it, the avatar is human or has a

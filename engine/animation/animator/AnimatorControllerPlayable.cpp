@@ -15,6 +15,7 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/clips/ClipValueReaders.h"
@@ -244,10 +245,9 @@ void ReleaseSharedClips(SharedControllerClips* r)
 }
 } // namespace
 
-AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr)
-{
-    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
-}
+// Its preparation runs the state machines: the graph's walk is not the plain
+// one.
+AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr) {}
 
 bool AnimatorControllerPlayable::HasNoScriptCallbacks() const
 {
@@ -548,8 +548,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Controller = controller;
     const bool wasMultiThreaded = m_MultiThreaded;
     m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
-    // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
-    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     // The graph learns at once that this node's thread safety changed.
     if (m_MultiThreaded != wasMultiThreaded)
         if (PlayableGraph* graph = GetGraph())
@@ -1087,6 +1085,83 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         ResetConsumedTriggers(*m_Values, workspace.triggerConsumed);
     SyncGraphToStateMachines();
     UpdateLayerWeights();
+}
+
+namespace
+{
+// Tells no behaviour: the state machines run without script calls.
+struct NoScriptsSender : StateMachineBehaviourSender
+{
+    NoScriptsSender() : StateMachineBehaviourSender(true) {}
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// Objects a behaviour destroys while the graph is walked go at the end of
+// the frame, never under the walk's feet.
+class DeferredDestroyScope
+{
+public:
+    DeferredDestroyScope()
+        : m_Saved(SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback))
+    {
+    }
+    ~DeferredDestroyScope() { RestoreImmediateDestroyForbidden(m_Saved); }
+    DeferredDestroyScope(const DeferredDestroyScope&) = delete;
+    DeferredDestroyScope& operator=(const DeferredDestroyScope&) = delete;
+
+private:
+    uint32_t m_Saved;
+};
+} // namespace
+
+void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
+{
+    AnimationPlayable::PrepareFrame(context);
+    if (!IsReady() || GetInputCount() == 0 || GetInput(0) == nullptr || context.frameData == nullptr)
+        return;
+    // An animator culled completely runs no state machine while unseen.
+    if (m_BehaviourAnimator != nullptr && !m_BehaviourAnimator->UpdatesWhileUnseen())
+        return;
+    const float deltaTime = float(context.frameData->deltaTime);
+    if (deltaTime != 0 && m_FirstEvaluation == 0)
+        m_FirstEvaluation = 1;
+    const float speed = m_PlaybackState->speed;
+    bool tellsBehaviours = false;
+    if (m_BehaviourAnimator != nullptr)
+    {
+        StateMachineMessageSender sender(*m_BehaviourAnimator, *this);
+        tellsBehaviours = sender.HasBehaviours();
+        if (tellsBehaviours)
+        {
+            DeferredDestroyScope deferred;
+            UpdateStateMachines(deltaTime, speed, &sender);
+        }
+    }
+    if (!tellsBehaviours)
+    {
+        static NoScriptsSender s_NoScripts;
+        UpdateStateMachines(deltaTime, speed, &s_NoScripts);
+    }
+    m_PreparedUpdate = true;
+    // The top of the animation tree above learns that bindings below it are
+    // to be made.
+    Playable* node = this;
+    for (int guard = 0; guard < 1024; ++guard)
+    {
+        if (node->GetOutputCount() != 1)
+            break;
+        Playable* up = node->GetOutput(0);
+        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
+            break;
+        node = up;
+    }
+    if (node != this)
+        if (AnimationPlayable* top = node->AsAnimationPlayable())
+            if (HasAnimationFlag(kNeedsRebinding) || !HasAnimationFlag(kBound) || HasAnimationFlag(kChanged))
+                top->SetAnimationFlag(kChanged, true);
 }
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const

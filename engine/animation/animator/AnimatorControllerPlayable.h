@@ -37,6 +37,7 @@ enum AnimatorParameterResult : int32_t
 };
 
 struct SharedControllerClips;
+class Animator;
 class NovaBehaviour;
 
 // The binding set's values as one value table (the layout a clip's maps
@@ -132,6 +133,25 @@ public:
 
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
+    // The graph's preparation of a frame runs the update pass with the
+    // frame's delta time and the playback state's speed; the state machines
+    // tell the animator's behaviours of the nested machines they enter and
+    // leave when they run on the main thread. Nothing while the playable
+    // plays no controller, has no tree below it, or its animator is culled
+    // completely.
+    void PrepareFrame(PlayableTraversalContext& context) override;
+    // Whether a preparation ran the update pass since the last ask (the ask
+    // clears it): the animator's own update then does not run it again.
+    bool TakePreparedUpdate()
+    {
+        const bool prepared = m_PreparedUpdate;
+        m_PreparedUpdate = false;
+        return prepared;
+    }
+    // The animator whose behaviours the preparation's state machines tell
+    // (null: none), and whose culling it follows.
+    void SetBehaviourAnimator(Animator* animator) { m_BehaviourAnimator = animator; }
+    Animator* GetBehaviourAnimator() const { return m_BehaviourAnimator; }
     // The tree's animation pass into the pose, over the values at rest;
     // appends the event windows of the weighted clips when given a list.
     void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
@@ -326,6 +346,8 @@ private:
     void FreeControllerData();
     // Every consumed-trigger mark cleared.
     void ClearConsumedTriggers();
+    Animator* m_BehaviourAnimator = nullptr;
+    bool m_PreparedUpdate = false;
     // The clips, their lengths, their binding set and, per clip, whether it
     // has a value for every slot of every kind: the same for every
     // playable of these clips, so all of them share one record (m_Shared).

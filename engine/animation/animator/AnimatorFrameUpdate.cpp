@@ -341,12 +341,23 @@ void UpdateOtherControllerPlayables(Batch& batch)
             std::find(done.begin(), done.end(), controller) != done.end())
             continue;
         done.push_back(controller);
+        // Its graph's preparation runs its state machines from the next
+        // frame on, telling this animator's behaviours; one that ran them in
+        // this frame's preparation is not run again.
+        if (controller->GetBehaviourAnimator() == nullptr)
+            controller->SetBehaviourAnimator(a);
+        const bool prepared = controller->TakePreparedUpdate();
         const PlayableGraph* graph = output->GetGraph();
         const float deltaTime = graph ? float(graph->GetLastDeltaTime()) : 0.0f;
         // State machines that make script calls tell the behaviours of the
         // nested machines they enter and leave, as the animator's own do.
         StateMachineMessageSender sender(*a, *controller);
-        if (sender.HasBehaviours())
+        if (prepared)
+        {
+            if (!sender.HasBehaviours())
+                controller->AdvanceFirstEvaluation();
+        }
+        else if (sender.HasBehaviours())
         {
             ForbidImmediateDestroy forbid;
             controller->UpdateStateMachines(deltaTime, 1.0f, &sender);

@@ -11,6 +11,7 @@
 
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -763,5 +764,68 @@ TEST_F(ControllerGraphTest, OnlyAClipPlayableWhoseClipIsBoundGivesItsWindow)
         else
             EXPECT_TRUE(windows.empty());
         graph->DestroyPlayable(playable->GetHandle());
+    }
+}
+
+// The graph's preparation of a frame runs the state machines once, with the
+// frame's delta time, with no animator to update them. State A plays a clip
+// of 1 s and leaves for B at exit time 0.5 over 0.25 of A's length; frames of
+// 0.2 s: A stands at 0.2 and 0.4 after the first two; the third crosses 0.5
+// 0.1 s past the exit time, so the transition starts 0.1 s in (B at 0.1);
+// the fourth takes it to 0.3 s of its 0.25 s: B is current at 0.3, and 0.5
+// a frame later. Machines run twice a frame would be past the exit time
+// after two frames; machines the preparation does not run stay at 0.
+TEST_F(ControllerGraphTest, PreparingTheGraphRunsTheStateMachinesOncePerFrame)
+{
+    Controller d;
+    State a, b;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.name = "B";
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition onward;
+    onward.destination = 1;
+    onward.hasExitTime = true;
+    onward.exitTime = 0.5f;
+    onward.duration = 0.25f;
+    a.transitions = {onward};
+    StateMachine sm;
+    sm.states = {a, b};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {Clip(0), Clip(1)}));
+    ASSERT_TRUE(p->IsReady());
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "Out");
+    output->SetSourcePlayable(p);
+    graph->Play();
+    EXPECT_EQ(p->GetFirstEvaluationMarker(), 0);
+
+    struct Row
+    {
+        const char* current;
+        float time;
+        bool inTransition;
+    };
+    const Row rows[] = {
+        {"A", 0.2f, false}, {"A", 0.4f, false}, {"A", 0.6f, true}, {"B", 0.3f, false}, {"B", 0.5f, false}};
+    for (size_t frame = 0; frame < std::size(rows); ++frame)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame + 1));
+        graph->EvaluateImmediately(0.2);
+        const Row& r = rows[frame];
+        EXPECT_EQ(p->GetFirstEvaluationMarker(), 1);
+        EXPECT_EQ(p->GetCurrentStateNameID(0), Id(r.current));
+        EXPECT_EQ(p->IsLayerInTransition(0), r.inTransition);
+        AnimatorStateInfoData info;
+        ASSERT_TRUE(p->GetLayerStateInfo(0, kStateInfoCurrent, info));
+        EXPECT_NEAR(info.normalizedTime, r.time, 1e-5f);
+        if (r.inTransition)
+        {
+            ASSERT_TRUE(p->GetLayerStateInfo(0, kStateInfoNext, info));
+            EXPECT_EQ(uint32_t(info.nameHash), Id("B"));
+            EXPECT_NEAR(info.normalizedTime, 0.1f, 1e-5f);
+        }
     }
 }
