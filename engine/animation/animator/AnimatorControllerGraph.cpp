@@ -69,7 +69,7 @@ void AnimatorControllerPlayable::BuildGraph()
         const uint32_t m = layer.m_StateMachineMotionSetIndex;
         auto* machineMixer = AddToGraph<AnimationStateMachineMixerPlayable>(*graph);
         ConnectInternally(machineMixer, m_LayerMixer, -1, -1);
-        m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : layer.m_DefaultWeight);
+        m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : m_Memory->m_LayerWeights[i]);
         const SkeletonMask* skeletonMask = layer.m_SkeletonMask.Get();
         m_LayerMixer->SetLayerMasks(int(i), layer.m_BodyMask,
                                     skeletonMask != nullptr && skeletonMask->m_Data.count != 0 ? skeletonMask
@@ -159,7 +159,7 @@ void AnimatorControllerPlayable::UpdateLayerWeights()
     for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         const LayerConstant& layer = *c.m_LayerArray[i];
-        const float w = layer.m_DefaultWeight;
+        const float w = m_Memory->m_LayerWeights[i];
         float port = 1.0f;
         if (i != 0)
         {
@@ -219,7 +219,7 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
         clip->SetLoop(input->loop);
         clip->SetIKOnFeet(workspace.ikOnFeet);
         clip->SetPendingMessages(input->messages);
-        clip->SetFirstEvaluationMarker(m_FirstEvaluation);
+        clip->SetFirstEvaluationMarker(GetFirstEvaluationMarker());
         // A state that no time parameter drives leaves none on its clips.
         const bool timeDriven = input->previousTimeParameter >= 0;
         clip->SetTimeParameter(timeDriven ? input->previousTimeParameter : -1.0f);

@@ -275,8 +275,6 @@ void AnimatorControllerPlayable::Release()
     DestroyStateMachineBehaviours();
     FreeControllerData();
     m_MachineOwners.clear();
-    m_TimingWeights.clear();
-    m_TimingOffsets.clear();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
@@ -557,7 +555,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
             else
                 graph->OnPlayableNotThreadSafe();
         }
-    m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
     {
@@ -601,22 +598,7 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_BindingStamp = s_BindingStamps.Get();
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
-        const StateMachineConstant& sm = *c->m_StateMachineArray[m];
-        // The machine's timing weights: 1 for the owner's motion set, and
-        // for a synced layer its weight when its motions count towards the
-        // states' time, else 0. Layer weights do not change after this.
-        m_TimingOffsets.push_back(uint32_t(m_TimingWeights.size()));
-        m_TimingWeights.resize(m_TimingWeights.size() + sm.m_MotionSetCount, 0.0f);
-        float* timing = m_TimingWeights.data() + m_TimingOffsets.back();
-        if (sm.m_MotionSetCount != 0)
-            timing[0] = 1.0f;
-        for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
-        {
-            const LayerConstant& layer = *c->m_LayerArray[l];
-            const uint32_t k = layer.m_StateMachineMotionSetIndex;
-            if (layer.m_StateMachineIndex == m && k != 0 && k < sm.m_MotionSetCount)
-                timing[k] = layer.m_SyncedLayerAffectsTiming ? layer.m_DefaultWeight : 0.0f;
-        }
+        // The layer that owns the machine's motion set 0 gives its requests.
         int32_t owner = 0;
         for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
             if (c->m_LayerArray[l]->m_StateMachineIndex == m && c->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
@@ -626,13 +608,8 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
             }
         m_MachineOwners.push_back(owner);
     }
-    m_TimingWeightsHeldHere = m_TimingWeights.size() <= kHeldHere;
     for (size_t i = 0; i < kHeldHere; ++i)
-    {
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
-        m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
-        m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
-    }
     StartStateMachines();
     BuildGraph();
 }
@@ -654,15 +631,35 @@ void AnimatorControllerPlayable::StartStateMachines()
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = 1;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data() + m_TimingOffsets[m];
+        in.timingWeights = TimingWeights(m);
         in.request =
             m_PlaybackState->layerStateRequests == nullptr ? nullptr : &m_PlaybackState->layerStateRequests[owner];
-        in.firstEvaluation = m_FirstEvaluation;
+        in.firstEvaluation = m_Memory->m_FirstEval;
         in.sender = nullptr;
         in.layerIndex = owner;
         InitializeStateMachine(sm, in, *workspace.stateMachineWorkspaces[m], *GetStateMachineMemory(m),
                                *workspace.stateMachineOutputs[m]);
     }
+}
+
+const float* AnimatorControllerPlayable::TimingWeights(uint32_t machine)
+{
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[machine];
+    float* weights = m_Workspace->motionSetWeights;
+    if (sm.m_MotionSetCount == 0 || weights == nullptr)
+        return nullptr;
+    // 1 for the owner's motion set; a synced layer's weight when its motions
+    // count towards the states' time, else 0.
+    std::fill_n(weights, sm.m_MotionSetCount, 0.0f);
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (layer.m_StateMachineIndex != machine || k >= sm.m_MotionSetCount)
+            continue;
+        weights[k] = k == 0 ? 1.0f : layer.m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[l] : 0.0f;
+    }
+    return weights;
 }
 
 bool AnimatorControllerPlayable::HasMachineRecords() const
@@ -1047,26 +1044,24 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
 {
     if (!IsReady())
         return;
-    if (m_FirstEvaluation == 0 && deltaTime != 0)
-        m_FirstEvaluation = 1;
+    if (m_Memory->m_FirstEval == 0 && deltaTime != 0)
+        m_Memory->m_FirstEval = 1;
     m_DrivenByRootPass = false;
     ClearConsumedTriggers();
     const ControllerWorkspace& workspace = *m_Workspace;
-    const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
     for (uint32_t m = 0; m < workspace.stateMachineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
         const int32_t owner = m < kHeldHere ? m_MachineOwnersHere[m] : m_MachineOwners[m];
-        const uint32_t timingOffset = m < kHeldHere ? m_TimingOffsetsHere[m] : m_TimingOffsets[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights + timingOffset;
+        in.timingWeights = TimingWeights(m);
         in.request =
             m_PlaybackState->layerStateRequests == nullptr ? nullptr : &m_PlaybackState->layerStateRequests[owner];
-        in.firstEvaluation = m_FirstEvaluation;
+        in.firstEvaluation = m_Memory->m_FirstEval;
         in.sender = sender;
         in.layerIndex = owner;
         EvaluateStateMachine(sm, in, *workspace.stateMachineWorkspaces[m], *GetStateMachineMemory(m),
@@ -1126,8 +1121,8 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
     if (m_BehaviourAnimator != nullptr && !m_BehaviourAnimator->UpdatesWhileUnseen())
         return;
     const float deltaTime = float(context.frameData->deltaTime);
-    if (deltaTime != 0 && m_FirstEvaluation == 0)
-        m_FirstEvaluation = 1;
+    if (deltaTime != 0 && m_Memory->m_FirstEval == 0)
+        m_Memory->m_FirstEval = 1;
     const float speed = m_PlaybackState->speed;
     bool tellsBehaviours = false;
     if (m_BehaviourAnimator != nullptr)
@@ -1172,7 +1167,7 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
         return 1.0f;
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
     const StateMachineMemory& memory = *GetStateMachineMemory(layer.m_StateMachineIndex);
-    float weight = layer.m_DefaultWeight;
+    float weight = m_Memory->m_LayerWeights[layerIndex];
     if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
         weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
     return weight;

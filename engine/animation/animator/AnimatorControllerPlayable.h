@@ -109,6 +109,7 @@ public:
     const ControllerPlaybackState* GetPlaybackState() const { return m_PlaybackState; }
     ControllerPlaybackState* GetPlaybackState() { return m_PlaybackState; }
     const ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    ControllerMemory* GetControllerMemory() { return m_Memory; }
     const ControllerWorkspace* GetControllerWorkspace() const { return m_Workspace; }
     // Evaluates into the slots of `set` (an animator's set over these clips
     // and more, whose maps from `firstMap` on are this controller's clips in
@@ -161,19 +162,20 @@ public:
     // times its layer's weight, its side's and its clip's.
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
-    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && m_FirstEvaluation != 0; }
+    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && GetFirstEvaluationMarker() != 0; }
     // Whether an update has taken time since the controller was set (the
     // first-evaluation marker is not 0): its states then have messages due.
-    bool HasBeenUpdated() const { return m_FirstEvaluation != 0; }
+    bool HasBeenUpdated() const { return GetFirstEvaluationMarker() != 0; }
     // The animator has sent the messages of an update: the first update that
     // took time (marker 1) is over, and later updates tell no entry again
     // (marker 2). Until then every update is the first one.
     void AdvanceFirstEvaluation()
     {
-        if (IsReady() && m_FirstEvaluation == 1)
-            m_FirstEvaluation = 2;
+        if (IsReady() && m_Memory->m_FirstEval == 1)
+            m_Memory->m_FirstEval = 2;
     }
-    int32_t GetFirstEvaluationMarker() const { return m_FirstEvaluation; }
+    // The memory's "m_FirstEval" (0 while the playable plays no controller).
+    int32_t GetFirstEvaluationMarker() const { return m_Memory != nullptr ? m_Memory->m_FirstEval : 0; }
 
     // State machine `index`'s records; null without a controller or for a
     // machine that does not exist.
@@ -358,10 +360,6 @@ private:
     // The map of the binding set that clip 0 reads through (0 for its own set).
     uint32_t m_MapOffset = 0;
     uint32_t m_ClipCount = 0;
-    // The first-evaluation marker: 0 until an update takes time (states then
-    // report updates and their clips give no events), 1 in that update, 2
-    // in every later one.
-    int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
     // Whether some parameter is a trigger: only a trigger is ever marked used,
@@ -370,24 +368,18 @@ private:
     // The controller's flag, kept: a playable waiting to be flushed may outlive
     // its controller and is still asked by a threadability check.
     bool m_MultiThreaded = true;
-    // Whether m_TimingWeightsHere holds every timing weight (next to the
-    // other flags, so that what an update reads ends a line sooner).
-    bool m_TimingWeightsHeldHere = true;
     // Per machine, the layer that owns its motion set 0 and so carries its
-    // requests, and where its timing weights start; the timing weights of
-    // every machine one after the other (per motion set: 1 for motion set 0,
-    // a synced layer's weight when it affects the timing, else 0). All are
-    // fixed when the controller is set. The first few are kept here as well,
-    // where the update reads them while they are all there is (nearly always
-    // one machine of one motion set), instead of in lines of their own.
+    // requests, fixed when the controller is set. The first few are kept
+    // here as well, where the update reads them while they are all there is
+    // (nearly always one machine), instead of in lines of their own.
     static constexpr size_t kHeldHere = 2;
     int32_t m_MachineOwnersHere[kHeldHere] = {};
-    uint32_t m_TimingOffsetsHere[kHeldHere] = {};
-    float m_TimingWeightsHere[kHeldHere] = {};
-
     std::vector<int32_t> m_MachineOwners;
-    std::vector<uint32_t> m_TimingOffsets;
-    std::vector<float> m_TimingWeights;
+    // Machine `machine`'s timing weight per motion set, written into the
+    // workspace's motion-set weights from the memory's layer weights: 1 for
+    // motion set 0, a synced layer's weight when it affects the timing, else
+    // 0; null for a machine without motion sets.
+    const float* TimingWeights(uint32_t machine);
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;
     std::vector<float> m_PreviousClipTimes;

@@ -234,6 +234,31 @@ TEST_F(ControllerGraphTest, TheRecordsAreThePlaybackStateTheMemoryAndTheWorkspac
     }
 }
 
+// The layer weights the update lays onto the layer mixer are the memory's:
+// written there, the next update takes them (layer 0 still weighs 1); the
+// synced layer's motion set plays, so its port is its weight times 1.
+TEST_F(ControllerGraphTest, TheUpdateTakesTheLayerWeightsFromTheMemory)
+{
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
+    ASSERT_TRUE(p->IsReady());
+    ControllerMemory* memory = p->GetControllerMemory();
+    ASSERT_NE(memory, nullptr);
+    memory->m_LayerWeights[0] = 0.5f;
+    memory->m_LayerWeights[1] = 0.9f;
+    memory->m_LayerWeights[2] = 0.25f;
+    NoMessages sender;
+    p->UpdateStateMachines(0.1f, 1.0f, &sender);
+    AnimationLayerMixerPlayable* layers = p->GetLayerMixer();
+    ASSERT_NE(layers, nullptr);
+    const float expected[] = {1.0f, 0.9f, 0.25f};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("layer " + std::to_string(i));
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(i), expected[i]);
+        EXPECT_FLOAT_EQ(layers->GetLayerWeight(i), expected[i]);
+    }
+}
+
 TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTheTree)
 {
     AnimationClip* c0 = Clip(0);
