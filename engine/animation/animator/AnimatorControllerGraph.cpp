@@ -434,6 +434,7 @@ void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& sta
         if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
             input->CapturePoses(state, layers[size_t(i)]);
     }
+    SetAnimationFlag(kPoseCapturePending, false);
 }
 
 void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)

@@ -1042,6 +1042,7 @@ bool AnimatorControllerPlayable::GetBool(uint32_t id) const
 
 void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender)
 {
+    SetAnimationFlag(kPoseCapturePending, false);
     if (!IsReady())
         return;
     if (m_Memory->m_FirstEval == 0 && deltaTime != 0)
@@ -1064,8 +1065,11 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
         in.firstEvaluation = m_Memory->m_FirstEval;
         in.sender = sender;
         in.layerIndex = owner;
+        const StateMachineMemory& memory = *GetStateMachineMemory(m);
         EvaluateStateMachine(sm, in, *workspace.stateMachineWorkspaces[m], *GetStateMachineMemory(m),
                              *workspace.stateMachineOutputs[m]);
+        if (memory.m_InInterruptedTransition || workspace.stateMachineWorkspaces[m]->holdPoseUsed)
+            SetAnimationFlag(kPoseCapturePending, true);
         // A behaviour message that left the controller without an animator
         // to play for ends the update here: the machines after this one keep
         // their memory and the triggers used so far stay set (their marks go,
@@ -1155,8 +1159,12 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
     }
     if (node != this)
         if (AnimationPlayable* top = node->AsAnimationPlayable())
+        {
             if (HasAnimationFlag(kNeedsRebinding) || !HasAnimationFlag(kBound) || HasAnimationFlag(kChanged))
                 top->SetAnimationFlag(kChanged, true);
+            if (HasAnimationFlag(kPoseCapturePending))
+                top->SetAnimationFlag(kPoseCapturePending, true);
+        }
 }
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const

@@ -432,6 +432,49 @@ struct Step
 //   1000 = 526.25; 1000; 1000.
 // On a second layer of weight 0.5 over a base layer holding 0, each value
 // halves.
+// An update that leaves a transition interrupted (its frozen pose shown)
+// asks for the poses to be captured after the evaluation; capturing them
+// answers it, and an update without an interrupted transition or a held
+// pose asks nothing.
+TEST_F(ControllerGraphTest, AnInterruptedTransitionAsksForThePosesToBeCaptured)
+{
+    AnimationClip* a = HeldClip(0);
+    AnimationClip* b = HeldClip(10);
+    AnimationClip* c = HeldClip(100);
+    clips.insert(clips.end(), {a, b, c});
+    Controller d;
+    d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State sa = ClipState("A", 0);
+    Transition toB = On(1, "b", 1.0f, false);
+    toB.interruptionSource = kInterruptionSource;
+    sa.transitions = {On(2, "c", 0.5f, true), toB};
+    sm.states = {sa, ClipState("B", 1), ClipState("C", 2)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b, c}));
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    EXPECT_FALSE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+    p->SetBool(Id("b"), true);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    ASSERT_TRUE(p->IsLayerInTransition(0));
+    EXPECT_FALSE(p->GetLayerStateMachineMemory(0)->m_InInterruptedTransition);
+    EXPECT_FALSE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+    p->SetBool(Id("c"), true);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    ASSERT_TRUE(p->GetLayerStateMachineMemory(0)->m_InInterruptedTransition);
+    EXPECT_TRUE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+    AnimatorEvaluationBlock state;
+    state.bindingSet = p->GetBindingSet();
+    AnimatorPassOutput tree;
+    EvaluationPassContext context;
+    RunEvaluationPass(p->GetHandle(), 1.0f, state, context, tree, kAnimationPass);
+    p->CapturePoses(state, tree);
+    EXPECT_FALSE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+}
+
 TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedTransition)
 {
     AnimationClip* a = HeldClip(0);
