@@ -262,7 +262,10 @@ void Animator::DestroyGraph()
     if (PlayableGraph* graph = m_Graph.Resolve())
     {
         if (m_ControllerPlayable != nullptr)
+        {
+            m_ControllerPlayable->SetBehaviourAnimator(nullptr);
             graph->DestroyPlayable(m_ControllerPlayable->GetHandle());
+        }
         if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_Output.Resolve()))
             output->SetTarget(nullptr);
         GetPlayableGraphRegistry().DestroyGraph(m_Graph);
@@ -436,6 +439,9 @@ void Animator::ReleaseControllerPlayable(PlayableGraph& graph)
     const PlayableHandle playable = m_ControllerPlayable->GetHandle();
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(nullptr);
+    // A script may keep the playable in another graph: it no longer tells
+    // this animator's behaviours.
+    m_ControllerPlayable->SetBehaviourAnimator(nullptr);
     graph.DestroyPlayable(playable);
     m_ControllerPlayable = nullptr;
     m_KeptEpoch = 0;

@@ -1124,6 +1124,10 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
     // An animator culled completely runs no state machine while unseen.
     if (m_BehaviourAnimator != nullptr && !m_BehaviourAnimator->UpdatesWhileUnseen())
         return;
+    // Without an animator, machines that tell behaviours as they run are
+    // left to the update of an animator that this playable's output drives.
+    if (m_BehaviourAnimator == nullptr && !m_MultiThreaded && !m_BehaviourInstances.empty())
+        return;
     const float deltaTime = float(context.frameData->deltaTime);
     if (deltaTime != 0 && m_Memory->m_FirstEval == 0)
         m_Memory->m_FirstEval = 1;

@@ -341,11 +341,8 @@ void UpdateOtherControllerPlayables(Batch& batch)
             std::find(done.begin(), done.end(), controller) != done.end())
             continue;
         done.push_back(controller);
-        // Its graph's preparation runs its state machines from the next
-        // frame on, telling this animator's behaviours; one that ran them in
-        // this frame's preparation is not run again.
-        if (controller->GetBehaviourAnimator() == nullptr)
-            controller->SetBehaviourAnimator(a);
+        // One whose graph's preparation ran its state machines this frame is
+        // not run again.
         const bool prepared = controller->TakePreparedUpdate();
         const PlayableGraph* graph = output->GetGraph();
         const float deltaTime = graph ? float(graph->GetLastDeltaTime()) : 0.0f;
