@@ -93,7 +93,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     if (at == nullptr)
         return nullptr;
     ControllerWorkspace* w = new (at) ControllerWorkspace();
-    const uint32_t machines = constant.m_StateMachineArray.count;
+    uint32_t machines = constant.m_StateMachineArray.count;
     w->stateMachineCount = machines;
     if (machines != 0)
     {
@@ -112,10 +112,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
         for (const ValueConstant& v : values->m_ValueArray)
             if (v.m_Type == kValueBool || v.m_Type == kValueTrigger)
                 ++triggers;
-    if (triggers != 0)
-        w->triggerConsumed = static_cast<uint8_t*>(AllocateZeroed(allocator, triggers, 1));
     if (w->stateMachineWorkspaces == nullptr || w->stateMachineOutputs == nullptr)
-        return w;
+        machines = 0;
     for (uint32_t i = 0; i < machines; ++i)
     {
         // The largest tree any state uses for any motion set.
@@ -127,13 +125,18 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
                     nodes = std::max(nodes, tree->m_NodeArray.count);
         w->stateMachineWorkspaces[i] = CreateStateMachineWorkspace(machine, nodes, allocator);
         w->stateMachineOutputs[i] = CreateStateMachineOutput(machine, nodes, allocator);
+    }
+    // The consumed-trigger marks come last; every output reads the
+    // parameters and writes its marks there.
+    if (triggers != 0)
+        w->triggerConsumed = static_cast<uint8_t*>(AllocateZeroed(allocator, triggers, 1));
+    for (uint32_t i = 0; i < machines; ++i)
         if (StateMachineOutput* o = w->stateMachineOutputs[i])
         {
             o->parameters = constant.m_Values.Get();
             o->args.parameters = o->parameters;
             o->triggersConsumed = w->triggerConsumed;
         }
-    }
     return w;
 }
 
