@@ -47,7 +47,8 @@ void AnimatorControllerPlayable::BuildGraph()
 {
     DestroyGraph();
     PlayableGraph* graph = GetGraph();
-    if (m_Controller == nullptr || m_Constant == nullptr || m_Memory == nullptr || graph == nullptr)
+    if (m_Controller == nullptr || m_Constant == nullptr || m_Memory == nullptr || m_Workspace == nullptr ||
+        graph == nullptr)
         return;
     const ControllerConstant& c = *m_Constant;
     m_LayerMixer = AddToGraph<AnimationLayerMixerPlayable>(*graph);
@@ -107,6 +108,7 @@ void AnimatorControllerPlayable::BuildGraph()
     }
     m_LayerMixer->SetFlag(Playable::kConnectionsChanged, false);
     SetFlag(Playable::kConnectionsChanged, false);
+    StartStateMachines();
     SyncGraphToStateMachines();
     UpdateLayerWeights();
 }

@@ -591,9 +591,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildParameterCurveMap();
-    InstantiateStateMachineBehaviours();
-    if (!IsReady())
-        return;
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
@@ -610,8 +607,10 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
     for (size_t i = 0; i < kHeldHere; ++i)
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
-    StartStateMachines();
+    // The tree, with every machine started in it; then this playback's
+    // behaviours (whose Awake may reset the animator and so this playable).
     BuildGraph();
+    InstantiateStateMachineBehaviours();
 }
 
 // Every machine enters its default state as the controller is set, at time 0
