@@ -148,7 +148,10 @@ void AnimatorControllerPlayable::ReleaseGraphBindings()
 
 void AnimatorControllerPlayable::Cleanup()
 {
+    // The tree, this playback's behaviours and the records go: the playable
+    // is no longer valid.
     DestroyGraph();
+    Release();
     AnimationPlayable::Cleanup();
 }
 

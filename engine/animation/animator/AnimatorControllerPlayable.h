@@ -240,6 +240,18 @@ public:
     // between animators; null when there is none.
     NovaBehaviour* GetStateMachineBehaviour(uint32_t index) const;
     size_t GetStateMachineBehaviourCount() const { return m_BehaviourInstances.size(); }
+    // What the state machines' behaviour sender asks: valid while the memory
+    // exists; this playback's behaviour instances (one per entry of the
+    // controller's behaviour list, in its order) and whether there are any;
+    // the controller's description of which states they sit on (null
+    // without a controller).
+    bool IsValid() const { return m_Memory != nullptr; }
+    bool HasStateMachineBehaviours() const { return !m_BehaviourInstances.empty(); }
+    const std::vector<InstanceID>& GetStateMachineBehaviours() const { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const
+    {
+        return m_Controller != nullptr && IsValid() ? &m_Controller->GetBehaviourRanges() : nullptr;
+    }
 
     // Whether a curve of the controller's clips (a float curve of the
     // Animator class whose attribute is the parameter's id) drives the
@@ -252,7 +264,7 @@ public:
     // with as many clip playables as its machine's largest blend tree and a
     // hold pose last. A controller without a constant builds none.
     void BuildGraph();
-    // The tree goes with the playable.
+    // The tree, the behaviour instances and the records go with the playable.
     void Cleanup() override;
     // The graph destroys the layer mixer with its whole input tree.
     void DestroyGraph();

@@ -136,9 +136,11 @@ bool GatherAudience(Animator& animator, AnimatorControllerPlayable* playable, ui
                     BehaviourAudience& audience)
 {
     AnimatorController* controller = playable ? playable->GetController() : nullptr;
-    if (controller == nullptr)
+    const StateMachineBehaviourVectorDescription* description =
+        controller != nullptr ? playable->GetStateMachineBehaviourVectorDescription() : nullptr;
+    if (description == nullptr)
         return false;
-    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
+    const StateMachineBehaviourVectorDescription& ranges = *description;
     const StateRange* range = ranges.FindRange(fullPathID, layer);
     if (range == nullptr)
         return false;
@@ -254,7 +256,7 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 
 bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playable, uint32_t mask, bool& stop)
 {
-    if (playable == nullptr || !playable->IsReady())
+    if (playable == nullptr || !playable->IsValid() || !playable->IsReady())
         return false;
     const bool own = playable == m_ControllerPlayable;
     const PlayableHandle handle = playable->GetHandle();

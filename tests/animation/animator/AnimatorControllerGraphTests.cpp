@@ -897,3 +897,26 @@ TEST_F(ControllerGraphTest, PreparingTheGraphRunsTheStateMachinesOncePerFrame)
         }
     }
 }
+
+// What the state machines' behaviour sender asks of the playable: valid
+// while its memory exists (not for a controller without a constant, nor
+// after its clean-up), no behaviours for a controller without any, and the
+// controller's own description of where they sit.
+TEST_F(ControllerGraphTest, TheSenderQueriesFollowTheMemoryAndTheController)
+{
+    AnimatorController* controller = Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)});
+    AnimatorControllerPlayable* p = NewPlayable(controller);
+    EXPECT_TRUE(p->IsValid());
+    EXPECT_FALSE(p->HasStateMachineBehaviours());
+    EXPECT_TRUE(p->GetStateMachineBehaviours().empty());
+    EXPECT_EQ(p->GetStateMachineBehaviourVectorDescription(), &controller->GetBehaviourRanges());
+    p->Cleanup();
+    EXPECT_FALSE(p->IsValid());
+    EXPECT_EQ(p->GetStateMachineBehaviourVectorDescription(), nullptr);
+
+    AnimatorController* empty = CreateObjectFromCode<AnimatorController>();
+    controllers.push_back(empty);
+    AnimatorControllerPlayable* q = NewPlayable(empty);
+    EXPECT_FALSE(q->IsValid());
+    EXPECT_EQ(q->GetStateMachineBehaviourVectorDescription(), nullptr);
+}
