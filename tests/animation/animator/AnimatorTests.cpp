@@ -3589,3 +3589,28 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     EXPECT_NEAR(windows[0].previousTime, 0.875f - 0.000001f, 1e-7f);
     walk->m_Events.clear();
 }
+
+// In the frame loop the graph's preparation runs the animator's state
+// machines, once a frame, at the playback state's speed: with speed 2 Idle
+// (1 s) moves on by 2 x 0.1 s each frame, once; the animator's own update does
+// not run them again.
+TEST_F(AnimatorTest, TheFramesPreparationRunsTheStateMachinesOnceAtThePlaybackSpeed)
+{
+    Frame();
+    Frame();
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    ASSERT_NE(playable->GetPlaybackState(), nullptr);
+    playable->GetPlaybackState()->speed = 2.0f;
+    AnimatorStateInfoData before;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, before));
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        Frame();
+        AnimatorStateInfoData now;
+        ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, now));
+        EXPECT_EQ(now.nameHash, int32_t(Id("Idle")));
+        EXPECT_NEAR(now.normalizedTime - before.normalizedTime, 0.2f * float(frame), 1e-4f) << frame;
+        EXPECT_FALSE(playable->TakePreparedUpdate()) << "the animator's update took the frame's preparation";
+    }
+}
