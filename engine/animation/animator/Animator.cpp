@@ -82,18 +82,6 @@ void RegisterOnce(const TypeRegistrationDesc& desc)
         TypeRegistry::RegisterType(desc);
 }
 
-// The update jobs' sender: no script may run in a job, so it answers that
-// there are no behaviours to tell of state machines entered and left (the
-// state messages are sent after the jobs, from what the machines noted).
-struct NoBehaviourSender : StateMachineBehaviourSender
-{
-    NoBehaviourSender() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-NoBehaviourSender s_NoBehaviours;
 } // namespace
 
 void RegisterAnimationClasses()
@@ -1373,15 +1361,11 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     // here.
     if (!m_ControllerPlayable->TakePreparedUpdate())
     {
+        // The playable tells this animator's behaviours as its machines run
+        // exactly when they run on the main thread (onMainThread).
         if (ControllerPlaybackState* playback = m_ControllerPlayable->GetPlaybackState())
             playback->speed = m_Speed;
-        if (onMainThread)
-        {
-            StateMachineMessageSender sender(*this);
-            m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &sender);
-        }
-        else
-            m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+        m_ControllerPlayable->UpdateStateMachines(deltaTime);
     }
     // A behaviour may have taken the controller away, or unbound the animator.
     if (m_ControllerPlayable == nullptr)

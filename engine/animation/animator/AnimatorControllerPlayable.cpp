@@ -1115,6 +1115,28 @@ private:
 };
 } // namespace
 
+void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
+{
+    if (!IsReady())
+    {
+        SetAnimationFlag(kPoseCapturePending, false);
+        return;
+    }
+    const float speed = m_PlaybackState->speed;
+    if (m_BehaviourAnimator != nullptr)
+    {
+        StateMachineMessageSender sender(*m_BehaviourAnimator, *this);
+        if (sender.HasBehaviours())
+        {
+            DeferredDestroyScope deferred;
+            UpdateStateMachines(deltaTime, speed, &sender);
+            return;
+        }
+    }
+    static NoScriptsSender s_NoScripts;
+    UpdateStateMachines(deltaTime, speed, &s_NoScripts);
+}
+
 void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
 {
     AnimationPlayable::PrepareFrame(context);
@@ -1130,23 +1152,7 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
     const float deltaTime = float(context.frameData->deltaTime);
     if (deltaTime != 0 && m_Memory->m_FirstEval == 0)
         m_Memory->m_FirstEval = 1;
-    const float speed = m_PlaybackState->speed;
-    bool tellsBehaviours = false;
-    if (m_BehaviourAnimator != nullptr)
-    {
-        StateMachineMessageSender sender(*m_BehaviourAnimator, *this);
-        tellsBehaviours = sender.HasBehaviours();
-        if (tellsBehaviours)
-        {
-            DeferredDestroyScope deferred;
-            UpdateStateMachines(deltaTime, speed, &sender);
-        }
-    }
-    if (!tellsBehaviours)
-    {
-        static NoScriptsSender s_NoScripts;
-        UpdateStateMachines(deltaTime, speed, &s_NoScripts);
-    }
+    UpdateStateMachines(deltaTime);
     m_PreparedUpdate = true;
     // The top of the animation tree above learns that bindings below it are
     // to be made.

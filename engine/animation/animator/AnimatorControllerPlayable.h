@@ -134,6 +134,10 @@ public:
 
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
+    // The same at the playback state's speed, the state machines telling the
+    // behaviour animator's behaviours when they run on the main thread (its
+    // sender; otherwise one without scripts).
+    void UpdateStateMachines(float deltaTime);
     // The graph's preparation of a frame runs the update pass with the
     // frame's delta time and the playback state's speed; the state machines
     // tell the animator's behaviours of the nested machines they enter and

@@ -920,3 +920,19 @@ TEST_F(ControllerGraphTest, TheSenderQueriesFollowTheMemoryAndTheController)
     EXPECT_FALSE(q->IsValid());
     EXPECT_EQ(q->GetStateMachineBehaviourVectorDescription(), nullptr);
 }
+
+// The update by delta time alone runs at the playback state's speed: at 3, a
+// tenth of a second takes the extra layer's leaf (1 s) to 0.3; without an
+// animator its machines tell no behaviour.
+TEST_F(ControllerGraphTest, TheUpdateByDeltaTimeRunsAtThePlaybackStatesSpeed)
+{
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
+    ASSERT_TRUE(p->IsReady());
+    p->GetPlaybackState()->speed = 3.0f;
+    p->UpdateStateMachines(0.1f);
+    AnimatorStateInfoData info;
+    ASSERT_TRUE(p->GetLayerStateInfo(2, kStateInfoCurrent, info));
+    EXPECT_EQ(uint32_t(info.nameHash), Id("Leaf"));
+    EXPECT_NEAR(info.normalizedTime, 0.3f, 1e-5f);
+    EXPECT_EQ(p->GetFirstEvaluationMarker(), 1);
+}
