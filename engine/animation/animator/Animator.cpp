@@ -82,18 +82,6 @@ void RegisterOnce(const TypeRegistrationDesc& desc)
         TypeRegistry::RegisterType(desc);
 }
 
-// The update jobs' sender: no script may run in a job, so it answers that
-// there are no behaviours to tell of state machines entered and left (the
-// state messages are sent after the jobs, from what the machines noted).
-struct NoBehaviourSender : StateMachineBehaviourSender
-{
-    NoBehaviourSender() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-NoBehaviourSender s_NoBehaviours;
 } // namespace
 
 void RegisterAnimationClasses()
@@ -233,7 +221,10 @@ void Animator::CreateControllerPlayable()
     m_KeptEpoch = 0;
     NoteAnimatorBatchChange();
     graph->AddPlayable(m_ControllerPlayable);
+    m_ControllerPlayable->SetBehaviourAnimator(this);
     m_ControllerPlayable->SetController(controller);
+    if (ControllerPlaybackState* playback = m_ControllerPlayable->GetPlaybackState())
+        playback->speed = m_Speed;
     m_HasStateMachineBehaviours = !controller->GetBehaviourList().empty();
     // Made and set as the source here, bound with it: its mark of a new
     // node is no connection change for the animator to rebind over.
@@ -259,7 +250,10 @@ void Animator::DestroyGraph()
     if (PlayableGraph* graph = m_Graph.Resolve())
     {
         if (m_ControllerPlayable != nullptr)
+        {
+            m_ControllerPlayable->SetBehaviourAnimator(nullptr);
             graph->DestroyPlayable(m_ControllerPlayable->GetHandle());
+        }
         if (AnimationPlayableOutput* output = static_cast<AnimationPlayableOutput*>(m_Output.Resolve()))
             output->SetTarget(nullptr);
         GetPlayableGraphRegistry().DestroyGraph(m_Graph);
@@ -433,6 +427,9 @@ void Animator::ReleaseControllerPlayable(PlayableGraph& graph)
     const PlayableHandle playable = m_ControllerPlayable->GetHandle();
     if (PlayableOutput* output = m_Output.Resolve())
         output->SetSourcePlayable(nullptr);
+    // A script may keep the playable in another graph: it no longer tells
+    // this animator's behaviours.
+    m_ControllerPlayable->SetBehaviourAnimator(nullptr);
     graph.DestroyPlayable(playable);
     m_ControllerPlayable = nullptr;
     m_KeptEpoch = 0;
@@ -1284,7 +1281,7 @@ bool Animator::PrepareUpdatePass()
     if (m_ControllerPlayable == nullptr)
         return false;
     // Read once bound: binding sets the visibility up.
-    return m_Visible || m_CullingMode != 2 || m_ForcedPass;
+    return UpdatesWhileUnseen();
 }
 
 // Inlined into both jobs that evaluate: the update job's direct road is a
@@ -1359,16 +1356,20 @@ uint32_t Animator::RunUpdate(float deltaTime, bool onMainThread)
     m_AvatarDeltaTime = deltaTime;
     if (m_AvatarMemory != nullptr)
         ClearFirstEval(*m_AvatarMemory, deltaTime);
-    if (onMainThread)
+    // The graph's preparation of this frame ran the state machines already;
+    // an update the graph did not prepare (a forced or a script's) runs them
+    // here.
+    if (!m_ControllerPlayable->TakePreparedUpdate())
     {
-        StateMachineMessageSender sender(*this);
-        m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &sender);
-        // A behaviour may have taken the controller away, or unbound the animator.
-        if (m_ControllerPlayable == nullptr)
-            return 0;
+        // The playable tells this animator's behaviours as its machines run
+        // exactly when they run on the main thread (onMainThread).
+        if (ControllerPlaybackState* playback = m_ControllerPlayable->GetPlaybackState())
+            playback->speed = m_Speed;
+        m_ControllerPlayable->UpdateStateMachines(deltaTime);
     }
-    else
-        m_ControllerPlayable->UpdateStateMachines(deltaTime, m_Speed, &s_NoBehaviours);
+    // A behaviour may have taken the controller away, or unbound the animator.
+    if (m_ControllerPlayable == nullptr)
+        return 0;
     m_RootEvaluated = m_Bound && m_Block.hasRootBindings;
     // Root motion is kept where something has it: the animator applies it,
     // a script of its game object takes it, the avatar is human or has a

@@ -174,6 +174,9 @@ public:
         kMainThreadUpdate = 1u << 3,
     };
     bool PrepareUpdatePass();
+    // Whether the update runs now: seen, or not culled completely, or the
+    // pass forced (the catch-up when seen again).
+    bool UpdatesWhileUnseen() const { return m_Visible || m_CullingMode != 2 || m_ForcedPass; }
     // What PrepareUpdatePass does first: the controller playable made when
     // missing, then the bindings (for an output of the pass without a source).
     void EnsureBoundForPass();

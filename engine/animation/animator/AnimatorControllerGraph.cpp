@@ -47,7 +47,8 @@ void AnimatorControllerPlayable::BuildGraph()
 {
     DestroyGraph();
     PlayableGraph* graph = GetGraph();
-    if (m_Controller == nullptr || m_Constant == nullptr || m_Instance == nullptr || graph == nullptr)
+    if (m_Controller == nullptr || m_Constant == nullptr || m_Memory == nullptr || m_Workspace == nullptr ||
+        graph == nullptr)
         return;
     const ControllerConstant& c = *m_Constant;
     m_LayerMixer = AddToGraph<AnimationLayerMixerPlayable>(*graph);
@@ -69,14 +70,13 @@ void AnimatorControllerPlayable::BuildGraph()
         const uint32_t m = layer.m_StateMachineMotionSetIndex;
         auto* machineMixer = AddToGraph<AnimationStateMachineMixerPlayable>(*graph);
         ConnectInternally(machineMixer, m_LayerMixer, -1, -1);
-        m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : layer.m_DefaultWeight);
+        m_LayerMixer->SetInputWeight(int(i), i == 0 ? 1.0f : m_Memory->m_LayerWeights[i]);
         const SkeletonMask* skeletonMask = layer.m_SkeletonMask.Get();
         m_LayerMixer->SetLayerMasks(int(i), layer.m_BodyMask,
                                     skeletonMask != nullptr && skeletonMask->m_Data.count != 0 ? skeletonMask
                                                                                                : nullptr);
-        StateMachineInstance* machine = s < m_Instance->machineCount ? m_Instance->machines[s] : nullptr;
-        if (machine != nullptr)
-            machine->memory->m_InInterruptedTransition = false;
+        if (StateMachineMemory* memory = GetStateMachineMemory(s))
+            memory->m_InInterruptedTransition = false;
         auto* current = AddToGraph<AnimationMixerPlayable>(*graph);
         auto* next = AddToGraph<AnimationMixerPlayable>(*graph);
         auto* frozen = AddToGraph<AnimationPosePlayable>(*graph);
@@ -86,7 +86,8 @@ void AnimatorControllerPlayable::BuildGraph()
         machineMixer->SetInputWeight(0, 1.0f);
         machineMixer->SetInputWeight(1, 0.0f);
         machineMixer->SetInputWeight(2, 0.0f);
-        const uint32_t capacity = machine != nullptr ? machine->output.capacity : 0;
+        const StateMachineOutput* output = GetStateMachineOutput(s);
+        const uint32_t capacity = output != nullptr ? output->capacity : 0;
         for (uint32_t k = 0; k < capacity; ++k)
             for (AnimationMixerPlayable* stateMixer : {current, next})
             {
@@ -107,6 +108,7 @@ void AnimatorControllerPlayable::BuildGraph()
     }
     m_LayerMixer->SetFlag(Playable::kConnectionsChanged, false);
     SetFlag(Playable::kConnectionsChanged, false);
+    StartStateMachines();
     SyncGraphToStateMachines();
     UpdateLayerWeights();
 }
@@ -146,27 +148,30 @@ void AnimatorControllerPlayable::ReleaseGraphBindings()
 
 void AnimatorControllerPlayable::Cleanup()
 {
+    // The tree, this playback's behaviours and the records go: the playable
+    // is no longer valid.
     DestroyGraph();
+    Release();
     AnimationPlayable::Cleanup();
 }
 
 void AnimatorControllerPlayable::UpdateLayerWeights()
 {
-    if (m_Constant == nullptr || m_Instance == nullptr || !HasLiveGraph() || GetInputCount() == 0 ||
+    if (m_Constant == nullptr || m_Memory == nullptr || !HasLiveGraph() || GetInputCount() == 0 ||
         GetInput(0) != m_LayerMixer)
         return;
     const ControllerConstant& c = *m_Constant;
     for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         const LayerConstant& layer = *c.m_LayerArray[i];
-        const float w = layer.m_DefaultWeight;
+        const float w = m_Memory->m_LayerWeights[i];
         float port = 1.0f;
         if (i != 0)
         {
             port = 0.0f;
-            if (layer.m_StateMachineIndex < m_Instance->machineCount)
+            if (const StateMachineMemory* machine = GetStateMachineMemory(layer.m_StateMachineIndex))
             {
-                const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
+                const StateMachineMemory& memory = *machine;
                 if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
                     port = w * memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
             }
@@ -184,15 +189,14 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
     if (stateMixer == nullptr)
         return;
     const int clipInputs = std::max(stateMixer->GetInputCount() - 1, 0);
-    const int32_t stateIndex = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+    const uint32_t stateIndex = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
     const StateMachineConstant* machine = nullptr;
-    for (uint32_t s = 0; s < m_Instance->machineCount && machine == nullptr; ++s)
-        if (m_Instance->machines[s]->memory == &memory)
+    for (uint32_t s = 0; s < GetStateMachineCount() && machine == nullptr; ++s)
+        if (GetStateMachineMemory(s) == &memory)
             machine = &*m_Constant->m_StateMachineArray[s];
-    const StateConstant* state =
-        machine != nullptr && stateIndex >= 0 && uint32_t(stateIndex) < machine->m_StateConstantArray.count
-            ? &*machine->m_StateConstantArray[uint32_t(stateIndex)]
-            : nullptr;
+    const StateConstant* state = machine != nullptr && stateIndex < machine->m_StateConstantArray.count
+                                     ? &*machine->m_StateConstantArray[stateIndex]
+                                     : nullptr;
     for (int k = 0; k < clipInputs; ++k)
     {
         auto* clip = InputAs<AnimationClipPlayable>(stateMixer, k);
@@ -220,7 +224,7 @@ void AnimatorControllerPlayable::SyncStateMixer(const StateMixer& record, Playab
         clip->SetLoop(input->loop);
         clip->SetIKOnFeet(workspace.ikOnFeet);
         clip->SetPendingMessages(input->messages);
-        clip->SetFirstEvaluationMarker(m_FirstEvaluation);
+        clip->SetFirstEvaluationMarker(GetFirstEvaluationMarker());
         // A state that no time parameter drives leaves none on its clips.
         const bool timeDriven = input->previousTimeParameter >= 0;
         clip->SetTimeParameter(timeDriven ? input->previousTimeParameter : -1.0f);
@@ -262,11 +266,9 @@ void AnimatorControllerPlayable::KeepLastLayerResult(Playable* mixer, int port, 
 
 void AnimatorControllerPlayable::NoteSyncedSides()
 {
-    if (m_Instance == nullptr)
-        return;
-    for (uint32_t s = 0; s < m_Instance->machineCount && s < m_SyncedSides.size(); ++s)
+    for (uint32_t s = 0; s < GetStateMachineCount() && s < m_SyncedSides.size(); ++s)
     {
-        const StateMachineWorkspace& ws = m_Instance->machines[s]->workspace;
+        const StateMachineWorkspace& ws = *GetStateMachineWorkspace(s);
         for (uint32_t m = 0; m < ws.mixerCount && m < m_SyncedSides[s].size(); ++m)
         {
             SyncedSides& last = m_SyncedSides[s][m];
@@ -279,12 +281,11 @@ void AnimatorControllerPlayable::NoteSyncedSides()
 
 void AnimatorControllerPlayable::SyncGraphToStateMachines()
 {
-    if (m_Instance == nullptr || m_Constant == nullptr || !HasLiveGraph())
+    if (m_Workspace == nullptr || m_Constant == nullptr || !HasLiveGraph())
         return;
-    for (uint32_t s = 0; s < m_Instance->machineCount && s < m_StateMachineMixers.size(); ++s)
+    for (uint32_t s = 0; s < GetStateMachineCount() && s < m_StateMachineMixers.size(); ++s)
     {
-        StateMachineInstance& machine = *m_Instance->machines[s];
-        StateMachineWorkspace& ws = machine.workspace;
+        StateMachineWorkspace& ws = *GetStateMachineWorkspace(s);
         for (uint32_t m = 0; m < ws.mixerCount && m < m_StateMachineMixers[s].size(); ++m)
         {
             AnimationStateMachineMixerPlayable* mixer = m_StateMachineMixers[s][m];
@@ -322,7 +323,8 @@ void AnimatorControllerPlayable::SyncGraphToStateMachines()
                             left->SetInputWeight(k, 0.0f);
                     continue;
                 }
-                SyncStateMixer(*record.sides[side], mixer->GetInput(int(side)), *machine.memory, ws, side, last.layer);
+                SyncStateMixer(*record.sides[side], mixer->GetInput(int(side)), *GetStateMachineMemory(s), ws, side,
+                               last.layer);
             }
             mixer->SetInputWeight(0, record.weights[0]);
             mixer->SetInputWeight(1, record.weights[1]);
@@ -437,11 +439,12 @@ void AnimatorControllerPlayable::CapturePoses(const AnimatorEvaluationBlock& sta
         if (AnimationPlayable* input = source ? source->AsAnimationPlayable() : nullptr)
             input->CapturePoses(state, layers[size_t(i)]);
     }
+    SetAnimationFlag(kPoseCapturePending, false);
 }
 
 void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWindow>& windows, float weight)
 {
-    if (!HasLiveGraph() || m_Constant == nullptr || m_Instance == nullptr)
+    if (!HasLiveGraph() || m_Constant == nullptr || m_Workspace == nullptr)
         return;
     const ControllerConstant& c = *m_Constant;
     for (uint32_t i = 0; i < c.m_LayerArray.count && int(i) < m_LayerMixer->GetLayerCount(); ++i)
@@ -452,9 +455,9 @@ void AnimatorControllerPlayable::CollectClipEvents(std::vector<AnimationEventWin
             continue;
         AnimationStateMachineMixerPlayable* mixer =
             GetStateMachineMixer(layer.m_StateMachineIndex, layer.m_StateMachineMotionSetIndex);
-        if (mixer == nullptr || layer.m_StateMachineIndex >= m_Instance->machineCount)
+        if (mixer == nullptr || layer.m_StateMachineIndex >= GetStateMachineCount())
             continue;
-        const StateMachineWorkspace& ws = m_Instance->machines[layer.m_StateMachineIndex]->workspace;
+        const StateMachineWorkspace& ws = *GetStateMachineWorkspace(layer.m_StateMachineIndex);
         for (int side = 0; side < 2; ++side)
         {
             // While the frozen pose is in front, the current side is a pose.

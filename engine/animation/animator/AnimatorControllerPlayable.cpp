@@ -15,6 +15,7 @@
 #include "Runtime/Nova/NovaScriptCache.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "Runtime/Nova/classes/CommonScriptingClasses.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/avatar/ClipHumanPose.h"
 #include "engine/animation/avatar/ClipRootMotion.h"
 #include "engine/animation/clips/ClipValueReaders.h"
@@ -244,10 +245,9 @@ void ReleaseSharedClips(SharedControllerClips* r)
 }
 } // namespace
 
-AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr)
-{
-    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
-}
+// Its preparation runs the state machines: the graph's walk is not the plain
+// one.
+AnimatorControllerPlayable::AnimatorControllerPlayable() : AnimationPlayable(nullptr) {}
 
 bool AnimatorControllerPlayable::HasNoScriptCallbacks() const
 {
@@ -273,12 +273,8 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
 void AnimatorControllerPlayable::Release()
 {
     DestroyStateMachineBehaviours();
-    DestroyControllerInstance(m_Instance, m_Allocator);
-    m_Instance = nullptr;
-    m_Values = nullptr;
+    FreeControllerData();
     m_MachineOwners.clear();
-    m_TimingWeights.clear();
-    m_TimingOffsets.clear();
     ReleaseSharedClips(m_Shared);
     m_Shared = nullptr;
     m_BindingSet = nullptr;
@@ -550,8 +546,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_Controller = controller;
     const bool wasMultiThreaded = m_MultiThreaded;
     m_MultiThreaded = controller == nullptr || controller->GetMultiThreadedFlag();
-    // The walk reads the answer of HasNoScriptCallbacks from the plain mark.
-    DeclarePlainWalk<AnimatorControllerPlayable>(m_MultiThreaded);
     // The graph learns at once that this node's thread safety changed.
     if (m_MultiThreaded != wasMultiThreaded)
         if (PlayableGraph* graph = GetGraph())
@@ -561,7 +555,6 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
             else
                 graph->OnPlayableNotThreadSafe();
         }
-    m_FirstEvaluation = 0;
     const ControllerConstant* c = controller ? controller->GetControllerConstant(true) : nullptr;
     if (c == nullptr || c->m_DefaultValues.Get() == nullptr)
     {
@@ -574,17 +567,19 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     }
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     m_AnyClipEvents = GatherControllerClips(*controller, clips) || m_AnyClipEvents;
-    // Every record an update writes in one block of the animator's own. The
-    // clips are sampled by the tree's clip playables, which keep their own
-    // sampling records: the block holds none.
-    m_Instance = CreateControllerInstance(*c, nullptr, 0, m_Allocator);
-    if (m_Instance == nullptr)
+    // The records an update writes, in this order. The clips are sampled by
+    // the tree's clip playables, which keep their own sampling records.
+    m_PlaybackState = CreateControllerPlaybackState(*c, m_Allocator);
+    m_Memory = CreateControllerMemory(*c, m_Allocator);
+    m_Workspace = CreateControllerWorkspace(*c, m_Allocator);
+    m_Values = m_Memory != nullptr ? m_Memory->m_Values.Get() : nullptr;
+    if (!HasMachineRecords())
     {
+        FreeControllerData();
         m_AnyClipEvents = false;
         return;
     }
     m_Constant = c;
-    m_Values = m_Instance->values;
     m_AnyTriggers = false;
     if (const ValueArrayConstant* parameters = c->m_Values.Get())
         for (uint32_t i = 0; i < parameters->m_ValueArray.count; ++i)
@@ -596,29 +591,11 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
     m_ClipCount = uint32_t(m_Shared->clips.size());
     m_BindingSet = m_Shared->set;
     BuildParameterCurveMap();
-    InstantiateStateMachineBehaviours();
-    if (!IsReady())
-        return;
     s_BindingStamps.Note();
     m_BindingStamp = s_BindingStamps.Get();
     for (uint32_t m = 0; m < c->m_StateMachineArray.count; ++m)
     {
-        const StateMachineConstant& sm = *c->m_StateMachineArray[m];
-        // The machine's timing weights: 1 for the owner's motion set, and
-        // for a synced layer its weight when its motions count towards the
-        // states' time, else 0. Layer weights do not change after this.
-        m_TimingOffsets.push_back(uint32_t(m_TimingWeights.size()));
-        m_TimingWeights.resize(m_TimingWeights.size() + sm.m_MotionSetCount, 0.0f);
-        float* timing = m_TimingWeights.data() + m_TimingOffsets.back();
-        if (sm.m_MotionSetCount != 0)
-            timing[0] = 1.0f;
-        for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
-        {
-            const LayerConstant& layer = *c->m_LayerArray[l];
-            const uint32_t k = layer.m_StateMachineMotionSetIndex;
-            if (layer.m_StateMachineIndex == m && k != 0 && k < sm.m_MotionSetCount)
-                timing[k] = layer.m_SyncedLayerAffectsTiming ? layer.m_DefaultWeight : 0.0f;
-        }
+        // The layer that owns the machine's motion set 0 gives its requests.
         int32_t owner = 0;
         for (uint32_t l = 0; l < c->m_LayerArray.count; ++l)
             if (c->m_LayerArray[l]->m_StateMachineIndex == m && c->m_LayerArray[l]->m_StateMachineMotionSetIndex == 0)
@@ -628,15 +605,12 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
             }
         m_MachineOwners.push_back(owner);
     }
-    m_TimingWeightsHeldHere = m_TimingWeights.size() <= kHeldHere;
     for (size_t i = 0; i < kHeldHere; ++i)
-    {
         m_MachineOwnersHere[i] = i < m_MachineOwners.size() ? m_MachineOwners[i] : 0;
-        m_TimingOffsetsHere[i] = i < m_TimingOffsets.size() ? m_TimingOffsets[i] : 0;
-        m_TimingWeightsHere[i] = i < m_TimingWeights.size() ? m_TimingWeights[i] : 0.0f;
-    }
-    StartStateMachines();
+    // The tree, with every machine started in it; then this playback's
+    // behaviours (whose Awake may reset the animator and so this playable).
     BuildGraph();
+    InstantiateStateMachineBehaviours();
 }
 
 // Every machine enters its default state as the controller is set, at time 0
@@ -645,10 +619,9 @@ void AnimatorControllerPlayable::SetController(AnimatorController* controller)
 // gives the entries.
 void AnimatorControllerPlayable::StartStateMachines()
 {
-    ControllerInstance& instance = *m_Instance;
-    if (instance.triggersConsumed != nullptr)
-        std::memset(instance.triggersConsumed, 0, instance.triggerCount);
-    for (uint32_t m = 0; m < instance.machineCount; ++m)
+    ClearConsumedTriggers();
+    const ControllerWorkspace& workspace = *m_Workspace;
+    for (uint32_t m = 0; m < workspace.stateMachineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
         const int32_t owner = m_MachineOwners[m];
@@ -657,72 +630,69 @@ void AnimatorControllerPlayable::StartStateMachines()
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = 1;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : m_TimingWeights.data() + m_TimingOffsets[m];
-        in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
-        in.firstEvaluation = m_FirstEvaluation;
+        in.timingWeights = TimingWeights(m);
+        in.request =
+            m_PlaybackState->layerStateRequests == nullptr ? nullptr : &m_PlaybackState->layerStateRequests[owner];
+        in.firstEvaluation = m_Memory->m_FirstEval;
         in.sender = nullptr;
         in.layerIndex = owner;
-        InitializeStateMachine(sm, in, *instance.machines[m]);
+        InitializeStateMachine(sm, in, *workspace.stateMachineWorkspaces[m], *GetStateMachineMemory(m),
+                               *workspace.stateMachineOutputs[m]);
     }
+}
+
+const float* AnimatorControllerPlayable::TimingWeights(uint32_t machine)
+{
+    const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[machine];
+    float* weights = m_Workspace->motionSetWeights;
+    if (sm.m_MotionSetCount == 0 || weights == nullptr)
+        return nullptr;
+    // 1 for the owner's motion set; a synced layer's weight when its motions
+    // count towards the states' time, else 0.
+    std::fill_n(weights, sm.m_MotionSetCount, 0.0f);
+    for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[l];
+        const uint32_t k = layer.m_StateMachineMotionSetIndex;
+        if (layer.m_StateMachineIndex != machine || k >= sm.m_MotionSetCount)
+            continue;
+        weights[k] = k == 0 ? 1.0f : layer.m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[l] : 0.0f;
+    }
+    return weights;
+}
+
+bool AnimatorControllerPlayable::HasMachineRecords() const
+{
+    if (m_PlaybackState == nullptr || m_Memory == nullptr || m_Workspace == nullptr || m_Values == nullptr)
+        return false;
+    if (m_Memory->m_StateMachineMemory.count != m_Workspace->stateMachineCount)
+        return false;
+    for (uint32_t m = 0; m < m_Workspace->stateMachineCount; ++m)
+        if (GetStateMachineMemory(m) == nullptr || GetStateMachineWorkspace(m) == nullptr ||
+            GetStateMachineOutput(m) == nullptr)
+            return false;
+    return true;
+}
+
+void AnimatorControllerPlayable::FreeControllerData()
+{
+    DestroyControllerPlaybackState(m_PlaybackState, m_Allocator);
+    DestroyControllerMemory(m_Memory, m_Allocator);
+    DestroyControllerWorkspace(m_Workspace, m_Allocator);
+    m_PlaybackState = nullptr;
+    m_Memory = nullptr;
+    m_Workspace = nullptr;
+    m_Values = nullptr;
+}
+
+void AnimatorControllerPlayable::ClearConsumedTriggers()
+{
+    if (m_Workspace != nullptr && m_Workspace->triggerConsumed != nullptr && m_Values != nullptr)
+        std::memset(m_Workspace->triggerConsumed, 0, m_Values->m_BoolValues.count);
 }
 
 namespace
 {
-// What one controller instance played carried over to another of the same
-// constant whose clips differ: parameter values, consumed triggers, layer
-// requests and every machine's memory, messages, mixer weights and wiring
-// and clip inputs. The clip sampling records stay the new instance's own.
-void CopyPlaybackState(const ControllerInstance& from, ControllerInstance& to)
-{
-    if (from.values != nullptr && to.values != nullptr)
-        CopyValueArray(*from.values, *to.values);
-    if (from.triggersConsumed != nullptr && to.triggersConsumed != nullptr)
-        std::memcpy(to.triggersConsumed, from.triggersConsumed, std::min(from.triggerCount, to.triggerCount));
-    for (uint32_t l = 0; l < std::min(from.layerCount, to.layerCount); ++l)
-        to.requests[l] = from.requests[l];
-    for (uint32_t m = 0; m < std::min(from.machineCount, to.machineCount); ++m)
-    {
-        const StateMachineInstance& a = *from.machines[m];
-        StateMachineInstance& b = *to.machines[m];
-        if (a.memory != nullptr && b.memory != nullptr)
-        {
-            float* weights = b.memory->m_MotionSetAutoWeightArray;
-            const uint32_t sets = b.memory->m_MotionSetCount;
-            *b.memory = *a.memory;
-            b.memory->m_MotionSetAutoWeightArray = weights;
-            b.memory->m_MotionSetCount = sets;
-            for (uint32_t k = 0; k < std::min(sets, a.memory->m_MotionSetCount) && weights != nullptr; ++k)
-                weights[k] = a.memory->m_MotionSetAutoWeightArray[k];
-        }
-        StateMachineWorkspace& ws = b.workspace;
-        MotionSetMixer* mixers = ws.mixers;
-        const uint32_t mixerCount = ws.mixerCount;
-        ws = a.workspace;
-        ws.mixers = mixers;
-        ws.mixerCount = mixerCount;
-        for (uint32_t k = 0; k < std::min(mixerCount, a.workspace.mixerCount); ++k)
-        {
-            const MotionSetMixer& x = a.workspace.mixers[k];
-            MotionSetMixer& y = mixers[k];
-            for (int i = 0; i < 3; ++i)
-            {
-                y.weights[i] = x.weights[i];
-                const StateMixer& sx = x.storage[i];
-                StateMixer& sy = y.storage[i];
-                sy.holdPoseWeight = sx.holdPoseWeight;
-                sy.capturePose = sx.capturePose;
-                for (uint32_t n = 0; n < std::min(sx.capacity, sy.capacity); ++n)
-                    sy.inputs[n] = sx.inputs[n];
-                // The sides keep their places among the three mixers.
-                const ptrdiff_t at = x.sides[i] - x.storage;
-                y.sides[i] = at >= 0 && at < 3 ? &y.storage[at] : &y.storage[i];
-            }
-            y.frozenAtCurrent = x.frozenAtCurrent;
-            y.captureFrozenPose = x.captureFrozenPose;
-        }
-    }
-}
-
 // Whether two binding sets give the same slots to the same bindings: poses
 // kept over one then mean the same over the other.
 bool SameSlots(const ClipBindingSet* a, const ClipBindingSet* b)
@@ -790,18 +760,8 @@ void AnimatorControllerPlayable::RebindStateClips()
                       m_Shared->clipGeneration == AnimationClip::GetDataGeneration();
     if (!same)
     {
-        // The records and the clips' binding set are made anew; what the
-        // controller played goes on from where it was.
-        ControllerInstance* fresh = CreateControllerInstance(*m_Constant, nullptr, 0, m_Allocator);
-        if (fresh == nullptr)
-            return;
-        CopyPlaybackState(*m_Instance, *fresh);
-        DestroyControllerInstance(m_Instance, m_Allocator);
-        m_Instance = fresh;
-        m_Values = fresh->values;
-        // The tree stays wired as the old records were, which the new ones
-        // copy.
-        NoteSyncedSides();
+        // The clips' binding set is made anew; the records (which hold no
+        // clip) stay, so what the controller played goes on from where it was.
         SharedControllerClips* previous = m_Shared;
         m_Shared = AcquireSharedClips(clips);
         const bool sameSlots = SameSlots(previous->set, m_Shared->set);
@@ -822,22 +782,22 @@ void AnimatorControllerPlayable::RebindStateClips()
     }
     // The states shown take their trees' clips again, in node order: the
     // next side first, then the current one unless it shows the frozen pose.
-    for (uint32_t sm = 0; sm < m_Instance->machineCount; ++sm)
+    for (uint32_t sm = 0; sm < GetStateMachineCount(); ++sm)
     {
         const StateMachineConstant& constant = *m_Constant->m_StateMachineArray[sm];
-        StateMachineInstance& machine = *m_Instance->machines[sm];
-        const StateMachineMemory& memory = *machine.memory;
-        for (uint32_t k = 0; k < std::min(machine.workspace.mixerCount, memory.m_MotionSetCount); ++k)
+        StateMachineWorkspace& workspace = *GetStateMachineWorkspace(sm);
+        const StateMachineMemory& memory = *GetStateMachineMemory(sm);
+        for (uint32_t k = 0; k < std::min(workspace.mixerCount, memory.m_MotionSetCount); ++k)
         {
-            MotionSetMixer& mixer = machine.workspace.mixers[k];
+            MotionSetMixer& mixer = workspace.mixers[k];
             for (int side : {1, 0})
             {
                 if (side == 0 && mixer.frozenAtCurrent)
                     continue;
-                const int32_t index = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
-                if (index < 0 || uint32_t(index) >= constant.m_StateConstantArray.count)
+                const uint32_t index = side == 0 ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+                if (index >= constant.m_StateConstantArray.count)
                     continue;
-                const BlendTreeConstant* tree = GetStateBlendTree(*constant.m_StateConstantArray[uint32_t(index)], k);
+                const BlendTreeConstant* tree = GetStateBlendTree(*constant.m_StateConstantArray[index], k);
                 if (tree == nullptr)
                     continue;
                 StateMixer& sideMixer = *mixer.sides[side];
@@ -857,10 +817,10 @@ uint32_t AnimatorControllerPlayable::GetCurrentStateNameID(int layer) const
         return 0;
     const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
     const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
-    const StateMachineMemory& mem = *m_Instance->machines[l.m_StateMachineIndex]->memory;
-    if (mem.m_CurrentStateIndex < 0 || uint32_t(mem.m_CurrentStateIndex) >= sm.m_StateConstantArray.count)
+    const StateMachineMemory& mem = *GetStateMachineMemory(l.m_StateMachineIndex);
+    if (mem.m_CurrentStateIndex >= sm.m_StateConstantArray.count)
         return 0;
-    return sm.m_StateConstantArray[uint32_t(mem.m_CurrentStateIndex)]->m_NameID;
+    return sm.m_StateConstantArray[mem.m_CurrentStateIndex]->m_NameID;
 }
 
 bool AnimatorControllerPlayable::ValidateLayerIndex(int layer) const
@@ -890,11 +850,11 @@ bool AnimatorControllerPlayable::ReadLayerStateInfo(int layer, int32_t kind, Ani
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
         return false;
     const LayerConstant& l = *m_Constant->m_LayerArray[uint32_t(layer)];
-    if (l.m_StateMachineIndex >= m_Instance->machineCount)
+    if (l.m_StateMachineIndex >= GetStateMachineCount())
         return false;
     const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[l.m_StateMachineIndex];
-    const StateMachineMemory& mem = *m_Instance->machines[l.m_StateMachineIndex]->memory;
-    int32_t index = -1;
+    const StateMachineMemory& mem = *GetStateMachineMemory(l.m_StateMachineIndex);
+    uint32_t index = 0;
     float time = 0, duration = 0, speed = 0;
     switch (kind)
     {
@@ -917,9 +877,9 @@ bool AnimatorControllerPlayable::ReadLayerStateInfo(int layer, int32_t kind, Ani
     default:
         return false;
     }
-    if (index < 0 || uint32_t(index) >= sm.m_StateConstantArray.count)
+    if (index >= sm.m_StateConstantArray.count)
         return false;
-    const StateConstant& state = *sm.m_StateConstantArray[uint32_t(index)];
+    const StateConstant& state = *sm.m_StateConstantArray[index];
     out.nameHash = int32_t(state.m_NameID);
     out.pathHash = int32_t(state.m_PathID);
     out.fullPathHash = int32_t(state.m_FullPathID);
@@ -945,7 +905,7 @@ const StateMachineMemory* AnimatorControllerPlayable::GetLayerStateMachineMemory
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
         return nullptr;
     const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
-    return machine < m_Instance->machineCount ? m_Instance->machines[machine]->memory : nullptr;
+    return GetStateMachineMemory(machine);
 }
 
 bool AnimatorControllerPlayable::IsLayerInTransition(int layer) const
@@ -953,13 +913,14 @@ bool AnimatorControllerPlayable::IsLayerInTransition(int layer) const
     if (!IsReady() || layer < 0 || uint32_t(layer) >= m_Constant->m_LayerArray.count)
         return false;
     const uint32_t machine = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
-    return machine < m_Instance->machineCount && m_Instance->machines[machine]->memory->m_InTransition;
+    const StateMachineMemory* memory = GetStateMachineMemory(machine);
+    return memory != nullptr && memory->m_InTransition;
 }
 
 bool AnimatorControllerPlayable::DropsTargetAfterTransition() const
 {
-    return IsReady() && m_Instance != nullptr && m_Instance->machineCount > 0 &&
-           m_Instance->machines[0]->memory->m_CleanAfterTransition;
+    const StateMachineMemory* first = IsReady() ? GetStateMachineMemory(0) : nullptr;
+    return first != nullptr && first->m_CleanAfterTransition;
 }
 
 int32_t AnimatorControllerPlayable::WriteBool(uint32_t id, bool value)
@@ -1080,44 +1041,139 @@ bool AnimatorControllerPlayable::GetBool(uint32_t id) const
 
 void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender)
 {
+    SetAnimationFlag(kPoseCapturePending, false);
     if (!IsReady())
         return;
-    if (m_FirstEvaluation == 0 && deltaTime != 0)
-        m_FirstEvaluation = 1;
+    if (m_Memory->m_FirstEval == 0 && deltaTime != 0)
+        m_Memory->m_FirstEval = 1;
     m_DrivenByRootPass = false;
-    ControllerInstance& instance = *m_Instance;
-    const float* timingWeights = m_TimingWeightsHeldHere ? m_TimingWeightsHere : m_TimingWeights.data();
-    for (uint32_t m = 0; m < instance.machineCount; ++m)
+    ClearConsumedTriggers();
+    const ControllerWorkspace& workspace = *m_Workspace;
+    for (uint32_t m = 0; m < workspace.stateMachineCount; ++m)
     {
         const StateMachineConstant& sm = *m_Constant->m_StateMachineArray[m];
         const int32_t owner = m < kHeldHere ? m_MachineOwnersHere[m] : m_MachineOwners[m];
-        const uint32_t timingOffset = m < kHeldHere ? m_TimingOffsetsHere[m] : m_TimingOffsets[m];
         StateMachineInput in;
         in.deltaTime = deltaTime;
         in.clips = BlendTreeClipLengths{m_ClipLengths, m_ClipCount};
         in.speed = speed;
         in.values = m_Values;
-        in.timingWeights = sm.m_MotionSetCount == 0 ? nullptr : timingWeights + timingOffset;
-        in.request = instance.layerCount == 0 ? nullptr : &instance.requests[owner];
-        in.firstEvaluation = m_FirstEvaluation;
+        in.timingWeights = TimingWeights(m);
+        in.request =
+            m_PlaybackState->layerStateRequests == nullptr ? nullptr : &m_PlaybackState->layerStateRequests[owner];
+        in.firstEvaluation = m_Memory->m_FirstEval;
         in.sender = sender;
         in.layerIndex = owner;
-        EvaluateStateMachine(sm, in, *instance.machines[m]);
+        const StateMachineMemory& memory = *GetStateMachineMemory(m);
+        EvaluateStateMachine(sm, in, *workspace.stateMachineWorkspaces[m], *GetStateMachineMemory(m),
+                             *workspace.stateMachineOutputs[m]);
+        if (memory.m_InInterruptedTransition || workspace.stateMachineWorkspaces[m]->holdPoseUsed)
+            SetAnimationFlag(kPoseCapturePending, true);
         // A behaviour message that left the controller without an animator
         // to play for ends the update here: the machines after this one keep
         // their memory and the triggers used so far stay set (their marks go,
         // as every update starts with none).
         if (sender != nullptr && !sender->IsAlwaysValid() && !sender->IsValid())
         {
-            if (instance.triggersConsumed != nullptr)
-                std::memset(instance.triggersConsumed, 0, instance.triggerCount);
+            ClearConsumedTriggers();
             return;
         }
     }
     if (m_Values && m_AnyTriggers)
-        ResetConsumedTriggers(*m_Values, instance.triggersConsumed);
+        ResetConsumedTriggers(*m_Values, workspace.triggerConsumed);
     SyncGraphToStateMachines();
     UpdateLayerWeights();
+}
+
+namespace
+{
+// Tells no behaviour: the state machines run without script calls.
+struct NoScriptsSender : StateMachineBehaviourSender
+{
+    NoScriptsSender() : StateMachineBehaviourSender(true) {}
+    bool IsValid() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    bool IsMultiThreaded() const override { return true; }
+    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+};
+
+// Objects a behaviour destroys while the graph is walked go at the end of
+// the frame, never under the walk's feet.
+class DeferredDestroyScope
+{
+public:
+    DeferredDestroyScope()
+        : m_Saved(SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback))
+    {
+    }
+    ~DeferredDestroyScope() { RestoreImmediateDestroyForbidden(m_Saved); }
+    DeferredDestroyScope(const DeferredDestroyScope&) = delete;
+    DeferredDestroyScope& operator=(const DeferredDestroyScope&) = delete;
+
+private:
+    uint32_t m_Saved;
+};
+} // namespace
+
+void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
+{
+    if (!IsReady())
+    {
+        SetAnimationFlag(kPoseCapturePending, false);
+        return;
+    }
+    const float speed = m_PlaybackState->speed;
+    if (m_BehaviourAnimator != nullptr)
+    {
+        StateMachineMessageSender sender(*m_BehaviourAnimator, *this);
+        if (sender.HasBehaviours())
+        {
+            DeferredDestroyScope deferred;
+            UpdateStateMachines(deltaTime, speed, &sender);
+            return;
+        }
+    }
+    static NoScriptsSender s_NoScripts;
+    UpdateStateMachines(deltaTime, speed, &s_NoScripts);
+}
+
+void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
+{
+    AnimationPlayable::PrepareFrame(context);
+    if (!IsReady() || GetInputCount() == 0 || GetInput(0) == nullptr || context.frameData == nullptr)
+        return;
+    // An animator culled completely runs no state machine while unseen.
+    if (m_BehaviourAnimator != nullptr && !m_BehaviourAnimator->UpdatesWhileUnseen())
+        return;
+    // Without an animator, machines that tell behaviours as they run are
+    // left to the update of an animator that this playable's output drives.
+    if (m_BehaviourAnimator == nullptr && !m_MultiThreaded && !m_BehaviourInstances.empty())
+        return;
+    const float deltaTime = float(context.frameData->deltaTime);
+    if (deltaTime != 0 && m_Memory->m_FirstEval == 0)
+        m_Memory->m_FirstEval = 1;
+    UpdateStateMachines(deltaTime);
+    m_PreparedUpdate = true;
+    // The top of the animation tree above learns that bindings below it are
+    // to be made.
+    Playable* node = this;
+    for (int guard = 0; guard < 1024; ++guard)
+    {
+        if (node->GetOutputCount() != 1)
+            break;
+        Playable* up = node->GetOutput(0);
+        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
+            break;
+        node = up;
+    }
+    if (node != this)
+        if (AnimationPlayable* top = node->AsAnimationPlayable())
+        {
+            if (HasAnimationFlag(kNeedsRebinding) || !HasAnimationFlag(kBound) || HasAnimationFlag(kChanged))
+                top->SetAnimationFlag(kChanged, true);
+            if (HasAnimationFlag(kPoseCapturePending))
+                top->SetAnimationFlag(kPoseCapturePending, true);
+        }
 }
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
@@ -1127,8 +1183,8 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
     if (layerIndex == 0)
         return 1.0f;
     const LayerConstant& layer = *m_Constant->m_LayerArray[layerIndex];
-    const StateMachineMemory& memory = *m_Instance->machines[layer.m_StateMachineIndex]->memory;
-    float weight = layer.m_DefaultWeight;
+    const StateMachineMemory& memory = *GetStateMachineMemory(layer.m_StateMachineIndex);
+    float weight = m_Memory->m_LayerWeights[layerIndex];
     if (layer.m_StateMachineMotionSetIndex < memory.m_MotionSetCount)
         weight *= memory.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
     return weight;
@@ -1136,12 +1192,12 @@ inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const
 
 bool AnimatorControllerPlayable::AsksIKOnFeet() const
 {
-    if (!IsReady() || m_Instance == nullptr)
+    if (!IsReady() || m_Workspace == nullptr)
         return false;
     for (uint32_t l = 0; l < m_Constant->m_LayerArray.count; ++l)
     {
         const uint32_t m = m_Constant->m_LayerArray[l]->m_StateMachineIndex;
-        if (m < m_Instance->machineCount && m_Instance->machines[m]->workspace.ikOnFeet && LayerWeight(l) > 0)
+        if (m < GetStateMachineCount() && GetStateMachineWorkspace(m)->ikOnFeet && LayerWeight(l) > 0)
             return true;
     }
     return false;

@@ -17,7 +17,7 @@
 #include "engine/animation/clips/ClipSampling.h"
 #include "engine/animation/clips/ClipValueReaders.h"
 #include "engine/animation/controller/AnimatorController.h"
-#include "engine/animation/controller/ControllerInstance.h"
+#include "engine/animation/controller/ControllerMemory.h"
 #include "engine/animation/controller/StateMachine.h"
 #include "engine/animation/director/Playable.h"
 #include "engine/animation/skeleton/MotionRecord.h"
@@ -37,6 +37,7 @@ enum AnimatorParameterResult : int32_t
 };
 
 struct SharedControllerClips;
+class Animator;
 class NovaBehaviour;
 
 // The binding set's values as one value table (the layout a clip's maps
@@ -99,8 +100,17 @@ public:
     // asks for IK on the feet of the human pose.
     bool AsksIKOnFeet() const;
     const ClipBindingSet* GetBindingSet() const { return m_BindingSet; }
-    // The records the updates write (null until a controller is set).
-    const ControllerInstance* GetControllerInstance() const { return m_Instance; }
+    // The records the updates write, made in this order when a controller
+    // with a usable constant is set (null until then): the playback state
+    // (speed and one request per layer), the memory (parameter values, layer
+    // weights, every state machine's memory) and the workspace (per state
+    // machine its output and workspace, the consumed-trigger marks, the
+    // motion-set timing weights).
+    const ControllerPlaybackState* GetPlaybackState() const { return m_PlaybackState; }
+    ControllerPlaybackState* GetPlaybackState() { return m_PlaybackState; }
+    const ControllerMemory* GetControllerMemory() const { return m_Memory; }
+    ControllerMemory* GetControllerMemory() { return m_Memory; }
+    const ControllerWorkspace* GetControllerWorkspace() const { return m_Workspace; }
     // Evaluates into the slots of `set` (an animator's set over these clips
     // and more, whose maps from `firstMap` on are this controller's clips in
     // their order) instead of its own clips' set; null goes back to its own.
@@ -124,6 +134,29 @@ public:
 
     // The update pass: every state machine once, then used triggers reset.
     void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
+    // The same at the playback state's speed, the state machines telling the
+    // behaviour animator's behaviours when they run on the main thread (its
+    // sender; otherwise one without scripts).
+    void UpdateStateMachines(float deltaTime);
+    // The graph's preparation of a frame runs the update pass with the
+    // frame's delta time and the playback state's speed; the state machines
+    // tell the animator's behaviours of the nested machines they enter and
+    // leave when they run on the main thread. Nothing while the playable
+    // plays no controller, has no tree below it, or its animator is culled
+    // completely.
+    void PrepareFrame(PlayableTraversalContext& context) override;
+    // Whether a preparation ran the update pass since the last ask (the ask
+    // clears it): the animator's own update then does not run it again.
+    bool TakePreparedUpdate()
+    {
+        const bool prepared = m_PreparedUpdate;
+        m_PreparedUpdate = false;
+        return prepared;
+    }
+    // The animator whose behaviours the preparation's state machines tell
+    // (null: none), and whose culling it follows.
+    void SetBehaviourAnimator(Animator* animator) { m_BehaviourAnimator = animator; }
+    Animator* GetBehaviourAnimator() const { return m_BehaviourAnimator; }
     // The tree's animation pass into the pose, over the values at rest;
     // appends the event windows of the weighted clips when given a list.
     void EvaluatePose(AnimatorPose& pose, std::vector<AnimationEventWindow>* windows);
@@ -133,23 +166,37 @@ public:
     // times its layer's weight, its side's and its clip's.
     void CollectEventWindows(std::vector<AnimationEventWindow>& windows, float weight = 1.0f) const;
     // Whether CollectEventWindows may find any: without clip events it never does.
-    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && m_FirstEvaluation != 0; }
+    bool MayHaveEventWindows() const { return IsReady() && m_AnyClipEvents && GetFirstEvaluationMarker() != 0; }
     // Whether an update has taken time since the controller was set (the
     // first-evaluation marker is not 0): its states then have messages due.
-    bool HasBeenUpdated() const { return m_FirstEvaluation != 0; }
+    bool HasBeenUpdated() const { return GetFirstEvaluationMarker() != 0; }
     // The animator has sent the messages of an update: the first update that
     // took time (marker 1) is over, and later updates tell no entry again
     // (marker 2). Until then every update is the first one.
     void AdvanceFirstEvaluation()
     {
-        if (IsReady() && m_FirstEvaluation == 1)
-            m_FirstEvaluation = 2;
+        if (IsReady() && m_Memory->m_FirstEval == 1)
+            m_Memory->m_FirstEval = 2;
     }
-    int32_t GetFirstEvaluationMarker() const { return m_FirstEvaluation; }
+    // The memory's "m_FirstEval" (0 while the playable plays no controller).
+    int32_t GetFirstEvaluationMarker() const { return m_Memory != nullptr ? m_Memory->m_FirstEval : 0; }
 
-    const StateMachineInstance* GetStateMachine(uint32_t index) const
+    // State machine `index`'s records; null without a controller or for a
+    // machine that does not exist.
+    uint32_t GetStateMachineCount() const { return m_Workspace != nullptr ? m_Workspace->stateMachineCount : 0; }
+    StateMachineMemory* GetStateMachineMemory(uint32_t index) const
     {
-        return m_Instance != nullptr && index < m_Instance->machineCount ? m_Instance->machines[index] : nullptr;
+        return m_Memory != nullptr && index < m_Memory->m_StateMachineMemory.count
+                   ? m_Memory->m_StateMachineMemory[index].Get()
+                   : nullptr;
+    }
+    StateMachineWorkspace* GetStateMachineWorkspace(uint32_t index) const
+    {
+        return index < GetStateMachineCount() ? m_Workspace->stateMachineWorkspaces[index] : nullptr;
+    }
+    StateMachineOutput* GetStateMachineOutput(uint32_t index) const
+    {
+        return index < GetStateMachineCount() ? m_Workspace->stateMachineOutputs[index] : nullptr;
     }
     uint32_t GetCurrentStateNameID(int layer) const;
     const ControllerConstant* GetConstant() const { return m_Constant; }
@@ -197,6 +244,18 @@ public:
     // between animators; null when there is none.
     NovaBehaviour* GetStateMachineBehaviour(uint32_t index) const;
     size_t GetStateMachineBehaviourCount() const { return m_BehaviourInstances.size(); }
+    // What the state machines' behaviour sender asks: valid while the memory
+    // exists; this playback's behaviour instances (one per entry of the
+    // controller's behaviour list, in its order) and whether there are any;
+    // the controller's description of which states they sit on (null
+    // without a controller).
+    bool IsValid() const { return m_Memory != nullptr; }
+    bool HasStateMachineBehaviours() const { return !m_BehaviourInstances.empty(); }
+    const std::vector<InstanceID>& GetStateMachineBehaviours() const { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const
+    {
+        return m_Controller != nullptr && IsValid() ? &m_Controller->GetBehaviourRanges() : nullptr;
+    }
 
     // Whether a curve of the controller's clips (a float curve of the
     // Animator class whose attribute is the parameter's id) drives the
@@ -209,7 +268,7 @@ public:
     // with as many clip playables as its machine's largest blend tree and a
     // hold pose last. A controller without a constant builds none.
     void BuildGraph();
-    // The tree goes with the playable.
+    // The tree, the behaviour instances and the records go with the playable.
     void Cleanup() override;
     // The graph destroys the layer mixer with its whole input tree.
     void DestroyGraph();
@@ -294,10 +353,19 @@ private:
     // What a frame's update and evaluation read comes first, right after the
     // node's own clock, so that it takes as few lines as it can.
     const ControllerConstant* m_Constant = nullptr;
-    // The parameter values, consumed triggers, layer requests, state machines
-    // and clip sampling state, in one block; m_Values is its values.
-    ControllerInstance* m_Instance = nullptr;
+    // The playback state, the memory and the workspace (see
+    // GetPlaybackState); m_Values is the memory's parameter values.
+    ControllerPlaybackState* m_PlaybackState = nullptr;
+    ControllerMemory* m_Memory = nullptr;
+    ControllerWorkspace* m_Workspace = nullptr;
     ValueArray* m_Values = nullptr;
+    // Whether every state machine has its three records.
+    bool HasMachineRecords() const;
+    void FreeControllerData();
+    // Every consumed-trigger mark cleared.
+    void ClearConsumedTriggers();
+    Animator* m_BehaviourAnimator = nullptr;
+    bool m_PreparedUpdate = false;
     // The clips, their lengths, their binding set and, per clip, whether it
     // has a value for every slot of every kind: the same for every
     // playable of these clips, so all of them share one record (m_Shared).
@@ -308,10 +376,6 @@ private:
     // The map of the binding set that clip 0 reads through (0 for its own set).
     uint32_t m_MapOffset = 0;
     uint32_t m_ClipCount = 0;
-    // The first-evaluation marker: 0 until an update takes time (states then
-    // report updates and their clips give no events), 1 in that update, 2
-    // in every later one.
-    int32_t m_FirstEvaluation = 0;
     // Whether some clip has events: without any, no window is ever gathered.
     bool m_AnyClipEvents = false;
     // Whether some parameter is a trigger: only a trigger is ever marked used,
@@ -320,24 +384,18 @@ private:
     // The controller's flag, kept: a playable waiting to be flushed may outlive
     // its controller and is still asked by a threadability check.
     bool m_MultiThreaded = true;
-    // Whether m_TimingWeightsHere holds every timing weight (next to the
-    // other flags, so that what an update reads ends a line sooner).
-    bool m_TimingWeightsHeldHere = true;
     // Per machine, the layer that owns its motion set 0 and so carries its
-    // requests, and where its timing weights start; the timing weights of
-    // every machine one after the other (per motion set: 1 for motion set 0,
-    // a synced layer's weight when it affects the timing, else 0). All are
-    // fixed when the controller is set. The first few are kept here as well,
-    // where the update reads them while they are all there is (nearly always
-    // one machine of one motion set), instead of in lines of their own.
+    // requests, fixed when the controller is set. The first few are kept
+    // here as well, where the update reads them while they are all there is
+    // (nearly always one machine), instead of in lines of their own.
     static constexpr size_t kHeldHere = 2;
     int32_t m_MachineOwnersHere[kHeldHere] = {};
-    uint32_t m_TimingOffsetsHere[kHeldHere] = {};
-    float m_TimingWeightsHere[kHeldHere] = {};
-
     std::vector<int32_t> m_MachineOwners;
-    std::vector<uint32_t> m_TimingOffsets;
-    std::vector<float> m_TimingWeights;
+    // Machine `machine`'s timing weight per motion set, written into the
+    // workspace's motion-set weights from the memory's layer weights: 1 for
+    // motion set 0, a synced layer's weight when it affects the timing, else
+    // 0; null for a machine without motion sets.
+    const float* TimingWeights(uint32_t machine);
     anivex::memory::AnivexAllocator m_Allocator{kMemAnimation};
     AnimatorController* m_Controller = nullptr;
     std::vector<float> m_PreviousClipTimes;

@@ -117,6 +117,9 @@ public:
         kChanged = 1u << 1,
         kBound = 1u << 2,
         kPrePassPending = 1u << 3,
+        // A frozen or held pose below is to be captured after this
+        // evaluation (set by a controller playable's update).
+        kPoseCapturePending = 1u << 4,
     };
     explicit AnimationPlayable(ScriptingClassPtr klass) : Playable(klass, kPlayableKindAnimation) {}
     AnimationPlayable* AsAnimationPlayable() override { return this; }

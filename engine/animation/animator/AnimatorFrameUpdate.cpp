@@ -341,12 +341,20 @@ void UpdateOtherControllerPlayables(Batch& batch)
             std::find(done.begin(), done.end(), controller) != done.end())
             continue;
         done.push_back(controller);
+        // One whose graph's preparation ran its state machines this frame is
+        // not run again.
+        const bool prepared = controller->TakePreparedUpdate();
         const PlayableGraph* graph = output->GetGraph();
         const float deltaTime = graph ? float(graph->GetLastDeltaTime()) : 0.0f;
         // State machines that make script calls tell the behaviours of the
         // nested machines they enter and leave, as the animator's own do.
         StateMachineMessageSender sender(*a, *controller);
-        if (sender.HasBehaviours())
+        if (prepared)
+        {
+            if (!sender.HasBehaviours())
+                controller->AdvanceFirstEvaluation();
+        }
+        else if (sender.HasBehaviours())
         {
             ForbidImmediateDestroy forbid;
             controller->UpdateStateMachines(deltaTime, 1.0f, &sender);

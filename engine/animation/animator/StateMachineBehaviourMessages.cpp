@@ -136,9 +136,11 @@ bool GatherAudience(Animator& animator, AnimatorControllerPlayable* playable, ui
                     BehaviourAudience& audience)
 {
     AnimatorController* controller = playable ? playable->GetController() : nullptr;
-    if (controller == nullptr)
+    const StateMachineBehaviourVectorDescription* description =
+        controller != nullptr ? playable->GetStateMachineBehaviourVectorDescription() : nullptr;
+    if (description == nullptr)
         return false;
-    const StateMachineBehaviourVectorDescription& ranges = controller->GetBehaviourRanges();
+    const StateMachineBehaviourVectorDescription& ranges = *description;
     const StateRange* range = ranges.FindRange(fullPathID, layer);
     if (range == nullptr)
         return false;
@@ -254,7 +256,7 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 
 bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playable, uint32_t mask, bool& stop)
 {
-    if (playable == nullptr || !playable->IsReady())
+    if (playable == nullptr || !playable->IsValid() || !playable->IsReady())
         return false;
     const bool own = playable == m_ControllerPlayable;
     const PlayableHandle handle = playable->GetHandle();
@@ -262,7 +264,7 @@ bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playabl
     bool sent = false;
     for (uint32_t m = 0; m < constant.m_StateMachineArray.count; ++m)
     {
-        const StateMachineInstance* machine = playable->GetStateMachine(m);
+        const StateMachineWorkspace* machine = playable->GetStateMachineWorkspace(m);
         if (machine == nullptr)
             continue;
         for (uint32_t l = 0; l < constant.m_LayerArray.count; ++l)
@@ -270,7 +272,7 @@ bool Animator::SendPlayableBehaviourMessages(AnimatorControllerPlayable* playabl
             if (constant.m_LayerArray[l]->m_StateMachineIndex != m)
                 continue;
             // Copied: a behaviour may run the state machine again.
-            const StateMachineWorkspace ws = machine->workspace;
+            const StateMachineWorkspace ws = *machine;
             const bool finished = ws.transitionFinishedThisUpdate;
             // In this order: the current side's messages (for the state a
             // finished transition left), the interrupted side's (for the

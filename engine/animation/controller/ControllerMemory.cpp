@@ -26,10 +26,10 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
         return nullptr;
     StateMachineMemory* m = new (at) StateMachineMemory();
     m->m_MotionSetCount = constant.m_MotionSetCount;
-    m->m_CurrentStateIndex = int32_t(constant.m_DefaultState);
+    m->m_CurrentStateIndex = constant.m_DefaultState;
     if (constant.m_MotionSetCount != 0)
-        m->m_MotionSetAutoWeightArray =
-            static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * constant.m_MotionSetCount, 4));
+        m->m_MotionSetAutoWeightArray.Set(
+            static_cast<float*>(AllocateZeroed(allocator, sizeof(float) * constant.m_MotionSetCount, 4)));
     return m;
 }
 } // namespace
@@ -74,8 +74,8 @@ void DestroyControllerMemory(ControllerMemory* memory, Allocator& allocator)
         for (uint32_t i = 0; i < memory->m_StateMachineMemory.count; ++i)
             if (StateMachineMemory* m = slots[i].Get())
             {
-                if (m->m_MotionSetAutoWeightArray != nullptr)
-                    allocator.Deallocate(m->m_MotionSetAutoWeightArray);
+                if (float* weights = m->m_MotionSetAutoWeightArray.Get())
+                    allocator.Deallocate(weights);
                 allocator.Deallocate(m);
             }
     }
@@ -93,7 +93,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     if (at == nullptr)
         return nullptr;
     ControllerWorkspace* w = new (at) ControllerWorkspace();
-    const uint32_t machines = constant.m_StateMachineArray.count;
+    uint32_t machines = constant.m_StateMachineArray.count;
     w->stateMachineCount = machines;
     if (machines != 0)
     {
@@ -112,10 +112,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
         for (const ValueConstant& v : values->m_ValueArray)
             if (v.m_Type == kValueBool || v.m_Type == kValueTrigger)
                 ++triggers;
-    if (triggers != 0)
-        w->triggerConsumed = static_cast<uint8_t*>(AllocateZeroed(allocator, triggers, 1));
     if (w->stateMachineWorkspaces == nullptr || w->stateMachineOutputs == nullptr)
-        return w;
+        machines = 0;
     for (uint32_t i = 0; i < machines; ++i)
     {
         // The largest tree any state uses for any motion set.
@@ -127,13 +125,18 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
                     nodes = std::max(nodes, tree->m_NodeArray.count);
         w->stateMachineWorkspaces[i] = CreateStateMachineWorkspace(machine, nodes, allocator);
         w->stateMachineOutputs[i] = CreateStateMachineOutput(machine, nodes, allocator);
+    }
+    // The consumed-trigger marks come last; every output reads the
+    // parameters and writes its marks there.
+    if (triggers != 0)
+        w->triggerConsumed = static_cast<uint8_t*>(AllocateZeroed(allocator, triggers, 1));
+    for (uint32_t i = 0; i < machines; ++i)
         if (StateMachineOutput* o = w->stateMachineOutputs[i])
         {
             o->parameters = constant.m_Values.Get();
             o->args.parameters = o->parameters;
             o->triggersConsumed = w->triggerConsumed;
         }
-    }
     return w;
 }
 

@@ -274,12 +274,13 @@ StateMachineInstance* CreateStateMachineInstanceIn(const StateMachineConstant& c
         return nullptr;
     StateMachineInstance* inst = new (at) StateMachineInstance();
     StateMachineMemory* m = new (a.Allocate(sizeof(StateMachineMemory), 8)) StateMachineMemory();
-    m->m_CurrentStateIndex = int32_t(c.m_DefaultState);
+    m->m_CurrentStateIndex = c.m_DefaultState;
     m->m_MotionSetCount = c.m_MotionSetCount;
     if (c.m_MotionSetCount != 0)
     {
-        m->m_MotionSetAutoWeightArray = static_cast<float*>(a.Allocate(sizeof(float) * c.m_MotionSetCount, 4));
-        std::fill_n(m->m_MotionSetAutoWeightArray, c.m_MotionSetCount, 0.0f);
+        float* weights = static_cast<float*>(a.Allocate(sizeof(float) * c.m_MotionSetCount, 4));
+        std::fill_n(weights, c.m_MotionSetCount, 0.0f);
+        m->m_MotionSetAutoWeightArray.Set(weights);
     }
     inst->memory = m;
     const uint32_t plainCount = PlainLeafTableCount(c, capacity);
@@ -1105,7 +1106,7 @@ struct Evaluation
             EvaluateTransition(t, now, prev, r);
             anyExamined = true;
             lastOvershoot = r.overshoot;
-            if (r.found && int32_t(t.m_DestinationState) == m.m_CurrentStateIndex && !m.m_InTransition &&
+            if (r.found && t.m_DestinationState == m.m_CurrentStateIndex && !m.m_InTransition &&
                 !t.m_CanTransitionToSelf)
                 r.found = false;
             if (!r.found)
@@ -1193,7 +1194,7 @@ struct Evaluation
         }
         const int kind = m.m_TransitionSourceStateIndex == -1
                              ? 0
-                             : (m.m_TransitionSourceStateIndex == m.m_CurrentStateIndex ? 1 : 2);
+                             : (m.m_TransitionSourceStateIndex == int32_t(m.m_CurrentStateIndex) ? 1 : 2);
         int limit = -1; // none
         if (active != nullptr)
         {
@@ -1335,7 +1336,7 @@ struct Evaluation
 
     void AutoWeights()
     {
-        float* autoWeights = m.m_MotionSetAutoWeightArray;
+        float* autoWeights = m.m_MotionSetAutoWeightArray.Get();
         for (uint32_t k = 0, n = std::min(m.m_MotionSetCount, ws.mixerCount); k < n; ++k)
             autoWeights[k] = Plays(k, kCurrent) ? 1.0f : 0.0f;
     }
@@ -1600,24 +1601,38 @@ struct Evaluation
 } // namespace
 
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineWorkspace& workspace, StateMachineMemory& memory, StateMachineOutput& output)
+{
+    if (input.values == nullptr)
+        return;
+    Evaluation e{constant, input, workspace, memory, output, *input.values};
+    e.Run();
+}
+
+void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                            StateMachineWorkspace& workspace, StateMachineMemory& memory, StateMachineOutput& output)
+{
+    if (input.values == nullptr || constant.m_StateConstantArray.count == 0)
+        return;
+    StateMachineInput initial = input;
+    initial.deltaTime = 0;
+    initial.speed = 1;
+    Evaluation e{constant, initial, workspace, memory, output, *input.values};
+    e.BindStateClips(kCurrent);
+    e.EvaluateState(kCurrent, workspace.currentMessages, false);
+    e.AutoWeights();
+}
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineInstance& instance)
 {
-    if (input.values == nullptr || instance.memory == nullptr)
-        return;
-    Evaluation e{constant, input, instance.workspace, *instance.memory, instance.output, *input.values};
-    e.Run();
+    if (instance.memory != nullptr)
+        EvaluateStateMachine(constant, input, instance.workspace, *instance.memory, instance.output);
 }
 
 void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                             StateMachineInstance& instance)
 {
-    if (input.values == nullptr || instance.memory == nullptr || constant.m_StateConstantArray.count == 0)
-        return;
-    StateMachineInput initial = input;
-    initial.deltaTime = 0;
-    initial.speed = 1;
-    Evaluation e{constant, initial, instance.workspace, *instance.memory, instance.output, *input.values};
-    e.BindStateClips(kCurrent);
-    e.EvaluateState(kCurrent, instance.workspace.currentMessages, false);
-    e.AutoWeights();
+    if (instance.memory != nullptr)
+        InitializeStateMachine(constant, input, instance.workspace, *instance.memory, instance.output);
 }

@@ -36,14 +36,16 @@ size_t ValueArrayCopyBytes(const ValueArray& source);
 void DestroyValueArray(ValueArray* values, anivex::memory::Allocator& allocator);
 int32_t FindParameter(const ValueArrayConstant* parameters, uint32_t id);
 
-struct StateMachineMemory
+// Linked by a self-relative pointer to its auto weights: the record and its
+// weights move as plain bytes with the rest of the controller's memory.
+struct alignas(8) StateMachineMemory
 {
     uint32_t m_MotionSetCount = 0;
-    float* m_MotionSetAutoWeightArray = nullptr;
-    int32_t m_CurrentStateIndex = 0;
-    int32_t m_NextStateIndex = 0;
-    int32_t m_ExitStateIndex = 0;
-    int32_t m_InterruptedStateIndex = 0;
+    OffsetPtr<float> m_MotionSetAutoWeightArray; // one per motion set; null without any
+    uint32_t m_CurrentStateIndex = 0;
+    uint32_t m_NextStateIndex = 0;
+    uint32_t m_ExitStateIndex = 0;
+    uint32_t m_InterruptedStateIndex = 0;
     int32_t m_TransitionIndex = -1;
     int32_t m_TransitionSourceStateIndex = -1;
     uint32_t m_TransitionType = 1;
@@ -252,6 +254,13 @@ int32_t FindStateIndex(const StateMachineConstant& constant, uint32_t id);
 bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* parameters,
                        const ValueArray& values);
 
+// One update (and the first one, at delta time 0 and speed 1) of one state
+// machine over its workspace, memory and output.
+void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                            StateMachineWorkspace& workspace, StateMachineMemory& memory, StateMachineOutput& output);
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineWorkspace& workspace, StateMachineMemory& memory, StateMachineOutput& output);
+// The same over the records of one instance.
 void InitializeStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                             StateMachineInstance& instance);
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,

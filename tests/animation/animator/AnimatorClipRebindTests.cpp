@@ -221,15 +221,15 @@ TEST(AnimatorClipRebind, AnInterruptedTransitionKeepsItsFrozenPoseOverTheNewClip
         EXPECT_NEAR(step(), 1.25f, 1e-5f);
         playable.SetTrigger(Id("toC"));
         EXPECT_NEAR(step(), 1.25f, 1e-5f);
-        ASSERT_TRUE(playable.GetStateMachine(0)->memory->m_InInterruptedTransition);
+        ASSERT_TRUE(playable.GetStateMachineMemory(0)->m_InInterruptedTransition);
         EXPECT_NEAR(step(), 1.9375f, 1e-5f);
 
         const uint64_t stamp = playable.GetBindingStamp();
         controller->m_AnimationClips[2] = PPtr<AnimationClip>(clips[3]);
         playable.RebindStateClips();
         EXPECT_NE(playable.GetBindingStamp(), stamp);
-        EXPECT_TRUE(playable.GetStateMachine(0)->memory->m_InInterruptedTransition);
-        EXPECT_TRUE(playable.GetStateMachine(0)->workspace.mixers[0].frozenAtCurrent);
+        EXPECT_TRUE(playable.GetStateMachineMemory(0)->m_InInterruptedTransition);
+        EXPECT_TRUE(playable.GetStateMachineWorkspace(0)->mixers[0].frozenAtCurrent);
         playable.EvaluatePose(pose, nullptr);
         EXPECT_NEAR(SlotValue(playable, pose, "f"), 2.9375f, 1e-5f);
         EXPECT_NEAR(step(), 4.625f, 1e-5f);

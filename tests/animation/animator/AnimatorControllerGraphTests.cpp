@@ -11,6 +11,7 @@
 
 #include "engine/animation/animator/AnimationClipPlayable.h"
 #include "engine/animation/animator/AnimationMixerPlayables.h"
+#include "engine/animation/animator/AnimationPlayableOutput.h"
 #include "engine/animation/animator/AnimatorControllerPlayable.h"
 #include "engine/animation/director/PlayableGraph.h"
 #include "engine/animation/director/PlayableGraphRegistry.h"
@@ -182,18 +183,80 @@ TEST_F(ControllerGraphTest, TheTreeHasALayerMixerAStateMachineMixerPerLayerAndCl
     EXPECT_FALSE(layers->HasFlag(Playable::kConnectionsChanged));
 }
 
-// The tree's clip playables sample the clips with their own records: the
-// controller's block of update records holds no sampling record of a clip.
-TEST_F(ControllerGraphTest, TheUpdateRecordsHoldNoSamplingRecordOfTheClips)
+// The tree's clip playables sample the clips with their own records; the
+// playable's own records are the playback state (speed 1, a request per
+// layer), the memory (each layer at its default weight, a memory per state
+// machine with an auto weight per motion set) and the workspace (per machine
+// an output sized for its largest tree, the timing weights of the machine
+// with the most motion sets, no consumed-trigger marks without a bool).
+TEST_F(ControllerGraphTest, TheRecordsAreThePlaybackStateTheMemoryAndTheWorkspace)
 {
     AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
     ASSERT_TRUE(p->IsReady());
-    const ControllerInstance* records = p->GetControllerInstance();
-    ASSERT_NE(records, nullptr);
-    EXPECT_EQ(records->layerCount, 3u);
-    EXPECT_EQ(records->clipCount, 0u);
-    EXPECT_EQ(records->clipMemories, nullptr);
-    EXPECT_EQ(records->clipOutputs, nullptr);
+    const ControllerPlaybackState* playback = p->GetPlaybackState();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->speed, 1.0f);
+    ASSERT_NE(playback->layerStateRequests, nullptr);
+    for (int l = 0; l < 3; ++l)
+        EXPECT_EQ(playback->layerStateRequests[l].stateID, 0u) << l;
+
+    const ControllerMemory* memory = p->GetControllerMemory();
+    ASSERT_NE(memory, nullptr);
+    ASSERT_EQ(memory->m_LayerWeights.count, 3u);
+    const float weights[] = {0.2f, 0.4f, 0.7f};
+    for (uint32_t l = 0; l < 3; ++l)
+        EXPECT_FLOAT_EQ(memory->m_LayerWeights[l], weights[l]) << l;
+    ASSERT_EQ(memory->m_StateMachineMemory.count, 2u);
+    const uint32_t motionSets[] = {2, 1};
+    const uint32_t capacities[] = {3, 1};
+    for (uint32_t m = 0; m < 2; ++m)
+    {
+        const StateMachineMemory* machine = memory->m_StateMachineMemory[m].Get();
+        ASSERT_NE(machine, nullptr) << m;
+        EXPECT_EQ(machine, p->GetStateMachineMemory(m));
+        EXPECT_EQ(machine->m_MotionSetCount, motionSets[m]);
+        EXPECT_NE(machine->m_MotionSetAutoWeightArray.Get(), nullptr);
+    }
+    ASSERT_NE(memory->m_Values.Get(), nullptr);
+    EXPECT_EQ(memory->m_Values->m_FloatValues.count, 1u);
+
+    const ControllerWorkspace* workspace = p->GetControllerWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(workspace->stateMachineCount, 2u);
+    EXPECT_EQ(workspace->triggerConsumed, nullptr);
+    EXPECT_NE(workspace->motionSetWeights, nullptr);
+    for (uint32_t m = 0; m < 2; ++m)
+    {
+        ASSERT_NE(workspace->stateMachineOutputs[m], nullptr) << m;
+        ASSERT_NE(workspace->stateMachineWorkspaces[m], nullptr) << m;
+        EXPECT_EQ(workspace->stateMachineOutputs[m]->capacity, capacities[m]) << m;
+        EXPECT_EQ(workspace->stateMachineWorkspaces[m]->mixerCount, motionSets[m]) << m;
+    }
+}
+
+// The layer weights the update lays onto the layer mixer are the memory's:
+// written there, the next update takes them (layer 0 still weighs 1); the
+// synced layer's motion set plays, so its port is its weight times 1.
+TEST_F(ControllerGraphTest, TheUpdateTakesTheLayerWeightsFromTheMemory)
+{
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
+    ASSERT_TRUE(p->IsReady());
+    ControllerMemory* memory = p->GetControllerMemory();
+    ASSERT_NE(memory, nullptr);
+    memory->m_LayerWeights[0] = 0.5f;
+    memory->m_LayerWeights[1] = 0.9f;
+    memory->m_LayerWeights[2] = 0.25f;
+    NoMessages sender;
+    p->UpdateStateMachines(0.1f, 1.0f, &sender);
+    AnimationLayerMixerPlayable* layers = p->GetLayerMixer();
+    ASSERT_NE(layers, nullptr);
+    const float expected[] = {1.0f, 0.9f, 0.25f};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("layer " + std::to_string(i));
+        EXPECT_FLOAT_EQ(layers->GetInputWeight(i), expected[i]);
+        EXPECT_FLOAT_EQ(layers->GetLayerWeight(i), expected[i]);
+    }
 }
 
 TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTheTree)
@@ -233,7 +296,7 @@ TEST_F(ControllerGraphTest, AnUpdatePutsTheStatesClipsTheirWeightsAndTimesIntoTh
         EXPECT_FLOAT_EQ(clip->GetTimeScale(), 1.0f);
         EXPECT_NEAR(clip->GetStateInfo().normalizedTime, 0.25f, 1e-6f);
         EXPECT_FLOAT_EQ(clip->GetStateInfo().speed, 1.0f);
-        EXPECT_EQ(clip->GetStateInfo().memory, p->GetStateMachine(0)->memory);
+        EXPECT_EQ(clip->GetStateInfo().memory, p->GetStateMachineMemory(0));
         EXPECT_EQ(uint32_t(clip->GetStateInfo().nameId), Id("Tree"));
     }
     // The synced layer's mixer plays the same tree for its own motion set.
@@ -369,6 +432,49 @@ struct Step
 //   1000 = 526.25; 1000; 1000.
 // On a second layer of weight 0.5 over a base layer holding 0, each value
 // halves.
+// An update that leaves a transition interrupted (its frozen pose shown)
+// asks for the poses to be captured after the evaluation; capturing them
+// answers it, and an update without an interrupted transition or a held
+// pose asks nothing.
+TEST_F(ControllerGraphTest, AnInterruptedTransitionAsksForThePosesToBeCaptured)
+{
+    AnimationClip* a = HeldClip(0);
+    AnimationClip* b = HeldClip(10);
+    AnimationClip* c = HeldClip(100);
+    clips.insert(clips.end(), {a, b, c});
+    Controller d;
+    d.parameters = {{"b", kValueBool}, {"c", kValueBool}};
+    StateMachine sm;
+    State sa = ClipState("A", 0);
+    Transition toB = On(1, "b", 1.0f, false);
+    toB.interruptionSource = kInterruptionSource;
+    sa.transitions = {On(2, "c", 0.5f, true), toB};
+    sm.states = {sa, ClipState("B", 1), ClipState("C", 2)};
+    d.stateMachines.push_back(sm);
+    d.layers.push_back(Layer{"Base", 0, 1, 0});
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {a, b, c}));
+    ASSERT_TRUE(p->IsReady());
+    NoMessages sender;
+    p->UpdateStateMachines(0, 1.0f, &sender);
+    EXPECT_FALSE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+    p->SetBool(Id("b"), true);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    ASSERT_TRUE(p->IsLayerInTransition(0));
+    EXPECT_FALSE(p->GetLayerStateMachineMemory(0)->m_InInterruptedTransition);
+    EXPECT_FALSE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+    p->SetBool(Id("c"), true);
+    p->UpdateStateMachines(0.25f, 1.0f, &sender);
+    ASSERT_TRUE(p->GetLayerStateMachineMemory(0)->m_InInterruptedTransition);
+    EXPECT_TRUE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+    AnimatorEvaluationBlock state;
+    state.bindingSet = p->GetBindingSet();
+    AnimatorPassOutput tree;
+    EvaluationPassContext context;
+    RunEvaluationPass(p->GetHandle(), 1.0f, state, context, tree, kAnimationPass);
+    p->CapturePoses(state, tree);
+    EXPECT_FALSE(p->HasAnimationFlag(AnimationPlayable::kPoseCapturePending));
+}
+
 TEST_F(ControllerGraphTest, TheTreesPassGivesTheFrozenPoseBlendsOfAnInterruptedTransition)
 {
     AnimationClip* a = HeldClip(0);
@@ -727,4 +833,106 @@ TEST_F(ControllerGraphTest, OnlyAClipPlayableWhoseClipIsBoundGivesItsWindow)
             EXPECT_TRUE(windows.empty());
         graph->DestroyPlayable(playable->GetHandle());
     }
+}
+
+// The graph's preparation of a frame runs the state machines once, with the
+// frame's delta time, with no animator to update them. State A plays a clip
+// of 1 s and leaves for B at exit time 0.5 over 0.25 of A's length; frames of
+// 0.2 s: A stands at 0.2 and 0.4 after the first two; the third crosses 0.5
+// 0.1 s past the exit time, so the transition starts 0.1 s in (B at 0.1);
+// the fourth takes it to 0.3 s of its 0.25 s: B is current at 0.3, and 0.5
+// a frame later. Machines run twice a frame would be past the exit time
+// after two frames; machines the preparation does not run stay at 0.
+TEST_F(ControllerGraphTest, PreparingTheGraphRunsTheStateMachinesOncePerFrame)
+{
+    Controller d;
+    State a, b;
+    a.name = "A";
+    a.tree.resize(1);
+    a.tree[0].clip = 0;
+    b.name = "B";
+    b.tree.resize(1);
+    b.tree[0].clip = 1;
+    Transition onward;
+    onward.destination = 1;
+    onward.hasExitTime = true;
+    onward.exitTime = 0.5f;
+    onward.duration = 0.25f;
+    a.transitions = {onward};
+    StateMachine sm;
+    sm.states = {a, b};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorControllerPlayable* p = NewPlayable(Make(d, {Clip(0), Clip(1)}));
+    ASSERT_TRUE(p->IsReady());
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "Out");
+    output->SetSourcePlayable(p);
+    graph->Play();
+    EXPECT_EQ(p->GetFirstEvaluationMarker(), 0);
+
+    struct Row
+    {
+        const char* current;
+        float time;
+        bool inTransition;
+    };
+    const Row rows[] = {
+        {"A", 0.2f, false}, {"A", 0.4f, false}, {"A", 0.6f, true}, {"B", 0.3f, false}, {"B", 0.5f, false}};
+    for (size_t frame = 0; frame < std::size(rows); ++frame)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame + 1));
+        graph->EvaluateImmediately(0.2);
+        const Row& r = rows[frame];
+        EXPECT_EQ(p->GetFirstEvaluationMarker(), 1);
+        EXPECT_EQ(p->GetCurrentStateNameID(0), Id(r.current));
+        EXPECT_EQ(p->IsLayerInTransition(0), r.inTransition);
+        AnimatorStateInfoData info;
+        ASSERT_TRUE(p->GetLayerStateInfo(0, kStateInfoCurrent, info));
+        EXPECT_NEAR(info.normalizedTime, r.time, 1e-5f);
+        if (r.inTransition)
+        {
+            ASSERT_TRUE(p->GetLayerStateInfo(0, kStateInfoNext, info));
+            EXPECT_EQ(uint32_t(info.nameHash), Id("B"));
+            EXPECT_NEAR(info.normalizedTime, 0.1f, 1e-5f);
+        }
+    }
+}
+
+// What the state machines' behaviour sender asks of the playable: valid
+// while its memory exists (not for a controller without a constant, nor
+// after its clean-up), no behaviours for a controller without any, and the
+// controller's own description of where they sit.
+TEST_F(ControllerGraphTest, TheSenderQueriesFollowTheMemoryAndTheController)
+{
+    AnimatorController* controller = Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)});
+    AnimatorControllerPlayable* p = NewPlayable(controller);
+    EXPECT_TRUE(p->IsValid());
+    EXPECT_FALSE(p->HasStateMachineBehaviours());
+    EXPECT_TRUE(p->GetStateMachineBehaviours().empty());
+    EXPECT_EQ(p->GetStateMachineBehaviourVectorDescription(), &controller->GetBehaviourRanges());
+    p->Cleanup();
+    EXPECT_FALSE(p->IsValid());
+    EXPECT_EQ(p->GetStateMachineBehaviourVectorDescription(), nullptr);
+
+    AnimatorController* empty = CreateObjectFromCode<AnimatorController>();
+    controllers.push_back(empty);
+    AnimatorControllerPlayable* q = NewPlayable(empty);
+    EXPECT_FALSE(q->IsValid());
+    EXPECT_EQ(q->GetStateMachineBehaviourVectorDescription(), nullptr);
+}
+
+// The update by delta time alone runs at the playback state's speed: at 3, a
+// tenth of a second takes the extra layer's leaf (1 s) to 0.3; without an
+// animator its machines tell no behaviour.
+TEST_F(ControllerGraphTest, TheUpdateByDeltaTimeRunsAtThePlaybackStatesSpeed)
+{
+    AnimatorControllerPlayable* p = NewPlayable(Make(ThreeLayers(), {Clip(0), Clip(10), Clip(100)}));
+    ASSERT_TRUE(p->IsReady());
+    p->GetPlaybackState()->speed = 3.0f;
+    p->UpdateStateMachines(0.1f);
+    AnimatorStateInfoData info;
+    ASSERT_TRUE(p->GetLayerStateInfo(2, kStateInfoCurrent, info));
+    EXPECT_EQ(uint32_t(info.nameHash), Id("Leaf"));
+    EXPECT_NEAR(info.normalizedTime, 0.3f, 1e-5f);
+    EXPECT_EQ(p->GetFirstEvaluationMarker(), 1);
 }

@@ -360,7 +360,7 @@ TEST(AnimatorEventWeights, TheFirstEvaluationIsTheFirstUpdateThatTakesTime)
         for (size_t u = 0; u < c.steps.size(); ++u)
         {
             playable.UpdateStateMachines(c.steps[u], 1.0f, &sender);
-            EXPECT_EQ(playable.GetStateMachine(0)->workspace.currentMessages, c.messages[u])
+            EXPECT_EQ(playable.GetStateMachineWorkspace(0)->currentMessages, c.messages[u])
                 << c.steps.size() << " steps, update " << u << (c.told ? "" : ", not told");
             std::vector<AnimationEventWindow> windows;
             playable.CollectEventWindows(windows);

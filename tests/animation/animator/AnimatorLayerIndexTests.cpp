@@ -52,8 +52,8 @@ TEST(AnimatorLayerIndex, IndicesOutsideTheLayersAreRefusedWithAWarning)
         EXPECT_EQ(playable.GetLayerStateMachineConstant(0),
                   controller->GetControllerConstant(true)->m_StateMachineArray[0].Get());
         EXPECT_EQ(playable.GetLayerStateMachineConstant(1), playable.GetLayerStateMachineConstant(0));
-        EXPECT_EQ(playable.GetLayerStateMachineMemory(0), playable.GetStateMachine(0)->memory);
-        EXPECT_EQ(playable.GetLayerStateMachineMemory(1), playable.GetStateMachine(0)->memory);
+        EXPECT_EQ(playable.GetLayerStateMachineMemory(0), playable.GetStateMachineMemory(0));
+        EXPECT_EQ(playable.GetLayerStateMachineMemory(1), playable.GetStateMachineMemory(0));
         EXPECT_EQ(playable.GetLayerStateMachineMemory(2), nullptr);
         EXPECT_EQ(playable.GetLayerStateMachineConstant(-1), nullptr);
         {

@@ -2479,7 +2479,7 @@ TEST(AnimatorControllerPlayableTest, OnlyTriggersAreResetOnceTheyFire)
             EXPECT_EQ(c.type == kValueTrigger ? playable.SetTrigger(Id("go")) : playable.SetBool(Id("go"), true),
                       kParameterWritten);
             playable.UpdateStateMachines(0.1f, 1.0f, &sender);
-            EXPECT_TRUE(playable.GetStateMachine(0)->memory->m_InTransition) << c.type;
+            EXPECT_TRUE(playable.GetStateMachineMemory(0)->m_InTransition) << c.type;
             EXPECT_EQ(playable.GetBool(Id("go")), c.setAfterUpdate) << c.type;
         }
         Object::DestroyObject(controller);
@@ -3194,7 +3194,7 @@ TEST(AnimatorControllerPlayableTest, TheStatesEnterAsTheControllerIsSetAndTheFir
         AnimatorControllerPlayable& playable = *playableHost;
         playable.SetController(controller);
         ASSERT_TRUE(playable.IsReady());
-        const StateClipInput& input = playable.GetStateMachine(0)->workspace.mixers[0].sides[0]->inputs[0];
+        const StateClipInput& input = playable.GetStateMachineWorkspace(0)->mixers[0].sides[0]->inputs[0];
         AnimatorStateInfoData info;
         const struct Step
         {
@@ -3277,7 +3277,7 @@ TEST(AnimatorControllerPlayableTest, AStateSamplesItsClipAtItsTimeInsideTheClipW
             {
                 playable.UpdateStateMachines(s.dt, 1.0f, &sender);
                 const std::string at = std::string(loop ? "looping" : "clamped") + " at " + std::to_string(s.localTime);
-                const MotionSetMixer& mixer = playable.GetStateMachine(0)->workspace.mixers[0];
+                const MotionSetMixer& mixer = playable.GetStateMachineWorkspace(0)->mixers[0];
                 ASSERT_EQ(mixer.sides[0]->inputs[0].localTime, s.localTime) << at;
                 pose.floats[0] = 9.0f;
                 ASSERT_TRUE(playable.EvaluateWholePose(pose, nullptr, playable.GetBindingStamp())) << at;
@@ -3588,4 +3588,29 @@ TEST_F(AnimatorTest, AClipPlayableReportsTheClipTimeItCoveredForEvents)
     EXPECT_EQ(windows[0].clipInfo.weight, 0.0f);
     EXPECT_NEAR(windows[0].previousTime, 0.875f - 0.000001f, 1e-7f);
     walk->m_Events.clear();
+}
+
+// In the frame loop the graph's preparation runs the animator's state
+// machines, once a frame, at the playback state's speed: with speed 2 Idle
+// (1 s) moves on by 2 x 0.1 s each frame, once; the animator's own update does
+// not run them again.
+TEST_F(AnimatorTest, TheFramesPreparationRunsTheStateMachinesOnceAtThePlaybackSpeed)
+{
+    Frame();
+    Frame();
+    AnimatorControllerPlayable* playable = animator->GetControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    ASSERT_NE(playable->GetPlaybackState(), nullptr);
+    playable->GetPlaybackState()->speed = 2.0f;
+    AnimatorStateInfoData before;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, before));
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        Frame();
+        AnimatorStateInfoData now;
+        ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kStateInfoCurrent, now));
+        EXPECT_EQ(now.nameHash, int32_t(Id("Idle")));
+        EXPECT_NEAR(now.normalizedTime - before.normalizedTime, 0.2f * float(frame), 1e-4f) << frame;
+        EXPECT_FALSE(playable->TakePreparedUpdate()) << "the animator's update took the frame's preparation";
+    }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/animation/controller/ControllerBuilder.h"
 #include "engine/animation/controller/ControllerMemory.h"
@@ -22,14 +24,19 @@ public:
     void* Allocate(size_t size, size_t alignment) override
     {
         ++live;
+        requests.emplace_back(size, alignment);
         return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     }
     void Deallocate(void* p) override
     {
         --live;
+        freed.push_back(p);
         std::free(p);
     }
     int live = 0;
+    // Each allocation's size and alignment, and each freed block, in order.
+    std::vector<std::pair<size_t, size_t>> requests;
+    std::vector<void*> freed;
 };
 
 State ClipState(const char* name, int clip)
@@ -162,4 +169,34 @@ TEST(ControllerMemory, TheWorkspaceSizesEachMachinesOutputForItsLargestTree)
     DestroyControllerWorkspace(w, heap);
     EXPECT_EQ(heap.live, 0);
     DestroyControllerWorkspace(nullptr, heap);
+}
+
+// The workspace's blocks in the order they are made: the record, the
+// workspace pointers, the output pointers (two machines: 16 bytes each), the
+// motion-set weights (machine 0's two), then per machine its records, and
+// the one consumed-trigger byte last; destroyed, the weights, the marks, the
+// output pointers, the workspace pointers and the record go last, in that
+// order.
+TEST(ControllerMemory, TheWorkspaceMakesAndFreesItsBlocksInOrder)
+{
+    ChainedAllocator blob{4096, kMemAnimation};
+    const ControllerConstant* constant = BuildControllerConstant(TwoMachines(), blob);
+    ASSERT_NE(constant, nullptr);
+    CountingAllocator heap;
+    ControllerWorkspace* w = CreateControllerWorkspace(*constant, heap);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(heap.requests.size(), 5u);
+    const std::pair<size_t, size_t> first[] = {
+        {sizeof(ControllerWorkspace), 8}, {16, 8}, {16, 8}, {2 * sizeof(float), 4}};
+    for (size_t i = 0; i < std::size(first); ++i)
+        EXPECT_EQ(heap.requests[i], first[i]) << i;
+    EXPECT_EQ(heap.requests.back(), std::make_pair(size_t(1), size_t(1)));
+    void* const last[] = {w->motionSetWeights, w->triggerConsumed, w->stateMachineOutputs, w->stateMachineWorkspaces,
+                          w};
+    DestroyControllerWorkspace(w, heap);
+    ASSERT_GE(heap.freed.size(), std::size(last));
+    const size_t at = heap.freed.size() - std::size(last);
+    for (size_t i = 0; i < std::size(last); ++i)
+        EXPECT_EQ(heap.freed[at + i], last[i]) << i;
+    EXPECT_EQ(heap.live, 0);
 }
