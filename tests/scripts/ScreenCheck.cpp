@@ -1046,6 +1046,16 @@ void ScreenCheck::Report()
                                                         (c >= u'a' && c <= u'z') ||
                                                         (c >= 0x00c0 && !(c >= 0x2000 && c < 0x2c00));
                                              });
+            // A text with something to show whose layout in its own box
+            // draws no glyph at all: its one line is taller than the box
+            // and is dropped, so the player sees an empty face.
+            const bool marks = std::any_of(visible.begin(), visible.end(), [](char16_t c) { return c > u' '; });
+            if (!(x1 > x0) && marks)
+            {
+                std::snprintf(size, sizeof size, "%.0f x %.0f at %d pt", double(r.m_Width), double(r.m_Height),
+                              t->GetFontSize());
+                faults.push_back("not drawn " + path + ": " + size + ": " + shown);
+            }
             if (x1 > x0 && letters && !underDimmer && drawn + 0.25f < std::max(kReadableLetters, kReadableType))
             {
                 float full = drawn;

@@ -1848,6 +1848,27 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
                 shownNames[size_t(std::stoi(m[2]))] = m[3];
         EXPECT_EQ(shownNames, statNames) << result;
     }
+    // The lanes' damage numbers are drawn while they fight: the lanes under
+    // fighting beside a defeated one show numbers of digits, none of them
+    // dropped for want of room;
+    // once lane 0 is cleared its banner stands with none of its numbers.
+    for (const char* at : {"battle-defeated", "battle-cleared"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), at) - names.begin()) + 1;
+        const std::regex line(R"(screen (\d+) text .*/Battle Lane (\d)/HP Number\(Clone\): rect .*: ([0-9,]+))");
+        int numbers = 0, lane0 = 0;
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_match(l, m, line) && size_t(std::stoi(m[1])) == report)
+                ++numbers, lane0 += m[2] == "0";
+        const Screen& screen = screens[report - 1];
+        for (const std::string& f : screen.faults)
+            EXPECT_EQ(f.find("HP Number"), std::string::npos) << at << ": " << f;
+        if (std::string(at) == "battle-cleared")
+            EXPECT_EQ(lane0, 0) << "lane 0's numbers stay over its cleared banner";
+        else
+            EXPECT_GT(numbers, 0) << at << ": no damage number shown";
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }
