@@ -538,7 +538,8 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 // plate's outline, a button beside it, or another text's letters, and a
 // list's row shown past its plate's outline, a label best fit shrank and a
 // text set in small type (letters under 10.5 pixels on a window 667 wide)
-// are faults; the same kept clear, or large, are not.
+// and a text in a box too short for its one line (drawn as nothing) are
+// faults; the same kept clear, or large, are not.
 TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
 {
     std::vector<std::string> names;
@@ -566,6 +567,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"too small to read", "Type Plate/Check Fixture Small Type:", true},
         {"too small to read", "Type Plate/Check Fixture Large Type:", false},
         {"too small to read", "Fit Plate/Check Fixture Roomy Button/", false},
+        {"not drawn", "Room Plate/Check Fixture Cramped Type:", true},
+        {"not drawn", "Room Plate/Check Fixture Roomy Type:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
