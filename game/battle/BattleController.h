@@ -87,6 +87,9 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     int32_t rewardPoints;
     Ref<BattleSlotPanel> menu;
     Ref<Objects> spawnedObjects; // every pop-up and effect of the run
+    // The damage numbers the lane shows: they rest where the last hit left
+    // them until the lane's result banner takes their place.
+    Ref<Objects> damageNumbers;
     Ref<GameObject> playerStatusIcon;
     Ref<GameObject> horizonObject;
     bool attackerIsPlayer;

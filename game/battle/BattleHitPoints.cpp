@@ -74,6 +74,8 @@ void BattleController::ShowNumber(Ref<GameObject> target, int32_t amount, float 
     Ref<GameObject> number = zaltro::Cast<GameObject>(
         OrvexEngine::InstantiateAt(GameState::assets->hpNumberPrefab, p0, Quaternion::get_identity()));
     spawnedObjects->Add(number);
+    if (damageNumbers != nullptr)
+        damageNumbers->Add(number);
     number->get_transform()->SetParent((*menu->messageLabels)[slotIndex]->get_transform()->get_parent(), true);
     if (Ref<OrvexEngine::UI::UIText> text = number->GetComponent<OrvexEngine::UI::UIText>(); text != nullptr)
     {

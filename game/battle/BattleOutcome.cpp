@@ -65,10 +65,20 @@ void ShowResultLabel(const Ref<OrvexEngine::UI::UIText>& label, const Ref<System
     if (Ref<ScalePulse> pulse = label->get_gameObject()->GetComponent<ScalePulse>(); pulse != nullptr)
         pulse->Play();
 }
+
+// The lane's result banner stands alone: the damage numbers resting on
+// the lane go.
+void ClearDamageNumbers(Ref<BattleController::Objects>& numbers)
+{
+    DestroyAll(numbers);
+    if (numbers != nullptr)
+        numbers->Clear();
+}
 } // namespace
 
 void BattleController::OnAreaCleared()
 {
+    ClearDamageNumbers(damageNumbers);
     Show((*menu->clearedBanners)[slotIndex], true);
     Run(MessageRoutine(Text(TextIds::kAreaCleared)));
     PlayEffect(7);
@@ -87,6 +97,7 @@ void BattleController::OnAreaCleared()
 
 void BattleController::OnDefeated()
 {
+    ClearDamageNumbers(damageNumbers);
     Show((*menu->defeatBanners)[slotIndex], true);
     if (Ref<FigureTint> tint = playerObject->GetComponent<FigureTint>(); tint != nullptr)
         tint->set_enabled(false);

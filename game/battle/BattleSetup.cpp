@@ -87,6 +87,7 @@ void BattleController::Setup()
     slotIndex = slot->column;
     stopRequested = false;
     spawnedObjects = zaltro::New<Objects>();
+    damageNumbers = zaltro::New<Objects>();
     menu = GameState::uiManager->battleArea->GetComponent<BattleSlotPanel>();
     (*menu->battleSlots)[slotIndex] = this;
 
@@ -294,6 +295,7 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("rewardPoints", &T::rewardPoints);
     c.Field("menu", &T::menu);
     c.Field("spawnedObjects", &T::spawnedObjects);
+    c.Field("damageNumbers", &T::damageNumbers);
     c.Field("playerStatusIcon", &T::playerStatusIcon);
     c.Field("horizonObject", &T::horizonObject);
     c.Field("attackerIsPlayer", &T::attackerIsPlayer);

@@ -1010,6 +1010,16 @@ void LayOutFixture()
     for (auto [name, x, points, words] : {std::tuple{"Check Fixture Small Type", 8.f, 8, "Small words"},
                                           std::tuple{"Check Fixture Large Type", 180.f, 20, "Large words"}})
         text(name, type, x, 8.f, 170.f, left, words)->GetComponent<UIText>()->SetFontSize(points);
+    // Two texts of 24 points: one in a box too short for its line, which
+    // the layout drops, and one in a box its line fits.
+    Ref<OrvexEngine::Transform> room = plate("Check Fixture Room Plate", -315.f, 56.f);
+    for (auto [name, x, height, words] : {std::tuple{"Check Fixture Cramped Type", 8.f, 12.f, "Cramped"},
+                                          std::tuple{"Check Fixture Roomy Type", 180.f, 40.f, "Roomy"}})
+    {
+        Ref<OrvexEngine::GameObject> go = text(name, room, x, 8.f, 170.f, left, words);
+        place(go, {0.f, 0.f}, {x, 8.f}, {170.f, height});
+        go->GetComponent<UIText>()->SetFontSize(24);
+    }
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
@@ -1185,6 +1195,16 @@ void ScreenCheck::Report()
                                                         (c >= u'a' && c <= u'z') ||
                                                         (c >= 0x00c0 && !(c >= 0x2000 && c < 0x2c00));
                                              });
+            // A text with something to show whose layout in its own box
+            // draws no glyph at all: its one line is taller than the box
+            // and is dropped, so the player sees an empty face.
+            const bool marks = std::any_of(visible.begin(), visible.end(), [](char16_t c) { return c > u' '; });
+            if (!(x1 > x0) && marks)
+            {
+                std::snprintf(size, sizeof size, "%.0f x %.0f at %d pt", double(r.m_Width), double(r.m_Height),
+                              t->GetFontSize());
+                faults.push_back("not drawn " + path + ": " + size + ": " + shown);
+            }
             if (x1 > x0 && letters && !underDimmer && drawn + 0.25f < std::max(kReadableLetters, kReadableType))
             {
                 float full = drawn;

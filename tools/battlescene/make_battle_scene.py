@@ -253,7 +253,7 @@ def prefabs():
     out.append(simple("battle/hp-number", "HP Number", [
         {"class": "CanvasRenderer"}, text("0", 10, colour(1, 1, 1)),
         {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
-        {"script": "WorldMoveLerp", "fields": {"speed": 1}}], tag="BattlePopup", rect_=rect(0, 0, 60, 14)))
+        {"script": "WorldMoveLerp", "fields": {"speed": 1}}], tag="BattlePopup", rect_=rect(0, 0, 90, 40)))
     out.append(simple("battle/spark", "Spark", [sprite_renderer("effects:fx/1/2", 6)], tag="BattleEffect"))
     out.append(simple("battle/miss", "Miss", [sprite_renderer("ui:reaction/0", 6),
                                               {"script": "WorldMoveLerp", "fields": {"speed": 1}}], tag="BattlePopup"))

@@ -590,7 +590,8 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 // plate's outline, a button beside it, or another text's letters, and a
 // list's row shown past its plate's outline, a label best fit shrank and a
 // text set in small type (letters under 10.5 pixels on a window 667 wide)
-// are faults; the same kept clear, or large, are not.
+// and a text in a box too short for its one line (drawn as nothing) are
+// faults; the same kept clear, or large, are not.
 TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
 {
     std::vector<std::string> names;
@@ -622,6 +623,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"too small to read", "Type Plate/Check Fixture Small Type:", true},
         {"too small to read", "Type Plate/Check Fixture Large Type:", false},
         {"too small to read", "Fit Plate/Check Fixture Roomy Button/", false},
+        {"not drawn", "Room Plate/Check Fixture Cramped Type:", true},
+        {"not drawn", "Room Plate/Check Fixture Roomy Type:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
@@ -2025,6 +2028,27 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
                 brightest = std::max({brightest, int(p[0]), int(p[1]), int(p[2])});
             }
         EXPECT_LE(brightest, 120) << result << ": the loot row below the face is drawn undimmed";
+    }
+    // The lanes' damage numbers are drawn while they fight: the lanes under
+    // fighting beside a defeated one show numbers of digits, none of them
+    // dropped for want of room;
+    // once lane 0 is cleared its banner stands with none of its numbers.
+    for (const char* at : {"battle-defeated", "battle-cleared"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), at) - names.begin()) + 1;
+        const std::regex line(R"(screen (\d+) text .*/Battle Lane (\d)/HP Number\(Clone\): rect .*: ([0-9,]+))");
+        int numbers = 0, lane0 = 0;
+        std::istringstream lines(run.log);
+        for (std::string l; std::getline(lines, l);)
+            if (std::smatch m; std::regex_match(l, m, line) && size_t(std::stoi(m[1])) == report)
+                ++numbers, lane0 += m[2] == "0";
+        const Screen& screen = screens[report - 1];
+        for (const std::string& f : screen.faults)
+            EXPECT_EQ(f.find("HP Number"), std::string::npos) << at << ": " << f;
+        if (std::string(at) == "battle-cleared")
+            EXPECT_EQ(lane0, 0) << "lane 0's numbers stay over its cleared banner";
+        else
+            EXPECT_GT(numbers, 0) << at << ": no damage number shown";
     }
     if (!HasFailure())
         fs::remove_all(run.root);
