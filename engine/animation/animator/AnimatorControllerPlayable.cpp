@@ -1156,24 +1156,13 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
     m_PreparedUpdate = true;
     // The top of the animation tree above learns that bindings below it are
     // to be made.
-    Playable* node = this;
-    for (int guard = 0; guard < 1024; ++guard)
+    if (AnimationPlayable* top = TopOfAnimationTree())
     {
-        if (node->GetOutputCount() != 1)
-            break;
-        Playable* up = node->GetOutput(0);
-        if (up == nullptr || up->GetKind() != kPlayableKindAnimation)
-            break;
-        node = up;
+        if (HasAnimationFlag(kNeedsRebinding) || !HasAnimationFlag(kBound) || HasAnimationFlag(kChanged))
+            top->SetAnimationFlag(kChanged, true);
+        if (HasAnimationFlag(kPoseCapturePending))
+            top->SetAnimationFlag(kPoseCapturePending, true);
     }
-    if (node != this)
-        if (AnimationPlayable* top = node->AsAnimationPlayable())
-        {
-            if (HasAnimationFlag(kNeedsRebinding) || !HasAnimationFlag(kBound) || HasAnimationFlag(kChanged))
-                top->SetAnimationFlag(kChanged, true);
-            if (HasAnimationFlag(kPoseCapturePending))
-                top->SetAnimationFlag(kPoseCapturePending, true);
-        }
 }
 
 inline float AnimatorControllerPlayable::LayerWeight(uint32_t layerIndex) const

@@ -716,9 +716,8 @@ void BuildBoneValueSlots(const ClipBindingSet& set, const uint32_t* nodeIds, uin
     }
 }
 
-void AnimationPlayable::MarkBindingsDirty()
+AnimationPlayable* AnimationPlayable::TopOfAnimationTree()
 {
-    SetAnimationFlag(kNeedsRebinding, true);
     Playable* node = this;
     for (int guard = 0; guard < 1024; ++guard)
     {
@@ -729,9 +728,14 @@ void AnimationPlayable::MarkBindingsDirty()
             break;
         node = up;
     }
-    if (node != this)
-        if (AnimationPlayable* top = node->AsAnimationPlayable())
-            top->SetAnimationFlag(kChanged, true);
+    return node != this ? node->AsAnimationPlayable() : nullptr;
+}
+
+void AnimationPlayable::MarkBindingsDirty()
+{
+    SetAnimationFlag(kNeedsRebinding, true);
+    if (AnimationPlayable* top = TopOfAnimationTree())
+        top->SetAnimationFlag(kChanged, true);
 }
 
 xform SampleClipTargetX(const ClipMuscleConstant& muscle, const ClipMemory& memory, int32_t count,

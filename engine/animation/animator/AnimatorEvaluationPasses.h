@@ -133,6 +133,9 @@ public:
     // The playable's bindings are to be made again: it is flagged, and so is
     // the top of its animation tree, where the animator's walk starts.
     void MarkBindingsDirty();
+    // The top of the animation tree above this playable, up through single
+    // animation outputs; null when this playable is the top.
+    AnimationPlayable* TopOfAnimationTree();
 
     virtual void BindToAnimator(const AnimatorEvaluationBlock&) { SetAnimationFlag(kBound, true); }
     virtual void ReleaseBindings() { SetAnimationFlag(kBound, false); }
