@@ -133,27 +133,20 @@ Ref<System::String> GameState::MakerLabel(int32_t refineLevel)
     return refineLevel != 0 ? TextPart(TextIds::kTopLevel, TextIds::kRefinedBy) : Text(TextIds::kMadeBy);
 }
 
-Ref<System::String> GameState::TimeHeading(int32_t time)
+Ref<System::String> GameState::TimeHeading(int32_t time, int32_t sentenceText)
 {
-    const Ref<System::String> all = TextPart(TextIds::kTopLevel, TextIds::kTimeHeadings);
-    const std::u16string_view text = all->View();
     // A headings text that does not hold the five times (a table written
-    // before it) gives the sentence form.
-    if (std::count(text.begin(), text.end(), u',') != 4)
-        return Text(time < 4 ? TextIds::TimeOfDay(time) : TextIds::kLateNight);
+    // before it) leaves the heading in the sentence form the caller names.
+    const Ref<System::String> all = TextPart(TextIds::kTopLevel, TextIds::kTimeHeadings);
+    const std::u16string_view text = all.get() ? all->View() : std::u16string_view{};
+    if (time < 0 || time > 4 || std::count(text.begin(), text.end(), u',') != 4)
+        return Text(sentenceText);
     size_t from = 0;
     for (int32_t k = 0; k < time; ++k)
-    {
-        const size_t comma = text.find(u',', from);
-        if (comma == std::u16string_view::npos)
-            return Text(time < 4 ? TextIds::TimeOfDay(time) : TextIds::kLateNight);
-        from = comma + 1;
-    }
+        from = text.find(u',', from) + 1;
     const size_t to = text.find(u',', from);
-    if (to == from || from >= text.size())
-        return Text(time < 4 ? TextIds::TimeOfDay(time) : TextIds::kLateNight);
-    return System::String::FromUtf16(
-        std::u16string(text.substr(from, to == std::u16string_view::npos ? to : to - from)));
+    const std::u16string_view heading = text.substr(from, to == std::u16string_view::npos ? to : to - from);
+    return heading.empty() ? Text(sentenceText) : System::String::FromUtf16(std::u16string(heading));
 }
 
 Ref<System::String> GameState::TextPart(int32_t id, int32_t wanted)

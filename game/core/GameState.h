@@ -123,8 +123,9 @@ class GameState final : public System::Object
     // A text with fewer parts gives its last.
     static Ref<System::String> TextPart(int32_t id, int32_t part);
     // The time of day as a heading: quarter 0 to 3 (morning to night), 4 late
-    // night.
-    static Ref<System::String> TimeHeading(int32_t time);
+    // night; text SENTENCETEXT (the same time in a sentence's form) where the
+    // table holds no headings.
+    static Ref<System::String> TimeHeading(int32_t time, int32_t sentenceText);
     // The word before an owned piece's maker: "Made by", or "Refined by"
     // for a refined piece, whose stored maker is the member who refined it.
     static Ref<System::String> MakerLabel(int32_t refineLevel);

@@ -104,7 +104,8 @@ void UIListController::OpenCatalogue()
             if (Ref<OrvexEngine::UI::UIText> label =
                     (*tabButtons)[kCatalogueTabs + shown]->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
                 label != nullptr)
-                label->SetText(GameState::TimeHeading(shown == 4 ? 4 : c));
+                label->SetText(GameState::TimeHeading(shown == 4 ? 4 : c,
+                                                      shown == 4 ? TextIds::kLateNight : TextIds::TimeOfDay(c)));
             ++shown;
         }
     SelectTab(kCatalogueTabs);

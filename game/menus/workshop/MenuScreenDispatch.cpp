@@ -141,7 +141,7 @@ void MenuScreen::ShowArea(int32_t a)
         if (Ref<TextList> row = (*saved)[4 * a + k]; row != nullptr && String::Equals((*row)[0], ZSTR(u"1")))
             fresh = true;
     areaNewBadge->SetActive(fresh);
-    (*dispatchTexts)[3]->SetText(GameState::TimeHeading(t));
+    (*dispatchTexts)[3]->SetText(GameState::TimeHeading(t, t < 4 ? TextIds::TimeOfDay(t) : TextIds::kLateNight));
     const int32_t r = AreaRow(a, t);
     Ref<TextList> area = (*areas)[r];
     Ref<TextList> row = (*saved)[r];
