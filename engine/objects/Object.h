@@ -286,3 +286,21 @@ enum ImmediateDestroyForbiddenFlags : uint32_t
 uint32_t SetImmediateDestroyForbidden(uint32_t flags); // returns the previous word
 uint32_t IsImmediateDestroyForbidden();
 void RestoreImmediateDestroyForbidden(uint32_t saved);
+
+// Forbids immediate destruction for as long as it lives (script code runs in
+// its scope: what it destroys goes at the end of the frame), then restores
+// the word it found.
+class ForbidImmediateDestroy
+{
+public:
+    ForbidImmediateDestroy()
+        : m_Saved(SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback))
+    {
+    }
+    ~ForbidImmediateDestroy() { RestoreImmediateDestroyForbidden(m_Saved); }
+    ForbidImmediateDestroy(const ForbidImmediateDestroy&) = delete;
+    ForbidImmediateDestroy& operator=(const ForbidImmediateDestroy&) = delete;
+
+private:
+    uint32_t m_Saved;
+};

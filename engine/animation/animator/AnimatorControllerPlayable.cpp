@@ -1097,22 +1097,6 @@ struct NoScriptsSender : StateMachineBehaviourSender
     void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
 };
 
-// Objects a behaviour destroys while the graph is walked go at the end of
-// the frame, never under the walk's feet.
-class DeferredDestroyScope
-{
-public:
-    DeferredDestroyScope()
-        : m_Saved(SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback))
-    {
-    }
-    ~DeferredDestroyScope() { RestoreImmediateDestroyForbidden(m_Saved); }
-    DeferredDestroyScope(const DeferredDestroyScope&) = delete;
-    DeferredDestroyScope& operator=(const DeferredDestroyScope&) = delete;
-
-private:
-    uint32_t m_Saved;
-};
 } // namespace
 
 void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
@@ -1128,7 +1112,9 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         StateMachineMessageSender sender(*m_BehaviourAnimator, *this);
         if (sender.HasBehaviours())
         {
-            DeferredDestroyScope deferred;
+            // What a behaviour destroys while the graph is walked goes at the
+            // end of the frame, never under the walk's feet.
+            ForbidImmediateDestroy deferred;
             UpdateStateMachines(deltaTime, speed, &sender);
             return;
         }

@@ -291,23 +291,6 @@ void GroupByHierarchy(Batch& batch)
     }
 }
 
-// Script code runs in the main-thread steps: objects it destroys go at the
-// end of the frame, never under the batch's feet.
-class ForbidImmediateDestroy
-{
-public:
-    ForbidImmediateDestroy()
-        : m_Saved(SetImmediateDestroyForbidden(IsImmediateDestroyForbidden() | kImmediateDestroyForbiddenInCallback))
-    {
-    }
-    ~ForbidImmediateDestroy() { RestoreImmediateDestroyForbidden(m_Saved); }
-    ForbidImmediateDestroy(const ForbidImmediateDestroy&) = delete;
-    ForbidImmediateDestroy& operator=(const ForbidImmediateDestroy&) = delete;
-
-private:
-    uint32_t m_Saved;
-};
-
 // Tells no behaviour: the state machines of other graphs' controller
 // playables advance without messages.
 struct SilentSender : StateMachineBehaviourSender
