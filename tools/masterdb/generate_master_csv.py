@@ -1071,7 +1071,7 @@ LOW_TEXTS = {
     # who sets out with empty hands.
     26: ["|".join(lines) for lines in (
         ["Top level", "This workshop has no upgrade to offer at its level.",
-         "Not enough materials for this upgrade: the grey lines show what is missing.",
+         "Not enough materials for this upgrade: the red lines show what is missing.",
          "Not enough money for this upgrade: its grey price is more than you have.",
          "No piece to refine yet: the pieces you make at the forge or the workbench show in this list; tap one, "
          "then choose its gem with the arrows.",
@@ -1092,7 +1092,7 @@ LOW_TEXTS = {
          " holds no weapon and strikes no blow in a fight. Make a blade at the workbench and equip it from the "
          "members list (Status, then the first place), or tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
-         "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque.",
+         "Il manque des matériaux pour cette amélioration : les lignes rouges montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
          "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
          "touchez-en une, puis choisissez sa gemme avec les flèches.",
@@ -1114,7 +1114,7 @@ LOW_TEXTS = {
          " n'a aucune arme et ne porte aucun coup en combat. Faites une lame à l'établi et équipez-la depuis la "
          "liste des membres (État, puis la première place), ou touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
-         "Für diesen Ausbau fehlt Material: Die grauen Zeilen zeigen, was fehlt.",
+         "Für diesen Ausbau fehlt Material: Die roten Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
          "Noch kein Stück zum Veredeln: Stücke aus der Schmiede oder der Werkbank stehen in dieser Liste; tippe "
          "eins an und wähle sein Juwel mit den Pfeilen.",
@@ -1138,7 +1138,7 @@ LOW_TEXTS = {
          "in der Mitgliederliste aus (Status, dann der erste Platz), oder tippe noch einmal auf „Aufbrechen“, um "
          "trotzdem loszuziehen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
-         "Faltan materiales para esta mejora: las líneas grises muestran lo que falta.",
+         "Faltan materiales para esta mejora: las líneas rojas muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
          "lista; toca una y elige su gema con las flechas.",

@@ -79,7 +79,7 @@ void ShopItemView::Refresh()
             SetText((*optionTexts)[6 * i + 2 + m],
                     Join({RowValues::Text(GameState::masterData->KindRow(mid), GameState::languageIndex + 1),
                           Lit(ListTexts::kTextWrapPoint), Dec(have), Lit(ListTexts::kTextTagSlash), Dec(need)}),
-                    have < need ? MenuTexts::kGrey : MenuTexts::kWhite);
+                    have < need ? MenuTexts::kParchmentShort : MenuTexts::kParchmentInk);
         }
         (*optionImages)[4 * i + 3]->SetSprite(GameState::assets->moneyIcon);
         SetText((*optionTexts)[6 * i + 5], GroupedDigits::OfText(RowValues::Text(row, 14), GameState::languageIndex),

@@ -327,10 +327,13 @@ TEST_F(AddOns, AnOptionShowsItsKindMaterialsHeldOfNeededAndThePrice)
     // Option 0 of category 1 is kind 1106, priced 206.
     EXPECT_EQ(OptionText(0), "Kind1106L0");
     EXPECT_EQ(OptionText(1), "KindDesc1106L0");
+    // The material lines lie on the option's light parchment: the panel's dark
+    // ink (0.22, 0.14, 0.08) where the stock holds enough, brick (#943a3c)
+    // where it falls short; the price keeps white and grey on its dark box.
     EXPECT_EQ(OptionText(2), "Kind40L0 3/3");
-    EXPECT_TRUE(Same((*view->optionTexts)[2]->GetColor(), {1, 1, 1, 1}));
+    EXPECT_TRUE(Same((*view->optionTexts)[2]->GetColor(), {0.22f, 0.14f, 0.08f, 1}));
     EXPECT_EQ(OptionText(3), "Kind41L0 4/5");
-    EXPECT_TRUE(Same((*view->optionTexts)[3]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_TRUE(Same((*view->optionTexts)[3]->GetColor(), {148.f / 255.f, 58.f / 255.f, 60.f / 255.f, 1}));
     EXPECT_EQ(OptionText(5), "206");
     EXPECT_TRUE(Same((*view->optionTexts)[5]->GetColor(), {0.5f, 0.5f, 0.5f, 1}));
     EXPECT_EQ(KindShown((*view->optionImages)[0]), 40);
