@@ -330,10 +330,10 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
     } upgradeParts[] = {
         {0, 0, "Top level"},
         {0, 1, "This workshop has no upgrade to offer at its level."},
-        {0, 2, "Not enough materials for this upgrade: the grey lines show what is missing."},
+        {0, 2, "Not enough materials for this upgrade: the red lines show what is missing."},
         {0, 3, "Not enough money for this upgrade: its grey price is more than you have."},
         {1, 0, "Niveau maximal"},
-        {1, 2, "Il manque des matériaux pour cette amélioration : les lignes grises montrent ce qui manque."},
+        {1, 2, "Il manque des matériaux pour cette amélioration : les lignes rouges montrent ce qui manque."},
         {2, 1, "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten."},
         {3, 3, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
         {1, 4,
